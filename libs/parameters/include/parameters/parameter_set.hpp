@@ -3,6 +3,7 @@
 #include <parameters/i_contract_builder.hpp>
 #include <parameters/i_parameterset.hpp>
 #include <parameters/parameter.hpp>
+#include <parameters/parameter_exception.hpp>
 
 #include <boost/any.hpp>
 
