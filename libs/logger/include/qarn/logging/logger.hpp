@@ -5,15 +5,13 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace qarn::logging {
 
 /// A cheap, copyable handle to a named logger with a fixed level and sink list.
-/// Obtain one with `Logger::getLogger("a.b.c")` and keep it.
+/// Obtain one with `Logger::getLogger("a.b.c")` and keep it; usable from any thread.
 class Logger {
 public:
   /// Immutable implementation shared by all copies of a handle.
@@ -23,7 +21,9 @@ public:
     std::vector<impl::SinkInfo> sinks;
 
     bool isEnabled(Level::type lvl) const;
+    /// The level word; throws the invalid-level error outside 0..5.
     static char const* toLevelName(Level::type lvl);
+    /// "YYYY-MM-DD hh:mm:ss.ffffff [tid=0x...] [LEVEL] name: message\n" in local time.
     static std::string formatLogString(std::string const& name, Level::type level, char const* message);
   };
 
@@ -42,10 +42,14 @@ public:
     return level >= impl_->level;
   }
 
+  /// Range and level check, then delivery; exceptions of the formatter and sinks propagate.
   void log(Level::type level, char const* message);
+  /// Delivery without the level test; only for levels known to be enabled.
   void doLog(Level::type level, std::string const& message);
 
   std::string const& name() const { return impl_->name; }
+  /// The shared implementation (effective level and sink list).
+  Impl const& implementation() const { return *impl_; }
 
   [[noreturn]] static void throwInvalidLevel(int level);
 
@@ -53,66 +57,6 @@ private:
   boost::shared_ptr<Impl> impl_;
 };
 
-namespace details {
-
-/// In-place storage for the statement's string stream, built only on first insertion.
-class stream_holder {
-public:
-  stream_holder() = default;
-  stream_holder(stream_holder const&) = delete;
-  stream_holder& operator=(stream_holder const&) = delete;
-  ~stream_holder() { reset(); }
-
-  void emplace() {
-    reset();
-    new (&storage_) std::ostringstream();
-    built_ = true;
-  }
-  bool built() const { return built_; }
-  std::ostringstream& stream() { return *std::launder(reinterpret_cast<std::ostringstream*>(&storage_)); }
-  void reset() {
-    if (built_) {
-      stream().~basic_ostringstream();
-      built_ = false;
-    }
-  }
-
-private:
-  bool built_ = false;
-  alignas(std::ostringstream) unsigned char storage_[sizeof(std::ostringstream)];
-};
-
-}  // namespace details
-
-/// One log statement, written as a temporary: `LoggerStream(log, Level::INFO) << "x=" << x;`
-/// A disabled statement formats nothing; the line is emitted by the destructor.
-class LoggerStream {
-public:
-  LoggerStream(Logger& logger, Level::type level) : logger_(logger), level_(level), enabled_(logger.isEnabled(level)) {}
-  LoggerStream(LoggerStream const&) = delete;
-  LoggerStream& operator=(LoggerStream const&) = delete;
-  ~LoggerStream();
-
-  bool enabled() const { return enabled_; }
-  std::ostream& stream() const {
-    if (!holder_.built()) holder_.emplace();
-    return holder_.stream();
-  }
-
-  /// The statement's catch-all; call only from inside a catch handler. Never throws.
-  void doHandleAllExceptions() const noexcept;
-
-private:
-  Logger& logger_;
-  Level::type level_;
-  bool enabled_;
-  mutable details::stream_holder holder_;
-};
-
-template <class T>
-LoggerStream const& operator<<(LoggerStream const& s, T const& value) {
-  if (s.enabled()) s.stream() << value;
-  return s;
-}
-
 }  // namespace qarn::logging
+
+#include <qarn/logging/logger_stream.hpp>
