@@ -59,6 +59,8 @@ public:
   Parameter const* getParameterObject(std::string const& key) const;
 
   std::string const& getName() const { return name; }
+  /// Renames a root set (a workflow names the definition of each child after the child node).
+  void setName(std::string const& newName) { name = newName; }
   /// Empty for a root, otherwise the names from below the root down to this set, joined by ".".
   std::string getPath() const;
   std::vector<std::string> getKeys() const;
