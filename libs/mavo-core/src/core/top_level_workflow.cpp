@@ -1,0 +1,216 @@
+#include <mavo/nodes/top_level_workflow.hpp>
+
+#include "top_level_workflow_internals.hpp"
+
+#include <mavo/nodes/on_destruction.hpp>
+#include <mavo/nodes/scoped_log.hpp>
+
+#include <qarn/diag/throw.hpp>
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+
+namespace qarn::mavo {
+
+using qarn::logging::Level;
+using qarn::logging::LoggerStream;
+
+namespace {
+
+constexpr std::chrono::milliseconds joinPollInterval(1);
+
+}  // namespace
+
+TopLevelWorkflow::TopLevelWorkflow(std::string const& name)
+    : Workflow(*this, name), internals_(std::make_unique<TopLevelWorkflowInternals>(name.c_str())) {
+  internals_->logger.log(Level::TRACE, "TopLevelWorkflow instantiated.");
+}
+
+TopLevelWorkflow::~TopLevelWorkflow() {
+  auto& in = *internals_;
+  if (in.executing.load()) {
+    in.logger.log(Level::FATAL, "~TopLevelWorkflow(): Oops, workflow still executing. Did you forget to joinAndMaybeRethrow()?");
+  }
+  try {
+    makeSureEventQueueIsClosedAndEmpty();
+  } catch (...) {
+    // a destructor must not throw; the queue is destroyed with the internals below
+  }
+  if (in.run.valid()) {
+    // Nobody will read the outcome: cancel the run and keep the queue empty so that no producer
+    // waits for room while the thread is ending.
+    requestCancellation();
+    while (in.run.wait_for(joinPollInterval) != std::future_status::ready) {
+      while (in.eventQueue.tryPop()) {
+      }
+    }
+    try {
+      in.run.get();
+    } catch (...) {
+      // the outcome of an unjoined run is discarded
+    }
+  }
+  deleteAllChildren();
+  internals_.reset();
+}
+
+std::string TopLevelWorkflow::getFullNodeName() const { return std::string(); }
+
+void TopLevelWorkflow::startSending() {
+  auto& in = *internals_;
+  in.logger.log(Level::TRACE, "TopLevelWorkflow activating input nodes...");
+  {
+    std::lock_guard<std::mutex> lock(in.cancellationMutex);
+    // Buffers emptied and cancellation cleared; bodies and edges stay; the arena is bound anew.
+    in.graph.reset();
+    // A cancellation requested after startExecution but before this reset still holds.
+    if (in.aborted.load()) in.graph.cancel();
+  }
+  Workflow::startSending();
+}
+
+void TopLevelWorkflow::handleProcessingEvent(CoreEvent event, std::string const& sender) {
+  event.pushFrontSender(sender);
+  applyEventMappingIfDefined(event);
+  if (event.getAbortFlag()) internals_->aborted.store(true);
+  internals_->eventQueue.push(std::move(event));
+}
+
+void TopLevelWorkflow::determineDependentParameters(ParameterSet&) {}
+
+void TopLevelWorkflow::startExecution() {
+  auto& in = *internals_;
+  bool const wasExecuting = in.executing.exchange(true);
+  if (wasExecuting || in.run.valid()) {
+    if (!wasExecuting) in.executing.store(false);
+    QARN_THROW(std::runtime_error("TopLevelWorkflow still executing."));
+  }
+  try {
+    if (!in.parameters) QARN_THROW(std::runtime_error("Parameters have not been set."));
+    prepareForExecution();
+  } catch (...) {
+    in.executing.store(false);
+    throw;
+  }
+  in.aborted.store(false);
+  if (!in.eventQueue.isOpen()) in.eventQueue.open();
+  try {
+    in.run = std::async(std::launch::async, [this] { runExecutionThread(); });
+  } catch (...) {
+    in.executing.store(false);
+    throw;
+  }
+}
+
+void TopLevelWorkflow::runExecutionThread() {
+  auto& in = *internals_;
+  bool const trace = in.logger.isEnabled(Level::TRACE);
+  ScopedLog scopedLog(in.logger, Level::TRACE, trace ? "Asynchronous execution thread." : "");
+  OnDestruction endOfRun([&in] {
+    in.executing.store(false, std::memory_order_seq_cst);
+    if (in.eventQueue.isOpen()) in.eventQueue.close();
+  });
+  startSending();
+  // wait_for_all enters the graph's own arena and takes part in its tasks until none is left.
+  in.graph.wait_for_all();
+}
+
+void TopLevelWorkflow::joinAndMaybeRethrow() {
+  auto& in = *internals_;
+  if (!in.run.valid()) QARN_THROW(std::future_error(std::future_errc::no_state));
+  // Producers wait while the queue is full; take the events out meanwhile so that a run with
+  // many events cannot wait forever for a caller that drains only after the join.
+  while (in.run.wait_for(joinPollInterval) != std::future_status::ready) {
+    if (in.eventQueue.size() < in.eventQueue.capacity()) continue;
+    std::lock_guard<std::mutex> lock(in.drainedMutex);
+    while (auto event = in.eventQueue.tryPop()) {
+      if (in.drained.size() < TopLevelWorkflowInternals::maxDrainedEvents) {
+        in.drained.push_back(std::move(*event));
+      } else {
+        in.droppedEvents.fetch_add(1);
+      }
+    }
+  }
+  std::future<void> run = std::move(in.run);
+  if (in.droppedEvents.load() > 0) {
+    LoggerStream(in.logger, Level::WARN) << "mavo-core: TopLevelWorkflow: " << in.droppedEvents.load()
+                                         << " events could not be kept.";
+  }
+  run.get();
+}
+
+void TopLevelWorkflow::requestCancellation() {
+  auto& in = *internals_;
+  std::lock_guard<std::mutex> lock(in.cancellationMutex);
+  in.aborted.store(true);
+  in.graph.cancel();
+}
+
+bool TopLevelWorkflow::isExecuting() const { return internals_->executing.load(); }
+
+bool TopLevelWorkflow::joinable() const { return internals_->run.valid(); }
+
+bool TopLevelWorkflow::wasAborted() const { return internals_->aborted.load(); }
+
+std::uint64_t TopLevelWorkflow::getNumDroppedEvents() const { return internals_->droppedEvents.load(); }
+
+double TopLevelWorkflow::getProgress() { return -1.0; }
+
+qarn::logging::Logger& TopLevelWorkflow::getLogger() { return internals_->logger; }
+
+tbb::flow::graph& TopLevelWorkflow::get_tbb_flow_graph() { return internals_->graph; }
+
+void TopLevelWorkflow::recordEvent(CoreEvent&& event) {
+  if (event.getAbortFlag()) internals_->aborted.store(true);
+  internals_->eventQueue.push(std::move(event));
+}
+
+boost::optional<CoreEvent> TopLevelWorkflow::popEventQueue() {
+  auto& in = *internals_;
+  auto takeDrained = [&in]() -> boost::optional<CoreEvent> {
+    std::lock_guard<std::mutex> lock(in.drainedMutex);
+    if (in.drained.empty()) return boost::none;
+    CoreEvent event = std::move(in.drained.front());
+    in.drained.pop_front();
+    return event;
+  };
+  if (auto event = takeDrained()) return event;
+  if (auto event = in.eventQueue.pop()) return event;
+  return takeDrained();
+}
+
+boost::optional<CoreEvent> TopLevelWorkflow::tryPopEventQueue() {
+  auto& in = *internals_;
+  {
+    std::lock_guard<std::mutex> lock(in.drainedMutex);
+    if (!in.drained.empty()) {
+      CoreEvent event = std::move(in.drained.front());
+      in.drained.pop_front();
+      return event;
+    }
+  }
+  return in.eventQueue.tryPop();
+}
+
+bool TopLevelWorkflow::isEventQueueEmpty() const {
+  auto& in = *internals_;
+  {
+    std::lock_guard<std::mutex> lock(in.drainedMutex);
+    if (!in.drained.empty()) return false;
+  }
+  return in.eventQueue.isEmpty();
+}
+
+void TopLevelWorkflow::makeSureEventQueueIsClosedAndEmpty() {
+  auto& in = *internals_;
+  if (in.eventQueue.isOpen()) {
+    in.logger.log(Level::WARN, "mavo-core: TopLevelWorkflow::makeSureEventQueueIsClosedAndEmpty: Oops, event queue still open.");
+  }
+  while (!isEventQueueEmpty()) {
+    in.logger.log(Level::WARN, "mavo-core: TopLevelWorkflow::makeSureEventQueueIsClosedAndEmpty: Oops, event queue not empty.");
+    popEventQueue();
+  }
+}
+
+}  // namespace qarn::mavo
