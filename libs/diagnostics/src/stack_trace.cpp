@@ -1,62 +1,64 @@
 #include <qarn/diag/stack_trace.hpp>
 
-#include <cxxabi.h>
-#include <dlfcn.h>
+#include "addr2line_path.hpp"
+#include "executable_path.hpp"
+#include "frame_walker.hpp"
+#include "stack_trace_frames.hpp"
+
 #include <execinfo.h>
 
-#include <cstdlib>
-#include <cstdint>
-#include <locale>
+#include <cstdio>
 #include <ostream>
-#include <sstream>
 
 namespace qarn::diag {
 
-StackTrace::StackTrace() {
-  constexpr int kCapacity = 1024;
-  void* frames[kCapacity] = {};
-  int n = ::backtrace(frames, kCapacity);
-  lines_.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    Dl_info info{};
-    std::string function;
-    std::string module;
-    std::uint64_t offset = reinterpret_cast<std::uintptr_t>(frames[i]);
-    if (::dladdr(frames[i], &info) != 0) {
-      if (info.dli_sname) {
-        int status = 0;
-        char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-        function = (status == 0 && demangled) ? demangled : info.dli_sname;
-        std::free(demangled);
-      }
-      offset = reinterpret_cast<std::uintptr_t>(frames[i]) - reinterpret_cast<std::uintptr_t>(info.dli_saddr);
-      if (info.dli_fname) module = info.dli_fname;
+StackTrace::Frames::Frames(void* const* addresses, std::size_t count) : addresses_(addresses, addresses + count) {}
+
+std::vector<std::string> const& StackTrace::Frames::lines() {
+  if (!done_.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!done_.load(std::memory_order_relaxed)) {
+      details::FrameWalker walker(details::addr2line_path(), &details::executable_path);
+      lines_ = walker.walk(addresses_.data(), addresses_.size());
+      done_.store(true, std::memory_order_release);
     }
-    std::ostringstream line;
-    line.imbue(std::locale::classic());
-    line << frames[i] << ": " << (function.empty() ? "???" : function);
-    if (offset == 0)
-      line << " + 0x ???";
-    else
-      line << " + 0x" << std::hex << offset << std::dec;
-    line << " at line ??? in ??? in " << (module.empty() ? "???" : module);
-    lines_.push_back(line.str());
   }
+  return lines_;
 }
 
-std::string StackTrace::trace_string(std::size_t index) const { return index < lines_.size() ? lines_[index] : std::string(); }
+// backtrace is called right here, so the first frame is this constructor's own.
+StackTrace::StackTrace() {
+  void* addresses[kMaxFrames] = {};
+  int const n = ::backtrace(addresses, static_cast<int>(kMaxFrames));
+  std::size_t const count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (count == kMaxFrames)
+    std::fprintf(stderr, "backtrace stack-trace presumably truncated (depth >= %zu)\n", kMaxFrames);
+  frames_ = std::make_shared<Frames>(addresses, count);
+}
+
+std::size_t StackTrace::size() const { return frames_ ? frames_->size() : 0; }
+
+std::vector<std::string> const& StackTrace::lines() const {
+  static std::vector<std::string> const none;
+  return frames_ ? frames_->lines() : none;
+}
+
+std::string StackTrace::trace_string(std::size_t index) const {
+  auto const& all = lines();
+  return index < all.size() ? all[index] : std::string();
+}
 
 std::string to_string(StackTrace const& trace) {
   std::string out;
-  for (auto const& l : trace.lines()) {
-    out += l;
+  for (auto const& line : trace.lines()) {
+    out += line;
     out += '\n';
   }
   return out;
 }
 
 std::ostream& operator<<(std::ostream& os, StackTrace const& trace) {
-  for (auto const& l : trace.lines()) os << l << '\n';
+  for (auto const& line : trace.lines()) os << line << '\n';
   return os;
 }
 

@@ -2,29 +2,45 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace qarn::diag {
 
-/// The calling thread's stack at construction time, one text line per frame, innermost first.
+/// The calling thread's stack at construction time, one text line per frame, innermost first: the
+/// first line is the constructor's own frame, the second the function that constructed the trace.
+///
+/// Construction only records the return addresses (cheap enough for every throw). The lines are
+/// made from them when the trace is first read (`lines`, `trace_string`, `to_string`, `<<`):
+/// loader lookup plus addr2line for source files and lines. Copies share the recorded frames and
+/// the lines, which are made once, so every copy reads the same text.
 class StackTrace {
 public:
+  /// Frames recorded at most; a deeper stack keeps its innermost frames and is reported on
+  /// standard error as presumably truncated.
+  static constexpr std::size_t kMaxFrames = 1024;
+
   StackTrace();
 
   /// A copy of line `index`, or an empty string when out of range.
   std::string trace_string(std::size_t index) const;
-  std::size_t size() const { return lines_.size(); }
-  std::vector<std::string> const& lines() const { return lines_; }
+  /// Number of frames (= lines); does not symbolise.
+  std::size_t size() const;
+  std::vector<std::string> const& lines() const;
 
 private:
-  std::vector<std::string> lines_;
+  class Frames;
+  std::shared_ptr<Frames> frames_;
 };
 
 /// Tag of the stack-trace attachment of exceptions thrown through QARN_THROW.
 struct StackTraceTag {};
 
+/// All lines, each followed by "\n"; empty for an empty trace. Found by argument-dependent lookup when
+/// boost::diagnostic_information renders the attachment.
 std::string to_string(StackTrace const& trace);
+/// Writes each line followed by '\n'.
 std::ostream& operator<<(std::ostream& os, StackTrace const& trace);
 
 }  // namespace qarn::diag

@@ -13,10 +13,12 @@ using StackTraceInfo = boost::error_info<StackTraceTag, StackTrace>;
 
 namespace details {
 
-/// Throws `e` as boost::wrapexcept<E> carrying the throw location and `trace`.
+/// Throws `e` as boost::wrapexcept<E>: caught as E (and its bases) and as boost::exception carrying
+/// the throw location and `trace`. Information already attached to `e` (when E derives from
+/// boost::exception) is kept; throw location and trace replace earlier ones.
 template <class E>
 [[noreturn]] void do_throw_exception(E const& e, char const* function, char const* file, int line, StackTrace const& trace) {
-  boost::wrapexcept<E> x(boost::enable_error_info(e));
+  boost::wrapexcept<E> x(e);
   boost::exception& bx = x;
   bx << boost::throw_function(function) << boost::throw_file(file) << boost::throw_line(line) << StackTraceInfo(trace);
   throw x;
@@ -25,7 +27,9 @@ template <class E>
 }  // namespace details
 }  // namespace qarn::diag
 
-/// Throw site: captures the stack first, then builds the exception, then throws it with location and trace.
+/// Throw site: records the stack first, then evaluates the exception expression (so message texts are
+/// built after the capture), then throws it with location and trace. Recording the stack costs
+/// microseconds; the trace text is made when it is first read.
 #define QARN_THROW(...)                                                                                \
   do {                                                                                                 \
     ::qarn::diag::StackTrace qarn_throw_trace_;                                                        \

@@ -1,0 +1,113 @@
+#include "addr2line_lookup.hpp"
+
+#include <qarn-boost/process/context.hpp>
+#include <qarn-boost/process/launch.hpp>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace qarn::diag::details {
+namespace {
+
+namespace bp = qarn_boost::process;
+
+// addr2line reads lowercase hexadecimal addresses without prefix, one per line.
+void send_address(std::ostream& in, std::uint64_t address) {
+  char text[20];
+  auto const result = std::to_chars(text, text + sizeof text - 1, address, 16);
+  *result.ptr = '\n';
+  in.write(text, result.ptr - text + 1);
+  in.flush();
+}
+
+// Starts addr2line for `module` with piped input and output, no standard error and an empty
+// environment. Returns nullptr (after reporting) when that fails.
+processable* start_child(char const* module, addr2line_cache& cache) {
+  try {
+    bp::context ctx;
+    ctx.working_directory = boost::filesystem::current_path().string();
+    ctx.stdin_setting = bp::stream_setting::piped;
+    ctx.stdout_setting = bp::stream_setting::piped;
+    ctx.stderr_setting = bp::stream_setting::closed;
+    std::vector<std::string> const args{cache.program, "-Cfe", module};
+    processable started(bp::launch(cache.program, args, ctx));
+    return &cache.children.emplace(module, std::move(started)).first->second;
+  } catch (...) {
+    std::fprintf(stderr, "Process %s could not be started\n", cache.program.c_str());
+    std::fprintf(stderr, "addr2line: Process could not be started for module %s\n", module);
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+bool addr2line_lookup(char const* module, addr_offsets offsets, std::string& function, std::string& file,
+                      std::uint32_t& line, addr2line_cache& cache) {
+  if (cache.program.empty()) return false;
+
+  processable* entry = nullptr;
+  if (auto found = cache.children.find(module); found != cache.children.end())
+    entry = &found->second;
+  else
+    entry = start_child(module, cache);
+  if (entry == nullptr || entry->get() == nullptr) return false;
+  bp::child& child = *entry->get();
+
+  bool const two = offsets.second != offsets.first;
+  std::ostream& in = child.get_stdin();
+  send_address(in, offsets.first);
+  if (two) send_address(in, offsets.second);
+  if (!in) {
+    std::fprintf(stderr, "addr2line: Writing address value failed for module %s\n", module);
+    return false;
+  }
+
+  std::istream& out = child.get_stdout();
+  std::string function_answer;
+  std::string location_answer;
+  if (!std::getline(out, function_answer)) {
+    std::fprintf(stderr, "addr2line: Reading source function failed for module %s\n", module);
+    return false;
+  }
+  if (!std::getline(out, location_answer)) {
+    std::fprintf(stderr, "addr2line: Reading source file information failed for module %s\n", module);
+    return false;
+  }
+  if (two) {
+    std::string second_function;
+    std::string second_location;
+    if (!std::getline(out, second_function)) {
+      std::fprintf(stderr, "addr2line: Reading second source function failed for module %s\n", module);
+      return false;
+    }
+    if (!std::getline(out, second_location)) {
+      std::fprintf(stderr, "addr2line: Reading second source file information failed for module %s\n", module);
+      return false;
+    }
+    // One of the two addresses is meaningless for the module; its answer is the shorter "??" form.
+    if (second_function.size() >= function_answer.size()) function_answer = std::move(second_function);
+    if (second_location.size() >= location_answer.size()) location_answer = std::move(second_location);
+  }
+
+  function = std::move(function_answer);
+  file = std::move(location_answer);
+
+  auto const colon = file.rfind(':');
+  if (colon == std::string::npos) {
+    std::fprintf(stderr, "addr2line: Output separator ':' not found for source information %s\n", file.c_str());
+    return true;
+  }
+  // strtol semantics: leading digits count, a trailing remark such as " (discriminator 2)" does not.
+  long const value = std::strtol(file.c_str() + colon + 1, nullptr, 10);
+  if (value > 0 && static_cast<unsigned long>(value) <= UINT32_MAX) line = static_cast<std::uint32_t>(value);
+  file.erase(colon);
+  return true;
+}
+
+}  // namespace qarn::diag::details
