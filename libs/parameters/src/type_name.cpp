@@ -1,9 +1,9 @@
 #include <parameters/type_name.hpp>
 
-#include <boost/core/demangle.hpp>
+#include <qarn/sys/type_info.hpp>
 
 namespace qarn::mavo {
 
-std::string readableTypeName(std::type_info const& type) { return boost::core::demangle(type.name()); }
+std::string readableTypeName(std::type_info const& type) { return qarn::sys::niceName(type); }
 
 }  // namespace qarn::mavo
