@@ -1,0 +1,141 @@
+#include "async_sink.hpp"
+#include "recording_sink.hpp"
+
+#include <boost/make_shared.hpp>
+#include <boost/property_tree/exceptions.hpp>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace qarn::logging::impl {
+namespace {
+
+using test::FixedSinkContext;
+using test::RecordingSink;
+
+struct Fixture {
+  boost::shared_ptr<RecordingSink> low = boost::make_shared<RecordingSink>();
+  boost::shared_ptr<RecordingSink> warn = boost::make_shared<RecordingSink>();
+  std::map<std::string, SinkInfo> named() const {
+    return {{"low", SinkInfo{low, Level::TRACE}}, {"warn", SinkInfo{warn, Level::WARN}}, {"null", SinkInfo{}}};
+  }
+  std::unique_ptr<AsyncSink> make(std::string const& refs) const {
+    log_conf tree = test::parseXml("<sink name=\"async\" class=\"qarn.logging.AsyncSink\">" + refs + "</sink>");
+    FixedSinkContext context(tree.get_child("sink"), named());
+    return std::make_unique<AsyncSink>(context);
+  }
+};
+
+std::string ref(char const* name) { return std::string("<sink ref=\"") + name + "\"/>"; }
+
+TEST(AsyncSink, KeepsOrderPerProducerAndAppliesReferencedLevels) {
+  Fixture f;
+  auto sink = f.make(ref("low") + ref("warn"));
+  constexpr int kThreads = 4, kEvents = 500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&sink, t] {
+      for (int i = 0; i < kEvents; ++i)
+        sink->write(Event{std::to_string(t) + ":" + std::to_string(i), i % 10 == 0 ? Level::ERROR : Level::INFO});
+    });
+  for (auto& th : threads) th.join();
+  sink->stop();
+  auto texts = f.low->texts();
+  ASSERT_EQ(texts.size(), std::size_t(kThreads * kEvents));
+  std::vector<int> next(kThreads, 0);
+  for (auto const& text : texts) {
+    int t = std::stoi(text.substr(0, text.find(':')));
+    EXPECT_EQ(std::stoi(text.substr(text.find(':') + 1)), next[t]++) << text;
+  }
+  EXPECT_EQ(f.warn->texts().size(), std::size_t(kThreads * kEvents / 10));
+}
+
+TEST(AsyncSink, NullAndDoubleReferences) {
+  Fixture f;
+  auto onlyNull = f.make(ref("null"));
+  onlyNull->write(Event{"discarded", Level::FATAL});
+  onlyNull->stop();
+
+  auto twice = f.make(ref("low") + ref("null") + ref("low"));
+  twice->write(Event{"x", Level::INFO});
+  twice->stop();
+  EXPECT_EQ(f.low->texts(), (std::vector<std::string>{"x", "x"}));
+}
+
+TEST(AsyncSink, StopDrainsSilentlyAndLaterWritesAreDropped) {
+  Fixture f;
+  auto sink = f.make(ref("low"));
+  for (int i = 0; i < 20000; ++i) sink->write(Event{std::to_string(i), Level::INFO});
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  sink->stop();
+  sink->stop();  // second call does nothing
+  sink->write(Event{"late", Level::INFO});
+  sink.reset();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  auto texts = f.low->texts();
+  ASSERT_EQ(texts.size(), 20000u);
+  EXPECT_EQ(texts.back(), "19999");
+}
+
+TEST(AsyncSink, ChainedSinksPassEventsThroughInOrder) {
+  Fixture f;
+  auto second = boost::make_shared<AsyncSink>([&] {
+    static log_conf tree;
+    tree = test::parseXml("<sink name=\"second\">" + ref("low") + "</sink>");
+    return FixedSinkContext(tree.get_child("sink"), f.named());
+  }());
+  log_conf tree = test::parseXml("<sink name=\"first\">" + ref("second") + "</sink>");
+  auto named = f.named();
+  named["second"] = SinkInfo{second, Level::TRACE};
+  auto first = std::make_unique<AsyncSink>(FixedSinkContext(tree.get_child("sink"), named));
+  for (int i = 0; i < 1000; ++i) first->write(Event{std::to_string(i), Level::INFO});
+  first->stop();
+  second->stop();
+  auto texts = f.low->texts();
+  ASSERT_EQ(texts.size(), 1000u);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(texts[i], std::to_string(i));
+}
+
+TEST(AsyncSink, FailingReferencedSinkIsReportedAndWritingGoesOn) {
+  Fixture f;
+  f.low->throwOnCall(2);
+  auto sink = f.make(ref("low") + ref("warn"));
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 5; ++i) sink->write(Event{std::to_string(i), Level::ERROR});
+  sink->stop();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Worker thread write failure"), std::string::npos) << err;
+  EXPECT_NE(err.find("recording sink failure"), std::string::npos) << err;
+  EXPECT_EQ(err.find("remaining events"), std::string::npos) << err;
+  EXPECT_EQ(f.low->texts(), (std::vector<std::string>{"0", "2", "3", "4"}));
+  EXPECT_EQ(f.warn->texts().size(), 5u);  // the failure of one sink does not hide the event from the next
+}
+
+TEST(AsyncSink, ConstructionErrors) {
+  Fixture f;
+  struct Case {
+    std::string children;
+    std::string message;
+  } const cases[] = {
+      {"", "No <sink> reference within sink 'async' element"},
+      {"<other/>", "No <sink> reference within sink 'async' element"},
+      {ref("async"), "Invalid self-reference within <sink> reference of sink 'async'"},
+      {ref("missing"), "Unknown <sink> reference 'missing'"},
+  };
+  for (auto const& c : cases) {
+    try {
+      f.make(c.children);
+      ADD_FAILURE() << "accepted " << c.children;
+    } catch (std::runtime_error const& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+  EXPECT_THROW(f.make("<sink/>"), boost::property_tree::ptree_bad_path);
+  log_conf unnamed = test::parseXml("<sink>" + ref("low") + "</sink>");
+  EXPECT_THROW(AsyncSink(FixedSinkContext(unnamed.get_child("sink"), f.named())), boost::property_tree::ptree_bad_path);
+}
+
+}  // namespace
+}  // namespace qarn::logging::impl

@@ -1,0 +1,252 @@
+#include "path_placeholders.hpp"
+#include "recording_sink.hpp"
+#include "rolling_file_sink.hpp"
+#include "size_text.hpp"
+#include "temp_dir.hpp"
+
+#include <boost/property_tree/exceptions.hpp>
+#include <boost/system/system_error.hpp>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+namespace qarn::logging::impl {
+namespace {
+
+namespace fs = boost::filesystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+/// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+  ScopedEnv(char const* name, char const* value) : name_(name) {
+    if (char const* old = std::getenv(name)) old_ = std::string(old);
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
+    else ::unsetenv(name_.c_str());
+  }
+
+private:
+  std::string name_;
+  boost::optional<std::string> old_;
+};
+
+std::unique_ptr<RollingFileSink> makeSink(std::string const& children) {
+  log_conf tree = test::parseXml("<sink>" + children + "</sink>");
+  return std::make_unique<RollingFileSink>(tree.get_child("sink"));
+}
+
+std::string pathElement(std::string const& path) { return "<file-path>" + path + "</file-path>"; }
+
+TEST(RollingFileSinkConfig, SizeTexts) {
+  struct Case {
+    char const* text;
+    std::int64_t bytes;
+  } const cases[] = {
+      {"5000", 10240},      {"1M", 1048576},       {"1 MiB", 1048576},   {"1MB", 1048576},
+      {"1MiB", 1048576},    {" 10KiB \t", 10240},  {"20971520", 20971520}, {"+2k", 10240},
+      {"3G", 3LL << 30},    {"2T", 2LL << 40},     {"1E", 1LL << 60},    {"0", 0},
+      {"-0", 0},            {"00012K", 12288},     {"1Mi B", 1024000},   {"1M B", 1024000},
+      {"1.5M", 1024000},    {"10m", 1024000},      {"-1", 1024000},      {"", 1024000},
+      {"abc", 1024000},     {"1 2", 1024000},      {"8E", 1024000},      {"1Z", 1024000},
+      {"0Y", 0},            {"99999999999999999999", 1024000},
+  };
+  for (auto const& c : cases) EXPECT_EQ(parseMaxFileSize(c.text), c.bytes) << '"' << c.text << '"';
+}
+
+TEST(RollingFileSinkConfig, BackupCountTexts) {
+  struct Case {
+    char const* text;
+    std::int32_t count;
+  } const cases[] = {{"0", 10},       {"-2", 10}, {" 5", 10}, {"5x", 10},         {"+5", 5},
+                     {"005", 5},      {"1", 1},   {"", 10},   {"2147483648", 10}, {"2147483647", 2147483647}};
+  for (auto const& c : cases) EXPECT_EQ(parseMaxBackups(c.text), c.count) << '"' << c.text << '"';
+}
+
+TEST(RollingFileSinkConfig, ElementValuesAndInvalidRollingType) {
+  TempDir dir;
+  auto sink = makeSink(pathElement(dir.file("a.log")) +
+                       "<max-file-size>1MiB</max-file-size><max-backups>+3</max-backups>"
+                       "<rolling-type>steady-rotate</rolling-type>");
+  EXPECT_EQ(sink->maxFileSize(), 1048576);
+  EXPECT_EQ(sink->maxBackups(), 3);
+  EXPECT_EQ(sink->rollingType(), RollingFileSink::RollingType::steadyRotate);
+
+  testing::internal::CaptureStderr();
+  auto defaulted = makeSink(pathElement(dir.file("b.log")) + "<rolling-type>Steady-Rotate</rolling-type>");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("WARN in [qarn-logconf:"), std::string::npos) << err;
+  EXPECT_NE(err.find("] - Invalid rolling-type provided: Steady-Rotate\n"), std::string::npos) << err;
+  EXPECT_EQ(defaulted->rollingType(), RollingFileSink::RollingType::resetOldest);
+  EXPECT_EQ(defaulted->maxFileSize(), 1024000);
+  EXPECT_EQ(defaulted->maxBackups(), 10);
+}
+
+TEST(RollingFileSinkConfig, BackupPaths) {
+  TempDir dir;
+  struct Case {
+    char const* file;
+    char const* backup3;
+  } const cases[] = {{"run.log", "run.bak_3.log"}, {"run", "run.bak_3"}, {"run.tar.gz", "run.tar.bak_3.gz"}};
+  for (auto const& c : cases) {
+    auto sink = makeSink(pathElement(dir.file(c.file)));
+    EXPECT_EQ(sink->getBackupPath(3), dir.path() / c.backup3);
+  }
+}
+
+TEST(RollingFileSinkConfig, PlaceholderExpansion) {
+  ScopedEnv home("HOME", "/home/a");
+  ScopedEnv xdg("XDG_DATA_HOME", "/xdg/data");
+  ScopedEnv unset("QARN_TEST_NOT_SET", nullptr);
+  ScopedEnv self("QARN_TEST_SELF", "${env:QARN_TEST_SELF}");
+  ScopedEnv nested("QARN_TEST_NESTED", "${pid}");
+  std::string pid = std::to_string(::getpid());
+  std::ostringstream xpid;
+  xpid << std::hex << ::getpid();
+  std::string exeHome = fs::read_symlink("/proc/self/exe").parent_path().string();
+  struct Case {
+    std::string path;
+    std::string expanded;
+  } const cases[] = {
+      {"${user.home}/logs/${pid}.log", "/home/a/logs/" + pid + ".log"},
+      {"/x/${xpid}", "/x/" + xpid.str()},
+      {"${user.data.home}/l", "/xdg/data/l"},
+      {"${exe.home}/l", exeHome + "/l"},
+      {"/tmp/a$b/${pid}.log", "/tmp/a$b/${pid}.log"},
+      {"/tmp/${unknown}/${pid}.log", "/tmp/${unknown}/" + pid + ".log"},
+      {"/tmp/${env:}/x", "/tmp/${env:}/x"},
+      {"${env:QARN_TEST_NOT_SET}x", "x"},
+      {"/l/${pid", "/l/${pid"},
+      {"/l/$", "/l/$"},
+      // Substituted values are never expanded again: no endless self-reference.
+      {"/l/${env:QARN_TEST_SELF}", "/l/${env:QARN_TEST_SELF}"},
+      {"/l/${env:QARN_TEST_NESTED}", "/l/${pid}"},
+  };
+  for (auto const& c : cases) {
+    std::string path = c.path;
+    expand_variables(path);
+    EXPECT_EQ(path, c.expanded) << c.path;
+  }
+  std::string talvek = "${talvek.sys.data.home}/x.log";
+  EXPECT_THROW(expand_variables(talvek), boost::system::system_error);
+
+  ScopedEnv huge("QARN_TEST_HUGE", std::string(20000, 'h').c_str());
+  std::string tooLong = "/${env:QARN_TEST_HUGE}/${env:QARN_TEST_HUGE}";
+  EXPECT_THROW(expand_variables(tooLong), std::runtime_error);
+}
+
+TEST(RollingFileSink, ConstructionFailuresAndPlainFileName) {
+  TempDir dir;
+  EXPECT_THROW(makeSink("<max-backups>3</max-backups>"), boost::property_tree::ptree_bad_path);
+  EXPECT_THROW(makeSink(pathElement("${talvek.sys.data.home}/x.log")), boost::system::system_error);
+  try {
+    makeSink(pathElement(dir.path().string()));  // a folder cannot be opened as a file
+    ADD_FAILURE() << "folder accepted as log file";
+  } catch (fs::filesystem_error const& e) {
+    EXPECT_NE(std::string(e.what()).find("Failed to open file for writing"), std::string::npos);
+    EXPECT_EQ(e.code().value(), EIO);
+    EXPECT_EQ(e.path1(), dir.path());
+  }
+  // Missing folders are created; a plain file name lives in the working directory.
+  makeSink(pathElement(dir.file("deep/er/x.log")))->write(Event{"x\n", Level::INFO});
+  EXPECT_EQ(readFile(dir.file("deep/er/x.log")), "x\n");
+  fs::path cwd = fs::current_path();
+  fs::current_path(dir.path());
+  auto plain = makeSink(pathElement("run.log"));
+  fs::current_path(cwd);
+  plain->write(Event{"plain\n", Level::INFO});
+  EXPECT_EQ(readFile(dir.file("run.log")), "plain\n");
+}
+
+std::string line(char tag) { return std::string(6000, tag) + "\n"; }
+
+TEST(RollingFileSink, ResetOldestFillsSlotsRoundRobin) {
+  TempDir dir;
+  std::string file = dir.file("r.log");
+  std::string cfg = pathElement(file) + "<max-file-size>10240</max-file-size><max-backups>3</max-backups>";
+  {
+    auto sink = makeSink(cfg);
+    // Two lines fit; the third write finds the file too large and rolls over first.
+    for (char tag : std::string("abcdefghij")) sink->write(Event{line(tag), Level::INFO});
+    EXPECT_EQ(readFile(sink->getBackupPath(0).string()), line('g') + line('h'));
+    EXPECT_EQ(readFile(sink->getBackupPath(1).string()), line('c') + line('d'));
+    EXPECT_EQ(readFile(sink->getBackupPath(2).string()), line('e') + line('f'));
+    EXPECT_EQ(readFile(file), line('i') + line('j'));
+  }
+  // A new sink appends to the existing file, rolls it over at once and starts at slot 0 again.
+  auto restarted = makeSink(cfg);
+  restarted->write(Event{line('k'), Level::INFO});
+  EXPECT_EQ(readFile(restarted->getBackupPath(0).string()), line('i') + line('j'));
+  EXPECT_EQ(readFile(file), line('k'));
+}
+
+TEST(RollingFileSink, SteadyRotateShiftsBackups) {
+  for (int backups : {1, 3}) {
+    TempDir dir;
+    std::string file = dir.file("s.log");
+    auto sink = makeSink(pathElement(file) + "<max-file-size>10k</max-file-size><max-backups>" + std::to_string(backups) +
+                         "</max-backups><rolling-type>steady-rotate</rolling-type>");
+    for (char tag : std::string("abcdefghij")) sink->write(Event{line(tag), Level::INFO});
+    EXPECT_EQ(readFile(file), line('i') + line('j'));
+    std::string expected[3] = {line('g') + line('h'), line('e') + line('f'), line('c') + line('d')};
+    for (int i = 0; i < backups; ++i) EXPECT_EQ(readFile(sink->getBackupPath(i).string()), expected[i]) << backups;
+    EXPECT_FALSE(fs::exists(sink->getBackupPath(backups)));
+  }
+}
+
+TEST(RollingFileSink, ZeroLimitNeverRolls) {
+  TempDir dir;
+  for (char const* size : {"0", "-0"}) {
+    std::string file = dir.file(std::string("z") + size + ".log");
+    auto sink = makeSink(pathElement(file) + "<max-file-size>" + size + "</max-file-size>");
+    for (int i = 0; i < 300; ++i) sink->write(Event{line('z'), Level::INFO});
+    EXPECT_EQ(fs::file_size(file), 300u * 6001u);
+    EXPECT_FALSE(fs::exists(sink->getBackupPath(0)));
+  }
+}
+
+TEST(RollingFileSink, RemovedFileKeepsReceivingLines) {
+  TempDir dir;
+  std::string file = dir.file("gone.log");
+  auto sink = makeSink(pathElement(file) + "<max-file-size>10240</max-file-size>");
+  sink->write(Event{line('a'), Level::INFO});
+  fs::remove(file);
+  for (int i = 0; i < 5; ++i) sink->write(Event{line('b'), Level::INFO});
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(sink->getBackupPath(0)));
+}
+
+TEST(RollingFileSink, ConcurrentWritersLoseNoLine) {
+  TempDir dir;
+  std::string file = dir.file("c.log");
+  auto sink = makeSink(pathElement(file) + "<max-file-size>10240</max-file-size><max-backups>1000</max-backups>");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&sink, t] {
+      for (int i = 0; i < 100; ++i) sink->write(Event{std::string(300, char('a' + t)) + "\n", Level::INFO});
+    });
+  for (auto& th : threads) th.join();
+  int lines = 0;
+  for (auto const& entry : fs::directory_iterator(dir.path())) {
+    std::istringstream in(readFile(entry.path().string()));
+    std::string l;
+    while (std::getline(in, l)) {
+      ++lines;
+      ASSERT_EQ(l.size(), 300u);
+      ASSERT_EQ(l.find_first_not_of(l[0]), std::string::npos);
+    }
+  }
+  EXPECT_EQ(lines, 800);
+}
+
+}  // namespace
+}  // namespace qarn::logging::impl
