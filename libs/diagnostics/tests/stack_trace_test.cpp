@@ -33,6 +33,13 @@ using test::no_children_left;
   return n;
 }
 
+// Index of the constructor's own frame: 0, or 1 under AddressSanitizer, whose interceptor of
+// backtrace is then the innermost frame.
+std::size_t ownFrame(StackTrace const& trace) {
+  bool const intercepted = trace.trace_string(0).find("__interceptor_backtrace") != std::string::npos;
+  return intercepted ? 1 : 0;
+}
+
 // The module text is what follows the last " in " of a frame line.
 std::string moduleOf(std::string const& line) { return line.substr(line.rfind(" in ") + 4); }
 
@@ -50,9 +57,10 @@ TEST(StackTrace, RealAddr2lineNamesConstructorThenCaller) {
   if (details::addr2line_path().empty()) GTEST_SKIP() << "no addr2line at the configured path";
   ::testing::internal::CaptureStderr();
   StackTrace const trace = captureHere();
-  ASSERT_GE(trace.size(), 3u);
-  std::string const first = trace.trace_string(0);
-  std::string const second = trace.trace_string(1);
+  ASSERT_GE(trace.size(), 4u);
+  std::size_t const own = ownFrame(trace);
+  std::string const first = trace.trace_string(own);
+  std::string const second = trace.trace_string(own + 1);
   std::string const err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(first.find("qarn::diag::StackTrace::StackTrace()"), std::string::npos) << first;
   EXPECT_NE(first.find("stack_trace.cpp"), std::string::npos) << first;

@@ -51,8 +51,11 @@ TYPED_TEST(ThrowStandard, CaughtAsItsTypeAndAsBoostExceptionWithLocationAndTrace
       std::string const info = boost::diagnostic_information(*bx, true);
       EXPECT_NE(info.find("qarn::diag::StackTraceTag"), std::string::npos);
       EXPECT_NE(info.find(to_string(*trace)), std::string::npos);
-      EXPECT_NE(trace->trace_string(1).find("throwIt"), std::string::npos) << trace->trace_string(1);
-      EXPECT_NE(trace->trace_string(1).find("throw_test.cpp"), std::string::npos) << trace->trace_string(1);
+      // Under AddressSanitizer its interceptor of backtrace adds one innermost frame.
+      std::size_t const caller = trace->trace_string(0).find("__interceptor_backtrace") == std::string::npos ? 1 : 2;
+      std::string const frame = trace->trace_string(caller);
+      EXPECT_NE(frame.find("throwIt"), std::string::npos) << frame;
+      EXPECT_NE(frame.find("throw_test.cpp"), std::string::npos) << frame;
     }
   }
 }
