@@ -1,0 +1,7 @@
+#include <cmdline/visitor.hpp>
+
+namespace TCLAPS {
+
+Visitor::~Visitor() = default;
+
+}  // namespace TCLAPS
