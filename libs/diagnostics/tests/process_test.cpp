@@ -1,7 +1,7 @@
 #include <qarn-boost/process.hpp>
 #include <qarn-boost/process/systembuf.hpp>
 
-#include "executable_path.hpp"
+#include <qarn/sys/locations.hpp>
 #include "test_support.hpp"
 
 #include <boost/filesystem/exception.hpp>
@@ -52,7 +52,7 @@ bp::child startProbe() {
   ctx.stdin_setting = bp::stream_setting::piped;
   ctx.stdout_setting = bp::stream_setting::piped;
   ctx.stderr_setting = bp::stream_setting::closed;
-  std::string const self = qarn::diag::details::read_executable_path();
+  std::string const self = qarn::sys::executablePath().string();
   return bp::launch(self, std::vector<std::string>{self}, ctx);
 }
 
