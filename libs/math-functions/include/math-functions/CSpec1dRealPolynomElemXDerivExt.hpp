@@ -1,0 +1,43 @@
+#pragma once
+
+#include <math-functions/CFuncBaseElem.hpp>
+
+namespace qarn::math {
+
+/// f(x) = P(x^s) * (x^s)^q inside [lo, hi] (1e-10 tolerance), continued by the tangent at the
+/// nearer range end outside. For x <= 0 inside the range f = c0 and f' = s*c1.
+class CSpec1dRealPolynomElemXDerivExt : public CFuncBaseElem {
+public:
+  static constexpr int kClassId = E_SPEC1D_REAL_POLYNOM_XDERIV_EXT;
+
+  /// The range is x when it has exactly two entries (a negative end becomes 0), else {1e-10, 1}.
+  CSpec1dRealPolynomElemXDerivExt(std::uint32_t index, std::vector<double> const& x, std::vector<double> const& y,
+                                  double offset, double step);
+  CSpec1dRealPolynomElemXDerivExt(CSpec1dRealPolynomElemXDerivExt const&) = default;
+
+  CSpec1dRealPolynomElemXDerivExt& operator=(CFuncBaseElem const& other) override;
+  std::unique_ptr<CFuncBaseElem> Copy() const override;
+  double operator()(CFunctionImp const& imp, double x, int option) const override;
+  double Derivative(CFunctionImp const& imp, double x, int option) const override;
+  void operator()(CFunctionImp const& imp, std::vector<double> const& xs, std::vector<double>& ys,
+                  int option) const override;
+  int GetClassID() const override { return kClassId; }
+
+  std::vector<double> const& Range() const { return m_vRange; }
+  double Offset() const { return m_dOffset; }
+  double Step() const { return m_dStep; }
+
+private:
+  bool inside(double x) const;
+  double insideValue(double x) const;
+  double insideDerivative(double x) const;
+  double value(double x) const;
+
+  std::vector<double> m_vCoeffs;
+  std::vector<double> m_vRange;
+  int m_nDegree;
+  double m_dOffset;
+  double m_dStep;
+};
+
+}  // namespace qarn::math
