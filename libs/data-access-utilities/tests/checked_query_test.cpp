@@ -1,0 +1,90 @@
+#include <sqlite/cppsqlite_tools.hpp>
+
+#include <boost/optional/optional_io.hpp>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace qarn::cppsqlite {
+namespace {
+
+class CheckedQuery : public ::testing::Test {
+protected:
+  void SetUp() override {
+    db.open(":memory:");
+    db.execDML(
+        "CREATE TABLE t (k TEXT, v);"
+        "INSERT INTO t VALUES ('count', 3), ('neg', '-1'), ('text', '12a'), ('null', NULL), ('dup', 1), ('dup', 1),"
+        " ('big', 4294967296), ('bool', 1), ('plus', '+7'), ('empty', ''), ('minus0', '-0');");
+  }
+
+  /// The text of the std::runtime_error `f` throws.
+  static std::string failure(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const CppSQLite3Exception&) {
+      return "<sqlite exception>";
+    } catch (const std::runtime_error& e) {
+      return e.what();
+    }
+    return "<no exception>";
+  }
+
+  CppSQLite3DB db;
+};
+
+TEST_F(CheckedQuery, ValuesOfEachType) {
+  EXPECT_EQ(simpleCheckedQuery<int>(db, "SELECT COUNT(*) FROM t"), 11);
+  EXPECT_EQ(simpleCheckedQuery<long>(db, "SELECT v FROM t WHERE k='big'"), 4294967296L);
+  EXPECT_EQ(simpleCheckedQuery<unsigned long>(db, "SELECT v FROM t WHERE k='big'"), 4294967296UL);
+  EXPECT_EQ(simpleCheckedQuery<unsigned int>(db, "SELECT v FROM t WHERE k='count'"), 3u);
+  EXPECT_EQ(simpleCheckedQuery<int>(db, "SELECT v FROM t WHERE k='neg'"), -1);
+  EXPECT_EQ(simpleCheckedQuery<int>(db, "SELECT v FROM t WHERE k='plus'"), 7);
+  EXPECT_TRUE(simpleCheckedQuery<bool>(db, "SELECT v FROM t WHERE k='bool'"));
+  EXPECT_EQ(simpleCheckedQuery<std::string>(db, "SELECT v FROM t WHERE k='text'"), "12a");
+  EXPECT_EQ(simpleCheckedQuery<std::string>(db, "SELECT v FROM t WHERE k='empty'"), "");
+  // Only the first column is read.
+  EXPECT_EQ(simpleCheckedQuery<int>(db, "SELECT v, 'ignored' FROM t WHERE k='count'"), 3);
+}
+
+TEST_F(CheckedQuery, ShapeAndTypeFailures) {
+  struct Case {
+    std::function<void(CppSQLite3DB&, const std::string&)> run;
+    std::string sql;
+    std::string prefix;
+  };
+  auto asInt = [](CppSQLite3DB& d, const std::string& s) { simpleCheckedQuery<int>(d, s); };
+  auto asUnsigned = [](CppSQLite3DB& d, const std::string& s) { simpleCheckedQuery<unsigned int>(d, s); };
+  auto asUnsignedLong = [](CppSQLite3DB& d, const std::string& s) { simpleCheckedQuery<unsigned long>(d, s); };
+  auto asString = [](CppSQLite3DB& d, const std::string& s) { simpleCheckedQuery<std::string>(d, s); };
+  auto asBool = [](CppSQLite3DB& d, const std::string& s) { simpleCheckedQuery<bool>(d, s); };
+  const Case cases[] = {
+      {asInt, "SELECT v FROM t WHERE k='dup'", "Query resulted in more than one result: "},
+      {asInt, "SELECT v FROM t WHERE k='text'", "Query result has wrong type: "},
+      {asInt, "SELECT v FROM t WHERE k='empty'", "Query result has wrong type: "},
+      {asInt, "SELECT v FROM t WHERE k='big'", "Query result has wrong type: "},
+      {asUnsigned, "SELECT v FROM t WHERE k='neg'", "Query result has wrong type: "},
+      {asUnsignedLong, "SELECT v FROM t WHERE k='neg'", "Query result has wrong type: "},
+      {asUnsigned, "SELECT v FROM t WHERE k='minus0'", "Query result has wrong type: "},
+      {asBool, "SELECT v FROM t WHERE k='count'", "Query result has wrong type: "},
+      {asInt, "SELECT v FROM t WHERE k='null'", "Query result unexpectedly NULL: "},
+      {asString, "SELECT v FROM t WHERE k='null'", "Query result unexpectedly NULL: "},
+      {asInt, "SELECT v FROM t WHERE k='none'", "Query result unexpectedly empty: "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failure([&] { c.run(db, c.sql); }), c.prefix + c.sql);
+  }
+}
+
+TEST_F(CheckedQuery, OptionalFormAndSqliteFailures) {
+  EXPECT_FALSE(simpleCheckedOptionalQuery<int>(db, "SELECT v FROM t WHERE k='none'"));
+  EXPECT_EQ(simpleCheckedOptionalQuery<int>(db, "SELECT v FROM t WHERE k='count'"), boost::optional<int>(3));
+  EXPECT_EQ(failure([&] { simpleCheckedOptionalQuery<int>(db, "SELECT v FROM missing"); }), "<sqlite exception>");
+  // Every way out releases the query: the connection can still close.
+  EXPECT_EQ(failure([&] { simpleCheckedQuery<int>(db, "SELECT v FROM t WHERE k='dup'"); }).rfind("Query resulted", 0), 0u);
+  EXPECT_NO_THROW(db.close());
+}
+
+}  // namespace
+}  // namespace qarn::cppsqlite
