@@ -2,6 +2,8 @@
 // the registry can be observed. Results are printed as lines starting with "probe: ".
 #include <qarn/logging/logger.hpp>
 
+#include <boost/optional.hpp>
+
 #include <cstdlib>
 #include <iostream>
 #include <set>
@@ -32,10 +34,13 @@ void fillFromEnv(char const* variable, std::string* out) {
   *out = value;
 }
 
-// A logger used from a static object's destructor, which runs during process exit.
+// A logger used from a static object's destructor, which runs during process exit. The object
+// is constructed before the registry exists, so it is destroyed after the registry.
 struct ExitLogger {
-  Logger logger = Logger::getLogger("probe.exit");
-  ~ExitLogger() { LoggerStream(logger, Level::WARN) << "logged during exit"; }
+  boost::optional<Logger> logger;
+  ~ExitLogger() {
+    if (logger) LoggerStream(*logger, Level::WARN) << "logged during exit";
+  }
 };
 
 }  // namespace
@@ -61,6 +66,11 @@ int main(int argc, char** argv) {
         Logger logger = Logger::getLogger(args.at(i + 1).c_str());
         int count = std::stoi(args.at(i + 2));
         for (int n = 0; n < count; ++n) LoggerStream(logger, Level::INFO) << "line " << n;
+        i += 2;
+      } else if (cmd == "same") {
+        bool same = &Logger::getLogger(args.at(i + 1).c_str()).implementation() ==
+                    &Logger::getLogger(args.at(i + 2).c_str()).implementation();
+        std::cout << "probe: same " << (same ? "yes" : "no") << std::endl;
         i += 2;
       } else if (cmd == "bad") {
         try {
@@ -100,6 +110,7 @@ int main(int argc, char** argv) {
         std::cout << "probe: threads " << (same ? "same" : "differ") << ' ' << distinct.size() << std::endl;
       } else if (cmd == "exit-logger") {
         static ExitLogger exitLogger;
+        exitLogger.logger = Logger::getLogger("probe.exit");
       } else {
         std::cerr << "unknown probe command " << cmd << std::endl;
         return 2;
