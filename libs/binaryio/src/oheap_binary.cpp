@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 namespace qarn::binaryio {
@@ -55,8 +56,19 @@ void OHeapBinary::doWrite(const byte_type* data, size_type count) {
   if (count == 0) return;
   if (count > content_.max_size() - pos_) BOOST_THROW_EXCEPTION(std::length_error("OHeapBinary: write beyond the largest possible content"));
   const size_type end = pos_ + count;
-  if (end > content_.size()) content_.resize(end, 0);
-  std::memmove(content_.data() + pos_, data, count);
+  const auto* first = content_.data();
+  const bool fromOwnContent = !content_.empty() && std::less_equal<>()(first, data) && std::less<>()(data, first + content_.size());
+  if (fromOwnContent) {
+    const content_type copy(data, data + count);  // growing may move the bytes being written
+    doWrite(copy.data(), count);
+    return;
+  }
+  if (pos_ == content_.size()) {
+    content_.insert(content_.end(), data, data + count);  // the common case: appending
+  } else {
+    if (end > content_.size()) content_.resize(end, 0);
+    std::memmove(content_.data() + pos_, data, count);
+  }
   pos_ = end;
 }
 

@@ -35,6 +35,11 @@ TEST(OHeapBinary, WritesOverwriteAndGrowAtThePosition) {
 
   out.write(nullptr, 0);
   EXPECT_EQ(out.getWriteRange(), 7);
+
+  // Appending the stream's own bytes, which growing the content moves elsewhere.
+  OHeapBinary self(kFive, 5);
+  self.append(self.contents().data(), 5);
+  EXPECT_EQ(self.contents(), (Bytes{1, 2, 3, 4, 5, 1, 2, 3, 4, 5}));
 }
 
 struct SeekCase {

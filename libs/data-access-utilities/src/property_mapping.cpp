@@ -3,6 +3,8 @@
 #include <qarn/diag/throw.hpp>
 #include <qarn/io/decode_array.hpp>
 
+#include <boost/exception/exception.hpp>
+
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -59,7 +61,14 @@ std::unordered_map<Key, PropertyValue> getMappingFromQueryResult(
     const int id = def->first;
     Key key = keyOf(id, def->second);
     PropertyValue value;
-    if (!readValue(query, def->second.type, id, value)) {
+    bool known = false;
+    try {
+      known = readValue(query, def->second.type, id, value);
+    } catch (boost::exception& e) {
+      e << PropertyIdInfo(id);  // keeps the failure's type and text, adds which property it was
+      throw;
+    }
+    if (!known) {
       qarn::logging::LoggerStream(logger, qarn::logging::Level::WARN)
           << "Encountered variable setting of unknown type: variable = " << key;
       continue;

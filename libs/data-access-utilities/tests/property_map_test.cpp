@@ -1,6 +1,7 @@
 #include <qarn/io/generic_property_map.hpp>
 #include <qarn/io/vector_serializer.hpp>
 
+#include <boost/exception/get_error_info.hpp>
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
@@ -218,7 +219,15 @@ TEST(PropertyMapping, BadValuesFailInsteadOfReadingWrong) {
   const PropertyMapReader reader(db);
   db->execDML("INSERT INTO Properties VALUES (5, 1, 4294967296), (6, 6, x'0102030405');");
   EXPECT_THROW(reader.getValuesForSpectrum(5), std::out_of_range);  // an int property beyond int
-  EXPECT_THROW(reader.getValuesForSpectrum(6), std::runtime_error);  // a double blob of 5 bytes
+  try {
+    reader.getValuesForSpectrum(6);  // a double blob of 5 bytes
+    ADD_FAILURE() << "no failure for a broken blob";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Blob length not a multiple of expected-type size.");
+    const int* id = boost::get_error_info<PropertyIdInfo>(e);
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(*id, 6);
+  }
 }
 
 }  // namespace

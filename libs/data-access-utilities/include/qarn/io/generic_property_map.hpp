@@ -7,6 +7,8 @@
 
 #include <sqlite/cppsqlite3_db.hpp>
 
+#include <boost/exception/info.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +18,9 @@
 namespace qarn::io {
 
 using PropertyDefinitions = std::unordered_map<int, PropertyDefinition>;
+
+/// Attached to failures of reading one property's value: the property id of the row.
+using PropertyIdInfo = boost::error_info<struct PropertyIdTag, int>;
 
 /// Reads (id, value) rows of `query` to its end into a map keyed by `keyOf(id, definition)`.
 /// NULL values are skipped silently; undeclared ids and unknown type codes are logged at WARN and
