@@ -267,3 +267,10 @@ TEST(ConfigRead, UnreadableValuesThrowAndStopTheRead) {
     EXPECT_FALSE(TCLAPS::Arg::ignoreRestRef());
   }
 }
+
+TEST(ConfigRead, HelpLineShowsUsageAndReadingGoesOn) {
+  Parser p;
+  std::string printed = capturedOutput([&] { p.read("help\ncount=6\n"); });
+  EXPECT_NE(printed.find("--A.tol"), std::string::npos) << printed;  // the usage lists the options
+  EXPECT_EQ(p.count->getValue(), 6);
+}
