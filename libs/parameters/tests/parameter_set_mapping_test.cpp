@@ -232,3 +232,19 @@ TEST(ParameterListing, EmptyRootAndMappings) {
                              "Parameters for ParameterSet path 'A':\n\n";
   EXPECT_EQ(text.substr(0, expectedHead.size()), expectedHead);
 }
+
+TEST(ParameterSanity, WarnLogsTheMissingParameterOnTheSetsLogger) {
+  auto child = std::make_unique<ParameterSet>("Child");
+  child->addParameter("need", "d", boost::any(1), true);
+  ParameterSet root("Root");
+  root.addChildParameterSet(std::move(child));
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  bool result = root.sanityCheck(ParameterSet::Policy::Warn);
+  std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(result);
+  EXPECT_NE(printed.find("qarn.mavo.ParameterSet.Child"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("WARNING: Parameter Child.need required but not set. Details: {\"name\":\"need\""),
+            std::string::npos)
+      << printed;
+}
