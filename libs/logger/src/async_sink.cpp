@@ -59,10 +59,13 @@ void AsyncSink::deliver(Event const& event) {
 }
 
 void AsyncSink::async_write() {
+  std::deque<Event> batch;
   try {
-    Event event;
-    while (queue_.wait_pop(event)) deliver(event);
+    while (queue_.wait_take_all(batch)) {
+      for (; !batch.empty(); batch.pop_front()) deliver(batch.front());
+    }
   } catch (...) {
+    undelivered_ = batch.size();
     QARN_LOG_ACTIVE_EXCEPTION_FMT("[tid=%llu] Worker thread exception\n",
                                   static_cast<unsigned long long>(sysdep::currentThreadIdBits()));
   }
@@ -84,14 +87,14 @@ void AsyncSink::stopWorker() noexcept {
       throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur),
                               "AsyncSink worker trying to join itself");
     worker_.join();
-    if (worker_done_) remaining = queue_.size();
+    if (worker_done_) remaining = queue_.size() + undelivered_;
   } catch (...) {
     QARN_LOG_ACTIVE_EXCEPTION("AsyncSink::stop: Caught exception!\n");
     return;
   }
   if (!worker_done_) {
     QARN_LOG_STATUS(Status::WARN, "Irregular worker thread join, some logging events might got lost!\n");
-    remaining = queue_.size();
+    remaining = queue_.size() + undelivered_;
   }
   if (remaining != 0) QARN_LOG_STATUS_FMT(Status::ERROR, "There are %lu remaining events\n", static_cast<unsigned long>(remaining));
   if (std::size_t full = queue_.dropped_full(); full != 0)

@@ -54,6 +54,7 @@ private:
   std::atomic<bool> worker_done_{false};
   std::atomic<bool> overflow_reported_{false};
   std::size_t failedWrites_ = 0;  // worker thread only, read after the join
+  std::size_t undelivered_ = 0;   // events taken from the queue but lost when the worker failed
   std::mutex stopMutex_;
 };
 

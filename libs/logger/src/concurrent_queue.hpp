@@ -33,14 +33,14 @@ public:
     return true;
   }
 
-  /// Waits for a value and moves the oldest one into `out`; false once a stop was requested
-  /// and every value has been taken.
-  bool wait_pop(T& out) {
+  /// Waits for values and moves all queued ones, oldest first, into the empty `batch`; false
+  /// once a stop was requested and every value has been taken. One lock per batch keeps
+  /// producers and the consumer from contending on every value.
+  bool wait_take_all(std::deque<T>& batch) {
     std::unique_lock<std::mutex> lock(mutex_);
     not_empty_.wait(lock, [this] { return stopping_ || !items_.empty(); });
     if (items_.empty()) return false;
-    out = std::move(items_.front());
-    items_.pop_front();
+    batch.swap(items_);
     return true;
   }
 

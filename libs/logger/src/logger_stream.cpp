@@ -7,7 +7,7 @@
 
 namespace qarn::logging {
 
-LoggerStream::~LoggerStream() {
+void LoggerStream::finish() noexcept {
   if (enabled_) {
     try {
       if (!holder_.built()) holder_.emplace();

@@ -15,7 +15,10 @@ public:
   LoggerStream(Logger& logger, Level::type level) : logger_(logger), level_(level), enabled_(logger.isEnabled(level)) {}
   LoggerStream(LoggerStream const&) = delete;
   LoggerStream& operator=(LoggerStream const&) = delete;
-  ~LoggerStream();
+  /// Emits the statement when enabled; a disabled statement with nothing built costs nothing here.
+  ~LoggerStream() {
+    if (enabled_ || holder_.built()) finish();
+  }
 
   bool enabled() const { return enabled_; }
   std::ostream& stream() const {
@@ -27,6 +30,8 @@ public:
   void doHandleAllExceptions() const noexcept;
 
 private:
+  void finish() noexcept;
+
   Logger& logger_;
   Level::type level_;
   bool enabled_;
