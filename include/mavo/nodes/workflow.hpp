@@ -5,6 +5,8 @@
 #include <mavo/nodes/i_parameterized.hpp>
 #include <mavo/nodes/node.hpp>
 
+#include <parameters/parameter_set.hpp>
+
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -14,7 +16,6 @@
 
 namespace qarn::mavo {
 
-class ParameterSet;
 class WorkflowInternals;
 
 /// A node that owns other nodes by name and so forms the processing tree. It passes preparation
