@@ -1,7 +1,7 @@
 #pragma once
 
-// Process and environment queries the logger needs. Kept private to the logger so that it
-// depends on no other component.
+// The process and environment queries of the logger, in the forms its code uses
+// (text paths, a fixed-size time stamp), forwarded to the system utilities.
 
 #include <boost/optional.hpp>
 
