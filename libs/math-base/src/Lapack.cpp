@@ -10,6 +10,11 @@ int dgesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, d
                                               lwork));
 }
 
+int dgesvdC(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, double* u, int ldu, double* vt,
+            int ldvt, double* superb) {
+  return static_cast<int>(LAPACKE_dgesvd(LAPACK_COL_MAJOR, jobu, jobvt, m, n, a, lda, s, u, ldu, vt, ldvt, superb));
+}
+
 int dgeevValues(int n, double* a, int lda, double* wr, double* wi, double* work, int lwork) {
   double dummy = 0;
   return static_cast<int>(

@@ -10,6 +10,11 @@ namespace qarn::math::lapack {
 int dgesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, double* u, int ldu, double* vt,
            int ldvt, double* work, int lwork);
 
+/// The same decomposition through LAPACK's C interface, which sizes its own workspace;
+/// superb receives min(m, n) - 1 values of the unconverged superdiagonal.
+int dgesvdC(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, double* u, int ldu, double* vt,
+            int ldvt, double* superb);
+
 /// Eigenvalues (wr + i wi) of the n x n matrix a (overwritten); no eigenvectors.
 int dgeevValues(int n, double* a, int lda, double* wr, double* wi, double* work, int lwork);
 
