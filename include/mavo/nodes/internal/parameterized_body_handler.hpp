@@ -137,6 +137,8 @@ public:
 
   bool skipComputation() const { return skipComputation_; }
   bool hasBody() const { return body_ != nullptr; }
+  /// Destroys the body, if any; the next getBody makes and configures a new one from the stored set.
+  void discardBody() { body_.reset(); }
 
 private:
   std::shared_ptr<ParameterSet const> parameters_;
