@@ -1,5 +1,6 @@
 #include <cmdline/arg_exception.hpp>
 #include <cmdline/cmd_line.hpp>
+#include <cmdline/multi_switch_arg.hpp>
 #include <cmdline/switch_arg.hpp>
 #include <cmdline/value_arg.hpp>
 
@@ -100,6 +101,26 @@ TEST(CmdLine, WordsThatMatchNothing) {
     cmd.add(a);
     EXPECT_EQ(parseError(cmd, c.args), c.error) << c.args.back();
   }
+}
+
+TEST(CmdLine, CombinedSwitchWords) {
+  CmdLine cmd("msg", ' ', "1.0", true);
+  auto a = makeSwitch("a", "alpha");
+  auto b = makeSwitch("b", "beta");
+  auto v = std::make_shared<MultiSwitchArg>("v", "verbose", "counts");
+  cmd.add(a);
+  cmd.add(b);
+  cmd.add(v);
+  std::vector<std::string> args{"prog", "-avbv", "-v"};
+  cmd.parse(args);
+  EXPECT_TRUE(a->getValue());
+  EXPECT_TRUE(b->getValue());
+  EXPECT_EQ(v->getValue(), 3);
+
+  CmdLine again("msg", ' ', "1.0", true);
+  auto c = makeSwitch("a", "alpha");
+  again.add(c);
+  EXPECT_EQ(parseError(again, {"prog", "-a", "-a"}), "-a (--alpha) -- Argument already set!");
 }
 
 TEST(CmdLine, IgnoreRestStopsOptionsAndDoesNotLeak) {
