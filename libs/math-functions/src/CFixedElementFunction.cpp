@@ -120,7 +120,7 @@ double CFixedElementFunction::evaluateList(double x, int option) const {
   std::size_t k = data.currentElement < n ? data.currentElement : 0;
   for (int wraps = 0;;) {
     if (m_vFuncElems[k]->IsInside(*this, x)) {
-      data.currentElement = k + 1 < n ? static_cast<unsigned>(k + 1) : 0u;
+      data.currentElement = static_cast<unsigned>(k);  // resume at the hit (see CFunctionImp)
       return (*m_vFuncElems[k])(*this, x, option);
     }
     if (++k == n) {

@@ -57,7 +57,10 @@ double CFunctionImp::operator()(double x, int option) const {
   while (true) {
     CFuncBaseElem const& e = *m_vFuncElems[k];
     if (e.IsInside(*this, x)) {
-      cache = (k + 1 < n) ? static_cast<unsigned>(k + 1) : 0u;
+      // The next search starts at the element just hit: dense ascending arguments mostly stay in
+      // it, and the scan moves on to the following element otherwise. (Starting after the hit
+      // would make every repeated hit scan the whole list.)
+      cache = static_cast<unsigned>(k);
       return e(*this, x, option);
     }
     if (++k == n) {
