@@ -55,7 +55,8 @@ public:
   /// True when the latest run was cancelled, by requestCancellation or by an event whose policy
   /// is AbortWorkflow: such a run joins normally but did not complete.
   bool wasAborted() const;
-  /// Number of events of the latest runs that could not be kept (see joinAndMaybeRethrow).
+  /// Number of events of the latest run that could not be kept: while the caller waits in
+  /// joinAndMaybeRethrow, events are taken out of a full queue and kept up to a bound.
   std::uint64_t getNumDroppedEvents() const;
   /// Overall progress of a derived workflow; -1.0 here (no figure available).
   virtual double getProgress();

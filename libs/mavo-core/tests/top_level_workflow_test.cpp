@@ -214,6 +214,23 @@ TEST(TopLevelWorkflow, ManyEventsNeverHangTheRun) {
   EXPECT_EQ(chain.sink.probe().getPackets().size(), static_cast<std::size_t>(items));
 }
 
+TEST(TopLevelWorkflow, ReaderDuringTheRunGetsEveryEventThenNone) {
+  constexpr int items = 5000;
+  Chain chain(
+      items, [](int, IAlgorithmCallback const&) -> int { throw ProcessingEvent("Note", ""); }, {"Note"});
+  chain.stage.setEventPolicy("Note", EventPolicy::Continue);
+  chain.parameterise();
+  chain.top.startExecution();
+  std::size_t received = 0;
+  std::thread reader([&] {
+    while (chain.top.popEventQueue()) ++received;
+    EXPECT_FALSE(chain.top.isExecuting());  // the run clears the flag before it closes the queue
+  });
+  chain.top.joinAndMaybeRethrow();
+  reader.join();
+  EXPECT_EQ(received + chain.drainCount(), static_cast<std::size_t>(items));
+}
+
 TEST(TopLevelWorkflow, DestroyingAnUnjoinedRunWithAFullQueueDoesNotHang) {
   auto done = std::async(std::launch::async, [] {
     Chain chain(

@@ -94,6 +94,7 @@ void TopLevelWorkflow::startExecution() {
     throw;
   }
   in.aborted.store(false);
+  in.droppedEvents.store(0);
   if (!in.eventQueue.isOpen()) in.eventQueue.open();
   try {
     in.run = std::async(std::launch::async, [this] { runExecutionThread(); });
