@@ -189,6 +189,29 @@ TEST(RollingFileSink, ResetOldestFillsSlotsRoundRobin) {
   EXPECT_EQ(readFile(file), line('k'));
 }
 
+TEST(RollingFileSink, UndeletableSlotIsSetAside) {
+  for (char const* type : {"reset-oldest", "steady-rotate"}) {
+    TempDir dir;
+    std::string file = dir.file("u.log");
+    auto sink = makeSink(pathElement(file) + "<max-file-size>10240</max-file-size><max-backups>1</max-backups>"
+                         "<rolling-type>" + type + "</rolling-type>");
+    // A non-empty folder in the backup slot cannot be deleted, only renamed.
+    fs::path slot = sink->getBackupPath(0);
+    fs::create_directories(slot / "keep");
+    testing::internal::CaptureStderr();
+    for (char tag : std::string("abc")) sink->write(Event{line(tag), Level::INFO});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error when trying to delete old log file: " + slot.string() + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("So we rename it to filename: " + slot.string()), std::string::npos) << err;
+    EXPECT_EQ(readFile(slot.string()), line('a') + line('b')) << type;
+    EXPECT_EQ(readFile(file), line('c')) << type;
+    int asideFolders = 0;
+    for (auto const& entry : fs::directory_iterator(dir.path()))
+      asideFolders += fs::is_directory(entry.path()) && fs::exists(entry.path() / "keep");
+    EXPECT_EQ(asideFolders, 1) << type;
+  }
+}
+
 TEST(RollingFileSink, SteadyRotateShiftsBackups) {
   for (int backups : {1, 3}) {
     TempDir dir;
