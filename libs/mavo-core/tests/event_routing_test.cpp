@@ -171,6 +171,22 @@ TEST(GenericNodeBase, ReportedEventsApplyTheirPolicyWithoutInterrupting) {
   }
 }
 
+TEST(GenericNodeBase, UnknownPolicyValueIsRefusedAfterTheEventWasSent) {
+  class OddPolicyNode : public EventNode {
+  public:
+    using EventNode::EventNode;
+    EventPolicy getEventPolicy(std::string const&) const override { return static_cast<EventPolicy>(7); }
+  };
+  TopLevelWorkflow top("T");
+  auto& node = addNewChild<OddPolicyNode>(top, "Odd", std::set<std::string>{"E"});
+  top.setParameters(top.getParameterDefinition());
+  EXPECT_EQ(runtimeMessage([&] { node.reactToEvent(ProcessingEvent("E", "")); }), "Unsupported policy.");
+  EXPECT_EQ(runtimeMessage([&] { node.processEvent(ProcessingEvent("E", "")); }), "Unsupported policy.");
+  auto event = top.tryPopEventQueue();
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->getPathName(), "Odd.E");
+}
+
 TEST(GenericNodeBase, ProgressFollowsTheParentAndItsName) {
   TopLevelWorkflow top("T");
   auto& first = addNewChild<ProgressWorkflow>(top, "First");

@@ -78,8 +78,13 @@ EventPolicy GenericNodeBase::sendEventUpstream(ProcessingEvent const& event) con
   EventPolicy const policy = getEventPolicy(event.getName());
   if (policy == EventPolicy::AbortWorkflow) coreEvent.setAbortFlag(true);
   if (in.logger.isEnabled(Level::INFO)) {
-    LoggerStream(in.logger, Level::INFO) << in.node.getFullNodeName() << " produced event: " << coreEvent
-                                         << "; proceeding according to policy: " << policy;
+    // A failure while the line is built (a policy value that has no name) must not stop the event.
+    LoggerStream line(in.logger, Level::INFO);
+    try {
+      line << in.node.getFullNodeName() << " produced event: " << coreEvent << "; proceeding according to policy: " << policy;
+    } catch (...) {
+      line.doHandleAllExceptions();
+    }
   }
   if (Workflow* parent = in.node.getParentNode()) {
     parent->handleProcessingEvent(coreEvent, in.node.getNodeName());
