@@ -16,12 +16,12 @@ namespace {
 
 using test::RecordingSink;
 
-struct SinkSpec {
+struct SinkEntry {
   boost::shared_ptr<RecordingSink> sink;
   Level::type level;
 };
 
-Logger makeLogger(std::string const& name, Level::type level, std::vector<SinkSpec> const& sinks) {
+Logger makeLogger(std::string const& name, Level::type level, std::vector<SinkEntry> const& sinks) {
   auto impl = boost::make_shared<Logger::Impl>();
   impl->name = name;
   impl->level = level;
