@@ -86,6 +86,8 @@ TEST(TopLevelWorkflow, LifecycleFromConstructionToRepeatedRuns) {
 
   EXPECT_EQ(messageOf([&] { top.startExecution(); }), "Parameters have not been set.");
   EXPECT_FALSE(top.isExecuting());
+  top.requestCancellation();  // no run: nothing to mark, and the next run starts afresh
+  EXPECT_FALSE(top.wasAborted());
   EXPECT_THROW(top.joinAndMaybeRethrow(), std::future_error);
 
   chain.parameterise();

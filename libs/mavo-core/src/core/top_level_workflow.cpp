@@ -144,7 +144,8 @@ void TopLevelWorkflow::joinAndMaybeRethrow() {
 void TopLevelWorkflow::requestCancellation() {
   auto& in = *internals_;
   std::lock_guard<std::mutex> lock(in.cancellationMutex);
-  in.aborted.store(true);
+  // Only a request while a run executes marks that run as not completed.
+  if (in.executing.load()) in.aborted.store(true);
   in.graph.cancel();
 }
 

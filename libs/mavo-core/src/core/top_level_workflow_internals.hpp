@@ -2,6 +2,7 @@
 
 #include <mavo/nodes/core_event.hpp>
 #include <mavo/nodes/switchable_queue.hpp>
+#include <mavo/nodes/top_level_workflow.hpp>
 
 #include <qarn/logging/logger.hpp>
 
@@ -32,7 +33,7 @@ public:
   std::future<void> run;
   std::atomic<bool> executing{false};
   std::mutex cancellationMutex;
-  SwitchableQueue<CoreEvent> eventQueue{2000};
+  SwitchableQueue<CoreEvent> eventQueue{TopLevelWorkflow::eventQueueCapacity};
   std::shared_ptr<ParameterSet> parameters;
 
   /// Set by a cancellation request or an event with abort flag; cleared when a run starts.
