@@ -1,0 +1,19 @@
+#pragma once
+
+#include <datastructures/closed_interval.hpp>
+#include <datastructures/lcms_map.hpp>
+
+namespace qarn::algorithm {
+
+/// Cuts an LC-MS map down to a box in retention time, m/z and intensity. Keeps no state; several
+/// bodies may serve concurrent items.
+class ExtractLCMSMapSubset {
+public:
+  /// Replaces `out` by the spectra of `map` whose RT lies in `rt`, each with the peaks whose m/z
+  /// and intensity lie in `mz` and `intensity` (bounds included). Kept spectra share their
+  /// transformation with `map`. Logs the box at DEBUG.
+  void process(LCMSMap const& map, ClosedInterval<double> const& mz, ClosedInterval<float> const& rt,
+               ClosedInterval<float> const& intensity, LCMSMap& out) const;
+};
+
+}  // namespace qarn::algorithm
