@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace qarn::mavo {
+class TopLevelWorkflow;
+}
+
+namespace qarn::zvx {
+
+/// Builds the top-level workflow of one run: the 4D finder when the argument is true, the 3D
+/// finder otherwise. Throws when the workflow cannot be built.
+using TopLevelWorkflowFactory = std::function<std::unique_ptr<qarn::mavo::TopLevelWorkflow>(bool is4d)>;
+
+/// The finder chosen by the first "--ff" word followed by "3d" or "4d" (the last word is never
+/// read as "--ff"). Without such a pair writes "argument --ff [3d|4d] missing" to standard error
+/// and ends the process with status 1.
+bool is4d(int& argc, char**& argv);
+
+/// The whole program: limits OpenMP to one thread, picks the finder, builds the workflow with
+/// `makeWorkflow`, fills its parameters from the command line and the configuration file, runs
+/// it, prints its events and timing statistics and returns the exit status: 0 after a complete
+/// run (and after "--write", "--version" and "--help"), 1 after any failure, including a run that
+/// an event aborted. Failures are logged at ERROR on "qarn.zvx.cmdline".
+int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflow);
+
+}  // namespace qarn::zvx

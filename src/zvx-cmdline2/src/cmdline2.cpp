@@ -1,0 +1,225 @@
+#include <zvx-cmdline2/cmdline2.hpp>
+
+#include <cmdline/exit_exception.hpp>
+#include <cmdline/values_constraint.hpp>
+#include <config-file/config_file.hpp>
+#include <parameters/key_value_contract_builder.hpp>
+#include <parameters/parameter.hpp>
+#include <parameters/parameter_set.hpp>
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger_stream.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace qarn::zvx {
+
+using qarn::logging::Level;
+using qarn::logging::LoggerStream;
+using qarn::mavo::Parameter;
+using qarn::mavo::ParameterSet;
+
+namespace {
+
+char const* const welcomeMessage =
+    "zvx-cmdline2: feature finder for LC-MS (3d) and trapped-ion-mobility (4d) acquisitions";
+
+/// Any file-system entry of that name, a dangling symbolic link included.
+bool entryExists(std::string const& name) {
+  std::error_code ec;
+  auto const status = std::filesystem::symlink_status(name, ec);
+  return !ec && status.type() != std::filesystem::file_type::not_found;
+}
+
+/// Writes all of `text` to a file that must not exist yet (never through a symbolic link).
+/// False when the file could not be created or written; a partly written file is removed.
+bool writeNewFile(std::string const& name, std::string const& text) {
+  int const fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < text.size()) {
+    ssize_t const n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  if (!ok) ::unlink(name.c_str());
+  return ok;
+}
+
+/// Hands the defaults of optional mapping sources to their targets in every set of the tree
+/// (deepest sets first, the root last), as a value written back from the command line would.
+void propagateMappedDefaults(ParameterSet& parameters) {
+  std::set<std::string> paths;
+  for (auto const& key : parameters.getKeys())
+    for (auto dot = key.find('.'); dot != std::string::npos; dot = key.find('.', dot + 1)) paths.insert(key.substr(0, dot));
+  std::vector<std::string> deepestFirst(paths.begin(), paths.end());
+  std::stable_sort(deepestFirst.begin(), deepestFirst.end(), [](std::string const& a, std::string const& b) {
+    return std::count(a.begin(), a.end(), '.') > std::count(b.begin(), b.end(), '.');
+  });
+  for (auto const& path : deepestFirst)
+    if (auto set = parameters.findParameterSet(path)) set->propagateOptionalDefaultValues();
+  parameters.propagateOptionalDefaultValues();
+}
+
+}  // namespace
+
+ZorvexCmdLine2::ZorvexCmdLine2() : cmd_(welcomeMessage, ' ', "none", true) {}
+
+ZorvexCmdLine2::~ZorvexCmdLine2() = default;
+
+void ZorvexCmdLine2::processArgs(int argc, char const* const* argv, ParameterSet& parameters) {
+  auto logger = qarn::logging::Logger::getLogger("qarn.zvx.cmdline");
+  _addGeneralArgs();
+  _addParameterArgs(parameters);
+
+  std::vector<std::string> words;
+  for (int k = 0; k < argc; ++k) words.emplace_back(argv[k] != nullptr ? argv[k] : "");
+  cmd_.parse(words);
+  // "--version" ends the parse after writing the version; nothing else is done then.
+  if (versionRequested()) throw TCLAPS::ExitException(0);
+
+  if (wasGiven(*write_)) writeConfigFileAndExit();
+  if (wasGiven(*readConfig_)) readConfigFile(readConfig_->getValue());
+
+  _fillParameterSet(parameters, logger);
+
+  if (logger.isEnabled(Level::INFO)) LoggerStream(logger, Level::INFO) << parameters.toString();
+  if (logger.isEnabled(Level::INFO)) {
+    qarn::mavo::KeyValueContractBuilder builder(false, false);
+    LoggerStream(logger, Level::INFO) << "parameters (flat):\n" << parameters.toFlatString(builder);
+  }
+}
+
+void ZorvexCmdLine2::_addGeneralArgs() {
+  std::vector<std::string> const finders{"3d", "4d"};
+  auto constraint = std::make_shared<TCLAPS::ValuesConstraint<std::string>>(finders);
+  ff_ = std::make_shared<TCLAPS::ValueArg<std::string>>("", "ff", "Which feature finder? 3d or 4d", true, "4d", constraint);
+  cmd_.add(ff_);
+  write_ = std::make_shared<TCLAPS::SwitchArg>(
+      "", "write", "if this is set, exe writes parameters to config file 'zvx.config'.", false);
+  cmd_.add(write_);
+  readConfig_ = std::make_shared<TCLAPS::ValueArg<std::string>>(
+      "", "readconfig", "read parameters from config file given by this parameter", false, configFileName, "string");
+  cmd_.add(readConfig_);
+}
+
+void ZorvexCmdLine2::_addParameterArgs(ParameterSet const& parameters) {
+  for (auto const& key : parameters.getKeys()) {
+    Parameter const* parameter = parameters.getParameterObject(key);
+    if (parameter == nullptr) QARN_THROW(std::logic_error("getParameterObject returned null"));
+    if (parameter->isHidden()) continue;
+    auto const& type = parameter->getValue().type();
+    if (type == typeid(bool)) {
+      _addArg<bool>(key, *parameter, "bool");
+    } else if (type == typeid(std::vector<bool>)) {
+      _addArg<std::vector<bool>>(key, *parameter, "list of bool");
+    } else if (type == typeid(std::vector<std::vector<bool>>)) {
+      _addArg<std::vector<std::vector<bool>>>(key, *parameter, "list of list of bool");
+    } else if (!_checkAndAdd<int>(key, *parameter, "integer") && !_checkAndAdd<float>(key, *parameter, "float") &&
+               !_checkAndAdd<double>(key, *parameter, "double") &&
+               !_checkAndAdd<std::string>(key, *parameter, "string")) {
+      QARN_THROW(std::logic_error("parameter " + key + ": type not supported by cmdline tool"));
+    }
+  }
+  for (auto const& entry : parameterArgs_) cmd_.add(entry.second);
+}
+
+template <class T>
+bool ZorvexCmdLine2::_checkAndAdd(std::string const& key, Parameter const& parameter, std::string const& typeName) {
+  auto const& type = parameter.getValue().type();
+  if (type == typeid(T)) {
+    _addArg<T>(key, parameter, typeName);
+  } else if (type == typeid(std::vector<T>)) {
+    _addArg<std::vector<T>>(key, parameter, "list of " + typeName);
+  } else if (type == typeid(std::vector<std::vector<T>>)) {
+    _addArg<std::vector<std::vector<T>>>(key, parameter, "list of list of " + typeName);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+template <class T>
+void ZorvexCmdLine2::_addArg(std::string const& key, Parameter const& parameter, std::string const& typeDescription) {
+  T value = boost::any_cast<T>(parameter.getValue());
+  parameterArgs_[key] = std::make_shared<TCLAPS::ValueArg<T>>("", key, parameter.getDescription(), false,
+                                                              std::move(value), typeDescription);
+}
+
+void ZorvexCmdLine2::_fillParameterSet(ParameterSet& parameters, qarn::logging::Logger& logger) {
+  propagateMappedDefaults(parameters);
+  for (auto const& [key, arg] : parameterArgs_) {
+    // Only values given on the command line or in the configuration file are written: a
+    // parameter given nowhere keeps its state, so a missing required one is caught later.
+    if (wasGiven(*arg)) {
+      parameters.setParameterValue(key, arg->getValueAny());
+      continue;
+    }
+    Parameter const* parameter = parameters.getParameterObject(key);
+    if (parameter != nullptr && parameter->isRequired()) {
+      std::cout << "required argument not set: " << key << std::endl;
+      LoggerStream(logger, Level::WARN) << "required argument not set: " << key;
+    }
+  }
+}
+
+void ZorvexCmdLine2::writeConfigFileAndExit() {
+  std::string const name = configFileName;
+  if (entryExists(name)) {
+    std::cout << "Config file '" << name << "' exists already. Exiting without write." << std::endl;
+    throw TCLAPS::ExitException(0);
+  }
+  auto text = std::make_shared<std::ostringstream>();
+  if (!qarn::cmdline::writeConfig(cmd_, text)) throw TCLAPS::ExitException(1);
+  if (!writeNewFile(name, text->str())) {
+    std::cout << "Could not open output stream for config file '" << name << "'." << std::endl;
+    throw TCLAPS::ExitException(1);
+  }
+  throw TCLAPS::ExitException(0);
+}
+
+void ZorvexCmdLine2::readConfigFile(std::string const& name) {
+  if (!entryExists(name)) {
+    std::cout << "Config file '" << name << "' does not exist." << std::endl;
+    return;
+  }
+  // Only regular files are read: a directory reads as empty and a pipe may never end.
+  std::error_code ec;
+  bool const regular = std::filesystem::is_regular_file(name, ec);
+  std::uintmax_t const size = regular ? std::filesystem::file_size(name, ec) : 0;
+  std::ifstream stream;
+  if (regular && !ec) stream.open(name, std::ios::in | std::ios::binary);
+  if (!stream.is_open()) {
+    std::cout << "Could not read file '" << name << "' (but it does exist)." << std::endl;
+    return;
+  }
+  if (size > maxConfigFileSize) {
+    QARN_THROW(std::runtime_error("Config file '" + name + "' is too large: " + std::to_string(size) +
+                                  " bytes, at most " + std::to_string(maxConfigFileSize) + " are read."));
+  }
+  qarn::cmdline::readConfig(cmd_, stream, true, '=');
+  if (stream.bad()) QARN_THROW(std::runtime_error("Config file '" + name + "' could not be read to its end."));
+}
+
+bool ZorvexCmdLine2::wasGiven(TCLAPS::Arg const& arg) const { return arg.isSet() && !arg.isExclusiveSet(); }
+
+bool ZorvexCmdLine2::versionRequested() const {
+  for (auto const& arg : cmd_.getArgList())
+    if (arg->getName() == "version" && wasGiven(*arg)) return true;
+  return false;
+}
+
+}  // namespace qarn::zvx

@@ -1,0 +1,96 @@
+#include <zvx-cmdline2/program_entry.hpp>
+
+#include <zvx-cmdline2/cmdline2.hpp>
+
+#include <cmdline/exit_exception.hpp>
+#include <mavo/nodes/top_level_workflow.hpp>
+#include <parameters/parameter_set.hpp>
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger_stream.hpp>
+#include <sqlite/cppsqlite3_exception.hpp>
+
+#include <boost/exception/diagnostic_information.hpp>
+
+#include <omp.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+
+namespace qarn::zvx {
+
+using qarn::logging::Level;
+using qarn::logging::LoggerStream;
+
+namespace {
+
+[[noreturn]] void finderMissing() {
+  std::cout.flush();
+  std::cerr << "argument --ff [3d|4d] missing" << std::endl;
+  std::exit(1);
+}
+
+void printEvents(qarn::mavo::TopLevelWorkflow& workflow) {
+  while (auto event = workflow.tryPopEventQueue()) std::cout << "   Event during processing: " << *event << std::endl;
+}
+
+}  // namespace
+
+bool is4d(int& argc, char**& argv) {
+  if (argc <= 2) finderMissing();
+  for (int k = 1; k + 1 < argc; ++k) {
+    if (argv[k] == nullptr || std::strcmp(argv[k], "--ff") != 0 || argv[k + 1] == nullptr) continue;
+    if (std::strcmp(argv[k + 1], "4d") == 0) return true;
+    if (std::strcmp(argv[k + 1], "3d") == 0) return false;
+  }
+  finderMissing();
+}
+
+int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflow) {
+  auto logger = qarn::logging::Logger::getLogger("qarn.zvx.cmdline");
+  omp_set_num_threads(1);
+  try {
+    bool const fourD = is4d(argc, argv);
+    std::unique_ptr<qarn::mavo::TopLevelWorkflow> workflow = makeWorkflow(fourD);
+    if (!workflow) QARN_THROW(std::logic_error("no top-level workflow was built"));
+    qarn::mavo::ParameterSet parameters = workflow->getParameterDefinition();
+    std::cout << "Setting parameters..." << std::endl;
+    ZorvexCmdLine2 cmdLine;
+    cmdLine.processArgs(argc, argv, parameters);
+    workflow->setParameters(parameters);
+
+    std::cout << "Running workflow..." << std::flush;
+    workflow->startExecution();
+    workflow->joinAndMaybeRethrow();
+    std::cout << "  Done." << std::endl;
+    printEvents(*workflow);
+    std::cout << std::endl;
+    workflow->printTimeStatistics(0);
+    std::cout.flush();
+
+    // A run cancelled by an event whose policy aborts the workflow ends without an exception,
+    // but it did not complete: that is a failure.
+    if (workflow->wasAborted()) {
+      LoggerStream(logger, Level::ERROR) << "*** workflow aborted by an event; the run did not complete ***";
+      return 1;
+    }
+    return 0;
+  } catch (TCLAPS::ExitException const& e) {
+    std::cout.flush();
+    return e.getExitStatus();
+  } catch (CppSQLite3Exception const& e) {
+    LoggerStream(logger, Level::ERROR) << "*** caught CppSQLite3Exception ***";
+    LoggerStream(logger, Level::ERROR) << "errorMessage() = " << e.what();
+  } catch (std::exception const& e) {
+    LoggerStream(logger, Level::ERROR) << "*** caught std::exception: ***";
+    LoggerStream(logger, Level::ERROR) << "what() = " << e.what();
+    LoggerStream(logger, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
+  } catch (...) {
+    LoggerStream(logger, Level::ERROR) << "*** caught unknown exception ***";
+  }
+  std::cout.flush();
+  return 1;
+}
+
+}  // namespace qarn::zvx

@@ -1,0 +1,105 @@
+#include "child_run.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace zvx_test {
+
+namespace {
+
+std::vector<LogRecord> parseLog(std::string const& text) {
+  // "YYYY-MM-DD hh:mm:ss.ffffff [tid=0x...] [LEVEL] name: message", messages may span lines.
+  static std::regex const head(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6} \[tid=0x[0-9a-fA-F]+\] \[(.{5})\] ([^:]+): (.*)$)");
+  std::vector<LogRecord> records;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (std::regex_match(line, m, head)) {
+      records.push_back({m[1].str(), m[2].str(), m[3].str()});
+    } else if (!records.empty()) {
+      records.back().message += "\n" + line;
+    }
+  }
+  return records;
+}
+
+}  // namespace
+
+std::vector<std::string> RunResult::entryRecords(std::string const& level) const {
+  std::vector<std::string> messages;
+  for (auto const& record : log)
+    if (record.logger == "qarn.zvx.cmdline" && record.level == level) messages.push_back(record.message);
+  return messages;
+}
+
+RunResult runChild(std::string const& program, TempDir const& dir, std::vector<std::string> const& args,
+                   std::vector<std::pair<std::string, std::string>> const& env, std::string const& workDir) {
+  std::string const logPath = dir.file("log.txt");
+  std::string const confPath = dir.file("logconf.xml");
+  writeFile(confPath,
+            "<qarn-logconf><sink name=\"file\" class=\"qarn.logging.RollingFileSink\"><file-path>" + logPath +
+                "</file-path></sink><root level=\"INFO\"><sink ref=\"file\"/></root></qarn-logconf>");
+  boost::system::error_code ec;
+  boost::filesystem::remove(logPath, ec);
+
+  std::vector<std::string> envStrings = {"TZ=UTC", "LC_ALL=C", "HOME=" + dir.path().string(),
+                                         "QARN_LOGGING_LOGCONF_PATH=" + confPath};
+  for (char const* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (char const* value = std::getenv(passed)) envStrings.push_back(std::string(passed) + "=" + value);
+  for (auto const& [name, value] : env) envStrings.push_back(name + "=" + value);
+
+  std::string programCopy = program;
+  std::vector<std::string> argCopies = args;
+  std::vector<char*> argv{programCopy.data()};
+  for (auto& a : argCopies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  std::string const outPath = dir.file("child.out"), errPath = dir.file("child.err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string const childDir = workDir.empty() ? dir.path().string() : workDir;
+  posix_spawn_file_actions_addchdir_np(&actions, childDir.c_str());
+  pid_t pid = 0;
+  int const rc = posix_spawn(&pid, programCopy.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("could not start " + program);
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  RunResult result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.out = readFile(outPath);
+  result.err = readFile(errPath);
+  boost::filesystem::remove(outPath, ec);
+  boost::filesystem::remove(errPath, ec);
+  result.log = parseLog(readFile(logPath));
+  return result;
+}
+
+RunResult runEntry(TempDir const& dir, std::vector<std::string> const& args,
+                   std::vector<std::pair<std::string, std::string>> const& env, std::string const& workDir) {
+  return runChild(ZVX_TEST_PROGRAM, dir, args, env, workDir);
+}
+
+std::string maskTimes(std::string const& text) {
+  static std::regex const stamp(R"(\[@[^\]]*\])");
+  static std::regex const average(R"(AVG WALLTIME PER ITEM = [^s\]]*s\])");
+  return std::regex_replace(std::regex_replace(text, stamp, "[@T]"), average, "AVG WALLTIME PER ITEM = Ts]");
+}
+
+}  // namespace zvx_test

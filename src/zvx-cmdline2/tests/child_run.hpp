@@ -1,0 +1,44 @@
+#pragma once
+
+#include "temp_dir.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zvx_test {
+
+/// One log record of the child: level word (padded, as "INFO "), logger name and message.
+struct LogRecord {
+  std::string level;
+  std::string logger;
+  std::string message;
+};
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::vector<LogRecord> log;
+
+  /// The messages of the records of that level on "qarn.zvx.cmdline", in order.
+  std::vector<std::string> entryRecords(std::string const& level) const;
+};
+
+/// Runs `program` with `args` in `dir` as working directory, with a clean environment (TZ=UTC,
+/// LC_ALL=C, the sanitizer options, a logger configuration that writes every record of INFO
+/// and above to "log.txt" in `dir`) plus `env`. Returns its exit status, its standard output
+/// and standard error, and its log records.
+/// `workDir` replaces `dir` as working directory when not empty.
+RunResult runChild(std::string const& program, TempDir const& dir, std::vector<std::string> const& args,
+                   std::vector<std::pair<std::string, std::string>> const& env = {}, std::string const& workDir = {});
+
+/// The test program: the program entry with the test workflow.
+RunResult runEntry(TempDir const& dir, std::vector<std::string> const& args,
+                   std::vector<std::pair<std::string, std::string>> const& env = {}, std::string const& workDir = {});
+
+/// Replaces the event time stamps ("[@...]") by "[@T]" and the average times of the timing
+/// table by "Ts".
+std::string maskTimes(std::string const& text);
+
+}  // namespace zvx_test

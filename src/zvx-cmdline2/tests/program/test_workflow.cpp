@@ -1,0 +1,42 @@
+#include "test_workflow.hpp"
+
+#include "test_sink.hpp"
+#include "test_source.hpp"
+
+#include <mavo/nodes/add_new_child.hpp>
+#include <parameters/parameter_set.hpp>
+
+#include <boost/any.hpp>
+
+namespace zvx_test {
+
+using qarn::mavo::EventPolicy;
+using qarn::mavo::ParameterSet;
+
+TestWorkflow::TestWorkflow(std::string const& name, std::string extra) : TopLevelWorkflow(name), extra_(std::move(extra)) {
+  auto& source = qarn::mavo::addNewChild<TestSource>(*this, "Source");
+  auto& sink = qarn::mavo::addNewChild<TestSink>(*this, "Sink");
+  sink.setEventPolicy("Noted", EventPolicy::Continue);
+  sink.setEventPolicy("Skipped", EventPolicy::SuppressOutput);
+  sink.setEventPolicy("Fatal", EventPolicy::AbortWorkflow);
+  qarn::mavo::ports_details::makeEdge<0, 0>(&source, &sink);
+}
+
+TestWorkflow::~TestWorkflow() = default;
+
+void TestWorkflow::addOwnParameterDefinition(ParameterSet& definition) const {
+  definition.addParameter("analysisDirectory", "acquisition directory", std::string(), true);
+  definition.addParameter("chargeLimit", "highest charge of the run", 4, false);
+  definition.addParameter("derivedName", "name derived from the acquisition", std::string("unset"), false);
+  definition.hideParameter("derivedName");
+  definition.mapParameter("chargeLimit", "Sink.maxCharge");
+  if (extra_ == "long") definition.addParameter("bigCount", "a count of a type without command-line form", 5L, false);
+  if (extra_ == "ff") definition.addParameter("ff", "clashes with the finder option", std::string("x"), false);
+}
+
+void TestWorkflow::determineDependentParameters(ParameterSet& parameters) {
+  auto const directory = boost::any_cast<std::string>(parameters.getParameterValueAny("analysisDirectory"));
+  parameters.setAndHideParameter("derivedName", directory + ".derived");
+}
+
+}  // namespace zvx_test

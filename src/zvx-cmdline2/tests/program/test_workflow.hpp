@@ -1,0 +1,26 @@
+#pragma once
+
+#include <mavo/nodes/top_level_workflow.hpp>
+
+#include <string>
+
+namespace zvx_test {
+
+/// A top-level workflow of one source and one sink with parameters of its own: the required
+/// "analysisDirectory", "chargeLimit" (mapped to the sink's "maxCharge") and the hidden
+/// "derivedName", filled from the directory when the parameters are set. `extra` adds one more
+/// parameter: "long" a parameter of a type the command line does not support, "ff" a
+/// parameter named like a general option.
+class TestWorkflow : public qarn::mavo::TopLevelWorkflow {
+public:
+  TestWorkflow(std::string const& name, std::string extra);
+  ~TestWorkflow() override;
+
+  void addOwnParameterDefinition(qarn::mavo::ParameterSet& definition) const override;
+  void determineDependentParameters(qarn::mavo::ParameterSet& parameters) override;
+
+private:
+  std::string extra_;
+};
+
+}  // namespace zvx_test
