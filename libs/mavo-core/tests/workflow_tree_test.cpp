@@ -117,6 +117,7 @@ TEST(WorkflowTree, AddRemoveAndLookupErrorsLeaveTheTreeUnchanged) {
   auto orphan = std::make_unique<PlainNode>(top, "O");
   orphan->setParentNode(&a);
   EXPECT_EQ(messageOf<std::runtime_error>([&] { top.addChild(std::move(orphan)); }), "Node already has a parent Workflow.");
+  EXPECT_EQ(messageOf<std::invalid_argument>([&] { top.addChild(nullptr); }), "Cannot add child node: no node given.");
 }
 
 TEST(WorkflowTree, CallbacksRunLastRegisteredFirst) {

@@ -87,6 +87,7 @@ void Workflow::prepareForExecution() {
 }
 
 Node& Workflow::addChild(std::unique_ptr<Node> node) {
+  if (!node) QARN_THROW(std::invalid_argument("Cannot add child node: no node given."));
   if (node->getParentNode() != nullptr) QARN_THROW(std::runtime_error("Node already has a parent Workflow."));
   if (node->getNodeName().empty()) {
     std::string const name = "<" + generatedNameStem() + "#" + std::to_string(internals_->nameCounter++) + ">";
