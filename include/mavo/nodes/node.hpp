@@ -22,6 +22,7 @@ public:
   using NameCallback = std::function<void(std::string const&)>;
   using ParentCallback = std::function<void(Workflow*)>;
   using PreparationCallback = std::function<void()>;
+  using RunEndCallback = std::function<void()>;
 
   Node(ITopLevelWorkflow& topLevelWorkflow, std::string const& name);
   Node(Node const&) = delete;
@@ -34,6 +35,11 @@ public:
   virtual void startSending();
   /// Empties the recorded times, then runs the preparation callbacks (last registered first).
   virtual void prepareForExecution();
+  /// Called once the graph of a run has no work left (not after a run that failed with an
+  /// exception): runs the run-end callbacks in the order registered. Nodes that still hold items
+  /// report them here; an exception from a callback is passed on after the others have run and
+  /// fails the run.
+  virtual void finishExecution();
 
   std::string const& getNodeName() const { return name_; }
   Workflow* getParentNode() const { return parent_; }
@@ -47,6 +53,7 @@ public:
   void registerNewNameCallback(NameCallback callback);
   void registerNewParentCallback(ParentCallback callback);
   void registerPreparationCallback(PreparationCallback callback);
+  void registerRunEndCallback(RunEndCallback callback);
 
   /// Appends one processing time; lock-free and safe from many threads at once.
   void recordNewTime(std::chrono::duration<double> seconds);
@@ -63,6 +70,7 @@ private:
   std::list<NameCallback> nameCallbacks_;
   std::list<ParentCallback> parentCallbacks_;
   std::list<PreparationCallback> preparationCallbacks_;
+  std::list<RunEndCallback> runEndCallbacks_;
 };
 
 }  // namespace qarn::mavo

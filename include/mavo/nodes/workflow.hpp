@@ -30,6 +30,9 @@ public:
   void startSending() override;
   /// The workflow's own node preparation, then every child's, in the order added.
   void prepareForExecution() override;
+  /// The workflow's own run-end callbacks, then every child's, in the order added; the first
+  /// exception is passed on after all have run.
+  void finishExecution() override;
 
   /// A set named after the workflow with one child set per child that has parameters, then the own ones.
   ParameterSet getParameterDefinition() const override;

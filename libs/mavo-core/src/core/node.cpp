@@ -1,6 +1,7 @@
 #include <mavo/nodes/node.hpp>
 #include <mavo/nodes/workflow.hpp>
 
+#include <exception>
 #include <numeric>
 
 namespace qarn::mavo {
@@ -23,6 +24,18 @@ void Node::prepareForExecution() {
   for (auto const& callback : preparationCallbacks_) callback();
 }
 
+void Node::finishExecution() {
+  std::exception_ptr first;
+  for (auto const& callback : runEndCallbacks_) {
+    try {
+      callback();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
+
 void Node::setNodeName(std::string const& name) {
   name_ = name;
   for (auto const& callback : nameCallbacks_) callback(name_);
@@ -40,6 +53,8 @@ void Node::registerNewParentCallback(ParentCallback callback) { parentCallbacks_
 void Node::registerPreparationCallback(PreparationCallback callback) {
   preparationCallbacks_.push_front(std::move(callback));
 }
+
+void Node::registerRunEndCallback(RunEndCallback callback) { runEndCallbacks_.push_back(std::move(callback)); }
 
 void Node::recordNewTime(std::chrono::duration<double> seconds) { processingTimes_.push_back(seconds.count()); }
 

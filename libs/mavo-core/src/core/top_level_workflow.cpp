@@ -115,6 +115,8 @@ void TopLevelWorkflow::runExecutionThread() {
   startSending();
   // wait_for_all enters the graph's own arena and takes part in its tasks until none is left.
   in.graph.wait_for_all();
+  // Nodes that still hold items once the graph is idle report them; a failure there fails the run.
+  finishExecution();
 }
 
 void TopLevelWorkflow::joinAndMaybeRethrow() {

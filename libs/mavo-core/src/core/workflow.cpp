@@ -7,6 +7,7 @@
 #include <boost/core/demangle.hpp>
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -84,6 +85,23 @@ void Workflow::startSending() {
 void Workflow::prepareForExecution() {
   Node::prepareForExecution();
   for (auto const& child : internals_->children) child->prepareForExecution();
+}
+
+void Workflow::finishExecution() {
+  std::exception_ptr first;
+  try {
+    Node::finishExecution();
+  } catch (...) {
+    first = std::current_exception();
+  }
+  for (auto const& child : internals_->children) {
+    try {
+      child->finishExecution();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 Node& Workflow::addChild(std::unique_ptr<Node> node) {
