@@ -34,10 +34,10 @@ std::vector<LogRecord> parseLog(std::string const& text) {
 
 }  // namespace
 
-std::vector<std::string> RunResult::entryRecords(std::string const& level) const {
+std::vector<std::string> RunResult::records(std::string const& logger, std::string const& level) const {
   std::vector<std::string> messages;
   for (auto const& record : log)
-    if (record.logger == "qarn.zvx.cmdline" && record.level == level) messages.push_back(record.message);
+    if (record.logger == logger && record.level == level) messages.push_back(record.message);
   return messages;
 }
 

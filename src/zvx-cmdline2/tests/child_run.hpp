@@ -21,8 +21,10 @@ struct RunResult {
   std::string err;
   std::vector<LogRecord> log;
 
+  /// The messages of the records of that level on that logger, in order.
+  std::vector<std::string> records(std::string const& logger, std::string const& level) const;
   /// The messages of the records of that level on "qarn.zvx.cmdline", in order.
-  std::vector<std::string> entryRecords(std::string const& level) const;
+  std::vector<std::string> entryRecords(std::string const& level) const { return records("qarn.zvx.cmdline", level); }
 };
 
 /// Runs `program` with `args` in `dir` as working directory, with a clean environment (TZ=UTC,

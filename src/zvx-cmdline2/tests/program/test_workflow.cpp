@@ -35,6 +35,8 @@ void TestWorkflow::addOwnParameterDefinition(ParameterSet& definition) const {
 }
 
 void TestWorkflow::determineDependentParameters(ParameterSet& parameters) {
+  // A missing directory is left to the check of required parameters.
+  if (!parameters.isParameterSet("analysisDirectory")) return;
   auto const directory = boost::any_cast<std::string>(parameters.getParameterValueAny("analysisDirectory"));
   parameters.setAndHideParameter("derivedName", directory + ".derived");
 }
