@@ -15,6 +15,9 @@ namespace qarn::algorithm::utils {
 namespace {
 
 using P = CharacteristicPoint;
+constexpr auto maximum = kindOfCharacteristicPoint::maximum;
+constexpr auto minimum = kindOfCharacteristicPoint::minimum;
+constexpr auto border = kindOfCharacteristicPoint::border;
 
 std::vector<double> positions(std::size_t n) {
   std::vector<double> x(n);

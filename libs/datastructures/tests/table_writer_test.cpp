@@ -99,6 +99,19 @@ TEST(WriteTable, NestedTablesFollowTheirRowOneLevelDeeper) {
   EXPECT_EQ(level, -1);
 }
 
+TEST(WriteTable, CompositeCells) {
+  using Attrs = AttributeList<Attribute<tags::Area, std::optional<float>>, Attribute<CharacteristicPoints, characteristic_points_type>,
+                              Attribute<tags::PeakInterval<tags::MZ>, ClosedInterval<double>>>;
+  TableC<Attrs> t({std::optional<float>(2.5f), std::nullopt},
+                  {characteristic_points_type{{kindOfCharacteristicPoint::maximum, 3}, {kindOfCharacteristicPoint::border, 9}},
+                   characteristic_points_type{}},
+                  {ClosedInterval<double>(1, 2), ClosedInterval<double>(3, 4)});
+  std::ostringstream os;
+  int level = -1;
+  writeTable(os, t, false, level);
+  EXPECT_EQ(os.str(), "2.5\t(0,3),(4,9)\t[1, 2]\n\t\t[3, 4]\n");
+}
+
 TEST(WriteTable, NegativeLevelIsAProgrammingError) {
   std::ostringstream os;
   int level = -5;

@@ -8,7 +8,7 @@ namespace qarn::algorithm::utils {
 
 /// A remarkable point of a sampled curve: a maximum, a minimum or a border point.
 struct CharacteristicPoint {
-  kindOfCharacteristicPoint kind = border;
+  kindOfCharacteristicPoint kind = kindOfCharacteristicPoint::border;
   /// Position on the x axis (fractional for refined extrema).
   double x = 0.0;
   /// Curve value at x (interpolated for extrema).

@@ -130,17 +130,17 @@ void curveDiscussion(XRange const& x, YRange const& y, Out out) {
   details::replaceEqualYPoints(x, y, xs, ys, idx);
   auto const xb = std::ranges::begin(x);
   auto const yb = std::ranges::begin(y);
-  *out++ = CharacteristicPoint{border, static_cast<double>(xb[0]), static_cast<double>(yb[0]), 0};
+  *out++ = CharacteristicPoint{kindOfCharacteristicPoint::border, static_cast<double>(xb[0]), static_cast<double>(yb[0]), 0};
   std::size_t const m = xs.size();
   for (std::size_t i = 1; i + 1 < m; ++i) {
     bool const isMax = ys[i] > ys[i - 1] && ys[i] > ys[i + 1];
     bool const isMin = !isMax && ys[i] < ys[i - 1] && ys[i] < ys[i + 1];
     if (!isMax && !isMin) continue;
-    CharacteristicPoint p{isMax ? maximum : minimum, 0.0, 0.0, idx[i]};
+    CharacteristicPoint p{isMax ? kindOfCharacteristicPoint::maximum : kindOfCharacteristicPoint::minimum, 0.0, 0.0, idx[i]};
     interpolate_maximum(xs, ys, i, isMin, p.x, p.y);
     *out++ = p;
   }
-  *out++ = CharacteristicPoint{border, static_cast<double>(xb[n - 1]), static_cast<double>(yb[n - 1]), n - 1};
+  *out++ = CharacteristicPoint{kindOfCharacteristicPoint::border, static_cast<double>(xb[n - 1]), static_cast<double>(yb[n - 1]), n - 1};
 }
 
 }  // namespace qarn::algorithm::utils

@@ -38,7 +38,7 @@ namespace qarn::algorithm {
 
 /// Kind of a characteristic point of a sampled curve. Values 2 and 3 belong to a derivative-based
 /// curve analysis that nothing here produces.
-enum kindOfCharacteristicPoint : int { maximum = 0, minimum = 1, border = 4 };
+enum class kindOfCharacteristicPoint : int { maximum = 0, minimum = 1, border = 4 };
 
 /// Characteristic points attached to a cluster: kind and row index.
 struct CharacteristicPoints {};
