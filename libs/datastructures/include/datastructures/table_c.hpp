@@ -70,7 +70,8 @@ public:
 
   /// Overwrites the `Tag` column in place with the values of `range`, which must hold exactly
   /// size() values; otherwise std::invalid_argument and the column is unchanged.
-  template <class Tag, std::ranges::forward_range R>
+  template <class Tag, std::ranges::input_range R>
+    requires(std::ranges::sized_range<R> || std::ranges::forward_range<R>)
   void setColumnRange(R&& range) {
     auto const n = static_cast<std::size_t>(std::ranges::distance(range));
     if (n != size_) table_detail::throwRangeSizeMismatch(n, size_);
