@@ -51,6 +51,14 @@ TopLevelWorkflow::~TopLevelWorkflow() {
       // the outcome of an unjoined run is discarded
     }
   }
+  // Making edges already schedules flow-graph tasks (a buffer node offers its items to a new
+  // successor), also in a workflow that never ran; they must be gone before their nodes are.
+  in.graph.cancel();
+  try {
+    in.graph.wait_for_all();
+  } catch (...) {
+    // a destructor must not throw; nothing is left to report to
+  }
   deleteAllChildren();
   internals_.reset();
 }
