@@ -42,6 +42,7 @@ public:
   using wfitem_type = ItemOf<typename Body::input_typelist>;
   using tbb_node_type = tbb::flow::multifunction_node<wfitem_type, std::tuple<wfitem_type, wfitem_type>, tbb::flow::queueing>;
   using output_ports_type = typename tbb_node_type::output_ports_type;
+  using output_port_type = std::tuple_element_t<0, output_ports_type>;
 
   /// The flow-graph body: routes one item.
   class RouterBody {
@@ -50,7 +51,7 @@ public:
     void operator()(wfitem_type const& item, output_ports_type& ports) const { router_->route(item, ports); }
 
     /// Port 0 or port 1; std::out_of_range "Index out of range." for any other index.
-    static tbb::flow::multifunction_output<wfitem_type>& getNthTupleEntry(output_ports_type& ports, std::size_t index) {
+    static output_port_type& getNthTupleEntry(output_ports_type& ports, std::size_t index) {
       if (index == 0) return std::get<0>(ports);
       if (index == 1) return std::get<1>(ports);
       QARN_THROW(std::out_of_range("Index out of range."));
