@@ -98,8 +98,9 @@ template <class L>
 class Collector : public Node, public Inputs<L> {
 public:
   using item_type = ItemOf<L>;
-  Collector(ITopLevelWorkflow& topLevel, std::string const& name)
-      : Node(topLevel, name), stage_(topLevel.get_tbb_flow_graph(), tbb::flow::unlimited, [this](item_type const& item) {
+  /// Concurrency 1 keeps the arrival order.
+  Collector(ITopLevelWorkflow& topLevel, std::string const& name, std::size_t concurrency = tbb::flow::unlimited)
+      : Node(topLevel, name), stage_(topLevel.get_tbb_flow_graph(), concurrency, [this](item_type const& item) {
           std::lock_guard<std::mutex> lock(mutex_);
           items_.push_back(item);
           return tbb::flow::continue_msg();
