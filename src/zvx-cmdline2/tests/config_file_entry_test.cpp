@@ -45,7 +45,7 @@ std::string flatRecord(RunResult const& r) {
   return {};
 }
 
-std::string itemsLine(std::string const& count) { return "  Sink [NUM PROCESSED ITEMS = " + count + ";"; }
+std::string itemsLine(std::string const& count) { return "  Source [NUM PROCESSED ITEMS = " + count + ";"; }
 
 TEST(ConfigFileEntry, WriteStoresEveryOptionNewestFirstAndStops) {
   TempDir dir;
@@ -89,6 +89,7 @@ TEST(ConfigFileEntry, WriteThatCannotCreateTheFileFails) {
   auto r = runEntry(dir, writeArgs, {}, "/proc");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Setting parameters...\nCould not open output stream for config file 'zvx.config'.\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(ConfigFileEntry, WrittenFileReadBackGivesTheSameParameters) {
@@ -166,6 +167,7 @@ TEST(ConfigFileEntry, BadConfigFilesFailTheRun) {
     auto r = runEntry(dir, {"--ff", "3d", "--analysisDirectory", "/d", "--readconfig", "run.cfg"});
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_THAT(r.out, Not(HasSubstr("Running workflow"))) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
     auto const errors = r.entryRecords("ERROR");
     ASSERT_EQ(errors.size(), 3u) << c.name;
     EXPECT_THAT(errors[1], HasSubstr(c.what)) << c.name;

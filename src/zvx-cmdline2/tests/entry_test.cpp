@@ -27,8 +27,10 @@ std::vector<std::string> withDirectory(std::vector<std::string> args) {
   return args;
 }
 
-std::string timingTable(std::string const& workflow, std::string const& sinkItems) {
+/// The timing table of the test workflow; a node without items collects no statistics and is left out.
+std::string timingTable(std::string const& workflow, std::string const& sourceItems, std::string const& sinkItems) {
   std::string table = "Time statistics (only listing nodes that collect such statistics):\n" + workflow + "\n";
+  if (!sourceItems.empty()) table += "  Source [NUM PROCESSED ITEMS = " + sourceItems + "; AVG WALLTIME PER ITEM = Ts]\n";
   if (!sinkItems.empty()) table += "  Sink [NUM PROCESSED ITEMS = " + sinkItems + "; AVG WALLTIME PER ITEM = Ts]\n";
   return table + "\n";
 }
@@ -78,7 +80,7 @@ TEST(ProgramEntry, CompleteRunPrintsStagesAndTimingTable) {
     TempDir dir;
     auto r = runEntry(dir, c.args);
     EXPECT_EQ(r.status, 0) << c.workflow << " " << c.items;
-    EXPECT_EQ(maskTimes(r.out), "Setting parameters...\nRunning workflow...  Done.\n\n" + timingTable(c.workflow, c.items));
+    EXPECT_EQ(maskTimes(r.out), "Setting parameters...\nRunning workflow...  Done.\n\n" + timingTable(c.workflow, c.items, c.items));
     EXPECT_EQ(r.err, "");
     EXPECT_THAT(r.entryRecords("ERROR"), IsEmpty());
   }
@@ -109,13 +111,14 @@ TEST(ProgramEntry, EventsArePrintedAfterTheRunAndAnAbortingEventFailsIt) {
     expected += "\n";
     std::string const out = maskTimes(r.out);
     if (c.status == 0) {
-      EXPECT_EQ(out, expected + timingTable("Test3d", c.items)) << c.raise;
+      EXPECT_EQ(out, expected + timingTable("Test3d", "3", c.items)) << c.raise;
       EXPECT_THAT(r.entryRecords("ERROR"), IsEmpty()) << c.raise;
     } else {
       // How many items the sink finished before the cancellation took effect varies.
       EXPECT_THAT(out, StartsWith(expected + "Time statistics (only listing nodes that collect such statistics):\nTest3d\n"))
           << c.raise;
       EXPECT_THAT(r.entryRecords("ERROR"), ElementsAre("*** workflow aborted by an event; the run did not complete ***"));
+      EXPECT_EQ(r.err, "") << c.raise;
     }
   }
 }
@@ -140,7 +143,7 @@ TEST(ProgramEntry, FailuresAreLoggedAsErrorRecordsAndExitWithOne) {
   std::string const setting = "Setting parameters...\n";
   std::vector<Case> const cases = {
       {"failure inside the run", withDirectory({"--Sink.raiseOn", "0", "--Sink.raise", "(exception)"}), {},
-       setting + "Running workflow...", true, "what() = test sink failed on item 0, maxCharge 4", "test_sink.cpp"},
+       setting + "Running workflow...", true, "what() = test sink failed on item 0, maxCharge 4", "test_sink_body.cpp"},
       {"missing required parameter", {"--ff", "3d", "--Source.count", "2"}, {},
        setting + "required argument not set: analysisDirectory\n", true, "analysisDirectory", "required but not set"},
       {"unknown option", withDirectory({"--nosuch", "1"}), {}, setting, true, "Couldn't find match for argument",
@@ -169,6 +172,7 @@ TEST(ProgramEntry, FailuresAreLoggedAsErrorRecordsAndExitWithOne) {
     else
       EXPECT_THAT(r.out, StartsWith(c.stdoutStart)) << c.name;
     EXPECT_THAT(r.out, Not(HasSubstr("Done."))) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
     auto const errors = r.entryRecords("ERROR");
     ASSERT_EQ(errors.size(), 3u) << c.name;
     EXPECT_EQ(errors[0], "*** caught std::exception: ***") << c.name;
@@ -184,6 +188,7 @@ TEST(ProgramEntry, DatabaseFailureHasItsOwnReport) {
   auto r = runEntry(dir, withDirectory({"--Sink.raiseOn", "2", "--Sink.raise", "(database)"}));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Setting parameters...\nRunning workflow...");
+  EXPECT_EQ(r.err, "");
   EXPECT_THAT(r.entryRecords("ERROR"), ElementsAre("*** caught CppSQLite3Exception ***",
                                                    "errorMessage() = SQLITE_CORRUPT[11]: test database is malformed"));
 }
@@ -223,7 +228,7 @@ TEST(ProgramEntry, LaterOptionWordWinsWithANotice) {
   auto r = runEntry(dir, withDirectory({"--Source.count", "1", "--Source.count", "2"}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(maskTimes(r.out), "Setting parameters...\nArgument already set - overwriting: (--Source.count)\n"
-                              "Running workflow...  Done.\n\n" + timingTable("Test3d", "2"));
+                              "Running workflow...  Done.\n\n" + timingTable("Test3d", "2", "2"));
 }
 
 TEST(ProgramEntry, HelpAndVersionEndTheProgramWithZero) {

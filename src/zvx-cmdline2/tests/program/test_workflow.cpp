@@ -1,9 +1,11 @@
 #include "test_workflow.hpp"
 
-#include "test_sink.hpp"
-#include "test_source.hpp"
+#include "test_sink_body.hpp"
+#include "test_source_body.hpp"
 
 #include <mavo/nodes/add_new_child.hpp>
+#include <mavo/nodes/sink_node.hpp>
+#include <mavo/nodes/source_node.hpp>
 #include <parameters/parameter_set.hpp>
 
 #include <boost/any.hpp>
@@ -14,8 +16,8 @@ using qarn::mavo::EventPolicy;
 using qarn::mavo::ParameterSet;
 
 TestWorkflow::TestWorkflow(std::string const& name, std::string extra) : TopLevelWorkflow(name), extra_(std::move(extra)) {
-  auto& source = qarn::mavo::addNewChild<TestSource>(*this, "Source");
-  auto& sink = qarn::mavo::addNewChild<TestSink>(*this, "Sink");
+  auto& source = qarn::mavo::addNewChild<qarn::mavo::SourceNode<TestSourceBody>>(*this, "Source");
+  auto& sink = qarn::mavo::addNewChild<qarn::mavo::SinkNode<TestSinkBody, true>>(*this, "Sink");
   sink.setEventPolicy("Noted", EventPolicy::Continue);
   sink.setEventPolicy("Skipped", EventPolicy::SuppressOutput);
   sink.setEventPolicy("Fatal", EventPolicy::AbortWorkflow);
