@@ -2,10 +2,13 @@
 
 #include <mavo/nodes/algorithm_node.hpp>
 #include <mavo/nodes/buffer_node.hpp>
+#include <mavo/nodes/function_node.hpp>
 #include <mavo/nodes/limiter_node.hpp>
 #include <mavo/nodes/source_node.hpp>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace node_test;
 
@@ -121,5 +124,34 @@ TEST(LimiterNode, SuppressedItemOfTheReleasingNodeFreesItsSlot) {
     EXPECT_EQ(outputs.load(), 5);
     EXPECT_EQ(node.getNumProcessedItems(), 5u);
   }
+  EXPECT_EQ(CountingBody::maxInside.load(), 1);
+}
+
+// A source keeps the item a full limiter refused and offers it again once a slot is free, so a
+// source may feed a limiter without a buffer in between.
+TEST(LimiterNode, SourceHoldsARefusedItemUntilTheLimiterTakesIt) {
+  Harness h;
+  auto& source = addNewChild<SourceNode<IntSourceBody>>(h.w, "Source");
+  auto& limiter = addNewChild<LimiterNode<IntList>>(h.w, 1);
+  auto& node = addNewChild<AlgorithmNode<CountingBody>>(h.w, "Node");
+  auto& out = addNewChild<Collector>(h.w, "Out");
+  auto& toInt = addNewChild<FunctionNode<boost::mpl::vector<double>, IntList>>(
+      h.w,
+      [](ItemOf<boost::mpl::vector<double>> const& item) {
+        return IntItem(std::make_tuple(std::make_shared<int>(static_cast<int>(*std::get<0>(item.getData())) + 1)), item);
+      },
+      "ToInt");
+  ports_details::makeEdge<0, 0>(&source, &limiter);
+  ports_details::makeEdge<0, 0>(&limiter, &node);
+  ports_details::makeEdge<0, 0>(&node, &toInt);
+  ports_details::makeEdge<0, 0>(&toInt, &out);
+  CountingBody::maxInside = 0;
+  tbb::flow::make_edge(node.continue_port(), limiter.decrement_port());
+  h.parameterise([](ParameterSet& p) { p.findParameterSet("W.Source")->setParameterValue("count", 8); });
+  h.run();
+  auto values = out.items.values();
+  std::sort(values.begin(), values.end());  // the library does not keep the order here
+  EXPECT_EQ(values, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(source.getNumProcessedItems(), 8u);
   EXPECT_EQ(CountingBody::maxInside.load(), 1);
 }
