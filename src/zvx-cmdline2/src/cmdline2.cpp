@@ -41,22 +41,28 @@ bool entryExists(std::string const& name) {
   return !ec && status.type() != std::filesystem::file_type::not_found;
 }
 
+enum class WriteOutcome { Written, NotCreated, NotWritten };
+
 /// Writes all of `text` to a file that must not exist yet (never through a symbolic link).
-/// False when the file could not be created or written; a partly written file is removed.
-bool writeNewFile(std::string const& name, std::string const& text) {
+/// A partly written file is removed.
+WriteOutcome writeNewFile(std::string const& name, std::string const& text) {
   int const fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) return WriteOutcome::NotCreated;
   std::size_t done = 0;
   bool ok = true;
   while (ok && done < text.size()) {
     ssize_t const n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
+    if (n <= 0) {
+      ok = false;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
   }
   if (::close(fd) != 0) ok = false;
-  if (!ok) ::unlink(name.c_str());
-  return ok;
+  if (ok) return WriteOutcome::Written;
+  ::unlink(name.c_str());
+  return WriteOutcome::NotWritten;
 }
 
 /// Hands the defaults of optional mapping sources to their targets in every set of the tree
@@ -184,11 +190,17 @@ void ZorvexCmdLine2::writeConfigFileAndExit() {
   }
   auto text = std::make_shared<std::ostringstream>();
   if (!qarn::cmdline::writeConfig(cmd_, text)) throw TCLAPS::ExitException(1);
-  if (!writeNewFile(name, text->str())) {
-    std::cout << "Could not open output stream for config file '" << name << "'." << std::endl;
-    throw TCLAPS::ExitException(1);
+  switch (writeNewFile(name, text->str())) {
+    case WriteOutcome::Written:
+      throw TCLAPS::ExitException(0);
+    case WriteOutcome::NotCreated:
+      std::cout << "Could not open output stream for config file '" << name << "'." << std::endl;
+      break;
+    case WriteOutcome::NotWritten:
+      std::cout << "Could not write config file '" << name << "'." << std::endl;
+      break;
   }
-  throw TCLAPS::ExitException(0);
+  throw TCLAPS::ExitException(1);
 }
 
 void ZorvexCmdLine2::readConfigFile(std::string const& name) {
