@@ -70,8 +70,7 @@ public:
     OnDestruction withdrawCallback([&body] { detail::handCallbackTo(body, static_cast<IAlgorithmCallback*>(nullptr)); });
 
     try {
-      std::apply([&](auto const&... p) { body.consume(std::as_const(*p)..., static_cast<IMetaData&>(const_cast<input_wfitem_type&>(item))); },
-                 payload);
+      std::apply([&](auto const&... p) { callConsume(body, item, std::as_const(*p)...); }, payload);
     } catch (ProcessingEvent const& event) {
       if (!reactToEvent(event)) return;
     }
@@ -80,6 +79,18 @@ public:
   }
 
 private:
+  /// The item's tags go to the body read-only when its consume takes them so; a body that wants
+  /// to write tags writes them on the sink's own copy of the item, which nothing reads afterwards.
+  template <class... P>
+  static void callConsume(Body& body, input_wfitem_type const& item, P const&... payload) {
+    IMetaData const& meta = item;
+    if constexpr (requires { body.consume(payload..., meta); }) {
+      body.consume(payload..., meta);
+    } else {
+      body.consume(payload..., const_cast<IMetaData&>(meta));
+    }
+  }
+
   std::unique_ptr<flow_node_type> makeFlowNode(ITopLevelWorkflow& topLevelWorkflow) {
     return std::make_unique<flow_node_type>(topLevelWorkflow.get_tbb_flow_graph(), serial ? 1 : tbb::flow::unlimited,
                                             [this](input_wfitem_type const& item) {

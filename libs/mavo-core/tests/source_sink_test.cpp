@@ -168,3 +168,35 @@ TEST(SinkNode, ConsumingBeforeParametersIsAProgrammingError) {
     EXPECT_STREQ(e.what(), "Programming error.");
   }
 }
+
+namespace {
+
+/// No callback member, and it writes a tag on the item it consumes.
+struct TaggingSinkBody {
+  using input_typelist = IntList;
+  static void getParameterDefinition(IParameterSet&) {}
+  static void getEventList(std::set<std::string>&) {}
+  void setParameters(IParameterSet const&) {}
+  void consume(int const& value, IMetaData& meta) {
+    meta.setTag("seen", value);
+    total += value;
+  }
+  static inline std::atomic<int> total{0};
+};
+
+}  // namespace
+
+TEST(SinkNode, BodyWithoutCallbackMemberThatWritesTagsStillSignalsEveryItem) {
+  Harness h;
+  auto& source = addNewChild<SourceNode<IntSourceBody>>(h.w, "Source");
+  auto& sink = addNewChild<SinkNode<TaggingSinkBody, false>>(h.w, "Sink");
+  ports_details::makeEdge<0, 0>(&source, &sink);
+  ContinueCounter done(h.top.get_tbb_flow_graph());
+  tbb::flow::make_edge(sink.continue_msg_port(), done.receiver());
+  TaggingSinkBody::total = 0;
+  h.parameterise([](ParameterSet& p) { p.findParameterSet("W.Source")->setParameterValue("count", 5); });
+  h.run();
+  EXPECT_EQ(TaggingSinkBody::total.load(), 0 + 1 + 2 + 3 + 4);
+  EXPECT_EQ(done.count(), 5);
+  EXPECT_EQ(h.w.completions("Sink"), 5u);
+}
