@@ -1,6 +1,6 @@
 #include <datastructures/curve_discussion.hpp>
 #include <datastructures/len_out_of_range.hpp>
-#include <datastructures/median.hpp>
+#include <math-base/median.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include <stats-models/LAUtils.hpp>
 
-#include "Median.hpp"
+#include <math-base/median.hpp>
 
 #include <qarn/diag/throw.hpp>
 
@@ -276,7 +276,7 @@ void PolyFitAdvanced::IterateEvalCoefficients() {
     }
     mean /= static_cast<double>(n);
     work = q;
-    double const limit = m_dFactorMedian * detail::medianInPlace(work);
+    double const limit = m_dFactorMedian * median(work.begin(), work.end());
     for (double& v : q) {
       if (v < limit) v = 0.0;
     }
