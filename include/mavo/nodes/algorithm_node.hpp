@@ -5,6 +5,7 @@
 #include <mavo/nodes/internal/body_traits.hpp>
 #include <mavo/nodes/internal/generic_node_base.hpp>
 #include <mavo/nodes/internal/no_cache_maker.hpp>
+#include <mavo/nodes/internal/node_texts.hpp>
 #include <mavo/nodes/internal/parameterized_body_handler.hpp>
 #include <mavo/nodes/internal/process_call.hpp>
 #include <mavo/nodes/internal/skip_helpers.hpp>
@@ -20,7 +21,6 @@
 #include <oneapi/tbb/flow_graph.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -123,10 +123,7 @@ public:
 
 private:
   std::string traceText(input_workflowitem_type const& item, output_workflowitem_type const& outItem, Algorithm const& body) const {
-    std::ostringstream text;
-    text << "Node '" << getNodeName() << "', Input Item " << item.getId().str() << ", Item addr=" << static_cast<void const*>(&item)
-         << ", Output Item " << outItem.getId().str() << ", Algorithm addr=" << static_cast<void const*>(&body);
-    return text.str();
+    return detail::algorithmTraceText(getNodeName(), item.getId(), &item, outItem.getId(), &body);
   }
 
   std::shared_ptr<void> cache_;

@@ -3,6 +3,7 @@
 #include <mavo/datatypes/workflow_item.hpp>
 #include <mavo/nodes/i_top_level_workflow.hpp>
 #include <mavo/nodes/internal/generic_node_base.hpp>
+#include <mavo/nodes/internal/node_texts.hpp>
 #include <mavo/nodes/internal/parameterized_body_handler.hpp>
 #include <mavo/nodes/internal/skip_helpers.hpp>
 #include <mavo/nodes/node.hpp>
@@ -88,19 +89,14 @@ private:
     wfitem_type routed(payload, item);
     bool const trace = logger_.isEnabled(qarn::logging::Level::TRACE);
     ScopedLog scopedLog(logger_, qarn::logging::Level::TRACE,
-                        trace ? "RouterNode '" + getNodeName() + "', Input Item " + item.getId().str() + ", Output Item " +
-                                    routed.getId().str() + " routing to port " + std::to_string(index)
-                              : std::string());
+                        trace ? detail::routerTraceText(getNodeName(), item.getId(), routed.getId(), index) : std::string());
     auto& port = RouterBody::getNthTupleEntry(ports, index);
     if (!port.try_put(routed)) reportDrop(routed, index);
   }
 
   void reportDrop(wfitem_type const& routed, std::size_t index) {
     droppedItems_.fetch_add(1);
-    bool const first = !warnedAboutDrop_[index].exchange(true);
-    auto const level = first ? qarn::logging::Level::WARN : qarn::logging::Level::DEBUG;
-    qarn::logging::LoggerStream(logger_, level) << "RouterNode '" << getFullNodeName() << "': item " << routed.getId().str()
-                                                << " routed to port " << index << " was taken by no successor and is dropped.";
+    detail::logUnroutedItem(logger_, !warnedAboutDrop_[index].exchange(true), getFullNodeName(), routed.getId(), index);
   }
 
   qarn::logging::Logger logger_;
