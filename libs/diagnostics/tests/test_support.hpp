@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qarn/test_support/temp_dir.hpp>
+
 #include <boost/filesystem.hpp>
 
 #include <sys/stat.h>
@@ -15,33 +17,17 @@
 namespace qarn::diag::test {
 
 /// A fresh directory removed with everything in it at the end of the scope.
-class TempDir {
+class TempDir : public qarn::test_support::TempDir {
 public:
-  TempDir() : path_(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("qarn-diag-%%%%-%%%%-%%%%")) {
-    boost::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    boost::system::error_code ec;
-    boost::filesystem::remove_all(path_, ec);
-  }
-  TempDir(TempDir const&) = delete;
-  TempDir& operator=(TempDir const&) = delete;
-
-  boost::filesystem::path const& path() const { return path_; }
-
-private:
-  boost::filesystem::path path_;
+  TempDir() : qarn::test_support::TempDir("qarn-diag") {}
 };
 
 inline void write_file(boost::filesystem::path const& file, std::string const& text, bool executable) {
-  std::ofstream(file.string(), std::ios::binary) << text;
+  qarn::test_support::writeFile(file.string(), text);
   ::chmod(file.c_str(), executable ? 0755 : 0644);
 }
 
-inline std::string read_file(boost::filesystem::path const& file) {
-  std::ifstream in(file.string(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string read_file(boost::filesystem::path const& file) { return qarn::test_support::readFile(file.string()); }
 
 inline std::vector<std::string> split_lines(std::string const& text) {
   std::vector<std::string> lines;

@@ -1,41 +1,16 @@
 #pragma once
 
-#include <boost/filesystem.hpp>
-
-#include <fstream>
-#include <iterator>
-#include <string>
+#include <qarn/test_support/temp_dir.hpp>
 
 namespace qarn::logging::test {
 
-/// A fresh folder below the temporary folder, removed with everything in it.
-class TempDir {
+using qarn::test_support::readFile;
+using qarn::test_support::writeFile;
+
+/// A fresh folder for one test's configuration and log files.
+class TempDir : public qarn::test_support::TempDir {
 public:
-  TempDir() : path_(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("qarn-log-%%%%-%%%%-%%%%")) {
-    boost::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    boost::system::error_code ec;
-    boost::filesystem::remove_all(path_, ec);
-  }
-  TempDir(TempDir const&) = delete;
-  TempDir& operator=(TempDir const&) = delete;
-
-  boost::filesystem::path const& path() const { return path_; }
-  std::string file(std::string const& name) const { return (path_ / name).string(); }
-
-private:
-  boost::filesystem::path path_;
+  TempDir() : qarn::test_support::TempDir("qarn-log") {}
 };
-
-inline std::string readFile(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(std::string const& path, std::string const& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 }  // namespace qarn::logging::test
