@@ -1,0 +1,100 @@
+#pragma once
+
+#include <mavo/datatypes/item_numberer.hpp>
+#include <mavo/datatypes/workflow_item.hpp>
+#include <mavo/nodes/chunk_information.hpp>
+#include <mavo/nodes/chunk_producer_pipeline.hpp>
+#include <mavo/nodes/i_limiter_node.hpp>
+#include <mavo/nodes/i_top_level_workflow.hpp>
+#include <mavo/nodes/internal/generic_node_base.hpp>
+#include <mavo/nodes/internal/parameterized_body_handler.hpp>
+#include <mavo/nodes/node.hpp>
+#include <mavo/nodes/ports.hpp>
+
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger.hpp>
+
+#include <oneapi/tbb/flow_graph.h>
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace qarn::mavo {
+
+/// Turns every input item into a stream of chunk items: for each input it starts a pipeline
+/// with a body of its own, which calls the body's `process` once per chunk until the body's
+/// `isFinished` is true. Every chunk carries the input's tags plus a ChunkInformation under the
+/// node's numberer tag (stream number, index, last flag). All chunks leave through one limiter:
+/// at most `limit` chunks pass beyond the continue messages received at decrement_port().
+///
+/// Body contract (besides the algorithm body's): `process(In const&..., Out&...)` fills the
+/// next chunk, `bool isFinished() const` tells whether the chunk just made was the last,
+/// `reset()` starts over. Events of the body follow the node's policies; a stream cut short by
+/// an event closes with an empty last chunk (see ChunkProducerPipeline).
+template <class Body>
+class ChunkProducerAlgorithmNode : public Node,
+                                   public Inputs<typename Body::input_typelist>,
+                                   public Outputs<typename Body::output_typelist>,
+                                   public SerialParameterizedBodyHandler<Body>,
+                                   public GenericNodeBase,
+                                   public ItemNumberer,
+                                   public ILimiterNode {
+public:
+  using input_item_type = ItemOf<typename Body::input_typelist>;
+  using chunk_item_type = ItemOf<typename Body::output_typelist>;
+  using pipeline_type = detail::ChunkProducerPipeline<Body>;
+
+  ChunkProducerAlgorithmNode(ITopLevelWorkflow& topLevelWorkflow, std::size_t limit, std::string const& name)
+      : Node(topLevelWorkflow, name),
+        GenericNodeBase(topLevelWorkflow, *this),
+        topLevelWorkflow_(topLevelWorkflow),
+        sniff_(std::make_unique<tbb::flow::function_node<input_item_type, tbb::flow::continue_msg, tbb::flow::queueing>>(
+            topLevelWorkflow.get_tbb_flow_graph(), 1, [this](input_item_type const& item) { return sniffItem(item); })),
+        limiter_(std::make_unique<tbb::flow::limiter_node<chunk_item_type>>(topLevelWorkflow.get_tbb_flow_graph(), limit)) {
+    Body::getEventList(getEventListRef());
+    this->template inputPort<0>().receiver = sniff_.get();
+    this->template outputPort<0>().sender = limiter_.get();
+  }
+
+  tbb::flow::receiver<tbb::flow::continue_msg>& decrement_port() const override { return limiter_->decrementer(); }
+
+  void setParameters(std::shared_ptr<ParameterSet const> parameters) override {
+    SerialParameterizedBodyHandler<Body>::setParameters(parameters);
+    parameters_ = std::move(parameters);
+  }
+
+  /// Starts the chunk stream of one input item.
+  tbb::flow::continue_msg sniffItem(input_item_type const& item) {
+    qarn::logging::Logger& logger = topLevelWorkflow_.getLogger();
+    std::size_t const origin = getNextFreeNumber();
+    auto pipeline = std::make_unique<pipeline_type>(topLevelWorkflow_, *this, origin, item, getTagString());
+    if (!parameters_) QARN_THROW(std::runtime_error("Programming error."));
+    pipeline->setParameters(parameters_);
+    pipeline->setTimeRecorder([this](std::chrono::duration<double>& seconds) { recordNewTime(seconds); });
+    tbb::flow::make_edge(pipeline->sourceStage(), *limiter_);
+    if (logger.isEnabled(qarn::logging::Level::TRACE)) {
+      qarn::logging::LoggerStream(logger, qarn::logging::Level::TRACE)
+          << "sniffItem: Triggering tbb_source_node for chunkOriginId '" << origin << "'.";
+    }
+    pipeline_type& started = *pipeline;
+    pipelines_.emplace(origin, std::move(pipeline));
+    started.startSending();
+    return tbb::flow::continue_msg();
+  }
+
+  std::size_t getNumPipelines() const { return pipelines_.size(); }
+
+private:
+  ITopLevelWorkflow& topLevelWorkflow_;
+  std::shared_ptr<ParameterSet const> parameters_;
+  std::unique_ptr<tbb::flow::function_node<input_item_type, tbb::flow::continue_msg, tbb::flow::queueing>> sniff_;
+  std::unique_ptr<tbb::flow::limiter_node<chunk_item_type>> limiter_;
+  /// Declared last: pipelines are connected to the limiter and go first.
+  std::map<std::size_t, std::unique_ptr<pipeline_type>> pipelines_;
+};
+
+}  // namespace qarn::mavo

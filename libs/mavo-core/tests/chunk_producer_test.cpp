@@ -1,0 +1,170 @@
+#include "flow_fixtures.hpp"
+
+#include <mavo/nodes/chunk_producer_algorithm_node.hpp>
+#include <mavo/nodes/processing_event.hpp>
+
+#include <parameters/i_parameterset.hpp>
+
+#include <boost/any.hpp>
+#include <boost/mpl/vector.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+using namespace qarn::mavo;
+using namespace flow_test;
+
+namespace {
+
+using L = boost::mpl::vector<int>;
+using Item = ItemOf<L>;
+
+/// For an input k, makes k chunks worth 100*k + index; raises "Boom" at chunk "eventAt".
+struct ChunkBody {
+  using input_typelist = L;
+  using output_typelist = L;
+  static void getParameterDefinition(IParameterSet& set) { set.addParameter("eventAt", "chunk index that raises Boom", -1, false); }
+  static void getEventList(std::set<std::string>& events) { events.insert("Boom"); }
+  void setParameters(IParameterSet const& set) { eventAt = set.getParameterValue<int>("eventAt"); }
+  void setAlgorithmCallbackInfo(IAlgorithmCallback* cb) { callback = cb; }
+  void process(int const& k, int& out) {
+    int const index = next++;
+    finished = next >= k;
+    out = 100 * k + index;
+    if (index == eventAt) throw ProcessingEvent("Boom", "chunk " + std::to_string(index));
+  }
+  bool isFinished() const { return finished; }
+  void reset() {
+    next = 0;
+    finished = false;
+  }
+  IAlgorithmCallback* callback = nullptr;
+  int eventAt = -1;
+  int next = 0;
+  bool finished = false;
+};
+
+using Producer = ChunkProducerAlgorithmNode<ChunkBody>;
+
+/// Source of chunk counts -> producer -> collector whose done signal optionally frees the limiter.
+struct Chunks : Harness {
+  Chunks(std::vector<int> counts, std::size_t limit, bool release, qarn::logging::Level::type level = qarn::logging::Level::INFO)
+      : Harness(level),
+        source(addNewChild<ItemSource<L>>(top, "Source", inputs(counts))),
+        producer(addNewChild<Producer>(top, limit, "MsmsSource")),
+        consumer(top.get_tbb_flow_graph(), tbb::flow::unlimited, [this](Item const& item) {
+          std::lock_guard<std::mutex> lock(mutex);
+          chunks.push_back(item);
+          return tbb::flow::continue_msg();
+        }) {
+    ports_details::makeEdge<0, 0>(&source, &producer);
+    tbb::flow::make_edge(*producer.outputPort<0>().sender, consumer);
+    if (release) tbb::flow::make_edge(consumer, producer.decrement_port());
+  }
+  static std::vector<Item> inputs(std::vector<int> const& counts) {
+    std::vector<Item> made;
+    for (int k : counts) {
+      Item item = makeItem<L>(std::make_shared<int>(k));
+      item.setTag("k", k);
+      made.push_back(item);
+    }
+    return made;
+  }
+  void parameterise(int eventAt = -1) {
+    ParameterSet definition = top.getParameterDefinition();
+    definition.findParameterSet("MsmsSource")->setParameterValue("eventAt", eventAt);
+    top.setParameters(definition);
+  }
+  ChunkInformation info(Item const& chunk) const {
+    return boost::any_cast<ChunkInformation>(chunk.getTagAny(producer.getTagString()));
+  }
+  /// Chunk infos per origin, ordered by index.
+  std::map<std::size_t, std::vector<ChunkInformation>> streams() const {
+    std::map<std::size_t, std::vector<ChunkInformation>> found;
+    for (auto const& chunk : chunks) found[info(chunk).chunkOriginId].push_back(info(chunk));
+    for (auto& [origin, infos] : found) {
+      std::sort(infos.begin(), infos.end(), [](auto const& a, auto const& b) { return a.chunkIndex < b.chunkIndex; });
+    }
+    return found;
+  }
+
+  ItemSource<L>& source;
+  Producer& producer;
+  std::mutex mutex;
+  std::vector<Item> chunks;
+  tbb::flow::function_node<Item, tbb::flow::continue_msg> consumer;
+};
+
+}  // namespace
+
+TEST(ChunkProducer, EachInputBecomesAStreamOfIndexedChunksEndingWithTheLastFlag) {
+  Chunks t({3, 2}, 50, false, qarn::logging::Level::TRACE);
+  t.parameterise();
+  t.run();
+  auto const streams = t.streams();
+  ASSERT_EQ(streams.size(), 2u);
+  std::map<int, std::size_t> originOfK;
+  std::set<std::string> ids;
+  for (auto const& chunk : t.chunks) {
+    originOfK[boost::any_cast<int>(chunk.getTagAny("k"))] = t.info(chunk).chunkOriginId;
+    ids.insert(chunk.getId().str());
+  }
+  EXPECT_EQ(ids.size(), 5u) << "every chunk has its own identity";
+  auto const& three = streams.at(originOfK.at(3));
+  ASSERT_EQ(three.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(three[i].chunkIndex, i);
+    EXPECT_EQ(three[i].isLast, i == 2);
+  }
+  EXPECT_EQ(streams.at(originOfK.at(2)).back().isLast, true);
+  EXPECT_EQ(t.log->with("Last call for 'ChunkProducerPipeline#0x").size(), 2u);
+  EXPECT_EQ(t.producer.getNumProcessedItems(), 5u) << "the time statistics count chunks";
+  EXPECT_ANY_THROW(t.producer.getNumberFunction()(t.chunks.at(0)));
+}
+
+TEST(ChunkProducer, TheLimiterHoldsChunksUntilConsumedChunksAreSignalled) {
+  struct Case {
+    bool release;
+    std::size_t expected;
+  };
+  for (Case c : {Case{false, 2}, Case{true, 12}}) {
+    Chunks t({5, 4, 3}, 2, c.release);
+    t.parameterise();
+    t.run();
+    EXPECT_EQ(t.chunks.size(), c.expected) << "release " << c.release;
+  }
+}
+
+TEST(ChunkProducer, EventPoliciesOfTheNodeDecideAboutTheChunkThatRaisedIt) {
+  struct Case {
+    EventPolicy policy;
+    int eventAt;
+    std::vector<int> values;  // chunk payloads in index order
+    bool lastFlagOnFinalChunk;
+  };
+  for (Case c : {Case{EventPolicy::Continue, 1, {400, 401, 402, 403}, true},
+                 Case{EventPolicy::SuppressOutput, 1, {400, 0}, true},
+                 Case{EventPolicy::SuppressOutput, 0, {}, false}}) {
+    Chunks t({4}, 50, false);
+    t.producer.setEventPolicy("Boom", c.policy);
+    t.parameterise(c.eventAt);
+    t.run();
+    std::map<std::size_t, int> byIndex;
+    for (auto const& chunk : t.chunks) byIndex[t.info(chunk).chunkIndex] = *std::get<0>(chunk.getData());
+    std::vector<int> values;
+    for (auto const& entry : byIndex) values.push_back(entry.second);
+    EXPECT_EQ(values, c.values) << "policy " << static_cast<int>(c.policy) << " at " << c.eventAt;
+    if (c.lastFlagOnFinalChunk) {
+      auto const streams = t.streams();
+      EXPECT_TRUE(streams.begin()->second.back().isLast) << "consumers of the stream see its end";
+    }
+    auto const event = t.top.tryPopEventQueue();
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->getPathName(), "MsmsSource.Boom");
+  }
+}
