@@ -242,4 +242,32 @@ std::string special_name(const boost::posix_time::ptime& time) {
   return "not-a-date-time";
 }
 
+int parse_leading_special_word(const char*& p, const char* end, const char* trailing_error) {
+  while (p != end && is_space(*p)) {
+    ++p;
+  }
+  for (int i = 0; i < static_cast<int>(std::size(special_words)); ++i) {
+    if (const char* after = parse_ntcs_no_case(p, end, special_words[i])) {
+      if (after != end && !is_space(*after)) {
+        BOOST_THROW_EXCEPTION(create_parse_error(trailing_error));
+      }
+      return i;
+    }
+  }
+  return -1;
+}
+
+date_and_time_parse_result parse_iso_date_and_time(const char* begin, const char* end, bool t_separator,
+                                                   posix::FormatOption::type time_option) {
+  const date_parse_result date = parse_iso_date(begin, end);
+  const char* p = date.position;
+  const char separator = t_separator ? 'T' : ' ';
+  if (p == end || *p != separator) {
+    BOOST_THROW_EXCEPTION(create_parse_error("Invalid date-time separator"));
+  }
+  ++p;
+  const time_parse_result time = parse_iso_time(p, end, time_option);
+  return {date.date, time.time, time.position};
+}
+
 }  // namespace qarn::sys::date_time::internal

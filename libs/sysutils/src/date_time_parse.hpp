@@ -47,6 +47,22 @@ constexpr const char* special_words[] = {"not-a-date-time", "-infinity", "+infin
 /// The time point of `special_words[index]`.
 boost::posix_time::ptime special_value(int index);
 
+/// Skips the leading whitespace at `p`. When a special word follows, returns its index and
+/// throws a parse error with `trailing_error` if anything but whitespace comes right after it;
+/// otherwise returns -1 with `p` at the first non-blank character.
+int parse_leading_special_word(const char*& p, const char* end, const char* trailing_error);
+
+struct date_and_time_parse_result {
+  boost::gregorian::date date;
+  boost::posix_time::time_duration time;
+  const char* position;
+};
+
+/// Reads the date, the separator ('T' when `t_separator`, else a blank) and the time with the
+/// fraction `time_option` asks for.
+date_and_time_parse_result parse_iso_date_and_time(const char* begin, const char* end, bool t_separator,
+                                                   posix::FormatOption::type time_option);
+
 /// Name of a special time point.
 std::string special_name(const boost::posix_time::ptime& time);
 

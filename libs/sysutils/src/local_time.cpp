@@ -103,27 +103,13 @@ boost::local_time::local_date_time fromIsoExtendedString(const std::string& text
   }
   const char* p = text.data();
   const char* const end = p + text.size();
-  while (p != end && dti::is_space(*p)) {
-    ++p;
+  const int special =
+      dti::parse_leading_special_word(p, end, "Invalid special local date-time value: Non-whitespace end characters");
+  if (special >= 0) {
+    return boost::local_time::local_date_time(dti::special_value(special), boost::local_time::time_zone_ptr());
   }
-  for (int i = 0; i < static_cast<int>(std::size(dti::special_words)); ++i) {
-    if (const char* after = dti::parse_ntcs_no_case(p, end, dti::special_words[i])) {
-      if (after != end && !dti::is_space(*after)) {
-        BOOST_THROW_EXCEPTION(
-            dti::create_parse_error("Invalid special local date-time value: Non-whitespace end characters"));
-      }
-      return boost::local_time::local_date_time(dti::special_value(i), boost::local_time::time_zone_ptr());
-    }
-  }
-  const dti::date_parse_result date = dti::parse_iso_date(p, end);
-  p = date.position;
-  const char separator = (option & FormatOption::TSeparator) != 0 ? 'T' : ' ';
-  if (p == end || *p != separator) {
-    BOOST_THROW_EXCEPTION(dti::create_parse_error("Invalid date-time separator"));
-  }
-  ++p;
-  const dti::time_parse_result time = dti::parse_iso_time(p, end, toPosix(option));
-  p = time.position;
+  const dti::date_and_time_parse_result dt = dti::parse_iso_date_and_time(p, end, (option & FormatOption::TSeparator) != 0, toPosix(option));
+  p = dt.position;
   if (p == end) {
     BOOST_THROW_EXCEPTION(dti::create_parse_error("Invalid local date-time value: Missing UTC offset"));
   }
@@ -134,7 +120,7 @@ boost::local_time::local_date_time fromIsoExtendedString(const std::string& text
         dti::create_parse_error("Invalid local date-time value: Non-whitespace end characters"));
   }
   boost::local_time::time_zone_ptr zone = makeFixedZone(offset.time);
-  const boost::posix_time::ptime utc = boost::posix_time::ptime(date.date, time.time) - offset.time;
+  const boost::posix_time::ptime utc = boost::posix_time::ptime(dt.date, dt.time) - offset.time;
   if (utc < dti::special_value(3) || utc > dti::special_value(4)) {
     BOOST_THROW_EXCEPTION(
         dti::create_parse_error("Invalid local date-time value: Beyond the representable dates in UTC"));

@@ -38,32 +38,18 @@ boost::posix_time::ptime fromIsoExtendedString(const std::string& text, FormatOp
   }
   const char* p = text.data();
   const char* const end = p + text.size();
-  while (p != end && dti::is_space(*p)) {
-    ++p;
+  const int special =
+      dti::parse_leading_special_word(p, end, "Invalid special date-time value: Non-whitespace end characters");
+  if (special >= 0) {
+    return dti::special_value(special);
   }
-  for (int i = 0; i < static_cast<int>(std::size(dti::special_words)); ++i) {
-    if (const char* after = dti::parse_ntcs_no_case(p, end, dti::special_words[i])) {
-      if (after != end && !dti::is_space(*after)) {
-        BOOST_THROW_EXCEPTION(
-            dti::create_parse_error("Invalid special date-time value: Non-whitespace end characters"));
-      }
-      return dti::special_value(i);
-    }
-  }
-  const dti::date_parse_result date = dti::parse_iso_date(p, end);
-  p = date.position;
-  const char separator = (option & FormatOption::TSeparator) != 0 ? 'T' : ' ';
-  if (p == end || *p != separator) {
-    BOOST_THROW_EXCEPTION(dti::create_parse_error("Invalid date-time separator"));
-  }
-  ++p;
-  const dti::time_parse_result time = dti::parse_iso_time(p, end, option);
-  p = time.position;
+  const dti::date_and_time_parse_result dt = dti::parse_iso_date_and_time(p, end, (option & FormatOption::TSeparator) != 0, option);
+  p = dt.position;
   if (p != end && !dti::is_space(*p)) {
     BOOST_THROW_EXCEPTION(dti::create_parse_error("Invalid date-time value: Non-whitespace end characters"));
   }
   // Hour 24 and second 60 carry over into the next day or minute.
-  const boost::posix_time::ptime result(date.date, time.time);
+  const boost::posix_time::ptime result(dt.date, dt.time);
   if (result > dti::special_value(4)) {
     BOOST_THROW_EXCEPTION(dti::create_parse_error("Invalid date-time value: Beyond the last representable date"));
   }
