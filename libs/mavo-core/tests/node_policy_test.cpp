@@ -97,8 +97,8 @@ TEST(NodePolicies, EveryNodeKindFollowsThePolicyOfItsBodysEvent) {
       {"Continue", EventPolicy::Continue, 1, 1, 1, false, "Continue"},
       // a suppressed item still sends its continue / done signal, so that a limiter gets its slot back
       {"SuppressOutput", EventPolicy::SuppressOutput, 0, 1, 0, false, "SuppressOutput"},
-      {"AbortWorkflow", EventPolicy::AbortWorkflow, 0, -1, 0, true, "AbortWorkflow"},
-      {"undeclared name", std::nullopt, 0, -1, 0, true, "AbortWorkflow"},
+      {"AbortWorkflow", EventPolicy::AbortWorkflow, 0, 1, 0, true, "AbortWorkflow"},
+      {"undeclared name", std::nullopt, 0, 1, 0, true, "AbortWorkflow"},
   };
   for (Kind kind : {Kind::Source, Kind::Algorithm, Kind::Sink}) {
     for (Case const& c : cases) {

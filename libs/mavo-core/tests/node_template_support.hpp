@@ -87,12 +87,12 @@ private:
   std::vector<std::pair<std::string, double>> reports_;
 };
 
-/// Counts continue messages synchronously, in the sender's thread, so that messages sent after
-/// a cancellation are counted too.
+/// Counts continue messages in the sender's thread (a lightweight node runs a noexcept body in
+/// place), so that messages sent after a cancellation are counted too.
 class ContinueCounter {
 public:
   explicit ContinueCounter(tbb::flow::graph& graph)
-      : node_(graph, tbb::flow::unlimited, [this](tbb::flow::continue_msg const&) {
+      : node_(graph, tbb::flow::unlimited, [this](tbb::flow::continue_msg const&) noexcept {
           count_.fetch_add(1);
           return tbb::flow::continue_msg();
         }) {}
@@ -257,11 +257,12 @@ private:
   std::vector<IntItem> items_;
 };
 
-/// Collects every item that reaches it, in the sender's thread.
+/// Collects every item that reaches it, in the sender's thread (a lightweight node runs a
+/// noexcept body in place).
 class Collector : public Node, public Inputs<IntList> {
 public:
   Collector(ITopLevelWorkflow& topLevel, std::string const& name)
-      : Node(topLevel, name), node_(topLevel.get_tbb_flow_graph(), tbb::flow::unlimited, [this](IntItem const& item) {
+      : Node(topLevel, name), node_(topLevel.get_tbb_flow_graph(), tbb::flow::unlimited, [this](IntItem const& item) noexcept {
           items.add(item);
           return tbb::flow::continue_msg();
         }) {
