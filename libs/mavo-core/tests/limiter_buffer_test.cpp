@@ -150,7 +150,7 @@ TEST(LimiterNode, SourceHoldsARefusedItemUntilTheLimiterTakesIt) {
   h.parameterise([](ParameterSet& p) { p.findParameterSet("W.Source")->setParameterValue("count", 8); });
   h.run();
   auto values = out.items.values();
-  std::sort(values.begin(), values.end());  // the library does not keep the order here
+  std::sort(values.begin(), values.end());  // only completeness matters here
   EXPECT_EQ(values, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(source.getNumProcessedItems(), 8u);
   EXPECT_EQ(CountingBody::maxInside.load(), 1);

@@ -11,12 +11,15 @@ using namespace node_test;
 
 namespace {
 
-/// Port = the value's parity, or "port" when that is not negative.
+/// Port = the value's parity, or "port" when that is not negative; -2 throws an event.
 struct ParityBody {
   using input_typelist = IntList;
   static void getParameterDefinition(IParameterSet& set) { set.addParameter("port", "fixed port", -1, false); }
   void setParameters(IParameterSet const& set) { port = set.getParameterValue<int>("port"); }
-  std::size_t decide(int const& value) const { return static_cast<std::size_t>(port >= 0 ? port : value % 2); }
+  std::size_t decide(int const& value) const {
+    if (port == -2) throw ProcessingEvent("Boom", "routers have no events");
+    return static_cast<std::size_t>(port >= 0 ? port : value % 2);
+  }
   int port = -1;
 };
 
@@ -97,4 +100,15 @@ TEST(RouterNode, PortOutsideZeroAndOneFailsTheRunAfterNamingIt) {
   auto const ends = t.log->linesWith("  end: RouterNode 'Router', Input Item ");
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_NE(ends[0].find(" routing to port 2\n"), std::string::npos) << ends[0];
+}
+
+TEST(RouterNode, EventOfItsBodyFailsTheRunLikeAnyException) {
+  RouterChain t;
+  try {
+    t.go(1, -2);
+    FAIL() << "no exception";
+  } catch (ProcessingEvent const& e) {
+    EXPECT_EQ(e.getName(), "Boom");
+  }
+  EXPECT_TRUE(t.drainEvents().empty());
 }
