@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using qarn::cmdline::readConfig;
@@ -106,24 +109,98 @@ TEST(ConfigWrite, UnusableStreamIsReported) {
   EXPECT_FALSE(writeConfig(p.cmd, nullptr));
 }
 
-// Every value survives writing and reading, including the forms that used to be lost.
+// Equality of two held values of one of the option types; NaNs equal when their signs agree.
+template <class E>
+bool sameElement(E const& a, E const& b) {
+  if constexpr (std::is_floating_point_v<E>) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+  } else {
+    return a == b;
+  }
+}
+
+template <class E>
+bool sameFamily(boost::any const& a, boost::any const& b, bool& known) {
+  if (auto const* x = boost::any_cast<E>(&a)) {
+    known = true;
+    return sameElement(*x, boost::any_cast<E const&>(b));
+  }
+  if (auto const* x = boost::any_cast<std::vector<E>>(&a)) {
+    known = true;
+    auto const& y = boost::any_cast<std::vector<E> const&>(b);
+    return std::equal(x->begin(), x->end(), y.begin(), y.end(), [](E const& l, E const& r) { return sameElement(l, r); });
+  }
+  if (auto const* x = boost::any_cast<std::vector<std::vector<E>>>(&a)) {
+    known = true;
+    auto const& y = boost::any_cast<std::vector<std::vector<E>> const&>(b);
+    return std::equal(x->begin(), x->end(), y.begin(), y.end(), [](auto const& l, auto const& r) {
+      return std::equal(l.begin(), l.end(), r.begin(), r.end(), [](E const& u, E const& v) { return sameElement(u, v); });
+    });
+  }
+  return false;
+}
+
+bool sameValue(boost::any const& a, boost::any const& b) {
+  if (a.type() != b.type()) return false;
+  bool known = false;
+  bool same = sameFamily<bool>(a, b, known) || sameFamily<int>(a, b, known) || sameFamily<float>(a, b, known) ||
+              sameFamily<double>(a, b, known) || sameFamily<std::string>(a, b, known);
+  EXPECT_TRUE(known) << "no comparison for " << a.type().name();
+  return same;
+}
+
+// Every value of every option type survives writing and reading, including the forms that used
+// to be lost (six-digit floating point, empty text, empty lists of lists, one empty string).
 TEST(ConfigRoundTrip, WrittenTreeReadsBackToTheSameTree) {
+  using Floats = std::vector<float>;
+  using Doubles = std::vector<double>;
+  using Bools = std::vector<bool>;
+  using Ints = std::vector<int>;
+  using FloatRows = std::vector<std::vector<float>>;
+  using BoolRows = std::vector<std::vector<bool>>;
+  using StringRows = std::vector<std::vector<std::string>>;
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  double const inf = std::numeric_limits<double>::infinity();
+  float const fmax = std::numeric_limits<float>::max();
+
   auto node = std::make_unique<ParameterSet>("Node");
-  node->addParameter("f", "float", boost::any(0.1f), false);
-  node->addParameter("d", "double", boost::any(0.1), false);
-  node->addParameter("tiny", "double", boost::any(1e-300), false);
-  node->addParameter("third", "double", boost::any(1.0 / 3.0), false);
-  node->addParameter("big", "double", boost::any(123456789.125), false);
-  node->addParameter("neg", "int", boost::any(-2147483647 - 1), false);
-  node->addParameter("flag", "bool", boost::any(true), false);
-  node->addParameter("empty", "text", boost::any(std::string()), false);
-  node->addParameter("blanks", "text", boost::any(std::string(" a b ")), false);
-  node->addParameter("oneEmpty", "strings", boost::any(Strings{""}), false);
-  node->addParameter("strings", "strings", boost::any(Strings{"a", "", "c d"}), false);
-  node->addParameter("noRows", "rows", boost::any(DoubleRows{}), false);
-  node->addParameter("oneEmptyRow", "rows", boost::any(IntRows{{}}), false);
-  node->addParameter("rows", "rows", boost::any(IntRows{{1, 2, 3}, {4, 5}, {}, {6}}), false);
-  node->addParameter("doubles", "list", boost::any(std::vector<double>{0.1, -1e-5, 1e17}), false);
+  std::vector<std::pair<std::string, boost::any>> values = {
+      {"f", 0.1f},
+      {"fMax", fmax},
+      {"d", 0.1},
+      {"tiny", 1e-300},
+      {"denormal", std::numeric_limits<double>::denorm_min()},
+      {"third", 1.0 / 3.0},
+      {"big", 123456789.125},
+      {"negZero", -0.0},
+      {"nan", -nan},
+      {"inf", -inf},
+      {"neg", -2147483647 - 1},
+      {"flag", true},
+      {"off", false},
+      {"empty", std::string()},
+      {"blanks", std::string(" a b ")},
+      {"ints", Ints{-1, 0, 2147483647}},
+      {"noInts", Ints{}},
+      {"floats", Floats{0.1f, -fmax, 1e-45f}},
+      {"doubles", Doubles{0.1, -1e-5, 1e17, nan, inf}},
+      {"bools", Bools{true, false, true}},
+      {"oneEmpty", Strings{""}},
+      {"noStrings", Strings{}},
+      {"strings", Strings{"a", "", "c d", "x;y", "("}},
+      {"noRows", DoubleRows{}},
+      {"oneEmptyRow", IntRows{{}}},
+      {"twoEmptyRows", IntRows{{}, {}}},
+      {"rows", IntRows{{1, 2, 3}, {4, 5}, {}, {6}}},
+      {"doubleRows", DoubleRows{{0.1}, {}, {1.0 / 3.0, -0.0}}},
+      {"floatRows", FloatRows{{0.1f, 2.5f}, {}}},
+      {"boolRows", BoolRows{{true}, {false, true}}},
+      {"noBoolRows", BoolRows{}},
+      {"stringRows", StringRows{{"a", ""}, {}, {"b c", "("}}},
+      {"oneEmptyStringRow", StringRows{{}}},
+  };
+  for (auto const& [name, value] : values) node->addParameter(name, name, value, false);
   ParameterSet tree("");
   tree.addChildParameterSet(std::move(node));
   tree.addParameter("top", "text", boost::any(std::string("x")), false);
@@ -138,8 +215,11 @@ TEST(ConfigRoundTrip, WrittenTreeReadsBackToTheSameTree) {
   ParameterSet other(tree);
   other.setParameterValue("Node.d", boost::any(7.0));
   other.setParameterValue("Node.oneEmpty", boost::any(Strings{"z"}));
+  other.setParameterValue("Node.noStrings", boost::any(Strings{"z"}));
   other.setParameterValue("Node.noRows", boost::any(DoubleRows{{1}}));
+  other.setParameterValue("Node.oneEmptyRow", boost::any(IntRows{{1}, {2}}));
   other.setParameterValue("Node.empty", boost::any(std::string("not empty")));
+  other.setParameterValue("Node.nan", boost::any(1.0));
   TCLAPS::CmdLine cmd("r", ' ', "1", true);
   configtest::TreeOptions options(other, cmd);
   std::istringstream in(file);
@@ -152,6 +232,8 @@ TEST(ConfigRoundTrip, WrittenTreeReadsBackToTheSameTree) {
   configtest::TreeOptions same(expected, cmd2);
   same.fill(expected);
   EXPECT_EQ(other.toString(), expected.toString()) << file;
+  for (auto const& key : tree.getKeys())
+    EXPECT_TRUE(sameValue(other.getParameterValueAny(key), tree.getParameterValueAny(key))) << key << "\n" << file;
   EXPECT_EQ(other.getParameterValue<double>("Node.d"), 0.1);
   EXPECT_EQ(other.getParameterValue<float>("Node.f"), 0.1f);
   EXPECT_EQ(other.getParameterValue<double>("Node.third"), 1.0 / 3.0);
@@ -159,6 +241,7 @@ TEST(ConfigRoundTrip, WrittenTreeReadsBackToTheSameTree) {
   EXPECT_EQ(other.getParameterValue<DoubleRows>("Node.noRows"), DoubleRows{});
   EXPECT_EQ(other.getParameterValue<IntRows>("Node.oneEmptyRow"), IntRows{{}});
   EXPECT_EQ(other.getParameterValue<std::string>("Node.empty"), "");
+  EXPECT_NE(file.find("\nNode.empty=\n"), std::string::npos) << file;
 }
 
 TEST(ConfigRead, OlderSixDigitFilesStillRead) {
