@@ -91,9 +91,12 @@ private:
     std::tuple<std::deque<ItemOf<Ls>>...> queues;
     std::size_t filledPorts = 0;
   };
+  /// One serial stage per port keeps the port's arrival order; it only files the item and, once
+  /// its partners are there, hands the tuple to the rewrap stage, which merges concurrently.
   template <std::size_t I>
-  using port_stage_type = tbb::flow::function_node<ItemOf<typename std::tuple_element<I, std::tuple<Ls...>>::type>,
-                                                   tbb::flow::continue_msg, tbb::flow::lightweight>;
+  using port_stage_type = tbb::flow::multifunction_node<ItemOf<typename std::tuple_element<I, std::tuple<Ls...>>::type>,
+                                                        std::tuple<input_tuple_type>, tbb::flow::queueing>;
+  using rewrap_stage_type = tbb::flow::function_node<input_tuple_type, output_wfitem_type, tbb::flow::queueing>;
   template <class Seq>
   struct StagesOf;
   template <std::size_t... I>
@@ -103,27 +106,27 @@ private:
 
   void commonConstruction(ITopLevelWorkflow& topLevelWorkflow) {
     tbb::flow::graph& graph = topLevelWorkflow.get_tbb_flow_graph();
-    output_ = std::make_unique<tbb::flow::broadcast_node<output_wfitem_type>>(graph);
+    rewrap_ = std::make_unique<rewrap_stage_type>(graph, tbb::flow::unlimited,
+                                                  [this](input_tuple_type const& partners) { return mergeData(partners); });
     makeStages(graph, std::index_sequence_for<Ls...>{});
-    this->template outputPort<0>().sender = output_.get();
+    this->template outputPort<0>().sender = rewrap_.get();
     registerPreparationCallback([this] { clearWaiting(); });
     registerRunEndCallback([this] { reportWaiting(); });
   }
 
   template <std::size_t... I>
   void makeStages(tbb::flow::graph& graph, std::index_sequence<I...>) {
-    ((std::get<I>(stages_) = std::make_unique<port_stage_type<I>>(graph, tbb::flow::unlimited,
-                                                                  [this](auto const& item) {
-                                                                    arrive<I>(item);
-                                                                    return tbb::flow::continue_msg();
-                                                                  }),
+    ((std::get<I>(stages_) = std::make_unique<port_stage_type<I>>(
+          graph, 1,
+          [this](auto const& item, typename port_stage_type<I>::output_ports_type& ports) { arrive<I>(item, std::get<0>(ports)); }),
+      tbb::flow::make_edge(tbb::flow::output_port<0>(*std::get<I>(stages_)), *rewrap_),
       this->template inputPort<I>().receiver = std::get<I>(stages_).get()),
      ...);
   }
 
   /// One item at port I: keep it, and send the merged item when its partners are all there.
-  template <std::size_t I, class Item>
-  void arrive(Item const& item) {
+  template <std::size_t I, class Item, class Port>
+  void arrive(Item const& item, Port& toRewrap) {
     std::size_t key = 0;
     if constexpr (policy == TagMatching) key = keyFunction_(item);  // may throw: the run fails
     std::optional<input_tuple_type> partners;
@@ -140,7 +143,7 @@ private:
         if (policy == TagMatching && slots.filledPorts == 0) keyed_.erase(key);
       }
     }
-    if (partners) output_->try_put(mergeData(*partners));
+    if (partners) toRewrap.try_put(*partners);
   }
 
   template <std::size_t... I>
@@ -194,7 +197,7 @@ private:
   std::unordered_map<std::size_t, Slots> keyed_;
   Slots queued_;
   std::size_t waiting_ = 0;
-  std::unique_ptr<tbb::flow::broadcast_node<output_wfitem_type>> output_;
+  std::unique_ptr<rewrap_stage_type> rewrap_;
   typename StagesOf<std::index_sequence_for<Ls...>>::type stages_;
 };
 

@@ -40,8 +40,8 @@ public:
   explicit SynchronizerNode(ITopLevelWorkflow& topLevelWorkflow)
       : Node(topLevelWorkflow, ""),
         output_(std::make_unique<tbb::flow::broadcast_node<wfitem_type>>(topLevelWorkflow.get_tbb_flow_graph())),
-        input_(std::make_unique<tbb::flow::function_node<wfitem_type, tbb::flow::continue_msg, tbb::flow::lightweight>>(
-            topLevelWorkflow.get_tbb_flow_graph(), tbb::flow::unlimited,
+        input_(std::make_unique<tbb::flow::function_node<wfitem_type, tbb::flow::continue_msg, tbb::flow::queueing>>(
+            topLevelWorkflow.get_tbb_flow_graph(), 1,
             [this](wfitem_type const& item) {
               arrive(item);
               return tbb::flow::continue_msg();
@@ -115,7 +115,8 @@ private:
   State state_ = State::Closed;
   std::deque<wfitem_type> held_;
   std::unique_ptr<tbb::flow::broadcast_node<wfitem_type>> output_;
-  std::unique_ptr<tbb::flow::function_node<wfitem_type, tbb::flow::continue_msg, tbb::flow::lightweight>> input_;
+  /// Serial, so that the arrival order is the order of the puts.
+  std::unique_ptr<tbb::flow::function_node<wfitem_type, tbb::flow::continue_msg, tbb::flow::queueing>> input_;
   std::unique_ptr<tbb::flow::function_node<tbb::flow::continue_msg, tbb::flow::continue_msg, tbb::flow::queueing>> continue_;
 };
 

@@ -126,14 +126,18 @@ TEST(JoinNode, QueueingPairsInArrivalOrderWithoutNumbers) {
 
 TEST(JoinNode, SeveralItemsOfOneNumberArePairedInArrivalOrder) {
   ItemNumberer numbers;
-  std::vector<ItemOf<A>> left{numberedA(numbers, 10, 4), numberedA(numbers, 11, 4)};
-  std::vector<ItemOf<BC>> right{numberedBC(numbers, 10.5, 4), numberedBC(numbers, 11.5, 4)};
-  TwoPortJoin<TagMatching> u(numbers, left, right);
-  u.run();
-  auto merged = u.out.items();
+  TwoPortJoin<TagMatching> t(numbers, {}, {});
+  auto& port0 = *t.join.inputPort<0>().receiver;
+  auto& port1 = *t.join.inputPort<1>().receiver;
+  port0.try_put(numberedA(numbers, 10, 4));
+  port0.try_put(numberedA(numbers, 11, 4));
+  port1.try_put(numberedBC(numbers, 10.5, 4));
+  port1.try_put(numberedBC(numbers, 11.5, 4));
+  t.top.get_tbb_flow_graph().wait_for_all();
+  auto merged = t.out.items();
   ASSERT_EQ(merged.size(), 2u);
   for (auto const& item : merged) EXPECT_EQ(*std::get<0>(item.getData()) + 0.5, *std::get<1>(item.getData()));
-  EXPECT_TRUE(u.log->with("unmatched").empty());
+  EXPECT_EQ(t.join.getNumWaitingItems(), 0u);
 }
 
 TEST(JoinNode, AnItemWithoutTheNumberFailsTheRunWithTheMissingTag) {

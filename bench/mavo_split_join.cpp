@@ -1,0 +1,164 @@
+// bench-deps: mavo-core
+//
+// Items per second through a fan-out and fan-in: split -> two one-node branches -> tag-matching
+// join, at 1, 4 and 16 threads; and chunks per second out of a chunk producer whose limiter is
+// released by the consumer of its chunks.
+
+#include <mavo/datatypes/workflow_item.hpp>
+#include <mavo/nodes/add_new_child.hpp>
+#include <mavo/nodes/chunk_producer_algorithm_node.hpp>
+#include <mavo/nodes/function_node.hpp>
+#include <mavo/nodes/join_node.hpp>
+#include <mavo/nodes/ports.hpp>
+#include <mavo/nodes/split_node.hpp>
+#include <mavo/nodes/top_level_workflow.hpp>
+
+#include <parameters/i_parameterset.hpp>
+#include <parameters/parameter_set.hpp>
+
+#include <benchmark/benchmark.h>
+#include <boost/mpl/vector.hpp>
+#include <oneapi/tbb/flow_graph.h>
+#include <oneapi/tbb/global_control.h>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+
+namespace {
+
+using namespace qarn::mavo;
+
+using IntL = boost::mpl::vector<int>;
+using DoubleL = boost::mpl::vector<double>;
+using PairL = boost::mpl::vector<int, double>;
+
+/// Sends `count` items made by `make`, activated at every run.
+template <class L>
+class BenchSource : public Node, public Outputs<L> {
+public:
+  using item_type = ItemOf<L>;
+  BenchSource(ITopLevelWorkflow& topLevel, std::string const& name, int count, std::function<item_type(int)> make)
+      : Node(topLevel, name), count_(count), make_(std::move(make)), node_(topLevel.get_tbb_flow_graph(), [this](tbb::flow_control& control) {
+          if (next_ >= count_) {
+            control.stop();
+            return item_type();
+          }
+          return make_(next_++);
+        }) {
+    this->template outputPort<0>().sender = &node_;
+    registerPreparationCallback([this] { next_ = 0; });
+  }
+  void startSending() override { node_.activate(); }
+
+private:
+  int count_;
+  int next_ = 0;
+  std::function<item_type(int)> make_;
+  tbb::flow::input_node<item_type> node_;
+};
+
+/// Counts what arrives and, when wanted, answers every item with a continue message.
+template <class L>
+class BenchSink : public Node, public Inputs<L> {
+public:
+  BenchSink(ITopLevelWorkflow& topLevel, std::string const& name)
+      : Node(topLevel, name), node_(topLevel.get_tbb_flow_graph(), tbb::flow::unlimited, [this](ItemOf<L> const& item) {
+          benchmark::DoNotOptimize(std::get<0>(item.getData()));
+          received.fetch_add(1, std::memory_order_relaxed);
+          return tbb::flow::continue_msg();
+        }) {
+    this->template inputPort<0>().receiver = &node_;
+  }
+  tbb::flow::sender<tbb::flow::continue_msg>& done() { return node_; }
+  std::atomic<long> received{0};
+
+private:
+  tbb::flow::function_node<ItemOf<L>, tbb::flow::continue_msg> node_;
+};
+
+template <class L, class F>
+std::function<ItemOf<L>(ItemOf<L> const&)> branch(F compute) {
+  return [compute](ItemOf<L> const& in) { return ItemOf<L>(std::make_tuple(compute(std::get<0>(in.getData()))), in); };
+}
+
+constexpr int itemsPerRun = 20000;
+
+void BM_SplitTwoBranchesJoin(benchmark::State& state) {
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
+  TopLevelWorkflow top("bench");
+  auto& source = addNewChild<BenchSource<PairL>>(top, "Source", itemsPerRun, [](int i) {
+    return ItemOf<PairL>(std::make_tuple(std::make_shared<int>(i), std::make_shared<double>(i + 0.5)));
+  });
+  auto& split = addNewChild<SplitNode<IntL, DoubleL>>(top);
+  auto& left = addNewChild<FunctionNode<IntL, IntL>>(
+      top, branch<IntL>([](std::shared_ptr<int> const& v) { return std::make_shared<int>(*v + 1); }), "Left");
+  auto& right = addNewChild<FunctionNode<DoubleL, DoubleL>>(
+      top, branch<DoubleL>([](std::shared_ptr<double> const& v) { return std::make_shared<double>(*v * 2); }), "Right");
+  auto& join = addNewChild<JoinNode<TagMatching, IntL, DoubleL>>(top, split);
+  auto& sink = addNewChild<BenchSink<PairL>>(top, "Sink");
+  ports_details::makeEdge<0, 0>(&source, &split);
+  ports_details::makeEdge<0, 0>(&split, &left);
+  ports_details::makeEdge<1, 0>(&split, &right);
+  ports_details::makeEdge<0, 0>(&left, &join);
+  ports_details::makeEdge<0, 1>(&right, &join);
+  ports_details::makeEdge<0, 0>(&join, &sink);
+
+  for (auto _ : state) {
+    top.setParameters(top.getParameterDefinition());
+    top.startExecution();
+    top.joinAndMaybeRethrow();
+  }
+  if (sink.received.load() != static_cast<long>(state.iterations()) * itemsPerRun) state.SkipWithError("items were lost");
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * itemsPerRun);
+}
+
+BENCHMARK(BM_SplitTwoBranchesJoin)->ArgName("threads")->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Makes `k` chunks of one int each for an input k.
+struct CountChunks {
+  using input_typelist = IntL;
+  using output_typelist = IntL;
+  static void getParameterDefinition(IParameterSet&) {}
+  static void getEventList(std::set<std::string>&) {}
+  void setParameters(IParameterSet const&) {}
+  void process(int const& k, int& out) {
+    out = next++;
+    finished = next >= k;
+  }
+  bool isFinished() const { return finished; }
+  void reset() {
+    next = 0;
+    finished = false;
+  }
+  int next = 0;
+  bool finished = false;
+};
+
+void BM_ChunkProducer(benchmark::State& state) {
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
+  static constexpr int inputs = 100;
+  static constexpr int chunksPerInput = itemsPerRun / inputs;
+  TopLevelWorkflow top("bench");
+  auto& source = addNewChild<BenchSource<IntL>>(top, "Source", inputs,
+                                                [](int) { return ItemOf<IntL>(std::make_tuple(std::make_shared<int>(chunksPerInput))); });
+  auto& chunks = addNewChild<ChunkProducerAlgorithmNode<CountChunks>>(top, std::size_t{50}, "Chunks");
+  auto& sink = addNewChild<BenchSink<IntL>>(top, "Sink");
+  ports_details::makeEdge<0, 0>(&source, &chunks);
+  ports_details::makeEdge<0, 0>(&chunks, &sink);
+  tbb::flow::make_edge(sink.done(), chunks.decrement_port());
+
+  for (auto _ : state) {
+    top.setParameters(top.getParameterDefinition());
+    top.startExecution();
+    top.joinAndMaybeRethrow();
+  }
+  if (sink.received.load() != static_cast<long>(state.iterations()) * itemsPerRun) state.SkipWithError("chunks were lost");
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * itemsPerRun);
+}
+
+BENCHMARK(BM_ChunkProducer)->ArgName("threads")->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
