@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <lapacke.h>
+
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,6 +80,20 @@ TEST(LAUtils, SizeChecks) {
     } catch (std::invalid_argument const& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
+  }
+}
+
+// A failure that LAPACK reports (here its check of the input for NaN) is an error, not a result.
+TEST(LAUtils, LapackFailureIsReported) {
+  LAPACKE_set_nancheck(1);
+  la::Matrix A = matrix(2, 2, {std::numeric_limits<double>::quiet_NaN(), 1, 2, 3});
+  la::Matrix U(2, 2), Vt(2, 2);
+  la::Vector s(2);
+  try {
+    la::ComputeSvdMklDirect(A, U, s, Vt);
+    FAIL() << "no exception";
+  } catch (std::runtime_error const& e) {
+    EXPECT_STREQ(e.what(), "DGESVD failed.");
   }
 }
 
