@@ -25,6 +25,16 @@ bool isValidLoggerComponent(std::string const& s) {
   return true;
 }
 
+// Checks both keys of a mapping being declared and returns the target parameter.
+Parameter& mappingTarget(ParameterSet& set, std::string const& from, std::string const& to) {
+  if (set.getParameterObject(from) == nullptr)
+    QARN_THROW(std::runtime_error("Can't find 'from' key '" + from + "' in ParameterSet::mapParameter."));
+  Parameter* target = set.getParameterObject(to);
+  if (target == nullptr)
+    QARN_THROW(std::runtime_error("Can't find 'to' key '" + to + "' in ParameterSet::mapParameter."));
+  return *target;
+}
+
 }  // namespace
 
 // Puts back every remembered parameter state, newest first, when an update fails.
@@ -213,24 +223,16 @@ bool ParameterSet::isParameterSet(std::string const& key) const {
 }
 
 void ParameterSet::mapParameter(std::string const& from, std::string const& to) {
-  if (getParameterObject(from) == nullptr)
-    QARN_THROW(std::runtime_error("Can't find 'from' key '" + from + "' in ParameterSet::mapParameter."));
-  Parameter* target = getParameterObject(to);
-  if (target == nullptr)
-    QARN_THROW(std::runtime_error("Can't find 'to' key '" + to + "' in ParameterSet::mapParameter."));
+  Parameter& target = mappingTarget(*this, from, to);
   internal->mappings.emplace(from, ParameterTransformation{to, [](boost::any const& v) { return v; }, true});
-  target->setHidden(true);
+  target.setHidden(true);
 }
 
 void ParameterSet::mapParameter(std::string const& from, std::string const& to,
                                 std::function<boost::any(boost::any const&)> transform) {
-  if (getParameterObject(from) == nullptr)
-    QARN_THROW(std::runtime_error("Can't find 'from' key '" + from + "' in ParameterSet::mapParameter."));
-  Parameter* target = getParameterObject(to);
-  if (target == nullptr)
-    QARN_THROW(std::runtime_error("Can't find 'to' key '" + to + "' in ParameterSet::mapParameter."));
+  Parameter& target = mappingTarget(*this, from, to);
   internal->mappings.emplace(from, ParameterTransformation{to, std::move(transform), false});
-  target->setHidden(true);
+  target.setHidden(true);
 }
 
 void ParameterSet::propagateOptionalDefaultValues() {
