@@ -26,6 +26,21 @@ void send_address(std::ostream& in, std::uint64_t address) {
   in.flush();
 }
 
+// Reads the function line and the location line answering one address; reports the line that
+// could not be read ("Reading " + which + "source function failed ...") and returns false then.
+bool read_answer(std::istream& out, char const* which, char const* module, std::string& function,
+                 std::string& location) {
+  if (!std::getline(out, function)) {
+    std::fprintf(stderr, "addr2line: Reading %ssource function failed for module %s\n", which, module);
+    return false;
+  }
+  if (!std::getline(out, location)) {
+    std::fprintf(stderr, "addr2line: Reading %ssource file information failed for module %s\n", which, module);
+    return false;
+  }
+  return true;
+}
+
 // Starts addr2line for `module` with piped input and output, no standard error and an empty
 // environment. Returns nullptr (after reporting) when that fails.
 processable* start_child(char const* module, addr2line_cache& cache) {
@@ -71,25 +86,11 @@ bool addr2line_lookup(char const* module, addr_offsets offsets, std::string& fun
   std::istream& out = child.get_stdout();
   std::string function_answer;
   std::string location_answer;
-  if (!std::getline(out, function_answer)) {
-    std::fprintf(stderr, "addr2line: Reading source function failed for module %s\n", module);
-    return false;
-  }
-  if (!std::getline(out, location_answer)) {
-    std::fprintf(stderr, "addr2line: Reading source file information failed for module %s\n", module);
-    return false;
-  }
+  if (!read_answer(out, "", module, function_answer, location_answer)) return false;
   if (two) {
     std::string second_function;
     std::string second_location;
-    if (!std::getline(out, second_function)) {
-      std::fprintf(stderr, "addr2line: Reading second source function failed for module %s\n", module);
-      return false;
-    }
-    if (!std::getline(out, second_location)) {
-      std::fprintf(stderr, "addr2line: Reading second source file information failed for module %s\n", module);
-      return false;
-    }
+    if (!read_answer(out, "second ", module, second_function, second_location)) return false;
     // One of the two addresses is meaningless for the module; its answer is the shorter "??" form.
     if (second_function.size() >= function_answer.size()) function_answer = std::move(second_function);
     if (second_location.size() >= location_answer.size()) location_answer = std::move(second_location);

@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"ChildGoneAfterFunctionLine", {0x70, 0x70}, false, "before", "before.cpp", 7,
                    "addr2line: Reading source file information failed for module /some/module.so\n"},
         LookupCase{"SecondAnswerMissing", {0x20, 0x60}, false, "before", "before.cpp", 7,
-                   "addr2line: Reading second source function failed for module /some/module.so\n"}),
+                   "addr2line: Reading second source function failed for module /some/module.so\n"},
+        LookupCase{"SecondLocationMissing", {0x20, 0x70}, false, "before", "before.cpp", 7,
+                   "addr2line: Reading second source file information failed for module /some/module.so\n"}),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST(Addr2lineLookupCache, OneChildPerModuleAndNoneLeftAfterwards) {
