@@ -134,9 +134,10 @@ TEST(ConsoleColorFormatter, StreamsOtherThanTheConsoleAreNeverColoured) {
   EXPECT_EQ(out.str(), "text\n");
 }
 
-// Runs `body` with standard output on a pseudo terminal and returns what reached the terminal.
+// Runs `body` with `stream` (standard output or standard error) on a pseudo terminal and returns
+// what reached the terminal.
 template <class Body>
-std::string onTerminalStdout(Body body) {
+std::string onTerminal(FILE* stream, Body body) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "<no pty>";
   int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
@@ -144,12 +145,13 @@ std::string onTerminalStdout(Body body) {
   ::tcgetattr(slave, &raw);
   ::cfmakeraw(&raw);
   ::tcsetattr(slave, TCSANOW, &raw);
-  std::fflush(stdout);
-  int saved = ::dup(1);
-  ::dup2(slave, 1);
+  int fd = ::fileno(stream);
+  std::fflush(stream);
+  int saved = ::dup(fd);
+  ::dup2(slave, fd);
   body();
-  std::fflush(stdout);
-  ::dup2(saved, 1);
+  std::fflush(stream);
+  ::dup2(saved, fd);
   ::close(saved);
   ::close(slave);
   std::string text;
@@ -169,7 +171,7 @@ TEST(ConsoleSink, ColoursOnlyOnATerminalAndOnlyWithALayout) {
   ConsoleSink coloured(mutex, sinkElement(layoutOf("<rule level=\"DEBUG\" fg-color=\"none\"/>")));
   ConsoleSink plain(mutex, sinkElement(""));
   StdOutSink stdoutColoured(mutex, sinkElement(layoutOf("")));
-  std::string text = onTerminalStdout([&] {
+  std::string text = onTerminal(stdout, [&] {
     coloured.write(Event{"info\n", Level::INFO});
     coloured.write(Event{"debug\n", Level::DEBUG});
     plain.write(Event{"plain\n", Level::INFO});
@@ -177,6 +179,21 @@ TEST(ConsoleSink, ColoursOnlyOnATerminalAndOnlyWithALayout) {
   });
   if (text == "<no pty>") GTEST_SKIP() << "no pseudo terminal available";
   EXPECT_EQ(text, "\x1b[36minfo\n\x1b[mdebug\nplain\n\x1b[32mtrace\n\x1b[m");
+}
+
+TEST(ConsoleSink, WarningsOnATerminalStayColouredWhileStandardOutputIsRedirected) {
+  ConsoleSink sink(newMutex(), sinkElement(layoutOf("")));
+  std::string redirected;
+  std::string text = onTerminal(stderr, [&] {
+    CaptureStdout();
+    sink.write(Event{"info\n", Level::INFO});
+    sink.write(Event{"warn\n", Level::WARN});
+    sink.write(Event{"fatal\n", Level::FATAL});
+    redirected = GetCapturedStdout();
+  });
+  if (text == "<no pty>") GTEST_SKIP() << "no pseudo terminal available";
+  EXPECT_EQ(redirected, "info\n");
+  EXPECT_EQ(text, "\x1b[33mwarn\n\x1b[m\x1b[31;1mfatal\n\x1b[m");
 }
 
 TEST(ConsoleSink, ConcurrentLinesStayWhole) {

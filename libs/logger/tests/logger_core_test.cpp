@@ -1,4 +1,5 @@
 #include "recording_sink.hpp"
+#include "scoped_env.hpp"
 
 #include <qarn/logging/level_translator.hpp>
 #include <qarn/logging/logger.hpp>
@@ -7,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/time.h>
 
 #include <cstdio>
+#include <ctime>
 #include <regex>
 
 namespace qarn::logging {
@@ -85,6 +88,31 @@ TEST(Logger, LineLayout) {
                       {Level::WARN, "[WARN ]"},  {Level::ERROR, "[ERROR]"}, {Level::FATAL, "[FATAL]"}};
   for (auto const& c : padded)
     EXPECT_NE(Logger::Impl::formatLogString("n", c.level, "m").find(std::string(c.field) + " n: m\n"), std::string::npos);
+}
+
+// The stamp is the wall time of the process's zone: 14 hours ahead of UTC here, so a stamp
+// taken in UTC (or in any other zone) cannot fall between the two readings.
+TEST(Logger, TimeStampIsTheLocalWallTime) {
+  auto localStamp = [] {
+    timeval tv{};
+    ::gettimeofday(&tv, nullptr);
+    std::tm local{};
+    ::localtime_r(&tv.tv_sec, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(text);
+  };
+  std::string before, stamp, after;
+  {
+    test::ScopedEnv zone("TZ", "QRN-14");
+    ::tzset();
+    before = localStamp();
+    stamp = Logger::Impl::formatLogString("z", Level::INFO, "m").substr(0, 19);
+    after = localStamp();
+  }
+  ::tzset();
+  EXPECT_LE(before, stamp);
+  EXPECT_LE(stamp, after);
 }
 
 TEST(Logger, SinkThresholdsAndOrder) {

@@ -1,6 +1,7 @@
 #include "path_placeholders.hpp"
 #include "recording_sink.hpp"
 #include "rolling_file_sink.hpp"
+#include "scoped_env.hpp"
 #include "size_text.hpp"
 #include "temp_dir.hpp"
 
@@ -18,27 +19,10 @@ namespace qarn::logging::impl {
 namespace {
 
 namespace fs = boost::filesystem;
+using test::ScopedEnv;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
-
-/// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-  ScopedEnv(char const* name, char const* value) : name_(name) {
-    if (char const* old = std::getenv(name)) old_ = std::string(old);
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-    else ::unsetenv(name_.c_str());
-  }
-
-private:
-  std::string name_;
-  boost::optional<std::string> old_;
-};
 
 std::unique_ptr<RollingFileSink> makeSink(std::string const& children) {
   log_conf tree = test::parseXml("<sink>" + children + "</sink>");
