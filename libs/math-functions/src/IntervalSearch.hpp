@@ -1,12 +1,11 @@
 #pragma once
 
+#include <math-functions/TabulatedNodes.hpp>
+
 #include <cstddef>
 #include <vector>
 
 namespace qarn::math::detail {
-
-/// Where an argument lies relative to ascending nodes x_0 < ... < x_(n-1), n >= 2.
-enum class Where { Inside, Above, Below, None };
 
 /// Scalar search from the cached interval: finds i with x_i <= x < x_(i+1); the cache follows
 /// the scan. Past the last interval: Above for x >= x_(n-1), Below for x <= x_0, otherwise one

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <math-functions/CFuncBaseElem.hpp>
-#include <math-functions/ThreadSlot.hpp>
+#include <math-functions/TabulatedNodes.hpp>
 
 namespace qarn::math {
 
@@ -25,9 +25,7 @@ public:
   int GetClassID() const override { return kClassId; }
 
 private:
-  std::vector<double> m_vX;
-  std::vector<double> m_vY;
-  detail::ThreadSlot<unsigned> m_tssInterval;
+  detail::TabulatedNodes m_nodes;
 };
 
 }  // namespace qarn::math
