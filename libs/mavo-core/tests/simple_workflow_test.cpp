@@ -1,5 +1,6 @@
 #include "flow_fixtures.hpp"
 
+#include <mavo/nodes/algorithm_node.hpp>
 #include <mavo/nodes/function_node.hpp>
 #include <mavo/nodes/simple_workflow.hpp>
 
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -126,4 +128,64 @@ TEST(SimpleWorkflow, AnItemMadeInsideWithoutTheEntryTagsFailsAtTheExit) {
   Through<Forgetful> t(1);
   EXPECT_EQ(messageOf([&] { t.run(); }), "requested non-existing tag \"" + t.workflow.getEntryTimeTagName() + "\".");
   EXPECT_EQ(t.workflow.getNumProcessedItems(), 0u);
+}
+
+namespace {
+
+struct AddOne {
+  using input_typelist = L;
+  using output_typelist = L;
+  static void getParameterDefinition(IParameterSet&) {}
+  static void getEventList(std::set<std::string>&) {}
+  void setParameters(IParameterSet const&) {}
+  void process(int const& in, int& out) const { out = in + 1; }
+};
+
+/// Entry -> First -> Second -> exit, both children weighted in one group.
+class TwoSteps : public SimpleWorkflow<L, L> {
+public:
+  TwoSteps(ITopLevelWorkflow& topLevel, std::string const& name)
+      : SimpleWorkflow<L, L>(topLevel, name),
+        first(addNewChild<AlgorithmNode<AddOne>>(*this, "First")),
+        second(addNewChild<AlgorithmNode<AddOne>>(*this, "Second")) {
+    ports_details::makeEdge<0, 0>(entryTimeRecorder, &first);
+    ports_details::makeEdge<0, 0>(&first, &second);
+    ports_details::makeEdge<0, 0>(&second, exitTimeRecorder);
+    addProgressGroup("steps", 1.0);
+    addProgressNode(first, 0.25, "steps");
+    addProgressNode(second, 0.75, "steps");
+  }
+  AlgorithmNode<AddOne>& first;
+  AlgorithmNode<AddOne>& second;
+};
+
+/// Takes the averaged reports of its child workflow.
+class ProgressSink : public Workflow, public IProgressReportReceiver {
+public:
+  using Workflow::Workflow;
+  void processProgressReport(std::string const& sender, Taggable const&, double fraction) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sender == "Sub" && fraction == 1.0) ++completed;
+  }
+  int completed = 0;
+
+private:
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+TEST(SimpleWorkflow, ChildrenProgressIsAveragedPerEntryNumberAndEveryItemReachesOne) {
+  Harness h;
+  auto& outer = addNewChild<ProgressSink>(h.top, "Outer");
+  auto& source = addNewChild<ItemSource<L>>(outer, "Source", items(50));
+  auto& sub = addNewChild<TwoSteps>(outer, "Sub");
+  auto& out = addNewChild<Collector<L>>(outer, "Out");
+  ports_details::makeEdge<0, 0>(&source, &sub);
+  ports_details::makeEdge<0, 0>(&sub, &out);
+  h.parameterise();
+  h.run();
+  EXPECT_EQ(out.items().size(), 50u);
+  EXPECT_EQ(outer.completed, 50) << "the final value of every entry is passed on";
+  EXPECT_EQ(sub.getNumTrackedItems(), 0u);
 }
