@@ -1,6 +1,6 @@
 #pragma once
 
-#include <datastructures/attribute.hpp>
+#include <datastructures/box_contains.hpp>
 
 #include <optional>
 
@@ -25,13 +25,7 @@ public:
   template <class Item>
   bool operator()(Item const& item) const {
     if (!box_) box_detail::throwNoBox();
-    bool inside = true;
-    forEachAttribute(typename Box::attributes(), [&](auto attr) {
-      using Tag = typename decltype(attr)::type::tag;
-      if constexpr (hasTag<typename Item::attributes, Tag>)
-        inside = inside && box_->template get<Tag>().contains(item.template get<Tag>());
-    });
-    return inside;
+    return boxContains(*box_, item);
   }
 
 private:

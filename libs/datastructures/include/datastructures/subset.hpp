@@ -1,6 +1,7 @@
 #pragma once
 
 #include <datastructures/attribute.hpp>
+#include <datastructures/box_contains.hpp>
 #include <datastructures/table_c.hpp>
 #include <datastructures/table_row.hpp>
 
@@ -29,13 +30,7 @@ public:
   template <class Row>
   bool operator()(Row const& row) const {
     if (box_ == nullptr) subset_detail::throwNoBox();
-    bool inside = true;
-    forEachAttribute(typename BoundingBoxType::attributes(), [&](auto attr) {
-      using Tag = typename decltype(attr)::type::tag;
-      if constexpr (hasTag<typename Row::attributes, Tag>)
-        inside = inside && box_->template get<Tag>().contains(row.template get<Tag>());
-    });
-    return inside;
+    return boxContains(*box_, row);
   }
 
 private:
