@@ -53,9 +53,11 @@ RollingFileSink::RollingFileSink(log_conf const& element)
     : maxFileSize_(RollingFileLimits::defaultMaxFileSize), maxBackups_(RollingFileLimits::defaultMaxBackups) {
   filePath_ = element.get<std::string>("file-path");
   expand_variables(filePath_);
-  // A plain file name has no folder part: it is relative to the working directory.
-  fs::path parent = fs::path(filePath_).parent_path();
-  if (!parent.empty()) fs::create_directories(parent);
+  // A relative path (a plain file name included) names the file in the working directory of
+  // this moment; it is made absolute so that the size checks and roll-overs keep working on
+  // that same file when the directory changes later.
+  filePath_ = fs::absolute(filePath_).string();
+  fs::create_directories(fs::path(filePath_).parent_path());
   fileStream_.open(filePath_, std::ios::out | std::ios::app);
   if (!fileStream_.is_open())
     BOOST_THROW_EXCEPTION(fs::filesystem_error("Failed to open file for writing", fs::path(filePath_),

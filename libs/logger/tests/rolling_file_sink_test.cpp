@@ -153,6 +153,24 @@ TEST(RollingFileSink, ConstructionFailuresAndPlainFileName) {
 
 std::string line(char tag) { return std::string(6000, tag) + "\n"; }
 
+// A relative path names the file in the working directory of the sink's construction; a later
+// change of directory must neither stop the roll-over nor make it rename files elsewhere.
+TEST(RollingFileSink, RelativePathStaysBoundToTheFolderOfConstruction) {
+  TempDir dir;
+  TempDir elsewhere;
+  writeFile(elsewhere.file("run.log"), "not ours\n");
+  fs::path cwd = fs::current_path();
+  fs::current_path(dir.path());
+  auto sink = makeSink(pathElement("run.log") + "<max-file-size>10240</max-file-size>");
+  fs::current_path(elsewhere.path());
+  for (char tag : std::string("abc")) sink->write(Event{line(tag), Level::INFO});
+  fs::current_path(cwd);
+  EXPECT_TRUE(readFile(dir.file("run.bak_0.log")) == line('a') + line('b'));
+  EXPECT_TRUE(readFile(dir.file("run.log")) == line('c'));
+  EXPECT_EQ(readFile(elsewhere.file("run.log")), "not ours\n");
+  EXPECT_FALSE(fs::exists(elsewhere.file("run.bak_0.log")));
+}
+
 TEST(RollingFileSink, ResetOldestFillsSlotsRoundRobin) {
   TempDir dir;
   std::string file = dir.file("r.log");
