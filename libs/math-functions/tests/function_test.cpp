@@ -229,6 +229,22 @@ TEST(CFunction, ElementRootSearch) {
   }
 }
 
+// A start where the derivative vanishes (the vertex of x^2) steps towards the bound on the side
+// of the sign change instead of dividing by zero.
+TEST(CFunction, ElementRootSearchFromAFlatStart) {
+  CFunction sq = make(4, V{0, 10}, V{0, 0, 1});
+  struct Case {
+    double xmin, xmax, root;
+  };
+  for (Case c : {Case{-10, 1, -2}, Case{-1, 10, 2}, Case{-3, 0.5, -2}}) {
+    bool ok = false;
+    double res = 1;
+    EXPECT_NEAR(sq.Inverse(4.0, 0.0, c.xmin, c.xmax, ok, res), c.root, 1e-9) << c.xmin << ".." << c.xmax;
+    EXPECT_TRUE(ok);
+    EXPECT_LE(std::fabs(res), 1e-6);
+  }
+}
+
 TEST(CFunction, HpcCorrectionInvertsOutsideRange) {
   CFunction f = make(9, V{100, 200, 0.01}, V{1, 1});
   bool ok = false;
