@@ -48,7 +48,12 @@ TEST(PolynomialRoots, CompanionMatrixEigenvalues) {
 TEST(PolynomialRoots, InputErrors) {
   Roots keep{{7, 7}};
   double one = 1;
-  EXPECT_THROW(polynomialRoots(1, &one, keep), std::out_of_range);
+  try {
+    polynomialRoots(1, &one, keep);
+    FAIL();
+  } catch (std::out_of_range const& e) {
+    EXPECT_STREQ(e.what(), "Too few coefficients.");
+  }
   std::vector<double> zeroLead{1, 2, 0};
   try {
     polynomialRoots(3, zeroLead.data(), keep);
