@@ -4,6 +4,7 @@
 #include "size_text.hpp"
 
 #include <qarn/logging/status.hpp>
+#include <qarn/sys/filesystem.hpp>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/throw_exception.hpp>
@@ -18,17 +19,6 @@ namespace fs = boost::filesystem;
 namespace sys = boost::system;
 
 namespace {
-
-// Existence test in which a missing file is no error.
-bool fileExists(fs::path const& p, sys::error_code& ec) {
-  fs::file_status st = fs::status(p, ec);
-  if (st.type() == fs::file_not_found) {
-    ec.clear();
-    return false;
-  }
-  if (ec) return false;
-  return fs::exists(st);
-}
 
 long long millisecondsSinceEpoch() {
   timeval tv{};
@@ -117,11 +107,11 @@ void RollingFileSink::doRollOverSteadyRotate() {
                         filePath_.c_str());
   };
   fs::path oldest = getBackupPath(static_cast<unsigned>(maxBackups_ - 1));
-  if (fileExists(oldest, ec)) deleteOrSetAside(oldest, ec);
+  if (qarn::sys::fileExists(oldest, ec)) deleteOrSetAside(oldest, ec);
   if (ec) return abort();
   for (int i = maxBackups_ - 2; i >= 0; --i) {
     fs::path from = getBackupPath(static_cast<unsigned>(i));
-    if (fileExists(from, ec)) {
+    if (qarn::sys::fileExists(from, ec)) {
       fs::path to = getBackupPath(static_cast<unsigned>(i + 1));
       fs::rename(from, to, ec);
       if (ec)
@@ -142,7 +132,7 @@ void RollingFileSink::doRollOverSteadyRotate() {
 void RollingFileSink::doRollOverResetOldest() {
   sys::error_code ec;
   fs::path target = getBackupPath(nextBackupIndex_);
-  if (fileExists(target, ec)) deleteOrSetAside(target, ec);
+  if (qarn::sys::fileExists(target, ec)) deleteOrSetAside(target, ec);
   fileStream_.close();
   fs::rename(filePath_, target, ec);
   if (ec) QARN_LOG_STATUS(Status::ERROR, "Error when trying to rename log file to backup one.\n");
