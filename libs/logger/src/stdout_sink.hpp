@@ -1,25 +1,14 @@
 #pragma once
 
-#include "console_color_formatter.hpp"
-#include "output_mutex.hpp"
-
-#include <qarn/logging/sink.hpp>
-#include <qarn/logging/sink_context.hpp>
-
-#include <boost/optional.hpp>
+#include "file_stream_sink.hpp"
 
 namespace qarn::logging::impl {
 
 /// Every line to standard output.
 /// Colours lines by level on a terminal when the element has a "layout" child.
-class StdOutSink final : public ISink {
+class StdOutSink final : public FileStreamSink {
 public:
   StdOutSink(OutputMutex output, log_conf const& element);
-  void write(Event const& event) override;
-
-private:
-  OutputMutex output_;
-  boost::optional<ConsoleColorFormatter> formatter_;
 };
 
 }  // namespace qarn::logging::impl
