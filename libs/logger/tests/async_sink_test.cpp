@@ -113,6 +113,25 @@ TEST(AsyncSink, FailingReferencedSinkIsReportedAndWritingGoesOn) {
   EXPECT_EQ(f.warn->texts().size(), 5u);  // the failure of one sink does not hide the event from the next
 }
 
+// The queue never grows past its capacity: values beyond it, and values after the stop, are
+// dropped and counted, while the consumer still takes everything queued before the stop.
+TEST(AsyncSink, QueueIsBoundedAndCountsWhatItDrops) {
+  concurrent_queue<int> queue(2);
+  EXPECT_TRUE(queue.push(1));
+  EXPECT_TRUE(queue.push(2));
+  EXPECT_FALSE(queue.push(3));
+  EXPECT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue.dropped_full(), 1u);
+  queue.request_stop();
+  EXPECT_FALSE(queue.push(4));
+  EXPECT_EQ(queue.dropped_after_stop(), 1u);
+  std::deque<int> batch;
+  ASSERT_TRUE(queue.wait_take_all(batch));
+  EXPECT_EQ(batch, (std::deque<int>{1, 2}));
+  batch.clear();
+  EXPECT_FALSE(queue.wait_take_all(batch));
+}
+
 TEST(AsyncSink, ConstructionErrors) {
   Fixture f;
   struct Case {
