@@ -8,8 +8,6 @@ namespace qarn::math {
 
 namespace {
 
-constexpr double kInsideTolerance = 1e-10;
-
 std::vector<double> rangeFrom(std::vector<double> const& x) {
   std::vector<double> r = x;
   if (r.size() < 2) r = {-std::ldexp(1.0, 1023), std::ldexp(1.0, 1023)};
@@ -43,7 +41,7 @@ std::unique_ptr<CFuncBaseElem> CSpec1dIntPolynomElemHPCExt::Copy() const {
 }
 
 bool CSpec1dIntPolynomElemHPCExt::inside(double x) const {
-  return m_vRange[0] - kInsideTolerance <= x && x <= m_vRange[1] + kInsideTolerance;
+  return detail::insideRange(m_vRange, x);
 }
 
 double CSpec1dIntPolynomElemHPCExt::outsideValue(double x, double pLo, double pHi) const {

@@ -6,10 +6,6 @@
 
 namespace qarn::math {
 
-namespace {
-constexpr double kInsideTolerance = 1e-10;
-}
-
 CSpec1dIntPolynomElemXCopyExt::CSpec1dIntPolynomElemXCopyExt(std::uint32_t index, std::vector<double> const& x,
                                                              std::vector<double> const& y)
     : CFuncBaseElem(index),
@@ -34,7 +30,7 @@ std::unique_ptr<CFuncBaseElem> CSpec1dIntPolynomElemXCopyExt::Copy() const {
 }
 
 bool CSpec1dIntPolynomElemXCopyExt::inside(double x) const {
-  return m_vRange[0] - kInsideTolerance <= x && x <= m_vRange[1] + kInsideTolerance;
+  return detail::insideRange(m_vRange, x);
 }
 
 double CSpec1dIntPolynomElemXCopyExt::value(double x) const {

@@ -8,8 +8,6 @@ namespace qarn::math {
 
 namespace {
 
-constexpr double kInsideTolerance = 1e-10;
-
 std::vector<double> rangeFrom(std::vector<double> const& x) {
   if (x.size() != 2) return {1e-10, 1.0};
   return {x[0] < 0 ? 0.0 : x[0], x[1] < 0 ? 0.0 : x[1]};
@@ -46,7 +44,7 @@ std::unique_ptr<CFuncBaseElem> CSpec1dRealPolynomElemXDerivExt::Copy() const {
 }
 
 bool CSpec1dRealPolynomElemXDerivExt::inside(double x) const {
-  return m_vRange[0] - kInsideTolerance <= x && x <= m_vRange[1] + kInsideTolerance;
+  return detail::insideRange(m_vRange, x);
 }
 
 double CSpec1dRealPolynomElemXDerivExt::insideValue(double x) const {

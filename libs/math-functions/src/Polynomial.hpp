@@ -24,4 +24,10 @@ inline std::vector<double> coefficientsFrom(std::vector<double> const& y) {
   return y.empty() ? std::vector<double>{0.0} : y;
 }
 
+/// The range test of the polynomial elements with a range {lo, hi, ...}: lo - 1e-10 <= x <= hi + 1e-10.
+inline bool insideRange(std::vector<double> const& range, double x) {
+  constexpr double kTolerance = 1e-10;
+  return range[0] - kTolerance <= x && x <= range[1] + kTolerance;
+}
+
 }  // namespace qarn::math::detail
