@@ -1,5 +1,6 @@
 #include "flow_fixtures.hpp"
 
+#include <mavo/nodes/function_node.hpp>
 #include <mavo/nodes/synchronizer_node.hpp>
 
 #include <boost/any.hpp>
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 
 using namespace qarn::mavo;
@@ -87,4 +90,27 @@ TEST(SynchronizerNode, ARunThatEndsWithHeldItemsFailsAndNamesHowManyWereDropped)
   EXPECT_EQ(h.log->with(message).size(), 1u);
   EXPECT_TRUE(out.items().empty());
   EXPECT_EQ(sync.getNumHeldItems(), 0u);
+}
+
+TEST(SynchronizerNode, ACancelledRunOnlyLogsTheHeldItems) {
+  Harness h;
+  auto& source = addNewChild<ItemSource<L>>(h.top, "Source", std::vector<Item>{numbered(1)});
+  auto& sync = addNewChild<Sync>(h.top);
+  sync.setNodeName("Sync");
+  auto& cancel = addNewChild<FunctionNode<L, L>>(
+      h.top,
+      [&h, &sync](Item const& item) {
+        // Cancel once the synchroniser holds the item (bounded wait; another worker files it).
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (sync.getNumHeldItems() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        h.top.requestCancellation();
+        return item;
+      },
+      "Cancel");
+  ports_details::makeEdge<0, 0>(&source, &sync);
+  ports_details::makeEdge<0, 0>(&source, &cancel);
+  h.parameterise();
+  EXPECT_EQ(messageOf([&] { h.run(); }), "<no exception>");
+  EXPECT_TRUE(h.top.wasAborted());
+  EXPECT_EQ(h.log->with("SynchronizerNode 'Sync': no continue message arrived during the run; 1 held item was dropped.").size(), 1u);
 }
