@@ -65,6 +65,16 @@ log_conf loadDefault() {
   return std::move(*conf);
 }
 
+// Reads the configuration file that `source` named; a path that cannot be opened is reported.
+opt_log_conf loadNamedFile(std::string const& path, char const* source) {
+  std::ifstream input(path);
+  if (!input.is_open()) {
+    QARN_LOG_STATUS_FMT(Status::ERROR, "%s returned a file path that cannot be opened: %s\n", source, path.c_str());
+    return {};
+  }
+  return LoggerSettings::Impl::try_safe_load_xml(input);
+}
+
 opt_log_conf loadFileIfPresent(boost::filesystem::path const& path) {
   boost::system::error_code ec;
   auto st = boost::filesystem::status(path, ec);
@@ -113,13 +123,7 @@ opt_log_conf LoggerSettings::Impl::try_safe_conf_path_load(logconf_hook_t hook) 
     return {};
   }
   if (path.empty()) return {};
-  std::ifstream input(path);
-  if (!input.is_open()) {
-    QARN_LOG_STATUS_FMT(Status::ERROR, "qarn_logging_get_logconf_path returned a file path that cannot be opened: %s\n",
-                        path.c_str());
-    return {};
-  }
-  return try_safe_load_xml(input);
+  return loadNamedFile(path, "qarn_logging_get_logconf_path");
 }
 
 opt_log_conf LoggerSettings::Impl::try_safe_conf_path_env_load() {
@@ -131,14 +135,7 @@ opt_log_conf LoggerSettings::Impl::try_safe_conf_path_env_load() {
     return {};
   }
   if (!path || path->empty()) return {};
-  std::ifstream input(*path);
-  if (!input.is_open()) {
-    QARN_LOG_STATUS_FMT(Status::ERROR,
-                        "Environment variable QARN_LOGGING_LOGCONF_PATH returned a file path that cannot be opened: %s\n",
-                        path->c_str());
-    return {};
-  }
-  return try_safe_load_xml(input);
+  return loadNamedFile(*path, "Environment variable QARN_LOGGING_LOGCONF_PATH");
 }
 
 log_conf LoggerSettings::Impl::find_configuration() {
