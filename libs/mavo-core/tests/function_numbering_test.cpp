@@ -79,7 +79,7 @@ TEST(TimeRecorders, EntryAndExitAddOneTimeSamplePerItemToTheWorkflow) {
   std::multiset<std::size_t> numbers;
   for (auto const& item : r.out.items.items()) {
     numbers.insert(boost::any_cast<std::size_t>(item.getTagAny(r.numberer.getTagString())));
-    EXPECT_NO_THROW(boost::any_cast<std::chrono::system_clock::time_point>(item.getTagAny(r.timeTag)));
+    EXPECT_NO_THROW(boost::any_cast<EntryTimeClock::time_point>(item.getTagAny(r.timeTag)));
   }
   EXPECT_EQ(numbers, (std::multiset<std::size_t>{0, 1, 2, 3}));
 }

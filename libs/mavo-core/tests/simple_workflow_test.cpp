@@ -22,7 +22,7 @@ namespace {
 
 using L = boost::mpl::vector<int>;
 using Item = ItemOf<L>;
-using Clock = std::chrono::system_clock;
+using Clock = EntryTimeClock;
 
 /// Entry straight to exit.
 class PassThrough : public SimpleWorkflow<L, L> {
