@@ -33,8 +33,7 @@ struct Outcome {
   std::size_t completions = 0;
   std::vector<CoreEvent> events;
   bool cancelled = false;
-  std::vector<std::string> infoLines;
-  std::vector<std::string> warnLines;
+  std::vector<std::string> messages;  // every log line as "LEVEL message"
 };
 
 /// One item whose body raises the event, through a node of the given kind named "Node".
@@ -85,8 +84,7 @@ Outcome runOne(Kind kind, Case const& c) {
   o.completions = h.w.completions("Node");
   o.events = h.drainEvents();
   o.cancelled = h.top.wasAborted();
-  o.infoLines = h.log->linesWith("[INFO ]");
-  o.warnLines = h.log->linesWith("not listed by getEventList()");
+  o.messages = h.log->messages();
   return o;
 }
 
@@ -117,11 +115,12 @@ TEST(NodePolicies, EveryNodeKindFollowsThePolicyOfItsBodysEvent) {
       EXPECT_EQ(o.events[0].getInfo(), "at 0");
       EXPECT_EQ(o.events[0].getAbortFlag(), c.abortFlag);
       EXPECT_EQ(o.cancelled, c.abortFlag);
-      ASSERT_EQ(o.infoLines.size(), 1u);
-      EXPECT_NE(o.infoLines[0].find("W.Node produced event: "), std::string::npos) << o.infoLines[0];
-      EXPECT_NE(o.infoLines[0].find(std::string("; proceeding according to policy: ") + c.policyText), std::string::npos)
-          << o.infoLines[0];
-      EXPECT_EQ(o.warnLines.size(), c.policy ? 0u : 1u);
+      // the event leaves the node under its bare name; the full node name says where it came from
+      std::string const name = c.policy ? "Boom" : "Undeclared";
+      std::vector<std::string> expectedLines = {"INFO W.Node produced event: [@] " + name +
+                                                " (at 0); proceeding according to policy: " + c.policyText};
+      if (!c.policy) expectedLines.push_back("WARN algorithm has thrown an event not listed by getEventList(): Undeclared");
+      EXPECT_EQ(o.messages, expectedLines);
     }
   }
 }

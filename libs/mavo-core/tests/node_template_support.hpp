@@ -30,6 +30,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -42,6 +43,20 @@ using namespace qarn::mavo;
 using IntList = boost::mpl::vector<int>;
 using IntItem = ItemOf<IntList>;
 
+/// "LEVEL message" of a formatted line ("<date> <time> [tid=0x..] [LEVEL] <logger>: message\n");
+/// the time of a printed event ("[@<local time>]") becomes "[@]".
+inline std::string levelAndMessage(std::string const& line) {
+  std::string::size_type const open = line.find("] [");
+  std::string::size_type const close = open == std::string::npos ? open : line.find(']', open + 3);
+  std::string::size_type const colon = close == std::string::npos ? close : line.find(": ", close);
+  if (colon == std::string::npos) return "<unparsed> " + line;
+  std::string level = line.substr(open + 3, close - open - 3);
+  level.erase(level.find_last_not_of(' ') + 1);
+  std::string message = line.substr(colon + 2);
+  if (!message.empty() && message.back() == '\n') message.pop_back();
+  return level + " " + std::regex_replace(message, std::regex(R"(\[@[^\]]*\])"), "[@]");
+}
+
 /// Keeps every formatted line a logger writes.
 class RecordingLogSink : public qarn::logging::impl::ISink {
 public:
@@ -52,6 +67,13 @@ public:
   std::vector<std::string> lines() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return lines_;
+  }
+  /// levelAndMessage of the lines from the `from`-th on.
+  std::vector<std::string> messages(std::size_t from = 0) const {
+    std::vector<std::string> found;
+    auto const all = lines();
+    for (std::size_t i = from; i < all.size(); ++i) found.push_back(levelAndMessage(all[i]));
+    return found;
   }
   /// Lines containing `part`.
   std::vector<std::string> linesWith(std::string const& part) const {

@@ -16,33 +16,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 
 using namespace node_test;
 
 namespace {
 
-/// "LEVEL message" of a formatted line ("<date> <time> [tid=0x..] [LEVEL] <logger>: message\n");
-/// the time of a printed event ("[@<local time>]") becomes "[@]".
-std::string levelAndMessage(std::string const& line) {
-  std::string::size_type const open = line.find("] [");
-  std::string::size_type const close = line.find(']', open + 3);
-  std::string::size_type const colon = line.find(": ", close);
-  if (open == std::string::npos || close == std::string::npos || colon == std::string::npos) return "<unparsed> " + line;
-  std::string level = line.substr(open + 3, close - open - 3);
-  level.erase(level.find_last_not_of(' ') + 1);
-  std::string message = line.substr(colon + 2);
-  if (!message.empty() && message.back() == '\n') message.pop_back();
-  return level + " " + std::regex_replace(message, std::regex(R"(\[@[^\]]*\])"), "[@]");
-}
-
 /// The workflow's own lines since `from`, without the per-item lines of its nodes.
 std::vector<std::string> workflowLines(RecordingLogSink const& log, std::size_t from = 0) {
   std::vector<std::string> found;
-  auto const lines = log.lines();
-  for (std::size_t i = from; i < lines.size(); ++i) {
-    if (lines[i].find("Node '") == std::string::npos) found.push_back(levelAndMessage(lines[i]));
+  for (auto const& message : log.messages(from)) {
+    if (message.find("Node '") == std::string::npos) found.push_back(message);
   }
   return found;
 }
@@ -145,9 +129,7 @@ TEST(TopLevelWorkflowLog, DestroyingARunningWorkflowSaysSoFirstAndThenWaitsForTh
   h->top.startExecution();
   ASSERT_TRUE(waitFor([] { return WaitingSourceBody::started.load(); }));
   h.reset();  // cancels the run and waits for its thread
-  std::vector<std::string> lines;
-  for (auto const& line : log->lines()) lines.push_back(levelAndMessage(line));
-  EXPECT_EQ(lines, (std::vector<std::string>{
+  EXPECT_EQ(log->messages(), (std::vector<std::string>{
                        "FATAL ~TopLevelWorkflow(): Oops, workflow still executing. Did you forget to joinAndMaybeRethrow()?",
                        stillOpen}));
 }
