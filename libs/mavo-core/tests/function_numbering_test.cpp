@@ -37,8 +37,8 @@ TEST(NumberingNode, NumbersEveryItemOnceFromZeroKeepingItsIdentity) {
   EXPECT_EQ(numbers, expected);
 }
 
-TEST(NumberingNode, ReplacesANumberTheItemAlreadyCarries) {
-  Harness h;
+TEST(NumberingNode, ReplacesANumberTheItemAlreadyCarriesAndTracesTheItem) {
+  Harness h(qarn::logging::Level::TRACE);
   auto& numbering = addNewChild<NumberingNode<IntList>>(h.w, "MsmsNumberer");
   auto& numbered = addNewChild<Collector>(h.w, "Numbered");
   ports_details::makeEdge<0, 0>(&numbering, &numbered);
@@ -48,6 +48,8 @@ TEST(NumberingNode, ReplacesANumberTheItemAlreadyCarries) {
   h.top.get_tbb_flow_graph().wait_for_all();
   ASSERT_EQ(numbered.items.items().size(), 1u);
   EXPECT_EQ(numbering.getNumberFunction()(numbered.items.items()[0]), 0u);
+  std::string const text = "Node 'MsmsNumberer', Input Item = Output Item = " + item.getId().str();
+  EXPECT_EQ(h.log->messages(), (std::vector<std::string>{"TRACE begin: " + text, "TRACE   end: " + text}));
 }
 
 namespace {
