@@ -99,24 +99,28 @@ TEST(BodyHandlers, ConcurrentPoolNeverHoldsMoreBodiesThanCallsInFlight) {
   ConcurrentParameterizedBodyHandler<CountingBody> pool;
   pool.setParameters(parametersWithFactor(1));
   constexpr int threads = 6;
+  // inUse counts a call from before it asks for a body until after it returned it, so it is never
+  // below the number of handles out; the pool must not have made more bodies than its peak.
   std::atomic<int> inUse{0};
   std::atomic<int> mostInUse{0};
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&] {
       for (int i = 0; i < 2000; ++i) {
-        auto handle = pool.getBody();
         int const now = ++inUse;
         int seen = mostInUse.load();
         while (now > seen && !mostInUse.compare_exchange_weak(seen, now)) {
         }
-        EXPECT_EQ(handle->body->factor, 1);
+        {
+          auto handle = pool.getBody();
+          EXPECT_EQ(handle->body->factor, 1);
+        }
         --inUse;
       }
     });
   }
   for (auto& w : workers) w.join();
-  EXPECT_LE(pool.getNumBodies(), static_cast<std::size_t>(threads));
+  EXPECT_LE(pool.getNumBodies(), static_cast<std::size_t>(mostInUse.load()));
   EXPECT_GE(pool.getNumBodies(), 1u);
 }
 
