@@ -119,6 +119,21 @@ TEST(TopLevelWorkflow, LifecycleFromConstructionToRepeatedRuns) {
   chain.parameterise();
 }
 
+TEST(TopLevelWorkflow, FinishedRunRefusesANewStartUntilItIsJoined) {
+  Chain chain(3, [](int v, IAlgorithmCallback const&) { return v; });
+  TopLevelWorkflow& top = chain.top;
+  chain.parameterise();
+  top.startExecution();
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (top.isExecuting() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(top.isExecuting());  // finished, not yet joined
+  EXPECT_TRUE(top.joinable());
+  EXPECT_EQ(messageOf([&] { top.startExecution(); }), "TopLevelWorkflow still executing.");
+  EXPECT_FALSE(top.isExecuting());  // the refused start leaves the flag as it was
+  top.joinAndMaybeRethrow();
+  EXPECT_EQ(chain.sink.probe().getPackets().size(), 3u);
+}
+
 TEST(TopLevelWorkflow, BodyExceptionIsRethrownByTheJoinWithEarlierEvents) {
   Chain chain(
       50,
