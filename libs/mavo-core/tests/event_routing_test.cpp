@@ -11,6 +11,7 @@
 
 using namespace qarn::mavo;
 using mavo_test::IntItem;
+using mavo_test::messageOf;
 
 namespace {
 
@@ -37,15 +38,6 @@ public:
   std::vector<std::pair<std::string, double>> reports;
 };
 
-std::string runtimeMessage(std::function<void()> const& call) {
-  try {
-    call();
-  } catch (std::exception const& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
-
 /// A run-ready tree: T -> A -> B -> N (events E, F), T -> R (events E1, E2), T -> P (plain).
 struct Tree {
   TopLevelWorkflow top{"T"};
@@ -70,8 +62,8 @@ TEST(EventRouting, EmptyWorkflowHasNoEvents) {
   EXPECT_TRUE(top.getEventList().empty());
   EXPECT_FALSE(top.eventExists("X"));
   EXPECT_FALSE(top.eventExists("X.Y"));
-  EXPECT_EQ(runtimeMessage([&] { top.getEventPolicy("X.Y"); }), "Event X.Y not found.");
-  EXPECT_EQ(runtimeMessage([&] { top.getEventPolicy("X"); }), "Event X not found.");
+  EXPECT_EQ(messageOf([&] { top.getEventPolicy("X.Y"); }), "Event X.Y not found.");
+  EXPECT_EQ(messageOf([&] { top.getEventPolicy("X"); }), "Event X not found.");
 }
 
 TEST(EventRouting, ListsExistenceAndPoliciesFollowTheTree) {
@@ -83,7 +75,7 @@ TEST(EventRouting, ListsExistenceAndPoliciesFollowTheTree) {
   t.n.setEventPolicy("E", EventPolicy::Continue);
   EXPECT_EQ(t.top.getEventPolicy("A.B.N.E"), EventPolicy::Continue);
   EXPECT_EQ(t.top.getEventPolicy("A.B.N.F"), EventPolicy::AbortWorkflow);  // none set
-  EXPECT_EQ(runtimeMessage([&] { t.top.getEventPolicy("P.E"); }), "Event P.E not found.");
+  EXPECT_EQ(messageOf([&] { t.top.getEventPolicy("P.E"); }), "Event P.E not found.");
 }
 
 TEST(EventRouting, MappingRenamesForTheLevelsAbove) {
@@ -94,14 +86,14 @@ TEST(EventRouting, MappingRenamesForTheLevelsAbove) {
   EXPECT_TRUE(t.top.eventExists("A.Failure"));
   EXPECT_TRUE(t.top.eventExists("A.B.N.F"));  // the unmapped form still exists below
   EXPECT_EQ(t.top.getEventPolicy("A.Failure"), EventPolicy::SuppressOutput);
-  EXPECT_EQ(runtimeMessage([&] { t.top.mapEvent("A.B.N.F", "Other"); }), "Event 'A.B.N.F' already mapped.");
-  EXPECT_EQ(runtimeMessage([&] { t.top.mapEvent("A.B.N.G", "Other"); }), "Event 'A.B.N.G' doesn't exist.");
+  EXPECT_EQ(messageOf([&] { t.top.mapEvent("A.B.N.F", "Other"); }), "Event 'A.B.N.F' already mapped.");
+  EXPECT_EQ(messageOf([&] { t.top.mapEvent("A.B.N.G", "Other"); }), "Event 'A.B.N.G' doesn't exist.");
 
   // two sources mapped to one name appear once; a dot-less name can be mapped only once it is a new name
   t.top.mapEvent(t.r, "E1", "Shared");
   t.top.mapEvent("R.E2", "Shared");
   EXPECT_EQ(t.top.getEventList(), (std::set<std::string>{"A.B.N.E", "A.Failure", "Shared"}));
-  EXPECT_EQ(runtimeMessage([&] { t.top.mapEvent("Unknown", "X"); }), "Event 'Unknown' doesn't exist.");
+  EXPECT_EQ(messageOf([&] { t.top.mapEvent("Unknown", "X"); }), "Event 'Unknown' doesn't exist.");
   t.top.mapEvent("Shared", "Renamed");
   EXPECT_TRUE(t.top.eventExists("Renamed"));
   EXPECT_EQ(t.top.getEventPolicy("Renamed"), EventPolicy::AbortWorkflow);
@@ -110,10 +102,10 @@ TEST(EventRouting, MappingRenamesForTheLevelsAbove) {
 TEST(EventRouting, DotlessMappingsThatReferToThemselvesAreRefused) {
   Tree t;
   t.top.mapEvent("R.E1", "A1");
-  EXPECT_EQ(runtimeMessage([&] { t.top.mapEvent("A1", "A1"); }), "Event 'A1' can't be mapped to itself.");
+  EXPECT_EQ(messageOf([&] { t.top.mapEvent("A1", "A1"); }), "Event 'A1' can't be mapped to itself.");
   t.top.mapEvent("A1", "B1");
   // B1 -> A1 would make the name resolution of A1 and B1 chase each other
-  std::string const cycle = runtimeMessage([&] { t.top.mapEvent("B1", "A1"); });
+  std::string const cycle = messageOf([&] { t.top.mapEvent("B1", "A1"); });
   EXPECT_NE(cycle.find("can't be mapped to 'A1'"), std::string::npos) << cycle;
   EXPECT_EQ(t.top.getEventPolicy("B1"), EventPolicy::AbortWorkflow);
   EXPECT_FALSE(t.top.eventExists("A1.x"));
@@ -145,7 +137,7 @@ TEST(EventRouting, EventsReachTheQueueWithPathsMappingsAndFlags) {
 
 TEST(GenericNodeBase, PoliciesOnlyForDeclaredEvents) {
   Tree t;
-  EXPECT_EQ(runtimeMessage([&] { t.r.setEventPolicy("E3", EventPolicy::Continue); }), "E3: not listed by getEventList().");
+  EXPECT_EQ(messageOf([&] { t.r.setEventPolicy("E3", EventPolicy::Continue); }), "E3: not listed by getEventList().");
   t.r.setEventPolicy("E1", EventPolicy::Continue);
   t.r.setEventPolicy("E1", EventPolicy::SuppressOutput);
   EXPECT_EQ(t.r.getEventPolicy("E1"), EventPolicy::SuppressOutput);
@@ -180,8 +172,8 @@ TEST(GenericNodeBase, UnknownPolicyValueIsRefusedAfterTheEventWasSent) {
   TopLevelWorkflow top("T");
   auto& node = addNewChild<OddPolicyNode>(top, "Odd", std::set<std::string>{"E"});
   top.setParameters(top.getParameterDefinition());
-  EXPECT_EQ(runtimeMessage([&] { node.reactToEvent(ProcessingEvent("E", "")); }), "Unsupported policy.");
-  EXPECT_EQ(runtimeMessage([&] { node.processEvent(ProcessingEvent("E", "")); }), "Unsupported policy.");
+  EXPECT_EQ(messageOf([&] { node.reactToEvent(ProcessingEvent("E", "")); }), "Unsupported policy.");
+  EXPECT_EQ(messageOf([&] { node.processEvent(ProcessingEvent("E", "")); }), "Unsupported policy.");
   auto event = top.tryPopEventQueue();
   ASSERT_TRUE(event);
   EXPECT_EQ(event->getPathName(), "Odd.E");
@@ -212,7 +204,7 @@ TEST(GenericNodeBase, ProgressFollowsTheParentAndItsName) {
 TEST(GenericNodeBase, CallbackNeedsAnItemWithId) {
   TopLevelWorkflow top("T");
   auto& node = addNewChild<EventNode>(top, "N", std::set<std::string>{});
-  EXPECT_EQ(runtimeMessage([&] { node.createCallback(IntItem()); }), "Cannot get algorithm callback: item has no id");
-  EXPECT_EQ(runtimeMessage([] { NodeAlgorithmCallback().reportProgress(0.5); }), "NodeAlgorithmCallback::item not initialized.");
+  EXPECT_EQ(messageOf([&] { node.createCallback(IntItem()); }), "Cannot get algorithm callback: item has no id");
+  EXPECT_EQ(messageOf([] { NodeAlgorithmCallback().reportProgress(0.5); }), "NodeAlgorithmCallback::item not initialized.");
   EXPECT_FALSE(NodeAlgorithmCallback().cancellationRequested());
 }

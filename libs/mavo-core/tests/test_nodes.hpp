@@ -28,6 +28,17 @@ using namespace qarn::mavo;
 using IntList = boost::mpl::vector<int>;
 using IntItem = ItemOf<IntList>;
 
+/// The message of the E that `call` throws, or "<no exception>".
+template <class E = std::exception>
+std::string messageOf(std::function<void()> const& call) {
+  try {
+    call();
+  } catch (E const& e) {
+    return e.what();
+  }
+  return "<no exception>";
+}
+
 inline IntItem makeIntItem(int value) { return IntItem(std::make_tuple(std::make_shared<int>(value))); }
 inline int valueOf(IntItem const& item) { return *std::get<0>(item.getData()); }
 

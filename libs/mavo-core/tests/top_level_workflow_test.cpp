@@ -40,15 +40,6 @@ struct Chain {
   RecordingSink& sink;
 };
 
-std::string messageOf(std::function<void()> const& call) {
-  try {
-    call();
-  } catch (std::exception const& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
-
 struct RequiredBody {
   static void getParameterDefinition(IParameterSet& set) { set.addParameter("needed", "must be given", 0, true); }
   void setParameters(IParameterSet const& set) { value = set.getParameterValue<int>("needed"); }

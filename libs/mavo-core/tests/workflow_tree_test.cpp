@@ -12,6 +12,7 @@
 #include <sstream>
 
 using namespace qarn::mavo;
+using mavo_test::messageOf;
 
 namespace {
 
@@ -49,16 +50,6 @@ public:
   void setParameters(std::shared_ptr<ParameterSet const> parameters) override { received = std::move(parameters); }
   std::shared_ptr<ParameterSet const> received;
 };
-
-template <class E>
-std::string messageOf(std::function<void()> const& call) {
-  try {
-    call();
-  } catch (E const& e) {
-    return e.what();
-  }
-  return "<no exception>";
-}
 
 }  // namespace
 
