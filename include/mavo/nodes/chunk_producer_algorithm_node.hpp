@@ -35,6 +35,11 @@ namespace qarn::mavo {
 /// next chunk, `bool isFinished() const` tells whether the chunk just made was the last,
 /// `reset()` starts over. Events of the body follow the node's policies; a stream cut short by
 /// an event closes with an empty last chunk (see ChunkProducerPipeline).
+///
+/// A pipeline frees its input item and its body when its stream ends; the pipeline itself is
+/// released once the run's graph is idle (and at the latest before the next run), because
+/// flow-graph tasks may still reach its source stage until then. So a node that serves many
+/// runs keeps no pipeline of an earlier run.
 template <class Body>
 class ChunkProducerAlgorithmNode : public Node,
                                    public Inputs<typename Body::input_typelist>,
@@ -58,6 +63,9 @@ public:
     Body::getEventList(getEventListRef());
     this->template inputPort<0>().receiver = sniff_.get();
     this->template outputPort<0>().sender = limiter_.get();
+    registerRunEndCallback([this] { releasePipelines(); });
+    // A failed run ends without the run-end callbacks; its pipelines go before the next one.
+    registerPreparationCallback([this] { releasePipelines(); });
   }
 
   tbb::flow::receiver<tbb::flow::continue_msg>& decrement_port() const override { return limiter_->decrementer(); }
@@ -86,9 +94,23 @@ public:
     return tbb::flow::continue_msg();
   }
 
+  /// Pipelines kept now: those started in the current run, none once a run has ended.
   std::size_t getNumPipelines() const { return pipelines_.size(); }
 
 private:
+  /// Only while no flow-graph task runs (graph idle): disconnects and destroys every pipeline.
+  void releasePipelines() {
+    for (auto& entry : pipelines_) {
+      auto& source = entry.second->sourceStage();
+      tbb::flow::remove_edge(source, *limiter_);
+      // A source whose chunk the limiter refused sits in the limiter's list of predecessors
+      // (the flow graph reverses such edges), which remove_edge does not reach; the graph's
+      // reset at the next run would call into it.
+      tbb::detail::d1::remove_predecessor<chunk_item_type>(*limiter_, source);
+    }
+    pipelines_.clear();
+  }
+
   ITopLevelWorkflow& topLevelWorkflow_;
   std::shared_ptr<ParameterSet const> parameters_;
   std::unique_ptr<tbb::flow::function_node<input_item_type, tbb::flow::continue_msg, tbb::flow::queueing>> sniff_;

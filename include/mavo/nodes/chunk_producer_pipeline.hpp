@@ -35,6 +35,9 @@ namespace qarn::mavo::detail {
 /// A stream that an event ends early (SuppressOutput or AbortWorkflow) after it has sent chunks
 /// closes with one more chunk item, made of fresh default objects and marked last, so that
 /// consumers waiting for the last chunk of the stream finish.
+///
+/// An ended stream releases its copy of the input item and its body at once; the source stage
+/// stays until the node releases the pipeline.
 template <class Body>
 class ChunkProducerPipeline : public Node, public Outputs<typename Body::output_typelist>, public SerialParameterizedBodyHandler<Body> {
 public:
@@ -70,7 +73,10 @@ public:
 
   /// Fills `chunk` with the next chunk; false once the stream has ended.
   bool produceChunk(chunk_item_type& chunk) {
-    if (ended_) return false;
+    if (ended_) {
+      this->discardBody();  // a stream cut short by an event still held it
+      return false;
+    }
     qarn::logging::Logger& logger = getTopLevelWorkflow().getLogger();
     auto handle = this->getBody();
     Body& body = *handle->body;
@@ -81,6 +87,8 @@ public:
         logger.log(qarn::logging::Level::TRACE, text.str().c_str());
       }
       body.reset();
+      handle.reset();
+      this->discardBody();
       endStream();
       return false;
     }

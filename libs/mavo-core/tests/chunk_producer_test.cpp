@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,6 +29,9 @@ using Item = ItemOf<L>;
 struct ChunkBody {
   using input_typelist = L;
   using output_typelist = L;
+  ChunkBody() { alive.fetch_add(1); }
+  ChunkBody(ChunkBody const&) = delete;
+  ~ChunkBody() { alive.fetch_sub(1); }
   static void getParameterDefinition(IParameterSet& set) { set.addParameter("eventAt", "chunk index that raises Boom", -1, false); }
   static void getEventList(std::set<std::string>& events) { events.insert("Boom"); }
   void setParameters(IParameterSet const& set) { eventAt = set.getParameterValue<int>("eventAt"); }
@@ -47,6 +51,7 @@ struct ChunkBody {
   int eventAt = -1;
   int next = 0;
   bool finished = false;
+  static inline std::atomic<int> alive{0};  // bodies in existence
 };
 
 using Producer = ChunkProducerAlgorithmNode<ChunkBody>;
@@ -166,5 +171,25 @@ TEST(ChunkProducer, EventPoliciesOfTheNodeDecideAboutTheChunkThatRaisedIt) {
     auto const event = t.top.tryPopEventQueue();
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(event->getPathName(), "MsmsSource.Boom");
+  }
+}
+
+TEST(ChunkProducer, ARunLeavesNoPipelineOrBodyBehindAndTheNextRunStartsAfresh) {
+  struct Case {
+    std::size_t limit;
+    bool release;
+    std::size_t chunksPerRun;
+  };
+  // Without releases the limiter refuses chunks, so it still knows their sources when the run ends.
+  for (Case c : {Case{50, false, 6}, Case{2, false, 2}, Case{2, true, 6}}) {
+    Chunks t({3, 2, 1}, c.limit, c.release);
+    t.parameterise();
+    for (int run = 0; run < 3; ++run) {
+      t.chunks.clear();
+      t.run();
+      EXPECT_EQ(t.chunks.size(), c.chunksPerRun) << "limit " << c.limit << " release " << c.release << " run " << run;
+      EXPECT_EQ(t.producer.getNumPipelines(), 0u);
+      EXPECT_EQ(ChunkBody::alive.load(), 0) << "ended streams keep no body";
+    }
   }
 }
