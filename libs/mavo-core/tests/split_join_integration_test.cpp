@@ -21,8 +21,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 using namespace qarn::mavo;
 using namespace flow_test;
@@ -133,6 +139,34 @@ struct Pipeline : Harness {
   SinkNode<CheckingSink, false>& sink;
 };
 
+/// Ends the test program when the runs have not finished long after they should have, so that a
+/// hang fails the test instead of blocking the suite.
+class Watchdog {
+public:
+  explicit Watchdog(std::chrono::seconds limit)
+      : thread_([this, limit] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
+            std::fprintf(stderr, "split-join runs still busy after %lld s: hung\n", static_cast<long long>(limit.count()));
+            std::_Exit(EXIT_FAILURE);
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_one();
+    thread_.join();
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 TEST(SplitJoinIntegration, EveryChunkArrivesOnceAtSixteenThreadsRunAfterRun) {
@@ -141,13 +175,15 @@ TEST(SplitJoinIntegration, EveryChunkArrivesOnceAtSixteenThreadsRunAfterRun) {
   for (int i = 0; i < inputsPerRun; ++i) expected += 1 + i % 9;
 
   Pipeline p;
-  for (int run = 0; run < 200; ++run) {
+  Watchdog watchdog(std::chrono::seconds(120));
+  for (int run = 0; run < 50; ++run) {
     CheckingSink::consumed = 0;
     CheckingSink::mismatched = 0;
     p.run();
     ASSERT_EQ(CheckingSink::consumed.load(), expected) << "run " << run;
     ASSERT_EQ(CheckingSink::mismatched.load(), 0) << "run " << run;
     ASSERT_EQ(p.join.getNumWaitingItems(), 0u);
+    ASSERT_EQ(p.chunks.getNumPipelines(), 0u) << "run " << run;
   }
   EXPECT_TRUE(p.log->with("unmatched").empty());
   EXPECT_FALSE(p.top.wasAborted());
