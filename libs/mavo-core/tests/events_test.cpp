@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <sstream>
 
 using namespace qarn::mavo;
@@ -18,6 +21,27 @@ std::string text(T const& value) {
   os << value;
   return os.str();
 }
+
+/// Sets the time zone of the C library's local-time conversion for one scope.
+class ScopedTimeZone {
+public:
+  explicit ScopedTimeZone(char const* zone) {
+    if (char const* old = std::getenv("TZ")) previous_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ScopedTimeZone() {
+    if (previous_) {
+      ::setenv("TZ", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+private:
+  std::optional<std::string> previous_;
+};
 
 }  // namespace
 
@@ -39,8 +63,12 @@ TEST(CoreEvent, DefaultEventPrintsEpochAndPlaceholderPath) {
   CoreEvent event;
   EXPECT_EQ(event.getTimeStamp(), 0);
   EXPECT_FALSE(event.getAbortFlag());
-  // ctest runs with TZ=UTC and LC_ALL=C
+  // the time stamp is printed in local time ("%c" of the C locale, which is in effect unless the
+  // program changes it)
+  ScopedTimeZone const utc("UTC");
   EXPECT_EQ(text(event), "[@Thu Jan  1 00:00:00 1970] <Uninitialized CoreEvent>");
+  ScopedTimeZone const tokyo("JST-9");  // a POSIX zone text: needs no time-zone database
+  EXPECT_EQ(text(event), "[@Thu Jan  1 09:00:00 1970] <Uninitialized CoreEvent>");
 }
 
 TEST(CoreEvent, InfoInParenthesesOnlyWhenPresent) {
