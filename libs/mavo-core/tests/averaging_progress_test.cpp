@@ -104,6 +104,20 @@ TEST(AveragingProgress, WeightsGroupsThrottleAndTheFinalValueOfAnItem) {
   EXPECT_EQ(f.avg.getNumTrackedItems(), 1u) << "the fractions of a completed item are released";
 }
 
+TEST(AveragingProgress, FractionsOfItemsThatNeverCompletedGoWithTheNextPreparation) {
+  Fixture f;
+  f.avg.addProgressNode(f.first, 0.5);
+  f.avg.addProgressNode(f.second, 0.5);
+  f.report(f.first, 1, 1.0);
+  f.report(f.second, 2, 0.4, 200ms);
+  EXPECT_EQ(f.avg.getNumTrackedItems(), 2u);
+  f.avg.prepareForExecution();
+  EXPECT_EQ(f.avg.getNumTrackedItems(), 0u);
+  f.report(f.second, 3, 0.4, 1ms);
+  ASSERT_EQ(f.up.fractions().size(), 3u) << "a new run's first report is not held back by the last run's throttle";
+  EXPECT_DOUBLE_EQ(f.up.fractions().back(), 0.2);
+}
+
 TEST(AveragingProgress, TheTotalIsCappedAtOne) {
   Fixture f;
   f.avg.addProgressNode(f.first, 0.8);

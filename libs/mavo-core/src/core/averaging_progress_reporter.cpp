@@ -94,6 +94,10 @@ AveragingProgressReporter::AveragingProgressReporter(Node& owner, qarn::logging:
     if (impl_->nodes.size() > 1 && !impl_->numberFunction) {
       QARN_THROW(std::runtime_error("For averaging progress of > 1 node you need to setProgressNumberFunction()."));
     }
+    // Items of an earlier run that never completed (suppressed or cut short) are not continued:
+    // item numbers go on growing from run to run, so their fractions would only pile up.
+    for (auto& entry : impl_->nodes) entry.second.progress.clear();
+    impl_->lastForward.store(0);
   });
 }
 
