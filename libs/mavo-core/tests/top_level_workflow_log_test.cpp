@@ -134,6 +134,47 @@ TEST(TopLevelWorkflowLog, DestroyingARunningWorkflowSaysSoFirstAndThenWaitsForTh
                        stillOpen}));
 }
 
+namespace {
+
+/// Reports the event "Note" for every item it produces (without throwing, which is slow under
+/// the sanitizers).
+struct NotingSourceBody {
+  using output_typelist = IntList;
+  static void getParameterDefinition(IParameterSet& set) { set.addParameter("count", "items to produce", 0, false); }
+  static void getEventList(std::set<std::string>& events) { events.insert("Note"); }
+  void setParameters(IParameterSet const& set) { count = set.getParameterValue<int>("count"); }
+  bool produce(int& value, IMetaData&) {
+    if (next >= count) return false;
+    value = next++;
+    callback->reportEvent(ProcessingEvent("Note", ""));
+    return true;
+  }
+  IAlgorithmCallback* callback = nullptr;
+  int count = 0;
+  int next = 0;
+};
+
+}  // namespace
+
+// While the caller waits in the join, events are taken out of a full queue and kept up to a
+// bound; what is beyond it is counted, reported at the join and never blocks the run.
+TEST(TopLevelWorkflowLog, EventsBeyondWhatTheJoinKeepsAreCountedAndReported) {
+  Harness h(qarn::logging::Level::WARN);
+  auto& source = addNewChild<SourceNode<NotingSourceBody>>(h.w, "Source");
+  auto& collector = addNewChild<Collector>(h.w, "Collector");
+  ports_details::makeEdge<0, 0>(&source, &collector);
+  source.setEventPolicy("Note", EventPolicy::Continue);
+  static constexpr int items = 110000;
+  h.parameterise([](ParameterSet& p) { p.findParameterSet("W.Source")->setParameterValue("count", items); });
+  h.run();
+  EXPECT_EQ(collector.items.items().size(), static_cast<std::size_t>(items));
+  std::uint64_t const dropped = h.top.getNumDroppedEvents();
+  EXPECT_GT(dropped, 0u);
+  EXPECT_EQ(h.drainEvents().size() + dropped, static_cast<std::size_t>(items));
+  EXPECT_EQ(h.log->messages(),
+            std::vector<std::string>{"WARN mavo-core: TopLevelWorkflow: " + std::to_string(dropped) + " events could not be kept."});
+}
+
 // The construction line is written through the logger the workflow obtains by its own name,
 // before a test could replace it; so this case runs in a child process whose logging
 // configuration sends every level to standard error.
