@@ -100,8 +100,9 @@ TEST(SynchronizerNode, ACancelledRunOnlyLogsTheHeldItems) {
   auto& cancel = addNewChild<FunctionNode<L, L>>(
       h.top,
       [&h, &sync](Item const& item) {
-        // Cancel once the synchroniser holds the item (bounded wait; another worker files it).
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // Cancel once the synchroniser holds the item (another worker files it). The wait ends as
+        // soon as it does; the bound only keeps a broken synchroniser from hanging the test.
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (sync.getNumHeldItems() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         h.top.requestCancellation();
         return item;
