@@ -79,7 +79,7 @@ TEST(JoinNode, TagMatchingMergesEqualNumbersAndReportsTheUnmatchedAtTheEndOfTheR
   ASSERT_EQ(merged.size(), 1u);
   EXPECT_EQ(*std::get<0>(merged[0].getData()), 5);
   EXPECT_EQ(u.numberer.getNumberFunction()(merged[0]), 5u);
-  auto const warnings = u.log->with("JoinNode 'Join': 1 unmatched item at the end of the run were never sent");
+  auto const warnings = u.log->with("JoinNode 'Join': 1 unmatched item was never sent: the run ended before its partners arrived");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("item numbers without partners: 3)"), std::string::npos) << warnings[0];
 
@@ -121,7 +121,7 @@ TEST(JoinNode, QueueingPairsInArrivalOrderWithoutNumbers) {
   ASSERT_EQ(merged.size(), 1u);
   EXPECT_EQ(*std::get<0>(merged[0].getData()), 1);
   EXPECT_EQ(*std::get<2>(merged[0].getData()), "b1");
-  EXPECT_EQ(t.log->with("1 unmatched item at the end of the run").size(), 1u);
+  EXPECT_EQ(t.log->with("1 unmatched item was never sent").size(), 1u);
 }
 
 TEST(JoinNode, SeveralItemsOfOneNumberArePairedInArrivalOrder) {

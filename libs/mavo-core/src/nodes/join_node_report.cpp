@@ -12,8 +12,8 @@ void logUnmatchedJoinItems(qarn::logging::Logger& logger, std::string const& nod
   std::vector<std::uint64_t> sorted(keys.begin(), keys.end());
   std::sort(sorted.begin(), sorted.end());
   qarn::logging::LoggerStream line(logger, qarn::logging::Level::WARN);
-  line << "JoinNode '" << nodeName << "': " << count << " unmatched item" << (count == 1 ? "" : "s")
-       << " at the end of the run were never sent";
+  line << "JoinNode '" << nodeName << "': " << count << " unmatched item" << (count == 1 ? " was" : "s were")
+       << " never sent: the run ended before " << (count == 1 ? "its partners" : "their partners") << " arrived";
   if (keyed && !sorted.empty()) line << " (item numbers without partners: " << numberListText(sorted) << ")";
   line << ".";
 }
