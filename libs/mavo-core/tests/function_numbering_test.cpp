@@ -120,3 +120,15 @@ TEST(FunctionNode, TracesInputThenOutputThenEnd) {
   EXPECT_NE(lines[1].find("       Node F, Output Item = " + outId + "\n"), std::string::npos) << lines[1];
   EXPECT_NE(lines[2].find("  end: Node 'F', Input Item " + in.getId().str() + "\n"), std::string::npos) << lines[2];
 }
+
+TEST(FunctionNode, ResultWithoutIdentityFailsAlsoWithoutTrace) {
+  Harness h(qarn::logging::Level::INFO);
+  auto& f = addNewChild<FunctionNode<IntList, IntList>>(h.w, [](IntItem const&) { return IntItem(); }, "F");
+  f.inputPort<0>().receiver->try_put(IntItem(std::make_tuple(std::make_shared<int>(1))));
+  try {
+    h.top.get_tbb_flow_graph().wait_for_all();
+    FAIL() << "no exception";
+  } catch (std::runtime_error const& e) {
+    EXPECT_STREQ(e.what(), "Item was not initialized");
+  }
+}
