@@ -2,6 +2,7 @@
 
 #include "temp_dir.hpp"
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,9 @@ struct LogRecord {
   std::string logger;
   std::string message;
 };
+
+/// How long a child may run before it is killed (its status then reads 128 + SIGKILL).
+inline constexpr std::chrono::seconds childTimeLimit{120};
 
 struct RunResult {
   int status = -1;
@@ -30,7 +34,7 @@ struct RunResult {
 /// Runs `program` with `args` in `dir` as working directory, with a clean environment (TZ=UTC,
 /// LC_ALL=C, the sanitizer options, a logger configuration that writes every record of INFO
 /// and above to "log.txt" in `dir`) plus `env`. Returns its exit status, its standard output
-/// and standard error, and its log records.
+/// and standard error, and its log records. A child still running after childTimeLimit is killed.
 /// `workDir` replaces `dir` as working directory when not empty.
 RunResult runChild(std::string const& program, TempDir const& dir, std::vector<std::string> const& args,
                    std::vector<std::pair<std::string, std::string>> const& env = {}, std::string const& workDir = {});
