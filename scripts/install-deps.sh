@@ -18,7 +18,11 @@ PACKAGES=(
 )
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    SUDO="sudo"
+  fi
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -30,6 +34,11 @@ done
 if [ "${#missing[@]}" -eq 0 ]; then
   echo "install-deps: all ${#PACKAGES[@]} packages present"
   exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ] && [ -z "$SUDO" ]; then
+  echo "install-deps: missing packages ${missing[*]}; run this script as root (sudo is not installed)" >&2
+  exit 1
 fi
 
 echo "install-deps: installing ${missing[*]}"
