@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <oneapi/tbb/info.h>
+
+#include <algorithm>
 #include <set>
 
 using namespace node_test;
@@ -80,17 +83,19 @@ struct SourceToAlgorithm : Harness {
 }  // namespace
 
 TEST(AlgorithmNode, ConcurrentNodeRunsItemsTogetherEachOnItsOwnBody) {
-  RendezvousBody::reset(4);
-  SourceToAlgorithm<false> t(4, qarn::logging::Level::TRACE);
+  // as many items at once as the task pool can run together, at most four
+  int const together = std::min(4, tbb::info::default_concurrency());
+  RendezvousBody::reset(together);
+  SourceToAlgorithm<false> t(together, qarn::logging::Level::TRACE);
   t.go();
-  EXPECT_EQ(RendezvousBody::maxInside.load(), 4);
-  EXPECT_EQ(RendezvousBody::bodies.size(), 4u);
-  EXPECT_EQ(t.node.getNumBodies(), 4u);
+  EXPECT_EQ(RendezvousBody::maxInside.load(), together);
+  EXPECT_EQ(RendezvousBody::bodies.size(), static_cast<std::size_t>(together));
+  EXPECT_EQ(t.node.getNumBodies(), static_cast<std::size_t>(together));
   std::set<std::string> addresses;
   for (auto const& line : t.log->linesWith("begin: Node 'Node', Input Item ")) {
     addresses.insert(line.substr(line.find("Algorithm addr=")));
   }
-  EXPECT_EQ(addresses.size(), 4u);
+  EXPECT_EQ(addresses.size(), static_cast<std::size_t>(together));
 }
 
 TEST(AlgorithmNode, SerialNodeKeepsArrivalOrderOnOneBody) {
