@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <oneapi/tbb/global_control.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 
 using namespace node_test;
 
@@ -154,4 +159,27 @@ TEST(LimiterNode, SourceHoldsARefusedItemUntilTheLimiterTakesIt) {
   EXPECT_EQ(values, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(source.getNumProcessedItems(), 8u);
   EXPECT_EQ(CountingBody::maxInside.load(), 1);
+}
+
+// Making the edge from a buffer to its successor already schedules a flow-graph task, while the
+// graph is being built. A run must not wait for it forever when the task pool has no worker
+// threads (one CPU, or parallelism limited to the calling threads).
+TEST(BufferNode, GraphWithABufferRunsWhenThePoolHasNoWorkerThreads) {
+  tbb::global_control const callersOnly(tbb::global_control::max_allowed_parallelism, 1);
+  auto passed = std::async(std::launch::async, [] {
+    Harness h;
+    auto& source = addNewChild<SourceNode<IntSourceBody>>(h.w, "Source");
+    auto& buffer = addNewChild<BufferNode<IntList>>(h.w, "Buffer");
+    auto& out = addNewChild<Collector>(h.w, "Out");
+    ports_details::makeEdge<0, 0>(&source, &buffer);
+    ports_details::makeEdge<0, 0>(&buffer, &out);
+    h.parameterise([](ParameterSet& p) { p.findParameterSet("W.Source")->setParameterValue("count", 5); });
+    h.run();
+    return out.items.items().size();
+  });
+  if (passed.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    std::fprintf(stderr, "a run without worker threads is still waiting after 60 s: hung\n");
+    std::_Exit(EXIT_FAILURE);
+  }
+  EXPECT_EQ(passed.get(), 5u);
 }

@@ -68,6 +68,11 @@ std::string TopLevelWorkflow::getFullNodeName() const { return std::string(); }
 void TopLevelWorkflow::startSending() {
   auto& in = *internals_;
   in.logger.log(Level::TRACE, "TopLevelWorkflow activating input nodes...");
+  // Tasks scheduled while the graph was built or between runs (making an edge from a buffer node
+  // already offers its items to the new successor) belong to the arena the graph has now. Run
+  // them there before the reset binds the graph to a new arena: in a pool without worker threads
+  // (one CPU) nothing else would ever run them, and the wait for this run would never end.
+  in.graph.wait_for_all();
   {
     std::lock_guard<std::mutex> lock(in.cancellationMutex);
     // Buffers emptied and cancellation cleared; bodies and edges stay; the arena is bound anew.
