@@ -177,12 +177,7 @@ TEST(AlgorithmNode, FailingBodyEndsTheRunWithItsExceptionAfterBothTraceLines) {
   ports_details::makeEdge<0, 0>(&source, &node);
   h.parameterise([](ParameterSet& p) { p.findParameterSet("W.Source")->setParameterValue("count", 1); });
   h.top.startExecution();
-  try {
-    h.top.joinAndMaybeRethrow();
-    FAIL() << "no exception";
-  } catch (std::runtime_error const& e) {
-    EXPECT_STREQ(e.what(), "kaput");
-  }
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { h.top.joinAndMaybeRethrow(); }), "kaput");
   EXPECT_EQ(h.log->linesWith("begin: Node 'Node', Input Item ").size(), 1u);
   EXPECT_EQ(h.log->linesWith("  end: Node 'Node', Input Item ").size(), 1u);
   EXPECT_EQ(node.getNumProcessedItems(), 0u);
@@ -192,12 +187,7 @@ TEST(AlgorithmNode, ItemBeforeParametersIsAProgrammingError) {
   Harness h;
   auto& node = addNewChild<AlgorithmNode<AddOneBody>>(h.w, "Node");
   node.inputPort<0>().receiver->try_put(IntItem(std::make_tuple(std::make_shared<int>(1))));
-  try {
-    h.top.get_tbb_flow_graph().wait_for_all();
-    FAIL() << "no exception";
-  } catch (std::runtime_error const& e) {
-    EXPECT_STREQ(e.what(), "Programming error.");
-  }
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { h.top.get_tbb_flow_graph().wait_for_all(); }), "Programming error.");
 }
 
 // ---------------------------------------------------------------------------------------------

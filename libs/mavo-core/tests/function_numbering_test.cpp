@@ -94,12 +94,7 @@ TEST(TimeRecorders, ExitWithoutTheTimeTagFailsTheRun) {
   ports_details::makeEdge<0, 0>(&source, &exit);
   h.parameterise();
   h.top.startExecution();
-  try {
-    h.top.joinAndMaybeRethrow();
-    FAIL() << "no exception";
-  } catch (std::out_of_range const& e) {
-    EXPECT_STREQ(e.what(), "requested non-existing tag \"SimpleWorkflow #x\".");
-  }
+  EXPECT_EQ(messageOf<std::out_of_range>([&] { h.top.joinAndMaybeRethrow(); }), "requested non-existing tag \"SimpleWorkflow #x\".");
 }
 
 TEST(FunctionNode, TracesInputThenOutputThenEnd) {
@@ -125,10 +120,5 @@ TEST(FunctionNode, ResultWithoutIdentityFailsAlsoWithoutTrace) {
   Harness h(qarn::logging::Level::INFO);
   auto& f = addNewChild<FunctionNode<IntList, IntList>>(h.w, [](IntItem const&) { return IntItem(); }, "F");
   f.inputPort<0>().receiver->try_put(IntItem(std::make_tuple(std::make_shared<int>(1))));
-  try {
-    h.top.get_tbb_flow_graph().wait_for_all();
-    FAIL() << "no exception";
-  } catch (std::runtime_error const& e) {
-    EXPECT_STREQ(e.what(), "Item was not initialized");
-  }
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { h.top.get_tbb_flow_graph().wait_for_all(); }), "Item was not initialized");
 }

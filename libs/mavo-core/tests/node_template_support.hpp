@@ -4,6 +4,8 @@
 // lines, a workflow that records progress, counting continue receivers and small int bodies
 // driven by their parameters.
 
+#include "test_nodes.hpp"
+
 #include <mavo/datatypes/i_meta_data.hpp>
 #include <mavo/datatypes/workflow_item.hpp>
 #include <mavo/nodes/add_new_child.hpp>
@@ -40,6 +42,7 @@
 namespace node_test {
 
 using namespace qarn::mavo;
+using mavo_test::messageOf;
 using IntList = boost::mpl::vector<int>;
 using IntItem = ItemOf<IntList>;
 

@@ -90,12 +90,7 @@ TEST(RouterNode, ItemsForAPortWithoutSuccessorAreDroppedWithAWarning) {
 
 TEST(RouterNode, PortOutsideZeroAndOneFailsTheRunAfterNamingIt) {
   RouterChain t(qarn::logging::Level::TRACE);
-  try {
-    t.go(1, 2);
-    FAIL() << "no exception";
-  } catch (std::out_of_range const& e) {
-    EXPECT_STREQ(e.what(), "Index out of range.");
-  }
+  EXPECT_EQ(messageOf<std::out_of_range>([&] { t.go(1, 2); }), "Index out of range.");
   EXPECT_EQ(t.log->linesWith("begin: RouterNode 'Router', Input Item ").size(), 1u);
   auto const ends = t.log->linesWith("  end: RouterNode 'Router', Input Item ");
   ASSERT_EQ(ends.size(), 1u);

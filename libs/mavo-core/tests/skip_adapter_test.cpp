@@ -45,12 +45,7 @@ TEST(SkipAdapter, OnlyBodiesWithEqualListsOfferTheSkipParameter) {
 TEST(SkipAdapter, CopyStepRefusesBodiesWithDifferentLists) {
   PayloadTuple<IntList> in(std::make_shared<int>(1));
   PayloadTuple<boost::mpl::vector<std::string>> out;
-  try {
-    test_input_output_adapter<IntToTextBody>::_skipInternal(static_cast<IntToTextBody const*>(nullptr), in, out);
-    FAIL() << "no exception";
-  } catch (std::runtime_error const& e) {
-    EXPECT_STREQ(e.what(), "can not skip node, where input_typelist is not equal output_typelist");
-  }
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { test_input_output_adapter<IntToTextBody>::_skipInternal(static_cast<IntToTextBody const*>(nullptr), in, out); }), "can not skip node, where input_typelist is not equal output_typelist");
 }
 
 namespace {

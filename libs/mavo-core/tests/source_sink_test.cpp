@@ -91,12 +91,7 @@ TEST(SourceNode, TraceLinesNameTheNodeAndTheItem) {
 TEST(SourceNode, ProducingBeforeParametersIsAProgrammingError) {
   SourceToCollector t;
   SourceNode<IntSourceBody>::output_wfitem_type item;
-  try {
-    t.source.produceItem(item);
-    FAIL() << "no exception";
-  } catch (std::runtime_error const& e) {
-    EXPECT_STREQ(e.what(), "Programming error.");
-  }
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { t.source.produceItem(item); }), "Programming error.");
 }
 
 TEST(SinkNode, SerialSinkConsumesInArrivalOrderOnOneBodyAndSignalsEveryItem) {
@@ -150,23 +145,13 @@ TEST(SinkNode, ItemWithoutPayloadIsRefusedBeforeABodyIsTaken) {
   t.parameteriseSink();
   IntItem bare;
   bare.makeId();
-  try {
-    t.sink.consumeItem(bare);
-    FAIL() << "no exception";
-  } catch (std::logic_error const& e) {
-    EXPECT_STREQ(e.what(), "Item carries no payload.");
-  }
+  EXPECT_EQ(messageOf<std::logic_error>([&] { t.sink.consumeItem(bare); }), "Item carries no payload.");
   EXPECT_FALSE(t.sink.hasBody());
 }
 
 TEST(SinkNode, ConsumingBeforeParametersIsAProgrammingError) {
   IntoSink<false> t(0);
-  try {
-    t.sink.consumeItem(IntItem(std::make_tuple(std::make_shared<int>(1))));
-    FAIL() << "no exception";
-  } catch (std::runtime_error const& e) {
-    EXPECT_STREQ(e.what(), "Programming error.");
-  }
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { t.sink.consumeItem(IntItem(std::make_tuple(std::make_shared<int>(1)))); }), "Programming error.");
 }
 
 namespace {

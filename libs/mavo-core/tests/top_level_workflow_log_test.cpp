@@ -91,12 +91,7 @@ TEST(TopLevelWorkflowLog, LinesOfParameterisationRunsLeftoversAndRollBack) {
   // a child refusing its set: the roll-back is logged and the child's exception passed on
   mark = h.log->lines().size();
   refusing.refuseOnce = true;
-  try {
-    h.parameterise(withEvent);
-    FAIL() << "no exception";
-  } catch (std::runtime_error const& e) {
-    EXPECT_STREQ(e.what(), "refused");
-  }
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { h.parameterise(withEvent); }), "refused");
   EXPECT_EQ(workflowLines(*h.log, mark), std::vector<std::string>{"DEBUG Exception occurred during setParameters(). Rolling back."});
 }
 
