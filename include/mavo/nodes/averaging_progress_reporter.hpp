@@ -28,7 +28,7 @@ class AveragingProgressReporterImpl;
 class AveragingProgressReporter : public IProgressReportReceiver, public ProgressReporter {
 public:
   using NumberFunction = std::function<std::size_t(Taggable const&)>;
-  using Clock = std::function<std::chrono::system_clock::time_point()>;
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   /// Follows `owner`'s name and parent, and checks before every run of `owner` that more than
   /// one registered node comes with a number function.
@@ -45,7 +45,8 @@ public:
   void addProgressGroup(std::string const& name, double weight);
   void setProgressGroupWeight(std::string const& name, double weight);
   void setProgressNumberFunction(NumberFunction numberFunction);
-  /// The clock of the throttle; the system clock unless replaced (tests).
+  /// The clock of the throttle; the steady clock unless replaced (tests), so a change of the
+  /// wall-clock time cannot hold back or burst progress reports.
   void setClock(Clock clock);
 
   void processProgressReport(std::string const& sender, Taggable const& item, double fraction) override;

@@ -70,7 +70,7 @@ struct Fixture : Harness {
   Averaging& avg = addNewChild<Averaging>(up, "Avg");
   Child& first = addNewChild<Child>(avg, "First");
   Child& second = addNewChild<Child>(avg, "Second");
-  std::chrono::system_clock::time_point now = std::chrono::system_clock::time_point() + 1000s;
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point() + 1000s;
 };
 
 }  // namespace

@@ -77,7 +77,7 @@ public:
 
   mutable qarn::logging::Logger logger;
   AveragingProgressReporter::NumberFunction numberFunction;
-  AveragingProgressReporter::Clock clock = [] { return std::chrono::system_clock::now(); };
+  AveragingProgressReporter::Clock clock = [] { return std::chrono::steady_clock::now(); };
   /// Nanoseconds since the clock's epoch of the last forward; 0 = never.
   std::atomic<std::int64_t> lastForward{0};
   std::unordered_map<std::string, ProgressNode> nodes;
