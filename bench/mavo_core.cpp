@@ -5,6 +5,8 @@
 // with its own identity and the input's tags, a per-item callback, the timing record and the
 // progress report; the body itself adds one to an integer.
 
+#include "bench_flow_nodes.hpp"
+
 #include <mavo/datatypes/workflow_item.hpp>
 #include <mavo/nodes/add_new_child.hpp>
 #include <mavo/nodes/internal/generic_node_base.hpp>
@@ -27,27 +29,6 @@ using namespace qarn::mavo;
 
 using IntList = boost::mpl::vector<int>;
 using IntItem = ItemOf<IntList>;
-
-class BenchSource : public Node, public Outputs<IntList> {
-public:
-  BenchSource(ITopLevelWorkflow& topLevel, std::string const& name, int count)
-      : Node(topLevel, name), count_(count), node_(topLevel.get_tbb_flow_graph(), [this](tbb::flow_control& control) {
-          if (next_ >= count_) {
-            control.stop();
-            return IntItem();
-          }
-          return IntItem(std::make_tuple(std::make_shared<int>(next_++)));
-        }) {
-    outputPort<0>().sender = &node_;
-    registerPreparationCallback([this] { next_ = 0; });
-  }
-  void startSending() override { node_.activate(); }
-
-private:
-  int count_;
-  int next_ = 0;
-  tbb::flow::input_node<IntItem> node_;
-};
 
 class TrivialNode : public Node, public Inputs<IntList>, public Outputs<IntList>, public GenericNodeBase {
 public:
@@ -75,19 +56,8 @@ private:
   tbb::flow::function_node<IntItem, IntItem> node_;
 };
 
-class BenchSink : public Node, public Inputs<IntList> {
-public:
-  BenchSink(ITopLevelWorkflow& topLevel, std::string const& name)
-      : Node(topLevel, name), node_(topLevel.get_tbb_flow_graph(), tbb::flow::unlimited, [](IntItem const& item) {
-          benchmark::DoNotOptimize(*std::get<0>(item.getData()));
-          return tbb::flow::continue_msg();
-        }) {
-    inputPort<0>().receiver = &node_;
-  }
-
-private:
-  tbb::flow::function_node<IntItem, tbb::flow::continue_msg> node_;
-};
+using bench::BenchSink;
+using bench::BenchSource;
 
 constexpr int itemsPerRun = 20000;
 
@@ -97,14 +67,15 @@ void BM_TrivialChain(benchmark::State& state) {
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
 
   TopLevelWorkflow top("bench");
-  auto& source = addNewChild<BenchSource>(top, "Source", itemsPerRun);
+  auto& source = addNewChild<BenchSource<IntList>>(
+      top, "Source", itemsPerRun, [](int i) { return IntItem(std::make_tuple(std::make_shared<int>(i))); });
   Outputs<IntList>* previous = &source;
   for (int k = 0; k < nodes; ++k) {
     auto& node = addNewChild<TrivialNode>(top, "Node" + std::to_string(k));
     ports_details::makeEdge<0, 0>(previous, static_cast<Inputs<IntList>*>(&node));
     previous = &node;
   }
-  auto& sink = addNewChild<BenchSink>(top, "Sink");
+  auto& sink = addNewChild<BenchSink<IntList>>(top, "Sink");
   ports_details::makeEdge<0, 0>(previous, static_cast<Inputs<IntList>*>(&sink));
 
   for (auto _ : state) {
@@ -112,6 +83,7 @@ void BM_TrivialChain(benchmark::State& state) {
     top.startExecution();
     top.joinAndMaybeRethrow();
   }
+  if (sink.received.load() != static_cast<long>(state.iterations()) * itemsPerRun) state.SkipWithError("items were lost");
   auto const items = static_cast<double>(state.iterations()) * itemsPerRun;
   state.SetItemsProcessed(static_cast<std::int64_t>(items));
   state.counters["node_items_per_second"] = benchmark::Counter(items * nodes, benchmark::Counter::kIsRate);

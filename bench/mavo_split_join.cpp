@@ -4,6 +4,8 @@
 // join, at 1, 4 and 16 threads; and chunks per second out of a chunk producer whose limiter is
 // released by the consumer of its chunks.
 
+#include "bench_flow_nodes.hpp"
+
 #include <mavo/datatypes/workflow_item.hpp>
 #include <mavo/nodes/add_new_child.hpp>
 #include <mavo/nodes/chunk_producer_algorithm_node.hpp>
@@ -35,49 +37,8 @@ using IntL = boost::mpl::vector<int>;
 using DoubleL = boost::mpl::vector<double>;
 using PairL = boost::mpl::vector<int, double>;
 
-/// Sends `count` items made by `make`, activated at every run.
-template <class L>
-class BenchSource : public Node, public Outputs<L> {
-public:
-  using item_type = ItemOf<L>;
-  BenchSource(ITopLevelWorkflow& topLevel, std::string const& name, int count, std::function<item_type(int)> make)
-      : Node(topLevel, name), count_(count), make_(std::move(make)), node_(topLevel.get_tbb_flow_graph(), [this](tbb::flow_control& control) {
-          if (next_ >= count_) {
-            control.stop();
-            return item_type();
-          }
-          return make_(next_++);
-        }) {
-    this->template outputPort<0>().sender = &node_;
-    registerPreparationCallback([this] { next_ = 0; });
-  }
-  void startSending() override { node_.activate(); }
-
-private:
-  int count_;
-  int next_ = 0;
-  std::function<item_type(int)> make_;
-  tbb::flow::input_node<item_type> node_;
-};
-
-/// Counts what arrives and, when wanted, answers every item with a continue message.
-template <class L>
-class BenchSink : public Node, public Inputs<L> {
-public:
-  BenchSink(ITopLevelWorkflow& topLevel, std::string const& name)
-      : Node(topLevel, name), node_(topLevel.get_tbb_flow_graph(), tbb::flow::unlimited, [this](ItemOf<L> const& item) {
-          benchmark::DoNotOptimize(std::get<0>(item.getData()));
-          received.fetch_add(1, std::memory_order_relaxed);
-          return tbb::flow::continue_msg();
-        }) {
-    this->template inputPort<0>().receiver = &node_;
-  }
-  tbb::flow::sender<tbb::flow::continue_msg>& done() { return node_; }
-  std::atomic<long> received{0};
-
-private:
-  tbb::flow::function_node<ItemOf<L>, tbb::flow::continue_msg> node_;
-};
+using bench::BenchSink;
+using bench::BenchSource;
 
 template <class L, class F>
 std::function<ItemOf<L>(ItemOf<L> const&)> branch(F compute) {
