@@ -1,11 +1,19 @@
-# qarn_add_component(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [TEST_DEPS <targets...>])
+# qarn_add_component(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [TEST_DEPS <targets...>]
+#                    [FUZZ_DEPS <targets...>])
 #
 # Declares the static library of one component folder:
 #   include/  public headers (added to the include path of every user)
 #   src/      sources and private headers (*.cpp, globbed)
 #   tests/    GoogleTest sources (*.cpp, globbed) built into <name>-tests and registered with CTest
+#   fuzz/     libFuzzer targets, built only with QARN_FUZZ (preset fuzz):
+#             <target>.cpp          one LLVMFuzzerTestOneInput; becomes the executable
+#                                   fuzz-<name>-<target>, linked to the component and FUZZ_DEPS
+#             <target>.seeds/       optional committed seed inputs (tiny files only)
+#             <target>.seedgen.cpp  optional seed generator: a program (main) that writes seed
+#                                   files into the folder given as its only argument; built as
+#                                   fuzz-<name>-<target>-seedgen
 function(qarn_add_component name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;FUZZ_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   add_library(${name} STATIC ${srcs})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -26,4 +34,59 @@ function(qarn_add_component name)
         PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C")
     endif()
   endif()
+
+  if(QARN_FUZZ AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+    qarn_add_fuzz_targets(${name} "${ARG_FUZZ_DEPS}")
+  endif()
+endfunction()
+
+# The fuzz targets of one component folder (see qarn_add_component); each is listed in the
+# manifest that qarn_write_fuzz_manifest writes.
+function(qarn_add_fuzz_targets name deps)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  file(GLOB fuzz_srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(src IN LISTS fuzz_srcs)
+    get_filename_component(file ${src} NAME)
+    if(file MATCHES "\\.seedgen\\.cpp$")
+      continue()
+    endif()
+    string(REGEX REPLACE "\\.cpp$" "" stem "${file}")
+    set(target fuzz-${name}-${stem})
+    add_executable(${target} ${src})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PRIVATE ${name} ${deps})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    add_dependencies(qarn-fuzz ${target})
+
+    set(seeds "-")
+    if(IS_DIRECTORY ${dir}/${stem}.seeds)
+      set(seeds ${dir}/${stem}.seeds)
+    endif()
+    set(generator "-")
+    if(EXISTS ${dir}/${stem}.seedgen.cpp)
+      add_executable(${target}-seedgen ${dir}/${stem}.seedgen.cpp)
+      target_include_directories(${target}-seedgen PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+      target_link_libraries(${target}-seedgen PRIVATE ${name} ${deps})
+      set_target_properties(${target}-seedgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+      add_dependencies(qarn-fuzz ${target}-seedgen)
+      set(generator "$<TARGET_FILE:${target}-seedgen>")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY QARN_FUZZ_MANIFEST "${target}\t$<TARGET_FILE:${target}>\t${seeds}\t${generator}")
+  endforeach()
+endfunction()
+
+# Writes <build>/fuzz-targets.tsv, one line per fuzz target: name, executable, committed seed
+# folder, seed generator (the last two "-" when absent), separated by tabs. Called once, after
+# every component was added.
+function(qarn_write_fuzz_manifest)
+  if(NOT QARN_FUZZ)
+    return()
+  endif()
+  get_property(entries GLOBAL PROPERTY QARN_FUZZ_MANIFEST)
+  set(content "")
+  foreach(entry IN LISTS entries)
+    string(APPEND content "${entry}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.tsv CONTENT "${content}")
 endfunction()

@@ -15,6 +15,9 @@ PACKAGES=(
   libfftw3-dev liblapacke-dev liblapack-dev libblas-dev
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
+  # The fuzz preset: clang 14, its libFuzzer and sanitizer runtimes, and its OpenMP runtime
+  # (the project configures OpenMP with whatever compiler builds it).
+  clang libclang-rt-14-dev libomp-14-dev
 )
 
 SUDO=""

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds every configuration and runs every test:
-# the default build, then the AddressSanitizer + UndefinedBehaviorSanitizer build.
-# Set QARN_SKIP_ASAN=1 to run the default configuration only.
+# the default build, then the AddressSanitizer + UndefinedBehaviorSanitizer build, then every
+# libFuzzer target briefly (scripts/fuzz.sh).
+# Set QARN_SKIP_ASAN=1 or QARN_SKIP_FUZZ=1 to leave those configurations out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,4 +14,7 @@ if [ "${QARN_SKIP_ASAN:-0}" != "1" ]; then
   cmake --preset asan
   cmake --build --preset asan -j "$jobs"
   ctest --preset asan
+fi
+if [ "${QARN_SKIP_FUZZ:-0}" != "1" ]; then
+  bash scripts/fuzz.sh
 fi

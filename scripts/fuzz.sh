@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (preset "fuzz": clang, ASan + UBSan) and runs them.
+#
+#   scripts/fuzz.sh                      every target briefly over its seeds (what CI runs):
+#                                        QARN_FUZZ_RUNS executions (default 20000), at most
+#                                        QARN_FUZZ_SECONDS seconds (default 10) per target
+#   scripts/fuzz.sh --list               the names of the fuzz targets
+#   scripts/fuzz.sh <target> [runs] [libFuzzer options...]
+#                                        one target for <runs> executions (default 1000000) over
+#                                        its seeds and the corpus kept in build/fuzz/corpus/<target>
+#
+# Seeds of a target: the files of libs/<component>/fuzz/<name>.seeds/ and what its seed
+# generator writes. A finding is saved as build/fuzz/artifacts/<target>-crash-... (or leak-,
+# timeout-, oom-) and fails the script; turn it into a regression test of the component.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+build="$root/build/fuzz"
+manifest="$build/fuzz-targets.tsv"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+
+if [ ! -f "$manifest" ]; then
+  echo "fuzz: no manifest $manifest" >&2
+  exit 1
+fi
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+# Fills the folder $2 with the seeds of the manifest line in $1 (tab-separated: name, executable,
+# committed seed folder, seed generator; "-" for none).
+collect_seeds() {
+  local seeds generator
+  seeds="$(cut -f3 <<<"$1")"
+  generator="$(cut -f4 <<<"$1")"
+  rm -rf "$2"
+  mkdir -p "$2"
+  if [ "$seeds" != "-" ]; then
+    cp -R "$seeds"/. "$2"/
+  fi
+  if [ "$generator" != "-" ]; then
+    "$generator" "$2"
+  fi
+}
+
+# Runs one target: $1 manifest line, $2 work folder for new inputs, then libFuzzer options.
+run_target() {
+  local line="$1" corpus="$2"
+  shift 2
+  local name exe
+  name="$(cut -f1 <<<"$line")"
+  exe="$(cut -f2 <<<"$line")"
+  mkdir -p "$corpus" "$build/artifacts"
+  collect_seeds "$line" "$build/seeds/$name"
+  echo "fuzz: $name $*"
+  "$exe" -artifact_prefix="$build/artifacts/$name-" -print_final_stats=1 "$@" "$corpus" "$build/seeds/$name"
+}
+
+if [ "${1:-}" = "--list" ]; then
+  cut -f1 "$manifest"
+  exit 0
+fi
+
+if [ $# -ge 1 ]; then
+  target="$1"
+  runs="${2:-1000000}"
+  shift $(( $# >= 2 ? 2 : 1 ))
+  line="$(awk -F'\t' -v t="$target" '$1 == t' "$manifest")"
+  if [ -z "$line" ]; then
+    echo "fuzz: no target '$target'; the targets are:" >&2
+    cut -f1 "$manifest" >&2
+    exit 1
+  fi
+  run_target "$line" "$build/corpus/$target" -runs="$runs" "$@"
+  exit 0
+fi
+
+runs="${QARN_FUZZ_RUNS:-20000}"
+seconds="${QARN_FUZZ_SECONDS:-10}"
+count=0
+while IFS= read -r line; do
+  [ -n "$line" ] || continue
+  name="$(cut -f1 <<<"$line")"
+  # A fresh corpus per brief run, so every run starts from the seeds alone.
+  rm -rf "$build/run/$name"
+  run_target "$line" "$build/run/$name" -runs="$runs" -max_total_time="$seconds" </dev/null
+  count=$((count + 1))
+done <"$manifest"
+echo "fuzz: $count target(s) passed"
