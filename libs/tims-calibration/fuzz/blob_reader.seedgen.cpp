@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   }
   std::string const dir = argv[1];
   std::vector<Bytes> seeds;
-  seeds.push_back(serializeToBlob(*makeLvrTransformatorLinear(LinearVoltageRamp(0, 100, 240.0, 40.0), 0, 0.2, 300, 100, 2000)));
+  seeds.push_back(
+      serializeToBlob(*makeLvrTransformatorLinear(LinearVoltageRamp(0, 100, 240.0, 40.0), 0, 0.2, 300, 100, 2000)));
   seeds.push_back(serializeToBlob(*makeLvrTransformatorDummyRamp({-0.05, 123.456, 12.5, 2400}, true)));
   seeds.push_back(
       serializeToBlob(*makeLvrTransformatorLinear(LinearVoltageRamp(17, 927, 201.5, 33.25), 2.5, 0.6, 80, 20, 300)));

@@ -41,7 +41,8 @@ void LinearVoltageRampBasedTransformator::setCoefficients(std::vector<double> co
   double const c1 = v[1];
   double const vmin = v[2];
   double const vmax = v[3];
-  if (c1 <= 0 || vmin <= 0 || vmax <= 0) QARN_THROW(std::invalid_argument("c1, vmin and vmax must be strictly positive."));
+  if (c1 <= 0 || vmin <= 0 || vmax <= 0)
+    QARN_THROW(std::invalid_argument("c1, vmin and vmax must be strictly positive."));
   if (!(vmin < vmax)) QARN_THROW(std::invalid_argument("vmax must be larger than vmin."));
   // For c0 < 0 the model has its pole at x = -c1 / c0; the range must end before it.
   if (c0 < 0 && vmax >= -c1 / c0) QARN_THROW(std::invalid_argument("vmax is too large."));
@@ -113,8 +114,8 @@ std::pair<std::int32_t, std::int32_t> LinearVoltageRampBasedTransformator::getSi
 std::string LinearVoltageRampBasedTransformator::toString() const {
   std::ostringstream s;
   s << "[ ILinearVoltageRampBasedTransformator: transit time = " << transitTime_ << " TOF scans"
-    << "\n  " << tims::toString(ramp_) << "\n  [ coeffs = " << model_.c0 << ", " << model_.c1 << ", " << vmin_
-    << ", " << vmax_ << " ] ]";
+    << "\n  " << tims::toString(ramp_) << "\n  [ coeffs = " << model_.c0 << ", " << model_.c1 << ", " << vmin_ << ", "
+    << vmax_ << " ] ]";
   return s.str();
 }
 

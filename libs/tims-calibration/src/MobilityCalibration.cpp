@@ -21,9 +21,7 @@ logging::Logger& calibrationLog() {
   return log;
 }
 
-void trace(char const* text) {
-  logging::LoggerStream(calibrationLog(), logging::Level::TRACE) << text;
-}
+void trace(char const* text) { logging::LoggerStream(calibrationLog(), logging::Level::TRACE) << text; }
 
 void traceValues(char const* label, std::vector<double> const& values) {
   logging::LoggerStream s(calibrationLog(), logging::Level::TRACE);

@@ -29,7 +29,9 @@ struct BlobBuilder {
     bytes.insert(bytes.end(), b);
     return *this;
   }
-  BlobBuilder& u16(std::uint16_t v) { return raw({static_cast<unsigned char>(v & 0xff), static_cast<unsigned char>(v >> 8)}); }
+  BlobBuilder& u16(std::uint16_t v) {
+    return raw({static_cast<unsigned char>(v & 0xff), static_cast<unsigned char>(v >> 8)});
+  }
   BlobBuilder& f64(double v) {
     auto const bits = std::bit_cast<std::uint64_t>(v);
     for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<unsigned char>(bits >> (8 * i)));
@@ -63,7 +65,8 @@ TEST(TransformatorBlob, WritesTheFixedLittleEndianLayout) {
   EXPECT_EQ(blob, type2(0, 100, 240.0, 40.0, 0.0));
 
   // Multi-byte counts show their byte order.
-  auto const wide = makeLvrTransformatorLinear(LinearVoltageRamp(0x0102, 0xfe01, -240.0, -40.0), -1.5, 0.2, 300, 100, 2000);
+  auto const wide =
+      makeLvrTransformatorLinear(LinearVoltageRamp(0x0102, 0xfe01, -240.0, -40.0), -1.5, 0.2, 300, 100, 2000);
   EXPECT_EQ(serializeToBlob(*wide), type2(0x0102, 0xfe01, -240.0, -40.0, -1.5));
 }
 
@@ -144,16 +147,24 @@ TEST(TransformatorBlob, UnreadableBytesFailAsCantInterpretBlob) {
   Case const cases[] = {
       {"empty", {}, "Empty blob."},
       {"one byte", {'T'}, shortRead + "4 bytes from buffer of size 1 at offset 0: Binary position out of bounds"},
-      {"signature only", {'T', 'C', 'A'}, shortRead + "4 bytes from buffer of size 3 at offset 0: Binary position out of bounds"},
+      {"signature only",
+       {'T', 'C', 'A'},
+       shortRead + "4 bytes from buffer of size 3 at offset 0: Binary position out of bounds"},
       {"bad signature", {'T', 'C', 'B', 2}, "Missing signature 'TCA'."},
-      {"bad signature, short", {'X', 'C', 'A'}, shortRead + "4 bytes from buffer of size 3 at offset 0: Binary position out of bounds"},
+      {"bad signature, short",
+       {'X', 'C', 'A'},
+       shortRead + "4 bytes from buffer of size 3 at offset 0: Binary position out of bounds"},
       {"type 3", {'T', 'C', 'A', 3}, std::string("Unknown transformator type \x03")},
       // The type byte 0 ends the C text of the message.
       {"type 0", {'T', 'C', 'A', 0}, "Unknown transformator type "},
       {"type '2' as text", {'T', 'C', 'A', '2'}, "Unknown transformator type 2"},
-      {"signature and type only", {'T', 'C', 'A', 2}, shortRead + "2 bytes from buffer of size 4 at offset 4: Binary position out of bounds"},
-      {"cut inside the coefficients", cut, shortRead + "8 bytes from buffer of size 60 at offset 58: Binary position out of bounds"},
-      {"type 1 cut in the last coefficient", cut1, shortRead + "8 bytes from buffer of size 73 at offset 66: Binary position out of bounds"},
+      {"signature and type only",
+       {'T', 'C', 'A', 2},
+       shortRead + "2 bytes from buffer of size 4 at offset 4: Binary position out of bounds"},
+      {"cut inside the coefficients", cut,
+       shortRead + "8 bytes from buffer of size 60 at offset 58: Binary position out of bounds"},
+      {"type 1 cut in the last coefficient", cut1,
+       shortRead + "8 bytes from buffer of size 73 at offset 66: Binary position out of bounds"},
       {"degree 2 before the coefficients", degree2, "LVR: unsupported degree != 1."},
       {"degree 0", type1(0, 100, 250, 10, 210, 0, {0.2, 300, 100, 2000}, 0), "LVR: unsupported degree != 1."},
   };
@@ -209,7 +220,8 @@ TEST(TransformatorBlob, WritingRefusesWhatTheLayoutCannotHold) {
     int ncycles;
   };
   for (Counts c : {Counts{70000, 100}, Counts{0, 65536}, Counts{65536, 65536}}) {
-    auto const t = makeLvrTransformatorLinear(LinearVoltageRamp(c.ndelay, c.ncycles, 240.0, 40.0), 0, 0.2, 300, 100, 2000);
+    auto const t =
+        makeLvrTransformatorLinear(LinearVoltageRamp(c.ndelay, c.ncycles, 240.0, 40.0), 0, 0.2, 300, 100, 2000);
     EXPECT_EQ(thrownMessage<std::runtime_error>([&] { serializeToBlob(*t); }), "Range overflow.") << c.ndelay;
   }
 }

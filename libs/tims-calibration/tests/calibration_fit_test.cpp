@@ -95,7 +95,10 @@ TEST(VoltageFit, ErrorsInCheckOrder) {
       {"one calibrant", {1.0}, {100}, "exact_one_over_k0_values must have at least 2 values", false},
       {"one calibrant, no voltage", {1.0}, {}, "exact_one_over_k0_values must have at least 2 values", false},
       {"one voltage", {1.0, 0.8}, {100}, "measured_peak_voltages must have at least 2 values", false},
-      {"sizes", {1.0, 0.8}, {100, 150, 200}, "exact_one_over_k0_values and measured_peak_voltages must have the same size",
+      {"sizes",
+       {1.0, 0.8},
+       {100, 150, 200},
+       "exact_one_over_k0_values and measured_peak_voltages must have the same size",
        false},
       {"negative voltage before bad reference", {-1.0, 0.8}, {100, -150}, "voltages must be positive", false},
       {"zero reference", {0.0, 0.8}, {100, 150}, "All reference values must be positive.", false},
@@ -105,8 +108,11 @@ TEST(VoltageFit, ErrorsInCheckOrder) {
       // All calibrants at one voltage: the fitter finds its equations singular and leaves c1 at 0.
       {"one voltage for all", {1.0, 0.8, 0.9}, {150, 150, 150}, "Fit resulted in c1 <= 0.0.", true},
       // K0 1.0, 0.5, 1.2 at 1/V 0.001, 0.002, 0.003: the line meets x = 0 at 0.7, above the smallest K0.
-      {"c0 above the smallest K0", {1.0, 2.0, 1 / 1.2}, {1000, 500, 1000.0 / 3},
-       "The calibrant K0 values are outside the image of the fit function.", true},
+      {"c0 above the smallest K0",
+       {1.0, 2.0, 1 / 1.2},
+       {1000, 500, 1000.0 / 3},
+       "The calibrant K0 values are outside the image of the fit function.",
+       true},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,11 +179,15 @@ TEST(ScanNumberFit, FitsOnTheRampOfEitherModeAndReproducesTheCalibrants) {
 TEST(ScanNumberFit, ErrorsPassThrough) {
   LinearVoltageRamp const ramp = makeDummyLinearVoltageRampForPolarity(false);
   // Scans beyond the end of the ramp give negative magnitudes.
-  EXPECT_EQ(thrownMessage<std::invalid_argument>([&] { calibrateVoltageBasedLinear(ramp, 0, {1.0, 0.9}, {10, 130}); }),
+  EXPECT_EQ(thrownMessage<std::invalid_argument>([&] {
+              calibrateVoltageBasedLinear(ramp, 0, {1.0, 0.9}, {10, 130});
+            }),
             "voltages must be positive");
   EXPECT_EQ(thrownMessage<std::invalid_argument>([&] { calibrateVoltageBasedLinear(ramp, 0, {1.0}, {10}); }),
             "exact_one_over_k0_values must have at least 2 values");
-  EXPECT_EQ(thrownMessage<WeirdInputData>([&] { calibrateVoltageBasedLinear(ramp, 0, {1.0, 0.9, 0.8}, {10, 10, 10}); }),
+  EXPECT_EQ(thrownMessage<WeirdInputData>([&] {
+              calibrateVoltageBasedLinear(ramp, 0, {1.0, 0.9, 0.8}, {10, 10, 10});
+            }),
             "Fit resulted in c1 <= 0.0.");
   FakeTransformator const notARamp(2);
   EXPECT_THROW(calibrateVoltageBasedLinear(notARamp, {1.0, 0.9}, {10, 20}), std::bad_cast);

@@ -49,11 +49,17 @@ TEST(StdDev, BiasCorrectedOverTheDegreesOfFreedom) {
 TEST(StdDev, ErrorsInCheckOrder) {
   auto const t = rampModel();
   auto const s1 = makeScanNumberLinearTransformator(1.6, -0.01);
-  EXPECT_EQ(thrownMessage<std::invalid_argument>([&] { calcStdDevOok0(*s1, {1, 1, 1}, {1, 1}); }),
+  EXPECT_EQ(thrownMessage<std::invalid_argument>([&] {
+              calcStdDevOok0(*s1, {1, 1, 1}, {1, 1});
+            }),
             "Vector sizes don't match.");
-  EXPECT_EQ(thrownMessage<std::runtime_error>([&] { calcStdDevOok0(*s1, {1, 1, 1}, {1, 1, 1}); }),
+  EXPECT_EQ(thrownMessage<std::runtime_error>([&] {
+              calcStdDevOok0(*s1, {1, 1, 1}, {1, 1, 1});
+            }),
             "Unsupported transformator strategy.");
-  EXPECT_EQ(thrownMessage<std::invalid_argument>([&] { calcStdDevOok0(*t, {1, 0, 1}, {1, 1, 1}); }),
+  EXPECT_EQ(thrownMessage<std::invalid_argument>([&] {
+              calcStdDevOok0(*t, {1, 0, 1}, {1, 1, 1});
+            }),
             "Reference 1/K0 must be strictly positive.");
   // Without degrees of freedom no reference is looked at.
   EXPECT_FALSE(calcStdDevOok0(*t, {-1, 0}, {1, 1}).has_value());
@@ -87,7 +93,9 @@ TEST(StdDev, FromScanNumbersThroughTheTransformation) {
   ASSERT_TRUE(bySpan.has_value());
   EXPECT_EQ(*bySpan, *calcStdDevOok0(*t, reference, measured));
   EXPECT_GT(*bySpan, 0.005);
-  EXPECT_EQ(thrownMessage<std::invalid_argument>([&] { calcStdDev(*t, reference, {10, 30}); }),
+  EXPECT_EQ(thrownMessage<std::invalid_argument>([&] {
+              calcStdDev(*t, reference, {10, 30});
+            }),
             "Vector sizes don't match.");
 }
 

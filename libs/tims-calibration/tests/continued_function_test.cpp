@@ -34,7 +34,8 @@ TEST(LinearlyContinuedFunction, FallingFunctionAndItsInverse) {
     double y;
   };
   // Left of 1: 1 - (x - 1); right of 2: 0.5 - 0.25 (x - 2); inside: 1 / x.
-  Point const points[] = {{-3.0, 5.0}, {0.5, 1.5}, {1.0, 1.0}, {1.25, 0.8}, {1.6, 0.625}, {2.0, 0.5}, {4.0, 0.0}, {6.0, -0.5}};
+  Point const points[] = {{-3.0, 5.0},  {0.5, 1.5}, {1.0, 1.0}, {1.25, 0.8},
+                          {1.6, 0.625}, {2.0, 0.5}, {4.0, 0.0}, {6.0, -0.5}};
   for (Point const p : points) {
     EXPECT_DOUBLE_EQ(f(p.x), p.y) << p.x;
     EXPECT_DOUBLE_EQ(f.inverse(p.y), p.x) << p.y;

@@ -40,8 +40,10 @@ TEST(TransformatorEquality, RampModelsAreEqualOnlyWhenEveryParameterIs) {
   Variant const variants[] = {
       {"transit time, last bit",
        [] { return makeLvrTransformatorLinear(kRamp, std::nextafter(2.5, 3.0), 0.2, 300, 100, 2000); }},
-      {"ramp ndelay", [] { return makeLvrTransformatorLinear(LinearVoltageRamp(1, 100, 240, 40), 2.5, 0.2, 300, 100, 2000); }},
-      {"ramp vend", [] { return makeLvrTransformatorLinear(LinearVoltageRamp(0, 100, 240, 41), 2.5, 0.2, 300, 100, 2000); }},
+      {"ramp ndelay",
+       [] { return makeLvrTransformatorLinear(LinearVoltageRamp(1, 100, 240, 40), 2.5, 0.2, 300, 100, 2000); }},
+      {"ramp vend",
+       [] { return makeLvrTransformatorLinear(LinearVoltageRamp(0, 100, 240, 41), 2.5, 0.2, 300, 100, 2000); }},
       {"c0", [] { return makeLvrTransformatorLinear(kRamp, 2.5, 0.21, 300, 100, 2000); }},
       {"c1", [] { return makeLvrTransformatorLinear(kRamp, 2.5, 0.2, 301, 100, 2000); }},
       {"vmin", [] { return makeLvrTransformatorLinear(kRamp, 2.5, 0.2, 300, 99, 2000); }},
@@ -72,8 +74,10 @@ TEST(TransformatorEquality, StrategiesOtherThanTheRampModel) {
   EXPECT_FALSE(lvrView == *s1);
   EXPECT_TRUE(*s1 != lvrView);
 
-  EXPECT_EQ(thrownMessage<std::runtime_error>([&] { (void)(*s1 == *s1b); }), "comparison not implemented for strategy 1");
-  EXPECT_EQ(thrownMessage<std::runtime_error>([&] { (void)(*s1 != *s1b); }), "comparison not implemented for strategy 1");
+  EXPECT_EQ(thrownMessage<std::runtime_error>([&] { (void)(*s1 == *s1b); }),
+            "comparison not implemented for strategy 1");
+  EXPECT_EQ(thrownMessage<std::runtime_error>([&] { (void)(*s1 != *s1b); }),
+            "comparison not implemented for strategy 1");
   FakeTransformator const f3(3);
   EXPECT_EQ(thrownMessage<std::runtime_error>([&] { (void)(f3 == f3); }), "comparison not implemented for strategy 3");
 
@@ -85,14 +89,15 @@ TEST(TransformatorEquality, StrategiesOtherThanTheRampModel) {
 
 TEST(TransformatorClone, CopiesEveryParameterIntoANewObject) {
   for (bool negative : {false, true}) {
-    auto const src = makeLvrTransformatorLinear(makeDummyLinearVoltageRampForPolarity(negative), -1.75, -0.1, 250, 40,
-                                                900);
+    auto const src =
+        makeLvrTransformatorLinear(makeDummyLinearVoltageRampForPolarity(negative), -1.75, -0.1, 250, 40, 900);
     auto const copy = clone(*src);
     ASSERT_NE(copy.get(), static_cast<ITransformator const*>(src.get()));
     EXPECT_EQ(copy->getStrategy(), 2);
     EXPECT_TRUE(*copy == *src);
     EXPECT_EQ(copy->toString(), src->toString());
-    for (double s : {-500.0, 0.0, 37.5, 250.0}) EXPECT_EQ(copy->scanNumberToOneOverK0(s), src->scanNumberToOneOverK0(s));
+    for (double s : {-500.0, 0.0, 37.5, 250.0})
+      EXPECT_EQ(copy->scanNumberToOneOverK0(s), src->scanNumberToOneOverK0(s));
   }
   auto const s1 = makeScanNumberLinearTransformator(1.6, -0.01);
   EXPECT_EQ(thrownMessage<std::runtime_error>([&] { clone(*s1); }), "cloning not implemented for strategy 1");

@@ -92,7 +92,8 @@ TEST(LvrTransformator, NanVoltageFallsThroughToTheModel) {
 TEST(Transformators, VectorFormsMatchTheScalarFormsAndCheckTheirRange) {
   auto lvr = makeLvrTransformatorLinear(makeDummyLinearVoltageRampForPolarity(true), 1.5, c0, c1, vmin, vmax);
   auto linear = makeScanNumberLinearTransformator(1.6, -0.01);
-  for (ITransformator const* t : {static_cast<ITransformator const*>(lvr.get()), static_cast<ITransformator const*>(linear.get())}) {
+  for (ITransformator const* t :
+       {static_cast<ITransformator const*>(lvr.get()), static_cast<ITransformator const*>(linear.get())}) {
     SCOPED_TRACE(t->toString());
     std::vector<double> k;
     std::vector<double> v;
