@@ -401,14 +401,16 @@ TEST(PerioTabConcurrency, LookupsDuringInsertionsAndRemovals) {
   for (int t = 0; t < 4; ++t) {
     readers.emplace_back([&] {
       while (!stop.load()) {
-        ASSERT_EQ(table.GetConstElement("C")->atomicNumber, 6u);
-        ASSERT_EQ(table.GetConstElementsForAtomicNumber(8).front()->symbol, "O");
-        auto const snapshot = table.GetAtomsMap();
-        ASSERT_GE(snapshot.size(), 3474u);
+        auto const carbon = table.GetConstElement("C");
+        EXPECT_TRUE(carbon && carbon->atomicNumber == 6u);
+        EXPECT_EQ(table.GetConstElementsForAtomicNumber(8).front()->symbol, "O");
+        EXPECT_GE(table.GetAtomsMap().size(), 3474u);
         lookups.fetch_add(1);
       }
     });
   }
+  // Let every reader get going before the writes start, so that they overlap.
+  while (lookups.load() < 4) std::this_thread::yield();
   for (int i = 0; i < 2000; ++i) {
     std::string const symbol = "U" + std::to_string(i);
     table.AddNewElement(simpleElement(symbol, 0));
@@ -417,7 +419,6 @@ TEST(PerioTabConcurrency, LookupsDuringInsertionsAndRemovals) {
   stop = true;
   for (auto& r : readers) r.join();
   EXPECT_EQ(table.size(), 3474u + 1000u);
-  EXPECT_GT(lookups.load(), 0);
   EXPECT_EQ(initialised().size(), 3474u);
 }
 
