@@ -71,17 +71,20 @@ TEST(Robustness, GeneratedGarbage) {
 }
 
 TEST(Robustness, VeryLongTexts) {
-  constexpr std::size_t n = 1'000'000;
+  // Long enough that work quadratic in the length would not finish: a million for the angle
+  // brackets, whose mixture alternative would scan to the end of the text from every one of them.
+  constexpr std::size_t angles = 1'000'000;
+  constexpr std::size_t n = 200'000;
   struct Case {
     std::string name;
     std::string text;
     SymbolCountList expected;
   };
   std::vector<Case> const cases{
-      {"unclosed angles", std::string(n, '<'), {}},
-      {"element then unclosed angles", "C" + std::string(n, '<') + "2", {{"C", 1}}},
-      {"one long mixture", std::string(n, '<') + ">", {}},
-      {"angles closed at the end", repeat("<C", n / 2) + ">H", {{"H", 1}}},
+      {"unclosed angles", std::string(angles, '<'), {}},
+      {"element then unclosed angles", "C" + std::string(angles, '<') + "2", {{"C", 1}}},
+      {"one long mixture", std::string(angles, '<') + ">", {}},
+      {"angles closed at the end", repeat("<C", angles / 2) + ">H", {{"H", 1}}},
       {"variable never closed", "_" + std::string(n, 'a'), {}},
       {"brace never closed", "{" + std::string(n, '1'), {}},
       {"isotope mass without symbol", "^" + std::string(n, '9'), {}},
