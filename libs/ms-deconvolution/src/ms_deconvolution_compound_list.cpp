@@ -1,0 +1,102 @@
+#include <ms-deconvolution/ms_deconvolution_compound_list.hpp>
+
+#include <qarn/diag/throw.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+namespace qarn::algorithm {
+
+MsDeconvolutionCompoundList::MsDeconvolutionCompoundList(MsDeconvolutionCompoundList&& other) noexcept
+    : peaks(std::move(other.peaks)),
+      adductName(std::move(other.adductName)),
+      adductMass(other.adductMass),
+      compounds_(std::move(other.compounds_)),
+      assignments_(std::move(other.assignments_)) {
+  // Moving the vector hands its storage over, so the components keep their addresses and the
+  // claims stay valid as they are.
+  other.compounds_.clear();
+  other.assignments_.clear();
+  other.adductName.clear();
+  other.adductMass = 0.0;
+}
+
+MsDeconvolutionCompoundList& MsDeconvolutionCompoundList::operator=(MsDeconvolutionCompoundList&& other) noexcept {
+  if (this != &other) {
+    peaks = std::move(other.peaks);
+    adductName = std::move(other.adductName);
+    adductMass = other.adductMass;
+    compounds_ = std::move(other.compounds_);
+    assignments_ = std::move(other.assignments_);
+    other.compounds_.clear();
+    other.assignments_.clear();
+    other.adductName.clear();
+    other.adductMass = 0.0;
+  }
+  return *this;
+}
+
+MsDeconvolutionCompound const& MsDeconvolutionCompoundList::appendCompound(MsDeconvolutionCompound compound) {
+  MsDeconvolutionCompound const* const storageBefore = compounds_.data();
+  compounds_.push_back(std::move(compound));
+  if (compounds_.size() > 1 && compounds_.data() != storageBefore) {
+    // The compounds moved: their components (and so every claim) have new addresses.
+    rebuildAssignments();
+  } else {
+    claimPeaksOf(compounds_.back());
+  }
+  return compounds_.back();
+}
+
+void MsDeconvolutionCompoundList::updateAssignments(MsDeconvolutionCompound const& compound) {
+  bool const held = !compounds_.empty() && std::less_equal<>()(compounds_.data(), &compound) &&
+                    std::less<>()(&compound, compounds_.data() + compounds_.size());
+  if (!held)
+    QARN_THROW(std::invalid_argument(
+        "MsDeconvolutionCompoundList::updateAssignments: the compound is not held by this list"));
+  claimPeaksOf(compound);
+}
+
+void MsDeconvolutionCompoundList::claimPeaksOf(MsDeconvolutionCompound const& compound) {
+  for (auto const& component : compound.getComponents())
+    for (auto const& peak : component.getPeaks()) assignments_[peak.get<tags::Index>()] = &component;
+}
+
+void MsDeconvolutionCompoundList::rebuildAssignments() {
+  assignments_.clear();
+  for (auto const& compound : compounds_) claimPeaksOf(compound);
+}
+
+void MsDeconvolutionCompoundList::removeCompound(MsDeconvolutionCompound const& compound) {
+  auto const found = std::find(compounds_.begin(), compounds_.end(), compound);
+  if (found == compounds_.end()) QARN_THROW(std::runtime_error("Tried to remove non-existing compound from list."));
+  // The compounds behind the erased one are move-assigned one place down and re-point their
+  // components themselves.
+  compounds_.erase(found);
+  rebuildAssignments();
+}
+
+void MsDeconvolutionCompoundList::clear() {
+  peaks = MsDeconvolutionPeakList();
+  compounds_.clear();
+  assignments_.clear();
+}
+
+bool MsDeconvolutionCompoundList::isAssigned(MsDeconvolutionPeak const& peak) const {
+  return assignments_.find(peak.get<tags::Index>()) != assignments_.end();
+}
+
+MsDeconvolutionComponent const* MsDeconvolutionCompoundList::getAssignedComponent(std::uint64_t peakIndex) const {
+  auto const found = assignments_.find(peakIndex);
+  return found == assignments_.end() ? nullptr : found->second;
+}
+
+MsDeconvolutionPeakList MsDeconvolutionCompoundList::getUnassignedPeaks() const {
+  MsDeconvolutionPeakList unassigned;
+  for (auto const& peak : peaks)
+    if (!isAssigned(peak)) unassigned.push_back(peak);
+  return unassigned;
+}
+
+}  // namespace qarn::algorithm
