@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 #include <stdexcept>
 
 namespace qarn::algorithm {
@@ -37,15 +38,18 @@ MsDeconvolutionCompoundList& MsDeconvolutionCompoundList::operator=(MsDeconvolut
   return *this;
 }
 
+// Claims point at components, and a compound keeps its components in a buffer of its own that
+// moves with it (vector move). When the compound vector grows it moves its compounds (never copies
+// them, the move being noexcept), so the components stay where they are and every claim stays
+// valid; the compounds re-point their components' back references themselves.
+static_assert(std::is_nothrow_move_constructible_v<MsDeconvolutionCompound>,
+              "growing the compound vector must move compounds, or their components would change address");
+static_assert(std::is_nothrow_move_assignable_v<MsDeconvolutionCompound>,
+              "erasing from the compound vector must move compounds, or their components would change address");
+
 MsDeconvolutionCompound const& MsDeconvolutionCompoundList::appendCompound(MsDeconvolutionCompound compound) {
-  MsDeconvolutionCompound const* const storageBefore = compounds_.data();
   compounds_.push_back(std::move(compound));
-  if (compounds_.size() > 1 && compounds_.data() != storageBefore) {
-    // The compounds moved: their components (and so every claim) have new addresses.
-    rebuildAssignments();
-  } else {
-    claimPeaksOf(compounds_.back());
-  }
+  claimPeaksOf(compounds_.back());
   return compounds_.back();
 }
 
@@ -72,7 +76,7 @@ void MsDeconvolutionCompoundList::removeCompound(MsDeconvolutionCompound const& 
   auto const found = std::find(compounds_.begin(), compounds_.end(), compound);
   if (found == compounds_.end()) QARN_THROW(std::runtime_error("Tried to remove non-existing compound from list."));
   // The compounds behind the erased one are move-assigned one place down and re-point their
-  // components themselves.
+  // components themselves; the claims of the erased one would dangle, so all are rebuilt.
   compounds_.erase(found);
   rebuildAssignments();
 }

@@ -14,11 +14,10 @@ namespace qarn::algorithm {
 /// the compounds found among them, and which component claims which peak.
 ///
 /// Compounds are added and removed only through this class, which keeps the claims and the
-/// components' back references valid at all times: appending re-points every claim when the
-/// compound storage moved (and records only the new compound's claims otherwise), removing
-/// rebuilds all claims, and moving a list hands the compound storage over unchanged, so its
-/// claims stay valid in the receiving object. Claims always point at components held by this
-/// list.
+/// components' back references valid at all times. Claims point at components, which live in
+/// their compound's own buffer and keep their address when the compound vector grows or a list
+/// is moved; appending therefore records only the new compound's claims, and removing a compound
+/// rebuilds all claims. Claims always point at components held by this list.
 class MsDeconvolutionCompoundList {
 public:
   using Assignments = std::map<std::uint64_t, MsDeconvolutionComponent const*>;
@@ -41,8 +40,8 @@ public:
   /// The compounds in the order they were accepted.
   std::vector<MsDeconvolutionCompound> const& getCompounds() const { return compounds_; }
 
-  /// Appends a compound and records its claims (the last claim of a peak wins). Returns the
-  /// stored compound.
+  /// Appends a compound and records its claims (the last claim of a peak wins, so the new
+  /// compound takes over peaks claimed before). Returns the stored compound.
   MsDeconvolutionCompound const& appendCompound(MsDeconvolutionCompound compound);
 
   /// Records the claims of a compound held by this list: every peak of every component, in
