@@ -85,6 +85,14 @@ TEST(IsotopeSearchHelpers, ExpectedNumberOfIsotopes) {
   // 1000 Da lies exactly on the step to five isotopes to the right.
   SearchFixture f({{100.0, 10.0f}}, searchParameters(InstrumentType::oTOF, false));
   EXPECT_EQ(f.core.estimateNumberOfIsotopes(1000.0 + protonMass, 1), std::make_pair(3u, 5u));
+
+  // Exactly at the monoisotopic limit an anchor still counts as monoisotopic.
+  for (auto [instrument, limit] : {std::pair(InstrumentType::oTOF, 1400.0), std::pair(InstrumentType::IonTrap, 700.0)}) {
+    double const mz = limit + protonMass;
+    ASSERT_EQ(mz * 1 - 1 * protonMass, limit);
+    SearchFixture exact({{100.0, 10.0f}}, searchParameters(instrument));
+    EXPECT_EQ(exact.core.estimateNumberOfIsotopes(mz, 1).first, 0u) << limit;
+  }
 }
 
 TEST(IsotopeSearchHelpers, BroadPeaksAreResolvedOnlyWhenNarrowerThanTheSpacingAllows) {
@@ -279,6 +287,60 @@ TEST(FindResolvedIsotopes, FirstRightIsotopePullsTheNextExpectedPositionByItsInt
   EXPECT_EQ(rowsOf(*c), (Rows{0, 1, 2}));
 }
 
+TEST(FindResolvedIsotopes, OnlyThePairWithTheAnchorCountsAsFirst) {
+  // Right, 1200 Da: a second isotope higher than the first passes (1.2 L > H), which a pair with
+  // the anchor would not below 1400 Da.
+  double const a = mzOfMass(1200.0, 2);
+  SearchFixture right({{a, 1000.0f}, {isotope(a, 2, 1), 800.0f}, {isotope(a, 2, 2), 900.0f}});
+  auto const r = right.find(0, 2);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(rowsOf(*r), (Rows{0, 1, 2}));
+  // Left, 1700 Da: a second left isotope never passes below 2000 Da (a pair with the anchor
+  // would, as L > 0.6 H); being more than half as high it is kept as a possible deamidation.
+  double const b = mzOfMass(1700.0, 2);
+  SearchFixture left({{isotope(b, 2, -2), 500.0f}, {isotope(b, 2, -1), 700.0f}, {b, 1000.0f}});
+  auto const l = left.find(2, 2);
+  ASSERT_TRUE(l);
+  EXPECT_EQ(rowsOf(*l), (Rows{0, 1, 2}));
+  EXPECT_TRUE(l->possibleDeamidation);
+  // Each further step compares with the previous isotope, not with the anchor.
+  SearchFixture weakFirst({{a, 1000.0f}, {isotope(a, 2, 1), 300.0f}, {isotope(a, 2, 2), 400.0f}});
+  auto const w = weakFirst.find(0, 2);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(rowsOf(*w), (Rows{0, 1}));
+}
+
+TEST(FindResolvedIsotopes, LeftWindowAndWidthFactorsOfInstruments) {
+  struct Case {
+    char const* what;
+    InstrumentType instrument;
+    double shift;  // of the left candidate, in tolerances
+    double fwhm;   // of the left candidate, in tolerances
+    bool added;
+  };
+  Case const cases[] = {
+      {"in place", InstrumentType::oTOF, 0.0, 0.7, true},
+      {"1.1 above, time of flight", InstrumentType::oTOF, 1.1, 0.7, false},
+      {"1.1 above, FTMS", InstrumentType::FTMS, 1.1, 0.7, true},
+      {"1.3 above, FTMS", InstrumentType::FTMS, 1.3, 0.7, false},
+      {"1.4 above, ion trap", InstrumentType::IonTrap, 1.4, 0.7, true},
+      {"1.1 below", InstrumentType::oTOF, -1.1, 0.7, false},
+      {"2.4 wide, time of flight", InstrumentType::oTOF, 0.0, 2.4, true},
+      {"2.6 wide, time of flight", InstrumentType::oTOF, 0.0, 2.6, false},
+      {"2.1 wide, ion trap", InstrumentType::IonTrap, 0.0, 2.1, false},
+  };
+  double const a = mzOfMass(1700.0, 2);
+  for (auto const& c : cases) {
+    MsDeconvolutionParameters const p = searchParameters(c.instrument);
+    double const t = MsDeconvolutionV2(p, 0.01, nullptr).getMassTolerance(a, 2);
+    SearchFixture f({{isotope(a, 2, -1) + c.shift * t, 700.0f, c.fwhm * t}, {a, 1000.0f}, {isotope(a, 2, 1), 600.0f}},
+                    p);
+    auto const found = f.find(1, 2);
+    ASSERT_TRUE(found) << c.what;
+    EXPECT_EQ(found->getPeaks().size(), c.added ? 3u : 2u) << c.what;
+  }
+}
+
 TEST(FindResolvedIsotopes, LeftCandidateFailingTheHeightCheckMayBeADeamidation) {
   // 1700 Da at charge 2: the left pair needs L > 0.6 H, so 550 fails and 450 fails too; 550 is
   // more than half the anchor and is kept as a possible deamidation, which ends the left walk.
@@ -300,6 +362,20 @@ TEST(FindResolvedIsotopes, LeftCandidateFailingTheHeightCheckMayBeADeamidation) 
   }
 }
 
+TEST(FindResolvedIsotopes, LeftDeamidationOnlyWithinTheTolerance) {
+  // FTMS accepts left candidates up to 1.2 tolerances above the expected position, but only one
+  // within the tolerance can be a deamidation.
+  double const a = mzOfMass(1700.0, 2);
+  for (double shift : {0.0, 1.1}) {
+    SearchFixture f({{isotope(a, 2, -1) + shift * tol, 560.0f}, {a, 1000.0f}, {isotope(a, 2, 1), 600.0f}},
+                    searchParameters(InstrumentType::FTMS));
+    auto const c = f.find(1, 2);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->possibleDeamidation, shift == 0.0) << shift;
+    EXPECT_EQ(c->getPeaks().size(), shift == 0.0 ? 3u : 2u) << shift;
+  }
+}
+
 TEST(FindResolvedIsotopes, FirstRightCandidateTooHighMayBeADeamidation) {
   // 1200 Da at charge 2 (no left walk): a first isotope 1.5 times the anchor fails the height
   // check, but passes against four times the anchor; 5 times does not.
@@ -318,6 +394,18 @@ TEST(FindResolvedIsotopes, FirstRightCandidateTooHighMayBeADeamidation) {
       EXPECT_THAT(log, HasSubstr("findResolvedIsotopes (right): inconsistent isotope pattern: "));
     }
   }
+}
+
+TEST(FindResolvedIsotopes, ARightDeamidationMovesTheNextPositionHalfWayToTheShiftedPeak) {
+  // The deamidated peak lies 0.01 above its place; the next position follows by 0.005, so a peak
+  // 0.9 tolerances beyond that is still in reach.
+  double const a = mzOfMass(1200.0, 2);
+  double const third = isotope(a, 2, 2) + 0.005 + 0.9 * tol;
+  SearchFixture f({{a, 1000.0f}, {isotope(a, 2, 1) + 0.01, 1500.0f}, {third, 700.0f}});
+  auto const c = f.find(0, 2);
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->possibleDeamidation);
+  EXPECT_EQ(rowsOf(*c), (Rows{0, 1, 2}));
 }
 
 TEST(FindResolvedIsotopes, LowerLimitEndsTheLeftWalk) {
