@@ -201,7 +201,7 @@ TEST(MakeMsDeconvolutionParameters, EachSettingShowsInTheTextForm) {
   };
   for (auto const& c : cases) {
     std::string const text = configured(c.values).getSettings().toString();
-    for (auto const& piece : c.shown) EXPECT_THAT(text, HasSubstr(piece));
+    for (auto const& fragment : c.shown) EXPECT_THAT(text, HasSubstr(fragment));
   }
 }
 

@@ -24,7 +24,7 @@ struct PeakSpec {
 /// two shows.
 inline constexpr std::uint64_t indexOffset = 100;
 
-/// A peak table with one row per spec, in the given order; `tags::Index` = row + indexOffset,
+/// A peak table with one row per entry, in the given order; `tags::Index` = row + indexOffset,
 /// predicted m/z and neutral mass NaN.
 inline boost::shared_ptr<MsDeconvolutionPeakTable> makePeakTable(std::vector<PeakSpec> const& specs) {
   auto table = boost::make_shared<MsDeconvolutionPeakTable>();

@@ -24,7 +24,7 @@ namespace qarn::algorithm {
 /// intensity (the anchor order) and keeps a separate order of positions by m/z, in which every
 /// search by m/z is a binary search followed by a short walk.
 ///
-/// This part holds the state, its preparation and the isotope envelope search: collecting the
+/// So far it holds the state, its preparation and the isotope envelope search: collecting the
 /// isotope peaks around one peak at one charge.
 class MsDeconvolutionV2 {
 public:
