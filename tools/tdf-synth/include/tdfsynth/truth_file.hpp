@@ -1,0 +1,16 @@
+#pragma once
+
+#include <tdfsynth/truth.hpp>
+
+#include <filesystem>
+
+namespace tdfsynth {
+
+/// Writes the truth as an SQLite file (tables and columns: tools/tdf-synth/README.md),
+/// replacing an existing file.
+void writeTruth(const Truth& truth, const std::filesystem::path& file);
+
+/// Reads a truth file back; throws std::runtime_error when it is missing or not a truth file.
+Truth loadTruth(const std::filesystem::path& file);
+
+}  // namespace tdfsynth

@@ -1,0 +1,265 @@
+#include <tdfsynth/command_line.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <stdexcept>
+
+namespace tdfsynth {
+namespace {
+
+[[noreturn]] void bad(const std::string& option, const std::string& problem) {
+  throw std::invalid_argument("option --" + option + ": " + problem);
+}
+
+template <typename T>
+T parseInteger(const std::string& option, const std::string& text) {
+  T value{};
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (text.empty() || error != std::errc() || end != last) {
+    bad(option, "\"" + text + "\" is not a whole number in range");
+  }
+  return value;
+}
+
+double parseNumber(const std::string& option, const std::string& text) {
+  double value = 0.0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (text.empty() || error != std::errc() || end != last || !std::isfinite(value)) {
+    bad(option, "\"" + text + "\" is not a number");
+  }
+  return value;
+}
+
+std::uint32_t parseCount(const std::string& option, const std::string& text) {
+  return parseInteger<std::uint32_t>(option, text);
+}
+
+}  // namespace
+
+std::string usage() {
+  return R"(usage: tdf-synth [options] <output.d>
+       tdf-synth --seeds <folder> [options] [<output.d>]
+
+Writes a synthetic trapped-ion-mobility acquisition (analysis.tdf + analysis.tdf_bin, or
+analysis.tsf + analysis.tsf_bin) into <output.d> and the planted truth beside it
+(<output>.truth.sqlite). The same options and seed always give the same bytes.
+
+General:
+  --seed N                  random seed (default 1)
+  --threads N               worker threads, 0 = all cores (default 0)
+  --large                   preset: about 300 million peaks (apply before other options)
+  --overwrite               replace an earlier acquisition and truth of the same name
+  --seeds FOLDER            also write single blocks as fuzz seed corpora into FOLDER
+  --help                    this text
+Store:
+  --store tdf|tsf           frame store or spectra store (default tdf)
+  --schema 1|2|3            SchemaVersionMajor (default 3)
+  --compression 1|2         scan-wise LZF or frame-wise zstd blocks (default 2)
+  --polarity +|-            (default +)
+  --frames N --scans N --bins N
+  --frame-period S --first-frame-time S --accumulation-time MS --ramp-time MS
+  --mz-low MZ --mz-high MZ --k0-low K --k0-high K --resolving-power R
+  --mz-model tof1|tof2      calibration generation (default tof1)
+  --temperature-drift C     --no-temperature-compensation
+Features:
+  --features N --mobility-pairs N --interleaved N --weak N --dense N --dense-window S
+  --intensity-min X --intensity-max X --rt-sigma-min S --rt-sigma-max S --k0-sigma K
+  --noise X (peaks per scan) --noise-intensity X --weak-snr X
+MS/MS:
+  --msms none|quelf|auto    (default quelf)
+  --msms-per-cycle N --precursors-per-frame N --precursor-repeats N --fragments N
+  --fragment-yield X
+  --scan-range-table precursors|quelf   table holding ScanNumBegin/ScanNumEnd
+Calibration:
+  --calibration-segment     leading segment with calibrant ions
+  --calibration-frames N --calibrant-intensity X
+  --mz-shift-ppm X          the store's own m/z calibration reads X ppm high
+  --mobility-shift-percent X  the store's own mobility calibration reads X % high
+  --calibration-db          write calibration.sqlite with several states
+  --no-line-widths          spectra store without line peak widths
+Damage (for reader tests):
+  --damage truncated-bin|block-size|scan-offsets|zstd-no-size|null-timsid  (repeatable)
+  --missing-table NAME      drop a table of the store
+  --damage-frame N          the frame to damage (default: see README)
+)";
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine cl;
+  Options& o = cl.options;
+  using Setter = std::function<void(const std::string&, const std::string&)>;
+  const std::map<std::string, Setter> valued = {
+      {"seed", [&](auto& k, auto& v) { o.seed = parseInteger<std::uint64_t>(k, v); }},
+      {"threads", [&](auto& k, auto& v) { o.threads = parseCount(k, v); }},
+      {"seeds", [&](auto&, auto& v) { cl.seeds = v; }},
+      {"store",
+       [&](auto& k, auto& v) {
+         if (v == "tdf") {
+           o.store = StoreKind::FrameStore;
+         } else if (v == "tsf") {
+           o.store = StoreKind::SpectraStore;
+           o.msms = MsMsMode::None;
+         } else {
+           bad(k, "must be tdf or tsf");
+         }
+       }},
+      {"schema", [&](auto& k, auto& v) { o.schemaVersion = parseInteger<int>(k, v); }},
+      {"compression", [&](auto& k, auto& v) { o.compressionType = parseInteger<int>(k, v); }},
+      {"polarity", [&](auto&, auto& v) { o.polarity = v; }},
+      {"frames", [&](auto& k, auto& v) { o.frames = parseCount(k, v); }},
+      {"scans", [&](auto& k, auto& v) { o.scans = parseCount(k, v); }},
+      {"bins", [&](auto& k, auto& v) { o.bins = parseCount(k, v); }},
+      {"frame-period", [&](auto& k, auto& v) { o.framePeriodSeconds = parseNumber(k, v); }},
+      {"first-frame-time", [&](auto& k, auto& v) { o.firstFrameTime = parseNumber(k, v); }},
+      {"accumulation-time", [&](auto& k, auto& v) { o.accumulationTimeMs = parseNumber(k, v); }},
+      {"ramp-time", [&](auto& k, auto& v) { o.rampTimeMs = parseNumber(k, v); }},
+      {"mz-low", [&](auto& k, auto& v) { o.mzLow = parseNumber(k, v); }},
+      {"mz-high", [&](auto& k, auto& v) { o.mzHigh = parseNumber(k, v); }},
+      {"k0-low", [&](auto& k, auto& v) { o.oneOverK0Low = parseNumber(k, v); }},
+      {"k0-high", [&](auto& k, auto& v) { o.oneOverK0High = parseNumber(k, v); }},
+      {"resolving-power", [&](auto& k, auto& v) { o.resolvingPower = parseNumber(k, v); }},
+      {"mz-model",
+       [&](auto& k, auto& v) {
+         if (v == "tof1") {
+           o.mzModel = MzModel::Tof1;
+         } else if (v == "tof2") {
+           o.mzModel = MzModel::Tof2;
+         } else {
+           bad(k, "must be tof1 or tof2");
+         }
+       }},
+      {"temperature-drift", [&](auto& k, auto& v) { o.temperatureDrift = parseNumber(k, v); }},
+      {"features", [&](auto& k, auto& v) { o.features = parseCount(k, v); }},
+      {"mobility-pairs", [&](auto& k, auto& v) { o.mobilityPairs = parseCount(k, v); }},
+      {"interleaved", [&](auto& k, auto& v) { o.interleavedPairs = parseCount(k, v); }},
+      {"weak", [&](auto& k, auto& v) { o.weakFeatures = parseCount(k, v); }},
+      {"dense", [&](auto& k, auto& v) { o.denseFeatures = parseCount(k, v); }},
+      {"dense-window", [&](auto& k, auto& v) { o.denseWindowSeconds = parseNumber(k, v); }},
+      {"intensity-min", [&](auto& k, auto& v) { o.intensityMin = parseNumber(k, v); }},
+      {"intensity-max", [&](auto& k, auto& v) { o.intensityMax = parseNumber(k, v); }},
+      {"rt-sigma-min", [&](auto& k, auto& v) { o.rtSigmaMin = parseNumber(k, v); }},
+      {"rt-sigma-max", [&](auto& k, auto& v) { o.rtSigmaMax = parseNumber(k, v); }},
+      {"k0-sigma", [&](auto& k, auto& v) { o.oneOverK0Sigma = parseNumber(k, v); }},
+      {"noise", [&](auto& k, auto& v) { o.noisePeaksPerScan = parseNumber(k, v); }},
+      {"noise-intensity", [&](auto& k, auto& v) { o.noiseIntensityMean = parseNumber(k, v); }},
+      {"weak-snr", [&](auto& k, auto& v) { o.weakSignalToNoise = parseNumber(k, v); }},
+      {"msms",
+       [&](auto& k, auto& v) {
+         if (v == "none") {
+           o.msms = MsMsMode::None;
+         } else if (v == "quelf") {
+           o.msms = MsMsMode::Quelf;
+         } else if (v == "auto") {
+           o.msms = MsMsMode::Auto;
+         } else {
+           bad(k, "must be none, quelf or auto");
+         }
+       }},
+      {"msms-per-cycle", [&](auto& k, auto& v) { o.msmsFramesPerCycle = parseCount(k, v); }},
+      {"precursors-per-frame", [&](auto& k, auto& v) { o.precursorsPerFrame = parseCount(k, v); }},
+      {"precursor-repeats", [&](auto& k, auto& v) { o.precursorRepeats = parseCount(k, v); }},
+      {"fragments", [&](auto& k, auto& v) { o.fragmentsPerPrecursor = parseCount(k, v); }},
+      {"fragment-yield", [&](auto& k, auto& v) { o.fragmentYield = parseNumber(k, v); }},
+      {"scan-range-table",
+       [&](auto& k, auto& v) {
+         if (v == "precursors") {
+           o.scanRangeTable = ScanRangeTable::Precursors;
+         } else if (v == "quelf") {
+           o.scanRangeTable = ScanRangeTable::QuelfFrameMsMsInfo;
+         } else {
+           bad(k, "must be precursors or quelf");
+         }
+       }},
+      {"calibration-frames", [&](auto& k, auto& v) { o.calibrationFrames = parseCount(k, v); }},
+      {"calibrant-intensity", [&](auto& k, auto& v) { o.calibrantIntensity = parseNumber(k, v); }},
+      {"mz-shift-ppm", [&](auto& k, auto& v) { o.mzShiftPpm = parseNumber(k, v); }},
+      {"mobility-shift-percent", [&](auto& k, auto& v) { o.mobilityShiftPercent = parseNumber(k, v); }},
+      {"damage",
+       [&](auto& k, auto& v) {
+         if (v == "truncated-bin") {
+           o.damage.truncateBinary = true;
+         } else if (v == "block-size") {
+           o.damage.inconsistentBlockSize = true;
+         } else if (v == "scan-offsets") {
+           o.damage.inconsistentScanOffsets = true;
+         } else if (v == "zstd-no-size") {
+           o.damage.zstdWithoutContentSize = true;
+         } else if (v == "null-timsid") {
+           o.damage.nullTimsId = true;
+         } else {
+           bad(k, "unknown damage \"" + v + "\"");
+         }
+       }},
+      {"missing-table", [&](auto&, auto& v) { o.damage.missingTable = v; }},
+      {"damage-frame", [&](auto& k, auto& v) { o.damage.frame = parseCount(k, v); }},
+  };
+  const std::map<std::string, std::function<void()>> flags = {
+      {"help", [&] { cl.help = true; }},
+      {"overwrite", [&] { o.overwrite = true; }},
+      {"calibration-segment", [&] { o.calibrationSegment = true; }},
+      {"calibration-db", [&] { o.calibrationDatabase = true; }},
+      {"no-temperature-compensation", [&] { o.temperatureCompensation = false; }},
+      {"no-line-widths", [&] { o.linePeakWidths = false; }},
+  };
+
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--large") {
+      if (i != 0) {
+        bad("large", "must come first, before the options it is combined with");
+      }
+      o = Options::large();
+      continue;
+    }
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      std::string name = a.substr(2);
+      std::string value;
+      bool inlineValue = false;
+      if (const auto eq = name.find('='); eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name = name.substr(0, eq);
+        inlineValue = true;
+      }
+      if (auto f = flags.find(name); f != flags.end()) {
+        if (inlineValue) {
+          bad(name, "takes no value");
+        }
+        f->second();
+        continue;
+      }
+      auto v = valued.find(name);
+      if (v == valued.end()) {
+        throw std::invalid_argument("unknown option " + a + " (see --help)");
+      }
+      if (!inlineValue) {
+        if (i + 1 >= arguments.size()) {
+          bad(name, "needs a value");
+        }
+        value = arguments[++i];
+      }
+      v->second(name, value);
+      continue;
+    }
+    if (!cl.output.empty()) {
+      throw std::invalid_argument("more than one output directory: " + cl.output.string() + " and " + a);
+    }
+    cl.output = a;
+  }
+  if (cl.help) {
+    return cl;
+  }
+  if (cl.output.empty() && cl.seeds.empty()) {
+    throw std::invalid_argument("no output directory given (see --help)");
+  }
+  validate(o);
+  return cl;
+}
+
+}  // namespace tdfsynth

@@ -1,0 +1,212 @@
+#include "planners.hpp"
+
+#include <tdfsynth/isotopes.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tdfsynth::detail {
+namespace {
+
+struct Draft {
+  FeatureTruth truth;
+  std::uint32_t order = 0;
+};
+
+class FeatureDrafter {
+ public:
+  FeatureDrafter(Plan& plan, Rng& rng) : plan_(plan), o_(plan.options), rng_(rng) {
+    const auto& ms1 = plan.mainMs1Frames;
+    tFirst_ = plan.frames[ms1.front()].time;
+    tLast_ = plan.frames[ms1.back()].time;
+    const double span = tLast_ - tFirst_;
+    sigmaCap_ = std::max(span / 8.0, o_.framePeriodSeconds);
+    const double kTop = plan.scanOneOverK0.front();
+    const double kBottom = plan.scanOneOverK0.back();
+    kMin_ = std::min(kTop, kBottom);
+    kMax_ = std::max(kTop, kBottom);
+  }
+
+  double rtSigma() { return std::min(rng_.uniform(o_.rtSigmaMin, o_.rtSigmaMax), sigmaCap_); }
+
+  double rtApex(double sigma) {
+    const double low = tFirst_ + 3.0 * sigma;
+    const double high = tLast_ - 3.0 * sigma;
+    return low < high ? rng_.uniform(low, high) : 0.5 * (tFirst_ + tLast_);
+  }
+
+  double denseApex(double sigma) {
+    const double middle = 0.5 * (tFirst_ + tLast_);
+    double low = std::max(middle - 0.5 * o_.denseWindowSeconds, tFirst_ + 3.0 * sigma);
+    double high = std::min(middle + 0.5 * o_.denseWindowSeconds, tLast_ - 3.0 * sigma);
+    return low < high ? rng_.uniform(low, high) : middle;
+  }
+
+  int charge() {
+    const double u = rng_.uniform();
+    return u < 0.15 ? 1 : u < 0.65 ? 2 : u < 0.9 ? 3 : 4;
+  }
+
+  /// A mono m/z whose whole envelope fits the m/z range.
+  double monoMz(int z) {
+    const double low = o_.mzLow + 1.0;
+    const double high = o_.mzHigh - 9.0 * kIsotopeSpacing / z - 1.0;
+    return rng_.uniform(low, std::max(low, high));
+  }
+
+  /// A 1/K0 that grows with m/z, with scatter, kept 4 sigma inside the scan range.
+  double oneOverK0(double mz) {
+    const double position = (mz - o_.mzLow) / (o_.mzHigh - o_.mzLow);
+    const double f = std::clamp(0.15 + 0.7 * std::pow(std::max(position, 0.0), 0.8) + 0.1 * rng_.normal(), 0.0, 1.0);
+    return clampK(kMin_ + f * (kMax_ - kMin_));
+  }
+
+  double clampK(double k) const {
+    const double margin = 4.0 * o_.oneOverK0Sigma;
+    const double low = kMin_ + margin;
+    const double high = kMax_ - margin;
+    return low < high ? std::clamp(k, low, high) : 0.5 * (kMin_ + kMax_);
+  }
+
+  FeatureTruth make(const char* kind, int z, double mz, double rtApex, double rtSigma, double k, double intensity) {
+    FeatureTruth f;
+    f.kind = kind;
+    f.charge = z;
+    f.monoisotopicMz = mz;
+    f.neutralMass = massFromMz(mz, z, plan_.polaritySign);
+    f.rtApex = rtApex;
+    f.rtSigma = rtSigma;
+    f.oneOverK0Apex = k;
+    f.oneOverK0Sigma = o_.oneOverK0Sigma;
+    f.scanApex = plan_.trueMobility.oneOverK0ToScan(k);
+    f.intensity = intensity;
+    f.isotopes = makeEnvelope(mz, z, f.neutralMass);
+    return f;
+  }
+
+  FeatureTruth random(const char* kind, bool dense) {
+    const int z = charge();
+    const double mz = monoMz(z);
+    const double sigma = rtSigma();
+    return make(kind, z, mz, dense ? denseApex(sigma) : rtApex(sigma), sigma, oneOverK0(mz),
+                rng_.logUniform(o_.intensityMin, o_.intensityMax));
+  }
+
+  Rng& rng() { return rng_; }
+
+ private:
+  Plan& plan_;
+  const Options& o_;
+  Rng& rng_;
+  double tFirst_ = 0.0;
+  double tLast_ = 0.0;
+  double sigmaCap_ = 1.0;
+  double kMin_ = 0.0;
+  double kMax_ = 0.0;
+};
+
+/// Expected counts in the apex bin per unit of total intensity (best case: the centre in a bin).
+double apexBinShare(const Plan& plan, const FeaturePlan& feature, double normaliser) {
+  double bestElution = 0.0;
+  for (std::uint32_t index : plan.mainMs1Frames) {
+    const double dt = plan.frames[index].time - feature.rtApex;
+    bestElution = std::max(bestElution, std::exp(-dt * dt / (2.0 * feature.rtSigma * feature.rtSigma)));
+  }
+  const Species& s = feature.species;
+  float bestWeight = 0.0f;
+  for (std::uint32_t i = 0; i < s.weightCount; ++i) {
+    bestWeight = std::max(bestWeight, plan.mobilityWeights[s.weightOffset + i]);
+  }
+  double bestIsotope = 0.0;
+  double sigma = 1.0;
+  for (std::uint32_t i = 0; i < s.isoCount; ++i) {
+    if (plan.isoFraction[s.isoOffset + i] > bestIsotope) {
+      bestIsotope = plan.isoFraction[s.isoOffset + i];
+      sigma = plan.isoSigma[s.isoOffset + i];
+    }
+  }
+  const double binShare = std::erf(0.5 / (sigma * std::numbers::sqrt2));
+  return bestElution / normaliser * bestWeight * bestIsotope * binShare;
+}
+
+}  // namespace
+
+void planFeatures(Plan& plan, Rng& rng) {
+  const Options& o = plan.options;
+  FeatureDrafter drafter(plan, rng);
+  std::vector<Draft> drafts;
+  std::uint32_t group = 0;
+  auto add = [&drafts](FeatureTruth f) {
+    Draft d;
+    d.truth = std::move(f);
+    d.order = static_cast<std::uint32_t>(drafts.size());
+    drafts.push_back(std::move(d));
+  };
+
+  for (std::uint32_t i = 0; i < o.features; ++i) {
+    add(drafter.random(kKindRegular, false));
+  }
+  for (std::uint32_t i = 0; i < o.mobilityPairs; ++i) {
+    FeatureTruth a = drafter.random(kKindMobilityPair, false);
+    // Same m/z within 3 ppm, co-eluting, 1/K0 0.02 to 0.05 apart.
+    const double ppm = rng.uniform(-3.0, 3.0);
+    const double dk = rng.uniform(0.02, 0.05) * (rng.uniform() < 0.5 ? -1.0 : 1.0);
+    double kb = drafter.clampK(a.oneOverK0Apex + dk);
+    if (std::abs(kb - a.oneOverK0Apex) < 0.015) {
+      kb = drafter.clampK(a.oneOverK0Apex - dk);
+    }
+    FeatureTruth b = drafter.make(kKindMobilityPair, a.charge, a.monoisotopicMz * (1.0 + ppm * 1.0e-6), a.rtApex,
+                                  a.rtSigma, kb, rng.logUniform(o.intensityMin, o.intensityMax));
+    a.group = b.group = ++group;
+    add(std::move(a));
+    add(std::move(b));
+  }
+  for (std::uint32_t i = 0; i < o.interleavedPairs; ++i) {
+    // A charge z envelope and a charge 2z envelope that starts half an isotope step above it, so
+    // that every second peak of the 2z envelope coincides with a peak of the z envelope.
+    const int z = rng.uniform() < 0.5 ? 1 : 2;
+    const double mz = drafter.monoMz(2 * z);
+    const double sigma = drafter.rtSigma();
+    const double apex = drafter.rtApex(sigma);
+    const double k = drafter.oneOverK0(mz);
+    FeatureTruth a = drafter.make(kKindInterleaved, z, mz, apex, sigma, k, rng.logUniform(o.intensityMin, o.intensityMax));
+    FeatureTruth b = drafter.make(kKindInterleaved, 2 * z, mz + kIsotopeSpacing / (2 * z), apex, sigma,
+                                  drafter.clampK(k + rng.uniform(-0.01, 0.01)),
+                                  rng.logUniform(o.intensityMin, o.intensityMax));
+    a.group = b.group = ++group;
+    add(std::move(a));
+    add(std::move(b));
+  }
+  for (std::uint32_t i = 0; i < o.weakFeatures; ++i) {
+    add(drafter.random(kKindWeak, false));  // intensity set below from the noise level
+  }
+  for (std::uint32_t i = 0; i < o.denseFeatures; ++i) {
+    add(drafter.random(kKindDense, true));
+  }
+
+  std::stable_sort(drafts.begin(), drafts.end(),
+                   [](const Draft& a, const Draft& b) { return a.truth.rtApex < b.truth.rtApex; });
+
+  plan.features.reserve(drafts.size());
+  plan.truth.features.reserve(drafts.size());
+  for (Draft& d : drafts) {
+    FeatureTruth& t = d.truth;
+    t.id = static_cast<std::uint32_t>(plan.truth.features.size() + 1);
+    FeaturePlan f;
+    f.species = addSpecies(plan, t.isotopes, t.oneOverK0Apex, t.oneOverK0Sigma);
+    f.rtApex = t.rtApex;
+    f.rtSigma = t.rtSigma;
+    const double normaliser = elutionNormaliser(plan, t.rtApex, t.rtSigma);
+    if (t.kind == kKindWeak) {
+      const double target = o.weakSignalToNoise * o.noiseIntensityMean;
+      t.intensity = target / std::max(apexBinShare(plan, f, normaliser), 1e-12);
+    }
+    f.amplitude = normaliser > 0.0 ? t.intensity / normaliser : 0.0;
+    plan.maxRtReach = std::max(plan.maxRtReach, 4.0 * t.rtSigma);
+    plan.features.push_back(f);
+    plan.truth.features.push_back(std::move(t));
+  }
+}
+
+}  // namespace tdfsynth::detail

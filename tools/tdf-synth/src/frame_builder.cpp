@@ -1,0 +1,222 @@
+#include "frame_builder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace tdfsynth::detail {
+namespace {
+
+constexpr double kSigmaReach = 6.0;
+constexpr std::int64_t kLocalWindow = 512;
+
+double normalCdf(double x) { return 0.5 * std::erfc(-x / std::numbers::sqrt2); }
+
+double elution(double time, double apex, double sigma) {
+  const double dt = time - apex;
+  return std::abs(dt) <= 4.0 * sigma ? std::exp(-dt * dt / (2.0 * sigma * sigma)) : 0.0;
+}
+
+}  // namespace
+
+FrameBuilder::FrameBuilder(const Plan& plan) : plan_(plan), rng_(0) {}
+
+std::uint64_t FrameBuilder::emit(std::uint32_t scan, double center, double sigma, double lambda) {
+  if (!(lambda > 0.0)) {
+    return 0;
+  }
+  const auto bins = static_cast<std::int64_t>(plan_.options.bins);
+  const auto low = static_cast<std::int64_t>(std::floor(center - kSigmaReach * sigma));
+  const auto high = static_cast<std::int64_t>(std::ceil(center + kSigmaReach * sigma));
+  const std::int64_t width = high - low + 1;
+  std::uint64_t total = 0;
+  if (lambda >= 4.0 * static_cast<double>(width)) {
+    // Many ions: an independent Poisson count per bin.
+    for (std::int64_t b = low; b <= high; ++b) {
+      const double p = normalCdf((static_cast<double>(b) + 0.5 - center) / sigma) -
+                       normalCdf((static_cast<double>(b) - 0.5 - center) / sigma);
+      const std::uint64_t n = rng_.poisson(lambda * p);
+      if (n > 0 && b >= 0 && b < bins) {
+        entries_.push_back({scan, static_cast<std::uint32_t>(b),
+                            static_cast<std::uint32_t>(std::min<std::uint64_t>(n, INT32_MAX))});
+        total += n;
+      }
+    }
+    return total;
+  }
+  // Few ions: draw their number, then the flight time of each one.
+  const std::uint64_t n = rng_.poisson(lambda);
+  if (n == 0) {
+    return 0;
+  }
+  if (width <= kLocalWindow) {
+    local_.assign(static_cast<std::size_t>(width), 0);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      const auto b = static_cast<std::int64_t>(std::floor(center + sigma * rng_.normal() + 0.5));
+      if (b >= low && b <= high) {
+        ++local_[static_cast<std::size_t>(b - low)];
+      }
+    }
+    for (std::int64_t k = 0; k < width; ++k) {
+      const std::uint32_t c = local_[static_cast<std::size_t>(k)];
+      const std::int64_t b = low + k;
+      if (c > 0 && b >= 0 && b < bins) {
+        entries_.push_back({scan, static_cast<std::uint32_t>(b), c});
+        total += c;
+      }
+    }
+    return total;
+  }
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const auto b = static_cast<std::int64_t>(std::floor(center + sigma * rng_.normal() + 0.5));
+    if (b >= 0 && b < bins) {
+      entries_.push_back({scan, static_cast<std::uint32_t>(b), 1});
+      ++total;
+    }
+  }
+  return total;
+}
+
+std::uint64_t FrameBuilder::emitSpecies(const Species& species, double lambda, double g, std::uint32_t scanBegin,
+                                        std::uint32_t scanEnd, std::uint32_t feature) {
+  if (!(lambda > 0.0)) {
+    return 0;
+  }
+  centers_.resize(species.isoCount);
+  for (std::uint32_t i = 0; i < species.isoCount; ++i) {
+    centers_[i] = plan_.trueMz.massToIndex(plan_.isoMz[species.isoOffset + i], g);
+  }
+  std::uint64_t total = 0;
+  if (plan_.options.store == StoreKind::SpectraStore) {
+    // One spectrum: the ions of every scan together.
+    for (std::uint32_t i = 0; i < species.isoCount; ++i) {
+      const std::uint64_t n = emit(0, centers_[i], plan_.isoSigma[species.isoOffset + i],
+                                   lambda * plan_.isoFraction[species.isoOffset + i]);
+      if (feature != UINT32_MAX) {
+        lineCounts_.push_back({feature, i, n});
+      }
+      total += n;
+    }
+    return total;
+  }
+  const std::uint32_t first = std::max(species.firstScan, scanBegin);
+  const std::uint32_t end = std::min(species.firstScan + species.weightCount, scanEnd);
+  for (std::uint32_t scan = first; scan < end; ++scan) {
+    const double w = plan_.mobilityWeights[species.weightOffset + (scan - species.firstScan)];
+    if (w <= 0.0f) {
+      continue;
+    }
+    for (std::uint32_t i = 0; i < species.isoCount; ++i) {
+      total += emit(scan, centers_[i], plan_.isoSigma[species.isoOffset + i],
+                    lambda * w * plan_.isoFraction[species.isoOffset + i]);
+    }
+  }
+  return total;
+}
+
+void FrameBuilder::addNoise(std::uint32_t scans) {
+  const Options& o = plan_.options;
+  const double perScan = o.store == StoreKind::SpectraStore ? o.noisePeaksPerScan * o.scans : o.noisePeaksPerScan;
+  for (std::uint32_t scan = 0; scan < scans; ++scan) {
+    const std::uint64_t n = rng_.poisson(perScan);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      const auto index = static_cast<std::uint32_t>(rng_.below(o.bins));
+      const auto count = static_cast<std::uint32_t>(1 + rng_.poisson(o.noiseIntensityMean - 1.0));
+      entries_.push_back({scan, index, count});
+    }
+  }
+}
+
+void FrameBuilder::merge(FramePeaks& out) {
+  const std::uint32_t scans = out.numScans;
+  bucket_.assign(scans + 1, 0);
+  for (const Entry& e : entries_) {
+    ++bucket_[e.scan + 1];
+  }
+  for (std::uint32_t s = 0; s < scans; ++s) {
+    bucket_[s + 1] += bucket_[s];
+  }
+  sorted_.resize(entries_.size());
+  {
+    std::vector<std::uint32_t>& cursor = local_;
+    cursor.assign(bucket_.begin(), bucket_.end());
+    for (const Entry& e : entries_) {
+      sorted_[cursor[e.scan]++] = e;
+    }
+  }
+  out.peaks.clear();
+  out.peaks.reserve(entries_.size());
+  for (std::uint32_t s = 0; s < scans; ++s) {
+    out.scanStart[s] = static_cast<std::uint32_t>(out.peaks.size());
+    auto first = sorted_.begin() + bucket_[s];
+    auto last = sorted_.begin() + bucket_[s + 1];
+    std::sort(first, last, [](const Entry& a, const Entry& b) { return a.index < b.index; });
+    for (auto it = first; it != last;) {
+      std::uint64_t count = 0;
+      const std::uint32_t index = it->index;
+      for (; it != last && it->index == index; ++it) {
+        count += it->count;
+      }
+      out.peaks.push_back({index, static_cast<std::uint32_t>(std::min<std::uint64_t>(count, INT32_MAX))});
+    }
+  }
+  out.scanStart[scans] = static_cast<std::uint32_t>(out.peaks.size());
+}
+
+void FrameBuilder::build(std::uint32_t frameIndex, FramePeaks& out, FrameTally& tally) {
+  const Plan& plan = plan_;
+  const Options& o = plan.options;
+  const FramePlan& frame = plan.frames[frameIndex];
+  rng_ = Rng(deriveSeed(o.seed, kFrameStream, frame.id));
+  entries_.clear();
+  lineCounts_.clear();
+  tally.clear();
+  const std::uint32_t scans = o.store == StoreKind::SpectraStore ? 1 : o.scans;
+  out.clear(scans);
+
+  if (frame.calibration) {
+    for (const Species& c : plan.calibrants) {
+      tally.calibrants += emitSpecies(c, o.calibrantIntensity, frame.g, 0, o.scans);
+    }
+  } else if (frame.msmsType == 0) {
+    const auto& truth = plan.truth.features;
+    auto first = std::lower_bound(truth.begin(), truth.end(), frame.time - plan.maxRtReach,
+                                  [](const FeatureTruth& f, double t) { return f.rtApex < t; });
+    for (auto it = first; it != truth.end() && it->rtApex <= frame.time + plan.maxRtReach; ++it) {
+      const auto index = static_cast<std::uint32_t>(it - truth.begin());
+      const FeaturePlan& f = plan.features[index];
+      const double e = elution(frame.time, f.rtApex, f.rtSigma);
+      if (e <= 0.0) {
+        continue;
+      }
+      const std::uint64_t n = emitSpecies(f.species, f.amplitude * e, frame.g, 0, o.scans, index);
+      if (n > 0) {
+        tally.perFeature.emplace_back(index, n);
+        tally.features += n;
+      }
+    }
+  } else {
+    for (std::uint32_t p : frame.precursors) {
+      const PrecursorPlan& precursor = plan.precursors[p];
+      const FeaturePlan& f = plan.features[precursor.feature];
+      const double e = elution(frame.time, f.rtApex, f.rtSigma);
+      for (std::uint32_t j = 0; j < precursor.fragmentCount; ++j) {
+        const FragmentPlan& fragment = plan.fragments[precursor.fragmentOffset + j];
+        Species s = f.species;
+        s.isoOffset = fragment.isoOffset;
+        s.isoCount = fragment.isoCount;
+        tally.fragments +=
+            emitSpecies(s, f.amplitude * e * fragment.share, frame.g, precursor.scanBegin, precursor.scanEnd);
+      }
+    }
+  }
+  const std::size_t signalEntries = entries_.size();
+  addNoise(scans);
+  for (std::size_t i = signalEntries; i < entries_.size(); ++i) {
+    tally.noise += entries_[i].count;
+  }
+  merge(out);
+}
+
+}  // namespace tdfsynth::detail

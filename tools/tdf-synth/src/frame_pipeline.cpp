@@ -1,0 +1,190 @@
+#include "frame_pipeline.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
+
+namespace tdfsynth::detail {
+
+FrameEncoder::FrameEncoder(const Plan& plan) : plan_(plan), builder_(plan) {}
+
+void FrameEncoder::produce(std::uint32_t frameIndex, EncodedFrame& out) {
+  const FramePlan& frame = plan_.frames[frameIndex];
+  builder_.build(frameIndex, out.peaks, out.tally);
+  out.summedIntensity = 0;
+  out.maxIntensity = 0;
+  out.maxPeaksPerScan = 0;
+  for (const ScanPeak& p : out.peaks.peaks) {
+    out.summedIntensity += p.intensity;
+    out.maxIntensity = std::max<std::uint64_t>(out.maxIntensity, p.intensity);
+  }
+  for (std::uint32_t s = 0; s < out.peaks.numScans; ++s) {
+    out.maxPeaksPerScan = std::max<std::uint64_t>(out.maxPeaksPerScan, out.peaks.scanStart[s + 1] - out.peaks.scanStart[s]);
+  }
+  out.numPeaks = out.peaks.peaks.size();
+
+  BlockFlaws flaws;
+  if (frame.id == plan_.damageFrame) {
+    const DamageOptions& d = plan_.options.damage;
+    flaws.inconsistentBlockSize = d.inconsistentBlockSize;
+    flaws.inconsistentScanOffsets = d.inconsistentScanOffsets;
+    flaws.zstdWithoutContentSize = d.zstdWithoutContentSize;
+  }
+  try {
+    if (plan_.options.store == StoreKind::SpectraStore) {
+      encodeSpectrum(frameIndex, out, flaws);
+    } else if (plan_.options.compressionType == 1) {
+      encoder_.encodeType1(out.peaks, out.block, flaws);
+    } else {
+      encoder_.encodeType2(out.peaks, out.block, flaws);
+    }
+  } catch (const std::exception& e) {
+    throw std::runtime_error("frame " + std::to_string(frame.id) + ": " + e.what());
+  }
+}
+
+void FrameEncoder::encodeSpectrum(std::uint32_t, EncodedFrame& out, const BlockFlaws& flaws) {
+  const Options& o = plan_.options;
+  profile_.assign(o.bins, 0);
+  for (const ScanPeak& p : out.peaks.scan(0)) {
+    profile_[p.index] = p.intensity;
+  }
+  // Line spectrum: one centroid per planted isotope peak that received counts, at its m/z as the
+  // store's own calibration reads it.
+  const double stored = 1.0 + o.mzShiftPpm * 1.0e-6;
+  lineMz_.clear();
+  lineIntensity_.clear();
+  lineWidth_.clear();
+  for (const auto& c : builder_.lineCounts()) {
+    if (c.count == 0) {
+      continue;
+    }
+    const Species& s = plan_.features[c.feature].species;
+    const double mz = plan_.isoMz[s.isoOffset + c.isotope] * stored;
+    lineMz_.push_back(mz);
+    lineIntensity_.push_back(static_cast<float>(c.count));
+    lineWidth_.push_back(static_cast<float>(mz / o.resolvingPower));
+  }
+  order_.resize(lineMz_.size());
+  std::iota(order_.begin(), order_.end(), 0u);
+  std::stable_sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) { return lineMz_[a] < lineMz_[b]; });
+  std::vector<double> mz(order_.size());
+  std::vector<float> intensity(order_.size());
+  std::vector<float> width(order_.size());
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    mz[i] = lineMz_[order_[i]];
+    intensity[i] = lineIntensity_[order_[i]];
+    width[i] = lineWidth_[order_[i]];
+  }
+  out.numPeaks = mz.size();
+  encoder_.encodeType3(mz, intensity, width, o.linePeakWidths, profile_, out.block, flaws);
+}
+
+void runFrames(const Plan& plan, unsigned threads,
+               const std::function<void(std::uint32_t, EncodedFrame&)>& sink) {
+  const auto count = static_cast<std::uint32_t>(plan.frames.size());
+  if (threads <= 1 || count <= 1) {
+    FrameEncoder encoder(plan);
+    EncodedFrame frame;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      encoder.produce(i, frame);
+      sink(i, frame);
+    }
+    return;
+  }
+
+  struct Slot {
+    EncodedFrame frame;
+    bool ready = false;
+  };
+  const std::uint32_t window = 2 * threads;
+  std::vector<Slot> slots(window);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::uint32_t nextToTake = 0;
+  std::uint32_t nextToWrite = 0;
+  bool stop = false;
+  std::exception_ptr error;
+
+  auto worker = [&] {
+    try {
+      FrameEncoder encoder(plan);
+      for (;;) {
+        std::uint32_t index;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return stop || nextToTake >= count || nextToTake < nextToWrite + window; });
+          if (stop || nextToTake >= count) {
+            return;
+          }
+          index = nextToTake++;
+        }
+        // The slot belongs to this worker alone until it is marked ready: the sink released it
+        // (index - window was written) before the index could be taken.
+        Slot& slot = slots[index % window];
+        encoder.produce(index, slot.frame);
+        {
+          std::lock_guard lock(mutex);
+          slot.ready = true;
+        }
+        changed.notify_all();
+      }
+    } catch (...) {
+      std::lock_guard lock(mutex);
+      if (!error) {
+        error = std::current_exception();
+      }
+      stop = true;
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  for (unsigned t = 0; t < threads; ++t) {
+    workers.emplace_back(worker);
+  }
+  try {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      Slot& slot = slots[i % window];
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return slot.ready || stop; });
+        if (!slot.ready) {
+          break;
+        }
+      }
+      sink(i, slot.frame);
+      {
+        std::lock_guard lock(mutex);
+        slot.ready = false;
+        ++nextToWrite;
+      }
+      changed.notify_all();
+    }
+  } catch (...) {
+    std::lock_guard lock(mutex);
+    if (!error) {
+      error = std::current_exception();
+    }
+    stop = true;
+    changed.notify_all();
+  }
+  {
+    std::lock_guard lock(mutex);
+    stop = true;
+  }
+  changed.notify_all();
+  for (auto& w : workers) {
+    w.join();
+  }
+  if (error) {
+    std::rethrow_exception(error);
+  }
+}
+
+}  // namespace tdfsynth::detail

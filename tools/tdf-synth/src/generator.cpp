@@ -1,0 +1,219 @@
+#include <tdfsynth/generator.hpp>
+#include <tdfsynth/truth_file.hpp>
+
+#include "frame_pipeline.hpp"
+#include "plan.hpp"
+#include "store_writer.hpp"
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace tdfsynth {
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::set<std::string>& ownFileNames() {
+  static const std::set<std::string> names = {
+      "analysis.tdf",       "analysis.tdf_bin",       "analysis.tsf",           "analysis.tsf_bin",
+      "calibration.sqlite", "calibration.sqlite-wal", "calibration.sqlite-shm", "analysis.tdf-journal",
+      "analysis.tsf-journal"};
+  return names;
+}
+
+/// Removes what a failed generation created.
+class Cleanup {
+ public:
+  void file(fs::path p) { files_.push_back(std::move(p)); }
+  void directory(fs::path p) { directory_ = std::move(p); }
+  void disarm() { armed_ = false; }
+  ~Cleanup() {
+    if (!armed_) {
+      return;
+    }
+    std::error_code ignored;
+    for (const auto& f : files_) {
+      fs::remove(f, ignored);
+    }
+    if (!directory_.empty()) {
+      fs::remove(directory_, ignored);  // only when empty
+    }
+  }
+
+ private:
+  std::vector<fs::path> files_;
+  fs::path directory_;
+  bool armed_ = true;
+};
+
+void prepareDirectory(const fs::path& dir, const fs::path& truthFile, bool overwrite, Cleanup& cleanup) {
+  if (dir.empty()) {
+    throw std::invalid_argument("no output directory given");
+  }
+  if (fs::exists(dir)) {
+    if (!fs::is_directory(dir)) {
+      throw std::runtime_error(dir.string() + " exists and is not a directory");
+    }
+    bool ours = false;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (ownFileNames().count(name) == 0 || !entry.is_regular_file()) {
+        throw std::runtime_error(dir.string() + " holds " + name +
+                                 ", which the generator does not write; choose an empty or new directory");
+      }
+      ours = true;
+    }
+    if (ours && !overwrite) {
+      throw std::runtime_error(dir.string() + " already holds an acquisition; pass --overwrite to replace it");
+    }
+    for (const auto& name : ownFileNames()) {
+      fs::remove(dir / name);
+    }
+  } else {
+    fs::create_directories(dir);
+    cleanup.directory(dir);
+  }
+  if (fs::exists(truthFile)) {
+    if (!overwrite) {
+      throw std::runtime_error(truthFile.string() + " already exists; pass --overwrite to replace it");
+    }
+    fs::remove(truthFile);
+  }
+}
+
+}  // namespace
+
+fs::path truthPathFor(const fs::path& dDirectory) {
+  fs::path clean = dDirectory;
+  if (!clean.has_filename()) {
+    clean = clean.parent_path();
+  }
+  const std::string name = clean.filename().string();
+  std::string stem = name;
+  if (name.size() > 2 && name.compare(name.size() - 2, 2, ".d") == 0) {
+    stem = name.substr(0, name.size() - 2);
+  }
+  return clean.parent_path() / (stem + ".truth.sqlite");
+}
+
+GenerationResult generate(const Options& options, const fs::path& dDirectory) {
+  detail::Plan plan = detail::makePlan(options);
+  GenerationResult result;
+  result.dDirectory = dDirectory;
+  if (!result.dDirectory.has_filename()) {
+    result.dDirectory = result.dDirectory.parent_path();
+  }
+  result.truthFile = truthPathFor(result.dDirectory);
+  Cleanup cleanup;
+  prepareDirectory(result.dDirectory, result.truthFile, options.overwrite, cleanup);
+
+  const bool tdf = options.store == StoreKind::FrameStore;
+  const fs::path database = result.dDirectory / (tdf ? "analysis.tdf" : "analysis.tsf");
+  const fs::path binary = result.dDirectory / (tdf ? "analysis.tdf_bin" : "analysis.tsf_bin");
+  cleanup.file(binary);
+  cleanup.file(database);
+  cleanup.file(result.dDirectory / "calibration.sqlite");
+  cleanup.file(result.dDirectory / "calibration.sqlite-wal");
+  cleanup.file(result.dDirectory / "calibration.sqlite-shm");
+  cleanup.file(result.truthFile);
+
+  unsigned threads = options.threads;
+  if (threads == 0) {
+    threads = std::max(1u, std::thread::hardware_concurrency());
+  }
+
+  Truth& truth = result.truth;
+  truth = plan.truth;
+  truth.frames.resize(plan.frames.size());
+  std::uint64_t offset = 0;
+  std::uint64_t peaks = 0;
+  std::uint64_t maxPeaksPerScan = 0;
+  {
+    std::ofstream out(binary, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      throw std::runtime_error("cannot create " + binary.string());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    detail::runFrames(plan, threads, [&](std::uint32_t index, detail::EncodedFrame& frame) {
+      const detail::FramePlan& p = plan.frames[index];
+      FrameTruth& f = truth.frames[index];
+      f.id = p.id;
+      f.time = p.time;
+      f.msmsType = p.msmsType;
+      f.segment = p.segment;
+      f.t1 = p.t1;
+      f.t2 = p.t2;
+      f.temperatureFactor = p.g;
+      f.timsId = static_cast<std::int64_t>(offset);
+      f.blockSize = frame.block.size();
+      f.numPeaks = frame.numPeaks;
+      f.summedIntensity = frame.summedIntensity;
+      f.maxIntensity = frame.maxIntensity;
+      f.noiseIntensity = frame.tally.noise;
+      f.featureIntensity = frame.tally.features;
+      f.fragmentIntensity = frame.tally.fragments;
+      f.calibrantIntensity = frame.tally.calibrants;
+      for (const auto& [feature, count] : frame.tally.perFeature) {
+        truth.features[feature].observedIntensity += count;
+      }
+      peaks += frame.numPeaks;
+      maxPeaksPerScan = std::max(maxPeaksPerScan, frame.maxPeaksPerScan);
+      out.write(reinterpret_cast<const char*>(frame.block.data()), static_cast<std::streamsize>(frame.block.size()));
+      if (!out) {
+        throw std::runtime_error("cannot write " + binary.string());
+      }
+      offset += frame.block.size();
+    });
+    out.close();
+    if (!out) {
+      throw std::runtime_error("cannot write " + binary.string());
+    }
+    result.statistics.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  result.statistics.frames = plan.frames.size();
+  result.statistics.peaks = peaks;
+  result.statistics.binaryBytes = offset;
+  result.statistics.threads = threads;
+
+  // Planted faults.
+  const DamageOptions& d = options.damage;
+  const std::uint32_t damaged = plan.damageFrame;
+  if (d.inconsistentBlockSize) {
+    truth.damage.push_back({"block-size", damaged, tdf && options.compressionType == 1
+                                                       ? "numScans word of the block is 3 above the frame's"
+                                                       : "block size word is 64 above the block's size"});
+  }
+  if (d.inconsistentScanOffsets) {
+    truth.damage.push_back({"scan-offsets", damaged, "one scan offset lies before its predecessor"});
+  }
+  if (d.zstdWithoutContentSize) {
+    truth.damage.push_back({"zstd-no-size", damaged, "the block's zstd frames record no content size"});
+  }
+  if (d.nullTimsId) {
+    truth.frames[damaged - 1].timsId = -1;
+    truth.damage.push_back({"null-timsid", damaged, "TimsId is NULL"});
+  }
+  if (d.truncateBinary) {
+    const FrameTruth& f = truth.frames[damaged - 1];
+    const std::uint64_t cut = static_cast<std::uint64_t>(f.timsId < 0 ? 0 : f.timsId) + f.blockSize / 2;
+    fs::resize_file(binary, cut);
+    truth.damage.push_back({"truncated-bin", damaged, "binary file cut to " + std::to_string(cut) + " bytes"});
+  }
+  if (!d.missingTable.empty()) {
+    truth.damage.push_back({"missing-table", 0, d.missingTable});
+  }
+
+  detail::writeStoreDatabase(plan, truth.frames, maxPeaksPerScan, database);
+  if (options.calibrationDatabase) {
+    detail::writeCalibrationDatabase(plan, result.dDirectory / "calibration.sqlite");
+  }
+  writeTruth(truth, result.truthFile);
+  cleanup.disarm();
+  return result;
+}
+
+}  // namespace tdfsynth

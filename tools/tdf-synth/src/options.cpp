@@ -1,0 +1,282 @@
+#include <tdfsynth/options.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+namespace tdfsynth {
+namespace {
+
+[[noreturn]] void reject(const std::string& option, const std::string& problem) {
+  throw std::invalid_argument("option " + option + ": " + problem);
+}
+
+void requireFinite(double value, const char* option) {
+  if (!std::isfinite(value)) {
+    reject(option, "must be a finite number");
+  }
+}
+
+void requirePositive(double value, const char* option) {
+  requireFinite(value, option);
+  if (value <= 0.0) {
+    reject(option, "must be greater than 0");
+  }
+}
+
+void requireNonNegative(double value, const char* option) {
+  requireFinite(value, option);
+  if (value < 0.0) {
+    reject(option, "must not be negative");
+  }
+}
+
+std::string number(double value) {
+  std::ostringstream out;
+  out.precision(17);
+  out << value;
+  return out.str();
+}
+
+}  // namespace
+
+Options Options::large() {
+  Options o;
+  o.frames = 4500;
+  o.scans = 918;
+  o.bins = 400000;
+  o.features = 30000;
+  o.mobilityPairs = 200;
+  o.interleavedPairs = 200;
+  o.weakFeatures = 500;
+  o.denseFeatures = 6000;
+  o.denseWindowSeconds = 20.0;
+  o.intensityMin = 2.0e4;
+  o.intensityMax = 2.0e6;
+  o.rtSigmaMin = 2.0;
+  o.rtSigmaMax = 5.0;
+  o.oneOverK0Sigma = 0.01;
+  o.noisePeaksPerScan = 20.0;
+  o.precursorsPerFrame = 12;
+  o.precursorRepeats = 2;
+  o.fragmentsPerPrecursor = 12;
+  return o;
+}
+
+void validate(const Options& o) {
+  if (o.schemaVersion < 1 || o.schemaVersion > 3) {
+    reject("schema", "must be 1, 2 or 3");
+  }
+  if (o.store == StoreKind::FrameStore && o.compressionType != 1 && o.compressionType != 2) {
+    reject("compression", "must be 1 or 2 for a frame store");
+  }
+  if (o.polarity != "+" && o.polarity != "-") {
+    reject("polarity", "must be \"+\" or \"-\"");
+  }
+  if (o.frames < 1 || o.frames > 10000000) {
+    reject("frames", "must be between 1 and 10000000");
+  }
+  if (o.scans < 1 || o.scans > 131072) {
+    reject("scans", "must be between 1 and 131072");
+  }
+  if (o.bins < 1000 || o.bins > 100000000) {
+    reject("bins", "must be between 1000 and 100000000");
+  }
+  requirePositive(o.framePeriodSeconds, "frame-period");
+  requireNonNegative(o.firstFrameTime, "first-frame-time");
+  requirePositive(o.accumulationTimeMs, "accumulation-time");
+  requirePositive(o.rampTimeMs, "ramp-time");
+  requirePositive(o.mzLow, "mz-low");
+  requirePositive(o.mzHigh, "mz-high");
+  if (o.mzHigh < o.mzLow + 50.0) {
+    reject("mz-high", "must lie at least 50 above mz-low");
+  }
+  if (o.mzHigh > 20000.0) {
+    reject("mz-high", "must not exceed 20000");
+  }
+  requirePositive(o.oneOverK0Low, "k0-low");
+  requirePositive(o.oneOverK0High, "k0-high");
+  if (o.oneOverK0High <= o.oneOverK0Low * 1.05 || o.oneOverK0High > 5.0) {
+    reject("k0-high", "must lie above k0-low (by at least 5 %) and not above 5");
+  }
+  if (o.resolvingPower < 1000.0 || o.resolvingPower > 1.0e7 || !std::isfinite(o.resolvingPower)) {
+    reject("resolving-power", "must be between 1000 and 10000000");
+  }
+  requireNonNegative(o.temperatureDrift, "temperature-drift");
+  if (o.temperatureDrift > 10.0) {
+    reject("temperature-drift", "must not exceed 10 degrees");
+  }
+  const std::uint64_t featureCount = std::uint64_t{o.features} + 2u * std::uint64_t{o.mobilityPairs} +
+                                     2u * std::uint64_t{o.interleavedPairs} + o.weakFeatures + o.denseFeatures;
+  if (featureCount > 5000000) {
+    reject("features", "more than 5000000 features in total");
+  }
+  requirePositive(o.denseWindowSeconds, "dense-window");
+  requirePositive(o.intensityMin, "intensity-min");
+  requirePositive(o.intensityMax, "intensity-max");
+  if (o.intensityMax < o.intensityMin || o.intensityMax > 1.0e12) {
+    reject("intensity-max", "must lie between intensity-min and 1e12");
+  }
+  requirePositive(o.rtSigmaMin, "rt-sigma-min");
+  requirePositive(o.rtSigmaMax, "rt-sigma-max");
+  if (o.rtSigmaMax < o.rtSigmaMin) {
+    reject("rt-sigma-max", "must not lie below rt-sigma-min");
+  }
+  requirePositive(o.oneOverK0Sigma, "k0-sigma");
+  if (o.oneOverK0Sigma > 0.2) {
+    reject("k0-sigma", "must not exceed 0.2");
+  }
+  requireNonNegative(o.noisePeaksPerScan, "noise");
+  if (o.noisePeaksPerScan > 10000.0) {
+    reject("noise", "must not exceed 10000 peaks per scan");
+  }
+  requireFinite(o.noiseIntensityMean, "noise-intensity");
+  if (o.noiseIntensityMean < 1.0 || o.noiseIntensityMean > 1000.0) {
+    reject("noise-intensity", "must be between 1 and 1000");
+  }
+  requirePositive(o.weakSignalToNoise, "weak-snr");
+  if (o.store == StoreKind::SpectraStore && o.msms != MsMsMode::None) {
+    reject("msms", "a spectra store holds MS1 spectra only; use --msms none");
+  }
+  if (o.msms != MsMsMode::None && (o.msmsFramesPerCycle < 1 || o.msmsFramesPerCycle > 100)) {
+    reject("msms-per-cycle", "must be between 1 and 100");
+  }
+  if (o.precursorsPerFrame < 1 || o.precursorsPerFrame > 1000) {
+    reject("precursors-per-frame", "must be between 1 and 1000");
+  }
+  if (o.precursorRepeats < 1 || o.precursorRepeats > 100) {
+    reject("precursor-repeats", "must be between 1 and 100");
+  }
+  if (o.fragmentsPerPrecursor > 1000) {
+    reject("fragments", "must not exceed 1000");
+  }
+  requireNonNegative(o.fragmentYield, "fragment-yield");
+  if (o.calibrationSegment) {
+    if (o.calibrationFrames < 1 || o.calibrationFrames >= o.frames) {
+      reject("calibration-frames", "must be at least 1 and below the number of frames");
+    }
+  }
+  requireNonNegative(o.calibrantIntensity, "calibrant-intensity");
+  requireFinite(o.mzShiftPpm, "mz-shift-ppm");
+  if (std::abs(o.mzShiftPpm) > 1000.0) {
+    reject("mz-shift-ppm", "must lie within +-1000 ppm");
+  }
+  requireFinite(o.mobilityShiftPercent, "mobility-shift-percent");
+  if (std::abs(o.mobilityShiftPercent) > 20.0) {
+    reject("mobility-shift-percent", "must lie within +-20 %");
+  }
+  if (o.threads > 1024) {
+    reject("threads", "must not exceed 1024");
+  }
+
+  const DamageOptions& d = o.damage;
+  const bool frameStore = o.store == StoreKind::FrameStore;
+  if (d.inconsistentScanOffsets && !(frameStore && o.compressionType == 1)) {
+    reject("damage scan-offsets", "needs a frame store with compression type 1");
+  }
+  if (d.zstdWithoutContentSize && frameStore && o.compressionType == 1) {
+    reject("damage zstd-no-size", "needs zstd blocks (compression type 2 or a spectra store)");
+  }
+  if (!d.missingTable.empty()) {
+    const auto& names = droppableTables(o.store);
+    if (std::find(names.begin(), names.end(), d.missingTable) == names.end()) {
+      reject("missing-table", "\"" + d.missingTable + "\" is not a table of this store");
+    }
+  }
+  if (d.frame > o.frames) {
+    reject("damage-frame", "must name an existing frame (1 to " + std::to_string(o.frames) + ")");
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
+  std::vector<std::pair<std::string, std::string>> out;
+  auto add = [&out](const char* key, std::string value) { out.emplace_back(key, std::move(value)); };
+  auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+  add("seed", std::to_string(o.seed));
+  add("schema", std::to_string(o.schemaVersion));
+  add("compression", std::to_string(o.compressionType));
+  add("store", toString(o.store));
+  add("polarity", o.polarity);
+  add("frames", std::to_string(o.frames));
+  add("scans", std::to_string(o.scans));
+  add("bins", std::to_string(o.bins));
+  add("frame-period", number(o.framePeriodSeconds));
+  add("first-frame-time", number(o.firstFrameTime));
+  add("accumulation-time", number(o.accumulationTimeMs));
+  add("ramp-time", number(o.rampTimeMs));
+  add("mz-low", number(o.mzLow));
+  add("mz-high", number(o.mzHigh));
+  add("k0-high", number(o.oneOverK0High));
+  add("k0-low", number(o.oneOverK0Low));
+  add("resolving-power", number(o.resolvingPower));
+  add("mz-model", toString(o.mzModel));
+  add("temperature-drift", number(o.temperatureDrift));
+  add("temperature-compensation", flag(o.temperatureCompensation));
+  add("features", std::to_string(o.features));
+  add("mobility-pairs", std::to_string(o.mobilityPairs));
+  add("interleaved", std::to_string(o.interleavedPairs));
+  add("weak", std::to_string(o.weakFeatures));
+  add("dense", std::to_string(o.denseFeatures));
+  add("dense-window", number(o.denseWindowSeconds));
+  add("intensity-min", number(o.intensityMin));
+  add("intensity-max", number(o.intensityMax));
+  add("rt-sigma-min", number(o.rtSigmaMin));
+  add("rt-sigma-max", number(o.rtSigmaMax));
+  add("k0-sigma", number(o.oneOverK0Sigma));
+  add("noise", number(o.noisePeaksPerScan));
+  add("noise-intensity", number(o.noiseIntensityMean));
+  add("weak-snr", number(o.weakSignalToNoise));
+  add("msms", toString(o.msms));
+  add("msms-per-cycle", std::to_string(o.msmsFramesPerCycle));
+  add("precursors-per-frame", std::to_string(o.precursorsPerFrame));
+  add("precursor-repeats", std::to_string(o.precursorRepeats));
+  add("scan-range-table", toString(o.scanRangeTable));
+  add("fragments", std::to_string(o.fragmentsPerPrecursor));
+  add("fragment-yield", number(o.fragmentYield));
+  add("calibration-segment", flag(o.calibrationSegment));
+  add("calibration-frames", std::to_string(o.calibrationFrames));
+  add("calibrant-intensity", number(o.calibrantIntensity));
+  add("mz-shift-ppm", number(o.mzShiftPpm));
+  add("mobility-shift-percent", number(o.mobilityShiftPercent));
+  add("calibration-db", flag(o.calibrationDatabase));
+  add("line-peak-widths", flag(o.linePeakWidths));
+  add("damage-truncated-bin", flag(o.damage.truncateBinary));
+  add("damage-block-size", flag(o.damage.inconsistentBlockSize));
+  add("damage-scan-offsets", flag(o.damage.inconsistentScanOffsets));
+  add("damage-zstd-no-size", flag(o.damage.zstdWithoutContentSize));
+  add("damage-null-timsid", flag(o.damage.nullTimsId));
+  add("missing-table", o.damage.missingTable);
+  add("damage-frame", std::to_string(o.damage.frame));
+  return out;
+}
+
+const std::vector<std::string>& droppableTables(StoreKind store) {
+  static const std::vector<std::string> frameStore = {
+      "GlobalMetadata",   "PropertyDefinitions", "PropertyGroups",     "GroupProperties", "Segments",
+      "MzCalibration",    "TimsCalibration",     "Frames",             "Precursors",      "QuelfFrameMsMsInfo",
+      "FrameMsMsInfo",    "CalibrationInfo"};
+  static const std::vector<std::string> spectraStore = {
+      "GlobalMetadata", "PropertyDefinitions", "PropertyGroups", "GroupProperties", "Segments",
+      "MzCalibration",  "Frames",              "CalibrationInfo"};
+  return store == StoreKind::FrameStore ? frameStore : spectraStore;
+}
+
+std::string toString(StoreKind value) { return value == StoreKind::FrameStore ? "tdf" : "tsf"; }
+
+std::string toString(MsMsMode value) {
+  switch (value) {
+    case MsMsMode::None: return "none";
+    case MsMsMode::Quelf: return "quelf";
+    case MsMsMode::Auto: return "auto";
+  }
+  return "none";
+}
+
+std::string toString(ScanRangeTable value) {
+  return value == ScanRangeTable::Precursors ? "precursors" : "quelf";
+}
+
+std::string toString(MzModel value) { return value == MzModel::Tof1 ? "tof1" : "tof2"; }
+
+}  // namespace tdfsynth
