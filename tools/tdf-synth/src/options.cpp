@@ -128,8 +128,8 @@ void validate(const Options& o) {
     reject("k0-sigma", "must not exceed 0.2");
   }
   requireNonNegative(o.noisePeaksPerScan, "noise");
-  if (o.noisePeaksPerScan > 10000.0) {
-    reject("noise", "must not exceed 10000 peaks per scan");
+  if (o.noisePeaksPerScan * o.scans > 5.0e7) {
+    reject("noise", "more than 50 million noise peaks per frame (noise times scans)");
   }
   requireFinite(o.noiseIntensityMean, "noise-intensity");
   if (o.noiseIntensityMean < 1.0 || o.noiseIntensityMean > 1000.0) {

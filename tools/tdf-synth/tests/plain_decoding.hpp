@@ -202,7 +202,7 @@ struct MzRow {
   }
 };
 
-inline MzRow readMzRow(CppSQLite3DB& db, const char* sql) {
+inline MzRow readMzRow(CppSQLite3DB& db, const std::string& sql) {
   CppSQLite3Query q = db.execQuery(sql);
   if (q.eof()) {
     throw std::runtime_error("no m/z calibration row");
@@ -238,7 +238,7 @@ struct MobilityRow {
   }
 };
 
-inline MobilityRow readMobilityRow(CppSQLite3DB& db, const char* sql) {
+inline MobilityRow readMobilityRow(CppSQLite3DB& db, const std::string& sql) {
   CppSQLite3Query q = db.execQuery(sql);
   if (q.eof()) {
     throw std::runtime_error("no mobility calibration row");

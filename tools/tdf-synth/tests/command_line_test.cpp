@@ -1,0 +1,115 @@
+#include "fixtures.hpp"
+
+#include <tdfsynth/command_line.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+using tdfsynth::parseCommandLine;
+
+TEST(CommandLine, OptionsReachTheirFields) {
+  const auto cl = parseCommandLine({"--seed", "42", "--schema=2", "--compression", "1", "--polarity", "-", "--frames",
+                                    "30", "--scans", "200", "--msms", "auto", "--scan-range-table", "precursors",
+                                    "--calibration-segment", "--mz-shift-ppm", "-3.5", "--damage", "null-timsid",
+                                    "--damage", "truncated-bin", "--missing-table", "Segments", "out.d"});
+  const tdfsynth::Options& o = cl.options;
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_EQ(o.schemaVersion, 2);
+  EXPECT_EQ(o.compressionType, 1);
+  EXPECT_EQ(o.polarity, "-");
+  EXPECT_EQ(o.frames, 30u);
+  EXPECT_EQ(o.scans, 200u);
+  EXPECT_EQ(o.msms, tdfsynth::MsMsMode::Auto);
+  EXPECT_EQ(o.scanRangeTable, tdfsynth::ScanRangeTable::Precursors);
+  EXPECT_TRUE(o.calibrationSegment);
+  EXPECT_DOUBLE_EQ(o.mzShiftPpm, -3.5);
+  EXPECT_TRUE(o.damage.nullTimsId);
+  EXPECT_TRUE(o.damage.truncateBinary);
+  EXPECT_EQ(o.damage.missingTable, "Segments");
+  EXPECT_EQ(cl.output, "out.d");
+
+  const auto large = parseCommandLine({"--large", "--frames", "100", "big.d"});
+  EXPECT_EQ(large.options.frames, 100u);
+  EXPECT_EQ(large.options.scans, tdfsynth::Options::large().scans);
+}
+
+TEST(CommandLine, BadArgumentsNameTheOption) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {{"--frobnicate", "x.d"}, "--frobnicate"},
+      {{"--seed", "x.d"}, "seed"},
+      {{"--seed", "-1", "x.d"}, "seed"},
+      {{"--frames"}, "frames"},
+      {{"--scans", "12abc", "x.d"}, "scans"},
+      {{"--mz-low", "nan", "x.d"}, "mz-low"},
+      {{"--polarity", "positive", "x.d"}, "polarity"},
+      {{"--compression", "3", "x.d"}, "compression"},
+      {{"--schema", "4", "x.d"}, "schema"},
+      {{"--scans", "131073", "x.d"}, "scans"},
+      {{"--store", "tsf", "--msms", "quelf", "x.d"}, "msms"},
+      {{"--damage", "scan-offsets", "x.d"}, "scan-offsets"},
+      {{"--compression", "1", "--damage", "zstd-no-size", "x.d"}, "zstd-no-size"},
+      {{"--damage", "melt", "x.d"}, "melt"},
+      {{"--missing-table", "Frames; DROP TABLE x", "x.d"}, "missing-table"},
+      {{"--store", "tsf", "--missing-table", "TimsCalibration", "x.d"}, "TimsCalibration"},
+      {{"--damage-frame", "999", "x.d"}, "damage-frame"},
+      {{"--calibration-segment", "--calibration-frames", "24", "x.d"}, "calibration-frames"},
+      {{"--overwrite=yes", "x.d"}, "overwrite"},
+      {{"--frames", "5", "--large", "x.d"}, "large"},
+      {{"a.d", "b.d"}, "b.d"},
+      {{}, "no output"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parseCommandLine(c.args);
+      ADD_FAILURE() << "accepted: " << ::testing::PrintToString(c.args);
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos)
+          << e.what() << " for " << ::testing::PrintToString(c.args);
+    }
+  }
+}
+
+int run(const std::string& arguments, std::string& output) {
+  const std::string command = std::string(TDF_SYNTH_PROGRAM) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return -1;
+  }
+  char buffer[512];
+  output.clear();
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    output += buffer;
+  }
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Program, WritesTheAcquisitionReportsItsRateAndFailsWithExitOne) {
+  qarn::test_support::TempDir dir("tdf-synth");
+  const std::string target = dir.path().string() + "/cli.d";
+  std::string out;
+  ASSERT_EQ(run("--seed 3 --calibration-db " + target, out), 0) << out;
+  EXPECT_NE(out.find("peaks/s"), std::string::npos) << out;
+  EXPECT_TRUE(std::filesystem::exists(target + "/analysis.tdf"));
+  EXPECT_TRUE(std::filesystem::exists(target + "/analysis.tdf_bin"));
+  EXPECT_TRUE(std::filesystem::exists(target + "/calibration.sqlite"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path().string() + "/cli.truth.sqlite"));
+
+  EXPECT_EQ(run("--seed 3 " + target, out), 1);
+  EXPECT_NE(out.find("--overwrite"), std::string::npos) << out;
+  EXPECT_EQ(run("--bins 10 " + target + "2", out), 1);
+  EXPECT_NE(out.find("bins"), std::string::npos) << out;
+  EXPECT_EQ(run("--help", out), 0);
+  EXPECT_NE(out.find("usage: tdf-synth"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "fixtures.hpp"
+
+#include <tdfsynth/seeds.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tdfsynth::Options;
+
+std::vector<std::string> filesOf(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct DeterminismCase {
+  const char* name;
+  tdfsynth::StoreKind store;
+  int compression;
+};
+
+class Determinism : public ::testing::TestWithParam<DeterminismCase> {};
+
+TEST_P(Determinism, SameSeedSameBytesWithOneOrManyThreads) {
+  Options o;
+  o.seed = 1234;
+  o.store = GetParam().store;
+  o.compressionType = GetParam().compression;
+  o.calibrationDatabase = true;
+  o.calibrationSegment = true;
+  if (o.store == tdfsynth::StoreKind::SpectraStore) {
+    o.msms = tdfsynth::MsMsMode::None;
+  }
+  o.denseFeatures = 200;
+  o.threads = 1;
+  qarn::test_support::TempDir dir("tdf-synth");
+  const auto one = tdfsynth::generate(o, dir.path().string() + "/one.d");
+  o.threads = 5;
+  const auto many = tdfsynth::generate(o, dir.path().string() + "/many.d");
+  o.seed = 1235;
+  const auto other = tdfsynth::generate(o, dir.path().string() + "/other.d");
+  ASSERT_EQ(filesOf(one.dDirectory), filesOf(many.dDirectory));
+  for (const auto& name : filesOf(one.dDirectory)) {
+    EXPECT_EQ(plain::readBytes(one.dDirectory / name), plain::readBytes(many.dDirectory / name)) << name;
+  }
+  EXPECT_EQ(plain::readBytes(one.truthFile), plain::readBytes(many.truthFile));
+  const std::string bin = o.store == tdfsynth::StoreKind::FrameStore ? "analysis.tdf_bin" : "analysis.tsf_bin";
+  EXPECT_NE(plain::readBytes(one.dDirectory / bin), plain::readBytes(other.dDirectory / bin));
+  EXPECT_NE(plain::readBytes(one.truthFile), plain::readBytes(other.truthFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Determinism,
+                         ::testing::Values(DeterminismCase{"type1", tdfsynth::StoreKind::FrameStore, 1},
+                                           DeterminismCase{"type2", tdfsynth::StoreKind::FrameStore, 2},
+                                           DeterminismCase{"spectra", tdfsynth::StoreKind::SpectraStore, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SpectraStore, LineAndProfileSpectraMatchTheFramesRowsAndTheTruth) {
+  Options o;
+  o.store = tdfsynth::StoreKind::SpectraStore;
+  o.msms = tdfsynth::MsMsMode::None;
+  o.bins = 60000;
+  o.mzShiftPpm = 4.0;
+  o.linePeakWidths = true;
+  fixtures::Written w(o);
+  CppSQLite3DB& db = *w.db;
+  EXPECT_EQ(plain::text(db, "SELECT Value FROM GlobalMetadata WHERE Key='TimsCompressionType'"), "3");
+  EXPECT_EQ(plain::text(db, "SELECT Value FROM GlobalMetadata WHERE Key='HasLineSpectra'"), "1");
+  EXPECT_EQ(plain::text(db, "SELECT Value FROM GlobalMetadata WHERE Key='HasLineSpectraPeakWidth'"), "1");
+  EXPECT_EQ(plain::text(db, "SELECT Value FROM GlobalMetadata WHERE Key='HasProfileSpectra'"), "1");
+  EXPECT_FALSE(db.execQuery("SELECT COALESCE(TimsId, -1), 0, 0, COALESCE(NumPeaks, -1), Polarity, T1, T2 FROM Frames "
+                            "WHERE Id = 1")
+                   .eof());
+  EXPECT_FALSE(db.tableExists("TimsCalibration"));
+  std::vector<double> truthMz;
+  for (const auto& f : w.result.truth.features) {
+    for (double m : f.isotopes.mz) {
+      truthMz.push_back(m * (1.0 + o.mzShiftPpm * 1e-6));
+    }
+  }
+  std::size_t lines = 0;
+  for (CppSQLite3Query q = db.execQuery("SELECT Id, TimsId, NumPeaks, SummedIntensities FROM Frames ORDER BY Id");
+       !q.eof(); q.nextRow()) {
+    const auto offset = static_cast<std::size_t>(q.getInt64Field(1));
+    const auto n = static_cast<std::size_t>(q.getInt64Field(2));
+    const plain::Spectrum s = plain::decodeType3(w.bin.data() + offset, n, true);
+    ASSERT_EQ(s.profile.size(), o.bins);
+    std::uint64_t sum = 0;
+    for (std::uint32_t v : s.profile) {
+      sum += v;
+    }
+    EXPECT_EQ(sum, static_cast<std::uint64_t>(q.getInt64Field(3)));
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) {
+        EXPECT_LE(s.mz[i - 1], s.mz[i]);
+      }
+      EXPECT_GT(s.intensity[i], 0.0f);
+      EXPECT_NEAR(s.width[i], s.mz[i] / o.resolvingPower, 1e-6);
+      const bool planted = std::any_of(truthMz.begin(), truthMz.end(),
+                                       [&](double m) { return std::abs(m - s.mz[i]) < 1e-9 * m; });
+      EXPECT_TRUE(planted) << s.mz[i];
+    }
+    lines += n;
+  }
+  EXPECT_GT(lines, 20u);
+}
+
+TEST(Seeds, EveryCorpusFileDecodes) {
+  qarn::test_support::TempDir dir("tdf-synth-seeds");
+  Options o;
+  o.bins = 60000;
+  const std::uint64_t files = tdfsynth::writeSeeds(o, dir.path().string());
+  std::uint64_t seen = 0;
+  for (const char* folder : {"type1-scan", "type1-block", "type2-block", "type3-block"}) {
+    const fs::path sub = dir.path().string() + "/" + folder;
+    ASSERT_TRUE(fs::is_directory(sub)) << folder;
+    std::size_t count = 0;
+    for (const auto& e : fs::directory_iterator(sub)) {
+      const plain::Bytes b = plain::readBytes(e.path());
+      const std::string f = folder;
+      if (f == "type1-scan") {
+        EXPECT_NO_THROW(plain::lzfWords(b.data(), b.size())) << e.path();
+      } else if (f == "type1-block") {
+        EXPECT_NO_THROW(plain::decodeType1(b.data(), b.size())) << e.path();
+      } else if (f == "type2-block") {
+        EXPECT_EQ(plain::u32(b.data()), b.size()) << e.path();
+        EXPECT_NO_THROW(plain::decodeType2(b.data(), b.size())) << e.path();
+      } else {
+        EXPECT_EQ(plain::u32(b.data()), b.size()) << e.path();
+      }
+      ++count;
+    }
+    EXPECT_GE(count, 3u) << folder;
+    seen += count;
+  }
+  EXPECT_EQ(seen, files);
+  const plain::Bytes example = plain::readBytes(dir.path().string() + "/type1-scan/example-run-length.bin");
+  EXPECT_EQ(plain::lzfWords(example.data(), example.size()), (std::vector<std::int32_t>{5, -3, 0, 7}));
+}
+
+TEST(OutputDirectory, RefusesForeignFilesAndKeepsEarlierOutputsUnlessAskedToOverwrite) {
+  qarn::test_support::TempDir dir("tdf-synth");
+  const fs::path target = dir.path().string() + "/run.d";
+  Options o;
+  tdfsynth::generate(o, target);
+  EXPECT_THROW(tdfsynth::generate(o, target), std::runtime_error);
+  o.overwrite = true;
+  o.seed = 2;
+  const auto again = tdfsynth::generate(o, target);
+  EXPECT_EQ(again.truth.infoValue("seed"), "2");
+
+  const fs::path foreign = dir.path().string() + "/foreign.d";
+  fs::create_directories(foreign);
+  qarn::test_support::writeFile((foreign / "notes.txt").string(), "keep me");
+  EXPECT_THROW(tdfsynth::generate(o, foreign), std::runtime_error);
+  EXPECT_EQ(qarn::test_support::readFile((foreign / "notes.txt").string()), "keep me");
+
+  const fs::path plainFile = dir.path().string() + "/file.d";
+  qarn::test_support::writeFile(plainFile.string(), "x");
+  EXPECT_THROW(tdfsynth::generate(o, plainFile), std::runtime_error);
+}
+
+TEST(OutputDirectory, FailedGenerationLeavesNothingBehind) {
+  qarn::test_support::TempDir dir("tdf-synth");
+  const fs::path target = dir.path().string() + "/crowded.d";
+  Options o;
+  o.compressionType = 1;
+  o.scans = 2;
+  o.noisePeaksPerScan = 40000.0;  // far more than one scan payload may hold
+  o.noiseIntensityMean = 300.0;
+  EXPECT_THROW(tdfsynth::generate(o, target), std::runtime_error);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(tdfsynth::truthPathFor(target)));
+}
+
+}  // namespace
