@@ -54,7 +54,7 @@ analysis.tsf + analysis.tsf_bin) into <output.d> and the planted truth beside it
 General:
   --seed N                  random seed (default 1)
   --threads N               worker threads, 0 = all cores (default 0)
-  --large                   preset: about 300 million peaks (apply before other options)
+  --large                   preset: about 430 million peaks (give it first; later options adjust it)
   --overwrite               replace an earlier acquisition and truth of the same name
   --seeds FOLDER            also write single blocks as fuzz seed corpora into FOLDER
   --help                    this text

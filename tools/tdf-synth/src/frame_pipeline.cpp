@@ -14,18 +14,18 @@ FrameEncoder::FrameEncoder(const Plan& plan) : plan_(plan), builder_(plan) {}
 
 void FrameEncoder::produce(std::uint32_t frameIndex, EncodedFrame& out) {
   const FramePlan& frame = plan_.frames[frameIndex];
-  builder_.build(frameIndex, out.peaks, out.tally);
+  builder_.build(frameIndex, peaks_, out.tally);
   out.summedIntensity = 0;
   out.maxIntensity = 0;
   out.maxPeaksPerScan = 0;
-  for (const ScanPeak& p : out.peaks.peaks) {
+  for (const ScanPeak& p : peaks_.peaks) {
     out.summedIntensity += p.intensity;
     out.maxIntensity = std::max<std::uint64_t>(out.maxIntensity, p.intensity);
   }
-  for (std::uint32_t s = 0; s < out.peaks.numScans; ++s) {
-    out.maxPeaksPerScan = std::max<std::uint64_t>(out.maxPeaksPerScan, out.peaks.scanStart[s + 1] - out.peaks.scanStart[s]);
+  for (std::uint32_t s = 0; s < peaks_.numScans; ++s) {
+    out.maxPeaksPerScan = std::max<std::uint64_t>(out.maxPeaksPerScan, peaks_.scanStart[s + 1] - peaks_.scanStart[s]);
   }
-  out.numPeaks = out.peaks.peaks.size();
+  out.numPeaks = peaks_.peaks.size();
 
   BlockFlaws flaws;
   if (frame.id == plan_.damageFrame) {
@@ -38,9 +38,9 @@ void FrameEncoder::produce(std::uint32_t frameIndex, EncodedFrame& out) {
     if (plan_.options.store == StoreKind::SpectraStore) {
       encodeSpectrum(frameIndex, out, flaws);
     } else if (plan_.options.compressionType == 1) {
-      encoder_.encodeType1(out.peaks, out.block, flaws);
+      encoder_.encodeType1(peaks_, out.block, flaws);
     } else {
-      encoder_.encodeType2(out.peaks, out.block, flaws);
+      encoder_.encodeType2(peaks_, out.block, flaws);
     }
   } catch (const std::exception& e) {
     throw std::runtime_error("frame " + std::to_string(frame.id) + ": " + e.what());
@@ -50,7 +50,7 @@ void FrameEncoder::produce(std::uint32_t frameIndex, EncodedFrame& out) {
 void FrameEncoder::encodeSpectrum(std::uint32_t, EncodedFrame& out, const BlockFlaws& flaws) {
   const Options& o = plan_.options;
   profile_.assign(o.bins, 0);
-  for (const ScanPeak& p : out.peaks.scan(0)) {
+  for (const ScanPeak& p : peaks_.scan(0)) {
     profile_[p.index] = p.intensity;
   }
   // Line spectrum: one centroid per planted isotope peak that received counts, at its m/z as the
@@ -101,7 +101,8 @@ void runFrames(const Plan& plan, unsigned threads,
     EncodedFrame frame;
     bool ready = false;
   };
-  const std::uint32_t window = 2 * threads;
+  // A wide window keeps every worker busy although MS1 frames cost far more than MS/MS frames.
+  const std::uint32_t window = 4 * threads;
   std::vector<Slot> slots(window);
   std::mutex mutex;
   std::condition_variable changed;

@@ -11,10 +11,9 @@
 
 namespace tdfsynth::detail {
 
-/// One frame built and encoded.
+/// One frame built and encoded (its peaks stay with the encoder that built them).
 struct EncodedFrame {
   std::vector<std::uint8_t> block;
-  FramePeaks peaks;
   FrameTally tally;
   std::uint64_t numPeaks = 0;       ///< peaks (frame store) or line peaks (spectra store)
   std::uint64_t summedIntensity = 0;
@@ -27,6 +26,8 @@ class FrameEncoder {
  public:
   explicit FrameEncoder(const Plan& plan);
   void produce(std::uint32_t frameIndex, EncodedFrame& out);
+  /// The peaks of the frame produced last.
+  const FramePeaks& peaks() const { return peaks_; }
 
  private:
   void encodeSpectrum(std::uint32_t frameIndex, EncodedFrame& out, const BlockFlaws& flaws);
@@ -34,6 +35,7 @@ class FrameEncoder {
   const Plan& plan_;
   FrameBuilder builder_;
   BlockEncoder encoder_;
+  FramePeaks peaks_;
   std::vector<std::uint32_t> profile_;
   std::vector<double> lineMz_;
   std::vector<float> lineIntensity_;

@@ -82,7 +82,7 @@ void visitFrames(const Options& options, Visit visit) {
     if (frame.numPeaks == 0) {
       continue;
     }
-    visit(plan.frames[i].id, frame, plan);
+    visit(plan.frames[i].id, frame, encoder.peaks());
     ++written;
   }
 }
@@ -96,11 +96,11 @@ std::uint64_t writeSeeds(const Options& options, const fs::path& directory) {
 
   // Scan-wise compressed frames: whole blocks and single scan payloads.
   visitFrames(variant(options, StoreKind::FrameStore, 1), [&](std::uint32_t id, detail::EncodedFrame& frame,
-                                                              const detail::Plan&) {
+                                                              const FramePeaks& peaks) {
     seeds.write("type1-block", numbered("frame", id), frame.block);
     // The largest, the smallest non-empty and a middle scan payload of the frame.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;  // (size, scan)
-    encoder.encodeType1(frame.peaks, frame.block);
+    encoder.encodeType1(peaks, frame.block);
     const auto& offsets = encoder.lastScanOffsets();
     for (std::uint32_t s = 0; s + 1 < offsets.size(); ++s) {
       if (offsets[s + 1] > offsets[s]) {
@@ -122,13 +122,13 @@ std::uint64_t writeSeeds(const Options& options, const fs::path& directory) {
 
   // Frame-wise compressed frames.
   visitFrames(variant(options, StoreKind::FrameStore, 2),
-              [&](std::uint32_t id, detail::EncodedFrame& frame, const detail::Plan&) {
+              [&](std::uint32_t id, detail::EncodedFrame& frame, const FramePeaks&) {
                 seeds.write("type2-block", numbered("frame", id), frame.block);
               });
 
   // Spectra.
   visitFrames(variant(options, StoreKind::SpectraStore, 2),
-              [&](std::uint32_t id, detail::EncodedFrame& frame, const detail::Plan&) {
+              [&](std::uint32_t id, detail::EncodedFrame& frame, const FramePeaks&) {
                 seeds.write("type3-block", numbered("spectrum", id), frame.block);
               });
 
