@@ -8,7 +8,7 @@ cmake --preset default
 cmake --build --preset default -j "$(nproc)" --target tdf-synth zvx-cmdline2
 
 example=build/example/example.d
-build/default/tools/tdf-synth/tdf-synth --seed 15 --calibration-segment --calibration-db --overwrite "$example"
+build/default/tools/tdf-synth/tdf-synth --seed 15 --calibration-segment --mz-shift-ppm 5 --mobility-shift-percent 1 --calibration-db --overwrite "$example"
 
 command=(build/default/src/zvx-cmdline2/zvx-cmdline2 --ff 4d "$example" "$@")
 set +e

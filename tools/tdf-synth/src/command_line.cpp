@@ -76,6 +76,7 @@ MS/MS:
   --msms none|quelf|auto    (default quelf)
   --msms-per-cycle N --precursors-per-frame N --precursor-repeats N --fragments N
   --fragment-yield X
+  --icc-active-msms         IMSICC_Active = 1 for the MS/MS frames
   --scan-range-table precursors|quelf   table holding ScanNumBegin/ScanNumEnd
 Calibration:
   --calibration-segment     leading segment with calibrant ions
@@ -207,6 +208,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"calibration-db", [&] { o.calibrationDatabase = true; }},
       {"no-temperature-compensation", [&] { o.temperatureCompensation = false; }},
       {"no-line-widths", [&] { o.linePeakWidths = false; }},
+      {"icc-active-msms", [&] { o.iccActiveMsMs = true; }},
   };
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {

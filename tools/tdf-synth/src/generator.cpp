@@ -145,6 +145,7 @@ GenerationResult generate(const Options& options, const fs::path& dDirectory) {
       f.time = p.time;
       f.msmsType = p.msmsType;
       f.segment = p.segment;
+      f.iccActive = options.iccActiveMsMs && p.msmsType != 0;
       f.t1 = p.t1;
       f.t2 = p.t2;
       f.temperatureFactor = p.g;

@@ -234,6 +234,7 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("scan-range-table", toString(o.scanRangeTable));
   add("fragments", std::to_string(o.fragmentsPerPrecursor));
   add("fragment-yield", number(o.fragmentYield));
+  add("icc-active-msms", flag(o.iccActiveMsMs));
   add("calibration-segment", flag(o.calibrationSegment));
   add("calibration-frames", std::to_string(o.calibrationFrames));
   add("calibrant-intensity", number(o.calibrantIntensity));

@@ -116,8 +116,11 @@ void insertMetadata(CppSQLite3DB& db, const Plan& plan, std::uint64_t maxPeaksPe
       "INSERT INTO PropertyDefinitions (Id, PermanentName, Type, DisplayName) VALUES (2, 'Mode_ScanMode', 0, 'Scan "
       "mode');"
       "INSERT INTO PropertyGroups (Id) VALUES (1);"
+      "INSERT INTO PropertyGroups (Id) VALUES (2);"
       "INSERT INTO GroupProperties (PropertyGroup, Property, Value) VALUES (1, 1, 0);"
-      "INSERT INTO GroupProperties (PropertyGroup, Property, Value) VALUES (1, 2, 9);");
+      "INSERT INTO GroupProperties (PropertyGroup, Property, Value) VALUES (1, 2, 9);"
+      "INSERT INTO GroupProperties (PropertyGroup, Property, Value) VALUES (2, 1, 1);"
+      "INSERT INTO GroupProperties (PropertyGroup, Property, Value) VALUES (2, 2, 9);");
 }
 
 void insertCalibrations(CppSQLite3DB& db, const Plan& plan) {
@@ -220,13 +223,13 @@ void insertFrames(CppSQLite3DB& db, const Plan& plan, const std::vector<FrameTru
   if (tdf) {
     sql = "INSERT INTO Frames (Id, Time, Polarity, ScanMode, MsMsType, TimsId, MaxIntensity, SummedIntensities, "
           "NumScans, NumPeaks, MzCalibration, T1, T2, TimsCalibration, PropertyGroup";
-    sql += o.schemaVersion >= 2 ? ", AccumulationTime, RampTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, 1, 1, "
+    sql += o.schemaVersion >= 2 ? ", AccumulationTime, RampTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, 1, ?, "
                                   "?, ?)"
-                                : ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, 1, 1)";
+                                : ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, 1, ?)";
   } else {
     sql = "INSERT INTO Frames (Id, Time, Polarity, ScanMode, MsMsType, TimsId, MaxIntensity, SummedIntensities, "
           "NumPeaks, MzCalibration, T1, T2, PropertyGroup, AccumulationTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, "
-          "?, 1, ?)";
+          "?, ?, ?)";
   }
   CppSQLite3Statement insert = db.compileStatement(sql);
   for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -251,6 +254,7 @@ void insertFrames(CppSQLite3DB& db, const Plan& plan, const std::vector<FrameTru
     insert.bind(c++, f.numPeaks);
     insert.bind(c++, f.t1);
     insert.bind(c++, f.t2);
+    insert.bind(c++, f.iccActive ? 2 : 1);
     if (!tdf || o.schemaVersion >= 2) {
       insert.bind(c++, o.accumulationTimeMs);
     }

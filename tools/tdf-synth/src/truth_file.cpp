@@ -39,7 +39,7 @@ const char* kSchema =
     "HasFrameCalibrators INTEGER NOT NULL, CompleteWithMobility INTEGER NOT NULL, CompleteWithoutMobility INTEGER NOT "
     "NULL, MzShiftPpm REAL NOT NULL, MobilityShiftPercent REAL NOT NULL);"
     "CREATE TABLE Frames (Id INTEGER PRIMARY KEY, Time REAL NOT NULL, MsMsType INTEGER NOT NULL, Segment INTEGER NOT "
-    "NULL, T1 REAL NOT NULL, T2 REAL NOT NULL, TemperatureFactor REAL NOT NULL, TimsId INTEGER, BlockSize INTEGER NOT "
+    "NULL, IccActive INTEGER NOT NULL, T1 REAL NOT NULL, T2 REAL NOT NULL, TemperatureFactor REAL NOT NULL, TimsId INTEGER, BlockSize INTEGER NOT "
     "NULL, NumPeaks INTEGER NOT NULL, SummedIntensity INTEGER NOT NULL, MaxIntensity INTEGER NOT NULL, NoiseIntensity "
     "INTEGER NOT NULL, FeatureIntensity INTEGER NOT NULL, FragmentIntensity INTEGER NOT NULL, CalibrantIntensity "
     "INTEGER NOT NULL);"
@@ -196,13 +196,14 @@ void writeTruth(const Truth& truth, const std::filesystem::path& file) {
   }
   {
     CppSQLite3Statement s = db.compileStatement(
-        "INSERT INTO Frames VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO Frames VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (const FrameTruth& f : truth.frames) {
       int c = 1;
       s.bind(c++, f.id);
       s.bind(c++, f.time);
       s.bind(c++, f.msmsType);
       s.bind(c++, f.segment);
+      s.bind(c++, f.iccActive ? 1 : 0);
       s.bind(c++, f.t1);
       s.bind(c++, f.t2);
       s.bind(c++, f.temperatureFactor);
@@ -350,18 +351,19 @@ Truth loadTruth(const std::filesystem::path& file) {
     f.time = q.getFloatField(1);
     f.msmsType = q.getIntField(2);
     f.segment = u32(q, 3);
-    f.t1 = q.getFloatField(4);
-    f.t2 = q.getFloatField(5);
-    f.temperatureFactor = q.getFloatField(6);
-    f.timsId = q.getInt64Field(7, -1);
-    f.blockSize = static_cast<std::uint64_t>(q.getInt64Field(8));
-    f.numPeaks = static_cast<std::uint64_t>(q.getInt64Field(9));
-    f.summedIntensity = static_cast<std::uint64_t>(q.getInt64Field(10));
-    f.maxIntensity = static_cast<std::uint64_t>(q.getInt64Field(11));
-    f.noiseIntensity = static_cast<std::uint64_t>(q.getInt64Field(12));
-    f.featureIntensity = static_cast<std::uint64_t>(q.getInt64Field(13));
-    f.fragmentIntensity = static_cast<std::uint64_t>(q.getInt64Field(14));
-    f.calibrantIntensity = static_cast<std::uint64_t>(q.getInt64Field(15));
+    f.iccActive = q.getIntField(4) != 0;
+    f.t1 = q.getFloatField(5);
+    f.t2 = q.getFloatField(6);
+    f.temperatureFactor = q.getFloatField(7);
+    f.timsId = q.getInt64Field(8, -1);
+    f.blockSize = static_cast<std::uint64_t>(q.getInt64Field(9));
+    f.numPeaks = static_cast<std::uint64_t>(q.getInt64Field(10));
+    f.summedIntensity = static_cast<std::uint64_t>(q.getInt64Field(11));
+    f.maxIntensity = static_cast<std::uint64_t>(q.getInt64Field(12));
+    f.noiseIntensity = static_cast<std::uint64_t>(q.getInt64Field(13));
+    f.featureIntensity = static_cast<std::uint64_t>(q.getInt64Field(14));
+    f.fragmentIntensity = static_cast<std::uint64_t>(q.getInt64Field(15));
+    f.calibrantIntensity = static_cast<std::uint64_t>(q.getInt64Field(16));
     t.frames.push_back(f);
   }
   for (CppSQLite3Query q = db.execQuery("SELECT Kind, Frame, Detail FROM Damage ORDER BY rowid"); !q.eof();

@@ -43,9 +43,9 @@ std::string lastOfSource(CppSQLite3DB& db, const char* source) {
   return q.eof() ? std::string() : std::string(q.getStringField(0));
 }
 
-class CalibrationDatabase : public ::testing::TestWithParam<const char*> {};
+class SynthCalibrationDatabase : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(CalibrationDatabase, StatesResolveAsTheTruthSays) {
+TEST_P(SynthCalibrationDatabase, StatesResolveAsTheTruthSays) {
   Options o;
   o.polarity = GetParam();
   o.calibrationDatabase = true;
@@ -111,6 +111,6 @@ TEST_P(CalibrationDatabase, StatesResolveAsTheTruthSays) {
   EXPECT_NEAR(ownMobility.oneOverK0(40.0) / stateMobility.oneOverK0(40.0), 1.01, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Polarities, CalibrationDatabase, ::testing::Values("+", "-"));
+INSTANTIATE_TEST_SUITE_P(Polarities, SynthCalibrationDatabase, ::testing::Values("+", "-"));
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 using tdfsynth::parseCommandLine;
 
-TEST(CommandLine, OptionsReachTheirFields) {
+TEST(SynthCommandLine, OptionsReachTheirFields) {
   const auto cl = parseCommandLine({"--seed", "42", "--schema=2", "--compression", "1", "--polarity", "-", "--frames",
                                     "30", "--scans", "200", "--msms", "auto", "--scan-range-table", "precursors",
                                     "--calibration-segment", "--mz-shift-ppm", "-3.5", "--damage", "null-timsid",
@@ -38,7 +38,7 @@ TEST(CommandLine, OptionsReachTheirFields) {
   EXPECT_EQ(large.options.scans, tdfsynth::Options::large().scans);
 }
 
-TEST(CommandLine, BadArgumentsNameTheOption) {
+TEST(SynthCommandLine, BadArgumentsNameTheOption) {
   struct Case {
     std::vector<std::string> args;
     const char* mentions;
@@ -93,7 +93,7 @@ int run(const std::string& arguments, std::string& output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(Program, WritesTheAcquisitionReportsItsRateAndFailsWithExitOne) {
+TEST(SynthProgram, WritesTheAcquisitionReportsItsRateAndFailsWithExitOne) {
   qarn::test_support::TempDir dir("tdf-synth");
   const std::string target = dir.path().string() + "/cli.d";
   std::string out;

@@ -17,9 +17,11 @@ struct DamageCase {
   std::function<void(fixtures::Written&, std::uint32_t frame, long long offset, std::uint64_t size)> check;
 };
 
-class Damage : public ::testing::TestWithParam<DamageCase> {};
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(Damage, PlantsExactlyTheNamedFault) {
+class SynthDamage : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(SynthDamage, PlantsExactlyTheNamedFault) {
   Options o;
   o.seed = 9;
   o.compressionType = GetParam().compression;
@@ -87,10 +89,10 @@ const DamageCase kCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Switches, Damage, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Switches, SynthDamage, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Damage, ChosenFrameIsHonoured) {
+TEST(SynthDamageFrame, ChosenFrameIsHonoured) {
   Options o;
   o.damage.nullTimsId = true;
   o.damage.frame = 3;

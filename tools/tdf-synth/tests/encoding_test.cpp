@@ -24,7 +24,7 @@ FramePeaks frameOf(const std::vector<std::vector<ScanPeak>>& scans) {
   return f;
 }
 
-TEST(RunLengthWords, WorkedExampleWithAZeroIntensityBin) {
+TEST(SynthRunLengthWords, WorkedExampleWithAZeroIntensityBin) {
   // Peaks (0, 5) and (5, 7) with bin 4 holding a stored 0: words 5, -3, 0, 7.
   const std::vector<ScanPeak> peaks = {{0, 5}, {4, 0}, {5, 7}};
   EXPECT_EQ(tdfsynth::runLengthWords(peaks), (std::vector<std::int32_t>{5, -3, 0, 7}));
@@ -36,20 +36,20 @@ TEST(RunLengthWords, WorkedExampleWithAZeroIntensityBin) {
   EXPECT_EQ(tdfsynth::runLengthWords(std::vector<ScanPeak>{{3, 9}}), (std::vector<std::int32_t>{-3, 9}));
 }
 
-TEST(RunLengthWords, RefusesWhatTheWordsCannotHold) {
+TEST(SynthRunLengthWords, RefusesWhatTheWordsCannotHold) {
   EXPECT_THROW(tdfsynth::runLengthWords(std::vector<ScanPeak>{{5, 1}, {5, 2}}), std::invalid_argument);
   EXPECT_THROW(tdfsynth::runLengthWords(std::vector<ScanPeak>{{5, 1}, {3, 2}}), std::invalid_argument);
   EXPECT_THROW(tdfsynth::runLengthWords(std::vector<ScanPeak>{{0, 0x80000000u}}), std::invalid_argument);
 }
 
-TEST(DeltaPairWords, WorkedExample) {
+TEST(SynthDeltaPairWords, WorkedExample) {
   // Pairs (1, 10), (2, 0), (3, 30) are the peaks (0, 10), (2, 0) and (5, 30).
   const std::vector<ScanPeak> peaks = {{0, 10}, {2, 0}, {5, 30}};
   EXPECT_EQ(tdfsynth::deltaPairWords(peaks), (std::vector<std::uint32_t>{1, 10, 2, 0, 3, 30}));
   EXPECT_THROW(tdfsynth::deltaPairWords(std::vector<ScanPeak>{{4, 1}, {4, 1}}), std::invalid_argument);
 }
 
-TEST(ScanIndexWords, WorkedExampleAndEdges) {
+TEST(SynthScanIndexWords, WorkedExampleAndEdges) {
   // Three scans of 4, 2 and 0 words: index words 3, 4, 2; with n = 9 the scans are [3, 7),
   // [7, 9) and [9, 9).
   EXPECT_EQ(tdfsynth::scanIndexWords(std::vector<std::uint32_t>{4, 2, 0}), (std::vector<std::uint32_t>{3, 4, 2}));
@@ -57,13 +57,13 @@ TEST(ScanIndexWords, WorkedExampleAndEdges) {
   EXPECT_TRUE(tdfsynth::scanIndexWords(std::vector<std::uint32_t>{}).empty());
 }
 
-TEST(BytePlanes, ByteJOfWordIAtJTimesNPlusI) {
+TEST(SynthBytePlanes, ByteJOfWordIAtJTimesNPlusI) {
   std::vector<std::uint8_t> bytes;
   tdfsynth::toBytePlanes(std::vector<std::uint32_t>{0x04030201u, 0x08070605u}, bytes);
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 5, 2, 6, 3, 7, 4, 8}));
 }
 
-TEST(Type2Block, WorkedExampleFrameDecodes) {
+TEST(SynthType2Block, WorkedExampleFrameDecodes) {
   const FramePeaks frame = frameOf({{{0, 10}, {5, 30}}, {{7, 2}}, {}});
   BlockEncoder encoder;
   std::vector<std::uint8_t> block;
@@ -78,7 +78,7 @@ TEST(Type2Block, WorkedExampleFrameDecodes) {
   EXPECT_EQ(decoded.scanStart, frame.scanStart);
 }
 
-TEST(Type2Block, FrameWithoutPeaksIsTheHeaderAlone) {
+TEST(SynthType2Block, FrameWithoutPeaksIsTheHeaderAlone) {
   BlockEncoder encoder;
   std::vector<std::uint8_t> block;
   encoder.encodeType2(frameOf({{}, {}, {}, {}, {}}), block);
@@ -87,7 +87,7 @@ TEST(Type2Block, FrameWithoutPeaksIsTheHeaderAlone) {
   EXPECT_EQ(plain::u32(block.data() + 4), 5u);
 }
 
-TEST(Type1Block, OffsetsDelimitLzfScansAndEmptyScansHaveNoBytes) {
+TEST(SynthType1Block, OffsetsDelimitLzfScansAndEmptyScansHaveNoBytes) {
   const FramePeaks frame = frameOf({{{0, 5}, {5, 7}}, {}, {{100, 3}, {101, 4}, {400, 1}}});
   BlockEncoder encoder;
   std::vector<std::uint8_t> block;
@@ -105,7 +105,7 @@ TEST(Type1Block, OffsetsDelimitLzfScansAndEmptyScansHaveNoBytes) {
   EXPECT_EQ(decoded.scanStart, frame.scanStart);
 }
 
-TEST(Type1Block, ScanPayloadAbove64KiBIsRefused) {
+TEST(SynthType1Block, ScanPayloadAbove64KiBIsRefused) {
   // 20000 peaks of distinct, irregular intensities: far more than 65536 bytes after LZF.
   std::vector<ScanPeak> peaks;
   std::uint32_t state = 12345;
@@ -123,7 +123,7 @@ TEST(Type1Block, ScanPayloadAbove64KiBIsRefused) {
   }
 }
 
-TEST(Type3Block, LinePartThenProfilePart) {
+TEST(SynthType3Block, LinePartThenProfilePart) {
   BlockEncoder encoder;
   std::vector<std::uint8_t> block;
   const std::vector<double> mz = {100.5, 200.25, 300.125};
@@ -147,7 +147,7 @@ TEST(Type3Block, LinePartThenProfilePart) {
   EXPECT_EQ(plain::decodeType3(block.data(), 0, false).profile, profile);
 }
 
-TEST(Zstd, ContentSizeIsRecordedUnlessAskedNotTo) {
+TEST(SynthZstd, ContentSizeIsRecordedUnlessAskedNotTo) {
   BlockEncoder encoder;
   const std::vector<std::uint8_t> data(1000, 7);
   std::vector<std::uint8_t> with;
@@ -162,7 +162,7 @@ TEST(Zstd, ContentSizeIsRecordedUnlessAskedNotTo) {
   EXPECT_EQ(out, data);
 }
 
-TEST(Lzf, SameInputGivesSameBytesWhateverWasCompressedBefore) {
+TEST(SynthLzf, SameInputGivesSameBytesWhateverWasCompressedBefore) {
   std::vector<std::uint8_t> input(4000);
   for (std::size_t i = 0; i < input.size(); ++i) {
     input[i] = static_cast<std::uint8_t>((i * 7) % 13);

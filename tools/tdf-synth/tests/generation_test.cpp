@@ -28,9 +28,11 @@ struct DeterminismCase {
   int compression;
 };
 
-class Determinism : public ::testing::TestWithParam<DeterminismCase> {};
+void PrintTo(const DeterminismCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(Determinism, SameSeedSameBytesWithOneOrManyThreads) {
+class SynthDeterminism : public ::testing::TestWithParam<DeterminismCase> {};
+
+TEST_P(SynthDeterminism, SameSeedSameBytesWithOneOrManyThreads) {
   Options o;
   o.seed = 1234;
   o.store = GetParam().store;
@@ -58,13 +60,13 @@ TEST_P(Determinism, SameSeedSameBytesWithOneOrManyThreads) {
   EXPECT_NE(plain::readBytes(one.truthFile), plain::readBytes(other.truthFile));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, Determinism,
+INSTANTIATE_TEST_SUITE_P(Stores, SynthDeterminism,
                          ::testing::Values(DeterminismCase{"type1", tdfsynth::StoreKind::FrameStore, 1},
                                            DeterminismCase{"type2", tdfsynth::StoreKind::FrameStore, 2},
                                            DeterminismCase{"spectra", tdfsynth::StoreKind::SpectraStore, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SpectraStore, LineAndProfileSpectraMatchTheFramesRowsAndTheTruth) {
+TEST(SynthSpectraStore, LineAndProfileSpectraMatchTheFramesRowsAndTheTruth) {
   Options o;
   o.store = tdfsynth::StoreKind::SpectraStore;
   o.msms = tdfsynth::MsMsMode::None;
@@ -114,7 +116,7 @@ TEST(SpectraStore, LineAndProfileSpectraMatchTheFramesRowsAndTheTruth) {
   EXPECT_GT(lines, 20u);
 }
 
-TEST(Seeds, EveryCorpusFileDecodes) {
+TEST(SynthSeeds, EveryCorpusFileDecodes) {
   qarn::test_support::TempDir dir("tdf-synth-seeds");
   Options o;
   o.bins = 60000;
@@ -147,7 +149,7 @@ TEST(Seeds, EveryCorpusFileDecodes) {
   EXPECT_EQ(plain::lzfWords(example.data(), example.size()), (std::vector<std::int32_t>{5, -3, 0, 7}));
 }
 
-TEST(OutputDirectory, RefusesForeignFilesAndKeepsEarlierOutputsUnlessAskedToOverwrite) {
+TEST(SynthOutputDirectory, RefusesForeignFilesAndKeepsEarlierOutputsUnlessAskedToOverwrite) {
   qarn::test_support::TempDir dir("tdf-synth");
   const fs::path target = dir.path().string() + "/run.d";
   Options o;
@@ -169,7 +171,7 @@ TEST(OutputDirectory, RefusesForeignFilesAndKeepsEarlierOutputsUnlessAskedToOver
   EXPECT_THROW(tdfsynth::generate(o, plainFile), std::runtime_error);
 }
 
-TEST(OutputDirectory, FailedGenerationLeavesNothingBehind) {
+TEST(SynthOutputDirectory, FailedGenerationLeavesNothingBehind) {
   qarn::test_support::TempDir dir("tdf-synth");
   const fs::path target = dir.path().string() + "/crowded.d";
   Options o;

@@ -16,9 +16,9 @@ bool hasColumn(CppSQLite3DB& db, const char* table, const char* column) {
   return std::find(names.begin(), names.end(), column) != names.end();
 }
 
-class QuelfScanRange : public ::testing::TestWithParam<tdfsynth::ScanRangeTable> {};
+class SynthQuelfScanRange : public ::testing::TestWithParam<tdfsynth::ScanRangeTable> {};
 
-TEST_P(QuelfScanRange, ScanRangeInExactlyOneTableAndThePrecursorQueriesMatchTheTruth) {
+TEST_P(SynthQuelfScanRange, ScanRangeInExactlyOneTableAndThePrecursorQueriesMatchTheTruth) {
   Options o;
   o.seed = 21;
   o.frames = 45;
@@ -74,11 +74,11 @@ TEST_P(QuelfScanRange, ScanRangeInExactlyOneTableAndThePrecursorQueriesMatchTheT
   EXPECT_TRUE(repeated);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, QuelfScanRange,
+INSTANTIATE_TEST_SUITE_P(Tables, SynthQuelfScanRange,
                          ::testing::Values(tdfsynth::ScanRangeTable::Precursors,
                                            tdfsynth::ScanRangeTable::QuelfFrameMsMsInfo));
 
-TEST(QuelfFrames, FragmentsLieInsideTheirPrecursorsScanRangesOnly) {
+TEST(SynthQuelfFrames, FragmentsLieInsideTheirPrecursorsScanRangesOnly) {
   Options o;
   o.seed = 8;
   o.frames = 45;
@@ -118,7 +118,36 @@ TEST(QuelfFrames, FragmentsLieInsideTheirPrecursorsScanRangesOnly) {
   }
 }
 
-TEST(AutoMsMs, OneFrameMsMsInfoRowPerFragmentedFrame) {
+TEST(SynthIccActive, MsMsFramesCarryTheChosenFlagAndMs1FramesNever) {
+  for (const bool active : {false, true}) {
+    Options o;
+    o.seed = 6;
+    o.frames = 30;
+    o.iccActiveMsMs = active;
+    fixtures::Written w(o);
+    CppSQLite3DB& db = *w.db;
+    const std::string property =
+        std::to_string(plain::integer(db, "SELECT Id from PropertyDefinitions where PermanentName = \"IMSICC_Active\""));
+    // The precursor-info statement of the sequential reader, with its activity column.
+    std::size_t rows = 0;
+    for (CppSQLite3Query q = db.execQuery(
+             "SELECT pa.Precursor, f.Id, gp.value as IccActive from QuelfFrameMsMsInfo pa join Frames f on f.Id = "
+             "pa.Frame JOIN GroupProperties gp on f.PropertyGroup = gp.PropertyGroup WHERE gp.Property = " +
+             property + " ORDER by pa.Precursor");
+         !q.eof(); q.nextRow(), ++rows) {
+      EXPECT_EQ(q.getIntField(2), active ? 1 : 0);
+    }
+    EXPECT_EQ(rows, static_cast<std::size_t>(plain::integer(db, "SELECT count(*) FROM QuelfFrameMsMsInfo")));
+    EXPECT_EQ(plain::integer(db, "SELECT max(gp.Value) FROM Frames f JOIN GroupProperties gp ON f.PropertyGroup = "
+                                 "gp.PropertyGroup WHERE f.MsMsType = 0 AND gp.Property = " + property),
+              0);
+    for (const auto& f : w.result.truth.frames) {
+      EXPECT_EQ(f.iccActive, active && f.msmsType != 0);
+    }
+  }
+}
+
+TEST(SynthAutoMsMs, OneFrameMsMsInfoRowPerFragmentedFrame) {
   Options o;
   o.seed = 4;
   o.frames = 45;

@@ -19,9 +19,13 @@ struct StoreCase {
   const char* polarity;
 };
 
-class FrameStore : public ::testing::TestWithParam<StoreCase> {};
+void PrintTo(const StoreCase& c, std::ostream* os) {
+  *os << "schema " << c.schema << ", type " << c.compression << ", polarity " << c.polarity;
+}
 
-TEST_P(FrameStore, TablesColumnsAndKeysAsTheReadersNeedThem) {
+class SynthFrameStore : public ::testing::TestWithParam<StoreCase> {};
+
+TEST_P(SynthFrameStore, TablesColumnsAndKeysAsTheReadersNeedThem) {
   Options o;
   o.schemaVersion = GetParam().schema;
   o.compressionType = GetParam().compression;
@@ -93,7 +97,7 @@ TEST_P(FrameStore, TablesColumnsAndKeysAsTheReadersNeedThem) {
   EXPECT_EQ(plain::integer(db, "SELECT count(*) from FrameMsmsInfo"), 0);
 }
 
-TEST_P(FrameStore, EveryBlockDecodesToThePlantedPeaksAndTheFrameRow) {
+TEST_P(SynthFrameStore, EveryBlockDecodesToThePlantedPeaksAndTheFrameRow) {
   Options o;
   o.schemaVersion = GetParam().schema;
   o.compressionType = GetParam().compression;
@@ -133,11 +137,16 @@ TEST_P(FrameStore, EveryBlockDecodesToThePlantedPeaksAndTheFrameRow) {
             static_cast<long long>(w.bin.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(SchemasCompressionsPolarities, FrameStore,
+INSTANTIATE_TEST_SUITE_P(SchemasCompressionsPolarities, SynthFrameStore,
                          ::testing::Values(StoreCase{1, 1, "+"}, StoreCase{2, 2, "-"}, StoreCase{3, 1, "-"},
-                                           StoreCase{3, 2, "+"}));
+                                           StoreCase{3, 2, "+"}),
+                         [](const auto& info) {
+                           return "schema" + std::to_string(info.param.schema) + "_type" +
+                                  std::to_string(info.param.compression) +
+                                  (info.param.polarity[0] == '+' ? "_positive" : "_negative");
+                         });
 
-TEST(FrameStoreCompression, Type1AndType2OfOneSeedHoldTheSamePeaks) {
+TEST(SynthFrameStoreCompression, Type1AndType2OfOneSeedHoldTheSamePeaks) {
   Options o;
   o.seed = 77;
   o.compressionType = 1;

@@ -65,9 +65,11 @@ struct ShiftCase {
   tdfsynth::MzModel model;
 };
 
-class PlantedPositions : public ::testing::TestWithParam<ShiftCase> {};
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(PlantedPositions, StrongFeaturesSitWhereTheTruthAndTheStoredCalibrationPutThem) {
+class SynthPlantedPositions : public ::testing::TestWithParam<ShiftCase> {};
+
+TEST_P(SynthPlantedPositions, StrongFeaturesSitWhereTheTruthAndTheStoredCalibrationPutThem) {
   Options o;
   o.seed = 5;
   o.features = 10;
@@ -97,13 +99,13 @@ TEST_P(PlantedPositions, StrongFeaturesSitWhereTheTruthAndTheStoredCalibrationPu
   EXPECT_EQ(checked, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calibrations, PlantedPositions,
+INSTANTIATE_TEST_SUITE_P(Calibrations, SynthPlantedPositions,
                          ::testing::Values(ShiftCase{"exact", 0.0, 0.0, tdfsynth::MzModel::Tof1},
                                            ShiftCase{"shifted", 12.0, 1.5, tdfsynth::MzModel::Tof1},
                                            ShiftCase{"tof2", -7.0, -1.0, tdfsynth::MzModel::Tof2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PlantedKinds, HardCasesHaveTheirDefiningProperties) {
+TEST(SynthPlantedKinds, HardCasesHaveTheirDefiningProperties) {
   Options o;
   o.seed = 11;
   o.frames = 60;
@@ -167,7 +169,7 @@ TEST(PlantedKinds, HardCasesHaveTheirDefiningProperties) {
   EXPECT_GT(active, 200);
 }
 
-TEST(PlantedCounts, FrameSumsSplitBySourceAndFeatureCountsAddUp) {
+TEST(SynthPlantedCounts, FrameSumsSplitBySourceAndFeatureCountsAddUp) {
   Options o;
   o.seed = 3;
   o.calibrationSegment = true;
@@ -199,7 +201,7 @@ TEST(PlantedCounts, FrameSumsSplitBySourceAndFeatureCountsAddUp) {
   EXPECT_EQ(observed, featureTotal);
 }
 
-TEST(TruthFile, LiesBesideTheDirectoryAndReadsBackAsWritten) {
+TEST(SynthTruthFile, LiesBesideTheDirectoryAndReadsBackAsWritten) {
   EXPECT_EQ(tdfsynth::truthPathFor("/data/run7.d"), std::filesystem::path("/data/run7.truth.sqlite"));
   EXPECT_EQ(tdfsynth::truthPathFor("/data/run7.d/"), std::filesystem::path("/data/run7.truth.sqlite"));
   EXPECT_EQ(tdfsynth::truthPathFor("out/plain"), std::filesystem::path("out/plain.truth.sqlite"));

@@ -95,6 +95,7 @@ struct Options {
   ScanRangeTable scanRangeTable = ScanRangeTable::QuelfFrameMsMsInfo;
   std::uint32_t fragmentsPerPrecursor = 6;
   double fragmentYield = 0.5;             ///< fragment counts relative to the precursor's MS1 counts
+  bool iccActiveMsMs = false;             ///< IMSICC_Active = 1 for MS/MS frames (property group 2)
 
   // Calibration.
   bool calibrationSegment = false;        ///< leading MS1 segment with calibrant ions only

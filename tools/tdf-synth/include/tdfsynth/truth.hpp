@@ -101,6 +101,7 @@ struct FrameTruth {
   double time = 0.0;
   int msmsType = 0;
   std::uint32_t segment = 1;
+  bool iccActive = false;            ///< IMSICC_Active of the frame's property group
   double t1 = 0.0;
   double t2 = 0.0;
   double temperatureFactor = 1.0;    ///< G of the frame's temperature compensation
