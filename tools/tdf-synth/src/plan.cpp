@@ -63,7 +63,7 @@ void planCalibrations(Plan& plan) {
   mob.transit = 1.5;
   // K0 = c0 + c1 / x through 1/K0 high at scan 0 and 1/K0 low at the last scan.
   const double xA = std::abs(mob.voltage(0.0));
-  const double xB = std::abs(mob.voltage(static_cast<double>(o.scans) - 1.0));
+  const double xB = std::abs(mob.voltage(std::max(1.0, static_cast<double>(o.scans) - 1.0)));
   mob.c1 = (1.0 / o.oneOverK0Low - 1.0 / o.oneOverK0High) / (1.0 / xB - 1.0 / xA);
   mob.c0 = 1.0 / o.oneOverK0High - mob.c1 / xA;
   mob.vmin = 30.0;

@@ -137,7 +137,11 @@ TEST(SynthSeeds, EveryCorpusFileDecodes) {
         EXPECT_EQ(plain::u32(b.data()), b.size()) << e.path();
         EXPECT_NO_THROW(plain::decodeType2(b.data(), b.size())) << e.path();
       } else {
-        EXPECT_EQ(plain::u32(b.data()), b.size()) << e.path();
+        // Every spectrum seed carries peak widths (or no line part): N = line bytes / 16.
+        ASSERT_EQ(plain::u32(b.data()), b.size()) << e.path();
+        const std::uint32_t line = plain::u32(b.data() + 4);
+        const std::size_t peaks = line == 0 ? 0 : plain::zstdDecompress(b.data() + 8, line).size() / 16;
+        EXPECT_NO_THROW(plain::decodeType3(b.data(), peaks, true)) << e.path();
       }
       ++count;
     }
