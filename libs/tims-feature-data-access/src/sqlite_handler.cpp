@@ -1,0 +1,448 @@
+#include "sqlite_handler.hpp"
+
+#include "feature_file_schema.hpp"
+
+#include <qarn/io/timsfeature/invalid_id.hpp>
+#include <qarn/io/timsfeature/schema_constants.hpp>
+
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger_stream.hpp>
+#include <sqlite/cppsqlite_tools.hpp>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <charconv>
+#include <limits>
+#include <stdexcept>
+
+namespace qarn::io::timsfeature {
+
+namespace {
+
+using qarn::logging::Level;
+using qarn::logging::LoggerStream;
+namespace tags = qarn::algorithm::tags;
+
+constexpr char const* loggerName = "qarn.io.tims.FeatureWriter.SQLiteHandler";
+
+// The statement texts, in the order of the Statement enumeration.
+constexpr std::array<char const*, 17> statementTexts = {
+    "INSERT INTO RawPeaks (MZ, RT, Mobility, Intensity, ClusterId) VALUES (?,?,?,?,?)",
+    "INSERT INTO LcTimsMsCluster (ClusterId, AnalysisId, MZ, MZ_lower, MZ_upper, RT, RT_lower, RT_upper, Mobility, "
+    "Mobility_lower, Mobility_upper, Intensity, RawPeakCount) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+    "INSERT INTO LcTimsMsFeature (FeatureId, AnalysisId, MZ, MZ_lower, MZ_upper, RT, RT_lower, RT_upper, Mobility, "
+    "Mobility_lower, Mobility_upper, Intensity, Charge, ClusterCount) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+    "INSERT INTO FeatureClusterMapping (FeatureId, ClusterId, Intensity, Monoisotopic) VALUES (?,?,?,?)",
+    "INSERT INTO Precursor (PrecursorId, AnalysisId, CollisionEnergyEv, RT, ChargeState, MonoisotopicMz, IsolationMZ, "
+    "IsolationIndex, IsolationWindow_lower, IsolationWindow_upper, FragmentationMode, ParentFrameId, "
+    "PrecursorPeakMobility, Mobility_lower, Mobility_upper) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+    "INSERT INTO MsmsFrame (FrameId, PrecursorId) VALUES (?,?)",
+    "INSERT INTO FeaturePrecursorMapping (FeatureId, PrecursorId) VALUES (?,?)",
+    "INSERT INTO MsmsPeak (MsmsPeaklistId, MZ, Intensity) VALUES (?,?,?)",
+    "INSERT INTO MsmsPeaklist (Id) VALUES (NULL)",
+    "INSERT INTO DeisotopedChargeState (Charge, MZ, Intensity, MsmsPeaklistId, MonoisotopicMsmsPeakId) VALUES "
+    "(?,?,?,?,?)",
+    "INSERT INTO MsmsPeaklistToPrecursor (MsmsPeaklistId, PrecursorId) VALUES (?,?)",
+    "INSERT INTO DeisotopedChargeStateToMsmsPeak (DeisotopedChargeStateId, MsmsPeakId) VALUES (?,?)",
+    "INSERT INTO ProcessingParameter (AnalysisId, Name, ParameterValue) VALUES (?,?,?)",
+    "INSERT INTO Analysis (AnalysisIdentifier) VALUES (?)",
+    "SELECT Id, FeatureId FROM LcTimsMsFeature WHERE AnalysisId=?",
+    "SELECT Id, ClusterId FROM LcTimsMsCluster WHERE AnalysisId=?",
+    "SELECT Id, PrecursorId FROM Precursor WHERE AnalysisId=?",
+};
+
+// Six decimals in fixed notation, as "%f" prints a double, independent of the locale.
+std::string fixed6(double value) {
+  char buffer[400];
+  auto const result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  return std::string(buffer, result.ptr);
+}
+
+qarn::logging::Logger chooseLogger(TimsFeatureWriterOptions const& options) {
+  return options.logger ? *options.logger : qarn::logging::Logger::getLogger(loggerName);
+}
+
+}  // namespace
+
+SQLiteHandler::SQLiteHandler(boost::filesystem::path const& path, std::string const& analysisIdentifier,
+                             TimsFeatureWriterOptions const& options)
+    : logger_(chooseLogger(options)), path_(path.string()), trace_(logger_.isEnabled(Level::TRACE)) {
+  LoggerStream(logger_, Level::INFO) << "Trying to open tims feature file " << path_;
+  bool const existed = boost::filesystem::exists(path);
+  if (options.busyTimeoutMs) db_.setBusyTimeout(*options.busyTimeoutMs);
+  // The writer creates a missing file on purpose.
+  db_.open(path_, CppSQLite3DB::OpenMode::ReadWriteCreate);
+  if (!existed) {
+    createSchema();
+  } else if (!checkSchema()) {
+    QARN_THROW(std::runtime_error("Invalid sqlite format in " + path_));
+  }
+  compileStatements();
+  loadAnalyses();
+  changeAnalysis(analysisIdentifier, true);
+}
+
+void SQLiteHandler::beginTransaction() {
+  db_.execDML("BEGIN IMMEDIATE TRANSACTION");
+}
+
+void SQLiteHandler::endTransaction() {
+  db_.execDML("COMMIT TRANSACTION");
+}
+
+void SQLiteHandler::rollback() {
+  rollbackOnly();
+  changeAnalysis(analysisIdentifier_, true);
+}
+
+void SQLiteHandler::rollbackOnly() {
+  db_.execDML("ROLLBACK");
+}
+
+bool SQLiteHandler::inTransaction() {
+  return !db_.IsAutoCommitOn();
+}
+
+void SQLiteHandler::rollbackQuietly() noexcept {
+  // Called while another failure passes; that failure is the one worth reporting.
+  try {
+    if (inTransaction()) rollbackOnly();
+  } catch (...) {
+  }
+}
+
+void SQLiteHandler::createSchema() {
+  for (char const* pragma : schema::newFilePragmas) db_.execDML(pragma);
+  db_.execDML("BEGIN IMMEDIATE TRANSACTION");
+  try {
+    db_.execDML(schema::createGlobalMetadata);
+    CppSQLite3Statement metadata = db_.compileStatement(schema::insertMetadata);
+    for (auto const& [key, value] : {std::pair{"SchemaType", SCHEMA_TYPE}, std::pair{"SchemaVersionMajor", VERSION_MAJOR},
+                                     std::pair{"SchemaVersionMinor", VERSION_MINOR}}) {
+      metadata.bind(1, key);
+      metadata.bind(2, value);
+      metadata.execDML();
+    }
+    metadata.finalize();
+    db_.execDML(schema::createTablesAndView);
+    db_.execDML("COMMIT TRANSACTION");
+  } catch (...) {
+    rollbackQuietly();
+    throw;
+  }
+}
+
+bool SQLiteHandler::checkSchema() {
+  using qarn::cppsqlite::simpleCheckedQuery;
+  try {
+    std::string const type = simpleCheckedQuery<std::string>(db_, "SELECT Value FROM GlobalMetadata WHERE Key='SchemaType'");
+    if (type != SCHEMA_TYPE) {
+      LoggerStream(logger_, Level::ERROR) << "Invalid SchemaType [" << type << "] expected [" << SCHEMA_TYPE << "]";
+      return false;
+    }
+    std::string const major =
+        simpleCheckedQuery<std::string>(db_, "SELECT Value FROM GlobalMetadata WHERE Key='SchemaVersionMajor'");
+    std::string const minor =
+        simpleCheckedQuery<std::string>(db_, "SELECT Value FROM GlobalMetadata WHERE Key='SchemaVersionMinor'");
+    if (major != VERSION_MAJOR || minor != VERSION_MINOR) {
+      LoggerStream(logger_, Level::ERROR) << "Invalid SchemaVersion [" << major << "." << minor << "] expected ["
+                                          << VERSION_MAJOR << "." << VERSION_MINOR << "]";
+      return false;
+    }
+    return true;
+  } catch (std::exception const& e) {
+    LoggerStream(logger_, Level::ERROR) << "Invalid format for writing tims features detected in " << path_
+                                        << " reason " << e.what();
+    return false;
+  }
+}
+
+void SQLiteHandler::compileStatements() {
+  for (std::size_t i = 0; i < StatementCount; ++i) statements_[i] = db_.compileStatement(statementTexts[i]);
+}
+
+void SQLiteHandler::loadAnalyses() {
+  CppSQLite3Query query = db_.execQuery("SELECT Id, AnalysisIdentifier FROM Analysis");
+  for (; !query.eof(); query.nextRow()) {
+    analyses_[query.getStringField(1, "")] = query.getInt64Field(0);
+  }
+}
+
+void SQLiteHandler::loadIdMap(Statement select, IdMap& map) {
+  map.clear();
+  CppSQLite3Statement& statement = statements_[select];
+  statement.bind(1, analysisId_);
+  {
+    CppSQLite3Query query = statement.execQuery();
+    for (; !query.eof(); query.nextRow()) map[query.getInt64Field(1, 0)] = query.getInt64Field(0);
+  }
+  statement.reset();
+}
+
+void SQLiteHandler::changeAnalysis(std::string const& analysisIdentifier, bool force) {
+  if (analysisIdentifier.empty()) QARN_THROW(std::runtime_error("Invalid empty analysis identifier"));
+  if (analysisIdentifier == analysisIdentifier_ && !force) return;
+  if (auto const found = analyses_.find(analysisIdentifier); found != analyses_.end()) {
+    analysisId_ = found->second;
+  } else {
+    statements_[InsertAnalysis].bind(1, analysisIdentifier.c_str());
+    analysisId_ = insert(InsertAnalysis);
+    analyses_[analysisIdentifier] = analysisId_;
+  }
+  analysisIdentifier_ = analysisIdentifier;
+  loadIdMap(SelectClusters, clusters_);
+  loadIdMap(SelectFeatures, features_);
+  loadIdMap(SelectPrecursors, precursors_);
+}
+
+void SQLiteHandler::throwInvalidId(char const* kind, std::string const& id) const {
+  QARN_THROW(InvalidId(std::string("Invalid ") + kind + " [" + id + "] for analysis [" + analysisIdentifier_ + "]"));
+}
+
+std::int64_t SQLiteHandler::getInternalFeatureId(std::int64_t featureId) const {
+  auto const found = features_.find(featureId);
+  if (found == features_.end()) throwInvalidId("featureId", std::to_string(featureId));
+  return found->second;
+}
+
+std::int64_t SQLiteHandler::getInternalClusterId(std::int64_t clusterId) const {
+  auto const found = clusters_.find(clusterId);
+  if (found == clusters_.end()) throwInvalidId("clusterId", std::to_string(clusterId));
+  return found->second;
+}
+
+std::int64_t SQLiteHandler::getInternalPrecursorId(std::int64_t precursorNumber) const {
+  auto const found = precursors_.find(precursorNumber);
+  if (found == precursors_.end()) throwInvalidId("precursorId", std::to_string(precursorNumber));
+  return found->second;
+}
+
+std::int64_t SQLiteHandler::getInternalFeatureId(std::uint64_t featureId) const {
+  if (featureId > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    throwInvalidId("featureId", std::to_string(featureId));
+  }
+  return getInternalFeatureId(static_cast<std::int64_t>(featureId));
+}
+
+std::int64_t SQLiteHandler::getInternalPrecursorId(std::uint64_t precursorNumber) const {
+  if (precursorNumber > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    throwInvalidId("precursorId", std::to_string(precursorNumber));
+  }
+  return getInternalPrecursorId(static_cast<std::int64_t>(precursorNumber));
+}
+
+std::int64_t SQLiteHandler::insert(Statement statement) {
+  statements_[statement].execDML();
+  return db_.lastRowId();
+}
+
+std::int64_t SQLiteHandler::writeClusterEntry(ClusterTable::const_reference cluster) {
+  std::int64_t const id = cluster.get<tags::ID>();
+  if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing cluster id " << id;
+  auto const& mz = cluster.get<ClusterInterval<tags::MZ>>();
+  auto const& rt = cluster.get<ClusterInterval<tags::RT>>();
+  auto const& mobility = cluster.get<ClusterInterval<tags::Mobility>>();
+  CppSQLite3Statement& s = statements_[InsertCluster];
+  s.bind(1, id);
+  s.bind(2, analysisId_);
+  s.bind(3, cluster.get<tags::MZ>());
+  s.bind(4, mz.lower);
+  s.bind(5, mz.upper);
+  s.bind(6, cluster.get<tags::RT>());
+  s.bind(7, rt.lower);
+  s.bind(8, rt.upper);
+  s.bind(9, cluster.get<tags::Mobility>());
+  s.bind(10, mobility.lower);
+  s.bind(11, mobility.upper);
+  s.bind(12, cluster.get<tags::Intensity>());
+  s.bind(13, cluster.get<PeakCount>());
+  std::int64_t const rowId = insert(InsertCluster);
+  clusters_[id] = rowId;
+  return rowId;
+}
+
+std::int64_t SQLiteHandler::writePeakEntry(RawPeakTable::const_reference peak, std::int64_t clusterId) {
+  if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing raw peak for cluster id " << clusterId;
+  std::int64_t const clusterRowId = getInternalClusterId(clusterId);
+  CppSQLite3Statement& s = statements_[InsertRawPeak];
+  s.bind(1, peak.get<tags::MZ>());
+  s.bind(2, peak.get<tags::RT>());
+  s.bind(3, peak.get<tags::Mobility>());
+  s.bind(4, peak.get<tags::Intensity>());
+  s.bind(5, clusterRowId);
+  return insert(InsertRawPeak);
+}
+
+std::int64_t SQLiteHandler::writeFeatureEntry(FeatureTable::row_type const& feature) {
+  std::int64_t const id = feature.get<tags::ID>();
+  if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing feature id " << id;
+  auto const& mz = feature.get<ClusterInterval<tags::MZ>>();
+  auto const& rt = feature.get<ClusterInterval<tags::RT>>();
+  auto const& mobility = feature.get<ClusterInterval<tags::Mobility>>();
+  CppSQLite3Statement& s = statements_[InsertFeature];
+  s.bind(1, id);
+  s.bind(2, analysisId_);
+  s.bind(3, feature.get<tags::MZ>());
+  s.bind(4, mz.lower);
+  s.bind(5, mz.upper);
+  s.bind(6, feature.get<tags::RT>());
+  s.bind(7, rt.lower);
+  s.bind(8, rt.upper);
+  s.bind(9, feature.get<tags::Mobility>());
+  s.bind(10, mobility.lower);
+  s.bind(11, mobility.upper);
+  s.bind(12, feature.get<tags::Intensity>());
+  s.bind(13, static_cast<long long>(feature.get<tags::Charge>()));
+  s.bind(14, feature.get<FeatureClusterMapping>().size());
+  std::int64_t const rowId = insert(InsertFeature);
+  features_[id] = rowId;
+  return rowId;
+}
+
+void SQLiteHandler::writeFeatureClusterEntry(std::int64_t featureRowId,
+                                             FeatureClusterMappingTable::const_reference mapping) {
+  std::int64_t const clusterId = mapping.get<tags::ID>();
+  if (trace_) {
+    LoggerStream(logger_, Level::TRACE) << "Writing feature cluster, cluster id " << clusterId
+                                        << ", internalFeatureId " << featureRowId;
+  }
+  CppSQLite3Statement& s = statements_[InsertFeatureCluster];
+  s.bind(1, featureRowId);
+  s.bind(2, getInternalClusterId(clusterId));
+  s.bind(3, mapping.get<tags::Intensity>());
+  s.bind(4, mapping.get<MonoisotopicFlag>() ? 1LL : 0LL);
+  insert(InsertFeatureCluster);
+}
+
+void SQLiteHandler::writePrecursorInformation(qarn::algorithm::PrecursorInfo const& precursor) {
+  if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing precursor info, id " << precursor.number;
+  CppSQLite3Statement& s = statements_[InsertPrecursor];
+  s.bind(1, precursor.number);
+  s.bind(2, analysisId_);
+  s.bind(3, precursor.collisionEnergy);
+  s.bind(4, precursor.rt);
+  s.bind(5, static_cast<long long>(precursor.charge));
+  s.bind(6, precursor.monoisotopicMz);
+  s.bind(7, precursor.isolationMz);
+  s.bind(8, precursor.isolationIndex);
+  s.bind(9, precursor.isolationWindowLower);
+  s.bind(10, precursor.isolationWindowUpper);
+  s.bind(11, static_cast<long long>(precursor.fragmentationMode));
+  if (precursor.quelfInfo) {
+    s.bind(12, precursor.quelfInfo->parentFrameId);
+    s.bind(13, precursor.quelfInfo->peakMobility);
+    s.bind(14, precursor.quelfInfo->mobilityWindowLower);
+    s.bind(15, precursor.quelfInfo->mobilityWindowUpper);
+  } else {
+    for (int i = 12; i <= 15; ++i) s.bindNull(i);
+  }
+  std::int64_t const rowId = insert(InsertPrecursor);
+  // The number was bound above, so it lies in the signed 64-bit range.
+  precursors_[static_cast<std::int64_t>(precursor.number)] = rowId;
+  if (precursor.quelfInfo) {
+    CppSQLite3Statement& frame = statements_[InsertMsmsFrame];
+    for (auto const frameId : precursor.quelfInfo->msmsFrameIds) {
+      frame.bind(1, frameId);
+      frame.bind(2, rowId);
+      insert(InsertMsmsFrame);
+    }
+  }
+}
+
+void SQLiteHandler::writeFeaturePrecursorMapping(std::uint64_t featureId, std::uint64_t precursorNumber) {
+  CppSQLite3Statement& s = statements_[InsertFeaturePrecursor];
+  s.bind(1, getInternalFeatureId(featureId));
+  s.bind(2, getInternalPrecursorId(precursorNumber));
+  insert(InsertFeaturePrecursor);
+}
+
+std::int64_t SQLiteHandler::writeMsmsPeaklist(MsmsPeakTable const& peaks, PeakMap& peakMap) {
+  std::int64_t const peaklistRowId = insert(InsertMsmsPeaklist);
+  CppSQLite3Statement& s = statements_[InsertMsmsPeak];
+  auto const& ids = peaks.getColumn<tags::ID>();
+  auto const& mzs = peaks.getColumn<tags::MZ>();
+  auto const& intensities = peaks.getColumn<tags::Intensity>();
+  peakMap.reserve(peakMap.size() + peaks.size());
+  for (std::size_t i = 0; i < peaks.size(); ++i) {
+    s.bind(1, peaklistRowId);
+    s.bind(2, mzs[i]);
+    s.bind(3, intensities[i]);
+    peakMap.insert_or_assign(ids[i], insert(InsertMsmsPeak));
+  }
+  return peaklistRowId;
+}
+
+void SQLiteHandler::writeMsmsPeaklistToPrecursorMapping(std::int64_t peaklistRowId, std::uint64_t precursorNumber) {
+  CppSQLite3Statement& s = statements_[InsertPeaklistToPrecursor];
+  s.bind(1, peaklistRowId);
+  s.bind(2, getInternalPrecursorId(precursorNumber));
+  insert(InsertPeaklistToPrecursor);
+}
+
+void SQLiteHandler::writeChargeState(ChargeStateTable::const_reference chargeState,
+                                     std::optional<std::int64_t> peaklistRowId, PeakMap const& peakMap) {
+  double const mz = chargeState.get<tags::MZ>();
+  if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing charge state for MZ " << mz;
+  auto peakRow = [&](std::uint64_t index, char const* kind) {
+    auto const found = peakMap.find(index);
+    if (found == peakMap.end()) {
+      QARN_THROW(InvalidId(std::string("Invalid ") + kind + " [" + std::to_string(index) +
+                           "] for charge state with mz [" + fixed6(mz) + "] in analysis [" + analysisIdentifier_ +
+                           "]"));
+    }
+    return found->second;
+  };
+  CppSQLite3Statement& s = statements_[InsertChargeState];
+  s.bind(1, static_cast<long long>(chargeState.get<tags::Charge>()));
+  s.bind(2, mz);
+  s.bind(3, chargeState.get<tags::Intensity>());
+  if (peaklistRowId) {
+    s.bind(4, *peaklistRowId);
+  } else {
+    s.bindNull(4);
+  }
+  if (auto const& mono = chargeState.get<MonoIsotopicPeakIndex>()) {
+    s.bind(5, peakRow(*mono, "monositopic peakId"));
+  } else {
+    s.bindNull(5);
+  }
+  std::int64_t const chargeStateRowId = insert(InsertChargeState);
+  CppSQLite3Statement& link = statements_[InsertChargeStateToPeak];
+  for (auto const index : chargeState.get<PeakIndex>()) {
+    link.bind(1, chargeStateRowId);
+    link.bind(2, peakRow(index, "peakId"));
+    insert(InsertChargeStateToPeak);
+  }
+}
+
+void SQLiteHandler::writeProcessingParameter(std::string const& name, std::string const& value,
+                                             bool boundToAnalysis) {
+  if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing processing parameter [" << name << "]=" << value;
+  CppSQLite3Statement& s = statements_[InsertParameter];
+  if (boundToAnalysis) {
+    s.bind(1, analysisId_);
+  } else {
+    s.bindNull(1);
+  }
+  s.bind(2, name.c_str());
+  s.bind(3, value.c_str());
+  insert(InsertParameter);
+}
+
+void SQLiteHandler::buildIndexes() {
+  db_.execDML("BEGIN IMMEDIATE TRANSACTION");
+  try {
+    for (char const* index : schema::createIndexes) db_.execDML(index);
+    db_.execDML("COMMIT TRANSACTION");
+  } catch (...) {
+    rollbackQuietly();
+    throw;
+  }
+}
+
+void SQLiteHandler::close() {
+  for (auto& statement : statements_) statement.finalize();
+  db_.close();
+}
+
+}  // namespace qarn::io::timsfeature

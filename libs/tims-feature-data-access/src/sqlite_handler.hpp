@@ -1,0 +1,127 @@
+#pragma once
+
+#include <qarn/io/timsfeature/feature_file_tables.hpp>
+#include <qarn/io/timsfeature/tims_feature_writer_options.hpp>
+
+#include <datastructures/precursor_info.hpp>
+#include <qarn/logging/logger.hpp>
+#include <sqlite/cppsqlite3.hpp>
+
+#include <boost/filesystem/path.hpp>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace qarn::io::timsfeature {
+
+/// The SQL work of TimsFeatureWriter on one connection: schema creation and check, analysis
+/// selection, id translation and one bound statement per row kind. Transactions are begun and
+/// ended by the writer; destroying the handler closes the connection, and SQLite rolls back a
+/// transaction still open.
+class SQLiteHandler {
+public:
+  /// MS/MS peak id (within one peak list) to the row id of its stored MsmsPeak.
+  using PeakMap = std::unordered_map<std::uint64_t, std::int64_t>;
+
+  /// Opens or creates the file, checks or creates the schema, compiles the statements, loads the
+  /// analyses and makes `analysisIdentifier` current (its new Analysis row is committed at once,
+  /// no transaction being open).
+  SQLiteHandler(boost::filesystem::path const& path, std::string const& analysisIdentifier,
+                TimsFeatureWriterOptions const& options);
+  SQLiteHandler(SQLiteHandler const&) = delete;
+  SQLiteHandler& operator=(SQLiteHandler const&) = delete;
+
+  void beginTransaction();
+  /// Commits.
+  void endTransaction();
+  /// Rolls back, then reloads the id maps of the current analysis from the file.
+  void rollback();
+  /// Rolls back without reloading anything (the writer is closing).
+  void rollbackOnly();
+  /// True while a transaction is open on the connection.
+  bool inTransaction();
+
+  void createSchema();
+  /// True when the file names itself "TIMS-FEATURE" 2.0; logs the reason at ERROR otherwise.
+  bool checkSchema();
+
+  void changeAnalysis(std::string const& analysisIdentifier, bool force = false);
+
+  std::int64_t getInternalFeatureId(std::int64_t featureId) const;
+  std::int64_t getInternalClusterId(std::int64_t clusterId) const;
+  std::int64_t getInternalPrecursorId(std::int64_t precursorNumber) const;
+  /// The same for unsigned producer ids; one above the signed range names no row.
+  std::int64_t getInternalFeatureId(std::uint64_t featureId) const;
+  std::int64_t getInternalPrecursorId(std::uint64_t precursorNumber) const;
+
+  /// Returns the new row id (also entered in the cluster map).
+  std::int64_t writeClusterEntry(ClusterTable::const_reference cluster);
+  /// `clusterId` is the producer id of the peak's cluster, written before in this analysis.
+  std::int64_t writePeakEntry(RawPeakTable::const_reference peak, std::int64_t clusterId);
+  std::int64_t writeFeatureEntry(FeatureTable::row_type const& feature);
+  void writeFeatureClusterEntry(std::int64_t featureRowId, FeatureClusterMappingTable::const_reference mapping);
+  void writePrecursorInformation(qarn::algorithm::PrecursorInfo const& precursor);
+  void writeFeaturePrecursorMapping(std::uint64_t featureId, std::uint64_t precursorNumber);
+  std::int64_t writeMsmsPeaklist(MsmsPeakTable const& peaks, PeakMap& peakMap);
+  void writeMsmsPeaklistToPrecursorMapping(std::int64_t peaklistRowId, std::uint64_t precursorNumber);
+  void writeChargeState(ChargeStateTable::const_reference chargeState, std::optional<std::int64_t> peaklistRowId,
+                        PeakMap const& peakMap);
+  void writeProcessingParameter(std::string const& name, std::string const& value, bool boundToAnalysis);
+
+  /// Adds the indexes in a transaction of their own (rolled back when one fails).
+  void buildIndexes();
+  /// Finalizes the statements and closes the connection.
+  void close();
+
+  std::string const& path() const { return path_; }
+  std::string const& analysisIdentifier() const { return analysisIdentifier_; }
+  qarn::logging::Logger& logger() { return logger_; }
+
+private:
+  enum Statement : std::size_t {
+    InsertRawPeak,
+    InsertCluster,
+    InsertFeature,
+    InsertFeatureCluster,
+    InsertPrecursor,
+    InsertMsmsFrame,
+    InsertFeaturePrecursor,
+    InsertMsmsPeak,
+    InsertMsmsPeaklist,
+    InsertChargeState,
+    InsertPeaklistToPrecursor,
+    InsertChargeStateToPeak,
+    InsertParameter,
+    InsertAnalysis,
+    SelectFeatures,
+    SelectClusters,
+    SelectPrecursors,
+    StatementCount
+  };
+  using IdMap = std::unordered_map<std::int64_t, std::int64_t>;
+
+  void rollbackQuietly() noexcept;
+  void compileStatements();
+  void loadAnalyses();
+  void loadIdMap(Statement select, IdMap& map);
+  /// Runs a bound insert and returns the new row id.
+  std::int64_t insert(Statement statement);
+  [[noreturn]] void throwInvalidId(char const* kind, std::string const& id) const;
+
+  qarn::logging::Logger logger_;
+  CppSQLite3DB db_;
+  std::string path_;
+  std::int64_t analysisId_ = 0;
+  std::string analysisIdentifier_;
+  std::unordered_map<std::string, std::int64_t> analyses_;
+  IdMap features_;
+  IdMap clusters_;
+  IdMap precursors_;
+  std::array<CppSQLite3Statement, StatementCount> statements_;
+  bool trace_ = false;
+};
+
+}  // namespace qarn::io::timsfeature

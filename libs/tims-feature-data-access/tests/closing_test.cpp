@@ -1,0 +1,210 @@
+#include "feature_file_fixture.hpp"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace feature_file_test {
+namespace {
+
+long long ownIndexCount(Inspector& file) {
+  return std::stoll(file.value("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+}
+
+class ClosingTest : public FeatureFileTest {
+protected:
+  /// A first writer's committed rows: clusters 40 and 41.
+  void writeBaseRows() {
+    TimsFeatureWriter writer = open();
+    writer.insertTimsClusters(clusters({cluster(40, 500.0), cluster(41, 500.5)}), false);
+    writer.close();
+  }
+  std::string clusterIds() {
+    std::string ids;
+    for (auto const& row : Inspector(path).rows("SELECT ClusterId FROM LcTimsMsCluster ORDER BY Id")) ids += row[0] + " ";
+    return ids;
+  }
+};
+
+TEST_F(ClosingTest, CloseCommitsOnceAndEndsTheWriter) {
+  TimsFeatureWriter writer = open();
+  writer.insertTimsClusters(clusters({cluster(40, 500.0)}), false);
+  EXPECT_EQ(clusterIds(), "");  // not visible before the commit
+  writer.close();
+  EXPECT_EQ(clusterIds(), "40 ");
+  EXPECT_FALSE(writer.isOpen());
+  writer.close();  // nothing more happens
+  EXPECT_EQ(failure([&] { writer.insertTimsClusters(clusters({cluster(41, 1.0)}), false); }),
+            "logic: TimsFeatureWriter::insertTimsClusters: the writer is closed");
+  EXPECT_EQ(failure([&] { writer.changeAnalysis("/data/b.d"); }),
+            "logic: TimsFeatureWriter::changeAnalysis: the writer is closed");
+  EXPECT_EQ(clusterIds(), "40 ");
+}
+
+TEST_F(ClosingTest, AfterAFailedInsertCloseRollsBackEverythingKeepsTheIndexesAndThrows) {
+  TimsFeatureWriter writer = open();
+  writer.insertTimsClusters(clusters({cluster(40, 500.0)}), false);
+  EXPECT_EQ(failure([&] { writer.insertFeature(features({feature(70, 500.0, 1, {{99, 1.0, true}})})); }),
+            "InvalidId: Invalid clusterId [99] for analysis [/data/run.d]");
+  // The writer goes on accepting inserts, which share the fate of the failed one.
+  writer.insertTimsClusters(clusters({cluster(41, 500.5)}), false);
+  writer.insertProcessingParameters({{"key", "value"}}, true);
+  EXPECT_TRUE(writer.failed());
+
+  EXPECT_EQ(failure([&] { writer.close(); }),
+            "runtime: Tims feature file '" + path +
+                "': every row of this writer was rolled back because an insert failed: Invalid clusterId [99] for "
+                "analysis [/data/run.d]");
+  EXPECT_FALSE(writer.isOpen());
+  Inspector file(path);
+  EXPECT_EQ(file.value("SELECT (SELECT count(*) FROM LcTimsMsCluster) + (SELECT count(*) FROM LcTimsMsFeature) + "
+                       "(SELECT count(*) FROM ProcessingParameter)"),
+            "0");
+  EXPECT_EQ(file.count("Analysis"), 1);  // committed when the writer was opened
+  EXPECT_EQ(ownIndexCount(file), 8);
+  EXPECT_EQ(file.value("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(ClosingTest, DestroyedWithoutCloseRollsBackKeepsEarlierRowsAndNeverThrows) {
+  {
+    // A first writer on the new file, abandoned: its rows go, the indexes come.
+    TimsFeatureWriter writer = open();
+    writer.insertTimsClusters(clusters({cluster(30, 400.0)}), false);
+  }
+  {
+    Inspector file(path);
+    EXPECT_EQ(file.count("LcTimsMsCluster"), 0);
+    EXPECT_EQ(ownIndexCount(file), 8);
+  }
+  writeBaseRows();
+  // Unwinding from an exception destroys a writer that did not fail.
+  EXPECT_EQ(failure([&] {
+              TimsFeatureWriter writer = open();
+              writer.insertTimsClusters(clusters({cluster(42, 600.0)}), false);
+              throw std::runtime_error("run abandoned");
+            }),
+            "runtime: run abandoned");
+  EXPECT_EQ(clusterIds(), "40 41 ");
+  EXPECT_EQ(log->messages(Level::WARN),
+            (std::vector<std::string>(2, "Tims feature file '" + path +
+                                             "' was not closed: rolling back the rows of this writer")));
+  EXPECT_TRUE(log->messages(Level::ERROR).empty());
+}
+
+TEST_F(ClosingTest, FailedIndexBuildIsReportedByCloseAfterTheCommit) {
+  writeBaseRows();
+  {
+    // A table holds the name of one index, so it cannot be created.
+    Inspector file(path);
+    file.db.execDML("DROP INDEX cluster_rt_upper; CREATE TABLE cluster_rt_upper (x);");
+  }
+  TimsFeatureWriter writer = open();
+  writer.insertTimsClusters(clusters({cluster(42, 600.0)}), false);
+  EXPECT_EQ(failure([&] { writer.close(); }),
+            "runtime: Tims feature file '" + path +
+                "': creating the indexes failed: SQLITE_ERROR[1]: there is already a table named cluster_rt_upper");
+  EXPECT_EQ(clusterIds(), "40 41 42 ");
+}
+
+TEST_F(ClosingTest, FailedCommitIsReportedByCloseAndLeavesNoRows) {
+  writeBaseRows();
+  {
+    // In rollback-journal mode a reader's shared lock keeps a commit from finishing.
+    Inspector file(path);
+    EXPECT_EQ(file.value("PRAGMA journal_mode=DELETE"), "delete");
+  }
+  options.busyTimeoutMs = 50;
+  TimsFeatureWriter writer = open();
+  writer.insertTimsClusters(clusters({cluster(42, 600.0)}), false);
+  {
+    Inspector reader(path);
+    reader.db.execDML("BEGIN");
+    EXPECT_EQ(reader.count("LcTimsMsCluster"), 2);
+    EXPECT_EQ(failure([&] { writer.close(); }),
+              "runtime: Tims feature file '" + path + "': commit failed: SQLITE_BUSY[5]: database is locked");
+    reader.db.execDML("COMMIT");
+  }
+  EXPECT_EQ(clusterIds(), "40 41 ");
+  EXPECT_EQ(Inspector(path).value("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(ClosingTest, SecondWriterWaitsItsBusyTimeoutAndFailsWithoutHarm) {
+  struct Case {
+    char const* label;
+    char const* analysis;  // the same as the first writer's: it fails at its transaction, else at the new row
+  } const cases[] = {{"same analysis", "/data/run.d"}, {"new analysis", "/data/other.d"}};
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.label);
+    boost::filesystem::remove(path);
+    TimsFeatureWriter first = open();
+    first.insertTimsClusters(clusters({cluster(40, 500.0)}), false);
+
+    TimsFeatureWriterOptions shortWait = options;
+    shortWait.busyTimeoutMs = 200;
+    auto const start = std::chrono::steady_clock::now();
+    EXPECT_EQ(failure([&] { TimsFeatureWriter second(path, c.analysis, shortWait); }),
+              "sqlite: SQLITE_BUSY[5]: database is locked");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
+
+    first.insertTimsClusters(clusters({cluster(41, 500.5)}), false);
+    first.close();
+    Inspector file(path);
+    EXPECT_EQ(clusterIds(), "40 41 ");
+    EXPECT_EQ(file.rows("SELECT AnalysisIdentifier FROM Analysis"), (Rows{{"/data/run.d"}}));
+    EXPECT_EQ(file.value("PRAGMA integrity_check"), "ok");
+  }
+}
+
+TEST_F(ClosingTest, ChildKilledInsideItsTransactionLeavesAnIntactFileWithoutItsRows) {
+  writeBaseRows();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t const child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Enough rows that the transaction spills into the write-ahead log before the kill.
+    ::close(ready[0]);
+    try {
+      TimsFeatureWriter writer = open();
+      ClusterTable many;
+      for (std::int64_t id = 100; id < 20100; ++id) {
+        many.push_back(cluster(id, 300.0 + static_cast<double>(id) * 0.01,
+                               rawPeaks({1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0})));
+      }
+      writer.insertTimsClusters(many, true);
+      char const done = 'x';
+      if (write(ready[1], &done, 1) != 1) _exit(3);
+      for (;;) pause();
+    } catch (...) {
+      _exit(2);
+    }
+  }
+  ::close(ready[1]);
+  char done = 0;
+  ssize_t const got = read(ready[0], &done, 1);
+  ::close(ready[0]);
+  bool const reachedTheLog = boost::filesystem::file_size(path + "-wal") > 1000000;
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, 1) << "the child did not finish its inserts";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_TRUE(reachedTheLog);
+
+  Inspector file(path);
+  EXPECT_EQ(file.value("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(clusterIds(), "40 41 ");
+  EXPECT_EQ(file.count("RawPeaks"), 0);
+  // The lock went with the child: the file takes a new writer at once.
+  options.busyTimeoutMs = 0;
+  TimsFeatureWriter next = open();
+  next.insertTimsClusters(clusters({cluster(42, 600.0)}), false);
+  next.close();
+  EXPECT_EQ(clusterIds(), "40 41 42 ");
+}
+
+}  // namespace
+}  // namespace feature_file_test

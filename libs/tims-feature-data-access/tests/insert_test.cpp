@@ -1,0 +1,242 @@
+#include "feature_file_fixture.hpp"
+
+#include <limits>
+
+namespace feature_file_test {
+namespace {
+
+/// One insert scenario on a new file with the analysis "/data/run.d" (row id 1): what the
+/// writer is asked to do, the failure expected from its last step (none when empty) and, after
+/// close(), what a query on the file returns. A failed scenario leaves none of its rows.
+struct InsertCase {
+  char const* label;
+  std::function<void(TimsFeatureWriter&)> act;
+  std::string error;
+  std::string query;
+  Rows rows;
+};
+
+class InsertTest : public FeatureFileTest {
+protected:
+  void run(std::vector<InsertCase> const& cases) {
+    for (auto const& c : cases) {
+      SCOPED_TRACE(c.label);
+      boost::filesystem::remove(path);
+      {
+        TimsFeatureWriter writer = open();
+        if (c.error.empty()) {
+          c.act(writer);
+          EXPECT_FALSE(writer.failed());
+          writer.close();
+        } else {
+          EXPECT_EQ(failure([&] { c.act(writer); }), c.error);
+          EXPECT_TRUE(writer.failed());
+          EXPECT_NE(failure([&] { writer.close(); }), "<none>");
+        }
+      }
+      EXPECT_EQ(Inspector(path).rows(c.query), c.rows);
+    }
+  }
+};
+
+TEST_F(InsertTest, ClustersFeaturesAndTheirMapping) {
+  auto const twoClusters = [](TimsFeatureWriter& w) {
+    w.insertTimsClusters(clusters({cluster(40, 500.0, rawPeaks({500.001, 500.002}), 12), cluster(41, 500.5)}), true);
+  };
+  run({
+      {"cluster rows carry producer ids, analysis row id, bounds and the producer's peak count", twoClusters, "",
+       "SELECT Id, ClusterId, AnalysisId, MZ, MZ_lower, MZ_upper, RT, RT_lower, RT_upper, Mobility, Mobility_lower, "
+       "Mobility_upper, Intensity, RawPeakCount FROM LcTimsMsCluster ORDER BY Id",
+       {{"1", "40", "1", "500.0", "499.99", "500.01", "60.0", "59.0", "61.0", "0.9", "0.85", "0.95", "2040.0", "12"},
+        {"2", "41", "1", "500.5", "500.49", "500.51", "60.0", "59.0", "61.0", "0.9", "0.85", "0.95", "2041.0", "7"}}},
+      {"raw peaks point to the row id of their cluster", twoClusters, "",
+       "SELECT Id, MZ, RT, Mobility, Intensity, ClusterID FROM RawPeaks ORDER BY Id",
+       {{"1", "500.001", "60.5", "0.9", "1000.0", "1"}, {"2", "500.002", "60.5", "0.9", "1000.0", "1"}}},
+      {"raw peaks not wanted: none written, the count kept",
+       [](TimsFeatureWriter& w) { w.insertTimsClusters(clusters({cluster(40, 500.0, rawPeaks({500.001}), 12)}), false); },
+       "", "SELECT (SELECT count(*) FROM RawPeaks), RawPeakCount FROM LcTimsMsCluster", {{"0", "12"}}},
+      {"empty tables write nothing",
+       [](TimsFeatureWriter& w) {
+         w.insertTimsClusters(ClusterTable{}, true);
+         w.insertFeature(FeatureTable{});
+       },
+       "", "SELECT (SELECT count(*) FROM LcTimsMsCluster) + (SELECT count(*) FROM LcTimsMsFeature)", {{"0"}}},
+      {"feature rows and their cluster mapping by row id",
+       [&](TimsFeatureWriter& w) {
+         twoClusters(w);
+         w.insertFeature(features({feature(70, 500.0, 2, {{41, 300.0, false}, {40, 900.0, true}})}));
+       },
+       "",
+       "SELECT f.Id, f.FeatureId, f.AnalysisId, f.MZ, f.MZ_lower, f.Charge, f.Intensity, f.ClusterCount, m.ClusterId, "
+       "m.Monoisotopic, m.Intensity FROM LcTimsMsFeature f JOIN FeatureClusterMapping m ON m.FeatureId = f.Id "
+       "ORDER BY m.rowid",
+       {{"1", "70", "1", "500.0", "499.98", "2", "5000.0", "2", "2", "0", "300.0"},
+        {"1", "70", "1", "500.0", "499.98", "2", "5000.0", "2", "1", "1", "900.0"}}},
+      {"a repeated producer cluster id inserts both rows; the mapping resolves to the later one",
+       [](TimsFeatureWriter& w) {
+         w.insertTimsClusters(clusters({cluster(40, 500.0), cluster(40, 600.0)}), false);
+         w.insertFeature(features({feature(70, 600.0, 1, {{40, 1.0, true}})}));
+       },
+       "", "SELECT (SELECT count(*) FROM LcTimsMsCluster), ClusterId FROM FeatureClusterMapping", {{"2", "2"}}},
+      {"a mapping naming a cluster the analysis does not hold",
+       [&](TimsFeatureWriter& w) {
+         twoClusters(w);
+         w.insertFeature(features({feature(70, 500.0, 2, {{40, 1.0, true}, {99, 1.0, false}})}));
+       },
+       "InvalidId: Invalid clusterId [99] for analysis [/data/run.d]",
+       "SELECT (SELECT count(*) FROM LcTimsMsCluster) + (SELECT count(*) FROM RawPeaks) + "
+       "(SELECT count(*) FROM LcTimsMsFeature) + (SELECT count(*) FROM FeatureClusterMapping)",
+       {{"0"}}},
+      {"a cluster named twice in one feature breaks the mapping's key",
+       [&](TimsFeatureWriter& w) {
+         twoClusters(w);
+         w.insertFeature(features({feature(70, 500.0, 2, {{40, 1.0, true}, {40, 1.0, false}})}));
+       },
+       "sqlite: SQLITE_CONSTRAINT[19]: UNIQUE constraint failed: FeatureClusterMapping.ClusterId, "
+       "FeatureClusterMapping.FeatureId",
+       "SELECT count(*) FROM LcTimsMsFeature", {{"0"}}},
+  });
+}
+
+TEST_F(InsertTest, PrecursorsAndTheirFeatureAssignment) {
+  QuelfInfo const quelf{3000, 0.95, 0.9, 1.0, {3001, 3005}};
+  auto const featuresAndPrecursors = [](TimsFeatureWriter& w) {
+    w.insertTimsClusters(clusters({cluster(40, 500.0)}), false);
+    w.insertFeature(features({feature(70, 500.0, 2, {{40, 1.0, true}}), feature(71, 700.0, 1, {{40, 1.0, false}})}));
+    w.insertPrecursorInformation({precursor(9), precursor(8)});
+  };
+  run({
+      {"precursor without QUELF information: NULL in the four mobility columns, no frames",
+       [](TimsFeatureWriter& w) { w.insertPrecursorInformation({precursor(9)}); }, "",
+       "SELECT Id, PrecursorId, AnalysisId, CollisionEnergyEv, RT, ChargeState, MonoisotopicMz, IsolationMZ, "
+       "IsolationIndex, IsolationWindow_lower, IsolationWindow_upper, FragmentationMode, ParentFrameId, "
+       "PrecursorPeakMobility, Mobility_lower, Mobility_upper, (SELECT count(*) FROM MsmsFrame) FROM Precursor",
+       {{"1", "9", "1", "35.0", "120.5", "2", "600.25", "600.5", "1234.5", "599.5", "601.5", "1", "NULL", "NULL", "NULL",
+         "NULL", "0"}}},
+      {"QUELF precursor: mobility columns and one frame row per MS/MS frame, by precursor row id",
+       [&](TimsFeatureWriter& w) { w.insertPrecursorInformation({precursor(8), precursor(9, quelf)}); }, "",
+       "SELECT p.PrecursorId, p.ParentFrameId, p.PrecursorPeakMobility, p.Mobility_lower, p.Mobility_upper, f.FrameId, "
+       "f.PrecursorId FROM Precursor p JOIN MsmsFrame f ON f.PrecursorId = p.Id ORDER BY f.FrameId",
+       {{"9", "3000", "0.95", "0.9", "1.0", "3001", "2"}, {"9", "3000", "0.95", "0.9", "1.0", "3005", "2"}}},
+      {"assignment rows hold row ids, precursors ascending",
+       [&](TimsFeatureWriter& w) {
+         featuresAndPrecursors(w);
+         w.insertPrecursorFeatureMapping({{9, {71, 70}}, {8, {70}}});
+       },
+       "", "SELECT FeatureId, PrecursorId FROM FeaturePrecursorMapping ORDER BY rowid", {{"1", "2"}, {"2", "1"}, {"1", "1"}}},
+      {"assignment naming an unknown feature",
+       [&](TimsFeatureWriter& w) {
+         featuresAndPrecursors(w);
+         w.insertPrecursorFeatureMapping({{9, {70, 72}}});
+       },
+       "InvalidId: Invalid featureId [72] for analysis [/data/run.d]",
+       "SELECT (SELECT count(*) FROM FeaturePrecursorMapping) + (SELECT count(*) FROM Precursor)", {{"0"}}},
+      {"assignment naming an unknown precursor",
+       [&](TimsFeatureWriter& w) {
+         featuresAndPrecursors(w);
+         w.insertPrecursorFeatureMapping({{10, {70}}});
+       },
+       "InvalidId: Invalid precursorId [10] for analysis [/data/run.d]", "SELECT count(*) FROM LcTimsMsFeature",
+       {{"0"}}},
+      {"a precursor number beyond the signed range names no precursor",
+       [&](TimsFeatureWriter& w) {
+         featuresAndPrecursors(w);
+         w.insertPrecursorFeatureMapping({{std::numeric_limits<std::uint64_t>::max(), {70}}});
+       },
+       "InvalidId: Invalid precursorId [18446744073709551615] for analysis [/data/run.d]",
+       "SELECT count(*) FROM Precursor", {{"0"}}},
+      {"a precursor number beyond the signed range is refused when stored",
+       [](TimsFeatureWriter& w) { w.insertPrecursorInformation({precursor(std::numeric_limits<unsigned long>::max())}); },
+       "sqlite: CPPSQLITE_ERROR[1000]: Error binding int64 param: value out of range", "SELECT count(*) FROM Precursor",
+       {{"0"}}},
+  });
+}
+
+TEST_F(InsertTest, MsmsPeakListsAndChargeStates) {
+  auto const withPrecursors = [](TimsFeatureWriter& w) { w.insertPrecursorInformation({precursor(7), precursor(8)}); };
+  std::string const allMsms =
+      "SELECT (SELECT count(*) FROM MsmsPeaklist), (SELECT count(*) FROM MsmsPeak), "
+      "(SELECT count(*) FROM MsmsPeaklistToPrecursor), (SELECT count(*) FROM DeisotopedChargeState), "
+      "(SELECT count(*) FROM DeisotopedChargeStateToMsmsPeak)";
+  run({
+      {"peak list with peaks, linked to each precursor by row id",
+       [&](TimsFeatureWriter& w) {
+         withPrecursors(w);
+         w.insertMsmsPeaklist(msmsPeaks({{3, 200.0}, {4, 250.0}}), {8, 7});
+       },
+       "",
+       "SELECT l.MsmsPeaklistId, l.PrecursorId, (SELECT group_concat(Id || ':' || MsmsPeaklistId || ':' || MZ || ':' "
+       "|| Intensity, ' ') FROM MsmsPeak) FROM MsmsPeaklistToPrecursor l ORDER BY l.rowid",
+       {{"1", "2", "1:1:200.0:2000.0 2:1:250.0:2500.0"}, {"1", "1", "1:1:200.0:2000.0 2:1:250.0:2500.0"}}},
+      {"empty peak table writes nothing, also with precursors",
+       [&](TimsFeatureWriter& w) {
+         withPrecursors(w);
+         w.insertMsmsPeaklist(msmsPeaks({}), {7, 8});
+       },
+       "", allMsms, {{"0", "0", "0", "0", "0"}}},
+      {"peak list naming an unknown precursor",
+       [&](TimsFeatureWriter& w) {
+         withPrecursors(w);
+         w.insertMsmsPeaklist(msmsPeaks({{3, 200.0}}), {7, 9});
+       },
+       "InvalidId: Invalid precursorId [9] for analysis [/data/run.d]", allMsms, {{"0", "0", "0", "0", "0"}}},
+      {"charge states with peaks: monoisotopic peak and peak links by row id; a repeated peak id maps to the later peak",
+       [&](TimsFeatureWriter& w) {
+         withPrecursors(w);
+         w.insertChargeStates(chargeStates({{400.5, 2, 4u, {4u, 5u}}, {300.0, 0, std::nullopt, {3u}}}),
+                              msmsPeaks({{3, 300.0}, {4, 400.5}, {5, 401.0}, {4, 400.6}}), {8});
+       },
+       "",
+       "SELECT c.Id, c.MZ, c.Intensity, c.Charge, c.MsmsPeaklistId, c.MonoisotopicMsmsPeakId, "
+       "(SELECT group_concat(MsmsPeakId, ' ') FROM (SELECT MsmsPeakId FROM DeisotopedChargeStateToMsmsPeak "
+       "WHERE DeisotopedChargeStateId = c.Id ORDER BY rowid)), (SELECT PrecursorId FROM MsmsPeaklistToPrecursor) "
+       "FROM DeisotopedChargeState c ORDER BY c.Id",
+       {{"1", "400.5", "100.0", "2", "1", "4", "4 3", "2"}, {"2", "300.0", "100.0", "0", "1", "NULL", "1", "2"}}},
+      {"no peaks and no precursors: charge states without a peak list",
+       [](TimsFeatureWriter& w) { w.insertChargeStates(chargeStates({{300.0, 1, std::nullopt, {}}}), msmsPeaks({}), {}); },
+       "",
+       "SELECT (SELECT count(*) FROM MsmsPeaklist), MsmsPeaklistId, MonoisotopicMsmsPeakId FROM DeisotopedChargeState",
+       {{"0", "NULL", "NULL"}}},
+      {"no peaks but precursors: an empty peak list linked to them",
+       [&](TimsFeatureWriter& w) {
+         withPrecursors(w);
+         w.insertChargeStates(chargeStates({}), msmsPeaks({}), {7, 8});
+       },
+       "", "SELECT MsmsPeaklistId, PrecursorId, (SELECT count(*) FROM MsmsPeak) FROM MsmsPeaklistToPrecursor",
+       {{"1", "1", "0"}, {"1", "2", "0"}}},
+      {"without a peak list a monoisotopic peak names nothing",
+       [](TimsFeatureWriter& w) { w.insertChargeStates(chargeStates({{500.25, 1, 3u, {}}}), msmsPeaks({}), {}); },
+       "InvalidId: Invalid monositopic peakId [3] for charge state with mz [500.250000] in analysis [/data/run.d]",
+       allMsms, {{"0", "0", "0", "0", "0"}}},
+      {"a peak index missing from the peak table",
+       [&](TimsFeatureWriter& w) {
+         w.insertChargeStates(chargeStates({{123.4567891, 2, 3u, {3u, 6u}}}), msmsPeaks({{3, 123.45}}), {});
+       },
+       "InvalidId: Invalid peakId [6] for charge state with mz [123.456789] in analysis [/data/run.d]", allMsms,
+       {{"0", "0", "0", "0", "0"}}},
+      {"charge states naming an unknown precursor",
+       [&](TimsFeatureWriter& w) {
+         withPrecursors(w);
+         w.insertChargeStates(chargeStates({{300.0, 1, 3u, {3u}}}), msmsPeaks({{3, 300.0}}), {6});
+       },
+       "InvalidId: Invalid precursorId [6] for analysis [/data/run.d]", allMsms, {{"0", "0", "0", "0", "0"}}},
+  });
+}
+
+TEST_F(InsertTest, ProcessingParameters) {
+  run({
+      {"bound to the analysis or not, in order, texts unchanged",
+       [](TimsFeatureWriter& w) {
+         w.insertProcessingParameters({{"Ms.enable", "true"}, {"Ms.name", "it's \"quoted\"; DROP TABLE Analysis"}},
+                                      true);
+         w.insertProcessingParameters({{"global", ""}}, false);
+       },
+       "", "SELECT Id, Name, ParameterValue, AnalysisId FROM ProcessingParameter ORDER BY Id",
+       {{"1", "Ms.enable", "true", "1"},
+        {"2", "Ms.name", "it's \"quoted\"; DROP TABLE Analysis", "1"},
+        {"3", "global", "", "NULL"}}},
+  });
+}
+
+}  // namespace
+}  // namespace feature_file_test
