@@ -219,6 +219,24 @@ void PerioTab::AddNewElement(ElementPtr const& element) {
 
 void PerioTab::AddNewAtom(ElementPtr const& element) { AddNewElement(element); }
 
+PerioTab::ElementPtr PerioTab::AddOrGetElement(ElementPtr const& element) {
+  if (!element) return element;
+  ExclusiveLock const lock(mutex_);
+  return atoms.emplace(element->symbol, element).first->second;
+}
+
+void PerioTab::AddUserDefinedAtom(std::string const& definition, ElementPtr& out) {
+  // Built outside the lock: the creation looks its components up in this table.
+  ElementPtr created = Element::CreateUserDefinedElement(definition, *this);
+  AddNewElement(created);
+  out = std::move(created);
+}
+
+void PerioTab::AddUserDefinedAtom(std::string const& definition) {
+  ElementPtr ignored;
+  AddUserDefinedAtom(definition, ignored);
+}
+
 void PerioTab::removeElement(ElementCore const& element) {
   ExclusiveLock const lock(mutex_);
   atoms.erase(element.symbol);

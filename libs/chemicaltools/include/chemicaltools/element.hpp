@@ -3,6 +3,8 @@
 #include <chemicaltools/element_core.hpp>
 #include <chemicaltools/isotope_base.hpp>
 
+#include <sumformulaparser/ComponentDefinition.hpp>
+
 #include <boost/shared_ptr.hpp>
 
 #include <cstddef>
@@ -12,6 +14,8 @@
 #include <vector>
 
 namespace qarn::algorithm {
+
+class PerioTab;
 
 /// A chemical element (or pure isotope, user-defined mixture, pseudo atom) with its isotopes,
 /// valences and the masses derived from them.
@@ -115,6 +119,47 @@ public:
   void RemoveAllButOneIsotope(std::size_t index);
   /// A copy of `element` reduced with `RemoveAllButOneIsotope`; `element` is not changed.
   static boost::shared_ptr<Element> CreatePureIsotopeElement(std::size_t index, Element const& element);
+
+  // --- user-defined elements ------------------------------------------------------------------
+  /// A new element made from a definition text: an isotope composition such as
+  /// "C{12,0.9;13,0.1}" or a mixture such as "Xm<0.3C+0.7N>" whose components are table elements
+  /// or isotope compositions. The symbol is the definition text, the hash that of atomic number 0;
+  /// atomic number, valences and valency come from the first component that has valences. The
+  /// table is only read; the element is not entered.
+  ///
+  /// Mixture weighting: with component fractions f1, f2, ... (1.0 when none is written) every
+  /// isotope abundance is the fraction-weighted mean sum(fi * ai) / sum(fi) of the components'
+  /// abundances, isotopes of equal nominal mass are merged into one (its exact mass the
+  /// abundance-weighted mean of theirs), so the abundances add up to 1 and the average mass is the
+  /// fraction-weighted mean of the components' average masses. A single component enters
+  /// unchanged, whatever its fraction.
+  ///
+  /// Every failure is logged at ERROR on "qarn.algorithm.chemicaltools.Element.CreateUserDefinedElement"
+  /// before it is thrown: `NoSuchAtomException` for a text without components (a plain symbol) and
+  /// for a component symbol the table does not hold (an empty one included);
+  /// `InvalidUserDefinitionException` for composition abundances that are all zero, not numbers or
+  /// negative, for a nominal mass the base element lacks, and for mixture fractions that are
+  /// negative or do not add up to a positive number.
+  static boost::shared_ptr<Element> CreateUserDefinedElement(std::string const& definition, PerioTab const& table);
+
+  /// The element of one isotope-composition component: a copy of the table element named by the
+  /// component's symbol, renamed "Mix", whose abundances are those of the composition (isotopes the
+  /// composition does not name get 0; a nominal mass named twice gets the sum). `holder` receives
+  /// the element and is returned. Failures are logged on `channel` and thrown as described for
+  /// `CreateUserDefinedElement`.
+  static boost::shared_ptr<Element> parseUserDefinition(std::vector<sumformula::ComponentDefinition>& definitions,
+                                                        PerioTab const& table, std::string channel,
+                                                        std::string const& definition,
+                                                        boost::shared_ptr<Element> holder,
+                                                        sumformula::ComponentDefinition const& component);
+
+  /// Merges the isotopes of `component` into `element` with the mixture weighting described at
+  /// `CreateUserDefinedElement`: `mergedFractions` is the sum w of the fractions merged before,
+  /// f the component's fraction; the abundances held so far are scaled by w / (w + f), the
+  /// component's by f / (w + f) (both by 1 when w + f is 0: the first component enters unchanged).
+  /// No recalc.
+  static void addFraction(boost::shared_ptr<Element> const& element, boost::shared_ptr<Element> const& component,
+                          double mergedFractions, sumformula::ComponentDefinition const& definition);
 
   // --- fields ----------------------------------------------------------------------------------
   std::vector<int> valences;

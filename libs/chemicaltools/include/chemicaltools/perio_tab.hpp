@@ -97,6 +97,17 @@ public:
   /// Enters the element under its symbol; an existing entry of that symbol wins (no error).
   void AddNewElement(ElementPtr const& element);
   void AddNewAtom(ElementPtr const& element);
+  /// As `AddNewElement`, and returns the element that the table holds under that symbol afterwards:
+  /// the given one, or the one that was there first. The lookup and the insertion are one step
+  /// under the exclusive lock, so threads that race to enter the same symbol all get one object.
+  /// An empty pointer enters nothing and is returned.
+  ElementPtr AddOrGetElement(ElementPtr const& element);
+  /// Builds an element from a user definition text (`Element::CreateUserDefinedElement`, which
+  /// reads this table), stores it in `out` and enters it with `AddNewElement`; an entry of that
+  /// symbol already present stays, yet `out` holds the new element. When the creation throws, `out`
+  /// and the table are unchanged.
+  virtual void AddUserDefinedAtom(std::string const& definition, ElementPtr& out);
+  void AddUserDefinedAtom(std::string const& definition);
   /// Erases the entry keyed by the element's symbol; an absent symbol is no error.
   void removeElement(ElementCore const& element);
   void removeAtom(ElementCore const& element);
