@@ -198,8 +198,11 @@ TEST(UserDefinedElementMixture, TwoComponentsGiveTheFractionWeightedMean) {
     EXPECT_EQ(e->monoMass, 12.0);
     EXPECT_EQ(e->hash, ElementCore::computeHash(k.definition, 0));
   }
-  // Atomic number and valences come from the first component that has valences.
-  EXPECT_EQ(Element::CreateUserDefinedElement("Xm<0.7N+0.3C>", *table)->atomicNumber, 7u);
+  // Atomic number and valences come from the first component that has valences; the hash stays
+  // that of atomic number 0, so permuted definitions share it.
+  auto const nFirst = Element::CreateUserDefinedElement("Xm<0.7N+0.3C>", *table);
+  EXPECT_EQ(nFirst->atomicNumber, 7u);
+  EXPECT_EQ(nFirst->hash, Element::CreateUserDefinedElement("Xm<0.3C+0.7N>", *table)->hash);
   auto const viaXa = Element::CreateUserDefinedElement("Xm<0.5Xa+0.5C>", *table);
   EXPECT_EQ(viaXa->atomicNumber, 6u);
   EXPECT_EQ(viaXa->valences, std::vector<int>{4});
