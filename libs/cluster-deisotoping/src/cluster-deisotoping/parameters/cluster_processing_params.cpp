@@ -1,0 +1,142 @@
+#include <cluster-deisotoping/parameters/cluster_processing_params.hpp>
+
+#include "parameter_checks.hpp"
+
+#include <parameters/i_parameterset.hpp>
+
+#include <locale>
+#include <sstream>
+
+namespace qarn::algorithm::cluster_deisotoping {
+
+void ClusterProcessingParams::getDef(qarn::mavo::IParameterSet& def, bool ionMobility) {
+  if (ionMobility) {
+    def.addParameter("timsRasterClusters",
+                     "internal representation of clusters: as strings or as rasterized \"patches\"", true, false);
+    def.addParameter("timsStringCentroid",
+                     "for TIMS data (string clusters): take intensity and m/z at max. intensity or intensity weighted "
+                     "centroid?",
+                     true, false);
+    def.addParameter("timsVoxelSzRt", "so many positions of underlying RT raster form one raster cell", 2, false);
+    def.addParameter("timsVoxelSzMob", "so many positions of underlying mobility raster form one raster cell", 2,
+                     false);
+    def.addParameter("timsVoxelSzMz", "so many positions of underlying MZ raster form one raster cell", 2, false);
+    def.addParameter("timsFilterSzRt",
+                     "convolution (simple sum) over so many raster cells on retention time axis, used for m/z "
+                     "computation",
+                     3, false);
+    def.addParameter("timsFilterSzMob", "analog to 'timsFilterSzRt' for mobility", 3, false);
+    def.addParameter("timsFilterSzRt2", "like timsFilterSzRt, but used for intensity computation", 3, false);
+    def.addParameter("timsFilterSzMob2", "analog to 'timsFilterSzRt2' for mobility", 3, false);
+    def.addParameter("timsFilterSzMz", "analog to 'timsFilterSzRt' for m/z", 2, false);
+    // The description ends with a blank and has no closing parenthesis.
+    def.addParameter("timsCutoffFraction",
+                     "fuzzy border areas of tims clusters are cut off (so that areas where all intensities are below "
+                     "'timsCutoffFraction' x apex intensity are excluded ",
+                     0.0, false);
+    def.addParameter("timsKSizeMz", "kernel size for m/z filtering (in 2D)", 3, false);
+    def.addParameter("timsDeghosting",
+                     "if true, artifacts from abundant clusters (smaller duplicates at higher and lower MZs) are "
+                     "eliminated",
+                     true, false);
+    def.addParameter("timsDeghostingMultiplier",
+                     "multiply intensity thresholds in deghosting with this factor for sensitivity control", 1.0,
+                     false);
+    def.addParameter("timsSplitDeltaFactor",
+                     "multiply with median of mean cluster intensities to derive delta for splitting", 0.0, false);
+    def.addParameter("timsSplitFactor", "split factor (analog to clusteringSplitFactor) for splitting of tims clusters",
+                     1.38, false);
+    def.addParameter("timsSplitSigmaMob_", "gaussian sigma for mobility smoothing in splitting", 0.0, false);
+    def.addParameter("timsSplitSigmaRt_", "gaussian sigma for RT smoothing in splitting", 0.0, false);
+    def.addParameter("timsMinClusterSizeRt",
+                     "minimum cluster size after splitting (measured in raw data point deltas) on RT axis", 0, false);
+    def.addParameter("timsMinClusterSizeMob", "see 'timsMinClusterSizeRt', same thing for mobility", 0, false);
+    def.addParameter("timsSplittingEnabled", "split tims clusters?", true, false);
+    def.addParameter("rasterDbgTraceRequested", "", false, false);
+    def.addParameter("rasterDbgTraceMz", "", 0.0, false);
+    def.addParameter("rasterDbgTraceRt", "", 0.0, false);
+    def.addParameter("rasterDbgTraceMob", "", 0.0, false);
+  }
+  def.addParameter("clusteringSplitFactor", "needed for cluster splitting", 1.3, false);
+  def.addParameter("splitDeltaFactor",
+                   "multiply double of standard deviation (at highest intensity where minMaxSplitDelta is needed to "
+                   "prevent wrong splits) with this factor to get minMaxSplitDelta for cluster splitting",
+                   0.0, false);
+  def.addParameter("minClusterSize", "minimum cluster size (needed for splitting)", 2, false);
+  def.addParameter("smoothTraceSigma", "smooth intensities (gaussian sigma), 0 means no smoothing", 0.0, false);
+  def.addParameter("smoothTraceSigmaMz", "same as 'smoothTraceSigma' but for m/z values", 0.0, false);
+  def.addParameter("parallelClusterProcessing", "enable parallel processing", true, false);
+}
+
+void ClusterProcessingParams::set(qarn::mavo::IParameterSet const& ps, bool ionMobility) {
+  auto getDouble = [&](char const* key) { return ps.getParameterValue<double>(key); };
+  auto getFloat = [&](char const* key) { return static_cast<float>(ps.getParameterValue<double>(key)); };
+  auto getBool = [&](char const* key) { return ps.getParameterValue<bool>(key); };
+
+  if (ionMobility) {
+    TimsRasterizationParams& r = rasterization;
+    RasterSplitParams& s = rasterization.rasterSplit;
+    timsRasterClusters = getBool("timsRasterClusters");
+    timsStringCentroid = getBool("timsStringCentroid");
+    // Cell, filter and kernel sizes below 1 make the raster axes and filter windows never end.
+    r.timsVoxelSzRt = detail::atLeast(ps, "timsVoxelSzRt", 1);
+    r.timsVoxelSzMob = detail::atLeast(ps, "timsVoxelSzMob", 1);
+    r.timsVoxelSzMz = detail::atLeast(ps, "timsVoxelSzMz", 1);
+    r.timsFilterSzRt = detail::atLeast(ps, "timsFilterSzRt", 1);
+    r.timsFilterSzMob = detail::atLeast(ps, "timsFilterSzMob", 1);
+    r.timsFilterSzRt2 = detail::atLeast(ps, "timsFilterSzRt2", 1);
+    r.timsFilterSzMob2 = detail::atLeast(ps, "timsFilterSzMob2", 1);
+    r.timsFilterSzMz = detail::atLeast(ps, "timsFilterSzMz", 1);
+    r.timsCutoffFraction = getFloat("timsCutoffFraction");
+    r.timsKSizeMz = detail::atLeast(ps, "timsKSizeMz", 1);
+    r.timsDeghosting = getBool("timsDeghosting");
+    r.timsDeghostingMultiplier = getFloat("timsDeghostingMultiplier");
+    s.timsSplitDeltaFactor = getFloat("timsSplitDeltaFactor");
+    s.timsSplitFactor = getFloat("timsSplitFactor");
+    s.timsSplitSigmaMob_ = getDouble("timsSplitSigmaMob_");
+    s.timsSplitSigmaRt_ = getDouble("timsSplitSigmaRt_");
+    s.timsMinClusterSizeRt = detail::atLeast(ps, "timsMinClusterSizeRt", 0);
+    s.timsMinClusterSizeMob = detail::atLeast(ps, "timsMinClusterSizeMob", 0);
+    s.timsSplittingEnabled = getBool("timsSplittingEnabled");
+    r.rasterDbgTraceRequested = getBool("rasterDbgTraceRequested");
+    r.rasterDbgTraceMz = getDouble("rasterDbgTraceMz");
+    r.rasterDbgTraceRt = getFloat("rasterDbgTraceRt");
+    r.rasterDbgTraceMob = getFloat("rasterDbgTraceMob");
+  }
+  stringSplit.clusteringSplitFactor = getDouble("clusteringSplitFactor");
+  stringSplit.splitDeltaFactor = getDouble("splitDeltaFactor");
+  // A negative size would become an enormous unsigned minimum.
+  stringSplit.minClusterSize = static_cast<std::uint64_t>(detail::atLeast(ps, "minClusterSize", 0));
+  smoothTraceSigma = getFloat("smoothTraceSigma");
+  smoothTraceSigmaMz = getFloat("smoothTraceSigmaMz");
+  parallelClusterProcessing = getBool("parallelClusterProcessing");
+}
+
+std::string ClusterProcessingParams::toString() const {
+  TimsRasterizationParams const& r = rasterization;
+  RasterSplitParams const& s = rasterization.rasterSplit;
+  auto const widened = [](float v) { return static_cast<double>(v); };
+  std::ostringstream o;
+  o.imbue(std::locale::classic());
+  o << "deisotoping cluster processing parameters: { timsRasterClusters: " << timsRasterClusters
+    << ", timsStringCentroid: " << timsStringCentroid << ", timsVoxelSzRt: " << r.timsVoxelSzRt
+    << ", timsVoxelSzMob: " << r.timsVoxelSzMob << ", timsVoxelSzMz: " << r.timsVoxelSzMz
+    << ", timsFilterSzRt: " << r.timsFilterSzRt << ", timsFilterSzMob: " << r.timsFilterSzMob
+    << ", timsFilterSzRt2: " << r.timsFilterSzRt2 << ", timsFilterSzMob2: " << r.timsFilterSzMob2
+    << ", timsFilterSzMz: " << r.timsFilterSzMz << ", timsCutoffFraction: " << widened(r.timsCutoffFraction)
+    << ", timsKSizeMz: " << r.timsKSizeMz << ", timsDeghosting: " << r.timsDeghosting
+    << ", timsDeghostingMultiplier: " << widened(r.timsDeghostingMultiplier)
+    << ", timsSplitDeltaFactor: " << widened(s.timsSplitDeltaFactor)
+    << ", timsSplitFactor: " << widened(s.timsSplitFactor) << ", timsSplitSigmaMob_: " << s.timsSplitSigmaMob_
+    << ", timsSplitSigmaRt_: " << s.timsSplitSigmaRt_ << ", timsMinClusterSizeRt: " << s.timsMinClusterSizeRt
+    << ", timsMinClusterSizeMob: " << s.timsMinClusterSizeMob << ", timsSplittingEnabled: " << s.timsSplittingEnabled
+    << ", rasterDbgTraceRequested: " << r.rasterDbgTraceRequested << ", rasterDbgTraceMz: " << r.rasterDbgTraceMz
+    << ", rasterDbgTraceRt: " << widened(r.rasterDbgTraceRt) << ", rasterDbgTraceMob: " << widened(r.rasterDbgTraceMob)
+    << ", clusteringSplitFactor: " << stringSplit.clusteringSplitFactor
+    << ", splitDeltaFactor: " << stringSplit.splitDeltaFactor << ", minClusterSize: " << stringSplit.minClusterSize
+    << ", smoothTraceSigma: " << widened(smoothTraceSigma) << ", smoothTraceSigmaMz: " << widened(smoothTraceSigmaMz)
+    << ", parallelClusterProcessing: " << parallelClusterProcessing << "}";
+  return o.str();
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping
