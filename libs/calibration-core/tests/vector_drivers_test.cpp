@@ -1,0 +1,363 @@
+// The vector and range forms of every model: identical bits to the scalar conversions on one and on
+// four OpenMP threads and inside an enclosing parallel region; the serial and parallel paths and how
+// each reports a failing element; empty and shrinking destinations; ranges; the element-count limit.
+
+#include "calibration_test_support.hpp"
+#include "model_test_support.hpp"
+
+#include "utilities/TransformationFunctors.hpp"
+
+#include <boost/numeric/conversion/converter_policies.hpp>
+
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace qarn::calibration;
+using namespace qarn::calibration::test;
+
+namespace {
+
+char const* const kFailed = "Transformation failed, most likely due to bad calibration constants.";
+char const* const kComplex = "complex valued solution in computation due to invalid calibration constants/value range";
+
+/// Sets the OpenMP thread count of the calling thread for one scope.
+class OmpThreads {
+public:
+  explicit OmpThreads(int n) : previous_(omp_get_max_threads()) { omp_set_num_threads(n); }
+  ~OmpThreads() { omp_set_num_threads(previous_); }
+
+private:
+  int previous_;
+};
+
+/// Values on both sides of the models' origins (flight time c0 = 150 ns, mass -dm = -2) and across
+/// the digitizer grid, with a few exact edge values.
+std::vector<double> mixedValues(std::size_t n, double low, double high, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(low, high);
+  std::vector<double> v{0.0, -0.0, 150.0, -2.0, 2000.0, 1.0};
+  while (v.size() < n) v.push_back(u(rng));
+  return v;
+}
+
+template <class T>
+void expectSameBits(std::vector<T> const& actual, std::vector<T> const& expected, std::string const& what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if constexpr (std::is_same_v<T, double>) {
+      ASSERT_EQ(bitsOf(actual[i]), bitsOf(expected[i])) << what << " element " << i << ": " << actual[i] << " vs " << expected[i];
+    } else {
+      ASSERT_EQ(actual[i], expected[i]) << what << " element " << i;
+    }
+  }
+}
+
+/// Every vector and range form of `t` against its scalar form, element by element.
+void checkAllForms(ICalibrationTransformator const& t, std::string const& label) {
+  std::size_t const n = 1000;
+  std::vector<double> const masses = mixedValues(n, -50.0, 3000.0, 1);
+  std::vector<double> const raws = mixedValues(n, 100.0, 60000.0, 2);
+  std::vector<double> const dIndices = mixedValues(n, -10.0, 200000.0, 3);
+  std::vector<int> indices;
+  for (std::size_t i = 0; i < n; ++i) indices.push_back(static_cast<int>(i * 197) - 500);
+
+  using D = std::function<double(double)>;
+  using VD = std::function<void(std::vector<double> const&, std::vector<double>&)>;
+  using VI = std::function<void(std::vector<double>&)>;
+  struct DoubleForm {
+    char const* name;
+    std::vector<double> const* input;
+    D scalar;
+    VD sourceDest;
+    VI inPlace;
+  };
+  std::vector<DoubleForm> const forms{
+      {"MassToRaw", &masses, [&](double v) { return t.MassToRaw(v); }, [&](auto const& s, auto& d) { t.MassToRaw(s, d); },
+       [&](auto& v) { t.MassToRaw(v); }},
+      {"RawToMass", &raws, [&](double v) { return t.RawToMass(v); }, [&](auto const& s, auto& d) { t.RawToMass(s, d); },
+       [&](auto& v) { t.RawToMass(v); }},
+      {"MassToDIndex", &masses, [&](double v) { return t.MassToDIndex(v); }, [&](auto const& s, auto& d) { t.MassToDIndex(s, d); },
+       [&](auto& v) { t.MassToDIndex(v); }},
+      {"DIndexToMass", &dIndices, [&](double v) { return t.DIndexToMass(v); }, [&](auto const& s, auto& d) { t.DIndexToMass(s, d); },
+       [&](auto& v) { t.DIndexToMass(v); }},
+      {"DIndexToRaw", &dIndices, [&](double v) { return t.DIndexToRaw(v); }, [&](auto const& s, auto& d) { t.DIndexToRaw(s, d); },
+       [&](auto& v) { t.DIndexToRaw(v); }},
+      {"RawToDIndex", &raws, [&](double v) { return t.RawToDIndex(v); }, [&](auto const& s, auto& d) { t.RawToDIndex(s, d); },
+       [&](auto& v) { t.RawToDIndex(v); }},
+  };
+  for (DoubleForm const& f : forms) {
+    std::vector<double> expected;
+    for (double v : *f.input) expected.push_back(f.scalar(v));
+    std::vector<double> dest(3, 7.0);
+    f.sourceDest(*f.input, dest);
+    expectSameBits(dest, expected, label + " " + f.name + " source/destination");
+    std::vector<double> inPlace = *f.input;
+    f.inPlace(inPlace);
+    expectSameBits(inPlace, expected, label + " " + f.name + " in place");
+  }
+
+  std::vector<int> expectedIndices;
+  for (double m : masses) expectedIndices.push_back(t.MassToIndex(m));
+  std::vector<int> gotIndices;
+  t.MassToIndex(masses, gotIndices);
+  expectSameBits(gotIndices, expectedIndices, label + " MassToIndex");
+  expectedIndices.clear();
+  for (double r : raws) expectedIndices.push_back(t.RawToIndex(r));
+  t.RawToIndex(raws, gotIndices);
+  expectSameBits(gotIndices, expectedIndices, label + " RawToIndex");
+
+  std::vector<double> expected;
+  for (int i : indices) expected.push_back(t.IndexToMass(i));
+  std::vector<double> got;
+  t.IndexToMass(indices, got);
+  expectSameBits(got, expected, label + " IndexToMass of indices");
+  expected.clear();
+  for (int i : indices) expected.push_back(t.IndexToRaw(i));
+  t.IndexToRaw(indices, got);
+  expectSameBits(got, expected, label + " IndexToRaw of indices");
+
+  for (int count : {1, 7, 8, 5000}) {
+    expected.clear();
+    for (int i = -3; i < -3 + count; ++i) expected.push_back(t.IndexToMass(i));
+    got.assign(2, 1.0);
+    t.IndexToMass(-3, -3 + count - 1, got);
+    expectSameBits(got, expected, label + " IndexToMass range of " + std::to_string(count));
+  }
+}
+
+/// TOF1 quadratic with A1 = 1 and A2 = -0.01 on the grid raw = index: raw values farther than 25
+/// from c0 = 0 have no mass.
+CalibrationTransformatorTOFQuadratic failingModel() { return tof1Quadratic(0.0, 1e12, -0.01); }
+
+/// 0, 1, 2, ... with the value 30 (no mass) at `bad`.
+std::vector<double> rawsWithFailureAt(std::size_t n, std::size_t bad) {
+  std::vector<double> v;
+  for (std::size_t i = 0; i < n; ++i) v.push_back(static_cast<double>(i % 20));
+  v[bad] = 30.0;
+  return v;
+}
+
+/// A vector that claims more elements than one call may convert; it has no storage.
+struct HugeVector {
+  using value_type = double;
+  std::size_t size() const { return std::size_t{1} << 31; }
+  bool empty() const { return false; }
+  double& operator[](std::size_t) {
+    ADD_FAILURE() << "an element was touched";
+    return dummy;
+  }
+  double const& operator[](std::size_t) const {
+    ADD_FAILURE() << "an element was touched";
+    return dummy;
+  }
+  void resize(std::size_t) { ADD_FAILURE() << "the destination was resized"; }
+  double dummy = 0.0;
+};
+
+}  // namespace
+
+TEST(VectorForms, MatchTheScalarConversionsBitForBitOnOneAndFourThreads) {
+  for (NamedModel const& m : allModels()) {
+    for (int threads : {1, 4}) {
+      OmpThreads scope(threads);
+      checkAllForms(*m.model, m.name + " on " + std::to_string(threads) + " thread(s)");
+    }
+  }
+}
+
+TEST(VectorForms, InsideAParallelRegionRunSeriallyWithTheSameResults) {
+  OmpThreads scope(2);
+  auto const models = allModels();
+  // Each thread of an enclosing team converts on its own: the drivers must not open a nested
+  // region, and a failing element reports its own error.
+  int failures = 0;
+#pragma omp parallel reduction(+ : failures)
+  {
+    EXPECT_TRUE(omp_in_parallel());
+    if (omp_get_thread_num() == 0) {
+      for (NamedModel const& m : models) checkAllForms(*m.model, m.name + " nested");
+    }
+    std::vector<double> raws = rawsWithFailureAt(500, 400);
+    if (messageOf<std::logic_error>([&] { failingModel().RawToMass(raws); }) != kComplex) ++failures;
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+TEST(VectorForms, SerialAndParallelPathsReportAFailingElementDifferently) {
+  CalibrationTransformatorTOFQuadratic const t = failingModel();
+  struct Case {
+    char const* name;
+    int threads;
+    std::function<void()> run;
+    std::string message;
+  };
+  auto inPlace = [&t](std::size_t n) {
+    return [&t, n] {
+      std::vector<double> v = rawsWithFailureAt(n, n / 2);
+      t.RawToMass(v);
+    };
+  };
+  auto sourceDest = [&t](std::size_t n) {
+    return [&t, n] {
+      std::vector<double> out;
+      t.RawToMass(rawsWithFailureAt(n, n / 2), out);
+    };
+  };
+  auto range = [&t](int first, int last) {
+    return [&t, first, last] {
+      std::vector<double> out;
+      t.IndexToMass(first, last, out);
+    };
+  };
+  std::vector<Case> const cases{
+      {"in place, 99 elements", 4, inPlace(99), kComplex},
+      {"in place, 100 elements", 4, inPlace(100), kFailed},
+      {"in place, 100 elements, one thread", 1, inPlace(100), kFailed},
+      {"source/destination, 99 elements", 4, sourceDest(99), kComplex},
+      {"source/destination, 100 elements", 4, sourceDest(100), kFailed},
+      {"source/destination, 100 elements, one thread", 1, sourceDest(100), kComplex},
+      {"range of 7 indices", 4, range(20, 26), kComplex},
+      {"range of 8 indices", 4, range(20, 27), kFailed},
+      {"range of 8 indices, one thread", 1, range(20, 27), kFailed},
+      {"scalar index form", 4, [&t] { t.IndexToMass(30); }, kComplex},
+      {"index vector", 4, [&t] {
+         std::vector<double> out;
+         t.IndexToMass(std::vector<int>(200, 26), out);
+       },
+       kFailed},
+      {"mass width of a window that needs index 0", 4, [] { tof1Quadratic(0.0, 1e12, -0.01, {30.0, 1.0}).MassWidthToIndex(10.0, 1.0); },
+       kComplex},
+  };
+  for (Case const& c : cases) {
+    OmpThreads scope(c.threads);
+    if (c.message == kFailed) {
+      EXPECT_EQ(messageOf<std::runtime_error>(c.run), c.message) << c.name;
+      try {
+        c.run();
+      } catch (std::runtime_error const& e) {
+        EXPECT_TRUE(hasStackTrace(e)) << c.name;
+      }
+    } else {
+      EXPECT_EQ(messageOf<std::logic_error>(c.run), c.message) << c.name;
+    }
+  }
+}
+
+TEST(VectorForms, ElementsBeforeAFailureKeepTheirNewValuesTheOthersTheirOld) {
+  CalibrationTransformatorTOFQuadratic const t = failingModel();
+  std::vector<double> v = rawsWithFailureAt(99, 40);
+  std::vector<double> const original = v;
+  EXPECT_THROW(t.RawToMass(v), std::logic_error);
+  for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(v[i], t.RawToMass(original[i])) << i;
+  for (std::size_t i = 40; i < v.size(); ++i) EXPECT_EQ(v[i], original[i]) << i;
+
+  std::vector<double> range{-1.0};
+  EXPECT_THROW(t.IndexToMass(20, 26, range), std::logic_error);
+  ASSERT_EQ(range.size(), 6u) << "the serial range appends up to the failing index";
+  EXPECT_EQ(range.back(), t.IndexToMass(25));
+
+  // In parallel every element is either converted or untouched, whatever the schedule.
+  OmpThreads scope(4);
+  std::vector<double> big = rawsWithFailureAt(10000, 5000);
+  std::vector<double> const before = big;
+  EXPECT_THROW(t.RawToMass(big), std::runtime_error);
+  EXPECT_EQ(big[5000], 30.0);
+  for (std::size_t i = 0; i < big.size(); ++i) {
+    if (i == 5000) continue;
+    ASSERT_TRUE(big[i] == before[i] || big[i] == t.RawToMass(before[i])) << i;
+  }
+}
+
+TEST(VectorForms, DestinationTakesTheSourceLength) {
+  for (int threads : {1, 4}) {
+    OmpThreads scope(threads);
+    CalibrationTransformatorTOF2Cubic const t = tof2Cubic(150.0, 4e5, 1e-3, 1e-7, 2.0);
+    std::vector<double> dest(500, 3.0);
+    t.RawToMass(std::vector<double>{}, dest);
+    EXPECT_TRUE(dest.empty()) << "an empty source empties the destination";
+    dest.assign(500, 3.0);
+    t.MassToRaw(std::vector<double>(150, 100.0), dest);
+    ASSERT_EQ(dest.size(), 150u) << "a longer destination is shortened";
+    EXPECT_EQ(dest.back(), t.MassToRaw(100.0));
+    std::vector<int> idx(3, 9);
+    t.MassToIndex(std::vector<double>{}, idx);
+    EXPECT_TRUE(idx.empty());
+    std::vector<double> empty;
+    t.RawToMass(empty);
+    EXPECT_TRUE(empty.empty());
+    // Source and destination may be one vector.
+    std::vector<double> same(300, 500.0);
+    t.MassToRaw(same, same);
+    EXPECT_EQ(same[299], t.MassToRaw(500.0));
+  }
+}
+
+TEST(RangeForm, BoundsAndReversedRange) {
+  CalibrationTransformatorTOFLinear const t = tof1Linear(0.0, 1e12);
+  std::vector<double> out(4, 1.0);
+  t.IndexToMass(5, 5, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0], 25.0);
+
+  out.assign(4, 1.0);
+  try {
+    t.IndexToMass(5, 4, out);
+    FAIL() << "a reversed range was accepted";
+  } catch (std::invalid_argument const& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Qarn::CCO::Functors::RangeTransformation(TTransformationFunctor transFunctor, boost::int32_t first, boost::int32_t "
+              "last, TDest & dest): invalid transformation: range invalid: last < first with last = 4 and first = 5");
+    EXPECT_TRUE(hasStackTrace(e));
+  }
+  EXPECT_EQ(out, std::vector<double>(4, 1.0)) << "a refused range leaves the destination alone";
+
+  // The ends of the int range: the count is formed without overflow.
+  t.IndexToMass(std::numeric_limits<int>::max() - 9, std::numeric_limits<int>::max(), out);
+  ASSERT_EQ(out.size(), 10u);
+  EXPECT_EQ(out[9], t.IndexToMass(std::numeric_limits<int>::max()));
+  t.IndexToMass(std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 2, out);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], t.IndexToMass(std::numeric_limits<int>::min()));
+}
+
+TEST(ElementCount, MoreThanTwoToThe31MinusOneElementsAreRefusedInEveryForm) {
+  std::string const message = "Transformation of 2147483648 elements refused: one call converts at most 2147483647 elements.";
+  auto identity = [](double v) { return v; };
+  auto expectRefused = [&](std::function<void()> const& run, char const* form) {
+    try {
+      run();
+      ADD_FAILURE() << form << ": no exception";
+    } catch (boost::numeric::positive_overflow const& e) {
+      EXPECT_EQ(std::string(e.what()), message) << form;
+    }
+  };
+  for (int threads : {1, 4}) {
+    OmpThreads scope(threads);
+    HugeVector huge;
+    expectRefused([&] { Functors::BatchTransformation(identity, huge); }, "in place");
+    std::vector<double> dest(3, 1.0);
+    expectRefused([&] { Functors::BatchTransformation(identity, static_cast<HugeVector const&>(huge), dest); }, "source/destination");
+    EXPECT_EQ(dest.size(), 3u) << "the destination is not resized";
+
+    CalibrationTransformatorTOFLinear const t = tof1Linear(0.0, 1e12);
+    std::vector<double> out(2, 1.0);
+    expectRefused([&] { t.IndexToMass(0, std::numeric_limits<int>::max(), out); }, "range");
+    EXPECT_EQ(out.size(), 2u);
+    try {
+      t.IndexToMass(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), out);
+      ADD_FAILURE() << "full int range: no exception";
+    } catch (boost::numeric::positive_overflow const& e) {
+      EXPECT_EQ(std::string(e.what()), "Transformation of 4294967296 elements refused: one call converts at most 2147483647 elements.");
+      EXPECT_TRUE(hasStackTrace(e));
+    }
+  }
+}
