@@ -160,3 +160,20 @@ TEST(AllModels, CopiesKeepTheOffsetConvertAlikeAndAreEqual) {
     EXPECT_EQ(bitsOf(copy->IndexToMass(4321)), bitsOf(m.model->IndexToMass(4321))) << m.name;
   }
 }
+
+TEST(AllModels, FoldingTheIndexOffsetKeepsEveryIndexConversion) {
+  for (NamedModel const& m : allModels()) {
+    std::vector<double> before;
+    m.model->IndexToMass(-100, 100000, before);
+    double const rawBefore = m.model->IndexToRaw(5);
+    int const indexBefore = m.model->MassToIndex(922.5);
+    m.model->AssimilateIndexOffset();
+    EXPECT_EQ(m.model->GetIndexOffset(), 0.0) << m.name;
+    EXPECT_EQ(m.model->IndexToRaw(5), rawBefore) << m.name;
+    EXPECT_EQ(m.model->MassToIndex(922.5), indexBefore) << m.name;
+    std::vector<double> after;
+    m.model->IndexToMass(-100, 100000, after);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) ASSERT_NEAR(after[i], before[i], 1e-12 * std::fabs(before[i])) << m.name << " " << i;
+  }
+}

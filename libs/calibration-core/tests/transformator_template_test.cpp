@@ -198,6 +198,31 @@ TEST(Transformator, EqualityComparesRecordsOfTheSameClassOnly) {
   }
 }
 
+TEST(Transformator, EqualityNeedsTheOtherModelsRecords) {
+  // A model of the same class whose getters hand out nothing (as a faulty subclass might).
+  class WithoutRecords : public CalibrationTransformatorTOFLinear {
+  public:
+    WithoutRecords(bool functional, bool physical)
+        : CalibrationTransformatorTOFLinear(tof1Linear(0.0, 1e12)), functional_(functional), physical_(physical) {}
+    ICalibrationConstantsFunctionalPtr GetFunctionalConstants() const override {
+      return functional_ ? CalibrationTransformatorTOFLinear::GetFunctionalConstants() : nullptr;
+    }
+    ICalibrationConstantsPhysicalPtr GetPhysicalConstants() const override {
+      return physical_ ? CalibrationTransformatorTOFLinear::GetPhysicalConstants() : nullptr;
+    }
+
+  private:
+    bool functional_;
+    bool physical_;
+  };
+  CalibrationTransformatorTOFLinear const t = tof1Linear(0.0, 1e12);
+  EXPECT_EQ(messageOf<std::logic_error>([&] { t.Equals(WithoutRecords(false, true)); }),
+            "The 'other' transformator has null functional constants.");
+  EXPECT_EQ(messageOf<std::logic_error>([&] { t.Equals(WithoutRecords(true, false)); }),
+            "The 'other' transformator has null physical constants.");
+  EXPECT_FALSE(tof1Linear(1.0, 1e12).Equals(WithoutRecords(true, false))) << "unequal functional constants decide first";
+}
+
 TEST(Transformator, ConstructionFailures) {
   EXPECT_EQ(messageOf<std::invalid_argument>([] { CalibrationTransformatorTOFLinear(nullptr, createCalibrationConstantsPhysicalTOF()); }),
             "clone(boost::shared_ptr<T>) expects a non-null pointer");
