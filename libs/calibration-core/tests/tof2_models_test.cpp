@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -192,6 +193,49 @@ TEST(TOF2Cubic, ThreeFixedCorrectionStepsWithAFloorOf20ForThePrediction) {
   double const y2 = y1 - (P(y1) - 5.0) / ySlope;
   double const y3 = y2 - (P(y2) - 5.0) / ySlope;
   EXPECT_GT(std::fabs(y3 * y3 - x3 * x3), 1e-9);
+}
+
+TEST(TOF2Cubic, InverseFollowsItsStepsBitForBit) {
+  // The inverse written out step by step, every polynomial value taken at the signed root of the
+  // iterate's signed square; the model may skip that round trip only where it changes no bit.
+  struct Constants {
+    double c0, c1, c2, c3, dm;
+  };
+  auto reference = [](Constants const& k, double t) {
+    double const a1 = 1e12 / k.c1;
+    double const sigma = a1 < 0 ? -1.0 : 1.0;
+    double const b = a1 >= 0 ? std::sqrt(a1) : -std::sqrt(-a1);
+    auto signedSquare = [](double x) { return x < 0 ? -(x * x) : x * x; };
+    auto signedRoot = [](double v) { return v < 0 ? -std::sqrt(-v) : std::sqrt(v); };
+    auto P = [&](double x) {
+      double const u = signedRoot(signedSquare(x));
+      return ((k.c3 * u + k.c2) * u + b) * u + k.c0;
+    };
+    double const D = t < k.c0 ? a1 - (t - k.c0) * 4 * k.c2 : a1 - 4 * (k.c0 - t) * k.c2;
+    if (D < 0) return std::numeric_limits<double>::quiet_NaN();
+    double x = (k.c0 - t) / (-0.5 * (sigma * std::sqrt(D) + b));
+    if (x > 0 && !(k.c3 == 0)) {
+      double const p0 = P(x);
+      double const x1 = x * t / (p0 > 20.0 ? p0 : 20.0);
+      double const e = (3 * k.c3 * x1 + 2 * k.c2) * x1 + b;
+      double const x2 = x1 - (P(x1) - t) / e;
+      x = x2 - (P(x2) - t) / e;
+    }
+    return signedSquare(x) - k.dm;
+  };
+  std::vector<Constants> const sets{{150.0, 4e5, 1e-3, 1e-7, 2.0}, {0.0, 1e12, 0.0, 1e-3, 0.0}, {150.0, 4e5, 1e-3, 1e-2, -1.0},
+                                    {-20.0, 3e5, 2e-4, -3e-8, 0.5}};
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> exponent(-320.0, 308.0);
+  for (Constants const& k : sets) {
+    CalibrationTransformatorTOF2Cubic const t = tof2Cubic(k.c0, k.c1, k.c2, k.c3, k.dm);
+    for (int i = 0; i < 100000; ++i) {
+      double const raw = (i % 2 == 0 ? 1.0 : -1.0) * std::pow(10.0, exponent(rng)) + (i % 3 == 0 ? k.c0 : 0.0);
+      double const expected = reference(k, raw);
+      if (std::isnan(expected)) continue;  // no real solution: the model throws
+      ASSERT_EQ(bitsOf(t.RawToMass(raw)), bitsOf(expected)) << "raw " << raw << " c3 " << k.c3;
+    }
+  }
 }
 
 TEST(TOF2Cubic, NegativeC2LimitsTheRawValuesInEveryForm) {

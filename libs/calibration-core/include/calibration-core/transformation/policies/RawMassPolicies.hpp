@@ -175,9 +175,15 @@ public:
 
 private:
   double polynomial(double x) const { return ((a3_ * x + a2_) * x + b_) * x + a0_; }
-  // The forward polynomial at the iterate as a mass would give it: the root of its signed square,
-  // which is the iterate itself unless the square overflows or underflows.
-  double polynomialAtRoundTrip(double x) const { return polynomial(S::Forward(S::Inverse(x))); }
+  // The forward polynomial at the iterate as a mass would give it: the root of its signed square.
+  // In binary floating point sqrt(x * x) is exactly |x| unless the square overflows or underflows,
+  // so inside 2^-511 <= |x| <= 2^511 the iterate itself is used (same bits, three roots fewer per
+  // value); outside, and for NaN, the round trip is taken as it is.
+  double polynomialAtRoundTrip(double x) const {
+    double const magnitude = std::fabs(x);
+    if (magnitude >= 0x1p-511 && magnitude <= 0x1p511) return polynomial(x);
+    return polynomial(S::Forward(S::Inverse(x)));
+  }
 
   double a0_ = 0.0;
   double a2_ = 0.0;
