@@ -1,6 +1,7 @@
 #include <zvx-cmdline2/program_entry.hpp>
 
 #include <zvx-cmdline2/cmdline2.hpp>
+#include <zvx-cmdline2/openmp_thread_limit.hpp>
 
 #include <cmdline/exit_exception.hpp>
 #include <mavo/nodes/top_level_workflow.hpp>
@@ -10,8 +11,6 @@
 #include <sqlite/cppsqlite3_exception.hpp>
 
 #include <boost/exception/diagnostic_information.hpp>
-
-#include <omp.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +48,8 @@ bool is4d(int& argc, char**& argv) {
 
 int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflow) {
   auto logger = qarn::logging::Logger::getLogger("qarn.zvx.cmdline");
-  omp_set_num_threads(1);
+  // Numerical kernels run serially inside the node bodies; the task pool gives the parallelism.
+  OpenMpThreadLimit const openMpLimit(1);
   try {
     bool const fourD = is4d(argc, argv);
     std::unique_ptr<qarn::mavo::TopLevelWorkflow> workflow = makeWorkflow(fourD);

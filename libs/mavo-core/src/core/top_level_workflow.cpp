@@ -4,11 +4,16 @@
 
 #include <mavo/nodes/on_destruction.hpp>
 #include <mavo/nodes/scoped_log.hpp>
+#include <mavo/nodes/worker_thread_initializer.hpp>
 
 #include <qarn/diag/throw.hpp>
 
+#include <oneapi/tbb/task_scheduler_observer.h>
+
 #include <chrono>
+#include <functional>
 #include <future>
+#include <optional>
 #include <stdexcept>
 
 namespace qarn::mavo {
@@ -19,6 +24,22 @@ using qarn::logging::LoggerStream;
 namespace {
 
 constexpr std::chrono::milliseconds joinPollInterval(1);
+
+/// Runs the worker-thread initializer on every task-pool thread that joins the arena of the thread
+/// that activates it (the graph runs in the arena of its execution thread).
+class WorkerInitObserver final : public tbb::task_scheduler_observer {
+public:
+  explicit WorkerInitObserver(std::function<void()> initializer) : initializer_(std::move(initializer)) {
+    observe(true);
+  }
+  ~WorkerInitObserver() override { observe(false); }
+  WorkerInitObserver(WorkerInitObserver const&) = delete;
+  WorkerInitObserver& operator=(WorkerInitObserver const&) = delete;
+  void on_scheduler_entry(bool /*isWorker*/) override { initializer_(); }
+
+private:
+  std::function<void()> initializer_;
+};
 
 }  // namespace
 
@@ -125,6 +146,11 @@ void TopLevelWorkflow::runExecutionThread() {
     in.executing.store(false, std::memory_order_seq_cst);
     if (in.eventQueue.isOpen()) in.eventQueue.close();
   });
+  std::optional<WorkerInitObserver> workerInit;
+  if (auto initializer = getWorkerThreadInitializer()) {
+    initializer();
+    workerInit.emplace(std::move(initializer));
+  }
   startSending();
   // wait_for_all enters the graph's own arena and takes part in its tasks until none is left.
   in.graph.wait_for_all();
