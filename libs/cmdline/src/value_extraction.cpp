@@ -23,19 +23,18 @@ namespace {
 // Blank characters a formatted stream extraction skips (classic locale).
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Length of the number token at the start of `s`: the characters a formatted extraction
-// would take for this type. Whatever follows the token is a second value.
+// would take for this type. Whatever follows the token is a second value. A formatted stream
+// read takes no word for a number, so "nan", "inf" and "infinity" give no token and are refused
+// (a NaN threshold would silently disable every comparison with it); list elements have their
+// own grammar, which keeps those words.
 template <class T>
 std::size_t numberTokenLength(std::string_view s) {
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  if (i == s.size() || !(isDigit(s[i]) || (std::is_floating_point_v<T> && s[i] == '.'))) return 0;
   if constexpr (std::is_floating_point_v<T>) {
-    if (i < s.size() && isAlpha(s[i])) {  // nan, inf, infinity
-      while (i < s.size() && isAlpha(s[i])) ++i;
-      return i;
-    }
     while (i < s.size() && isDigit(s[i])) ++i;
     if (i < s.size() && s[i] == '.') {
       ++i;

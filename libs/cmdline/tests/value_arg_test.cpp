@@ -46,15 +46,40 @@ struct ExtractCase {
 TEST(ExtractValue, Double) {
   const ExtractCase cases[] = {
       {"1.5", "=1.5"},           {" 1.5", "=1.5"},          {"1e3", "=1000"},
-      {"-5", "=-5"},             {"+.5", "=0.5"},           {"nan", "=nan"},
+      {"-5", "=-5"},             {"+.5", "=0.5"},           {".5e1", "=5"},
       {"1 2", kMoreThanOne + "1 2'"},                        {"1.5 ", kMoreThanOne + "1.5 '"},
       {"1.5\n5", kMoreThanOne + "1.5\n5'"},                  {"1.5\r", kMoreThanOne + "1.5\r'"},
       {"0x10", kMoreThanOne + "0x10'"},                      {"1.5x", kMoreThanOne + "1.5x'"},
       {"", kCouldNot + "'"},     {"abc", kCouldNot + "abc'"}, {"   ", kCouldNot + "   '"},
       {"1e400", kCouldNot + "1e400'"},                       {"-", kCouldNot + "-'"},
-      {"1e", kCouldNot + "1e'"}, {"true", kCouldNot + "true'"},
+      {"1e", kCouldNot + "1e'"}, {"true", kCouldNot + "true'"},  {".", kCouldNot + ".'"},
   };
   for (const auto& c : cases) EXPECT_EQ(extract<double>(c.text, 7.0), c.result) << c.text;
+}
+
+// A formatted stream read takes no word for a number: a scalar option refuses the words for
+// NaN and the infinities (a NaN threshold would disable every comparison), while list elements
+// keep them in their own grammar.
+TEST(ExtractValue, ScalarNumbersRefuseNanAndInfinityWords) {
+  for (const std::string text : {"nan", "NaN", "-nan", "inf", "-inf", "+Inf", "infinity", "-Infinity", " nan", "nan 1"}) {
+    EXPECT_EQ(extract<double>(text, 7.0), kCouldNot + text + "'");
+    EXPECT_EQ(extract<float>(text, 2.0f), kCouldNot + text + "'");
+  }
+  EXPECT_EQ(extract<std::vector<double>>("(nan,-inf,1)"), "=(nan,-inf,1)");
+  EXPECT_EQ(extract<std::vector<std::vector<float>>>("(inf;-nan)"), "=(inf;-nan)");
+
+  // Through an option, the failure is the option's usual error and the value stays.
+  Arg::ignoreRestRef() = false;
+  ValueArg<double> threshold("", "threshold", "description", false, 0.5, "double");
+  std::vector<std::string> words = {"prog", "--threshold", "nan"};
+  int index = 1;
+  try {
+    threshold.processArg(&index, words);
+    ADD_FAILURE() << "accepted nan";
+  } catch (const ArgParseException& e) {
+    EXPECT_EQ(e.error(), kCouldNot + "nan'");
+  }
+  EXPECT_EQ(threshold.getValue(), 0.5);
 }
 
 TEST(ExtractValue, IntBoolFloat) {
@@ -74,7 +99,7 @@ TEST(ExtractValue, IntBoolFloat) {
   for (const auto& c : bools) EXPECT_EQ(extract<bool>(c.text, false), c.result) << c.text;
 
   const ExtractCase floats[] = {
-      {"0.1", "=0.1"}, {"3.5e38", kCouldNot + "3.5e38'"}, {"-inf", "=-inf"},
+      {"0.1", "=0.1"}, {"3.5e38", kCouldNot + "3.5e38'"}, {"-1e-3", "=-0.001"},
   };
   for (const auto& c : floats) EXPECT_EQ(extract<float>(c.text, 2.0f), c.result) << c.text;
 }

@@ -152,6 +152,7 @@ bool sameValue(boost::any const& a, boost::any const& b) {
 
 // Every value of every option type survives writing and reading, including the forms that used
 // to be lost (six-digit floating point, empty text, empty lists of lists, one empty string).
+// NaN and the infinities survive inside lists; a scalar option refuses them (see below).
 TEST(ConfigRoundTrip, WrittenTreeReadsBackToTheSameTree) {
   using Floats = std::vector<float>;
   using Doubles = std::vector<double>;
@@ -174,8 +175,6 @@ TEST(ConfigRoundTrip, WrittenTreeReadsBackToTheSameTree) {
       {"third", 1.0 / 3.0},
       {"big", 123456789.125},
       {"negZero", -0.0},
-      {"nan", -nan},
-      {"inf", -inf},
       {"neg", -2147483647 - 1},
       {"flag", true},
       {"off", false},
@@ -219,7 +218,6 @@ TEST(ConfigRoundTrip, WrittenTreeReadsBackToTheSameTree) {
   other.setParameterValue("Node.noRows", boost::any(DoubleRows{{1}}));
   other.setParameterValue("Node.oneEmptyRow", boost::any(IntRows{{1}, {2}}));
   other.setParameterValue("Node.empty", boost::any(std::string("not empty")));
-  other.setParameterValue("Node.nan", boost::any(1.0));
   TCLAPS::CmdLine cmd("r", ' ', "1", true);
   configtest::TreeOptions options(other, cmd);
   std::istringstream in(file);
@@ -333,6 +331,8 @@ TEST(ConfigRead, UnreadableValuesThrowAndStopTheRead) {
       {"count", "Couldn't find delimiter for this argument!"},
       {"count=4 ", "More than one valid value parsed from string '4 '"},
       {"count=abc", "Couldn't read argument value from string 'abc'"},
+      {"A.tol=nan", "Couldn't read argument value from string 'nan'"},
+      {"A.tol=-inf", "Couldn't read argument value from string '-inf'"},
       {"list=1,2", "Error while parsing vector input."},
       {"list=(1,x)", "Could not parse \"x\" as a i"},
   };
