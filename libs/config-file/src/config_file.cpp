@@ -73,15 +73,21 @@ bool readConfig(TCLAPS::CmdLine& cmdLine, std::istream& stream, bool overwrite, 
   std::vector<std::string> content = readLines(stream);
 
   // Empty lines and comments are never offered to the options: "--" alone would be the
-  // ignore-rest switch.
+  // ignore-rest switch. Neither is a line that starts with the delimiter: it names no key, and
+  // its name part "--" would match the ignore-rest switch and be dropped without a warning.
   std::vector<std::string> lines;
-  for (auto const& line : content)
-    if (!line.empty() && line[0] != '#') lines.push_back("--" + line);
+  std::vector<bool> offered;
+  for (auto const& line : content) {
+    if (line.empty() || line[0] == '#') continue;
+    lines.push_back("--" + line);
+    offered.push_back(line[0] != delimiter);
+  }
   std::vector<bool> used(lines.size(), false);
 
   auto args = cmdLine.getArgList();
   for (auto const& arg : args) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!offered[i]) continue;
       DelimiterGuard delimiterGuard(*arg, delimiter);
       std::string name = lines[i];
       std::string value;

@@ -274,8 +274,10 @@ TEST(ConfigRead, IgnoreRestLineDoesNotOutliveTheRead) {
 TEST(ConfigRead, UnmatchedLinesAreReportedAndIgnored) {
   Parser p;
   p.parse({"--analysisDirectory", "/from/cli"});
+  // A line that starts with "=" names no key; its name part alone would be "--", the written
+  // form of the ignore-rest switch.
   std::vector<std::string> unmatched = {"analysisDirectory = /data/run.d", " count=4", "--count=4", "nosuch=1",
-                                        "A.tol =1"};
+                                        "A.tol =1", "=", "=count=4", "=/data/run.d"};
   std::string text;
   for (auto const& line : unmatched) text += line + "\n";
   std::string printed = capturedOutput([&] { p.read(text); });
