@@ -1,5 +1,6 @@
 #include "logger_settings.hpp"
 
+#include "configuration_text.hpp"
 #include "logger_settings_impl.hpp"
 #include "sys_helpers.hpp"
 
@@ -12,7 +13,7 @@
 #include <dlfcn.h>
 
 #include <exception>
-#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace qarn::logging::impl {
@@ -65,23 +66,39 @@ log_conf loadDefault() {
   return std::move(*conf);
 }
 
-// Reads the configuration file that `source` named; a path that cannot be opened is reported.
+void reportRefusedFile(std::string const& path, ConfigurationText::Outcome outcome) {
+  QARN_LOG_STATUS_FMT(Status::ERROR, "qarn-logconf configuration file refused: %s: %s\n", path.c_str(),
+                      refusalText(outcome).c_str());
+}
+
+// Reads the configuration file that `source` named; a path that cannot be opened, and a file
+// that is not a regular one or is too large, are reported.
 opt_log_conf loadNamedFile(std::string const& path, char const* source) {
-  std::ifstream input(path);
-  if (!input.is_open()) {
+  ConfigurationText file = readConfigurationFile(path);
+  if (file.outcome == ConfigurationText::Outcome::cannotOpen) {
     QARN_LOG_STATUS_FMT(Status::ERROR, "%s returned a file path that cannot be opened: %s\n", source, path.c_str());
     return {};
   }
-  return LoggerSettings::Impl::try_safe_load_xml(input);
+  if (file.outcome != ConfigurationText::Outcome::read) {
+    reportRefusedFile(path, file.outcome);
+    return {};
+  }
+  return LoggerSettings::Impl::try_safe_load_xml_text(file.text, "file " + path);
 }
 
+// A file beside the executable that does not exist or cannot be opened is passed over
+// silently; one that exists but is refused is reported.
 opt_log_conf loadFileIfPresent(boost::filesystem::path const& path) {
   boost::system::error_code ec;
   auto st = boost::filesystem::status(path, ec);
   if (ec || st.type() == boost::filesystem::file_not_found || st.type() == boost::filesystem::status_error) return {};
-  std::ifstream input(path.string());
-  if (!input.is_open()) return {};
-  return LoggerSettings::Impl::try_safe_load_xml(input);
+  ConfigurationText file = readConfigurationFile(path.string());
+  if (file.outcome == ConfigurationText::Outcome::cannotOpen) return {};
+  if (file.outcome != ConfigurationText::Outcome::read) {
+    reportRefusedFile(path.string(), file.outcome);
+    return {};
+  }
+  return LoggerSettings::Impl::try_safe_load_xml_text(file.text, "file " + path.string());
 }
 
 }  // namespace
@@ -91,7 +108,24 @@ LoggerSettings::LoggerSettings(OutputMutex output) : output_(std::move(output)) 
 }
 
 opt_log_conf LoggerSettings::Impl::try_safe_load_xml(std::istream& input) {
+  std::string text;
   try {
+    text.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+  } catch (...) {
+    QARN_LOG_ACTIVE_EXCEPTION("qarn-logconf configuration could not be parsed");
+    return {};
+  }
+  return try_safe_load_xml_text(text, "stream");
+}
+
+opt_log_conf LoggerSettings::Impl::try_safe_load_xml_text(std::string const& text, std::string const& source) {
+  if (nestsDeeperThan(text, ConfigurationLimits::maxElementDepth)) {
+    QARN_LOG_STATUS_FMT(Status::ERROR, "qarn-logconf configuration refused: %s: elements nested deeper than %zu levels\n",
+                        source.c_str(), ConfigurationLimits::maxElementDepth);
+    return {};
+  }
+  try {
+    std::istringstream input(text);
     log_conf tree;
     boost::property_tree::read_xml(input, tree);
     return tree;
@@ -110,8 +144,7 @@ opt_log_conf LoggerSettings::Impl::try_safe_conf_xml_load(logconf_hook_t hook) {
     return {};
   }
   if (text.empty()) return {};
-  std::istringstream input(text);
-  return try_safe_load_xml(input);
+  return try_safe_load_xml_text(text, "qarn_logging_get_logconf");
 }
 
 opt_log_conf LoggerSettings::Impl::try_safe_conf_path_load(logconf_hook_t hook) {

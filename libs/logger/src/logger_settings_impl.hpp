@@ -21,6 +21,9 @@ struct LoggerSettings::Impl {
   // Discovery
   static log_conf find_configuration();
   static opt_log_conf try_safe_load_xml(std::istream& input);
+  /// Reads a document from its text; `source` names it in the status line of a refusal
+  /// (elements nested deeper than ConfigurationLimits::maxElementDepth).
+  static opt_log_conf try_safe_load_xml_text(std::string const& text, std::string const& source);
   static opt_log_conf try_safe_conf_xml_load(logconf_hook_t hook);
   static opt_log_conf try_safe_conf_path_load(logconf_hook_t hook);
   static opt_log_conf try_safe_conf_path_env_load();

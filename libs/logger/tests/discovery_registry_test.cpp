@@ -1,8 +1,13 @@
 // Configuration search and registry, each case in a fresh process of the probe program.
 #include "probe_runner.hpp"
 
+#include <qarn/sys/configuration_files.hpp>
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <sstream>
 
 namespace qarn::logging::test {
@@ -84,6 +89,75 @@ TEST(ConfigurationDiscovery, SearchOrderAndReports) {
       EXPECT_EQ(r.err, "") << c.name;
     }
   }
+}
+
+// Files that are not regular files, that are too large, or whose elements nest too deep are
+// never handed to the XML reader: a FIFO would block start-up, a device would be read forever,
+// and deep nesting would overflow the stack of the first thread that logs. Each is reported
+// with its path and reason, and the search goes on to the built-in default.
+TEST(ConfigurationDiscovery, RefusedFilesFallBackWithAStatusLine) {
+  struct Case {
+    std::string name;
+    std::function<std::string(TempDir const&)> make;  // creates the file, returns its path
+    bool besideExecutable;                            // else named by QARN_LOGGING_LOGCONF_PATH
+    std::string reason;
+  };
+  std::string const refusedFile = "qarn-logconf configuration file refused: ";
+  std::vector<Case> const cases = {
+      {"a FIFO without writer",
+       [](TempDir const& dir) {
+         std::string path = dir.file("fifo.xml");
+         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         return path;
+       },
+       false, ": not a regular file\n"},
+      {"an endless device", [](TempDir const&) { return std::string("/dev/zero"); }, false, ": not a regular file\n"},
+      {"a folder",
+       [](TempDir const& dir) {
+         boost::filesystem::create_directories(dir.file("folder.xml"));
+         return dir.file("folder.xml");
+       },
+       false, ": not a regular file\n"},
+      {"a file one byte larger than the cap",
+       [](TempDir const& dir) {
+         std::string path = dir.file("huge.xml");
+         writeFile(path, rootAt("DEBUG"));
+         boost::filesystem::resize_file(path, qarn::sys::maxConfigurationFileSize + 1);
+         return path;
+       },
+       false, ": larger than 16777216 bytes\n"},
+      {"a FIFO beside the executable",
+       [](TempDir const& dir) {
+         EXPECT_EQ(::mkfifo(besideFile(dir).c_str(), 0600), 0);
+         return besideFile(dir);
+       },
+       true, ": not a regular file\n"},
+  };
+  for (auto const& c : cases) {
+    TempDir dir;
+    prepare(dir);
+    std::string path = c.make(dir);
+    Env env;
+    if (!c.besideExecutable) env.emplace_back("QARN_LOGGING_LOGCONF_PATH", path);
+    auto r = runProbe(dir, {"params", "some.logger"}, env);
+    EXPECT_EQ(r.status, 0) << c.name << '\n' << r.err;
+    EXPECT_TRUE(contains(r.out, "probe: params some.logger INFO 1\n")) << c.name << '\n' << r.out;
+    EXPECT_TRUE(contains(r.err, refusedFile + path + c.reason)) << c.name << '\n' << r.err;
+  }
+}
+
+TEST(ConfigurationDiscovery, DeeplyNestedDocumentIsRefusedBeforeTheXmlReader) {
+  TempDir dir;
+  prepare(dir);
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  writeFile(besideFile(dir), "<qarn-logconf>" + deep + "</qarn-logconf>");
+  auto r = runProbe(dir, {"params", "some.logger"});
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  EXPECT_TRUE(contains(r.out, "probe: params some.logger INFO 1\n")) << r.out;
+  EXPECT_TRUE(contains(r.err, "qarn-logconf configuration refused: file " + besideFile(dir) +
+                                  ": elements nested deeper than 64 levels\n"))
+      << r.err.substr(0, 2000);
 }
 
 TEST(LoggerRegistry, NameValidation) {

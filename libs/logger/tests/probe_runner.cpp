@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <stdexcept>
 
 namespace qarn::logging::test {
@@ -44,10 +47,22 @@ ProbeResult runProbe(TempDir const& dir, std::vector<std::string> const& args,
   int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("could not start the logger probe");
+  // A probe that does not end in time is killed, so that a start-up that blocks fails its test
+  // instead of holding up the suite.
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  auto const deadline = std::chrono::steady_clock::now() + kProbeTimeLimit;
+  bool killed = false;
+  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      killed = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   ProbeResult result;
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.status = killed ? kProbeKilled : WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   result.out = readFile(outPath);
   result.err = readFile(errPath);
   return result;

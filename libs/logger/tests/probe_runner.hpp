@@ -2,11 +2,16 @@
 
 #include "temp_dir.hpp"
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace qarn::logging::test {
+
+/// A probe still running after this long is killed; its status is then kProbeKilled.
+inline constexpr std::chrono::seconds kProbeTimeLimit{30};
+inline constexpr int kProbeKilled = -2;
 
 struct ProbeResult {
   int status = -1;

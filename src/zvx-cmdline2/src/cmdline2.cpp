@@ -8,6 +8,7 @@
 #include <parameters/parameter_set.hpp>
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
+#include <qarn/sys/configuration_files.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -218,9 +219,9 @@ void ZorvexCmdLine2::readConfigFile(std::string const& name) {
     std::cout << "Could not read file '" << name << "' (but it does exist)." << std::endl;
     return;
   }
-  if (size > maxConfigFileSize) {
-    QARN_THROW(std::runtime_error("Config file '" + name + "' is too large: " + std::to_string(size) +
-                                  " bytes, at most " + std::to_string(maxConfigFileSize) + " are read."));
+  if (size > qarn::sys::maxConfigurationFileSize) {
+    QARN_THROW(std::runtime_error("Config file '" + name + "' is too large: " + std::to_string(size) + " bytes, at most " +
+                                  std::to_string(qarn::sys::maxConfigurationFileSize) + " are read."));
   }
   qarn::cmdline::readConfig(cmd_, stream, true, '=');
   if (stream.bad()) QARN_THROW(std::runtime_error("Config file '" + name + "' could not be read to its end."));

@@ -6,7 +6,6 @@
 
 #include <qarn/logging/logger.hpp>
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,8 +32,6 @@ class ZorvexCmdLine2 {
 public:
   /// Name of the configuration file written by "--write", relative to the working directory.
   static constexpr char const* configFileName = "zvx.config";
-  /// Configuration files larger than this are refused before they are read.
-  static constexpr std::uintmax_t maxConfigFileSize = 16u * 1024u * 1024u;
 
   ZorvexCmdLine2();
   ZorvexCmdLine2(ZorvexCmdLine2 const&) = delete;
