@@ -9,9 +9,12 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/throw_exception.hpp>
 
+#include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 
 namespace qarn::logging::impl {
 
@@ -19,6 +22,10 @@ namespace fs = boost::filesystem;
 namespace sys = boost::system;
 
 namespace {
+
+LogFileId idOf(struct stat const& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
 
 long long millisecondsSinceEpoch() {
   timeval tv{};
@@ -48,7 +55,7 @@ RollingFileSink::RollingFileSink(log_conf const& element)
   // that same file when the directory changes later.
   filePath_ = fs::absolute(filePath_).string();
   fs::create_directories(fs::path(filePath_).parent_path());
-  fileStream_.open(filePath_, std::ios::out | std::ios::app);
+  openFile();
   if (!fileStream_.is_open())
     BOOST_THROW_EXCEPTION(fs::filesystem_error("Failed to open file for writing", fs::path(filePath_),
                                                sys::error_code(EIO, sys::generic_category())));
@@ -82,21 +89,60 @@ void RollingFileSink::write(Event const& event) {
 }
 
 void RollingFileSink::doCheckLogFileSize() {
-  if (maxFileSize_ == 0) return;
-  sys::error_code ec;
-  auto size = fs::file_size(filePath_, ec);
-  if (ec || size <= static_cast<std::uintmax_t>(maxFileSize_)) return;
+  struct stat st {};
+  bool const present = ::stat(filePath_.c_str(), &st) == 0;
+  if (fileStream_.is_open() && openedFile_ && !(present && idOf(st) == *openedFile_)) {
+    // Removed or renamed from outside: the lines would go to a file nobody sees, for ever.
+    QARN_LOG_STATUS_FMT(Status::WARN, "Log file was removed or replaced from outside, opening it again: %s\n",
+                        filePath_.c_str());
+    fileStream_.close();
+    sys::error_code ec;
+    fs::create_directories(fs::path(filePath_).parent_path(), ec);
+    reopen();
+    return;
+  }
+  if (maxFileSize_ == 0 || !present || static_cast<std::uintmax_t>(st.st_size) <= static_cast<std::uintmax_t>(maxFileSize_))
+    return;
   if (rollingType_ == RollingType::steadyRotate) doRollOverSteadyRotate();
   else doRollOverResetOldest();
 }
 
+void RollingFileSink::openFile() {
+  fileStream_.open(filePath_, std::ios::out | std::ios::app);
+  openedFile_.reset();
+  struct stat st {};
+  if (fileStream_.is_open() && ::stat(filePath_.c_str(), &st) == 0) openedFile_ = idOf(st);
+}
+
 void RollingFileSink::reopen() {
   fileStream_.clear();
-  fileStream_.open(filePath_, std::ios::out | std::ios::app);
+  openFile();
   if (!fileStream_.is_open())
     QARN_LOG_STATUS_FMT(Status::ERROR,
                         "Failed to open file for writing: %s\nFalling back to output into error channel instead\n",
                         filePath_.c_str());
+}
+
+std::vector<std::uint32_t> RollingFileSink::existingBackups(std::uint32_t below, sys::error_code& ec) const {
+  // A backup name is the file name with ".bak_<index>" before its extension.
+  std::string const zero = getBackupPath(0).filename().string();
+  std::size_t const marker = zero.rfind(".bak_0");
+  std::string const prefix = zero.substr(0, marker + 5);
+  std::string const suffix = zero.substr(marker + 6);
+  std::vector<std::uint32_t> found;
+  for (fs::directory_iterator it(fs::path(filePath_).parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string const name = it->path().filename().string();
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    std::string const digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::uint64_t const index = std::stoull(digits);
+    if (index >= below || getBackupPath(static_cast<unsigned>(index)).filename().string() != name) continue;
+    found.push_back(static_cast<std::uint32_t>(index));
+  }
+  std::sort(found.begin(), found.end(), std::greater<>());
+  return found;
 }
 
 void RollingFileSink::doRollOverSteadyRotate() {
@@ -109,16 +155,19 @@ void RollingFileSink::doRollOverSteadyRotate() {
   fs::path oldest = getBackupPath(static_cast<unsigned>(maxBackups_ - 1));
   if (qarn::sys::fileExists(oldest, ec)) deleteOrSetAside(oldest, ec);
   if (ec) return abort();
-  for (int i = maxBackups_ - 2; i >= 0; --i) {
-    fs::path from = getBackupPath(static_cast<unsigned>(i));
-    if (qarn::sys::fileExists(from, ec)) {
-      fs::path to = getBackupPath(static_cast<unsigned>(i + 1));
-      fs::rename(from, to, ec);
-      if (ec)
-        QARN_LOG_STATUS_FMT(Status::ERROR, "Error when trying to rename log file: %s to %s\n", from.string().c_str(),
-                            to.string().c_str());
+  // Every backup below the oldest slot moves up by one, highest first. Only the backups that
+  // exist are visited: a large "max-backups" costs nothing by itself.
+  std::vector<std::uint32_t> const backups = existingBackups(static_cast<std::uint32_t>(maxBackups_ - 1), ec);
+  if (ec) return abort();
+  for (std::uint32_t i : backups) {
+    fs::path from = getBackupPath(i);
+    fs::path to = getBackupPath(i + 1);
+    fs::rename(from, to, ec);
+    if (ec) {
+      QARN_LOG_STATUS_FMT(Status::ERROR, "Error when trying to rename log file: %s to %s\n", from.string().c_str(),
+                          to.string().c_str());
+      return abort();
     }
-    if (ec) return abort();
   }
   fileStream_.close();
   fs::path first = getBackupPath(0);

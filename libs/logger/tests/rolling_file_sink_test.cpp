@@ -239,15 +239,61 @@ TEST(RollingFileSink, ZeroLimitNeverRolls) {
   }
 }
 
-TEST(RollingFileSink, RemovedFileKeepsReceivingLines) {
+// Only the backups that exist are moved: an accepted "max-backups" of 2147483647 must not make
+// a roll-over visit every slot. Files that merely look like backups stay where they are.
+TEST(RollingFileSink, SteadyRotateWithTheLargestBackupCountMovesOnlyExistingBackups) {
   TempDir dir;
-  std::string file = dir.file("gone.log");
-  auto sink = makeSink(pathElement(file) + "<max-file-size>10240</max-file-size>");
-  sink->write(Event{line('a'), Level::INFO});
-  fs::remove(file);
-  for (int i = 0; i < 5; ++i) sink->write(Event{line('b'), Level::INFO});
-  EXPECT_FALSE(fs::exists(file));
-  EXPECT_FALSE(fs::exists(sink->getBackupPath(0)));
+  std::string file = dir.file("s.log");
+  auto sink = makeSink(pathElement(file) +
+                       "<max-file-size>10k</max-file-size><max-backups>2147483647</max-backups>"
+                       "<rolling-type>steady-rotate</rolling-type>");
+  ASSERT_EQ(sink->maxBackups(), 2147483647);
+  writeFile(sink->getBackupPath(7).string(), "old 7");
+  for (char const* name : {"s.bak_01.log", "s.bak_x.log", "t.bak_0.log", "s.bak_.log"}) writeFile(dir.file(name), name);
+
+  // Four roll-overs: before the lines c, e, g and i.
+  for (char tag : std::string("abcdefghij")) sink->write(Event{line(tag), Level::INFO});
+  EXPECT_EQ(readFile(file), line('i') + line('j'));
+  std::string const expected[] = {line('g') + line('h'), line('e') + line('f'), line('c') + line('d'), line('a') + line('b')};
+  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(readFile(sink->getBackupPath(i).string()), expected[i]) << i;
+  EXPECT_FALSE(fs::exists(sink->getBackupPath(4)));
+  EXPECT_FALSE(fs::exists(sink->getBackupPath(7)));
+  EXPECT_EQ(readFile(sink->getBackupPath(11).string()), "old 7");
+  for (char const* name : {"s.bak_01.log", "s.bak_x.log", "t.bak_0.log", "s.bak_.log"}) EXPECT_EQ(readFile(dir.file(name)), name);
+}
+
+// A log file removed or renamed from outside (by hand, by a log rotation) is noticed at the
+// next write, and the configured path is opened again, folders included.
+TEST(RollingFileSink, RemovedOrRenamedFileIsOpenedAgainAtTheConfiguredPath) {
+  for (char const* size : {"10240", "0"}) {
+    TempDir dir;
+    std::string file = dir.file("logs/gone.log");
+    auto sink = makeSink(pathElement(file) + "<max-file-size>" + size + "</max-file-size>");
+    sink->write(Event{"a\n", Level::INFO});
+
+    fs::remove(file);
+    testing::internal::CaptureStderr();
+    sink->write(Event{"b\n", Level::INFO});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(file), "b\n") << size;
+    EXPECT_NE(err.find("Log file was removed or replaced from outside, opening it again: " + file + "\n"), std::string::npos)
+        << err;
+
+    sink->write(Event{"c\n", Level::INFO});
+    fs::rename(file, dir.file("logs/moved.log"));
+    testing::internal::CaptureStderr();
+    sink->write(Event{"d\n", Level::INFO});
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(dir.file("logs/moved.log")), "b\nc\n") << size;
+    EXPECT_EQ(readFile(file), "d\n") << size;
+
+    fs::remove_all(dir.file("logs"));
+    testing::internal::CaptureStderr();
+    sink->write(Event{"e\n", Level::INFO});
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(file), "e\n") << size;
+    EXPECT_FALSE(fs::exists(sink->getBackupPath(0))) << size;
+  }
 }
 
 TEST(RollingFileSink, ConcurrentWritersLoseNoLine) {
