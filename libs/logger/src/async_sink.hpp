@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,12 +27,17 @@ struct AsyncSinkLimits {
 /// thread writes the queued events, in order, to the referenced sinks (children "sink" with
 /// attribute "ref"). Stopping drains the queue; sinks still running at process exit are stopped
 /// then. A failing referenced sink is reported and the worker goes on.
+///
+/// The queue, the referenced sinks and the counters live in a state that the worker thread
+/// owns together with the sink: a worker that could not be joined (the sink destroyed on its
+/// own worker thread) finishes on that state, never on a destroyed sink.
 class AsyncSink final : public ISink {
 public:
   explicit AsyncSink(SinkContext const& context);
+  /// Stops the sink if that has not happened yet, then reports the events written after the stop.
   ~AsyncSink() override;
 
-  /// Queues a copy; never waits for output. After the stop the event is dropped.
+  /// Queues a copy; never waits for output. After the stop the event is dropped and counted.
   void write(Event const& event) override;
 
   /// Drains the queue, joins the worker, reports leftovers and releases the referenced sinks.
@@ -42,19 +48,13 @@ public:
 
 private:
   friend class AsyncSinkJoiner;
+  struct State;
 
-  void async_write();
-  void deliver(Event const& event);
   void stopWorker() noexcept;
 
   std::string name_;
-  concurrent_queue<Event> queue_{AsyncSinkLimits::maxQueuedEvents};
-  std::vector<SinkInfo> sinks_;
+  std::shared_ptr<State> state_;
   std::thread worker_;
-  std::atomic<bool> worker_done_{false};
-  std::atomic<bool> overflow_reported_{false};
-  std::size_t failedWrites_ = 0;  // worker thread only, read after the join
-  std::size_t undelivered_ = 0;   // events taken from the queue but lost when the worker failed
   std::mutex stopMutex_;
 };
 

@@ -5,6 +5,10 @@
 #include <boost/property_tree/exceptions.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace qarn::logging::impl {
@@ -62,7 +66,7 @@ TEST(AsyncSink, NullAndDoubleReferences) {
   EXPECT_EQ(f.low->texts(), (std::vector<std::string>{"x", "x"}));
 }
 
-TEST(AsyncSink, StopDrainsSilentlyAndLaterWritesAreDropped) {
+TEST(AsyncSink, StopDrainsSilentlyAndLaterWritesAreDroppedAndReported) {
   Fixture f;
   auto sink = f.make(ref("low"));
   for (int i = 0; i < 20000; ++i) sink->write(Event{std::to_string(i), Level::INFO});
@@ -70,13 +74,67 @@ TEST(AsyncSink, StopDrainsSilentlyAndLaterWritesAreDropped) {
   testing::internal::CaptureStdout();
   sink->stop();
   sink->stop();  // second call does nothing
-  sink->write(Event{"late", Level::INFO});
-  sink.reset();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  testing::internal::CaptureStderr();
+  sink->write(Event{"late", Level::INFO});
+  sink->write(Event{"later", Level::INFO});
+  sink.reset();
+  std::string const err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("There were 2 events dropped after the stop\n"), std::string::npos) << err;
   auto texts = f.low->texts();
   ASSERT_EQ(texts.size(), 20000u);
   EXPECT_EQ(texts.back(), "19999");
+}
+
+/// Drops the last reference to its asynchronous sink from inside a write of "release", that is
+/// on that sink's own worker thread, once the test lets it.
+class ReleasingSink : public test::RecordingSink {
+public:
+  void write(Event const& event) override {
+    RecordingSink::write(event);
+    if (event.text != "release") return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    open_.wait(lock, [this] { return opened_; });
+    holder_.reset();
+  }
+  void hold(std::shared_ptr<AsyncSink> sink) { holder_ = std::move(sink); }
+  void openGate() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      opened_ = true;
+    }
+    open_.notify_all();
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable open_;
+  bool opened_ = false;
+  std::shared_ptr<AsyncSink> holder_;
+};
+
+// The sink cannot join its worker from the worker's own thread. The worker then finishes on
+// the state it shares with the sink: it still delivers what was queued and ends without
+// touching the destroyed sink (the sanitizer build sees any such access).
+TEST(AsyncSink, DestroyedOnItsOwnWorkerTheWorkerFinishesSafely) {
+  auto releasing = boost::make_shared<ReleasingSink>();
+  log_conf tree = test::parseXml("<sink name=\"async\">" + ref("r") + "</sink>");
+  auto sink = std::make_shared<AsyncSink>(FixedSinkContext(tree.get_child("sink"), {{"r", SinkInfo{releasing, Level::TRACE}}}));
+  AsyncSink* raw = sink.get();
+  releasing->hold(std::move(sink));
+  testing::internal::CaptureStderr();
+  for (char const* text : {"a", "release", "b", "c"}) raw->write(Event{text, Level::INFO});
+  releasing->openGate();
+  // The worker holds the referenced sinks until it ends.
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (releasing.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::string const err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(releasing.use_count(), 1) << "the worker did not end";
+  EXPECT_EQ(releasing->texts(), (std::vector<std::string>{"a", "release", "b", "c"}));
+  EXPECT_NE(err.find("AsyncSink::stop: Caught exception!"), std::string::npos) << err;
 }
 
 TEST(AsyncSink, ChainedSinksPassEventsThroughInOrder) {
