@@ -32,6 +32,13 @@ ParameterSet getDefaultParameterSet() {
   return definition;
 }
 
+/// The set handed to a body holder's setParameters, checked before anything reads it.
+/// std::invalid_argument when there is none.
+inline void requireParameterSet(std::shared_ptr<ParameterSet const> const& parameters) {
+  if (!parameters)
+    QARN_THROW(std::invalid_argument("Programming error: no ParameterSet given to the body holder of a node."));
+}
+
 /// A borrowed body and the idle queue it goes back to (none for the serial holder).
 template <class Body>
 struct BodyHandle {
@@ -75,8 +82,10 @@ public:
   }
 
   /// Stores the set and checks it by configuring one body; the pool starts empty afterwards.
-  /// Not to be called while items are processed.
+  /// Not to be called while items are processed. A missing set changes nothing and fails
+  /// (std::invalid_argument).
   void setParameters(std::shared_ptr<ParameterSet const> parameters) override {
+    requireParameterSet(parameters);
     SkipComputationSupport<Body>::read(*parameters, skipComputation_);
     clearBodies();
     parameters_ = std::move(parameters);
@@ -124,8 +133,10 @@ public:
     return BodyHandlePtr<Body>(new BodyHandle<Body>{body_.get(), nullptr});
   }
 
-  /// Stores the set and checks it by configuring one body, which is then discarded.
+  /// Stores the set and checks it by configuring one body, which is then discarded. A missing
+  /// set changes nothing and fails (std::invalid_argument).
   void setParameters(std::shared_ptr<ParameterSet const> parameters) override {
+    requireParameterSet(parameters);
     SkipComputationSupport<Body>::read(*parameters, skipComputation_);
     parameters_ = std::move(parameters);
     body_.reset();
