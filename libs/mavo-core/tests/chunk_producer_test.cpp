@@ -193,3 +193,41 @@ TEST(ChunkProducer, ARunLeavesNoPipelineOrBodyBehindAndTheNextRunStartsAfresh) {
     }
   }
 }
+
+// The chunk producer releases its pipelines with oneTBB's internal remove_predecessor: a source
+// whose item a limiter refused sits in the limiter's list of predecessors (the edge turned
+// round), which remove_edge does not reach. This checks that the internal call still takes such
+// a source off the limiter: afterwards a freed slot pulls nothing from it. The build accepts
+// only the oneTBB version this was verified with.
+TEST(ChunkProducer, TheInternalCallStillTakesARefusedSourceOffTheLimiter) {
+  for (bool internalCall : {false, true}) {
+    tbb::flow::graph graph;
+    tbb::flow::limiter_node<int> limiter(graph, 1);
+    int produced = 0;
+    tbb::flow::input_node<int> source(graph, [&produced](tbb::flow_control& control) {
+      if (produced == 3) control.stop();
+      return ++produced;
+    });
+    std::vector<int> passed;
+    tbb::flow::function_node<int, tbb::flow::continue_msg> sink(graph, tbb::flow::serial, [&passed](int value) {
+      passed.push_back(value);
+      return tbb::flow::continue_msg();
+    });
+    tbb::flow::make_edge(source, limiter);
+    tbb::flow::make_edge(limiter, sink);
+    source.activate();
+    graph.wait_for_all();
+    ASSERT_EQ(passed, std::vector<int>{1});  // the second item was refused and waits in the source
+
+    tbb::flow::remove_edge(source, limiter);
+    if (internalCall) tbb::detail::d1::remove_predecessor<int>(limiter, source);
+    limiter.decrementer().try_put(tbb::flow::continue_msg());
+    graph.wait_for_all();
+    if (internalCall) {
+      EXPECT_EQ(passed, std::vector<int>{1}) << "the limiter still pulls from a released source";
+    } else {
+      EXPECT_EQ(passed, (std::vector<int>{1, 2})) << "remove_edge alone now reaches the refused source: "
+                                                     "the internal call may no longer be needed";
+    }
+  }
+}
