@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 namespace qarn::math {
@@ -219,22 +218,21 @@ int PolyFitAdvanced::MatrixSolve(std::vector<double> const& rhs, std::vector<dou
     b(r) = rhs[r];
     for (std::size_t c = 0; c < g; ++c) A(r, c) = M(r, c);
   }
+  // The decomposition and its back substitution, in which a singular value of exactly 0 drops its
+  // direction out (a rank-deficient system gets the minimum-norm solution). A system that is
+  // merely ill-conditioned, as the normal equations of a narrow, uncentred range of x are, is
+  // solved too: its tiny singular values still carry the fit. Only a failed decomposition, or a
+  // solution that is not finite (data with NaN or infinity), fails.
   try {
     LAUtils::ComputeSvdNumericBindings(A, U, s, Vt);
+    LAUtils::Vector const x = LAUtils::SvdBackSubstitution(U, s, Vt, b);
+    for (std::size_t j = 0; j < g; ++j) {
+      if (!std::isfinite(x(j))) return 0;
+    }
+    for (std::size_t j = 0; j < g; ++j) solution[j] = x(j);
   } catch (std::exception const&) {
     return 0;
   }
-  // A numerically singular system is reported like the closed-form cases instead of being
-  // solved with huge reciprocals of rounding-level singular values.
-  double smax = 0;
-  double smin = std::numeric_limits<double>::infinity();
-  for (std::size_t j = 0; j < g; ++j) {
-    smax = std::max(smax, s(j));
-    smin = std::min(smin, s(j));
-  }
-  if (!(smax > 0) || smin <= smax * static_cast<double>(g) * std::numeric_limits<double>::epsilon()) return 0;
-  LAUtils::Vector const x = LAUtils::SvdBackSubstitution(U, s, Vt, b);
-  for (std::size_t j = 0; j < g; ++j) solution[j] = x(j);
   return 1;
 }
 

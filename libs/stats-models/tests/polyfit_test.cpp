@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -132,7 +134,7 @@ TEST(PolyFit, SizeRules) {
 
 // An unsolvable system leaves the free coefficients at zero and reports failure.
 TEST(PolyFit, SingularSystemsReportFailure) {
-  for (std::uint32_t order : {0u, 1u, 2u, 4u}) {
+  for (std::uint32_t order : {0u, 1u, 2u}) {
     PolyFitAdvanced fit;
     fit.Set_Data(V{2, 2, 2, 2, 2, 2}, V{1, 2, 3, 4, 5, 6}, order);
     if (order == 0) fit.Set_Weights(V(6, 0.0));
@@ -144,6 +146,93 @@ TEST(PolyFit, SingularSystemsReportFailure) {
     EXPECT_FALSE(fit.IsFitted());
     EXPECT_EQ(fit(2.0), 0.0);
   }
+}
+
+// Four or more free coefficients go through the decomposition, in which exactly-zero singular
+// values drop out: all x equal give the minimum-norm solution, which meets the mean there.
+TEST(PolyFit, RankDeficientDecompositionGivesTheMinimumNormSolution) {
+  PolyFitAdvanced fit;
+  fit.Set_Data(V{2, 2, 2, 2, 2, 2}, V{1, 2, 3, 4, 5, 6}, 4);
+  V c;
+  ASSERT_EQ(fit.EvalCoefficients(c), 1);
+  // In the scaled variable x / 2 every coefficient is 3.5 / 5.
+  for (std::size_t k = 0; k < c.size(); ++k) EXPECT_NEAR(c[k], 0.7 / std::pow(2.0, k), 1e-12) << k;
+  EXPECT_NEAR(fit(2.0), 3.5, 1e-12);
+
+  PolyFitAdvanced broken;
+  broken.Set_Data(V{1, 2, 3, 4, 5, 6}, V{1, 2, std::nan(""), 4, 5, 6}, 4);
+  EXPECT_EQ(broken.EvalCoefficients(c), 0);
+}
+
+// The least-squares polynomial through (x, y), computed in the centred variable (x - mid) / half
+// with long double normal equations, evaluated at every x: a reference the scaled, uncentred
+// normal equations of the fitter can be compared with.
+V leastSquaresValues(V const& x, V const& y, std::size_t order) {
+  std::size_t const g = order + 1;
+  auto [lo, hi] = std::minmax_element(x.begin(), x.end());
+  long double const mid = (*lo + *hi) / 2.0L, half = (*hi - *lo) / 2.0L;
+  std::vector<std::vector<long double>> m(g, std::vector<long double>(g + 1, 0.0L));
+  auto powers = [&](double xi) {
+    std::vector<long double> p(g, 1.0L);
+    for (std::size_t k = 1; k < g; ++k) p[k] = p[k - 1] * ((xi - mid) / half);
+    return p;
+  };
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    auto const p = powers(x[i]);
+    for (std::size_t r = 0; r < g; ++r) {
+      for (std::size_t q = 0; q < g; ++q) m[r][q] += p[r] * p[q];
+      m[r][g] += p[r] * y[i];
+    }
+  }
+  for (std::size_t col = 0; col < g; ++col) {  // Gauss-Jordan with partial pivoting
+    std::size_t pivot = col;
+    for (std::size_t r = col + 1; r < g; ++r)
+      if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
+    std::swap(m[col], m[pivot]);
+    for (std::size_t r = 0; r < g; ++r) {
+      if (r == col) continue;
+      long double const f = m[r][col] / m[col][col];
+      for (std::size_t q = col; q <= g; ++q) m[r][q] -= f * m[col][q];
+    }
+  }
+  V values;
+  for (double xi : x) {
+    auto const p = powers(xi);
+    long double v = 0;
+    for (std::size_t k = 0; k < g; ++k) v += m[k][g] / m[k][k] * p[k];
+    values.push_back(static_cast<double>(v));
+  }
+  return values;
+}
+
+// A calibration-like fit of order 4 over a narrow, uncentred range: the normal equations are
+// ill-conditioned, but solved through the decomposition they still give the least-squares fit.
+TEST(PolyFit, NarrowUncentredRangeOfOrderFourIsSolved) {
+  V x, y;
+  std::mt19937 rng(5);
+  std::normal_distribution<double> noise(0, 1e-3);
+  for (int i = 0; i <= 100; ++i) {
+    x.push_back(1000.0 + i);
+    double const u = (x.back() - 1050.0) / 50.0;
+    y.push_back(20 + 3 * u + 0.02 * u * u - 0.01 * u * u * u + 0.005 * std::sin(3 * u) + noise(rng));
+  }
+  V const optimum = leastSquaresValues(x, y, 4);
+
+  PolyFitAdvanced fit;
+  fit.Set_Data(x, y, 4);
+  V c;
+  ASSERT_EQ(fit.EvalCoefficients(c), 1);
+  EXPECT_NE(c, V(5, 0.0));
+  V fitted;
+  fit(x, fitted);
+  for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(fitted[i], optimum[i], 1e-4) << "x = " << x[i];
+
+  // The robust fit of the same data keeps (nearly) every point and fits as well.
+  PolyFitAdvanced robust;
+  robust.Set_Data(x, y, 4);
+  robust.IterateEvalCoefficients();
+  EXPECT_TRUE(robust.IsFitted());
+  EXPECT_NEAR(robust(1050.0), optimum[50], 1e-3);
 }
 
 TEST(PolyFit, RobustFitOfExactData) {

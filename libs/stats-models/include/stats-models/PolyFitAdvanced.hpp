@@ -14,8 +14,10 @@ using ERRORCODE = int;
 /// Weighted least-squares fit of y = c0 + c1 x + ... + cN x^N with coefficients that can be held
 /// fixed, and an iterative robust mode that lowers the weight of points with large residuals and
 /// drops outliers. Works on the normal equations in the scaled variable x / max|x|; up to three
-/// free coefficients are solved in closed form, more through a singular-value decomposition.
-/// A fit that cannot be solved leaves the free coefficients at 0.0 and reports 0.
+/// free coefficients are solved in closed form, more through a singular-value decomposition
+/// whose exactly-zero singular values drop out (the minimum-norm solution of a rank-deficient
+/// system). A fit that cannot be solved (a closed-form pivot of at most 1e-16, a failed
+/// decomposition, a solution that is not finite) leaves the free coefficients at 0.0 and reports 0.
 /// One thread at a time per fitter.
 class PolyFitAdvanced {
 public:
