@@ -85,6 +85,12 @@ void CppSQLite3Statement::bind(int index, const char* text) {
   checkBind(sqlite3_bind_text(mpVM, index, text, -1, SQLITE_TRANSIENT), "Error binding string param");
 }
 
+void CppSQLite3Statement::bind(int index, std::string_view text) {
+  checkVM();
+  checkBind(sqlite3_bind_text64(mpVM, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
+            "Error binding string param");
+}
+
 void CppSQLite3Statement::bind(int index, long long value) {
   checkVM();
   checkBind(sqlite3_bind_int64(mpVM, index, value), "Error binding int64 param");
@@ -108,6 +114,11 @@ void CppSQLite3Statement::bindZeroBlob(int index, unsigned long long length) {
 void CppSQLite3Statement::bindNull(int index) {
   checkVM();
   checkBind(sqlite3_bind_null(mpVM, index), "Error binding NULL param");
+}
+
+int CppSQLite3Statement::bindParameterCount() {
+  checkVM();
+  return sqlite3_bind_parameter_count(mpVM);
 }
 
 int CppSQLite3Statement::bindParameterIndex(const char* name) {

@@ -199,6 +199,17 @@ TEST_F(DbTest, StatementRebindingWithoutExplicitReset) {
   EXPECT_EQ(q.getIntField(3), 3);
 }
 
+TEST_F(DbTest, ParameterCountAndTextWithEmbeddedNul) {
+  auto insert = db_.compileStatement("INSERT INTO t (id, name) VALUES (?, ?)");
+  EXPECT_EQ(insert.bindParameterCount(), 2);
+  EXPECT_EQ(db_.compileStatement("SELECT ?5").bindParameterCount(), 5);
+  EXPECT_EQ(db_.compileStatement("SELECT 1").bindParameterCount(), 0);
+  insert.bind(1, 20);
+  insert.bind(2, std::string_view("a\0b", 3));
+  EXPECT_EQ(insert.execDML(), 1);
+  EXPECT_EQ(db_.execScalar("SELECT length(CAST(name AS BLOB)) FROM t WHERE id = 20"), 3);
+}
+
 TEST_F(DbTest, BindErrors) {
   auto select = db_.compileStatement("SELECT ?1, :name");
   const std::string longName(300, 'n');

@@ -1,5 +1,7 @@
 #include <sqlite/cppsqlite_tools.hpp>
 
+#include <sqlite/cppsqlite3_statement.hpp>
+
 #include <qarn/diag/throw.hpp>
 
 #include <boost/lexical_cast.hpp>
@@ -25,31 +27,77 @@ bool convert(const char* text, T& value) {
   }
 }
 
+/// The single value of the query's single row; `what` names the query in failure messages.
+template <class T>
+boost::optional<T> singleValue(CppSQLite3Query& query, const std::string& what) {
+  if (query.eof()) return boost::none;
+  if (query.fieldIsNull(0)) QARN_THROW(std::runtime_error("Query result unexpectedly NULL: " + what));
+  T value{};
+  const char* text = query.fieldValue(0);
+  if (!convert(text ? text : "", value)) QARN_THROW(std::runtime_error("Query result has wrong type: " + what));
+  query.nextRow();
+  if (!query.eof()) QARN_THROW(std::runtime_error("Query resulted in more than one result: " + what));
+  return value;
+}
+
+template <class T>
+T required(boost::optional<T> value, const std::string& what) {
+  if (!value) QARN_THROW(std::runtime_error("Query result unexpectedly empty: " + what));
+  return std::move(*value);
+}
+
+std::string withValues(const std::string& sql, std::initializer_list<BoundValue> values) {
+  std::string text = sql + " [bound: ";
+  bool first = true;
+  for (const BoundValue& value : values) {
+    if (!first) text += ", ";
+    text += value.describe();
+    first = false;
+  }
+  return text + "]";
+}
+
 }  // namespace
 
 template <class T>
 boost::optional<T> simpleCheckedOptionalQuery(CppSQLite3DB& db, const std::string& sql) {
   CppSQLite3Query query = db.execQuery(sql);
-  if (query.eof()) return boost::none;
-  if (query.fieldIsNull(0)) QARN_THROW(std::runtime_error("Query result unexpectedly NULL: " + sql));
-  T value{};
-  const char* text = query.fieldValue(0);
-  if (!convert(text ? text : "", value)) QARN_THROW(std::runtime_error("Query result has wrong type: " + sql));
-  query.nextRow();
-  if (!query.eof()) QARN_THROW(std::runtime_error("Query resulted in more than one result: " + sql));
-  return value;
+  return singleValue<T>(query, sql);
 }
 
 template <class T>
 T simpleCheckedQuery(CppSQLite3DB& db, const std::string& sql) {
-  boost::optional<T> value = simpleCheckedOptionalQuery<T>(db, sql);
-  if (!value) QARN_THROW(std::runtime_error("Query result unexpectedly empty: " + sql));
-  return std::move(*value);
+  return required(simpleCheckedOptionalQuery<T>(db, sql), sql);
 }
 
-#define QARN_CHECKED_QUERY_INSTANCES(T)                                                        \
-  template boost::optional<T> simpleCheckedOptionalQuery<T>(CppSQLite3DB&, const std::string&); \
-  template T simpleCheckedQuery<T>(CppSQLite3DB&, const std::string&);
+template <class T>
+boost::optional<T> simpleCheckedOptionalQuery(CppSQLite3DB& db, const std::string& sql,
+                                              std::initializer_list<BoundValue> values) {
+  CppSQLite3Statement statement = db.compileStatement(sql);
+  const int placeholders = statement.bindParameterCount();
+  if (placeholders != static_cast<int>(values.size())) {
+    QARN_THROW(std::invalid_argument("Bound values do not match the query's placeholders (" + std::to_string(placeholders) +
+                                     " placeholders, " + std::to_string(values.size()) +
+                                     " values): " + withValues(sql, values)));
+  }
+  int index = 1;
+  for (const BoundValue& value : values) value.bindTo(statement, index++);
+  // The query steps the statement, which outlives it here; both are released on every way out.
+  CppSQLite3Query query = statement.execQuery();
+  return singleValue<T>(query, withValues(sql, values));
+}
+
+template <class T>
+T simpleCheckedQuery(CppSQLite3DB& db, const std::string& sql, std::initializer_list<BoundValue> values) {
+  return required(simpleCheckedOptionalQuery<T>(db, sql, values), withValues(sql, values));
+}
+
+#define QARN_CHECKED_QUERY_INSTANCES(T)                                                                        \
+  template boost::optional<T> simpleCheckedOptionalQuery<T>(CppSQLite3DB&, const std::string&);                 \
+  template T simpleCheckedQuery<T>(CppSQLite3DB&, const std::string&);                                          \
+  template boost::optional<T> simpleCheckedOptionalQuery<T>(CppSQLite3DB&, const std::string&,                  \
+                                                            std::initializer_list<BoundValue>);                 \
+  template T simpleCheckedQuery<T>(CppSQLite3DB&, const std::string&, std::initializer_list<BoundValue>);
 
 QARN_CHECKED_QUERY_INSTANCES(bool)
 QARN_CHECKED_QUERY_INSTANCES(int)

@@ -3,7 +3,10 @@
 #include <boost/optional/optional_io.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <stdexcept>
 
 namespace qarn::cppsqlite {
@@ -83,6 +86,59 @@ TEST_F(CheckedQuery, OptionalFormAndSqliteFailures) {
   EXPECT_EQ(failure([&] { simpleCheckedOptionalQuery<int>(db, "SELECT v FROM missing"); }), "<sqlite exception>");
   // Every way out releases the query: the connection can still close.
   EXPECT_EQ(failure([&] { simpleCheckedQuery<int>(db, "SELECT v FROM t WHERE k='dup'"); }).rfind("Query resulted", 0), 0u);
+  EXPECT_NO_THROW(db.close());
+}
+
+// Values from outside reach the query only as bound values, never as SQL text.
+TEST_F(CheckedQuery, BoundValuesOfEachKind) {
+  EXPECT_EQ(simpleCheckedQuery<int>(db, "SELECT v FROM t WHERE k = ?", {"count"}), 3);
+  EXPECT_EQ(simpleCheckedQuery<int>(db, "SELECT v FROM t WHERE k = ?", {std::string("neg")}), -1);
+  EXPECT_EQ(simpleCheckedQuery<long long>(db, "SELECT ? + 1", {4294967296LL}), 4294967297LL);
+  EXPECT_EQ(simpleCheckedQuery<int>(db, "SELECT ?2 - ?1", {1u, std::int16_t{7}}), 6);
+  EXPECT_EQ(simpleCheckedQuery<std::string>(db, "SELECT ? * 2", {0.25}), "0.5");
+  EXPECT_EQ(simpleCheckedQuery<std::string>(db, "SELECT typeof(?)", {1.5f}), "real");
+  EXPECT_EQ(simpleCheckedQuery<int>(db, "SELECT ?", {true}), 1);
+  EXPECT_EQ(simpleCheckedQuery<int>(db, "SELECT ? IS NULL", {nullptr}), 1);
+  EXPECT_EQ(simpleCheckedQuery<int>(db, "SELECT length(CAST(? AS BLOB))", {std::string_view("a\0b", 3)}), 3);
+  // A text that would change the SQL if it were pasted in is only a value.
+  EXPECT_FALSE(simpleCheckedOptionalQuery<int>(db, "SELECT v FROM t WHERE k = ?", {"x' OR '1'='1"}));
+  EXPECT_EQ(simpleCheckedOptionalQuery<int>(db, "SELECT v FROM t WHERE k = ?", {"plus"}), boost::optional<int>(7));
+  // The statement is released on every way out: the connection can still close.
+  EXPECT_NO_THROW(db.close());
+}
+
+TEST_F(CheckedQuery, BoundFailuresNameTheSqlAndTheValues) {
+  const std::string byKey = "SELECT v FROM t WHERE k = ?";
+  struct Case {
+    std::function<void()> run;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[&] { simpleCheckedQuery<int>(db, byKey, {"none"}); }, "Query result unexpectedly empty: " + byKey + " [bound: 'none']"},
+      {[&] { simpleCheckedQuery<int>(db, byKey, {"dup"}); },
+       "Query resulted in more than one result: " + byKey + " [bound: 'dup']"},
+      {[&] { simpleCheckedQuery<int>(db, byKey, {"text"}); }, "Query result has wrong type: " + byKey + " [bound: 'text']"},
+      {[&] { simpleCheckedQuery<std::string>(db, byKey, {"null"}); },
+       "Query result unexpectedly NULL: " + byKey + " [bound: 'null']"},
+      {[&] { simpleCheckedQuery<int>(db, byKey, {"a", 2, 0.5, nullptr}); },
+       "Bound values do not match the query's placeholders (1 placeholders, 4 values): " + byKey +
+           " [bound: 'a', 2, 0.5, NULL]"},
+      {[&] { simpleCheckedQuery<int>(db, byKey, {}); },
+       "Bound values do not match the query's placeholders (1 placeholders, 0 values): " + byKey + " [bound: ]"},
+      {[&] { simpleCheckedQuery<int>(db, "SELECT ?", {18446744073709551615ULL}); },
+       "A value bound to a query is above the signed 64-bit range."},
+      {[&] { simpleCheckedQuery<int>(db, "SELECT ?", {static_cast<const char*>(nullptr)}); },
+       "A text bound to a query is a null pointer; bind nullptr for NULL."},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.run();
+      ADD_FAILURE() << "no failure for: " << c.message;
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  EXPECT_THROW(simpleCheckedQuery<int>(db, "SELECT v FROM missing WHERE k = ?", {"count"}), CppSQLite3Exception);
   EXPECT_NO_THROW(db.close());
 }
 

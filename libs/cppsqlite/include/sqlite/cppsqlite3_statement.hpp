@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <limits>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,6 +30,8 @@ class CppSQLite3Statement {
   CppSQLite3Query execQuery();
 
   void bind(int index, const char* text);
+  /// Binds all of `text`, embedded NUL characters included.
+  void bind(int index, std::string_view text);
   void bind(int index, long long value);
   void bind(int index, double value);
   void bind(int index, const unsigned char* data, int length);
@@ -41,6 +44,8 @@ class CppSQLite3Statement {
   void bindZeroBlob(int index, unsigned long long length);
   void bindNull(int index);
 
+  /// The number of parameters the statement's SQL has (the largest parameter index).
+  int bindParameterCount();
   int bindParameterIndex(const char* name);
   void bind(const char* name, const char* text);
   void bind(const char* name, long long value);

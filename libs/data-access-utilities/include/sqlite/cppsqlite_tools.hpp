@@ -1,9 +1,11 @@
 #pragma once
 
 #include <sqlite/cppsqlite3_db.hpp>
+#include <sqlite/cppsqlite_bound_value.hpp>
 
 #include <boost/optional.hpp>
 
+#include <initializer_list>
 #include <string>
 
 namespace qarn::cppsqlite {
@@ -19,5 +21,20 @@ boost::optional<T> simpleCheckedOptionalQuery(CppSQLite3DB& db, const std::strin
 /// As simpleCheckedOptionalQuery, but a query without a row fails too.
 template <class T>
 T simpleCheckedQuery(CppSQLite3DB& db, const std::string& sql);
+
+/// The same checked queries with values bound to the "?" placeholders of `sql`, in order, so that
+/// a value read from outside never becomes part of the SQL text:
+///
+///     simpleCheckedQuery<std::string>(db, "SELECT Value FROM Properties WHERE Frame = ? AND Key = ?", {frame, key});
+///
+/// The number of values must equal the number of placeholders (std::invalid_argument otherwise).
+/// Failure messages end with the SQL text followed by the bound values, as in
+/// "Query result unexpectedly empty: SELECT ... WHERE Key = ? [bound: 'key']".
+template <class T>
+boost::optional<T> simpleCheckedOptionalQuery(CppSQLite3DB& db, const std::string& sql,
+                                              std::initializer_list<BoundValue> values);
+
+template <class T>
+T simpleCheckedQuery(CppSQLite3DB& db, const std::string& sql, std::initializer_list<BoundValue> values);
 
 }  // namespace qarn::cppsqlite
