@@ -3,6 +3,7 @@
 #include <mavo/datatypes/item_numberer.hpp>
 #include <mavo/datatypes/workflow_item.hpp>
 #include <mavo/nodes/i_top_level_workflow.hpp>
+#include <mavo/nodes/internal/join_port_queue.hpp>
 #include <mavo/nodes/internal/typelist_concat.hpp>
 #include <mavo/nodes/node.hpp>
 #include <mavo/nodes/ports.hpp>
@@ -11,9 +12,11 @@
 
 #include <oneapi/tbb/flow_graph.h>
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,6 +54,12 @@ void logUnmatchedJoinItems(qarn::logging::Logger& logger, std::string const& nod
 /// number (TagMatching) or simply the next one in arrival order (Queueing). Several items of one
 /// key at one port are paired in arrival order. Items still waiting when a run ends are logged
 /// with their count and keys, then released; the next run starts empty.
+///
+/// An item is filed, and a complete tuple merged, in the thread that delivers the item (no task
+/// of their own). TagMatching keys are spread over shards, each with its own lock, so items of
+/// different numbers are matched at the same time; a Queueing join keeps one queue per port
+/// under one lock. A failure (an item without the numberer's tag or without payload) cancels
+/// the run, which then ends with that error.
 template <JoinNodePolicy policy, class... Ls>
 class JoinNode : public Inputs<Ls...>, public Outputs<detail::ConcatTypelistsT<Ls...>>, public Node {
   static_assert(sizeof...(Ls) >= 2, "a join node has two or more ports");
@@ -78,8 +87,12 @@ public:
 
   /// Items waiting for partners now.
   std::size_t getNumWaitingItems() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return waiting_;
+    std::size_t count = 0;
+    for (Shard const& shard : shards_) {
+      std::lock_guard<std::mutex> lock(shard.mutex);
+      count += shard.waiting;
+    }
+    return count;
   }
 
   /// The merged item of one tuple of partners (item of port 0 first).
@@ -88,15 +101,28 @@ public:
 private:
   /// The items of one key (or of the whole node, for Queueing): one queue per port.
   struct Slots {
-    std::tuple<std::deque<ItemOf<Ls>>...> queues;
+    std::tuple<detail::JoinPortQueue<ItemOf<Ls>>...> queues;
     std::size_t filledPorts = 0;
   };
-  /// One serial stage per port keeps the port's arrival order; it only files the item and, once
-  /// its partners are there, hands the tuple to the rewrap stage, which merges concurrently.
+  /// The keys of one shard and their lock; a shard per cache line, so that shards in use on
+  /// different threads do not share one.
+  struct alignas(64) Shard {
+    mutable std::mutex mutex;
+    std::unordered_map<std::size_t, Slots> keyed;
+    std::size_t waiting = 0;  // items in `keyed`
+  };
+  static constexpr std::size_t kShards = policy == TagMatching ? 64 : 1;
+
+  /// One stage per port, run in the delivering thread: it files the item under its shard's lock
+  /// (items delivered one after another keep their order) and, once the partners are there,
+  /// hands the tuple to the rewrap stage.
   template <std::size_t I>
   using port_stage_type = tbb::flow::multifunction_node<ItemOf<typename std::tuple_element<I, std::tuple<Ls...>>::type>,
-                                                        std::tuple<input_tuple_type>, tbb::flow::queueing>;
-  using rewrap_stage_type = tbb::flow::function_node<input_tuple_type, output_wfitem_type, tbb::flow::queueing>;
+                                                        std::tuple<input_tuple_type>, tbb::flow::queueing_lightweight>;
+  /// Merges in the thread that completed the tuple, too; a merge that fails (an item without
+  /// payload) sends nothing and fails the run.
+  using rewrap_stage_type =
+      tbb::flow::multifunction_node<input_tuple_type, std::tuple<output_wfitem_type>, tbb::flow::queueing_lightweight>;
   template <class Seq>
   struct StagesOf;
   template <std::size_t... I>
@@ -106,50 +132,94 @@ private:
 
   void commonConstruction(ITopLevelWorkflow& topLevelWorkflow) {
     tbb::flow::graph& graph = topLevelWorkflow.get_tbb_flow_graph();
-    rewrap_ = std::make_unique<rewrap_stage_type>(graph, tbb::flow::unlimited,
-                                                  [this](input_tuple_type const& partners) { return mergeData(partners); });
+    rewrap_ = std::make_unique<rewrap_stage_type>(
+        graph, tbb::flow::unlimited,
+        [this](input_tuple_type const& partners, typename rewrap_stage_type::output_ports_type& ports) noexcept {
+          try {
+            std::get<0>(ports).try_put(mergeData(partners));
+          } catch (...) {
+            failRun(std::current_exception());
+          }
+        });
     makeStages(graph, std::index_sequence_for<Ls...>{});
-    this->template outputPort<0>().sender = rewrap_.get();
-    registerPreparationCallback([this] { clearWaiting(); });
-    registerRunEndCallback([this] { reportWaiting(); });
+    this->template outputPort<0>().sender = &tbb::flow::output_port<0>(*rewrap_);
+    registerPreparationCallback([this] {
+      clearWaiting();
+      failure_ = nullptr;
+      failed_.store(false);
+    });
+    registerRunEndCallback([this] {
+      reportWaiting();
+      if (failed_.load()) std::rethrow_exception(failure_);
+    });
   }
 
   template <std::size_t... I>
   void makeStages(tbb::flow::graph& graph, std::index_sequence<I...>) {
     ((std::get<I>(stages_) = std::make_unique<port_stage_type<I>>(
-          graph, 1,
-          [this](auto const& item, typename port_stage_type<I>::output_ports_type& ports) { arrive<I>(item, std::get<0>(ports)); }),
+          graph, tbb::flow::unlimited,
+          [this](auto const& item, typename port_stage_type<I>::output_ports_type& ports) noexcept {
+            arrive<I>(item, std::get<0>(ports));
+          }),
       tbb::flow::make_edge(tbb::flow::output_port<0>(*std::get<I>(stages_)), *rewrap_),
       this->template inputPort<I>().receiver = std::get<I>(stages_).get()),
      ...);
   }
 
-  /// One item at port I: keep it, and send the merged item when its partners are all there.
-  template <std::size_t I, class Item, class Port>
-  void arrive(Item const& item, Port& toRewrap) {
-    std::size_t key = 0;
-    if constexpr (policy == TagMatching) key = keyFunction_(item);  // may throw: the run fails
-    std::optional<input_tuple_type> partners;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      Slots& slots = policy == TagMatching ? keyed_[key] : queued_;
-      auto& queue = std::get<I>(slots.queues);
-      if (queue.empty()) ++slots.filledPorts;
-      queue.push_back(item);
-      ++waiting_;
-      if (slots.filledPorts == N) {
-        partners.emplace(takeFronts(slots, std::index_sequence_for<Ls...>{}));
-        waiting_ -= N;
-        if (policy == TagMatching && slots.filledPorts == 0) keyed_.erase(key);
-      }
+  /// The shard of a key: the high bits of a multiplicative hash, so that consecutive item
+  /// numbers fall on different shards.
+  static std::size_t shardOf(std::size_t key) {
+    if constexpr (kShards == 1) {
+      return 0;
+    } else {
+      return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 58);
     }
-    if (partners) toRewrap.try_put(*partners);
+  }
+  static_assert(kShards == 1 || kShards == 64, "shardOf keeps six bits");
+
+  /// One item at port I: keep it, and send the tuple of partners on when they are all there.
+  /// It runs inside the sender's own call (the flow graph runs a lightweight stage whose body
+  /// cannot throw in place), so it must not throw: a failure, such as an item without the
+  /// numberer's tag, cancels the run and is rethrown when the run ends.
+  template <std::size_t I, class Item, class Port>
+  void arrive(Item const& item, Port& toRewrap) noexcept {
+    try {
+      std::size_t key = 0;
+      if constexpr (policy == TagMatching) key = keyFunction_(item);
+      std::optional<input_tuple_type> partners;
+      {
+        Shard& shard = shards_[shardOf(key)];
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        auto found = shard.keyed.try_emplace(key).first;
+        Slots& slots = found->second;
+        auto& queue = std::get<I>(slots.queues);
+        bool const wasEmpty = queue.empty();
+        queue.push(item);
+        if (wasEmpty) ++slots.filledPorts;
+        if (slots.filledPorts == N) {
+          partners.emplace(takeFronts(slots, std::index_sequence_for<Ls...>{}));
+          if (policy == TagMatching && slots.filledPorts == 0) shard.keyed.erase(found);
+          shard.waiting -= N - 1;
+        } else {
+          ++shard.waiting;
+        }
+      }
+      if (partners) toRewrap.try_put(*partners);
+    } catch (...) {
+      failRun(std::current_exception());
+    }
+  }
+
+  /// Keeps the first failure of the run and cancels the run; the failure leaves at its end.
+  void failRun(std::exception_ptr failure) noexcept {
+    if (!failed_.exchange(true)) failure_ = std::move(failure);
+    getTopLevelWorkflow().get_tbb_flow_graph().cancel();
   }
 
   template <std::size_t... I>
   static input_tuple_type takeFronts(Slots& slots, std::index_sequence<I...>) {
-    input_tuple_type fronts(std::move(std::get<I>(slots.queues).front())...);
-    ((std::get<I>(slots.queues).pop_front(), slots.filledPorts -= std::get<I>(slots.queues).empty() ? 1 : 0), ...);
+    input_tuple_type fronts(std::get<I>(slots.queues).take()...);
+    ((slots.filledPorts -= std::get<I>(slots.queues).empty() ? 1 : 0), ...);
     return fronts;
   }
 
@@ -173,30 +243,31 @@ private:
     return text.str();
   }
 
+  /// Only while no item arrives (before a run, after its end).
   void clearWaiting() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    keyed_.clear();
-    queued_ = Slots();
-    waiting_ = 0;
+    for (Shard& shard : shards_) {
+      std::lock_guard<std::mutex> lock(shard.mutex);
+      shard.keyed.clear();
+      shard.waiting = 0;
+    }
   }
 
   void reportWaiting() {
     std::vector<std::size_t> keys;
     std::size_t count = 0;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      count = waiting_;
-      for (auto const& entry : keyed_) keys.push_back(entry.first);
+    for (Shard const& shard : shards_) {
+      std::lock_guard<std::mutex> lock(shard.mutex);
+      count += shard.waiting;
+      for (auto const& entry : shard.keyed) keys.push_back(entry.first);
     }
     if (count > 0) detail::logUnmatchedJoinItems(getTopLevelWorkflow().getLogger(), getFullNodeName(), count, keys, policy == TagMatching);
     clearWaiting();
   }
 
   key_function_type keyFunction_;
-  mutable std::mutex mutex_;
-  std::unordered_map<std::size_t, Slots> keyed_;
-  Slots queued_;
-  std::size_t waiting_ = 0;
+  std::array<Shard, kShards> shards_;
+  std::atomic<bool> failed_{false};
+  std::exception_ptr failure_;  // written once by the first failure, read after the run
   std::unique_ptr<rewrap_stage_type> rewrap_;
   typename StagesOf<std::index_sequence_for<Ls...>>::type stages_;
 };

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace qarn::mavo;
 using namespace flow_test;
@@ -144,6 +147,53 @@ TEST(JoinNode, AnItemWithoutTheNumberFailsTheRunWithTheMissingTag) {
   ItemNumberer numbers;
   TwoPortJoin<TagMatching> t(numbers, {makeItem<A>(std::make_shared<int>(1))}, {});
   EXPECT_EQ(messageOf([&] { t.run(); }), "requested non-existing tag \"" + numbers.getTagString() + "\".");
+}
+
+// A failed merge sends nothing and fails the run with its error, like a failed key read.
+TEST(JoinNode, AnItemWithoutPayloadFailsTheRun) {
+  ItemNumberer numbers;
+  ItemOf<A> empty;
+  empty.setTag(numbers.getTagString(), std::size_t{2});
+  TwoPortJoin<TagMatching> t(numbers, {empty}, {numberedBC(numbers, 2.5, 2)});
+  EXPECT_EQ(messageOf([&] { t.run(); }), "Item carries no payload.");
+  EXPECT_TRUE(t.out.items().empty());
+}
+
+// Items of many numbers reach both ports from many threads at once: every number is joined
+// exactly once, with its own partner, and nothing is left waiting.
+TEST(JoinNode, ConcurrentPortsJoinEveryNumberOnce) {
+  ItemNumberer numbers;
+  TwoPortJoin<TagMatching> t(numbers, {}, {});
+  constexpr std::size_t kNumbers = 4000, kThreads = 8;
+  auto& port0 = *t.join.inputPort<0>().receiver;
+  auto& port1 = *t.join.inputPort<1>().receiver;
+  std::vector<std::thread> threads;
+  for (std::size_t w = 0; w < kThreads; ++w) {
+    threads.emplace_back([&, w] {
+      // Half the threads feed port 0 in ascending order, half feed port 1 in descending order.
+      for (std::size_t i = w / 2; i < kNumbers; i += kThreads / 2) {
+        if (w % 2 == 0) {
+          port0.try_put(numberedA(numbers, static_cast<int>(i), i));
+        } else {
+          std::size_t const n = kNumbers - 1 - i;
+          port1.try_put(numberedBC(numbers, static_cast<double>(n) + 0.5, n));
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  t.top.get_tbb_flow_graph().wait_for_all();
+  auto const merged = t.out.items();
+  ASSERT_EQ(merged.size(), kNumbers);
+  std::set<int> seen;
+  for (auto const& item : merged) {
+    int const value = *std::get<0>(item.getData());
+    EXPECT_EQ(value + 0.5, *std::get<1>(item.getData()));
+    EXPECT_EQ(boost::any_cast<std::size_t>(item.getTagAny(numbers.getTagString())), static_cast<std::size_t>(value));
+    seen.insert(value);
+  }
+  EXPECT_EQ(seen.size(), kNumbers);
+  EXPECT_EQ(t.join.getNumWaitingItems(), 0u);
 }
 
 TEST(JoinNode, TraceLineNamesInputsAndOutputOnlyWhenEnabled) {
