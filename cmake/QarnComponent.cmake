@@ -1,3 +1,24 @@
+# Builds the GoogleTest sources of a component folder's tests/ (*.cpp, globbed) into
+# <name>-tests, linked against the component and `test_deps`, and registers them with CTest.
+function(_qarn_add_component_tests name)
+  cmake_parse_arguments(ARG "" "" "TEST_DEPS" ${ARGN})
+  if(QARN_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(test_srcs)
+      add_executable(${name}-tests ${test_srcs})
+      target_include_directories(${name}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src)
+        target_include_directories(${name}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+      endif()
+      target_link_libraries(${name}-tests PRIVATE ${name} ${ARG_TEST_DEPS} qarn-testing GTest::gtest GTest::gmock GTest::gtest_main)
+      gtest_discover_tests(${name}-tests
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C")
+    endif()
+  endif()
+endfunction()
+
 # qarn_add_component(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [TEST_DEPS <targets...>]
 #                    [FUZZ_DEPS <targets...>])
 #
@@ -22,18 +43,7 @@ function(qarn_add_component name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 
-  if(QARN_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-    if(test_srcs)
-      add_executable(${name}-tests ${test_srcs})
-      target_include_directories(${name}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-      target_link_libraries(${name}-tests PRIVATE ${name} ${ARG_TEST_DEPS} qarn-testing GTest::gtest GTest::gmock GTest::gtest_main)
-      gtest_discover_tests(${name}-tests
-        DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C")
-    endif()
-  endif()
+  _qarn_add_component_tests(${name} TEST_DEPS ${ARG_TEST_DEPS})
 
   if(QARN_FUZZ AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
     qarn_add_fuzz_targets(${name} "${ARG_FUZZ_DEPS}")
@@ -89,4 +99,22 @@ function(qarn_write_fuzz_manifest)
     string(APPEND content "${entry}\n")
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.tsv CONTENT "${content}")
+endfunction()
+
+# qarn_add_header_component(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
+#
+# Declares a header-only component, called from its folder libs/<name>/ (the one home of its
+# CMake and its tests):
+#   ${PROJECT_SOURCE_DIR}/include/<name>/  the headers, included as <name>/...
+#   libs/<name>/tests/                     GoogleTest sources built into <name>-tests, as above
+# The INTERFACE library <name> carries the top-level include directory and the DEPS.
+function(qarn_add_header_component name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/include/${name})
+    message(FATAL_ERROR "qarn_add_header_component(${name}): the headers belong in include/${name}/")
+  endif()
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  _qarn_add_component_tests(${name} TEST_DEPS ${ARG_TEST_DEPS})
 endfunction()
