@@ -1,0 +1,252 @@
+#pragma once
+
+#include <lcms-clustering/detail/hash_combine.hpp>
+#include <lcms-clustering/detail/running_statistic.hpp>
+#include <lcms-clustering/detail/throw_functions.hpp>
+
+#include <qarn/logging/logger.hpp>
+
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qarn::algorithm::timsclustering {
+
+/// One ion-mobility cluster: its raw peaks and, per dimension, intensity-weighted running
+/// statistics with m/z and mobility limits of two standard deviations around the mean, clipped
+/// to the values seen. Grows one peak at a time (updateInsert); whoever accumulates a peak also
+/// appends it to `peaks`, so that both describe the same peaks.
+///
+/// Every construction and every copy takes a fresh id from one process-wide atomic counter; a
+/// move keeps the id. A record is used by one thread at a time.
+class TimsCluster {
+public:
+  /// One raw peak; `indexRt` is the ordinal of its frame within the clustered frame table.
+  struct TimsPeak {
+    std::uint64_t indexRt = 0;
+    double mobility = 0.0;
+    double mz = 0.0;
+    double intensity = 0.0;
+
+    bool operator==(TimsPeak const&) const = default;
+  };
+
+  enum SeparationDimension { MZ = 0, Mobility = 1, RT = 2 };
+
+  std::int64_t id;
+  std::int64_t parentId = -1;
+  double maxI = 0.0;
+  double sumI = 0.0;
+  double mzObservedMin = 0.0;
+  double mzObservedMax = 0.0;
+  double mobObservedMin = 0.0;
+  double mobObservedMax = 0.0;
+  RunningStatistic mzStat;
+  RunningStatistic mobStat;
+  RunningStatistic rtStat;
+  double mzMin = 0.0;
+  double mzMax = 0.0;
+  double mobMin = 0.0;
+  double mobMax = 0.0;
+  double rtMin = 0.0;
+  double rtMax = 0.0;
+  std::vector<TimsPeak> peaks;
+
+  TimsCluster() : id(nextId()) {
+    if (logger().isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger(), logging::Level::TRACE) << "TimsCluster #" << id << " constructed.";
+  }
+
+  TimsCluster(TimsCluster const& other) : TimsCluster(other, nextId()) {
+    if (logger().isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger(), logging::Level::TRACE)
+          << "TimsCluster #" << id << " copy-constructed from TimsCluster #" << other.id;
+  }
+
+  TimsCluster(TimsCluster&& other) noexcept : TimsCluster(other, other.id, std::move(other.peaks)) {
+    if (logger().isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger(), logging::Level::TRACE) << "TimsCluster #" << id << " move-constructed";
+  }
+
+  /// Takes over everything of `other`, its id and peaks included, like the move constructor.
+  TimsCluster& operator=(TimsCluster&& other) noexcept {
+    if (this != &other) {
+      assignNumbers(other);
+      id = other.id;
+      peaks = std::move(other.peaks);
+    }
+    return *this;
+  }
+  TimsCluster& operator=(TimsCluster const&) = delete;
+
+  virtual ~TimsCluster() {
+    if (logger().isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger(), logging::Level::TRACE) << "TimsCluster #" << id << " destroyed.";
+  }
+
+  /// Accumulates one peak into the statistics, observed ranges, limits and intensities. A peak
+  /// of intensity 0 or below (or not a number) is logged at ERROR and rejected with
+  /// std::runtime_error; the cluster is then unchanged.
+  void updateInsert(TimsPeak p) {
+    if (!(p.intensity > 0)) {
+      if (logger().isEnabled(logging::Level::ERROR))
+        logging::LoggerStream(logger(), logging::Level::ERROR)
+            << "Empty TimsPeak: { IndexRT=" << p.indexRt << ", mobility=" << p.mobility << ", mz=" << p.mz
+            << ", I=" << p.intensity << "}";
+      throwRuntime("TimsCluster<TMap,Tpeak>::updateInsert(): empty peak");
+    }
+    double const w = p.intensity;
+    double const rt = static_cast<double>(p.indexRt);
+    mzStat.add(p.mz, w);
+    mobStat.add(p.mobility, w);
+    rtStat.add(rt, w);
+
+    if (p.mz < mzObservedMin) mzObservedMin = p.mz;
+    if (p.mz > mzObservedMax) mzObservedMax = p.mz;
+    double const mzSd = std::sqrt(mzStat.variance);
+    mzMin = std::max(mzStat.mean - 2 * mzSd, mzObservedMin);
+    mzMax = std::min(mzStat.mean + 2 * mzSd, mzObservedMax);
+
+    if (p.mobility < mobObservedMin) mobObservedMin = p.mobility;
+    if (p.mobility > mobObservedMax) mobObservedMax = p.mobility;
+    double const mobSd = std::sqrt(mobStat.variance);
+    mobMin = std::max(mobStat.mean - 2 * mobSd, mobObservedMin);
+    mobMax = std::min(mobStat.mean + 2 * mobSd, mobObservedMax);
+
+    if (rtMin > rt) rtMin = rt;
+    if (rt > rtMax) rtMax = rt;
+
+    if (p.intensity > maxI) maxI = p.intensity;
+    sumI += p.intensity;
+  }
+
+  /// Resets the limits and observed range of one dimension to the empty state (minimum at the
+  /// largest finite double, maximum at its negative). Any other value: ERROR log and
+  /// std::runtime_error "TimsCluster::resetLimits(): infeasible SeparationDimension".
+  void resetLimits(SeparationDimension dimension) {
+    constexpr double big = std::numeric_limits<double>::max();
+    switch (dimension) {
+      case MZ:
+        mzMin = mzObservedMin = big;
+        mzMax = mzObservedMax = -big;
+        return;
+      case Mobility:
+        mobMin = mobObservedMin = big;
+        mobMax = mobObservedMax = -big;
+        return;
+      case RT:
+        rtMin = big;
+        rtMax = -big;
+        return;
+    }
+    logging::LoggerStream(logger(), logging::Level::ERROR) << "TimsCluster::resetLimits(): infeasible SeparationDimension";
+    throwRuntime("TimsCluster::resetLimits(): infeasible SeparationDimension");
+  }
+
+  /// The weighted mean of m/z or mobility; for RT the mean of the frame ordinals.
+  double getCentroid(SeparationDimension dimension) const {
+    switch (dimension) {
+      case MZ: return mzStat.mean;
+      case Mobility: return mobStat.mean;
+      default: return rtStat.mean;
+    }
+  }
+
+  /// Fingerprint for trace output: maxI, sumI, the five (min, max) pairs, the number of peaks.
+  std::uint64_t getHash() const {
+    std::uint64_t seed = 0;
+    hashCombine(seed, maxI);
+    hashCombine(seed, sumI);
+    auto const pair = [&seed](double first, double second) {
+      std::uint64_t h = 0;
+      hashCombine(h, first);
+      hashCombine(h, second);
+      hashCombineValue(seed, h);
+    };
+    pair(mzObservedMin, mzObservedMax);
+    pair(mzMin, mzMax);
+    pair(mobObservedMin, mobObservedMax);
+    pair(mobMin, mobMax);
+    pair(rtMin, rtMax);
+    hashCombine(seed, static_cast<std::uint64_t>(peaks.size()));
+    return seed;
+  }
+
+  /// Text form with 19 significant digits: summary fields, then one line per peak.
+  std::string toString() const {
+    std::ostringstream os;
+    os.precision(19);
+    os << "{ id=" << id << ", hash=" << getHash() << ", size=" << peaks.size() << ", mzAvg=" << mzStat.mean
+       << ", mzMin=" << mzMin << ", mzMax=" << mzMax << ", mobAvg=" << mobStat.mean << ", mobMin=" << mobMin
+       << ", mobMax=" << mobMax << ", rtAvg=" << rtStat.mean << ", rtMin=" << rtMin << ", rtMax=" << rtMax
+       << ", maxI=" << maxI << ", sumI=" << sumI << ", peaks=\n";
+    for (auto const& p : peaks)
+      os << "\t { indexRt=" << p.indexRt << ", mobility=" << p.mobility << ", mz=" << p.mz << ", I=" << p.intensity
+         << "}\n";
+    os << "}";
+    return os.str();
+  }
+
+  /// Zeroes the statistics, resets the limits of all three dimensions and accumulates every peak
+  /// again in order. maxI and sumI are left as they are.
+  void recomputeStatistics() {
+    mzStat = {};
+    mobStat = {};
+    rtStat = {};
+    resetLimits(Mobility);
+    resetLimits(MZ);
+    resetLimits(RT);
+    for (auto const& p : peaks) updateInsert(p);
+  }
+
+  /// The process-wide id counter; starts at 0 and is never reset.
+  static std::atomic<std::uint64_t>& getIdCounter() {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter;
+  }
+
+  /// The logger "qarn.algorithm.clustering.tims.cluster" shared by all cluster records. Tests
+  /// may replace the handle while no cluster is in use on another thread.
+  static logging::Logger& logger() {
+    static logging::Logger instance = logging::Logger::getLogger("qarn.algorithm.clustering.tims.cluster");
+    return instance;
+  }
+
+private:
+  static std::int64_t nextId() {
+    return static_cast<std::int64_t>(getIdCounter().fetch_add(1, std::memory_order_relaxed));
+  }
+
+  TimsCluster(TimsCluster const& other, std::int64_t newId) : id(newId), peaks(other.peaks) { assignNumbers(other); }
+  TimsCluster(TimsCluster const& other, std::int64_t sameId, std::vector<TimsPeak>&& movedPeaks) noexcept
+      : id(sameId), peaks(std::move(movedPeaks)) {
+    assignNumbers(other);
+  }
+
+  void assignNumbers(TimsCluster const& o) noexcept {
+    parentId = o.parentId;
+    maxI = o.maxI;
+    sumI = o.sumI;
+    mzObservedMin = o.mzObservedMin;
+    mzObservedMax = o.mzObservedMax;
+    mobObservedMin = o.mobObservedMin;
+    mobObservedMax = o.mobObservedMax;
+    mzStat = o.mzStat;
+    mobStat = o.mobStat;
+    rtStat = o.rtStat;
+    mzMin = o.mzMin;
+    mzMax = o.mzMax;
+    mobMin = o.mobMin;
+    mobMax = o.mobMax;
+    rtMin = o.rtMin;
+    rtMax = o.rtMax;
+  }
+};
+
+}  // namespace qarn::algorithm::timsclustering

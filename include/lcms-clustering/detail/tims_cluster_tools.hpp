@@ -1,0 +1,68 @@
+#pragma once
+
+#include <lcms-clustering/detail/throw_functions.hpp>
+#include <lcms-clustering/detail/tims_cluster.hpp>
+
+#include <qarn/logging/logger.hpp>
+
+#include <cstddef>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qarn::algorithm::timsclustering::tc_detail {
+
+/// "TimsPeak: { IndexRT=.., mobility=.., mz=.., I=..}" with six significant digits.
+template <class Peak>
+std::string peakToString(Peak const& p) {
+  std::ostringstream os;
+  os << "TimsPeak: { IndexRT=" << p.indexRt << ", mobility=" << p.mobility << ", mz=" << p.mz << ", I=" << p.intensity
+     << "}";
+  return os.str();
+}
+
+/// A new cluster (fresh id, parentId = the source's id) of the source's peaks
+/// [indBegin, indEnd), accumulated from reset limits. The caller keeps indEnd within the peaks;
+/// indEnd < indBegin is logged at ERROR and rejected with std::runtime_error.
+inline TimsCluster makeSubCluster(TimsCluster const& source, std::size_t indBegin, std::size_t indEnd,
+                                  logging::Logger& logger) {
+  if (logger.isEnabled(logging::Level::TRACE)) {
+    logging::LoggerStream(logger, logging::Level::TRACE) << "TimsClustering::makeSubCluster()";
+    logging::LoggerStream(logger, logging::Level::TRACE) << "ind_begin: " << indBegin;
+    logging::LoggerStream(logger, logging::Level::TRACE) << "ind_end: " << indEnd;
+  }
+  if (indEnd < indBegin) {
+    logging::LoggerStream(logger, logging::Level::ERROR)
+        << "TimsClustering::makeSubCluster(): expected ind_end >= ind_begin (" << indEnd << ">=" << indBegin << ")";
+    throwRuntime("TimsClustering::makeSubCluster(): expected ind_end >= ind_begin");
+  }
+  TimsCluster sub;
+  sub.peaks.assign(source.peaks.begin() + static_cast<std::ptrdiff_t>(indBegin),
+                   source.peaks.begin() + static_cast<std::ptrdiff_t>(indEnd));
+  sub.recomputeStatistics();
+  sub.parentId = source.id;
+  return sub;
+}
+
+/// Appends the retention-time trace of `peaks` to `trace`: one point per run of neighbouring
+/// peaks with equal indexRt, holding that indexRt, mobility 0, the m/z of the run's first peak
+/// and the summed intensity. `lastIndices` is replaced by the position of each run's last peak.
+inline void makeClusterTraces(std::vector<TimsCluster::TimsPeak> const& peaks, std::vector<TimsCluster::TimsPeak>& trace,
+                              std::vector<std::size_t>& lastIndices, logging::Logger& logger) {
+  lastIndices.clear();
+  if (peaks.empty()) return;
+  bool const tracing = logger.isEnabled(logging::Level::TRACE);
+  for (std::size_t i = 0; i < peaks.size(); ++i) {
+    auto const& p = peaks[i];
+    if (tracing) logging::LoggerStream(logger, logging::Level::TRACE) << peakToString(p);
+    if (i == 0 || p.indexRt != peaks[i - 1].indexRt) {
+      trace.push_back(TimsCluster::TimsPeak{p.indexRt, 0.0, p.mz, p.intensity});
+      lastIndices.push_back(i);
+    } else {
+      trace.back().intensity += p.intensity;
+      lastIndices.back() = i;
+    }
+  }
+}
+
+}  // namespace qarn::algorithm::timsclustering::tc_detail
