@@ -1,0 +1,432 @@
+#pragma once
+
+#include <lcms-clustering/detail/bin_index.hpp>
+#include <lcms-clustering/detail/close_buckets.hpp>
+#include <lcms-clustering/detail/cluster_selection.hpp>
+#include <lcms-clustering/detail/clustering_parameters.hpp>
+#include <lcms-clustering/detail/i_open_cluster_manager.hpp>
+#include <lcms-clustering/detail/mz_bins.hpp>
+#include <lcms-clustering/detail/throw_functions.hpp>
+
+#include <qarn/logging/logger.hpp>
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace qarn::algorithm::timsclustering {
+
+/// The open-cluster table: the clusters that are still growing while the frames of one
+/// acquisition stream through. A peak joins the admitted cluster chosen by the selection rule
+/// (or opens a new one); clusters that fell behind are closed by frame and the large and long
+/// enough ones handed over.
+///
+/// Layout: clusters live in slots; every open cluster is listed under the m/z bin of its
+/// centroid, newest entry first, in a list threaded through the slots; a cluster leaves its bin
+/// as it closes. Closing takes whole buckets of equal last frame (CloseBuckets).
+///
+/// A table is used by one thread at a time, except inside insertFrame, which splits one frame's
+/// peaks over tasks that touch disjoint bins.
+template <class TCluster>
+class TimsUniqueTable final : public IOpenClusterManager<TCluster> {
+public:
+  using Peak = typename TCluster::TimsPeak;
+  static constexpr std::uint32_t npos = BinIndex::npos;
+
+  TimsUniqueTable()
+      : logger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims.map")),
+        statisticsLogger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims.map.statistics")) {}
+
+  void clear() override {
+    slots_.clear();
+    slots_.shrink_to_fit();
+    hot_ = {};
+    rtKey_ = {};
+    free_ = {};
+    bins_.clear();
+    buckets_.clear();
+    externalIds_ = {};
+    open_ = 0;
+    closedCount_ = 0;
+  }
+
+  void setParameter(ClusteringParameters const& parameters) override { params_ = parameters; }
+  ClusteringParameters const& parameters() const { return params_; }
+
+  /// Adds a complete cluster under the bin of its m/z centroid. A cluster whose id is already
+  /// open is logged at ERROR ("Duplicate ID detected! " and the id) and dropped.
+  void insert(TCluster&& cluster) override {
+    if (externalIds_.count(cluster.id) != 0) {
+      logging::LoggerStream(logger_, logging::Level::ERROR) << "Duplicate ID detected! " << cluster.id;
+      return;
+    }
+    std::uint32_t const s = takeSlot();
+    Slot& slot = slots_[s];
+    slot.cluster.emplace(std::move(cluster));
+    slot.live = true;
+    slot.external = true;
+    externalIds_.emplace(slot.cluster->id, s);
+    hot_[s].assign(*slot.cluster);
+    link(s, mzBin(slot.cluster->mzStat.mean, params_.mzTolerance));
+    ++open_;
+    rtKey_[s] = CloseBuckets::keyOf(slot.cluster->rtMax);
+    buckets_.add(slot.cluster->rtMax, s);
+  }
+
+  /// Adds one peak: to the admitted cluster the selection rule picks among the bins within the
+  /// m/z tolerance, or to a new cluster. Errors of the selection rule or of the cluster leave
+  /// the table unchanged.
+  void insert(Peak const& peak) override {
+    SerialContext context{*this};
+    insertPeak(peak, context);
+  }
+
+  /// Normalised centroid distance of selection types 10 to 12 (see nearestCentroidDistance).
+  bool isNearestCentroidDistance(TCluster const& candidate, Peak const& peak, double& best, IntensityMode mode) const {
+    return nearestCentroidDistance(candidate, peak, best, mode, params_);
+  }
+
+  /// Closes every open cluster with rtIndex - rtMax > rtDistanceInFrames, oldest first; those
+  /// with at least minClusterSize peaks and minClusterLength frames are moved to the end of
+  /// `out` (ascending rtMax) and counted, the others discarded.
+  void finish(std::vector<TCluster>& out, double rtIndex) override {
+    std::size_t handedOver = 0;
+    while (!buckets_.empty()) {
+      double const key = buckets_.frontKey();
+      if (rtIndex - key <= params_.rtDistanceInFrames) break;
+      bool const recycle = !TCluster::logger().isEnabled(logging::Level::TRACE);
+      for (std::uint32_t const s : buckets_.front())
+        if (rtKey_[s] == key) close(s, out, handedOver, recycle);
+      buckets_.popFront();
+    }
+    if (open_ > 0 && logger_.isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger_, logging::Level::TRACE)
+          << "TimsUniqueTable::finish(): rtIndex=" << rtIndex << ", closed " << handedOver << " clusters.";
+  }
+
+  std::size_t size() const override { return open_; }
+  std::size_t totalNbrClosed() const override { return closedCount_; }
+
+  /// Logs at INFO, on the statistics logger, how the open clusters spread over the m/z bins.
+  void getStatistics() override {
+    auto& log = statisticsLogger_;
+    std::size_t const bins = bins_.binCount();
+    logging::LoggerStream(log, logging::Level::INFO) << "mymap has " << bins << " buckets:";
+    std::size_t occupied = 0;
+    std::size_t largest = 0;
+    bins_.forEachHead([&](std::size_t key, std::uint32_t head) {
+      std::size_t n = 0;
+      for (std::uint32_t s = head; s != npos; s = hot_[s].next) ++n;
+      ++occupied;
+      largest = std::max(largest, n);
+      logging::LoggerStream(log, logging::Level::INFO) << "bucket #" << key << " has " << n << " elements.";
+    });
+    logging::LoggerStream(log, logging::Level::INFO) << "max_size = " << BinIndex::flatLimit;
+    logging::LoggerStream(log, logging::Level::INFO) << "max_bucket_count = " << BinIndex::flatLimit;
+    logging::LoggerStream(log, logging::Level::INFO) << "# zeros: " << bins - occupied;
+    logging::LoggerStream(log, logging::Level::INFO) << "max bucket size: " << largest;
+  }
+
+  /// Inserts the peaks of one frame (all of one frame ordinal) split into tasks that may run in
+  /// parallel. `peaks` is grouped so that the bins any two tasks can touch are disjoint
+  /// (FramePlan); within a task the peaks keep their serial order, and serialIndex[i] is the
+  /// position of peaks[i] in the serial order. Task t covers [taskBounds[t], taskBounds[t+1]);
+  /// maxBin bounds every bin a peak can touch and lies below BinIndex::flatLimit. The table ends
+  /// in the state that inserting the peaks one by one in serial order gives, up to which slots
+  /// hold the clusters.
+  void insertFrame(std::span<Peak const> peaks, std::span<std::uint32_t const> serialIndex,
+                   std::span<std::size_t const> taskBounds, std::size_t maxBin) {
+    std::size_t const n = peaks.size();
+    if (n == 0) return;
+    if (maxBin >= BinIndex::flatLimit) throwLogic("TimsUniqueTable::insertFrame(): bins beyond the bin array");
+    bins_.reserveUpTo(maxBin);
+    while (free_.size() < n) free_.push_back(addSlot());
+    std::size_t const base = free_.size() - n;
+    std::size_t const tasks = taskBounds.size() - 1;
+    touched_.assign(n, npos);
+    taskUsed_.assign(tasks, 0);
+    taskOpened_.assign(tasks, 0);
+
+    auto const runTask = [&](std::size_t t) {
+      BatchContext context{free_.data() + base + taskBounds[t], taskUsed_[t], taskOpened_[t], touched_.data(),
+                           rtKey_.data(), 0};
+      for (std::size_t i = taskBounds[t]; i < taskBounds[t + 1]; ++i) {
+        context.serial = serialIndex[i];
+        insertPeak(peaks[i], context);
+      }
+    };
+    std::exception_ptr failure;
+    try {
+      if (tasks == 1) {
+        runTask(0);
+      } else {
+        tbb::parallel_for(std::size_t{0}, tasks, [&](std::size_t t) { runTask(t); });
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+
+    // Keep the slots no task used on the free list, in their order.
+    std::size_t kept = base;
+    for (std::size_t t = 0; t < tasks; ++t) {
+      for (std::size_t i = taskBounds[t] + taskUsed_[t]; i < taskBounds[t + 1]; ++i) free_[kept++] = free_[base + i];
+      open_ += taskOpened_[t];
+    }
+    free_.resize(kept);
+    double const rt = static_cast<double>(peaks[0].indexRt);
+    for (std::uint32_t const s : touched_)
+      if (s != npos) buckets_.add(rt, s);
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  /// Visits every open cluster (in slot order).
+  template <class Visit>
+  void forEachOpenCluster(Visit visit) const {
+    for (auto const& slot : slots_)
+      if (slot.live) visit(*slot.cluster);
+  }
+
+  logging::Logger& logger() { return logger_; }
+  logging::Logger& statisticsLogger() { return statisticsLogger_; }
+
+private:
+  /// A cluster record; while `live` it is an open cluster, otherwise a discarded record kept
+  /// (when present) so that the next new cluster reuses its peak storage.
+  struct Slot {
+    std::optional<TCluster> cluster;
+    std::size_t bin = 0;
+    bool live = false;
+    bool external = false;
+  };
+
+  /// What the windows and the default rule read of an open cluster, one cache line per slot,
+  /// with the slot's neighbours in its bin list.
+  struct alignas(64) Hot {
+    double mzMean = 0;
+    double mzMin = 0;
+    double mzMax = 0;
+    double mobMean = 0;
+    double mobMin = 0;
+    double mobMax = 0;
+    double sumI = 0;
+    std::uint32_t prev = npos;
+    std::uint32_t next = npos;
+
+    void assign(TCluster const& c) {
+      mzMean = c.mzStat.mean;
+      mzMin = c.mzMin;
+      mzMax = c.mzMax;
+      mobMean = c.mobStat.mean;
+      mobMin = c.mobMin;
+      mobMax = c.mobMax;
+      sumI = c.sumI;
+    }
+  };
+
+  /// Slots and bookkeeping of one-by-one insertion.
+  struct SerialContext {
+    TimsUniqueTable& table;
+    std::uint32_t newSlot() { return table.takeSlot(); }
+    void release(std::uint32_t s) { table.free_.push_back(s); }
+    void opened() { ++table.open_; }
+    void touched(std::uint32_t s, double rtMax) {
+      table.rtKey_[s] = CloseBuckets::keyOf(rtMax);
+      table.buckets_.add(rtMax, s);
+    }
+  };
+
+  /// Slots and bookkeeping of one task of insertFrame: new clusters take the task's reserved
+  /// slots; bucket entries are kept by serial position and added in serial order afterwards.
+  struct BatchContext {
+    std::uint32_t const* reserved;
+    std::size_t& used;
+    std::size_t& openedCount;
+    std::uint32_t* touchedBySerial;
+    double* rtKey;
+    std::uint32_t serial;
+    std::uint32_t newSlot() { return reserved[used++]; }
+    void release(std::uint32_t) { --used; }
+    void opened() { ++openedCount; }
+    void touched(std::uint32_t s, double rtMax) {
+      rtKey[s] = CloseBuckets::keyOf(rtMax);
+      touchedBySerial[serial] = s;
+    }
+  };
+
+  std::uint32_t addSlot() {
+    slots_.emplace_back();
+    hot_.emplace_back();
+    rtKey_.push_back(std::numeric_limits<double>::quiet_NaN());
+    return static_cast<std::uint32_t>(slots_.size() - 1);
+  }
+
+  std::uint32_t takeSlot() {
+    if (!free_.empty()) {
+      std::uint32_t const s = free_.back();
+      free_.pop_back();
+      return s;
+    }
+    return addSlot();
+  }
+
+  /// Puts slot s at the front (newest end) of the list of `bin`.
+  void link(std::uint32_t s, std::size_t bin) {
+    Hot& hot = hot_[s];
+    std::uint32_t const head = bins_.head(bin);
+    slots_[s].bin = bin;
+    hot.prev = npos;
+    hot.next = head;
+    if (head != npos) hot_[head].prev = s;
+    bins_.setHead(bin, s);
+  }
+
+  void unlink(std::uint32_t s) {
+    Hot& hot = hot_[s];
+    if (hot.prev != npos) hot_[hot.prev].next = hot.next;
+    else bins_.setHead(slots_[s].bin, hot.next);
+    if (hot.next != npos) hot_[hot.next].prev = hot.prev;
+    hot.prev = hot.next = npos;
+  }
+
+  bool admitted(Hot const& c, Peak const& p) const {
+    if (params_.windowMode == 2 || params_.windowMode == 4) {
+      if (!(c.mzMin - params_.mzDistance <= p.mz && p.mz <= c.mzMax + params_.mzDistance)) return false;
+    } else if (!(std::fabs(c.mzMean - p.mz) < params_.mzTolerance)) {
+      return false;
+    }
+    if (params_.mobilityCheckMode == 3 || params_.windowMode == 4)
+      return c.mobMin - params_.mobilityDistance <= p.mobility && p.mobility <= c.mobMax + params_.mobilityDistance;
+    return std::fabs(c.mobMean - p.mobility) < params_.mobilityTolerance;
+  }
+
+  template <class Context>
+  void insertPeak(Peak const& p, Context& context) {
+    double const tolerance = params_.mzTolerance;
+    std::size_t const low = searchLowBin(p.mz, tolerance);
+    std::size_t const high = searchHighBin(p.mz, tolerance);
+    ClusterSelection<TCluster> selection(params_, logger_);
+    std::uint32_t choice = npos;
+    bool const bySumI = params_.selectionType == MaxSumIntensity;
+    double bestSumI = 0.0;
+    for (std::size_t bin = low; bin <= high; ++bin) {
+      for (std::uint32_t s = bins_.head(bin); s != npos; s = hot_[s].next) {
+        Hot const& hot = hot_[s];
+        if (!admitted(hot, p)) continue;
+        if (bySumI) {
+          // The default rule, on the hot record: largest sumI, the first of equal ones.
+          if (hot.sumI > bestSumI) {
+            bestSumI = hot.sumI;
+            choice = s;
+          }
+        } else if (selection.offer(*slots_[s].cluster, p)) {
+          choice = s;
+        }
+      }
+      if (bin == high) break;
+    }
+
+    if (choice != npos) {
+      Slot& slot = slots_[choice];
+      TCluster& c = *slot.cluster;
+      double const oldRtMax = c.rtMax;
+      c.peaks.push_back(p);
+      try {
+        c.updateInsert(p);
+      } catch (...) {
+        c.peaks.pop_back();
+        throw;
+      }
+      hot_[choice].assign(c);
+      std::size_t const bin = mzBin(c.mzStat.mean, tolerance);
+      if (bin != slot.bin) {
+        unlink(choice);
+        link(choice, bin);
+      }
+      if (c.rtMax != oldRtMax) context.touched(choice, c.rtMax);
+      return;
+    }
+
+    // A new cluster; its id is fresh, so it cannot duplicate an open one.
+    std::uint32_t const s = context.newSlot();
+    Slot& slot = slots_[s];
+    try {
+      if (slot.cluster) {
+        // A new record on the storage of a discarded one.
+        TCluster fresh;
+        fresh.peaks.swap(slot.cluster->peaks);
+        *slot.cluster = std::move(fresh);
+      } else {
+        slot.cluster.emplace();
+      }
+      slot.cluster->peaks.push_back(p);
+      slot.cluster->recomputeStatistics();
+    } catch (...) {
+      slot.cluster.reset();
+      context.release(s);
+      throw;
+    }
+    slot.live = true;
+    slot.external = false;
+    hot_[s].assign(*slot.cluster);
+    link(s, mzBin(slot.cluster->mzStat.mean, tolerance));
+    context.opened();
+    context.touched(s, slot.cluster->rtMax);
+  }
+
+  /// Closes the open cluster of slot s: hands it over or discards it (keeping a small record
+  /// for reuse when `recycle`; its destruction would only be traced).
+  void close(std::uint32_t s, std::vector<TCluster>& out, std::size_t& handedOver, bool recycle) {
+    Slot& slot = slots_[s];
+    TCluster& c = *slot.cluster;
+    unlink(s);
+    if (slot.external) externalIds_.erase(c.id);
+    bool const handOver = c.peaks.size() >= params_.minClusterSize &&
+                          c.rtMax - c.rtMin + 1 >= static_cast<double>(params_.minClusterLength);
+    if (handOver) {
+      if (logger_.isEnabled(logging::Level::TRACE))
+        logging::LoggerStream(logger_, logging::Level::TRACE) << "Closing cluster " << c.toString();
+      out.push_back(std::move(c));
+      ++closedCount_;
+      ++handedOver;
+      slot.cluster.reset();
+    } else if (recycle && c.peaks.capacity() <= 64) {
+      c.peaks.clear();
+    } else {
+      slot.cluster.reset();
+    }
+    slot.live = false;
+    slot.external = false;
+    rtKey_[s] = std::numeric_limits<double>::quiet_NaN();
+    free_.push_back(s);
+    --open_;
+  }
+
+  ClusteringParameters params_;
+  std::deque<Slot> slots_;
+  std::vector<Hot> hot_;
+  /// Close-bucket key of each open cluster's rtMax; NaN for a free slot.
+  std::vector<double> rtKey_;
+  std::vector<std::uint32_t> free_;
+  BinIndex bins_;
+  CloseBuckets buckets_;
+  std::unordered_map<std::int64_t, std::uint32_t> externalIds_;
+  std::size_t open_ = 0;
+  std::size_t closedCount_ = 0;
+  // Scratch of insertFrame, kept to avoid reallocation per frame.
+  std::vector<std::uint32_t> touched_;
+  std::vector<std::size_t> taskUsed_;
+  std::vector<std::size_t> taskOpened_;
+  logging::Logger logger_;
+  logging::Logger statisticsLogger_;
+};
+
+}  // namespace qarn::algorithm::timsclustering
