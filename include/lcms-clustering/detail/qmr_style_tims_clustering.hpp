@@ -1,0 +1,327 @@
+#pragma once
+
+#include <lcms-clustering/detail/clustering_parameters.hpp>
+#include <lcms-clustering/detail/frame_plan.hpp>
+#include <lcms-clustering/detail/hash_combine.hpp>
+#include <lcms-clustering/detail/i_open_cluster_manager.hpp>
+#include <lcms-clustering/detail/open_clusters_unique_table.hpp>
+#include <lcms-clustering/detail/scan_peak_order.hpp>
+#include <lcms-clustering/detail/throw_functions.hpp>
+#include <lcms-clustering/detail/tims_cluster.hpp>
+#include <lcms-clustering/detail/tims_cluster_tools.hpp>
+
+#include <datastructures/tags.hpp>
+#include <mavo/nodes/i_algorithm_callback.hpp>
+#include <qarn/logging/logger.hpp>
+
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
+#include <tbb/task_arena.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace qarn::algorithm::timsclustering {
+
+/// The streaming QMR-style clusterer: walks the frames of a frame table in order, and in each
+/// frame its scans and their peaks, feeding every peak to its open-cluster table; before each
+/// frame the table closes the clusters that fell too far behind, at the end all of them. The
+/// retention-time coordinate of a peak is the ordinal of its frame since the last clear.
+///
+/// Frame table: rows with IndexRT, RT and Frame (scans with Mobility and Peaklist, a table of
+/// MZ and Intensity). Peaks with an intensity that is not positive and finite, or with an m/z or
+/// mobility that is not finite, are skipped and counted (logged at DEBUG by finish).
+///
+/// With concurrent frames switched on (and TRACE off on the clusterer's and the clusters'
+/// loggers), each frame's peaks are inserted by independent groups on the threads of the
+/// calling task arena, with frames prepared ahead in parallel; the clusters, their order and
+/// all counters are those of the one-by-one insertion.
+template <class TCluster = TimsCluster>
+class BasicQmrStyleImsClustering {
+public:
+  using Peak = typename TCluster::TimsPeak;
+  using OpenClusterManager = IOpenClusterManager<TCluster>;
+
+  BasicQmrStyleImsClustering()
+      : table_(std::make_unique<TimsUniqueTable<TCluster>>()),
+        concrete_(static_cast<TimsUniqueTable<TCluster>*>(table_.get())),
+        logger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims")) {}
+  virtual ~BasicQmrStyleImsClustering() = default;
+
+  /// Replaces the open-cluster table (a default TimsUniqueTable until then).
+  void setOpenClusterManager(std::unique_ptr<OpenClusterManager> table) {
+    if (!table) throwLogic("QmrStyleImsClustering::setOpenClusterManager(): no table given");
+    table_ = std::move(table);
+    concrete_ = dynamic_cast<TimsUniqueTable<TCluster>*>(table_.get());
+  }
+  OpenClusterManager& openClusterManager() { return *table_; }
+
+  /// Starts a new run: counters to 0, default parameters (also in the table), table emptied,
+  /// closed clusters destroyed.
+  void clear() {
+    if (logger_.isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger_, logging::Level::TRACE) << "QmrStyleImsClustering::clear()";
+    frameCounter_ = 0;
+    poppedCount_ = 0;
+    totalNumPeaks_ = 0;
+    skippedPeaks_ = 0;
+    framesSplit_ = 0;
+    params_ = ClusteringParameters();
+    table_->clear();
+    table_->setParameter(params_);
+    closedClusters_ = std::vector<TCluster>();
+  }
+
+  void setParameter(ClusteringParameters const& parameters) {
+    params_ = parameters;
+    table_->setParameter(params_);
+  }
+  ClusteringParameters const& parameters() const { return params_; }
+
+  /// Clusters every frame of the table, in order; progress r / n is reported for every row r
+  /// that is a multiple of 1000 when a callback is given.
+  template <class FrameTable>
+  void insert(FrameTable const& frames, mavo::IAlgorithmCallback const* callback) {
+    if (useConcurrentFrames()) {
+      insertConcurrently(frames, callback);
+      return;
+    }
+    std::size_t const n = frames.size();
+    auto const& frameColumn = frames.template getColumn<tags::Frame>();
+    std::uint64_t insertHash = 0;
+    for (std::size_t r = 0; r < n; ++r) {
+      closeClusters(frameCounter_);
+      auto const& scans = frameColumn[r];
+      auto const& mobilities = scans.template getColumn<tags::Mobility>();
+      auto const& lists = scans.template getColumn<tags::Peaklist>();
+      for (std::size_t s = 0; s < scans.size(); ++s) {
+        totalNumPeaks_ += lists[s].size();
+        double const mobility = static_cast<double>(mobilities[s]);
+        continueClusters(lists[s], mobility, frameCounter_);
+      }
+      ++frameCounter_;
+      if (logger_.isEnabled(logging::Level::TRACE)) traceFrame(frames, r, insertHash);
+      reportProgress(callback, r, n);
+    }
+  }
+
+  /// Feeds the usable peaks of one scan to the table, by descending intensity (or m/z), equal
+  /// keys in list order.
+  template <class PeakList>
+  void continueClusters(PeakList const& peaks, double const& mobility, std::uint64_t const& frame) {
+    skippedPeaks_ += orderScanPeaks(peaks, mobility, params_.sortByIntensity, order_);
+    auto const& mz = peaks.template getColumn<tags::MZ>();
+    auto const& intensity = peaks.template getColumn<tags::Intensity>();
+    bool const tracing = logger_.isEnabled(logging::Level::TRACE);
+    for (auto const& o : order_) {
+      Peak const p{frame, mobility, static_cast<double>(mz[o.index]), static_cast<double>(intensity[o.index])};
+      insertPeak(p);
+      if (tracing) logging::LoggerStream(logger_, logging::Level::TRACE) << tc_detail::peakToString(p);
+    }
+  }
+
+  /// Lets the table close the clusters that fell behind frame ordinal rtIndex.
+  void closeClusters(std::uint64_t const& rtIndex) {
+    bool const tracing = logger_.isEnabled(logging::Level::TRACE);
+    if (tracing)
+      logging::LoggerStream(logger_, logging::Level::TRACE)
+          << "QmrStyleImsClustering: closeClusters for rtIndex=" << rtIndex << ", " << table_->size()
+          << " clusters are open.";
+    std::size_t const before = table_->size();
+    if (before == 0) return;
+    table_->finish(closedClusters_, static_cast<double>(rtIndex));
+    if (tracing)
+      logging::LoggerStream(logger_, logging::Level::TRACE)
+          << "QmrStyleImsClustering: closed " << before - table_->size() << " clusters for rtIndex=" << rtIndex;
+  }
+
+  /// Ends the run: closes every open cluster and checks that the table handed over exactly the
+  /// clusters taken out plus those waiting (else std::runtime_error).
+  void finish() {
+    if (logger_.isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger_, logging::Level::TRACE) << "finish() for frameCounter " << frameCounter_;
+    double const step = 1 + params_.rtDistanceInFrames;
+    if (step >= 1 && step < 9007199254740992.0) frameCounter_ += static_cast<std::uint64_t>(step);
+    closeClusters(frameCounter_);
+    // A distance too large (or not a number) to be passed by any ordinal keeps clusters open;
+    // an rtIndex that is not a number passes no keep-open test, so it closes them all.
+    if (table_->size() > 0) table_->finish(closedClusters_, std::numeric_limits<double>::quiet_NaN());
+    if (table_->totalNbrClosed() != getTotalNbrClusters()) {
+      logging::LoggerStream(logger_, logging::Level::ERROR)
+          << "finish(): openClusters->totalNbrClosed() != getTotalNbrClusters(): " << table_->totalNbrClosed()
+          << "!=" << getTotalNbrClusters();
+      throwRuntime("finish(): openClusters->totalNbrClosed() != closedClusters.size()");
+    }
+    if (skippedPeaks_ > 0 && logger_.isEnabled(logging::Level::DEBUG))
+      logging::LoggerStream(logger_, logging::Level::DEBUG)
+          << "QmrStyleImsClustering: skipped " << skippedPeaks_
+          << " peaks whose intensity is not positive or whose m/z, mobility or intensity is not finite";
+    if (logger_.isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger_, logging::Level::TRACE)
+          << "total number of closed clusters: " << getTotalNbrClusters();
+  }
+
+  /// Hands over the closed clusters (ascending last frame), leaving none.
+  std::vector<TCluster> popClosedClusters() {
+    std::vector<TCluster> popped = std::move(closedClusters_);
+    closedClusters_ = std::vector<TCluster>();
+    poppedCount_ += popped.size();
+    if (logger_.isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger_, logging::Level::TRACE) << "Popping " << popped.size() << " clusters";
+    return popped;
+  }
+
+  std::size_t getTotalNbrClusters() const { return poppedCount_ + closedClusters_.size(); }
+
+  std::vector<TCluster> const& closedClusters() const { return closedClusters_; }
+  std::uint64_t frameCounter() const { return frameCounter_; }
+  std::uint64_t poppedCount() const { return poppedCount_; }
+  /// Peaks of the peak lists fed in since the last clear, skipped ones included.
+  std::uint64_t totalNumPeaks() const { return totalNumPeaks_; }
+  /// Peaks skipped as unusable since the last clear.
+  std::uint64_t skippedPeaks() const { return skippedPeaks_; }
+
+  /// Switches the concurrent insertion of each frame's independent peak groups on or off (off
+  /// by default). The threads are those of the task arena that calls insert.
+  void setConcurrentFrames(bool on) { concurrent_ = on; }
+  bool concurrentFrames() const { return concurrent_; }
+  /// Frames whose peaks were inserted by more than one task since the last clear.
+  std::uint64_t framesSplit() const { return framesSplit_; }
+
+  logging::Logger& logger() { return logger_; }
+
+private:
+  void insertPeak(Peak const& p) {
+    if (concrete_) concrete_->insert(p);
+    else table_->insert(p);
+  }
+
+  static void reportProgress(mavo::IAlgorithmCallback const* callback, std::size_t r, std::size_t n) {
+    if (callback && r % 1000 == 0) callback->reportProgress(static_cast<double>(r) / static_cast<double>(n));
+  }
+
+  template <class FrameTable>
+  void traceFrame(FrameTable const& frames, std::size_t r, std::uint64_t& insertHash) {
+    for (std::size_t i = 0; i < closedClusters_.size(); ++i) {
+      TCluster const& c = closedClusters_[i];
+      hashCombineValue(insertHash, c.getHash());
+      logging::LoggerStream(logger_, logging::Level::TRACE)
+          << "Frame " << frameCounter_ << ", cl " << i << c.toString();
+    }
+    logging::LoggerStream(logger_, logging::Level::DEBUG)
+        << "QmrStyleImsClustering frame " << frameCounter_
+        << ", rtIndex=" << frames.template getColumn<tags::IndexRT>()[r] << ": totalNumPeaks = " << totalNumPeaks_
+        << ", closedClusters = " << closedClusters_.size() << ", open clusters = " << table_->size()
+        << ", insertHash = " << insertHash;
+  }
+
+  static bool isStandardDeviation(double sd) { return sd > 0 && std::isfinite(sd); }
+
+  /// Concurrent insertion needs the concrete table, several threads, no per-peak trace lines,
+  /// and a selection rule that cannot fail, so that errors stay those of the serial order.
+  bool useConcurrentFrames() const {
+    if (!concurrent_ || concrete_ == nullptr || tbb::this_task_arena::max_concurrency() < 2) return false;
+    if (logger_.isEnabled(logging::Level::TRACE) || TCluster::logger().isEnabled(logging::Level::TRACE)) return false;
+    ClusteringParameters const& p = concrete_->parameters();
+    switch (p.selectionType) {
+      case IntensityPrediction:
+      case MaxMzDensity:
+      case MaxMzDensityLargeClusters: return isStandardDeviation(p.mzSigma);
+      case MaxMzMobilityDensity: return isStandardDeviation(p.mzSigma) && isStandardDeviation(p.mobilitySigma);
+      case NearestNormalizedCentroidDensity:
+        return isStandardDeviation(p.mzDistance) && isStandardDeviation(p.mobilityDistance);
+      default: return isFeasibleSelectionType(p.selectionType);
+    }
+  }
+
+  /// Frames are prepared (planned) in chunks by parallel tasks, the next chunk while the
+  /// current one is inserted; insertion itself goes frame by frame: closing, then the frame's
+  /// independent groups in parallel.
+  template <class FrameTable>
+  void insertConcurrently(FrameTable const& frames, mavo::IAlgorithmCallback const* callback) {
+    constexpr std::size_t chunkPeaks = std::size_t{1} << 18;
+    constexpr std::size_t maxChunkRows = 256;
+    constexpr std::size_t minTaskPeaks = 256;
+    std::size_t const threads = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
+    std::size_t const n = frames.size();
+    auto const& frameColumn = frames.template getColumn<tags::Frame>();
+    double const tolerance = concrete_->parameters().mzTolerance;
+    bool const byIntensity = params_.sortByIntensity;
+    std::uint64_t const firstOrdinal = frameCounter_;
+
+    // The end of the chunk starting at row r0.
+    auto const chunkEnd = [&](std::size_t r0) {
+      std::size_t r1 = r0;
+      std::size_t peaks = 0;
+      while (r1 < n && r1 - r0 < maxChunkRows && (r1 - r0 < threads || peaks < chunkPeaks)) {
+        for (auto const& list : frameColumn[r1].template getColumn<tags::Peaklist>()) peaks += list.size();
+        ++r1;
+      }
+      return r1;
+    };
+    tbb::enumerable_thread_specific<FramePlanScratch> scratch;
+    auto const plan = [&](std::size_t r0, std::size_t r1, std::vector<FramePlan<Peak>>& plans) {
+      if (plans.size() < r1 - r0) plans.resize(r1 - r0);
+      tbb::parallel_for(r0, r1, [&](std::size_t r) {
+        planFrame(frameColumn[r], firstOrdinal + r, byIntensity, tolerance, 4 * threads, minTaskPeaks, plans[r - r0],
+                  scratch.local());
+      });
+    };
+
+    std::vector<FramePlan<Peak>> current;
+    std::vector<FramePlan<Peak>> next;
+    std::size_t r0 = 0;
+    std::size_t r1 = chunkEnd(0);
+    plan(r0, r1, current);
+    while (r0 < n) {
+      std::size_t const r2 = chunkEnd(r1);
+      tbb::task_group planner;
+      if (r1 < r2) planner.run([&] { plan(r1, r2, next); });
+      try {
+        for (std::size_t r = r0; r < r1; ++r) {
+          closeClusters(frameCounter_);
+          FramePlan<Peak> const& framePlan = current[r - r0];
+          totalNumPeaks_ += framePlan.rawPeaks;
+          skippedPeaks_ += framePlan.skipped;
+          if (framePlan.concurrent) {
+            concrete_->insertFrame(framePlan.peaks, framePlan.serial, framePlan.taskBounds, framePlan.maxBin);
+            if (framePlan.taskBounds.size() > 2) ++framesSplit_;
+          } else {
+            for (Peak const& p : framePlan.peaks) concrete_->insert(p);
+          }
+          ++frameCounter_;
+          reportProgress(callback, r, n);
+        }
+      } catch (...) {
+        planner.wait();
+        throw;
+      }
+      planner.wait();
+      current.swap(next);
+      r0 = r1;
+      r1 = r2;
+    }
+  }
+
+  std::unique_ptr<OpenClusterManager> table_;
+  TimsUniqueTable<TCluster>* concrete_ = nullptr;
+  std::vector<TCluster> closedClusters_;
+  ClusteringParameters params_;
+  std::uint64_t frameCounter_ = 0;
+  std::uint64_t poppedCount_ = 0;
+  std::uint64_t totalNumPeaks_ = 0;
+  std::uint64_t skippedPeaks_ = 0;
+  bool concurrent_ = false;
+  std::uint64_t framesSplit_ = 0;
+  std::vector<OrderedPeak> order_;
+  logging::Logger logger_;
+};
+
+using QmrStyleImsClustering = BasicQmrStyleImsClustering<TimsCluster>;
+
+}  // namespace qarn::algorithm::timsclustering
