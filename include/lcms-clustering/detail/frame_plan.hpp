@@ -16,8 +16,10 @@
 namespace qarn::algorithm::timsclustering {
 
 /// Working storage of planFrame, kept per thread between frames.
+template <class Peak>
 struct FramePlanScratch {
-  std::vector<OrderedPeak> order;
+  std::vector<Peak> spare;
+  ScanOrder order;
   std::vector<std::size_t> low;
   std::vector<std::size_t> high;
   std::vector<std::int64_t> cover;
@@ -53,15 +55,13 @@ struct FramePlan {
   /// False when the groups cannot be inserted concurrently (bins beyond the array part of the
   /// bin index); then the one task holds the peaks in serial order.
   bool concurrent = false;
-  /// Storage reused for the grouping.
-  std::vector<Peak> spare;
 };
 
 /// Builds the plan of one frame (a table of scans with Mobility and Peaklist columns) at frame
 /// ordinal `ordinal`, aiming at `taskCount` tasks of at least `minTaskPeaks` peaks.
 template <class Peak, class Scans>
 void planFrame(Scans const& scans, std::uint64_t ordinal, bool byIntensity, double tolerance, std::size_t taskCount,
-               std::size_t minTaskPeaks, FramePlan<Peak>& plan, FramePlanScratch& scratch) {
+               std::size_t minTaskPeaks, FramePlan<Peak>& plan, FramePlanScratch<Peak>& scratch) {
   auto const& mobilities = scans.template getColumn<tags::Mobility>();
   auto const& lists = scans.template getColumn<tags::Peaklist>();
   plan.ordinal = ordinal;
@@ -81,9 +81,8 @@ void planFrame(Scans const& scans, std::uint64_t ordinal, bool byIntensity, doub
     plan.skipped += orderScanPeaks(list, mobility, byIntensity, scratch.order);
     auto const& mz = list.template getColumn<tags::MZ>();
     auto const& intensity = list.template getColumn<tags::Intensity>();
-    for (auto const& o : scratch.order)
-      serialPeaks.push_back(Peak{ordinal, mobility, static_cast<double>(mz[o.index]),
-                                 static_cast<double>(intensity[o.index])});
+    for (std::uint32_t const i : scratch.order.order)
+      serialPeaks.push_back(Peak{ordinal, mobility, static_cast<double>(mz[i]), static_cast<double>(intensity[i])});
   }
   std::size_t const n = serialPeaks.size();
   plan.serial.resize(n);
@@ -170,13 +169,13 @@ void planFrame(Scans const& scans, std::uint64_t ordinal, bool byIntensity, doub
   }
   if (plan.taskBounds.size() <= 2) return;
 
-  plan.spare.resize(n);
+  scratch.spare.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::size_t const at = start[group[i]]++;
-    plan.spare[at] = serialPeaks[i];
+    scratch.spare[at] = serialPeaks[i];
     plan.serial[at] = static_cast<std::uint32_t>(i);
   }
-  plan.peaks.swap(plan.spare);
+  plan.peaks.swap(scratch.spare);
 }
 
 }  // namespace qarn::algorithm::timsclustering

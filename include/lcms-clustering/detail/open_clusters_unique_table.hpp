@@ -1,6 +1,7 @@
 #pragma once
 
 #include <lcms-clustering/detail/bin_index.hpp>
+#include <lcms-clustering/detail/chunked_storage.hpp>
 #include <lcms-clustering/detail/close_buckets.hpp>
 #include <lcms-clustering/detail/cluster_selection.hpp>
 #include <lcms-clustering/detail/clustering_parameters.hpp>
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -48,7 +48,6 @@ public:
 
   void clear() override {
     slots_.clear();
-    slots_.shrink_to_fit();
     hot_ = {};
     rtKey_ = {};
     free_ = {};
@@ -191,8 +190,9 @@ public:
   /// Visits every open cluster (in slot order).
   template <class Visit>
   void forEachOpenCluster(Visit visit) const {
-    for (auto const& slot : slots_)
+    slots_.forEach([&visit](Slot const& slot) {
       if (slot.live) visit(*slot.cluster);
+    });
   }
 
   logging::Logger& logger() { return logger_; }
@@ -411,7 +411,7 @@ private:
   }
 
   ClusteringParameters params_;
-  std::deque<Slot> slots_;
+  ChunkedStorage<Slot> slots_;
   std::vector<Hot> hot_;
   /// Close-bucket key of each open cluster's rtMax; NaN for a free slot.
   std::vector<double> rtKey_;

@@ -19,6 +19,7 @@
 #include <tbb/task_group.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -118,8 +119,8 @@ public:
     auto const& mz = peaks.template getColumn<tags::MZ>();
     auto const& intensity = peaks.template getColumn<tags::Intensity>();
     bool const tracing = logger_.isEnabled(logging::Level::TRACE);
-    for (auto const& o : order_) {
-      Peak const p{frame, mobility, static_cast<double>(mz[o.index]), static_cast<double>(intensity[o.index])};
+    for (std::uint32_t const i : order_.order) {
+      Peak const p{frame, mobility, static_cast<double>(mz[i]), static_cast<double>(intensity[i])};
       insertPeak(p);
       if (tracing) logging::LoggerStream(logger_, logging::Level::TRACE) << tc_detail::peakToString(p);
     }
@@ -245,9 +246,10 @@ private:
   template <class FrameTable>
   void insertConcurrently(FrameTable const& frames, mavo::IAlgorithmCallback const* callback) {
     constexpr std::size_t chunkPeaks = std::size_t{1} << 18;
-    constexpr std::size_t maxChunkRows = 256;
+    constexpr std::size_t maxChunkRows = 64;
     constexpr std::size_t minTaskPeaks = 256;
     std::size_t const threads = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
+    std::size_t const minChunkRows = 2;
     std::size_t const n = frames.size();
     auto const& frameColumn = frames.template getColumn<tags::Frame>();
     double const tolerance = concrete_->parameters().mzTolerance;
@@ -258,13 +260,13 @@ private:
     auto const chunkEnd = [&](std::size_t r0) {
       std::size_t r1 = r0;
       std::size_t peaks = 0;
-      while (r1 < n && r1 - r0 < maxChunkRows && (r1 - r0 < threads || peaks < chunkPeaks)) {
+      while (r1 < n && r1 - r0 < maxChunkRows && (r1 - r0 < minChunkRows || peaks < chunkPeaks)) {
         for (auto const& list : frameColumn[r1].template getColumn<tags::Peaklist>()) peaks += list.size();
         ++r1;
       }
       return r1;
     };
-    tbb::enumerable_thread_specific<FramePlanScratch> scratch;
+    tbb::enumerable_thread_specific<FramePlanScratch<Peak>> scratch;
     auto const plan = [&](std::size_t r0, std::size_t r1, std::vector<FramePlan<Peak>>& plans) {
       if (plans.size() < r1 - r0) plans.resize(r1 - r0);
       tbb::parallel_for(r0, r1, [&](std::size_t r) {
@@ -318,7 +320,7 @@ private:
   std::uint64_t skippedPeaks_ = 0;
   bool concurrent_ = false;
   std::uint64_t framesSplit_ = 0;
-  std::vector<OrderedPeak> order_;
+  ScanOrder order_;
   logging::Logger logger_;
 };
 

@@ -3,33 +3,63 @@
 #include <datastructures/tags.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace qarn::algorithm::timsclustering {
-
-/// One peak of a scan with the key it is inserted by.
-struct OrderedPeak {
-  double key;
-  std::uint32_t index;
-};
 
 /// True for a peak the clusterer can use: positive, finite intensity and finite m/z and mobility.
 inline bool isUsablePeak(double mz, double intensity, double mobility) {
   return intensity > 0 && std::isfinite(intensity) && std::isfinite(mz) && std::isfinite(mobility);
 }
 
-/// Fills `order` with the usable peaks of one scan in insertion order: by descending intensity
-/// (or descending m/z), equal keys by position. Returns the number of unusable peaks skipped.
+/// Working storage of orderScanPeaks; `order` holds its result.
+struct ScanOrder {
+  struct Keyed {
+    double key;
+    std::uint32_t index;
+  };
+  std::vector<std::uint32_t> order;
+  std::vector<Keyed> keyed;
+  std::vector<std::uint64_t> packed;
+};
+
+/// Fills `scratch.order` with the positions of the usable peaks of one scan in insertion order:
+/// by descending intensity (or descending m/z), equal keys by position. Returns the number of
+/// unusable peaks skipped.
 template <class PeakList>
-std::size_t orderScanPeaks(PeakList const& peaks, double mobility, bool byIntensity, std::vector<OrderedPeak>& order) {
+std::size_t orderScanPeaks(PeakList const& peaks, double mobility, bool byIntensity, ScanOrder& scratch) {
   auto const& mz = peaks.template getColumn<tags::MZ>();
   auto const& intensity = peaks.template getColumn<tags::Intensity>();
+  using IntensityValue = typename std::remove_cvref_t<decltype(intensity)>::value_type;
   std::size_t const n = peaks.size();
-  order.clear();
   std::size_t skipped = 0;
+  scratch.order.clear();
+  if constexpr (std::is_same_v<IntensityValue, float>) {
+    if (byIntensity) {
+      // Positive finite floats order like their bit patterns: one integer per peak, the
+      // complemented bits above the position, sorts by descending intensity, then position.
+      auto& packed = scratch.packed;
+      packed.clear();
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!isUsablePeak(static_cast<double>(mz[i]), static_cast<double>(intensity[i]), mobility)) {
+          ++skipped;
+          continue;
+        }
+        std::uint64_t const bits = std::bit_cast<std::uint32_t>(intensity[i]);
+        packed.push_back(((~bits & 0xFFFFFFFFu) << 32) | static_cast<std::uint32_t>(i));
+      }
+      std::sort(packed.begin(), packed.end());
+      for (std::uint64_t const k : packed) scratch.order.push_back(static_cast<std::uint32_t>(k & 0xFFFFFFFFu));
+      return skipped;
+    }
+  }
+  auto& keyed = scratch.keyed;
+  keyed.clear();
   for (std::size_t i = 0; i < n; ++i) {
     double const m = static_cast<double>(mz[i]);
     double const in = static_cast<double>(intensity[i]);
@@ -37,11 +67,12 @@ std::size_t orderScanPeaks(PeakList const& peaks, double mobility, bool byIntens
       ++skipped;
       continue;
     }
-    order.push_back(OrderedPeak{byIntensity ? in : m, static_cast<std::uint32_t>(i)});
+    keyed.push_back(ScanOrder::Keyed{byIntensity ? in : m, static_cast<std::uint32_t>(i)});
   }
-  std::sort(order.begin(), order.end(), [](OrderedPeak const& a, OrderedPeak const& b) {
+  std::sort(keyed.begin(), keyed.end(), [](ScanOrder::Keyed const& a, ScanOrder::Keyed const& b) {
     return a.key > b.key || (a.key == b.key && a.index < b.index);
   });
+  for (auto const& k : keyed) scratch.order.push_back(k.index);
   return skipped;
 }
 

@@ -30,7 +30,7 @@ using Peak = TimsCluster::TimsPeak;
 FramePlan<Peak> planOf(FrameTable const& table, double tolerance, std::size_t tasks, std::size_t minTaskPeaks,
                        bool byIntensity = true) {
   FramePlan<Peak> plan;
-  FramePlanScratch scratch;
+  FramePlanScratch<Peak> scratch;
   planFrame(table.getColumn<tags::Frame>()[0], 7, byIntensity, tolerance, tasks, minTaskPeaks, plan, scratch);
   return plan;
 }
