@@ -168,7 +168,8 @@ TEST(QmrStyleClustering, SeveralInsertsContinueTheOrdinals) {
   clusterer.insert(part, &callback);
   clusterer.insert(part, &callback);
   clusterer.finish();
-  auto const& peaks = onlyCluster(clusterer.popClosedClusters());
+  auto const clusters = clusterer.popClosedClusters();
+  auto const& peaks = onlyCluster(clusters);
   ASSERT_EQ(peaks.size(), 2u);
   EXPECT_EQ(peaks[1].indexRt, 2u);
   EXPECT_EQ(callback.fractions, (std::vector<double>{0.0, 0.0}));  // row 0 of each call
