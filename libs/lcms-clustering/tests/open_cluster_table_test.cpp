@@ -381,5 +381,20 @@ TEST(OpenClusterTable, DuplicateIdIsLoggedAndDropped) {
   EXPECT_EQ(table.size(), 1u);
 }
 
+TEST(OpenClusterTable, StatisticsListTheOccupiedBins) {
+  Table table;
+  table.setParameter(quarterTolerance());
+  table.insert(at(100.0, 10, 1.0));   // bin 399
+  table.insert(at(100.0, 10, 9.0));   // bin 399, too far in mobility: its own cluster
+  table.insert(at(200.0));            // bin 799
+  ScopedLog log(table.statisticsLogger(), Level::INFO);
+  table.getStatistics();
+  auto const lines = log.messages();
+  EXPECT_THAT(lines, testing::Contains("INFO bucket #399 has 2 elements."));
+  EXPECT_THAT(lines, testing::Contains("INFO bucket #799 has 1 elements."));
+  EXPECT_THAT(lines, testing::Contains("INFO max bucket size: 2"));
+  EXPECT_THAT(lines[0], testing::StartsWith("INFO mymap has "));
+}
+
 }  // namespace
 }  // namespace qarn::algorithm::timsclustering
