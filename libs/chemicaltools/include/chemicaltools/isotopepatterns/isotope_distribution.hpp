@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chemicaltools/atom_composition.hpp>
+#include <chemicaltools/isotopepatterns/pattern_calculation.hpp>
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace qarn::algorithm {
+
+class IsotopeClusterTree;
+
+/// The isotope distribution of one atom composition at one charge: peak positions (m/z, or
+/// neutral masses at charge 0) with intensities relative to the strongest peak, computed by one
+/// of the `PatternCalculation` algorithms.
+///
+/// Use: construct, `CalcIsotopeDistribution` once, then the readers; one object per calculation.
+/// An object is used by one thread; separate objects may run on any threads.
+class IsotopeDistribution {
+public:
+  /// The electron mass in unified atomic mass units.
+  static constexpr double electronMass = 0.00054857990946;
+
+  /// Copies the composition (sharing its elements); no result held (`GetLastCalculationType` 0).
+  IsotopeDistribution(AtomComposition_t const& composition, int charge);
+  virtual ~IsotopeDistribution();
+
+  /// Runs `algorithm`. Logs its name at TRACE on "qarn.algorithm.chemicaltools.IsotopeDistribution";
+  /// a value that is no algorithm logs the WARN "Unknown value for PatternCalculation algorithm
+  /// enum. No calculation is being done.", sets the last calculation type to 0 and keeps the held
+  /// peaks. Only `ROCKWOOD_EMASS` is available: the Fourier-transform and tree algorithms throw
+  /// `std::runtime_error` naming the algorithm, the held peaks kept.
+  void CalcIsotopeDistribution(PatternCalculation::Algorithm algorithm, double threshold, double resolution);
+
+  /// emass with the pruning limit 1e-99, then `applyThreshold(threshold)` and `applyCharge`;
+  /// last calculation type 6. Errors of emass leave the held result and type as they were.
+  void CalcPeaksRockwoodEmass(double threshold);
+  /// Not available in this build: `std::runtime_error`; the last calculation type stays.
+  void CalcPeaksTree(double threshold, double resolution, std::uint64_t componentLimit);
+  /// Not available in this build: the last calculation type becomes 0, then `std::runtime_error`.
+  void CalcPeaksRockwood1996(double threshold, double resolution);
+  void CalcPeaksRockwood2003(double threshold, double resolution);
+  void CalcPeaksRockwood2003mu(double threshold, double resolution);
+
+  /// Keeps the peaks whose intensity is strictly above `threshold`, in ascending mass order.
+  void applyThreshold(double threshold);
+  /// For a charge z other than 0, every mass m becomes (m - z * electronMass) / |z|.
+  void applyCharge();
+
+  /// `out` becomes a copy of the peak positions / intensities.
+  void GetMasses(std::vector<double>& out) const;
+  void GetIntens(std::vector<double>& out) const;
+  /// Index of the first greatest intensity; 0 without peaks.
+  std::uint64_t GetiMostIntens() const;
+  /// Last minus first peak position; 0.0 without peaks.
+  double GetMassRange() const;
+  /// The fine-structure formula of every peak, which only the tree algorithms record; without a
+  /// tree throws `std::runtime_error` "IsotopeDistribution::GetFormulaStrings: No formula strings
+  /// have been calculated.".
+  void GetFormulaStrings(std::vector<std::string>& out) const;
+  /// The `PatternCalculation::Algorithm` value whose result is held, 0 when none.
+  int GetLastCalculationType() const { return lastCalculationType; }
+  int GetCharge() const { return charge; }
+
+  /// The tree of the last tree calculation; empty until one ran.
+  boost::shared_ptr<IsotopeClusterTree> isotopeClusterTree;
+
+private:
+  boost::shared_ptr<AtomComposition_t const> atomComposition;
+  int charge;
+  std::vector<double> masses;
+  std::vector<double> intensities;
+  int lastCalculationType = 0;
+};
+
+/// "Charge: <z>", then "Masses\tIntensities", then one "<mass>\t<intensity>" line per peak, each
+/// line ended and flushed with std::endl; numbers in the stream's current format.
+std::ostream& operator<<(std::ostream& os, IsotopeDistribution const& distribution);
+
+}  // namespace qarn::algorithm
