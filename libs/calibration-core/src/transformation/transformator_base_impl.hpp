@@ -107,6 +107,13 @@ QARN_TRANSFORMATOR_TEMPLATE
 void QARN_TRANSFORMATOR::UpdatePhysicalConstants() { rawIndex_.UpdatePhysicalConstants(physical_); }
 
 QARN_TRANSFORMATOR_TEMPLATE
+void QARN_TRANSFORMATOR::ReapplyConstants() {
+  constantsSetting_.Apply(functional_, physical_);
+  massRaw_.UpdateFunctionalConstants(functional_);
+  UpdatePhysicalConstants();
+}
+
+QARN_TRANSFORMATOR_TEMPLATE
 double QARN_TRANSFORMATOR::IndexWidthToMass(double mass, double indexWidth) const {
   double const d = MassToDIndex(mass);
   double const h = indexWidth * 0.5;

@@ -151,6 +151,12 @@ protected:
   IMeasurementModeInfo const* measurementModeInfo() const { return measurementModeInfo_.get(); }
   MassRawPolicy const& massRawPolicy() const { return massRaw_; }
   RawIndexPolicy const& rawIndexPolicy() const { return rawIndex_; }
+  /// The functional record held, for a model operation that changes it in place; such an operation
+  /// calls ReapplyConstants afterwards.
+  ICalibrationConstantsFunctional& functionalConstantsForChange() { return *functional_; }
+  /// Runs the constants-setting policy and both conversion policies again on the records held, as
+  /// construction does, so that a model converts exactly as a copy made from its records would.
+  void ReapplyConstants();
 
 private:
   ICalibrationConstantsFunctionalPtr functional_;
