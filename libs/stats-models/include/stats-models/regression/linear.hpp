@@ -1,0 +1,20 @@
+#pragma once
+
+#include <vector>
+
+namespace qarn::math {
+
+/// Ordinary least-squares line y = c0 + c1 * x through the points (x[i], y[i]).
+///
+/// With n points and D = n * sum(x^2) - (sum x)^2: c0 = (sum(x^2) * sum(y) - sum(x) * sum(xy)) / D and
+/// c1 = (n * sum(xy) - sum(x) * sum(y)) / D, and the result is true. With no points or D = 0 (all x
+/// equal) the line is not defined: c0 and c1 become 0, a warning "linearRegression: coefficients
+/// ill-defined." goes to the logger "qarn.math.regression", and the result is false. A NaN or
+/// infinite sum is not caught here: the coefficients come out NaN and the result is true, so callers
+/// that need finite coefficients check them.
+///
+/// Lists of different length throw std::runtime_error "linearRegression: x.size() != y.size()"
+/// (with function, file, line and stack trace attached). Thread-safe.
+bool linearRegression(std::vector<double> const& x, std::vector<double> const& y, double& c0, double& c1);
+
+}  // namespace qarn::math

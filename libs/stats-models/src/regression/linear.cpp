@@ -1,0 +1,38 @@
+#include <stats-models/regression/linear.hpp>
+
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger.hpp>
+
+#include <cstddef>
+#include <stdexcept>
+
+namespace qarn::math {
+
+bool linearRegression(std::vector<double> const& x, std::vector<double> const& y, double& c0, double& c1) {
+  if (x.size() != y.size()) QARN_THROW(std::runtime_error("linearRegression: x.size() != y.size()"));
+
+  double const n = static_cast<double>(x.size());
+  double sx = 0.0;
+  double sy = 0.0;
+  double sxx = 0.0;
+  double sxy = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sx += x[i];
+    sy += y[i];
+    sxx += x[i] * x[i];
+    sxy += x[i] * y[i];
+  }
+  double const d = n * sxx - sx * sx;
+  if (x.empty() || d == 0.0) {
+    static logging::Logger log = logging::Logger::getLogger("qarn.math.regression");
+    logging::LoggerStream(log, logging::Level::WARN) << "linearRegression: coefficients ill-defined.";
+    c0 = 0.0;
+    c1 = 0.0;
+    return false;
+  }
+  c0 = (sxx * sy - sx * sxy) / d;
+  c1 = (n * sxy - sx * sy) / d;
+  return true;
+}
+
+}  // namespace qarn::math

@@ -1,0 +1,106 @@
+// The closed-form straight-line fit: coefficients of exact and noisy lines, the ill-defined cases
+// (reported through the logger, never on standard error), and unequal lengths.
+
+#include <stats-models/regression/linear.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using qarn::math::linearRegression;
+using V = std::vector<double>;
+
+// Sends every logger's output to standard output so a test can read it. Must run before the first
+// logger is made, hence a global environment.
+class RegressionLogToStdout : public ::testing::Environment {
+public:
+  void SetUp() override {
+    path_ = "/tmp/stats-models-regression-logconf-" + std::to_string(::getpid()) + ".xml";
+    std::ofstream(path_) << "<qarn-logconf><sink name=\"out\" class=\"qarn.logging.StdOutSink\"/>"
+                            "<root level=\"TRACE\"><sink ref=\"out\"/></root></qarn-logconf>";
+    ::setenv("QARN_LOGGING_LOGCONF_PATH", path_.c_str(), 1);
+  }
+  void TearDown() override { std::remove(path_.c_str()); }
+
+private:
+  std::string path_;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new RegressionLogToStdout);
+
+TEST(LinearRegression, RecoversLinesAndLeastSquaresFits) {
+  struct Case {
+    char const* name;
+    V x, y;
+    double c0, c1;
+  };
+  std::vector<Case> const cases{
+      {"exact line", {0, 1, 2, 3}, {1, 3, 5, 7}, 1.0, 2.0},
+      {"negative slope, unsorted", {3, -1, 10}, {-5, 3, -19}, 1.0, -2.0},
+      // y = 1 + x with residuals +1, -1, -1, +1 (symmetric, so the line is unchanged).
+      {"noisy symmetric", {0, 1, 2, 3}, {2, 1, 2, 5}, 1.0, 1.0},
+      {"two points", {100.0, 200.0}, {0.5, 0.25}, 0.75, -0.0025},
+  };
+  for (Case const& c : cases) {
+    double c0 = -7, c1 = -7;
+    ASSERT_TRUE(linearRegression(c.x, c.y, c0, c1)) << c.name;
+    EXPECT_NEAR(c0, c.c0, 1e-12) << c.name;
+    EXPECT_NEAR(c1, c.c1, 1e-12) << c.name;
+  }
+}
+
+TEST(LinearRegression, IllDefinedLinesGiveZerosAndALogLineButNothingOnStandardError) {
+  struct Case {
+    char const* name;
+    V x, y;
+  };
+  std::vector<Case> const cases{{"no points", {}, {}}, {"one point", {2.0}, {5.0}}, {"all x equal", {3, 3, 3}, {1, 2, 3}}};
+  for (Case const& c : cases) {
+    double c0 = -7, c1 = -7;
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    bool const defined = linearRegression(c.x, c.y, c0, c1);
+    std::string const out = ::testing::internal::GetCapturedStdout();
+    std::string const err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(defined) << c.name;
+    EXPECT_EQ(c0, 0.0) << c.name;
+    EXPECT_EQ(c1, 0.0) << c.name;
+    EXPECT_NE(out.find("qarn.math.regression: linearRegression: coefficients ill-defined."), std::string::npos)
+        << c.name << ": " << out;
+    EXPECT_EQ(out.find(".hpp"), std::string::npos) << out;
+    EXPECT_EQ(out.find(".cpp"), std::string::npos) << out;
+    EXPECT_EQ(err, "") << c.name;
+  }
+}
+
+TEST(LinearRegression, NonFiniteDataIsNotHiddenAsAnIllDefinedLine) {
+  double c0 = 0, c1 = 0;
+  EXPECT_TRUE(linearRegression({0, 1, std::numeric_limits<double>::quiet_NaN()}, {0, 1, 2}, c0, c1));
+  EXPECT_TRUE(std::isnan(c1));
+}
+
+TEST(LinearRegression, UnequalLengthsThrowWithoutTheSourcePath) {
+  double c0 = 1, c1 = 2;
+  try {
+    linearRegression({1, 2, 3}, {1, 2}, c0, c1);
+    FAIL() << "no exception";
+  } catch (std::runtime_error const& e) {
+    EXPECT_STREQ(e.what(), "linearRegression: x.size() != y.size()");
+  }
+  EXPECT_EQ(c0, 1.0);
+  EXPECT_EQ(c1, 2.0);
+}
+
+}  // namespace
