@@ -151,6 +151,35 @@ TEST(HpcDecorator, InversionReturnsThePreciseMass) {
   }
 }
 
+TEST(HpcDecorator, TheCorrectionIsThePiecewiseFunctionsHpcElementBitForBit) {
+  ModelPtr model = tofModel();
+  struct Case {
+    char const* name;
+    std::vector<double> coefficients;  // of the polynomial; F adds 1 to the linear one
+    double k;                          // the decay constant these give
+  };
+  std::vector<Case> const cases{
+      {"typical", {2e-3, 1.5e-6}, 1.0},
+      {"constant 2: k = e/4 / 4", {2.0}, 0.6795704571147613 / 4.0},
+      {"cubic", {-1e-2, 3e-5, -2e-8, 4e-12}, 1.0},
+  };
+  double const inf = std::numeric_limits<double>::infinity();
+  std::vector<double> xs = spread(2000, -500.0, 3000.0);
+  for (double x : {100.0, 100.0 - 1e-10, 100.0 - 2e-10, 2000.0 + 1e-10, 2000.0 + 3e-10, 2001.0, 1e6, -1e6, 0.0, -0.0, inf,
+                   -inf, std::numeric_limits<double>::quiet_NaN(), 2000.0 + 27.3, 100.0 - 27.3}) {
+    xs.push_back(x);
+  }
+  for (Case const& c : cases) {
+    CalibrationTransformatorHPC hpc(model, poly(c.coefficients));
+    std::vector<double> y = c.coefficients;
+    if (y.size() == 1) y.push_back(0.0);
+    y[1] += 1.0;
+    qarn::math::CFunction f;
+    f.Init(qarn::math::CFunction::E_MODE_POLYNOM_HPC_EXT, {100.0, 2000.0, c.k}, y);
+    for (double x : xs) ASSERT_EQ(bitsOf(hpc.PreciseMassToMass(x)), bitsOf(f(x))) << c.name << " at " << x;
+  }
+}
+
 TEST(HpcDecorator, DecayConstantFollowsTheLargerEndCorrectionMagnitude) {
   ModelPtr model = tofModel();
   struct Case {

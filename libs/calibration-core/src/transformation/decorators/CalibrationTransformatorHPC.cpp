@@ -111,6 +111,13 @@ void correctInto(std::vector<double> const& in, std::vector<double>& out, Op con
 
 }  // namespace
 
+namespace detail {
+
+HpcCorrectionFunction::HpcCorrectionFunction(std::vector<double> y, double lo, double hi, double k)
+    : y_(std::move(y)), lo_(lo), hi_(hi), k_(k), pLo_(horner(lo)), pHi_(horner(hi)) {}
+
+}  // namespace detail
+
 CalibrationTransformatorHPC::CalibrationTransformatorHPC(boost::shared_ptr<ICalibrationTransformator> const& inner,
                                                          boost::shared_ptr<ICalibrationPolynomialHPC> const& polynomial)
     : Decorator(deepCopyOfInner(inner)) {
@@ -147,6 +154,7 @@ void CalibrationTransformatorHPC::SetHPCPolynomial(boost::shared_ptr<ICalibratio
     // came from (a copy of this decorator rebuilds from the polynomial alone).
     hpcPolynomial_ = copy;
     correction_.reset();
+    evaluate_.reset();
     return;
   }
   if (y.size() == 1) {
@@ -168,12 +176,14 @@ void CalibrationTransformatorHPC::SetHPCPolynomial(boost::shared_ptr<ICalibratio
   if (!(k < 1.0)) k = 1.0;  // also an infinite (no end correction) or NaN quotient
   x[2] = k;
   function->Init(kCorrectionMode, x, y);
+  auto evaluate = boost::make_shared<detail::HpcCorrectionFunction const>(y, lo, hi, k);
 
   hpcPolynomial_ = copy;
   cachedMinMass_ = lo;
   cachedMaxMass_ = hi;
   largestEndCorrection_ = endCorrection;
   correction_ = function;
+  evaluate_ = evaluate;
 }
 
 double CalibrationTransformatorHPC::invert(double mass) const {

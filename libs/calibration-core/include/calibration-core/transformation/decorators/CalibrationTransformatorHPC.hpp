@@ -7,11 +7,55 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cmath>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace qarn::calibration::Transformation {
+
+namespace detail {
+
+/// The correction function F of the HPC decorator evaluated inline: the formulas and floating-point
+/// operations of the piecewise function's HPC element (mode 9), in the same order, so every result
+/// is the element's bit for bit. It saves the piecewise function's dispatch (three virtual calls per
+/// value), evaluates the polynomial at the range ends once, and skips the exponential where it
+/// underflows to 0 (libm's slow path) by using that 0 directly.
+class HpcCorrectionFunction {
+public:
+  /// y: the coefficients of F (ascending powers); [lo, hi] the calibrated range; k the decay
+  /// constant.
+  HpcCorrectionFunction(std::vector<double> y, double lo, double hi, double k);
+
+  double operator()(double x) const {
+    if (lo_ - 1e-10 <= x && x <= hi_ + 1e-10) return horner(x);
+    bool const below = x < lo_;
+    double const b = below ? lo_ : hi_;
+    double const pb = below ? pLo_ : pHi_;
+    double const d = x - b;
+    double const exponent = -k_ * d * d;
+    // exp of anything below -745.14 rounds to +0.
+    double const fade = exponent < -746.0 ? 0.0 : std::exp(exponent);
+    return (pb - b) * fade + x;
+  }
+
+private:
+  double horner(double x) const {
+    double v = 0;
+    for (std::size_t i = y_.size(); i-- > 0;) v = v * x + y_[i];
+    return v;
+  }
+
+  std::vector<double> y_;
+  double lo_;
+  double hi_;
+  double k_;
+  double pLo_;
+  double pHi_;
+};
+
+}  // namespace detail
 
 /// The high-precision correction decorator. The polynomial's coefficients q0..qn describe the mass
 /// error D(m) = sum qi m^i of the inner model; the correction function is
@@ -123,15 +167,18 @@ private:
   double preciseMassToMassElement(double preciseMass) const { return correcting() ? correct(preciseMass) : preciseMass; }
   double massToPreciseMassElement(double mass) const { return correcting() ? invert(mass) : mass; }
   /// F without the checks.
-  double correct(double preciseMass) const { return (*correction_)(preciseMass); }
+  double correct(double preciseMass) const { return (*evaluate_)(preciseMass); }
   double invert(double mass) const;
   void preciseMassesToMassesInPlace(std::vector<double>& values) const;
   void massesToPreciseMassesInPlace(std::vector<double>& values) const;
 
   double cachedMinMass_ = 0.0;
   double cachedMaxMass_ = 0.0;
-  /// F as a single-element piecewise function (mode 9); empty: no correction.
+  /// F as a single-element piecewise function (mode 9), whose inverse solves F(x) = m; empty: no
+  /// correction.
   boost::shared_ptr<math::CFunction> correction_;
+  /// The same F for the forward evaluations (set together with correction_).
+  boost::shared_ptr<detail::HpcCorrectionFunction const> evaluate_;
   /// The larger magnitude of the correction at the two ends of the calibrated range.
   double largestEndCorrection_ = 0.0;
   boost::shared_ptr<ICalibrationPolynomialHPC> hpcPolynomial_;

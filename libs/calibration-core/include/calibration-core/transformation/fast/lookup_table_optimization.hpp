@@ -27,8 +27,8 @@ public:
   /// is computed exactly.
   double operator()(double dIndex) const {
     if (dIndex >= 0.0 && dIndex < upper_) {
-      auto const i = static_cast<std::size_t>(dIndex);
-      double const f = dIndex - static_cast<double>(i);
+      int const i = static_cast<int>(dIndex);  // 0 <= d < L < 2^31
+      double const f = dIndex - i;
       return (1.0 - f) * table_[i] + f * table_[i + 1];
     }
     return fallback_->DIndexToMass(dIndex);
