@@ -21,7 +21,7 @@ int CalibrationPolynomialHPC::GetOrder() const { return static_cast<int>(coeffic
 
 void CalibrationPolynomialHPC::SetPolynomialCoefficients(std::vector<double> const& coefficients) {
   if (&coefficients == &coefficients_) return;
-  coefficients_ = coefficients;  // copy-and-swap inside: a failed copy keeps the old list
+  coefficients_ = coefficients;  // only the allocation can fail, before the old list changes
 }
 
 bool CalibrationPolynomialHPC::Equals(boost::shared_ptr<ICalibrationPolynomial> const& other) const {
