@@ -2,7 +2,7 @@
 
 #include <lcms-clustering/detail/clustering_parameters.hpp>
 #include <lcms-clustering/detail/frame_plan.hpp>
-#include <lcms-clustering/detail/hash_combine.hpp>
+#include <math-base/hash_combine.hpp>
 #include <lcms-clustering/detail/i_open_cluster_manager.hpp>
 #include <lcms-clustering/detail/open_clusters_unique_table.hpp>
 #include <lcms-clustering/detail/scan_peak_order.hpp>
@@ -28,6 +28,8 @@
 #include <vector>
 
 namespace qarn::algorithm::timsclustering {
+
+using qarn::math::hashCombineValue;
 
 /// The streaming QMR-style clusterer: walks the frames of a frame table in order, and in each
 /// frame its scans and their peaks, feeding every peak to its open-cluster table; before each

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <lcms-clustering/detail/hash_combine.hpp>
+#include <math-base/hash_combine.hpp>
 #include <lcms-clustering/detail/running_statistic.hpp>
 #include <lcms-clustering/detail/throw_functions.hpp>
 
@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace qarn::algorithm::timsclustering {
+
+using qarn::math::hashCombine;
+using qarn::math::hashCombineValue;
 
 /// One ion-mobility cluster: its raw peaks and, per dimension, intensity-weighted running
 /// statistics with m/z and mobility limits of two standard deviations around the mean, clipped

@@ -7,12 +7,14 @@
 #include <limits>
 #include <type_traits>
 
-namespace qarn::algorithm::timsclustering {
+// The 64-bit hash-combination scheme of the content hashes and fingerprints (cluster
+// fingerprints, hashes of deisotoping inputs and results). Written out here instead of taken from
+// a library so that the values stay the same whatever library version the program is built with.
+namespace qarn::math {
 
-/// Hash value of one number, as the cluster fingerprints combine them: integers give their
-/// two's-complement bit pattern; floating-point values give 0 for +0 and -0, 2^64-1 for
-/// +infinity, 2^64-2 for -infinity, 2^64-3 for NaN and otherwise their bit pattern (a float's
-/// 32 bits zero-extended). Fixed here so fingerprints stay comparable across library versions.
+/// Hash value of one number: integers and bools give their value as 64 bits (signed values
+/// sign-extended); floating-point values give 0 for +0 and -0, 2^64-1 for +infinity, 2^64-2 for
+/// -infinity, 2^64-3 for NaN and otherwise their bit pattern (a float's 32 bits zero-extended).
 template <class T>
   requires std::integral<T> || std::same_as<T, float> || std::same_as<T, double>
 constexpr std::uint64_t hashValue(T value) {
@@ -45,4 +47,4 @@ constexpr void hashCombine(std::uint64_t& h, T value) {
   hashCombineValue(h, hashValue(value));
 }
 
-}  // namespace qarn::algorithm::timsclustering
+}  // namespace qarn::math

@@ -1,13 +1,13 @@
-// Fingerprint hashing: the value hashes of numbers and the combine step, checked against
-// values worked out by hand from the 64-bit mixing formula.
-#include <lcms-clustering/detail/hash_combine.hpp>
+// Content hashing: the value hashes of numbers and the combine step, checked against values
+// worked out by hand from the 64-bit mixing formula.
+#include <math-base/hash_combine.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
-namespace qarn::algorithm::timsclustering {
+namespace qarn::math {
 namespace {
 
 constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
@@ -30,8 +30,14 @@ TEST(HashValue, SpecialFloatingPointValuesAndBitPatterns) {
   EXPECT_EQ(hashValue(std::numeric_limits<float>::quiet_NaN()), kAllOnes - 2);
   EXPECT_EQ(hashValue(1.0f), 0x3F800000u);  // 32 bits, zero-extended
 
+  // Signed integers of every width are sign-extended, unsigned ones zero-extended.
   EXPECT_EQ(hashValue(std::int64_t{-1}), kAllOnes);
+  EXPECT_EQ(hashValue(std::int32_t{-1}), kAllOnes);
+  EXPECT_EQ(hashValue(std::int32_t{-7}), kAllOnes - 6);
+  EXPECT_EQ(hashValue(std::uint32_t{0xFFFFFFFFu}), 0xFFFFFFFFu);
   EXPECT_EQ(hashValue(std::uint64_t{42}), 42u);
+  EXPECT_EQ(hashValue(true), 1u);
+  EXPECT_EQ(hashValue(false), 0u);
 }
 
 TEST(HashCombine, MatchesTheMixingFormulaWorkedByHand) {
@@ -69,7 +75,20 @@ TEST(HashCombine, MatchesTheMixingFormulaWorkedByHand) {
   hashCombine(infinity, std::numeric_limits<double>::infinity());
   EXPECT_EQ(plusZero, minusZero);
   EXPECT_EQ(minusOne, infinity);
+
+  // Integers: a signed -1 (32 bits) equals the 64-bit all-ones value, the unsigned 32-bit
+  // all-ones value does not; true then false.
+  std::uint64_t signedMinusOne = 0, unsignedAllOnes = 0, minusSeven = 0, flags = 0;
+  hashCombine(signedMinusOne, std::int32_t{-1});
+  hashCombine(unsignedAllOnes, std::uint32_t{0xFFFFFFFFu});
+  hashCombine(minusSeven, std::int32_t{-7});
+  hashCombine(flags, true);
+  hashCombine(flags, false);
+  EXPECT_EQ(signedMinusOne, 0x0e94074ef0199f19u);
+  EXPECT_EQ(unsignedAllOnes, 0x7f58763eb29c7acdu);
+  EXPECT_EQ(minusSeven, 0xddce50803311771fu);
+  EXPECT_EQ(flags, 0xa21166ee20272944u);
 }
 
 }  // namespace
-}  // namespace qarn::algorithm::timsclustering
+}  // namespace qarn::math
