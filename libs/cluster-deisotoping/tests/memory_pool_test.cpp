@@ -1,0 +1,294 @@
+// The block memory pool: where requests land, how blocks grow and go back to the system, the
+// refused frees, and many threads at once.
+#include <cluster-deisotoping/memory/memory_pool.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qarn::algorithm::cluster_deisotoping {
+namespace {
+
+/// Reserves `maxBytes`, writes `writeBytes` of `fill`, or throws.
+class FillWriter : public MemoryWriter {
+public:
+  FillWriter(std::size_t maxBytes, std::size_t writeBytes, unsigned char fill = 0xAB, bool throws = false)
+      : m_max(maxBytes), m_write(writeBytes), m_fill(fill), m_throws(throws) {}
+  std::size_t max() const override { return m_max; }
+  std::size_t write(void* destination) const override {
+    if (m_throws) throw std::runtime_error("writer failed");
+    std::memset(destination, m_fill, m_write);
+    return m_write;
+  }
+
+private:
+  std::size_t m_max;
+  std::size_t m_write;
+  unsigned char m_fill;
+  bool m_throws;
+};
+
+template <class F>
+std::string logicErrorOf(F const& call) {
+  try {
+    call();
+  } catch (std::logic_error const& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+std::byte* bytes(void* p) { return static_cast<std::byte*>(p); }
+
+bool inBlock(MemoryPool::BlockInfo const& block, void const* p) {
+  auto const* b = static_cast<std::byte const*>(p);
+  return b >= block.data && b < block.data + block.capacity;
+}
+
+TEST(MemoryPool, RequestsArePackedBackToBackIntoOneBlock) {
+  MemoryPool pool;
+  void* a = pool.alloc(13);
+  void* b = pool.alloc(13);
+  EXPECT_EQ(bytes(b) - bytes(a), 13);
+  auto const blocks = pool.blocks();
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].capacity, 1'000'013u);
+  EXPECT_EQ(blocks[0].used, 26u);
+  EXPECT_EQ(blocks[0].liveCount, 2u);
+  EXPECT_EQ(blocks[0].data, a);
+  EXPECT_EQ(pool.nextBlockSize(), 2'000'000u);
+
+  MemoryPool big;
+  big.alloc(5'000'000);
+  EXPECT_EQ(big.blocks().at(0).capacity, 6'000'000u);
+}
+
+TEST(MemoryPool, NothingIsRequestedForZeroBytes) {
+  MemoryPool pool;
+  EXPECT_EQ(pool.alloc(0), nullptr);
+  EXPECT_EQ(pool.write(FillWriter(0, 0)), nullptr);
+  EXPECT_TRUE(pool.blocks().empty());
+  EXPECT_EQ(pool.nextBlockSize(), 1'000'000u);
+}
+
+TEST(MemoryPool, NewBlocksDoubleTheirExtraPayloadUpToTheCapAndGoAwayWithTheirLastAllocation) {
+  // Each round's only allocation releases its block, so the next request makes a new one.
+  MemoryPool pool;
+  std::uint64_t const extras[] = {1'000'000,  2'000'000,  4'000'000,   8'000'000,   16'000'000,
+                                  32'000'000, 64'000'000, 100'000'000, 100'000'000};
+  for (std::uint64_t extra : extras) {
+    SCOPED_TRACE(extra);
+    void* p = pool.alloc(7);
+    auto const blocks = pool.blocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].capacity, 7 + extra);
+    pool.free(p);
+    EXPECT_TRUE(pool.blocks().empty());
+    EXPECT_EQ(pool.recentBlock(0), nullptr);
+  }
+}
+
+TEST(MemoryPool, OnlyTheThreeNewestBlocksAreSearchedOldestFirst) {
+  MemoryPool pool;
+  void* a = pool.alloc(1);          // block A: 999,999 bytes free
+  void* b = pool.alloc(1'500'000);  // block B: 2,000,000 free
+  void* c = pool.alloc(3'000'000);  // block C: 4,000,000 free
+  auto const blocksOf = [&](void* p) {
+    for (auto const& block : pool.blocks())
+      if (inBlock(block, p)) return block.data;
+    return static_cast<std::byte const*>(nullptr);
+  };
+  std::byte const* const blockA = blocksOf(a);
+  std::byte const* const blockB = blocksOf(b);
+  std::byte const* const blockC = blocksOf(c);
+  EXPECT_EQ(pool.recentBlock(0), blockC);
+  EXPECT_EQ(pool.recentBlock(1), blockB);
+  EXPECT_EQ(pool.recentBlock(2), blockA);
+
+  EXPECT_EQ(blocksOf(pool.alloc(10)), blockA);  // the oldest block that fits
+  EXPECT_EQ(blocksOf(pool.alloc(1'500'000)), blockB);
+  void* d = pool.alloc(5'000'000);  // a fourth block; A leaves the search
+  std::byte const* const blockD = blocksOf(d);
+  EXPECT_EQ(pool.recentBlock(2), blockB);
+  EXPECT_EQ(blocksOf(pool.alloc(10)), blockB);  // A would have room, but is no longer searched
+  EXPECT_EQ(pool.blocks().size(), 4u);
+
+  // Releasing a recent block closes the gap in the slots, keeping their order.
+  pool.free(c);
+  EXPECT_EQ(pool.recentBlock(0), blockD);
+  EXPECT_EQ(pool.recentBlock(1), blockB);
+  EXPECT_EQ(pool.recentBlock(2), nullptr);
+  EXPECT_EQ(pool.blocks().size(), 3u);
+}
+
+TEST(MemoryPool, AddBlockMakesTheNewestBlockWithoutHandingOutAnything) {
+  MemoryPool pool;
+  pool.addBlock(100);
+  auto const blocks = pool.blocks();
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].capacity, 1'000'100u);
+  EXPECT_EQ(blocks[0].liveCount, 0u);
+  EXPECT_EQ(pool.recentBlock(0), blocks[0].data);
+  EXPECT_EQ(pool.alloc(5), blocks[0].data);
+}
+
+TEST(MemoryPool, AWriterKeepsOnlyTheBytesItWrote) {
+  MemoryPool pool;
+  void* record = pool.write(FillWriter(100, 64, 0x5A));
+  void* next = pool.alloc(8);
+  EXPECT_EQ(bytes(next) - bytes(record), 64);
+  EXPECT_EQ(std::to_integer<int>(bytes(record)[63]), 0x5A);
+  EXPECT_EQ(pool.blocks().at(0).used, 72u);
+  EXPECT_EQ(pool.blocks().at(0).liveCount, 2u);
+}
+
+TEST(MemoryPool, AFailingWriterUsesNoBytesButKeepsItsBlockUntilThePoolEnds) {
+  MemoryPool pool(true);
+  void* first = pool.alloc(10);
+  EXPECT_THROW(pool.write(FillWriter(50, 50, 0, true)), std::runtime_error);
+  void* second = pool.alloc(10);
+  EXPECT_EQ(bytes(second) - bytes(first), 10);  // the failed record's bytes were not used up
+  pool.free(first);
+  pool.free(second);
+  auto const blocks = pool.blocks();
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].liveCount, 1u);  // the abandoned reservation
+  // The failed reservation was never handed out: its address (now `second`'s, already freed)
+  // cannot be freed again.
+  EXPECT_EQ(logicErrorOf([&] { pool.free(second); }), "in MemoryPool::free: address not handed out or already freed");
+}
+
+TEST(MemoryPool, FreesOutsideEveryBlockAreRefusedAndChangeNothing) {
+  MemoryPool pool;
+  EXPECT_NO_THROW(pool.free(nullptr));
+  int onTheSide = 0;
+  EXPECT_EQ(logicErrorOf([&] { pool.free(&onTheSide); }), "in MemoryPool::free: pointer not from pool (too small)");
+
+  void* p = pool.alloc(16);
+  auto const before = pool.blocks();
+  std::byte* const data = before.at(0).data == p ? bytes(p) : nullptr;
+  ASSERT_NE(data, nullptr);
+  struct Case {
+    char const* what;
+    std::byte* address;
+    char const* expected;
+  };
+  Case const cases[] = {
+      {"below every block", data - 4096, "in MemoryPool::free: pointer not from pool (too small)"},
+      {"inside the block record", data - 1, "MemBlock::free: not from this block"},
+      {"just beyond the payload", data + before[0].capacity, "MemBlock::free: not from this block"},
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(logicErrorOf([&] { pool.free(c.address); }), c.expected) << c.what;
+    auto const after = pool.blocks();
+    ASSERT_EQ(after.size(), 1u) << c.what;
+    EXPECT_EQ(after[0].liveCount, 1u) << c.what;
+  }
+  // The lock was released on every refusal.
+  EXPECT_NE(pool.alloc(4), nullptr);
+}
+
+TEST(MemoryPool, AFreeBeyondTheBlocksLiveCountIsRefused) {
+  // A block made by addBlock holds no allocation: nothing in it can be freed.
+  MemoryPool pool(false);
+  pool.addBlock(64);
+  std::byte* const data = const_cast<std::byte*>(pool.blocks().at(0).data);
+  EXPECT_EQ(logicErrorOf([&] { pool.free(data); }), "in MemoryPool::free: block has no live allocation");
+  EXPECT_EQ(pool.blocks().size(), 1u);
+}
+
+TEST(MemoryPool, WithAddressTrackingDoubleAndForeignFreesAreRefused) {
+  MemoryPool pool(true);
+  ASSERT_TRUE(pool.tracksAddresses());
+  void* kept = pool.alloc(32);
+  void* freed = pool.alloc(32);
+  std::memset(kept, 0x11, 32);
+  pool.free(freed);
+  // Without tracking, the second free would release the block under `kept`.
+  EXPECT_EQ(logicErrorOf([&] { pool.free(freed); }), "in MemoryPool::free: address not handed out or already freed");
+  EXPECT_EQ(logicErrorOf([&] { pool.free(bytes(kept) + 1); }),
+            "in MemoryPool::free: address not handed out or already freed");
+  auto const blocks = pool.blocks();
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].liveCount, 1u);
+  EXPECT_EQ(std::to_integer<int>(bytes(kept)[31]), 0x11);
+
+  // A writer that wrote nothing hands out the address of the next request as well: both free.
+  void* empty = pool.write(FillWriter(8, 0));
+  void* same = pool.alloc(8);
+  EXPECT_EQ(empty, same);
+  pool.free(empty);
+  pool.free(same);
+  pool.free(kept);
+  EXPECT_TRUE(pool.blocks().empty());
+}
+
+TEST(MemoryPool, SanitizerBuildsTrackAddressesByDefault) {
+#if defined(__SANITIZE_ADDRESS__)
+  bool const sanitized = true;
+#else
+  bool const sanitized = false;
+#endif
+  EXPECT_EQ(MemoryPool().tracksAddresses(), sanitized);
+  EXPECT_EQ(MemoryPool::kTrackAddressesByDefault, sanitized);
+}
+
+TEST(MemoryPool, ManyThreadsAllocateWriteAndFreeAtOnce) {
+  // Every thread keeps a window of live records, each filled with its own byte pattern, checks
+  // them before freeing and ends with none; the pool must then hold no block.
+  MemoryPool pool;
+  constexpr int kThreads = 16;
+  constexpr int kRounds = 4000;
+  std::vector<int> corrupted(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 random(static_cast<unsigned>(t));
+      std::uniform_int_distribution<std::size_t> sizes(1, 300);
+      struct Live {
+        std::byte* p;
+        std::size_t size;
+        unsigned char fill;
+      };
+      std::vector<Live> live;
+      auto const check = [&](Live const& record) {
+        for (std::size_t i = 0; i < record.size; ++i)
+          if (std::to_integer<unsigned char>(record.p[i]) != record.fill) return false;
+        return true;
+      };
+      for (int round = 0; round < kRounds; ++round) {
+        std::size_t const size = sizes(random);
+        auto const fill = static_cast<unsigned char>(t * 16 + round % 16);
+        std::byte* p = nullptr;
+        if (round % 2 == 0) {
+          p = bytes(pool.alloc(size));
+          std::memset(p, fill, size);
+        } else {
+          p = bytes(pool.write(FillWriter(size + 20, size, fill)));
+        }
+        live.push_back({p, size, fill});
+        if (live.size() > 50) {
+          std::size_t const victim = random() % live.size();
+          corrupted[t] += !check(live[victim]);
+          pool.free(live[victim].p);
+          live.erase(live.begin() + static_cast<std::ptrdiff_t>(victim));
+        }
+      }
+      for (Live const& record : live) {
+        corrupted[t] += !check(record);
+        pool.free(record.p);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(corrupted[t], 0) << "thread " << t;
+  EXPECT_TRUE(pool.blocks().empty());
+}
+
+}  // namespace
+}  // namespace qarn::algorithm::cluster_deisotoping
