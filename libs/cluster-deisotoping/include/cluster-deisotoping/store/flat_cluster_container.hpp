@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cluster-deisotoping/deisotoping_tables.hpp>
+#include <cluster-deisotoping/memory/memory_pool.hpp>
+#include <cluster-deisotoping/misc/packed_bytes.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qarn::algorithm::cluster_deisotoping {
+
+class StructuredClusterReader;
+
+/// The flat store: the raw peaks of every cluster as one flat record each, in a pool of its own,
+/// the position being the cluster's number (a null slot is a released record). It travels with
+/// the deisotoping result to the result writers, which read it through `getRanges`.
+///
+/// Flat record, native byte order, packed (any address), 8 + 20·n bytes: u64 n, then n f32
+/// retention times, n f32 mobilities, n f64 m/z values, n f32 intensities; peak j is element j of
+/// each array.
+///
+/// No lock of its own: records may be read by several threads at once, but appending, releasing
+/// and reordering must be serialised by the caller.
+class FlatClusterContainer {
+public:
+  FlatClusterContainer() = default;
+  FlatClusterContainer(FlatClusterContainer const&) = delete;
+  FlatClusterContainer& operator=(FlatClusterContainer const&) = delete;
+
+  /// Adds a record of the table's rows in table order.
+  void append(StoreTable const& peaks);
+  /// Adds a record of the reader's peaks, stepping the reader (which must stand at the start of
+  /// its record) to the end: each peak with its frame's retention time and its spectrum's
+  /// mobility, in stored order. A logic error "in FlatClusterContainer::append: peak count does
+  /// not match the record" when the record holds another number of peaks than its header says;
+  /// nothing is added then.
+  void append(StructuredClusterReader& reader);
+  /// Adds a copy of record i of `other`. A logic error "in FlatClusterContainer: bad index" when
+  /// `other` has no record i; nothing is added then.
+  void append(FlatClusterContainer const& other, std::size_t i);
+
+  /// Points the four ranges at the arrays of record i; nothing is copied, so they are valid while
+  /// the record lives. A logic error "in FlatClusterContainer: bad index" for a number at or
+  /// beyond size() or a released record.
+  void getRanges(std::size_t i, PackedRange<float>& rt, PackedRange<float>& mobility, PackedRange<double>& mz,
+                 PackedRange<float>& intensity) const;
+  /// The number of peaks of record i; the index error of `getRanges`.
+  std::uint64_t numPeaks(std::size_t i) const;
+
+  /// The combination of retention time, mobility, m/z and intensity of every peak of every
+  /// record in order, 0 for no records; peak counts are not hashed, so the same peaks split
+  /// differently into records give the same hash. A released record: the index error of
+  /// `getRanges`.
+  std::uint64_t hash() const;
+
+  /// The number of records, released ones included.
+  std::size_t size() const { return m_records.size(); }
+  /// Gives record i back to the pool and clears its slot; a released slot stays as it is. The
+  /// index error of `getRanges` for a number at or beyond size().
+  void release(std::size_t i);
+
+  /// The pool that holds the records, and the record list itself, for owners that reorder or
+  /// release records by hand.
+  MemoryPool& pool() { return m_pool; }
+  std::vector<std::byte*>& records() { return m_records; }
+
+private:
+  std::byte const* recordAt(std::size_t i) const;
+
+  MemoryPool m_pool;
+  std::vector<std::byte*> m_records;
+};
+
+}  // namespace qarn::algorithm::cluster_deisotoping
