@@ -1,0 +1,64 @@
+#pragma once
+
+#include <tims-data-reader/zstd_decompression_handler.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <vector>
+
+// Reading the blocks of the binary files of frame and spectra stores. Integers in the files are
+// little-endian; an offset is a byte offset from the start of the file and a negative offset
+// means "no block". Every read seeks first, after clearing the stream's error flags, so a failed
+// read never spoils the next one.
+namespace qarn::io::tims::binary {
+
+/// Largest block, block part or decompressed content accepted (2^30 bytes).
+inline constexpr std::uint32_t kMaxBlockBytes = 1u << 30;
+
+/// The first N little-endian uint32 words of the block at `offset`; leaves the stream at
+/// offset + 4 N. Failures are CorruptFrameDataError for `frameId`: the seek message (negative
+/// offsets included), "Error reading binary header.", "Error seeking to frame data.".
+template <std::size_t N>
+std::array<std::uint32_t, N> readBlockHeader(std::istream& in, std::int64_t offset, std::int64_t frameId);
+
+/// Reads `size` bytes at the stream's position into `compressed` (resized to size) and
+/// decompresses the one zstd frame they must form into `decompressed` (resized to the content
+/// size the frame records). Failures are CorruptFrameDataError for `frameId`: "Error reading
+/// frame data." when fewer bytes arrive, and "Error decompressing frame data: " followed by
+/// zstd's error name, or by the reason when the bytes are not exactly one frame or the recorded
+/// content size is above 2^30 bytes or differs from what the frame holds. Both buffers grow
+/// beyond their capacity only as data actually arrive, so sizes recorded in a damaged block cost
+/// no memory that the file does not fill.
+void readAndDecompress(std::uint32_t size, std::int64_t frameId, std::istream& in, ZStdDeompressionHandler& zstd,
+                       std::vector<std::uint8_t>& compressed, std::vector<std::uint8_t>& decompressed);
+
+/// Clears the stream's flags and seeks to `offset`; false for a negative offset or a failed seek.
+bool seekTo(std::istream& in, std::int64_t offset);
+
+/// Reads exactly `size` bytes; false when fewer arrive.
+bool readExactly(std::istream& in, void* data, std::uint64_t size);
+
+/// Reads exactly `size` bytes into `buffer`, resized to size. Within the buffer's capacity this
+/// is one read; beyond it the buffer grows step by step (doubling) as the bytes arrive, so a
+/// size larger than the rest of the file never allocates more than twice what is there. False
+/// when fewer bytes arrive.
+bool readGrowing(std::istream& in, std::vector<std::uint8_t>& buffer, std::uint64_t size);
+
+/// The seek message: `what` + ". Current position: " p ". Error flags: good: " g ", eof " e
+/// ", fail " f ", bad " b.
+[[noreturn]] void throwSeekError(std::istream& in, std::int64_t frameId, const char* what);
+
+/// Word i of `n` words stored as four byte planes (byte j of word i at j n + i).
+inline std::uint32_t planeWord(const std::uint8_t* planes, std::size_t n, std::size_t i) {
+  return std::uint32_t{planes[i]} | std::uint32_t{planes[n + i]} << 8 | std::uint32_t{planes[2 * n + i]} << 16 |
+         std::uint32_t{planes[3 * n + i]} << 24;
+}
+
+/// A little-endian uint32 at p.
+inline std::uint32_t littleEndianWord(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+}  // namespace qarn::io::tims::binary
