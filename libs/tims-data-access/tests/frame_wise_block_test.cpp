@@ -12,6 +12,7 @@
 
 #include <zstd.h>
 
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -271,6 +272,19 @@ TEST(BlockFunctions, HeaderSeekAndShortReads) {
                                      "CorruptFrameDataError for FrameId=3: Error reading binary header.");
   // The flags of the failure are cleared before the next seek.
   EXPECT_EQ(qarn::io::tims::binary::readBlockHeader<2>(in, 0, 3)[0], 16u);
+  for (std::int64_t offset : {std::int64_t{-1}, std::numeric_limits<std::int64_t>::max(),
+                              std::numeric_limits<std::int64_t>::min()}) {
+    try {
+      qarn::io::tims::binary::readBlockHeader<2>(in, offset, 3);
+      ADD_FAILURE() << offset;
+    } catch (const CorruptFrameDataError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("CorruptFrameDataError for FrameId=3: Can't seek to binary header. Current "
+                                            "position: ",
+                                            0),
+                0u)
+          << e.what();
+    }
+  }
 }
 
 // Faults planted by the generator.

@@ -121,7 +121,9 @@ TEST(ScanWiseBlocks, HeaderReadOncePerFrameAndOneReadPerRange) {
   EXPECT_FALSE(cache.contains(f.b, 0));
   EXPECT_EQ(s.file.reads + s.file.seeks, 0) << "scans of the range come from memory";
 
+  const std::uint8_t* buffer = cache.get(0).first;  // scan 0 starts the cached range
   cache.fillScan(s.in, 2, f.b, 1);
+  EXPECT_EQ(cache.get(1).first, buffer) << "the next frame reuses the buffer";
   EXPECT_EQ(cache.header().frameId(), 2);
   EXPECT_EQ(bytesOf(cache.get(1)), Bytes(f.payloadB.begin() + 4, f.payloadB.end()));
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -91,7 +92,12 @@ void throwSeekError(std::istream& in, std::int64_t frameId, const char* what) {
 
 template <std::size_t N>
 std::array<std::uint32_t, N> readBlockHeader(std::istream& in, std::int64_t offset, std::int64_t frameId) {
-  if (!seekTo(in, offset)) throwSeekError(in, frameId, "Can't seek to binary header");
+  // An offset whose header would end beyond the largest file offset counts as a failed seek.
+  const bool reachable = offset <= std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(4 * N);
+  if (!reachable || !seekTo(in, offset)) {
+    if (!reachable) in.setstate(std::ios::failbit);
+    throwSeekError(in, frameId, "Can't seek to binary header");
+  }
   std::array<std::uint8_t, 4 * N> bytes{};
   if (!readExactly(in, bytes.data(), bytes.size())) {
     QARN_THROW(CorruptFrameDataError(frameId, "Error reading binary header."));
