@@ -244,6 +244,19 @@ TEST(DataHolder, OpensTheDatabaseReadOnly) {
   }
 }
 
+TEST(DataHolder, SQLiteErrorsKeepTheirTypeAndCode) {
+  qarn::test_support::TempDir tmp("tims-open");
+  const fs::path d = validStore(tmp.path());
+  qarn::test_support::writeFile((d / "analysis.tdf").string(), std::string(4096, 'x'));
+  try {
+    DataHolder holder(d, true);
+    ADD_FAILURE() << "opened";
+  } catch (const CppSQLite3Exception& e) {
+    EXPECT_EQ(e.errorCode(), 26);  // SQLITE_NOTADB
+    EXPECT_EQ(*qarn::io::tims::attachedFilePath(e), (d / "analysis.tdf").string());
+  }
+}
+
 TEST(DataHolder, RequiredBooleanMetadataThroughABoundKey) {
   qarn::test_support::TempDir tmp("tims-open");
   const fs::path d = validStore(tmp.path(), false, 3,
