@@ -6,6 +6,8 @@
 
 namespace qarn::calibration {
 
+/// A new measurement-mode record with every field 0 (the record's default).
+IMeasurementModeInfoPtr createMeasurementModeInfo();
 /// A new measurement-mode record holding the four values; the acquisition mode comes first, as in
 /// the record's constructor.
 IMeasurementModeInfoPtr createMeasurementModeInfo(std::uint8_t acquisitionMode, std::uint8_t polarity, std::uint8_t scanMode,

@@ -38,6 +38,10 @@ CalibrationTransformatorIndexBoundsChecker::CalibrationTransformatorIndexBoundsC
     : Decorator(deepCopy(transformator)), lower_(lowerBound), upper_(upperBound) {}
 
 CalibrationTransformatorIndexBoundsChecker::CalibrationTransformatorIndexBoundsChecker(
+    std::unique_ptr<ICalibrationTransformator> transformator, double lowerBound, double upperBound)
+    : Decorator(boost::shared_ptr<ICalibrationTransformator>(transformator.release())), lower_(lowerBound), upper_(upperBound) {}
+
+CalibrationTransformatorIndexBoundsChecker::CalibrationTransformatorIndexBoundsChecker(
     CalibrationTransformatorIndexBoundsChecker const& other)
     : Decorator(other), lower_(other.lower_), upper_(other.upper_) {}
 

@@ -38,6 +38,10 @@ public:
   /// "clone(boost::shared_ptr<T>) expects a non-null pointer"); stores the bounds unchanged.
   CalibrationTransformatorIndexBoundsChecker(boost::shared_ptr<ICalibrationTransformator> const& transformator,
                                              double lowerBound, double upperBound);
+  /// Takes `transformator` over without a copy (an empty pointer throws std::invalid_argument
+  /// "Decorator needs non-null decoratee."); stores the bounds unchanged.
+  CalibrationTransformatorIndexBoundsChecker(std::unique_ptr<ICalibrationTransformator> transformator, double lowerBound,
+                                             double upperBound);
   CalibrationTransformatorIndexBoundsChecker(CalibrationTransformatorIndexBoundsChecker const& other);
 
   std::unique_ptr<ICloneable> Clone() const override;

@@ -1,0 +1,54 @@
+#include "utilities/decorator_chain.hpp"
+
+#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
+#include <calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.hpp>
+
+namespace qarn::calibration::detail {
+
+ICalibrationTransformatorHPC const* findHpcDecorator(ICalibrationTransformator const& transformator) {
+  ICalibrationTransformator const* current = &transformator;
+  while (true) {
+    if (auto const* hpc = dynamic_cast<ICalibrationTransformatorHPC const*>(current)) return hpc;
+    auto const* decorator = dynamic_cast<ICalibrationTransformatorDecorator const*>(current);
+    if (decorator == nullptr) return nullptr;
+    current = &decorator->GetInternalTransformator();
+  }
+}
+
+ICalibrationTransformatorIndexBoundsChecker* findIndexBoundsChecker(ICalibrationTransformator& transformator) {
+  ICalibrationTransformator* current = &transformator;
+  while (true) {
+    if (auto* checker = dynamic_cast<ICalibrationTransformatorIndexBoundsChecker*>(current)) return checker;
+    auto* decorator = dynamic_cast<ICalibrationTransformatorDecorator*>(current);
+    if (decorator == nullptr) return nullptr;
+    current = &decorator->GetInternalTransformator();
+  }
+}
+
+std::vector<ICalibrationTransformator const*> carriedDecorators(ICalibrationTransformator const& transformator) {
+  std::vector<ICalibrationTransformator const*> carried;
+  ICalibrationTransformator const* current = &transformator;
+  while (auto const* decorator = dynamic_cast<ICalibrationTransformatorDecorator const*>(current)) {
+    if (dynamic_cast<ICalibrationTransformatorHPC const*>(current) != nullptr ||
+        dynamic_cast<ICalibrationTransformatorIndexBoundsChecker const*>(current) != nullptr) {
+      carried.push_back(current);
+    }
+    current = &decorator->GetInternalTransformator();
+  }
+  return carried;
+}
+
+std::unique_ptr<ICalibrationTransformator> wrapLike(std::unique_ptr<ICalibrationTransformator> model,
+                                                    std::vector<ICalibrationTransformator const*> const& decorators) {
+  for (auto it = decorators.rbegin(); it != decorators.rend(); ++it) {
+    if (auto const* hpc = dynamic_cast<ICalibrationTransformatorHPC const*>(*it)) {
+      model = std::make_unique<Transformation::CalibrationTransformatorHPC>(std::move(model), *hpc);
+    } else if (auto const* checker = dynamic_cast<ICalibrationTransformatorIndexBoundsChecker const*>(*it)) {
+      model = std::make_unique<Transformation::CalibrationTransformatorIndexBoundsChecker>(
+          std::move(model), checker->GetLowerIndexBound(), checker->GetUpperIndexBound());
+    }
+  }
+  return model;
+}
+
+}  // namespace qarn::calibration::detail
