@@ -11,6 +11,7 @@
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <calibration-core/interfaces/clone.hpp>
 
+#include <boost/exception/get_error_info.hpp>
 #include <boost/pointer_cast.hpp>
 
 #include <gtest/gtest.h>
@@ -195,6 +196,9 @@ TEST(CalibrationMode, UnknownIdsAreRefusedAndLeaveTheModeUnchanged) {
   } catch (std::runtime_error const& e) {
     EXPECT_EQ(std::string(e.what()), "Unknown calibration mode");
     EXPECT_TRUE(hasStackTrace(e));
+    auto const* function = boost::get_error_info<boost::throw_function>(dynamic_cast<boost::exception const&>(e));
+    ASSERT_NE(function, nullptr);
+    EXPECT_EQ(std::string(*function), "void qarn::calibration::Calibration::CalibrationMode::SetDataFromModeID()");
   }
   EXPECT_EQ(mode->GetModeID(), 16);
   EXPECT_EQ(mode->GetCategoryID(), 3);

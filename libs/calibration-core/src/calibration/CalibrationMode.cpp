@@ -84,11 +84,16 @@ void CalibrationMode::SetDataFromModeID() {
 }
 
 void CalibrationMode::SetModeID(ModeId id) {
-  // Checked before anything is stored, so an unknown id leaves the mode (even one without an id
-  // yet) exactly as it was.
-  if (entryOf(id) == nullptr) QARN_THROW(std::runtime_error("Unknown calibration mode"));
+  // The error comes from SetDataFromModeID whichever operation met the id; the old id is put back
+  // (its entry was not touched), so even a mode without an id yet stays as it was.
+  ModeId const previous = id_;
   id_ = id;
-  SetDataFromModeID();
+  try {
+    SetDataFromModeID();
+  } catch (...) {
+    id_ = previous;
+    throw;
+  }
 }
 
 }  // namespace qarn::calibration::Calibration
