@@ -1,5 +1,7 @@
 #pragma once
 
+#include <lcms-clustering/detail/mz_bins.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,10 +31,12 @@ enum ClusterSelectionType : std::int32_t {
 enum IntensityMode : std::int32_t { None = 0, PeakHeight = 1, Density = 3 };
 
 /// Settings of the open-cluster table and the frame-by-frame clusterer. All m/z quantities are
-/// absolute (m/z units).
+/// absolute (m/z units), except mzTolerance when mzToleranceInPpm is set.
 struct ClusteringParameters {
-  /// Width of the m/z bins; half-width of the centroid m/z window.
+  /// Half-width of the centroid m/z window; width of the m/z bins (see MzWindow).
   double mzTolerance = 0.03;
+  /// mzTolerance is in ppm of the peak's m/z instead of m/z units.
+  bool mzToleranceInPpm = false;
   /// Half-width of the centroid mobility window.
   double mobilityTolerance = 0.01;
   /// Margin around a cluster's mobility limits; standard deviation of the mobility density of
@@ -66,6 +70,9 @@ struct ClusteringParameters {
   std::size_t minClusterLength = 1;
   /// m/z-dependent tolerance; copied with the record, never called by the table or clusterer.
   std::function<double(double)> mzToleranceFunction;
+
+  /// The centroid m/z window and bins that mzTolerance and mzToleranceInPpm describe.
+  MzWindow mzWindow() const { return MzWindow::of(mzTolerance, mzToleranceInPpm); }
 };
 
 }  // namespace qarn::algorithm::timsclustering

@@ -30,7 +30,7 @@ struct FramePlanScratch {
 
 /// The peaks of one frame prepared for insertion by independent tasks.
 ///
-/// A peak at m/z x reads the bins searchLowBin(x) .. searchHighBin(x) and writes only those (a
+/// A peak at m/z x reads the bins window.lowBin(x) .. window.highBin(x) and writes only those (a
 /// new cluster, or a cluster whose centroid moves between its old value and x, lands in them);
 /// one bin of margin on each side covers rounding. Peaks whose margins overlap, directly or
 /// through others, form a group; different groups touch disjoint bins, and so disjoint
@@ -60,7 +60,7 @@ struct FramePlan {
 /// Builds the plan of one frame (a table of scans with Mobility and Peaklist columns) at frame
 /// ordinal `ordinal`, aiming at `taskCount` tasks of at least `minTaskPeaks` peaks.
 template <class Peak, class Scans>
-void planFrame(Scans const& scans, std::uint64_t ordinal, bool byIntensity, double tolerance, std::size_t taskCount,
+void planFrame(Scans const& scans, std::uint64_t ordinal, bool byIntensity, MzWindow const& window, std::size_t taskCount,
                std::size_t minTaskPeaks, FramePlan<Peak>& plan, FramePlanScratch<Peak>& scratch) {
   auto const& mobilities = scans.template getColumn<tags::Mobility>();
   auto const& lists = scans.template getColumn<tags::Peaklist>();
@@ -99,8 +99,8 @@ void planFrame(Scans const& scans, std::uint64_t ordinal, bool byIntensity, doub
   std::size_t minLow = std::numeric_limits<std::size_t>::max();
   std::size_t maxHigh = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    std::size_t const lo = searchLowBin(serialPeaks[i].mz, tolerance);
-    std::size_t const hi = searchHighBin(serialPeaks[i].mz, tolerance);
+    std::size_t const lo = window.lowBin(serialPeaks[i].mz);
+    std::size_t const hi = window.highBin(serialPeaks[i].mz);
     low[i] = lo == 0 ? 0 : lo - 1;
     high[i] = hi == std::numeric_limits<std::size_t>::max() ? hi : hi + 1;
     minLow = std::min(minLow, low[i]);

@@ -28,4 +28,36 @@ inline std::size_t searchHighBin(double mz, double tolerance) {
   return clampedBin((mz + tolerance - tolerance) / tolerance);
 }
 
+/// The centroid m/z window of the open-cluster table and the bins that list its clusters.
+///
+/// Absolute: a peak at x admits centroids closer than `tolerance` (m/z units) and the bins are
+/// `tolerance` wide (mzBin, searchLowBin, searchHighBin). Relative: the tolerance is in ppm and
+/// the window at x is x / 1e6 * tolerance; the bins have the width of the window at m/z 1000 and
+/// a peak searches every bin its own window reaches, however many that is, so that a wide window
+/// at high m/z never misses a candidate.
+struct MzWindow {
+  /// m/z units, or ppm when `relative`.
+  double tolerance = 0.03;
+  bool relative = false;
+  /// Width of one bin (m/z units).
+  double binWidth = 0.03;
+
+  static constexpr double ppmBinReferenceMz = 1000.0;
+
+  static MzWindow absolute(double tolerance) { return MzWindow{tolerance, false, tolerance}; }
+  static MzWindow ppm(double tolerance) {
+    return MzWindow{tolerance, true, ppmBinReferenceMz / 1e6 * tolerance};
+  }
+  static MzWindow of(double tolerance, bool relative) { return relative ? ppm(tolerance) : absolute(tolerance); }
+
+  /// Half-width of the window around a peak at mz.
+  double halfWidth(double mz) const { return relative ? mz / 1e6 * tolerance : tolerance; }
+  /// Bin of a cluster centroid x.
+  std::size_t bin(double x) const { return mzBin(x, binWidth); }
+  /// The bins from lowBin(mz) to highBin(mz) hold every cluster whose centroid lies within the
+  /// window of mz: the bin of a centroid grows with the centroid.
+  std::size_t lowBin(double mz) const { return clampedBin((mz - halfWidth(mz) - binWidth) / binWidth); }
+  std::size_t highBin(double mz) const { return clampedBin((mz + halfWidth(mz) - binWidth) / binWidth); }
+};
+
 }  // namespace qarn::algorithm::timsclustering

@@ -58,7 +58,10 @@ public:
     closedCount_ = 0;
   }
 
-  void setParameter(ClusteringParameters const& parameters) override { params_ = parameters; }
+  void setParameter(ClusteringParameters const& parameters) override {
+    params_ = parameters;
+    window_ = params_.mzWindow();
+  }
   ClusteringParameters const& parameters() const { return params_; }
 
   /// Adds a complete cluster under the bin of its m/z centroid. A cluster whose id is already
@@ -75,7 +78,7 @@ public:
     slot.external = true;
     externalIds_.emplace(slot.cluster->id, s);
     hot_[s].assign(*slot.cluster);
-    link(s, mzBin(slot.cluster->mzStat.mean, params_.mzTolerance));
+    link(s, window_.bin(slot.cluster->mzStat.mean));
     ++open_;
     rtKey_[s] = CloseBuckets::keyOf(slot.cluster->rtMax);
     buckets_.add(slot.cluster->rtMax, s);
@@ -297,10 +300,11 @@ private:
     hot.prev = hot.next = npos;
   }
 
-  bool admitted(Hot const& c, Peak const& p) const {
+  /// `halfWidth` is the centroid window at the peak's m/z.
+  bool admitted(Hot const& c, Peak const& p, double halfWidth) const {
     if (params_.windowMode == 2 || params_.windowMode == 4) {
       if (!(c.mzMin - params_.mzDistance <= p.mz && p.mz <= c.mzMax + params_.mzDistance)) return false;
-    } else if (!(std::fabs(c.mzMean - p.mz) < params_.mzTolerance)) {
+    } else if (!(std::fabs(c.mzMean - p.mz) < halfWidth)) {
       return false;
     }
     if (params_.mobilityCheckMode == 3 || params_.windowMode == 4)
@@ -310,9 +314,9 @@ private:
 
   template <class Context>
   void insertPeak(Peak const& p, Context& context) {
-    double const tolerance = params_.mzTolerance;
-    std::size_t const low = searchLowBin(p.mz, tolerance);
-    std::size_t const high = searchHighBin(p.mz, tolerance);
+    double const halfWidth = window_.halfWidth(p.mz);
+    std::size_t const low = window_.lowBin(p.mz);
+    std::size_t const high = window_.highBin(p.mz);
     ClusterSelection<TCluster> selection(params_, logger_);
     std::uint32_t choice = npos;
     bool const bySumI = params_.selectionType == MaxSumIntensity;
@@ -320,7 +324,7 @@ private:
     for (std::size_t bin = low; bin <= high; ++bin) {
       for (std::uint32_t s = bins_.head(bin); s != npos; s = hot_[s].next) {
         Hot const& hot = hot_[s];
-        if (!admitted(hot, p)) continue;
+        if (!admitted(hot, p, halfWidth)) continue;
         if (bySumI) {
           // The default rule, on the hot record: largest sumI, the first of equal ones.
           if (hot.sumI > bestSumI) {
@@ -346,7 +350,7 @@ private:
         throw;
       }
       hot_[choice].assign(c);
-      std::size_t const bin = mzBin(c.mzStat.mean, tolerance);
+      std::size_t const bin = window_.bin(c.mzStat.mean);
       if (bin != slot.bin) {
         unlink(choice);
         link(choice, bin);
@@ -377,7 +381,7 @@ private:
     slot.live = true;
     slot.external = false;
     hot_[s].assign(*slot.cluster);
-    link(s, mzBin(slot.cluster->mzStat.mean, tolerance));
+    link(s, window_.bin(slot.cluster->mzStat.mean));
     context.opened();
     context.touched(s, slot.cluster->rtMax);
   }
@@ -411,6 +415,7 @@ private:
   }
 
   ClusteringParameters params_;
+  MzWindow window_ = params_.mzWindow();
   ChunkedStorage<Slot> slots_;
   std::vector<Hot> hot_;
   /// Close-bucket key of each open cluster's rtMax; NaN for a free slot.

@@ -254,7 +254,7 @@ private:
     std::size_t const minChunkRows = 2;
     std::size_t const n = frames.size();
     auto const& frameColumn = frames.template getColumn<tags::Frame>();
-    double const tolerance = concrete_->parameters().mzTolerance;
+    MzWindow const window = concrete_->parameters().mzWindow();
     bool const byIntensity = params_.sortByIntensity;
     std::uint64_t const firstOrdinal = frameCounter_;
 
@@ -272,7 +272,7 @@ private:
     auto const plan = [&](std::size_t r0, std::size_t r1, std::vector<FramePlan<Peak>>& plans) {
       if (plans.size() < r1 - r0) plans.resize(r1 - r0);
       tbb::parallel_for(r0, r1, [&](std::size_t r) {
-        planFrame(frameColumn[r], firstOrdinal + r, byIntensity, tolerance, 4 * threads, minTaskPeaks, plans[r - r0],
+        planFrame(frameColumn[r], firstOrdinal + r, byIntensity, window, 4 * threads, minTaskPeaks, plans[r - r0],
                   scratch.local());
       });
     };

@@ -31,7 +31,8 @@ FramePlan<Peak> planOf(FrameTable const& table, double tolerance, std::size_t ta
                        bool byIntensity = true) {
   FramePlan<Peak> plan;
   FramePlanScratch<Peak> scratch;
-  planFrame(table.getColumn<tags::Frame>()[0], 7, byIntensity, tolerance, tasks, minTaskPeaks, plan, scratch);
+  planFrame(table.getColumn<tags::Frame>()[0], 7, byIntensity, MzWindow::absolute(tolerance), tasks, minTaskPeaks, plan,
+            scratch);
   return plan;
 }
 
@@ -195,9 +196,18 @@ TEST(ConcurrentFrames, ClustersEqualTheSerialRunUnderEveryRule) {
          p.windowMode = 2;
          p.mzTolerance = 0.1;
        }},
-      {"mean intensity, tight tolerance", [](ClusteringParameters& p) {
+      {"mean intensity, tight tolerance",
+       [](ClusteringParameters& p) {
          p.selectionType = MaxMeanIntensity;
          p.mzTolerance = 0.005;
+       }},
+      {"relative tolerance: 10 ppm", [](ClusteringParameters& p) {
+         p.mzTolerance = 10;
+         p.mzToleranceInPpm = true;
+       }},
+      {"relative tolerance: 60 ppm", [](ClusteringParameters& p) {
+         p.mzTolerance = 60;
+         p.mzToleranceInPpm = true;
        }},
   };
   FrameTable const& table = generatedRun().table;

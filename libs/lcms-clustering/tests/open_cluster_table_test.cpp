@@ -265,6 +265,28 @@ TEST(OpenClusterTable, DefaultWindowJoinsWithinTheToleranceOnly) {
   EXPECT_EQ(table.size(), 2u);
 }
 
+TEST(OpenClusterTable, PpmToleranceIsAWindowAtThePeaksMz) {
+  // 10 ppm: the window is 0.002 at m/z 200, 0.01 at 1000 and 0.03 at 3000, while the bins stay
+  // 0.01 wide; at 3000 the window reaches three bins on each side.
+  auto const ppm = [](double tolerance) {
+    return [=](ClusteringParameters& p) {
+      p.mzTolerance = tolerance;
+      p.mzToleranceInPpm = true;
+    };
+  };
+  runCases({
+      {"m/z 200: 7.5 ppm away joins", ppm(10), {{"A", {at(200.0)}}}, at(200.0015), "A"},
+      {"m/z 200: 12.5 ppm away does not", ppm(10), {{"A", {at(200.0)}}}, at(200.0025), "new"},
+      {"m/z 1000: 9.5 ppm away joins", ppm(10), {{"A", {at(1000.0)}}}, at(1000.0095), "A"},
+      {"m/z 1000: 10.5 ppm away does not", ppm(10), {{"A", {at(1000.0)}}}, at(1000.0105), "new"},
+      {"m/z 3000: 9.5 ppm above, three bins up", ppm(10), {{"A", {at(3000.0)}}}, at(3000.0285), "A"},
+      {"m/z 3000: 9.5 ppm below, three bins down", ppm(10), {{"A", {at(3000.0285)}}}, at(3000.0), "A"},
+      {"m/z 3000: 10.5 ppm away does not", ppm(10), {{"A", {at(3000.0)}}}, at(3000.0315), "new"},
+      {"m/z 50000, 2 ppm: window 0.1, bins 0.002", ppm(2), {{"A", {at(50000.0)}}}, at(50000.095), "A"},
+      {"Da stays absolute: 0.25 at m/z 3000", nullptr, {{"A", {at(3000.0)}}}, at(3000.2), "A"},
+  });
+}
+
 TEST(OpenClusterTable, AClusterMovedToAnotherBinBecomesItsNewestEntry) {
   // "resident" (100.3125, bin 400, sum 40) is older than "moving" (100.125, bin 399). A peak
   // only "moving" admits (by mobility) moves its centroid into bin 400 and equals the sums.
