@@ -90,8 +90,17 @@ public:
   /// that is a multiple of 1000 when a callback is given.
   template <class FrameTable>
   void insert(FrameTable const& frames, mavo::IAlgorithmCallback const* callback) {
+    insert(frames, callback, [](std::size_t) {});
+  }
+
+  /// As insert, and calls framesDone(k), on the calling thread, whenever the first k rows of
+  /// the table have been fed and are not read any more (after every row, or every chunk of rows
+  /// when frames are inserted concurrently). It may take the closed clusters out
+  /// (popClosedClusters) and release the frames of those rows.
+  template <class FrameTable, class FramesDone>
+  void insert(FrameTable const& frames, mavo::IAlgorithmCallback const* callback, FramesDone&& framesDone) {
     if (useConcurrentFrames()) {
-      insertConcurrently(frames, callback);
+      insertConcurrently(frames, callback, framesDone);
       return;
     }
     std::size_t const n = frames.size();
@@ -110,6 +119,7 @@ public:
       ++frameCounter_;
       if (logger_.isEnabled(logging::Level::TRACE)) traceFrame(frames, r, insertHash);
       reportProgress(callback, r, n);
+      framesDone(r + 1);
     }
   }
 
@@ -245,8 +255,8 @@ private:
   /// Frames are prepared (planned) in chunks by parallel tasks, the next chunk while the
   /// current one is inserted; insertion itself goes frame by frame: closing, then the frame's
   /// independent groups in parallel.
-  template <class FrameTable>
-  void insertConcurrently(FrameTable const& frames, mavo::IAlgorithmCallback const* callback) {
+  template <class FrameTable, class FramesDone>
+  void insertConcurrently(FrameTable const& frames, mavo::IAlgorithmCallback const* callback, FramesDone& framesDone) {
     constexpr std::size_t chunkPeaks = std::size_t{1} << 18;
     constexpr std::size_t maxChunkRows = 64;
     constexpr std::size_t minTaskPeaks = 256;
@@ -306,6 +316,7 @@ private:
         throw;
       }
       planner.wait();
+      framesDone(r1);
       current.swap(next);
       r0 = r1;
       r1 = r2;

@@ -26,4 +26,12 @@ namespace qarn::algorithm::timsclustering {
                                             static_cast<int>(where.line()), trace);
 }
 
+/// Throws std::invalid_argument with `message`, like throwRuntime.
+[[noreturn]] inline void throwInvalidArgument(std::string const& message,
+                                              std::source_location const where = std::source_location::current()) {
+  ::qarn::diag::StackTrace trace;
+  ::qarn::diag::details::do_throw_exception(std::invalid_argument(message), where.function_name(), where.file_name(),
+                                            static_cast<int>(where.line()), trace);
+}
+
 }  // namespace qarn::algorithm::timsclustering

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <lcms-cluster-splitting/dbscan_clustering.hpp>
+#include <lcms-clustering/detail/throw_functions.hpp>
+#include <lcms-clustering/detail/tims_cluster.hpp>
+#include <lcms-clustering/tims_clustering_parameters.hpp>
+#include <lcms-clustering/tims_clustering_result.hpp>
+
+#include <qarn/logging/logger.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qarn::algorithm::timsclustering::tc_detail {
+
+/// The points DBSCAN works on: one row per peak of a cluster, its frame index in the RT column.
+using DbscanPointTable = ClusterPeakType;
+
+/// One row per peak, in the cluster's peak order: m/z, mobility, frame index and intensity.
+inline DbscanPointTable makeFlatTable(TimsCluster const& c, logging::Logger& logger) {
+  if (logger.isEnabled(logging::Level::TRACE))
+    logging::LoggerStream(logger, logging::Level::TRACE)
+        << "TimsClustering::makeFlatTable for " << c.peaks.size() << " clusters";
+  std::size_t const n = c.peaks.size();
+  std::vector<double> mz(n);
+  std::vector<float> mobility(n);
+  std::vector<float> rt(n);
+  std::vector<float> intensity(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    auto const& p = c.peaks[k];
+    mz[k] = p.mz;
+    mobility[k] = static_cast<float>(p.mobility);
+    rt[k] = static_cast<float>(p.indexRt);
+    intensity[k] = static_cast<float>(p.intensity);
+  }
+  return DbscanPointTable(std::move(mz), std::move(mobility), std::move(rt), std::move(intensity));
+}
+
+/// The sub-clusters of c by its labels (one per peak): group g becomes cluster g of `out`
+/// (fresh ids in group order, parentId c's id), noise peaks are counted in `noisePeaks`. A
+/// label list of another length is logged at ERROR and rejected with std::runtime_error.
+inline void makeCluster(TimsCluster const& c, std::vector<int> const& labels, std::vector<TimsCluster>& out,
+                        std::uint64_t& noisePeaks, logging::Logger& logger) {
+  if (labels.size() != c.peaks.size()) {
+    logging::LoggerStream(logger, logging::Level::ERROR)
+        << "TimsClustering::makeCluster(): cc.size() != vLabels.size(), cc.size()=" << c.peaks.size()
+        << ", vLabels.size()=" << labels.size();
+    throwRuntime("TimsClustering::makeCluster(): cc.size() != vLabels.size()");
+  }
+  int largest = -1;
+  for (int const l : labels) largest = std::max(largest, l);
+  std::size_t const groups = static_cast<std::size_t>(largest + 1);
+  out.reserve(out.size() + groups);
+  std::size_t const first = out.size();
+  for (std::size_t g = 0; g < groups; ++g) {
+    out.emplace_back();
+    out.back().resetLimits(TimsCluster::Mobility);
+    out.back().resetLimits(TimsCluster::MZ);
+    out.back().resetLimits(TimsCluster::RT);
+  }
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    if (labels[k] < 0) {
+      ++noisePeaks;
+      continue;
+    }
+    TimsCluster& sub = out[first + static_cast<std::size_t>(labels[k])];
+    sub.peaks.push_back(c.peaks[k]);
+    sub.updateInsert(c.peaks[k]);
+  }
+  for (std::size_t g = first; g < out.size(); ++g) out[g].parentId = c.id;
+}
+
+/// DBSCAN segmentation of every cluster: list i of `out` (one per cluster, empty on entry)
+/// receives the groups of cluster i; noise peaks are counted in `noisePeaks`. With dbscanEps not
+/// 0 the points are standardised and every half-width is dbscanEps.
+inline void doDbscan(std::vector<TimsCluster> const& clusters, std::vector<std::vector<TimsCluster>>& out,
+                     TimsClusteringParameters const& p, std::uint64_t& noisePeaks, logging::Logger& logger) {
+  logging::LoggerStream(logger, logging::Level::INFO) << "Starting Dbscan segmentation";
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    DbscanPointTable table = makeFlatTable(clusters[i], logger);
+    dbscan::DbscanClustering<DbscanPointTable> dbscan;
+    bool const normalized = p.dbscanEps != 0;
+    if (normalized)
+      dbscan.setParameters(p.dbscanEps, p.dbscanEps, p.dbscanEps, p.dbscanEps, static_cast<double>(p.dbscanMinSize));
+    else
+      dbscan.setParameters(p.dbscanEps, p.mzDbscanEps, p.mobDbscanEps, p.rtDbscanEps,
+                           static_cast<double>(p.dbscanMinSize));
+    dbscan.fit(table, normalized, p.useIntensities);
+    if (logger.isEnabled(logging::Level::TRACE)) logging::LoggerStream(logger, logging::Level::TRACE) << "Fit finished";
+    makeCluster(clusters[i], dbscan.getLabels(), out[i], noisePeaks, logger);
+  }
+}
+
+}  // namespace qarn::algorithm::timsclustering::tc_detail

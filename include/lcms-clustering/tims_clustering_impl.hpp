@@ -1,0 +1,398 @@
+#pragma once
+
+#include <lcms-clustering/clustering_3d_param.hpp>
+#include <lcms-clustering/detail/clustering_parameters.hpp>
+#include <lcms-clustering/detail/qmr_style_tims_clustering.hpp>
+#include <lcms-clustering/detail/throw_functions.hpp>
+#include <lcms-clustering/detail/tims_cluster.hpp>
+#include <lcms-clustering/detail/tims_cluster_segmentation.hpp>
+#include <lcms-clustering/detail/tims_cluster_splitting.hpp>
+#include <lcms-clustering/stream_peaks_sqlite.hpp>
+#include <lcms-clustering/tims_clustering_parameters.hpp>
+#include <lcms-clustering/tims_clustering_result.hpp>
+
+#include <datastructures/tags.hpp>
+#include <mavo/nodes/i_algorithm_callback.hpp>
+#include <parameters/i_parameterset.hpp>
+#include <qarn/logging/logger.hpp>
+
+#include <boost/mpl/vector.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qarn::algorithm::timsclustering {
+
+/// The body of the ion-mobility clustering node: turns one table of denoised frames (TMap: rows
+/// with IndexRT, RT and Frame, a table of scans with Mobility and Peaklist, a table of MZ and
+/// Intensity) into the cluster table, one row per cluster with its raw peaks.
+///
+/// The run streams the frames through the QMR-style clusterer (each frame's independent peak
+/// groups inserted on the threads of the calling task arena), optionally segments every cluster
+/// by DBSCAN and splits it at the valleys of its elution profile, and on request dumps the
+/// result into a debug SQLite file. The iterative 3D clustering (clustering3d) is not built yet:
+/// a run with it set fails.
+///
+/// A body serves one item at a time; bodies share nothing but the process-wide cluster ids.
+template <class TMap>
+class TimsClustering {
+public:
+  using input_typelist = boost::mpl::vector<TMap>;
+  using output_typelist = boost::mpl::vector<TimsClusteringResultType>;
+  using Parameters = TimsClusteringParameters;
+
+  /// Clusters closed while the frames stream through are converted in batches of this many when
+  /// neither segmentation nor splitting needs the whole list.
+  static constexpr std::size_t convertBatch = 4096;
+
+  TimsClustering() : logger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims")) {
+    clusteringParameters_.mzTolerance = 0.03;
+    clusteringParameters_.mobilityTolerance = 0.01;
+    clusteringParameters_.mobilityDistance = 2.0;
+    clusteringParameters_.rtDistanceInFrames = 2.0;
+    clusteringParameters_.mzDistance = 0.001;
+    clusteringParameters_.minClusterSize = 3;
+    clusteringParameters_.sortByIntensity = true;
+    clusteringParameters_.selectionType = MaxSumIntensity;
+    clusteringParameters_.mzSigma = 0.005;
+    clusteringParameters_.mobilitySigma = 0.005;
+    clusteringParameters_.selectionLimit = 100.0;
+    clusteringParameters_.windowMode = 0;
+    clusteringParameters_.mobilityCheckMode = 3;
+    clusteringParameters_.minClusterLength = 1;
+    clusterer_.setConcurrentFrames(true);
+  }
+  TimsClustering(TimsClustering const&) = delete;
+  TimsClustering& operator=(TimsClustering const&) = delete;
+
+  /// The 3D tuning parameters ("C3D" + key, "C3DparamFile"), then the node parameters.
+  static void getParameterDefinition(mavo::IParameterSet& definition) {
+    Clustering3DParam::getDef(definition);
+    declareTimsClusteringParameters(definition);
+  }
+  /// The body raises no named events; its failures are exceptions.
+  static void getEventList(std::set<std::string>&) {}
+
+  /// Reads and checks the parameters, logs them at DEBUG and configures the clusterer. After a
+  /// failure the parameters hold what was read so far; the body stays usable.
+  void setParameters(mavo::IParameterSet const& parameters) {
+    clustering3DParam_.set(parameters);
+    params_.emplace();
+    bool const withSplittingSize = readTimsClusteringParameters(parameters, *params_, mzToleranceUnit_, logger_);
+    if (logger_.isEnabled(logging::Level::DEBUG))
+      logging::LoggerStream(logger_, logging::Level::DEBUG)
+          << timsClusteringParametersLine(*params_, mzToleranceUnit_, withSplittingSize);
+    setClusteringParameters();
+  }
+
+  /// Fills the clusterer's settings from the parameters and the heuristic and hands them to
+  /// the clusterer and its open-cluster table.
+  void setClusteringParameters() {
+    if (params_) applyTimsClusteringParameters(clusteringParameters_, *params_, logger_);
+    clusterer_.setParameter(clusteringParameters_);
+  }
+
+  /// The node's entry: the input may be consumed (its frames released as they are clustered).
+  void process(TMap& in, TimsClusteringResultType& out) { processMain(in, &in, out); }
+  /// The node's entry for an input shared with others.
+  void process(TMap const& in, TimsClusteringResultType& out) { processMain(in, nullptr, out); }
+
+  /// One run. `inPtr` is the input itself when it may be consumed, else null. Before any
+  /// setParameters: ERROR log and std::runtime_error "Parameters not set.".
+  void processMain(TMap const& in, TMap* inPtr, TimsClusteringResultType& out) {
+    if (!params_) {
+      logging::LoggerStream(logger_, logging::Level::ERROR) << "Parameters not set.";
+      throwRuntime("Parameters not set.");
+    }
+    if (params_->clustering3d) {
+      logging::LoggerStream(logger_, logging::Level::ERROR) << clustering3dUnavailable;
+      throwRuntime(clustering3dUnavailable);
+    }
+    logging::LoggerStream(logger_, logging::Level::INFO)
+        << "Start Tims Clustering [QMR-style]: " << in.size() << " frames.";
+    processQmrStyle(in, inPtr, out);
+  }
+
+  /// The QMR-style run (see processMain); `consumable` as inPtr.
+  void processQmrStyle(TMap const& in, TMap* consumable, TimsClusteringResultType& out) {
+    Parameters& p = *params_;
+    clusterer_.clear();
+    setClusteringParameters();
+    dbscanNoisePeaks_ = 0;
+    auto const& rt = in.template getColumn<tags::RT>();
+    rtIndexMap_.assign(rt.begin(), rt.end());
+
+    // Without segmentation and splitting the clusters go to the output as they close.
+    bool const streaming = !p.dbscanSegmentation && !p.doSplitting;
+    Rows rows;
+    std::size_t found = 0;
+    std::size_t released = 0;
+    logConversionStart();
+    clusterer_.insert(in, callback, [&](std::size_t rowsDone) {
+      if (consumable) {
+        auto& frames = consumable->template getColumn<tags::Frame>();
+        using Frame = typename std::remove_reference_t<decltype(frames)>::value_type;
+        for (; released < rowsDone; ++released) frames[released] = Frame();
+      }
+      if (streaming && clusterer_.closedClusters().size() >= convertBatch) {
+        std::vector<TimsCluster> const batch = clusterer_.popClosedClusters();
+        found += batch.size();
+        for (TimsCluster const& c : batch) appendRow(c, rows);
+      }
+    });
+    clusterer_.finish();
+    std::vector<TimsCluster> clusters = clusterer_.popClosedClusters();
+    found += clusters.size();
+    if (logger_.isEnabled(logging::Level::DEBUG))
+      logging::LoggerStream(logger_, logging::Level::DEBUG) << "Found " << found << " clusters in current input chunk";
+
+    if (p.dbscanSegmentation) {
+      logging::LoggerStream(logger_, logging::Level::DEBUG) << "DbscanSegmentation enabled.";
+      std::vector<std::vector<TimsCluster>> segments(clusters.size());
+      doDbscan(clusters, segments);
+      clusters = keepLargeEnough(std::move(segments));
+      logging::LoggerStream(logger_, logging::Level::DEBUG)
+          << clusters.size() << " clusters after dbscan segmentation.";
+    } else {
+      logging::LoggerStream(logger_, logging::Level::DEBUG) << "DbscanSegmentation disabled.";
+    }
+    if (p.doSplitting) {
+      logging::LoggerStream(logger_, logging::Level::DEBUG) << "doSplitting enabled";
+      std::vector<std::vector<TimsCluster>> pieces(clusters.size());
+      doSplitting(clusters, pieces);
+      clusters = keepLargeEnough(std::move(pieces));
+      logging::LoggerStream(logger_, logging::Level::DEBUG) << clusters.size() << " clusters after splitting.";
+    } else {
+      logging::LoggerStream(logger_, logging::Level::DEBUG) << "Splitting disabled.";
+    }
+
+    for (TimsCluster const& c : clusters) appendRow(c, rows);
+    std::vector<TimsCluster>().swap(clusters);
+    rows.moveInto(out);
+    logConversionEnd(out);
+    if (p.writeClusters) writeClustersFile(out);
+
+    for (char const* line : {"*********************************************", "Tims clustering done."})
+      logging::LoggerStream(logger_, logging::Level::INFO) << line;
+    logging::LoggerStream(logger_, logging::Level::INFO)
+        << "Input:  " << clusterer_.totalNumPeaks() << " raw data peaks";
+    logging::LoggerStream(logger_, logging::Level::INFO) << "Output: " << out.size() << " clusters";
+    logging::LoggerStream(logger_, logging::Level::INFO) << "*********************************************";
+  }
+
+  /// Replaces `out` by one row per cluster, in list order.
+  void convertTimsClusters2TimsClusteringResultType(std::vector<TimsCluster> const& clusters,
+                                                    TimsClusteringResultType& out) {
+    logConversionStart();
+    Rows rows;
+    for (TimsCluster const& c : clusters) appendRow(c, rows);
+    rows.moveInto(out);
+    logConversionEnd(out);
+  }
+
+  /// The cluster's peaks with the retention times of their frames. A frame index outside the
+  /// current input: ERROR log and std::runtime_error "infeasible size of RtIndexMap".
+  ClusterPeakType imsPeaklist(TimsCluster const& c) const {
+    std::size_t const n = c.peaks.size();
+    std::vector<double> mz(n);
+    std::vector<float> mobility(n);
+    std::vector<float> rt(n);
+    std::vector<float> intensity(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      auto const& peak = c.peaks[k];
+      mz[k] = peak.mz;
+      mobility[k] = static_cast<float>(peak.mobility);
+      rt[k] = static_cast<float>(rtOfFrame(peak.indexRt));
+      intensity[k] = static_cast<float>(peak.intensity);
+    }
+    return ClusterPeakType(std::move(mz), std::move(mobility), std::move(rt), std::move(intensity));
+  }
+
+  /// DBSCAN segmentation of every cluster into list i of `out` (one per cluster).
+  void doDbscan(std::vector<TimsCluster> const& clusters, std::vector<std::vector<TimsCluster>>& out) {
+    tc_detail::doDbscan(clusters, out, *params_, dbscanNoisePeaks_, logger_);
+  }
+  tc_detail::DbscanPointTable makeFlatTable(TimsCluster const& c) { return tc_detail::makeFlatTable(c, logger_); }
+  void makeCluster(TimsCluster const& c, std::vector<int> const& labels, std::vector<TimsCluster>& out) {
+    tc_detail::makeCluster(c, labels, out, dbscanNoisePeaks_, logger_);
+  }
+
+  /// Valley splitting of every cluster into list i of `out` (one per cluster).
+  void doSplitting(std::vector<TimsCluster> const& clusters, std::vector<std::vector<TimsCluster>>& out) {
+    tc_detail::doSplitting(clusters, out, *params_, splittingMutex_, logger_);
+  }
+  void splittingMinMax(TimsCluster const& c, std::vector<TimsCluster>& out) {
+    tc_detail::splittingMinMax(c, out, *params_, logger_);
+  }
+
+  /// Writes every raw peak of every output row into a fresh debug database (see
+  /// StreamPeaksSQlite), committed every 100000 rows, logs "Storing <n> clusters in <path>" at
+  /// INFO and returns the path. A failed write removes the file and folder it made.
+  std::string writeClustersFile(TimsClusteringResultType const& out) {
+    StreamPeaksSQlite<TMap> writer;
+    std::string const path = writer.createFile(debugFolder_);
+    try {
+      writer.Init(path);
+      logging::LoggerStream(logger_, logging::Level::INFO)
+          << "Storing " << out.size() << " clusters in " << path;
+      CppSQLite3DB& db = writer.db();
+      CppSQLite3Statement insert = db.compileStatement("INSERT INTO Peaks VALUES (?,?,?,?,?,?,?)");
+      auto const& ids = out.template getColumn<tags::ID>();
+      auto const& lists = out.template getColumn<tags::Peaklist>();
+      std::int64_t peakId = 0;
+      for (std::size_t row = 0; row < out.size(); ++row) {
+        ClusterPeakType const& peaks = lists[row];
+        auto const& mz = peaks.template getColumn<tags::MZ>();
+        auto const& k0 = peaks.template getColumn<tags::Mobility>();
+        auto const& rt = peaks.template getColumn<tags::RT>();
+        auto const& intensity = peaks.template getColumn<tags::Intensity>();
+        for (std::size_t k = 0; k < peaks.size(); ++k) {
+          insert.bind(1, static_cast<long long>(ids[row]));
+          insert.bind(2, static_cast<double>(rt[k]));
+          insert.bind(3, static_cast<double>(k0[k]));
+          insert.bind(4, mz[k]);
+          insert.bind(5, static_cast<double>(intensity[k]));
+          insert.bind(6, static_cast<long long>(static_cast<std::int32_t>(peakId)));
+          insert.bind(7, -1LL);
+          insert.execDML();
+          insert.reset();
+          ++peakId;
+          if (++writer.rows % 100000 == 0) {
+            db.execDML("COMMIT TRANSACTION");
+            db.execDML("BEGIN TRANSACTION");
+          }
+        }
+      }
+      insert.finalize();
+      db.execDML("COMMIT TRANSACTION");
+      db.close();
+    } catch (...) {
+      writer.discard();
+      throw;
+    }
+    debugFile_ = path;
+    return path;
+  }
+
+  /// The folder below which the debug file's private folder is made (empty: the system's
+  /// temporary folder).
+  void setDebugFileFolder(std::string folder) { debugFolder_ = std::move(folder); }
+  /// The debug file of the last run that wrote one.
+  std::string const& debugFile() const { return debugFile_; }
+
+  std::optional<Parameters> const& parameters() const { return params_; }
+  std::string const& mzToleranceUnit() const { return mzToleranceUnit_; }
+  ClusteringParameters const& clusteringParameters() const { return clusteringParameters_; }
+  Clustering3DParam const& clustering3DParam() const { return clustering3DParam_; }
+  QmrStyleImsClustering& clusterer() { return clusterer_; }
+  std::vector<double> const& rtIndexMap() const { return rtIndexMap_; }
+  /// Peaks DBSCAN dropped as noise in the last run.
+  std::uint64_t dbscanNoisePeaks() const { return dbscanNoisePeaks_; }
+  /// The logger "qarn.algorithm.clustering.tims" of this body.
+  logging::Logger& logger() { return logger_; }
+
+  /// The node's per-item callback (progress); may be null.
+  mavo::IAlgorithmCallback* callback = nullptr;
+
+  static constexpr char const* clustering3dUnavailable =
+      "TimsClustering: the iterative 3D clustering (clustering3d=true) is not available in this build; set "
+      "clustering3d to false";
+
+private:
+  /// The output columns, filled row by row.
+  struct Rows {
+    std::vector<std::int64_t> id;
+    std::vector<std::int64_t> parent;
+    std::vector<double> mz;
+    std::vector<double> rt;
+    std::vector<double> mobility;
+    std::vector<double> intensity;
+    std::vector<ClusterPeakType> peaks;
+
+    void moveInto(TimsClusteringResultType& out) {
+      out.setColumnVectors(std::move(id), std::move(parent), std::move(mz), std::move(rt), std::move(mobility),
+                           std::move(intensity), std::move(peaks));
+    }
+  };
+
+  double rtOfFrame(std::uint64_t frame) const {
+    if (frame >= rtIndexMap_.size()) {
+      logging::LoggerStream(logger_, logging::Level::ERROR) << " size of RtIndexMap: " << rtIndexMap_.size();
+      throwRuntime("infeasible size of RtIndexMap");
+    }
+    return rtIndexMap_[frame];
+  }
+
+  void logConversionStart() {
+    if (logger_.isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger_, logging::Level::TRACE) << "convertTimsClusters2TimsClusteringResultType";
+  }
+  void logConversionEnd(TimsClusteringResultType const& out) {
+    if (logger_.isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger_, logging::Level::TRACE)
+          << "size of TimsClusteringResultType output: " << out.size();
+  }
+
+  /// One output row: the largest peak intensity (0 without a positive one) and the retention
+  /// time of the first peak that has it.
+  void appendRow(TimsCluster const& c, Rows& rows) {
+    if (logger_.isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger_, logging::Level::TRACE)
+          << "converting cluster at " << rows.id.size() << " to output: " << c.toString();
+    ClusterPeakType peaks = imsPeaklist(c);
+    double intensity = 0.0;
+    std::uint64_t apexFrame = 0;
+    bool apex = false;
+    for (auto const& peak : c.peaks) {
+      if (peak.intensity > intensity) {
+        intensity = peak.intensity;
+        apexFrame = peak.indexRt;
+        apex = true;
+      }
+    }
+    rows.id.push_back(c.id);
+    rows.parent.push_back(c.parentId);
+    rows.mz.push_back(c.getCentroid(TimsCluster::MZ));
+    rows.rt.push_back(apex ? rtOfFrame(apexFrame) : 0.0);
+    rows.mobility.push_back(c.getCentroid(TimsCluster::Mobility));
+    rows.intensity.push_back(intensity);
+    rows.peaks.push_back(std::move(peaks));
+  }
+
+  /// The sub-clusters, list by list, that span at least minClusterLength frames and hold at
+  /// least minClusterSizeSplitting peaks.
+  std::vector<TimsCluster> keepLargeEnough(std::vector<std::vector<TimsCluster>>&& lists) const {
+    Parameters const& p = *params_;
+    std::vector<TimsCluster> kept;
+    for (auto& list : lists) {
+      for (TimsCluster& c : list) {
+        if (c.rtMax - c.rtMin + 1 >= static_cast<double>(p.minClusterLength) &&
+            static_cast<std::int64_t>(c.peaks.size()) >= static_cast<std::int64_t>(p.minClusterSizeSplitting))
+          kept.push_back(std::move(c));
+      }
+      std::vector<TimsCluster>().swap(list);
+    }
+    return kept;
+  }
+
+  mutable logging::Logger logger_;
+  QmrStyleImsClustering clusterer_;
+  ClusteringParameters clusteringParameters_;
+  std::optional<Parameters> params_;
+  std::string mzToleranceUnit_;
+  Clustering3DParam clustering3DParam_;
+  std::vector<double> rtIndexMap_;
+  std::uint64_t dbscanNoisePeaks_ = 0;
+  std::mutex splittingMutex_;
+  std::string debugFolder_;
+  std::string debugFile_;
+};
+
+}  // namespace qarn::algorithm::timsclustering

@@ -1,0 +1,260 @@
+#pragma once
+
+#include <lcms-calibration/mass_tolerance_unit.hpp>
+#include <lcms-clustering/detail/clustering_parameters.hpp>
+#include <lcms-clustering/detail/throw_functions.hpp>
+
+#include <parameters/i_parameterset.hpp>
+#include <parameters/values_constraint.hpp>
+#include <qarn/logging/logger.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qarn::algorithm::timsclustering {
+
+/// The node parameters of the ion-mobility clustering body as read by setParameters. Fields
+/// that were not read (the splitting values without doSplitting, the segmentation values
+/// without dbscanSegmentation, minClusterSizeSplitting without either) stay 0 or false.
+struct TimsClusteringParameters {
+  bool clustering3d = false;
+  int minClusterSize = 0;
+  int minClusterLength = 0;
+  double mzTolerance = 0;
+  double mzDistance = 0;
+  double mobilityDistance = 0;
+  double rtDistanceInFrames = 0;
+  double minMaxSplitFactor = 0;
+  /// Replaced by the noise-derived value of the last input when calculateSplitDelta is set.
+  double minMaxSplitDelta = 0;
+  double minMaxSplitDeltaFactor = 0;
+  bool calculateSplitDelta = false;
+  bool doSplitting = false;
+  bool dbscanSegmentation = false;
+  double dbscanEps = 0;
+  int dbscanMinSize = 0;
+  double mzDbscanEps = 0;
+  double mobDbscanEps = 0;
+  double rtDbscanEps = 0;
+  bool useIntensities = false;
+  /// Never above minClusterSize.
+  int minClusterSizeSplitting = 0;
+  int clusteringHeuristic = 0;
+  bool writeClusters = false;
+  /// mzTolerance is in ppm ("ppm"), else in m/z units ("Da").
+  bool mzToleranceInPpm = false;
+};
+
+/// Declares the node parameters of the body (after the 3D tuning parameters), in this order.
+inline void declareTimsClusteringParameters(mavo::IParameterSet& d) {
+  d.addParameter("clustering3d", "experimental algorithm: iterative clustering in 3D", false, false);
+  d.addParameter("mzToleranceUnit", "unit for mzTolerance", std::string("Da"), false,
+                 std::make_shared<mavo::ValuesConstraint<std::string>>(std::vector<std::string>{"Da", "ppm"}));
+  d.addParameter("minClusterSize", "minimum number of peaks a cluster must have", 20, true);
+  d.addParameter("minClusterLength", "minimum length in index rt a cluster must have", 1, false);
+  d.addParameter("minMaxSplitFactor", "threshold for deepness of valleys for splitting (min. quotient peak/valley)",
+                 1.3, false);
+  d.addParameter("minMaxSplitDelta",
+                 "threshold for deepness of valleys for splitting (min. difference between peak and valley)", 0.0,
+                 false);
+  d.addParameter("minMaxSplitDeltaFactor", "factor used for calculating threshold", 2.0, false);
+  d.addParameter("minClusterSizeSplitting", "minimum number of peaks for clusterSplitting", 20, false);
+  d.addParameter("calculateSplitDelta", "do cluster specific calculation of minMaxSplitDelta splitting", false, false);
+  d.addParameter("doMzCleanup", "do cleanup (ensure single peak per RT)", true, false);
+  d.addParameter("doSplitting", "do cluster splitting", false, false);
+  d.addParameter("dbscanSegmentation", "perform dbscan for cluster segmentation", false, false);
+  d.addParameter("checkSplitting", "check and characterize potential cluster splittings", true, false);
+  d.addParameter("mzTolerance", "mz distance to avgMz in a cluster", 0.03, false);
+  d.addParameter("mzDistance", "maximum mz distance of peaks in a cluster", 0.006, false);
+  d.addParameter("mobilityDistance", "mobility distance of peaks in a cluster", 2.0, false);
+  d.addParameter("rtDistanceInFrames", "rt distance of peaks in a cluster", 2.0, false);
+  d.addParameter("dbscanEps",
+                 "radius epsilon value for dbscan, initially it is set to 0.0 and thus the normalized variant using "
+                 "the radius is disabled",
+                 0.0, false);
+  d.addParameter("dbscanMinSize", "number of samples in radius for dbscan", 3, false);
+  d.addParameter("mzDbscanEps", "mz epsilon value for dbscan", 0.006, false);
+  d.addParameter("mobDbscanEps", "mobility epsilon value for dbscan", 3.0, false);
+  d.addParameter("rtDbscanEps", "rt epsilon value for dbscan", 2.0, false);
+  d.addParameter("useIntensities", "consider intensities in dbscan", false, false);
+  d.addParameter("clusteringHeuristic",
+                 "how a peak picks among the open clusters that admit it (default: the m/z centroid within "
+                 "mzTolerance and the mobility limits widened by mobilityDistance; the largest summed intensity "
+                 "wins): 0 default; 1 mobility centroid within mobilityDistance instead of the limits; 2 largest "
+                 "m/z density times summed intensity; 3 best intensity prediction; 4 m/z and mobility limits "
+                 "widened by mzDistance and mobilityDistance instead of the centroid window; 5 = 2 with the limits "
+                 "of 4; 6 largest m/z and mobility density times summed intensity, limits of 4; 7 = 3 with the "
+                 "limits of 4; 8 limits of 4 widened by mzTolerance instead of mzDistance; 9 largest mean "
+                 "intensity, limits of 4; 10 nearest normalised centroid, limits of 4; 11 = 10 plus a density "
+                 "term; 12 = 10 plus a peak-height term; any other value: default",
+                 0, false);
+  d.addParameter("writeClusters",
+                 "write all raw peaks and their cluster id into a file. The file names are output into the log file.",
+                 false, false);
+}
+
+/// Reads and checks the m/z tolerance unit: "Da" and "ppm" are accepted; "points" is logged at
+/// ERROR and rejected with std::invalid_argument "Unexpected mass-tolerance unit."; any other
+/// text is rejected with std::runtime_error "ToleranceUnit::fromString: There is no tolerance
+/// unit " followed by the text.
+inline bool readMzToleranceInPpm(std::string const& unit, logging::Logger& logger) {
+  MassToleranceUnit::Type const type = MassToleranceUnit::fromString(unit);
+  if (type == MassToleranceUnit::points) {
+    logging::LoggerStream(logger, logging::Level::ERROR) << "Unexpected mass-tolerance unit.";
+    throwInvalidArgument("Unexpected mass-tolerance unit.");
+  }
+  return type == MassToleranceUnit::ppm;
+}
+
+/// Reads the node parameters into `p` (already zeroed) in the documented order, so that a
+/// failure leaves the values read so far. `unit` receives the unit text; the result tells
+/// whether minClusterSizeSplitting was read.
+inline bool readTimsClusteringParameters(mavo::IParameterSet const& s, TimsClusteringParameters& p, std::string& unit,
+                                         logging::Logger& logger) {
+  p.mzTolerance = s.getParameterValue<double>("mzTolerance");
+  unit = s.getParameterValue<std::string>("mzToleranceUnit");
+  p.mzToleranceInPpm = readMzToleranceInPpm(unit, logger);
+  p.clustering3d = s.getParameterValue<bool>("clustering3d");
+  p.minClusterSize = s.getParameterValue<int>("minClusterSize");
+  p.minClusterLength = s.getParameterValue<int>("minClusterLength");
+  p.mzTolerance = s.getParameterValue<double>("mzTolerance");
+  p.mzDistance = s.getParameterValue<double>("mzDistance");
+  p.mobilityDistance = s.getParameterValue<double>("mobilityDistance");
+  p.rtDistanceInFrames = s.getParameterValue<double>("rtDistanceInFrames");
+  p.clusteringHeuristic = s.getParameterValue<int>("clusteringHeuristic");
+  p.doSplitting = s.getParameterValue<bool>("doSplitting");
+  if (p.doSplitting) {
+    p.minMaxSplitFactor = s.getParameterValue<double>("minMaxSplitFactor");
+    p.minMaxSplitDelta = s.getParameterValue<double>("minMaxSplitDelta");
+    p.minMaxSplitDeltaFactor = s.getParameterValue<double>("minMaxSplitDeltaFactor");
+    p.calculateSplitDelta = s.getParameterValue<bool>("calculateSplitDelta");
+  }
+  p.dbscanSegmentation = s.getParameterValue<bool>("dbscanSegmentation");
+  if (p.dbscanSegmentation) {
+    p.dbscanEps = s.getParameterValue<double>("dbscanEps");
+    p.dbscanMinSize = s.getParameterValue<int>("dbscanMinSize");
+    p.mzDbscanEps = s.getParameterValue<double>("mzDbscanEps");
+    p.mobDbscanEps = s.getParameterValue<double>("mobDbscanEps");
+    p.rtDbscanEps = s.getParameterValue<double>("rtDbscanEps");
+    p.useIntensities = s.getParameterValue<bool>("useIntensities");
+  }
+  bool const splittingSize = p.doSplitting || p.dbscanSegmentation;
+  if (splittingSize) {
+    p.minClusterSizeSplitting = s.getParameterValue<int>("minClusterSizeSplitting");
+    if (p.minClusterSizeSplitting > p.minClusterSize) p.minClusterSizeSplitting = p.minClusterSize;
+  }
+  p.writeClusters = s.getParameterValue<bool>("writeClusters");
+  return splittingSize;
+}
+
+/// The DEBUG line of setParameters.
+inline std::string timsClusteringParametersLine(TimsClusteringParameters const& p, std::string const& unit,
+                                                bool withSplittingSize) {
+  auto const word = [](bool b) { return b ? "true" : "false"; };
+  std::ostringstream os;
+  os << "TimsClustering::setParameters: {"
+     << "clustering3d=" << p.clustering3d << ", "
+     << "minClusterSize=" << p.minClusterSize << ", "
+     << "minClusterLength=" << p.minClusterLength << ", "
+     << "mzTolerance=" << p.mzTolerance << ", mzToleranceUnit=" << unit << ","
+     << "mzDistance=" << p.mzDistance << ", "
+     << "mobilityDistance=" << p.mobilityDistance << ", "
+     << "rtDistanceInFrames=" << p.rtDistanceInFrames << ", "
+     << "clusteringHeuristic=" << p.clusteringHeuristic << ", "
+     << "doSplitting=" << word(p.doSplitting);
+  if (p.doSplitting)
+    os << "splitting parameters {"
+       << "minMaxSplitFactor=" << p.minMaxSplitFactor << ","
+       << "minMaxSplitDelta=" << p.minMaxSplitDelta << ","
+       << "minMaxSplitDeltaFactor=" << p.minMaxSplitDeltaFactor << ","
+       << "calculateSplitDelta=" << p.calculateSplitDelta << "}, ";
+  else
+    os << ", ";
+  os << "dbscanSegmentation=" << word(p.dbscanSegmentation);
+  if (p.dbscanSegmentation)
+    os << "dbScan parameters {"
+       << "dbscanEps=" << p.dbscanEps << ", "
+       << "dbscanMinSize=" << p.dbscanMinSize << ", "
+       << "mzDbscanEps=" << p.mzDbscanEps << ", "
+       << "mobDbscanEps=" << p.mobDbscanEps << ", "
+       << "rtDbscanEps=" << p.rtDbscanEps << ", "
+       << "useIntensities=" << word(p.useIntensities) << "}, ";
+  else
+    os << ", ";
+  if (withSplittingSize) os << "minClusterSizeSplitting=" << p.minClusterSizeSplitting << ", ";
+  os << "writeClusters=" << word(p.writeClusters) << "}";
+  return os.str();
+}
+
+/// Fills the clusterer's settings from the node parameters and the heuristic (1 to 12; any
+/// other value keeps the default rule). Fields a heuristic does not name keep their values, so
+/// a record configured twice keeps what the first heuristic set and the second does not name.
+inline void applyTimsClusteringParameters(ClusteringParameters& c, TimsClusteringParameters const& p,
+                                          logging::Logger& logger) {
+  c.mzTolerance = p.mzTolerance;
+  c.mzToleranceInPpm = p.mzToleranceInPpm;
+  c.mobilityDistance = p.mobilityDistance;
+  c.rtDistanceInFrames = p.rtDistanceInFrames;
+  c.minClusterSize = static_cast<std::size_t>(static_cast<std::int64_t>(p.minClusterSize));
+  c.minClusterLength = static_cast<std::size_t>(static_cast<std::int64_t>(p.minClusterLength));
+  c.sortByIntensity = true;
+
+  int const h = p.clusteringHeuristic;
+  if (h < 1 || h > 12) {
+    logging::LoggerStream(logger, logging::Level::INFO)
+        << "TimsClustering<Map>::setClusteringParameters(): set default clustering heuristic";
+    return;
+  }
+  logging::LoggerStream(logger, logging::Level::DEBUG)
+      << "TimsClustering<Map>::setClusteringParameters(): set heuristic " << h;
+  auto const densities = [&c] {
+    c.mzSigma = 0.005;
+    c.mobilitySigma = 5.0;
+  };
+  switch (h) {
+    case 1:
+      c.mobilityTolerance = p.mobilityDistance;
+      c.mobilityCheckMode = 0;
+      return;
+    case 2:
+      c.selectionType = MaxMzDensity;
+      densities();
+      return;
+    case 3:
+      c.selectionType = IntensityPrediction;
+      densities();
+      return;
+    default: break;
+  }
+  // 4 to 12: the m/z and mobility limits windows.
+  c.windowMode = 4;
+  c.mzDistance = h == 8 ? p.mzTolerance : p.mzDistance;
+  switch (h) {
+    case 5:
+      c.selectionType = MaxMzDensity;
+      densities();
+      break;
+    case 6:
+      c.selectionType = MaxMzMobilityDensity;
+      densities();
+      break;
+    case 7:
+      c.selectionType = IntensityPrediction;
+      densities();
+      break;
+    case 9: c.selectionType = MaxMeanIntensity; break;
+    case 10: c.selectionType = NearestNormalizedCentroid; break;
+    case 11: c.selectionType = NearestNormalizedCentroidDensity; break;
+    case 12:
+      c.selectionType = NearestNormalizedCentroidHeight;
+      c.selectionLimit = 100.0;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace qarn::algorithm::timsclustering
