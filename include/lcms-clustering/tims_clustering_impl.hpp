@@ -18,6 +18,7 @@
 
 #include <boost/mpl/vector.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -48,9 +49,6 @@ public:
   using output_typelist = boost::mpl::vector<TimsClusteringResultType>;
   using Parameters = TimsClusteringParameters;
 
-  /// Clusters closed while the frames stream through are converted in batches of this many when
-  /// neither segmentation nor splitting needs the whole list.
-  static constexpr std::size_t convertBatch = 4096;
 
   TimsClustering() : logger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims")) {
     clusteringParameters_.mzTolerance = 0.03;
@@ -141,7 +139,7 @@ public:
         using Frame = typename std::remove_reference_t<decltype(frames)>::value_type;
         for (; released < rowsDone; ++released) frames[released] = Frame();
       }
-      if (streaming && clusterer_.closedClusters().size() >= convertBatch) {
+      if (streaming && clusterer_.closedClusters().size() >= convertBatch_) {
         std::vector<TimsCluster> const batch = clusterer_.popClosedClusters();
         found += batch.size();
         for (TimsCluster const& c : batch) appendRow(c, rows);
@@ -281,6 +279,10 @@ public:
     return path;
   }
 
+  /// Without segmentation and splitting, clusters closed while the frames stream through are
+  /// converted into output rows whenever this many are waiting (4096 unless set; at least 1).
+  void setConvertBatch(std::size_t clusters) { convertBatch_ = std::max<std::size_t>(clusters, 1); }
+
   /// The folder below which the debug file's private folder is made (empty: the system's
   /// temporary folder).
   void setDebugFileFolder(std::string folder) { debugFolder_ = std::move(folder); }
@@ -393,6 +395,7 @@ private:
   std::mutex splittingMutex_;
   std::string debugFolder_;
   std::string debugFile_;
+  std::size_t convertBatch_ = 4096;
 };
 
 }  // namespace qarn::algorithm::timsclustering

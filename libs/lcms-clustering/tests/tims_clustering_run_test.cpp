@@ -327,6 +327,39 @@ TEST(TimsClusteringRun, AConsumedInputIsReleasedAndGivesTheSameClusters) {
   }
 }
 
+TEST(TimsClusteringRun, ClustersConvertedAsTheyCloseGiveTheTableOfOneConversionAtTheEnd) {
+  qarn::testdata::RunSpec spec;
+  spec.frames = 40;
+  spec.scans = 100;
+  spec.plainFeatures = 100;
+  spec.noisePerScan = 3;
+  spec.keepOrigins = false;
+  spec.seed = 8;
+  FrameTable const table = qarn::testdata::makeSyntheticRun(spec).table;
+  Body streaming;
+  streaming.setConvertBatch(1);
+  TimsClusteringResultType const a = run(table, nullptr, &streaming);
+  // The clusterer's clusters of the same input, converted in one go.
+  Body whole;
+  whole.setParameters(*definition(5));
+  TimsClusteringResultType unused;
+  whole.processMain(table, nullptr, unused);  // builds the frame times of this input
+  QmrStyleImsClustering& clusterer = whole.clusterer();
+  clusterer.clear();
+  clusterer.setParameter(whole.clusteringParameters());
+  clusterer.insert(table, nullptr);
+  clusterer.finish();
+  std::vector<TimsCluster> const clusters = clusterer.popClosedClusters();
+  TimsClusteringResultType b;
+  whole.convertTimsClusters2TimsClusteringResultType(clusters, b);
+  ASSERT_GT(a.size(), 100u);
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(a.getColumn<tags::Peaklist>(), b.getColumn<tags::Peaklist>());
+  EXPECT_EQ(a.getColumn<tags::MZ>(), b.getColumn<tags::MZ>());
+  EXPECT_EQ(a.getColumn<tags::RT>(), b.getColumn<tags::RT>());
+  EXPECT_EQ(a.getColumn<tags::Intensity>(), b.getColumn<tags::Intensity>());
+}
+
 TEST(TimsClusteringRun, ManyThreadsWorkInsideOneRunWithTheSameResult) {
   qarn::testdata::RunSpec spec;
   spec.frames = 40;
