@@ -42,6 +42,9 @@ public:
   struct Attributes {
     int label = -1;
     bool visited = false;
+    /// Put on the expansion queue once; a later entry of the same row would change nothing, as
+    /// its first one visits and labels it.
+    bool queued = false;
   };
   using Point = boost::geometry::model::point<float, 3, boost::geometry::cs::cartesian>;
   using Box = boost::geometry::model::box<Point>;
@@ -86,7 +89,7 @@ public:
       for (Entry const& e : neighbours) {
         if (tracing)
           logging::LoggerStream(logger(), logging::Level::TRACE) << "DbscanClustering::fit(): neighbor row : " << e.second;
-        queue_.push_back(e.second);
+        enqueue(e.second);
       }
       expandCluster(table, r);
     }
@@ -164,7 +167,7 @@ public:
             if (tracing)
               logging::LoggerStream(logger(), logging::Level::TRACE)
                   << "DbscanClustering::expandCluster(): add to queue row " << e.second;
-            queue_.push_back(e.second);
+            enqueue(e.second);
           }
         }
       }
@@ -203,6 +206,15 @@ public:
   }
 
 private:
+  /// Queues a row unless it was queued before or already belongs to a group: either way its
+  /// entry would leave everything as it is.
+  void enqueue(std::uint32_t row) {
+    Attributes& a = attributes_[row];
+    if (a.queued || a.label != -1) return;
+    a.queued = true;
+    queue_.push_back(row);
+  }
+
   [[noreturn]] static void fail(char const* message, std::source_location const where = std::source_location::current()) {
     ::qarn::diag::StackTrace trace;
     ::qarn::diag::details::do_throw_exception(std::runtime_error(message), where.function_name(), where.file_name(),

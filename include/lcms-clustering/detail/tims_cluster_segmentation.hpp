@@ -8,6 +8,9 @@
 
 #include <qarn/logging/logger.hpp>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -72,24 +75,47 @@ inline void makeCluster(TimsCluster const& c, std::vector<int> const& labels, st
   for (std::size_t g = first; g < out.size(); ++g) out[g].parentId = c.id;
 }
 
+/// The DBSCAN labels of one cluster's peaks.
+inline std::vector<int> dbscanLabels(TimsCluster const& c, TimsClusteringParameters const& p, logging::Logger& logger) {
+  DbscanPointTable table = makeFlatTable(c, logger);
+  dbscan::DbscanClustering<DbscanPointTable> dbscan;
+  bool const normalized = p.dbscanEps != 0;
+  double const minSize = static_cast<double>(p.dbscanMinSize);
+  if (normalized)
+    dbscan.setParameters(p.dbscanEps, p.dbscanEps, p.dbscanEps, p.dbscanEps, minSize);
+  else
+    dbscan.setParameters(p.dbscanEps, p.mzDbscanEps, p.mobDbscanEps, p.rtDbscanEps, minSize);
+  dbscan.fit(table, normalized, p.useIntensities);
+  if (logger.isEnabled(logging::Level::TRACE)) logging::LoggerStream(logger, logging::Level::TRACE) << "Fit finished";
+  return dbscan.getLabels();
+}
+
 /// DBSCAN segmentation of every cluster: list i of `out` (one per cluster, empty on entry)
 /// receives the groups of cluster i; noise peaks are counted in `noisePeaks`. With dbscanEps not
 /// 0 the points are standardised and every half-width is dbscanEps.
+///
+/// The labels of different clusters are found by parallel tasks of the calling task arena
+/// (one cluster after the other while DEBUG is on for DBSCAN or TRACE for `logger`, so that
+/// the lines keep their order); the sub-clusters are then made in cluster order, so that their
+/// ids follow that order.
 inline void doDbscan(std::vector<TimsCluster> const& clusters, std::vector<std::vector<TimsCluster>>& out,
                      TimsClusteringParameters const& p, std::uint64_t& noisePeaks, logging::Logger& logger) {
   logging::LoggerStream(logger, logging::Level::INFO) << "Starting Dbscan segmentation";
-  for (std::size_t i = 0; i < clusters.size(); ++i) {
-    DbscanPointTable table = makeFlatTable(clusters[i], logger);
-    dbscan::DbscanClustering<DbscanPointTable> dbscan;
-    bool const normalized = p.dbscanEps != 0;
-    if (normalized)
-      dbscan.setParameters(p.dbscanEps, p.dbscanEps, p.dbscanEps, p.dbscanEps, static_cast<double>(p.dbscanMinSize));
-    else
-      dbscan.setParameters(p.dbscanEps, p.mzDbscanEps, p.mobDbscanEps, p.rtDbscanEps,
-                           static_cast<double>(p.dbscanMinSize));
-    dbscan.fit(table, normalized, p.useIntensities);
-    if (logger.isEnabled(logging::Level::TRACE)) logging::LoggerStream(logger, logging::Level::TRACE) << "Fit finished";
-    makeCluster(clusters[i], dbscan.getLabels(), out[i], noisePeaks, logger);
+  std::size_t const n = clusters.size();
+  if (n == 0) return;
+  bool const serial = logger.isEnabled(logging::Level::TRACE) ||
+                      dbscan::DbscanClustering<DbscanPointTable>::logger().isEnabled(logging::Level::DEBUG);
+  std::vector<std::vector<int>> labels(n);
+  if (serial) {
+    for (std::size_t i = 0; i < n; ++i) labels[i] = dbscanLabels(clusters[i], p, logger);
+  } else {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](tbb::blocked_range<std::size_t> const& range) {
+      for (std::size_t i = range.begin(); i != range.end(); ++i) labels[i] = dbscanLabels(clusters[i], p, logger);
+    });
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    makeCluster(clusters[i], labels[i], out[i], noisePeaks, logger);
+    std::vector<int>().swap(labels[i]);
   }
 }
 

@@ -311,19 +311,25 @@ TEST(TimsClusteringRun, AConsumedInputIsReleasedAndGivesTheSameClusters) {
   spec.keepOrigins = false;
   spec.seed = 5;
   FrameTable const original = qarn::testdata::makeSyntheticRun(spec).table;
-  FrameTable input = original;
-  Body body;
-  body.setParameters(*definition(10));
-  TimsClusteringResultType shared, consumed;
-  body.process(std::as_const(input), shared);
-  EXPECT_EQ(input, original);
-  body.process(input, consumed);
-  for (auto const& frame : input.getColumn<tags::Frame>()) EXPECT_EQ(frame.size(), 0u);
-  ASSERT_EQ(shared.size(), consumed.size());
-  ASSERT_GT(shared.size(), 50u);
-  for (std::size_t r = 0; r < shared.size(); ++r) {
-    EXPECT_EQ(shared.getColumn<tags::Peaklist>()[r], consumed.getColumn<tags::Peaklist>()[r]);
-    EXPECT_EQ(shared.getColumn<tags::MZ>()[r], consumed.getColumn<tags::MZ>()[r]);
+  // One thread feeds frame by frame, several feed chunks of frames.
+  for (int const threads : {1, 8}) {
+    FrameTable input = original;
+    Body body;
+    body.setParameters(*definition(10));
+    TimsClusteringResultType shared, consumed;
+    tbb::task_arena(threads).execute([&] {
+      body.process(std::as_const(input), shared);
+      EXPECT_EQ(input, original);
+      body.process(input, consumed);
+    });
+    for (auto const& frame : input.getColumn<tags::Frame>()) EXPECT_EQ(frame.size(), 0u);
+    EXPECT_EQ(input.getColumn<tags::RT>(), original.getColumn<tags::RT>());
+    ASSERT_EQ(shared.size(), consumed.size());
+    ASSERT_GT(shared.size(), 50u);
+    for (std::size_t r = 0; r < shared.size(); ++r) {
+      EXPECT_EQ(shared.getColumn<tags::Peaklist>()[r], consumed.getColumn<tags::Peaklist>()[r]);
+      EXPECT_EQ(shared.getColumn<tags::MZ>()[r], consumed.getColumn<tags::MZ>()[r]);
+    }
   }
 }
 
@@ -369,20 +375,33 @@ TEST(TimsClusteringRun, ManyThreadsWorkInsideOneRunWithTheSameResult) {
   spec.keepOrigins = false;
   spec.seed = 3;
   FrameTable const table = qarn::testdata::makeSyntheticRun(spec).table;
-  auto const runIn = [&](int threads, Body& body) {
-    TimsClusteringResultType out;
-    tbb::task_arena(threads).execute([&] { out = run(table, nullptr, &body); });
-    return out;
-  };
-  Body one, many;
-  TimsClusteringResultType const a = runIn(1, one);
-  TimsClusteringResultType const b = runIn(16, many);
-  EXPECT_EQ(one.clusterer().framesSplit(), 0u);
-  EXPECT_GT(many.clusterer().framesSplit(), 0u);
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t r = 0; r < a.size(); ++r) {
-    ASSERT_EQ(a.getColumn<tags::Peaklist>()[r], b.getColumn<tags::Peaklist>()[r]);
-    EXPECT_EQ(a.getColumn<tags::RT>()[r], b.getColumn<tags::RT>()[r]);
+  for (bool const steps : {false, true}) {
+    auto const runIn = [&](int threads, Body& body) {
+      TimsClusteringResultType out;
+      tbb::task_arena(threads).execute([&] {
+        out = run(
+            table,
+            [&](mavo::ParameterSet& p) {
+              p.setParameterValue("dbscanSegmentation", steps);
+              p.setParameterValue("doSplitting", steps);
+            },
+            &body);
+      });
+      return out;
+    };
+    Body one, many;
+    TimsClusteringResultType const a = runIn(1, one);
+    TimsClusteringResultType const b = runIn(16, many);
+    EXPECT_EQ(one.clusterer().framesSplit(), 0u);
+    EXPECT_GT(many.clusterer().framesSplit(), 0u);
+    ASSERT_EQ(a.size(), b.size()) << steps;
+    for (std::size_t r = 0; r < a.size(); ++r) {
+      ASSERT_EQ(a.getColumn<tags::Peaklist>()[r], b.getColumn<tags::Peaklist>()[r]) << steps;
+      EXPECT_EQ(a.getColumn<tags::RT>()[r], b.getColumn<tags::RT>()[r]);
+      // Pieces of a parent in both runs alike.
+      EXPECT_EQ(a.getColumn<tags::QualityFactor>()[r] < 0, b.getColumn<tags::QualityFactor>()[r] < 0);
+    }
+    EXPECT_EQ(one.dbscanNoisePeaks(), many.dbscanNoisePeaks());
   }
 }
 
