@@ -119,60 +119,94 @@ public:
   }
 
   /// The QMR-style run (see processMain); `consumable` as inPtr.
+  ///
+  /// Clusters are segmented, split and converted in batches as they close, each cluster's peaks
+  /// released once it is done with; only a split delta derived from the noise of all clusters
+  /// makes the run keep every (segmented) cluster until the clustering ends. Rows, their order
+  /// and the sub-clusters are those of processing the whole list step by step.
   void processQmrStyle(TMap const& in, TMap* consumable, TimsClusteringResultType& out) {
     Parameters& p = *params_;
     clusterer_.clear();
     setClusteringParameters();
     dbscanNoisePeaks_ = 0;
+    splitMade_ = 0;
     auto const& rt = in.template getColumn<tags::RT>();
     rtIndexMap_.assign(rt.begin(), rt.end());
 
-    // Without segmentation and splitting the clusters go to the output as they close.
-    bool const streaming = !p.dbscanSegmentation && !p.doSplitting;
+    bool const holdAll = p.doSplitting && p.calculateSplitDelta;
     Rows rows;
+    std::vector<TimsCluster> held;
     std::size_t found = 0;
-    std::size_t released = 0;
+    std::size_t segmented = 0;
+    std::size_t pieces = 0;
+    std::size_t splitInput = 0;
+    auto const stage = [&](std::vector<TimsCluster> batch) {
+      found += batch.size();
+      if (p.dbscanSegmentation) {
+        batch = segmentBatch(batch);
+        segmented += batch.size();
+      }
+      if (holdAll) {
+        for (TimsCluster& c : batch) held.push_back(std::move(c));
+        return;
+      }
+      if (p.doSplitting) {
+        splitInput += batch.size();
+        batch = splitBatch(batch);
+        pieces += batch.size();
+      }
+      convertBatch(batch, rows);
+    };
+
     logConversionStart();
+    std::size_t released = 0;
     clusterer_.insert(in, callback, [&](std::size_t rowsDone) {
       if (consumable) {
         auto& frames = consumable->template getColumn<tags::Frame>();
         using Frame = typename std::remove_reference_t<decltype(frames)>::value_type;
         for (; released < rowsDone; ++released) frames[released] = Frame();
       }
-      if (streaming && clusterer_.closedClusters().size() >= convertBatch_) {
-        std::vector<TimsCluster> const batch = clusterer_.popClosedClusters();
-        found += batch.size();
-        for (TimsCluster const& c : batch) appendRow(c, rows);
-      }
+      if (clusterer_.closedClusters().size() >= convertBatch_) stage(clusterer_.popClosedClusters());
     });
     clusterer_.finish();
-    std::vector<TimsCluster> clusters = clusterer_.popClosedClusters();
-    found += clusters.size();
+    stage(clusterer_.popClosedClusters());
     if (logger_.isEnabled(logging::Level::DEBUG))
       logging::LoggerStream(logger_, logging::Level::DEBUG) << "Found " << found << " clusters in current input chunk";
 
     if (p.dbscanSegmentation) {
       logging::LoggerStream(logger_, logging::Level::DEBUG) << "DbscanSegmentation enabled.";
-      std::vector<std::vector<TimsCluster>> segments(clusters.size());
-      doDbscan(clusters, segments);
-      clusters = keepLargeEnough(std::move(segments));
-      logging::LoggerStream(logger_, logging::Level::DEBUG)
-          << clusters.size() << " clusters after dbscan segmentation.";
+      logging::LoggerStream(logger_, logging::Level::INFO) << "Starting Dbscan segmentation";
+      logging::LoggerStream(logger_, logging::Level::DEBUG) << segmented << " clusters after dbscan segmentation.";
     } else {
       logging::LoggerStream(logger_, logging::Level::DEBUG) << "DbscanSegmentation disabled.";
     }
     if (p.doSplitting) {
       logging::LoggerStream(logger_, logging::Level::DEBUG) << "doSplitting enabled";
-      std::vector<std::vector<TimsCluster>> pieces(clusters.size());
-      doSplitting(clusters, pieces);
-      clusters = keepLargeEnough(std::move(pieces));
-      logging::LoggerStream(logger_, logging::Level::DEBUG) << clusters.size() << " clusters after splitting.";
+      logging::LoggerStream(logger_, logging::Level::INFO) << "Start cluster min max splitting.";
+      if (holdAll) {
+        tc_detail::calculateSplitDelta(held, p, logger_);
+        for (std::size_t begin = 0; begin < held.size(); begin += convertBatch_) {
+          std::size_t const end = std::min(held.size(), begin + convertBatch_);
+          std::vector<TimsCluster> batch;
+          batch.reserve(end - begin);
+          for (std::size_t i = begin; i < end; ++i) batch.push_back(std::move(held[i]));
+          splitInput += batch.size();
+          batch = splitBatch(batch);
+          pieces += batch.size();
+          convertBatch(batch, rows);
+        }
+        std::vector<TimsCluster>().swap(held);
+      }
+      if (logger_.isEnabled(logging::Level::TRACE)) {
+        logging::LoggerStream(logger_, logging::Level::TRACE) << "number of clusters: " << splitInput;
+        logging::LoggerStream(logger_, logging::Level::TRACE)
+            << "total number of clusters including sub clusters: " << splitMade_;
+      }
+      logging::LoggerStream(logger_, logging::Level::DEBUG) << pieces << " clusters after splitting.";
     } else {
       logging::LoggerStream(logger_, logging::Level::DEBUG) << "Splitting disabled.";
     }
 
-    for (TimsCluster const& c : clusters) appendRow(c, rows);
-    std::vector<TimsCluster>().swap(clusters);
     rows.moveInto(out);
     logConversionEnd(out);
     if (p.writeClusters) writeClustersFile(out);
@@ -279,8 +313,8 @@ public:
     return path;
   }
 
-  /// Without segmentation and splitting, clusters closed while the frames stream through are
-  /// converted into output rows whenever this many are waiting (4096 unless set; at least 1).
+  /// Clusters closed while the frames stream through are segmented, split and converted
+  /// whenever this many are waiting (4096 unless set; at least 1).
   void setConvertBatch(std::size_t clusters) { convertBatch_ = std::max<std::size_t>(clusters, 1); }
 
   /// The folder below which the debug file's private folder is made (empty: the system's
@@ -368,20 +402,61 @@ private:
     rows.peaks.push_back(std::move(peaks));
   }
 
-  /// The sub-clusters, list by list, that span at least minClusterLength frames and hold at
-  /// least minClusterSizeSplitting peaks.
-  std::vector<TimsCluster> keepLargeEnough(std::vector<std::vector<TimsCluster>>&& lists) const {
+  /// The size filter of segmentation and splitting: at least minClusterLength frames and
+  /// minClusterSizeSplitting peaks.
+  bool largeEnough(TimsCluster const& c) const {
     Parameters const& p = *params_;
+    return c.rtMax - c.rtMin + 1 >= static_cast<double>(p.minClusterLength) &&
+           static_cast<std::int64_t>(c.peaks.size()) >= static_cast<std::int64_t>(p.minClusterSizeSplitting);
+  }
+
+  static void releasePeaks(TimsCluster& c) { std::vector<TimsCluster::TimsPeak>().swap(c.peaks); }
+
+  /// The segments of a batch of clusters that pass the size filter, in cluster order; the
+  /// batch's peaks are released.
+  std::vector<TimsCluster> segmentBatch(std::vector<TimsCluster>& batch) {
+    std::vector<std::vector<int>> labels = tc_detail::dbscanLabelsOf(batch, *params_, logger_);
     std::vector<TimsCluster> kept;
-    for (auto& list : lists) {
-      for (TimsCluster& c : list) {
-        if (c.rtMax - c.rtMin + 1 >= static_cast<double>(p.minClusterLength) &&
-            static_cast<std::int64_t>(c.peaks.size()) >= static_cast<std::int64_t>(p.minClusterSizeSplitting))
-          kept.push_back(std::move(c));
-      }
-      std::vector<TimsCluster>().swap(list);
+    std::vector<TimsCluster> segments;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      segments.clear();
+      makeCluster(batch[i], labels[i], segments);
+      releasePeaks(batch[i]);
+      std::vector<int>().swap(labels[i]);
+      for (TimsCluster& c : segments)
+        if (largeEnough(c)) kept.push_back(std::move(c));
     }
     return kept;
+  }
+
+  /// The pieces of a batch of clusters that pass the size filter, in cluster order; the batch's
+  /// peaks are released.
+  std::vector<TimsCluster> splitBatch(std::vector<TimsCluster>& batch) {
+    bool const tracing = logger_.isEnabled(logging::Level::TRACE);
+    std::vector<TimsCluster> kept;
+    std::vector<TimsCluster> pieces;
+    for (TimsCluster& c : batch) {
+      if (tracing)
+        logging::LoggerStream(logger_, logging::Level::TRACE) << "do splitting for cluster mz: " << tc_detail::firstPeakMz(c);
+      pieces.clear();
+      {
+        std::lock_guard<std::mutex> lock(splittingMutex_);
+        splittingMinMax(c, pieces);
+      }
+      splitMade_ += pieces.size();
+      releasePeaks(c);
+      for (TimsCluster& piece : pieces)
+        if (largeEnough(piece)) kept.push_back(std::move(piece));
+    }
+    return kept;
+  }
+
+  /// Output rows for a batch of clusters; their peaks are released.
+  void convertBatch(std::vector<TimsCluster>& batch, Rows& rows) {
+    for (TimsCluster& c : batch) {
+      appendRow(c, rows);
+      releasePeaks(c);
+    }
   }
 
   mutable logging::Logger logger_;
@@ -396,6 +471,7 @@ private:
   std::string debugFolder_;
   std::string debugFile_;
   std::size_t convertBatch_ = 4096;
+  std::size_t splitMade_ = 0;
 };
 
 }  // namespace qarn::algorithm::timsclustering

@@ -90,30 +90,35 @@ inline std::vector<int> dbscanLabels(TimsCluster const& c, TimsClusteringParamet
   return dbscan.getLabels();
 }
 
-/// DBSCAN segmentation of every cluster: list i of `out` (one per cluster, empty on entry)
-/// receives the groups of cluster i; noise peaks are counted in `noisePeaks`. With dbscanEps not
-/// 0 the points are standardised and every half-width is dbscanEps.
-///
-/// The labels of different clusters are found by parallel tasks of the calling task arena
-/// (one cluster after the other while DEBUG is on for DBSCAN or TRACE for `logger`, so that
-/// the lines keep their order); the sub-clusters are then made in cluster order, so that their
-/// ids follow that order.
-inline void doDbscan(std::vector<TimsCluster> const& clusters, std::vector<std::vector<TimsCluster>>& out,
-                     TimsClusteringParameters const& p, std::uint64_t& noisePeaks, logging::Logger& logger) {
-  logging::LoggerStream(logger, logging::Level::INFO) << "Starting Dbscan segmentation";
+/// The DBSCAN labels of every cluster's peaks, found by parallel tasks of the calling task arena
+/// (one cluster after the other while DEBUG is on for DBSCAN or TRACE for `logger`, so that the
+/// lines keep their order).
+inline std::vector<std::vector<int>> dbscanLabelsOf(std::vector<TimsCluster> const& clusters,
+                                                    TimsClusteringParameters const& p, logging::Logger& logger) {
   std::size_t const n = clusters.size();
-  if (n == 0) return;
+  std::vector<std::vector<int>> labels(n);
   bool const serial = logger.isEnabled(logging::Level::TRACE) ||
                       dbscan::DbscanClustering<DbscanPointTable>::logger().isEnabled(logging::Level::DEBUG);
-  std::vector<std::vector<int>> labels(n);
-  if (serial) {
+  if (serial || n < 2) {
     for (std::size_t i = 0; i < n; ++i) labels[i] = dbscanLabels(clusters[i], p, logger);
   } else {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](tbb::blocked_range<std::size_t> const& range) {
       for (std::size_t i = range.begin(); i != range.end(); ++i) labels[i] = dbscanLabels(clusters[i], p, logger);
     });
   }
-  for (std::size_t i = 0; i < n; ++i) {
+  return labels;
+}
+
+/// DBSCAN segmentation of every cluster: list i of `out` (one per cluster, empty on entry)
+/// receives the groups of cluster i; noise peaks are counted in `noisePeaks`. With dbscanEps not
+/// 0 the points are standardised and every half-width is dbscanEps. The labels are found in
+/// parallel (dbscanLabelsOf), the sub-clusters made in cluster order, so that their ids follow
+/// that order.
+inline void doDbscan(std::vector<TimsCluster> const& clusters, std::vector<std::vector<TimsCluster>>& out,
+                     TimsClusteringParameters const& p, std::uint64_t& noisePeaks, logging::Logger& logger) {
+  logging::LoggerStream(logger, logging::Level::INFO) << "Starting Dbscan segmentation";
+  std::vector<std::vector<int>> labels = dbscanLabelsOf(clusters, p, logger);
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
     makeCluster(clusters[i], labels[i], out[i], noisePeaks, logger);
     std::vector<int>().swap(labels[i]);
   }

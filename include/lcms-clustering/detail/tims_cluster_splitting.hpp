@@ -62,31 +62,38 @@ inline void splittingMinMax(TimsCluster const& c, std::vector<TimsCluster>& out,
     out.push_back(makeSubCluster(c, start, n, logger));
 }
 
+/// Derives the valley difference threshold minMaxSplitDelta from the noise of the elution
+/// profiles of all clusters (2 f^2 s^2 (F + 1) / (F - 1), s the noise-model estimate) and keeps
+/// it in `p`.
+inline void calculateSplitDelta(std::vector<TimsCluster> const& clusters, TimsClusteringParameters& p,
+                                logging::Logger& logger) {
+  if (logger.isEnabled(logging::Level::DEBUG))
+    logging::LoggerStream(logger, logging::Level::DEBUG) << "Calculating split delta...";
+  bool const tracing = logger.isEnabled(logging::Level::TRACE);
+  std::vector<std::vector<double>> profiles;
+  profiles.reserve(clusters.size());
+  std::vector<TimsCluster::TimsPeak> trace;
+  std::vector<std::size_t> lastIndices;
+  for (TimsCluster const& c : clusters) {
+    if (tracing) logging::LoggerStream(logger, logging::Level::TRACE) << "next cluster ";
+    trace.clear();
+    makeClusterTraces(c.peaks, trace, lastIndices, logger);
+    std::vector<double>& profile = profiles.emplace_back();
+    profile.reserve(trace.size());
+    for (auto const& t : trace) profile.push_back(t.intensity);
+  }
+  double const s = calcNoiseModelParam(profiles);
+  p.minMaxSplitDelta = splitDeltaFromNoiseModel(s, p.minMaxSplitDeltaFactor, p.minMaxSplitFactor);
+}
+
 /// Splits every cluster (list i of `out`, empty on entry, receives what cluster i becomes).
-/// With calculateSplitDelta the valley difference threshold minMaxSplitDelta is first derived
-/// from the noise of all clusters' profiles and kept in `p`.
+/// With calculateSplitDelta the threshold minMaxSplitDelta is first derived from the noise of
+/// all clusters' profiles and kept in `p`.
 inline void doSplitting(std::vector<TimsCluster> const& clusters, std::vector<std::vector<TimsCluster>>& out,
                         TimsClusteringParameters& p, std::mutex& mutex, logging::Logger& logger) {
   logging::LoggerStream(logger, logging::Level::INFO) << "Start cluster min max splitting.";
   bool const tracing = logger.isEnabled(logging::Level::TRACE);
-  if (p.calculateSplitDelta) {
-    if (logger.isEnabled(logging::Level::DEBUG))
-      logging::LoggerStream(logger, logging::Level::DEBUG) << "Calculating split delta...";
-    std::vector<std::vector<double>> profiles;
-    profiles.reserve(clusters.size());
-    std::vector<TimsCluster::TimsPeak> trace;
-    std::vector<std::size_t> lastIndices;
-    for (TimsCluster const& c : clusters) {
-      if (tracing) logging::LoggerStream(logger, logging::Level::TRACE) << "next cluster ";
-      trace.clear();
-      makeClusterTraces(c.peaks, trace, lastIndices, logger);
-      std::vector<double>& profile = profiles.emplace_back();
-      profile.reserve(trace.size());
-      for (auto const& t : trace) profile.push_back(t.intensity);
-    }
-    double const s = calcNoiseModelParam(profiles);
-    p.minMaxSplitDelta = splitDeltaFromNoiseModel(s, p.minMaxSplitDeltaFactor, p.minMaxSplitFactor);
-  }
+  if (p.calculateSplitDelta) calculateSplitDelta(clusters, p, logger);
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     if (tracing)
       logging::LoggerStream(logger, logging::Level::TRACE)

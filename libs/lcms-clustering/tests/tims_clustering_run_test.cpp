@@ -333,7 +333,45 @@ TEST(TimsClusteringRun, AConsumedInputIsReleasedAndGivesTheSameClusters) {
   }
 }
 
-TEST(TimsClusteringRun, ClustersConvertedAsTheyCloseGiveTheTableOfOneConversionAtTheEnd) {
+/// The steps one after the other on the whole cluster list, through the body's own members;
+/// `noise` receives the peaks DBSCAN dropped.
+TimsClusteringResultType stepByStep(Body& body, FrameTable const& table, std::uint64_t& noise) {
+  TimsClusteringResultType unused;
+  body.processMain(table, nullptr, unused);  // builds the frame times of this input
+  std::uint64_t const noiseBefore = body.dbscanNoisePeaks();
+  auto const& p = *body.parameters();
+  QmrStyleImsClustering& clusterer = body.clusterer();
+  clusterer.clear();
+  body.setClusteringParameters();
+  clusterer.insert(table, nullptr);
+  clusterer.finish();
+  std::vector<TimsCluster> clusters = clusterer.popClosedClusters();
+  auto const filtered = [&](std::vector<std::vector<TimsCluster>>& lists) {
+    std::vector<TimsCluster> kept;
+    for (auto& list : lists)
+      for (auto& c : list)
+        if (c.rtMax - c.rtMin + 1 >= p.minClusterLength &&
+            static_cast<int>(c.peaks.size()) >= p.minClusterSizeSplitting)
+          kept.push_back(std::move(c));
+    return kept;
+  };
+  if (p.dbscanSegmentation) {
+    std::vector<std::vector<TimsCluster>> lists(clusters.size());
+    body.doDbscan(clusters, lists);
+    clusters = filtered(lists);
+  }
+  if (p.doSplitting) {
+    std::vector<std::vector<TimsCluster>> lists(clusters.size());
+    body.doSplitting(clusters, lists);
+    clusters = filtered(lists);
+  }
+  TimsClusteringResultType out;
+  body.convertTimsClusters2TimsClusteringResultType(clusters, out);
+  noise = body.dbscanNoisePeaks() - noiseBefore;
+  return out;
+}
+
+TEST(TimsClusteringRun, BatchesAsClustersCloseGiveTheTableOfTheWholeListStepByStep) {
   qarn::testdata::RunSpec spec;
   spec.frames = 40;
   spec.scans = 100;
@@ -342,28 +380,42 @@ TEST(TimsClusteringRun, ClustersConvertedAsTheyCloseGiveTheTableOfOneConversionA
   spec.keepOrigins = false;
   spec.seed = 8;
   FrameTable const table = qarn::testdata::makeSyntheticRun(spec).table;
-  Body streaming;
-  streaming.setConvertBatch(1);
-  TimsClusteringResultType const a = run(table, nullptr, &streaming);
-  // The clusterer's clusters of the same input, converted in one go.
-  Body whole;
-  whole.setParameters(*definition(5));
-  TimsClusteringResultType unused;
-  whole.processMain(table, nullptr, unused);  // builds the frame times of this input
-  QmrStyleImsClustering& clusterer = whole.clusterer();
-  clusterer.clear();
-  clusterer.setParameter(whole.clusteringParameters());
-  clusterer.insert(table, nullptr);
-  clusterer.finish();
-  std::vector<TimsCluster> const clusters = clusterer.popClosedClusters();
-  TimsClusteringResultType b;
-  whole.convertTimsClusters2TimsClusteringResultType(clusters, b);
-  ASSERT_GT(a.size(), 100u);
-  ASSERT_EQ(a.size(), b.size());
-  EXPECT_EQ(a.getColumn<tags::Peaklist>(), b.getColumn<tags::Peaklist>());
-  EXPECT_EQ(a.getColumn<tags::MZ>(), b.getColumn<tags::MZ>());
-  EXPECT_EQ(a.getColumn<tags::RT>(), b.getColumn<tags::RT>());
-  EXPECT_EQ(a.getColumn<tags::Intensity>(), b.getColumn<tags::Intensity>());
+  struct Case {
+    char const* what;
+    bool segmentation;
+    bool splitting;
+    bool calculateDelta;
+  };
+  for (Case const c : {Case{"plain", false, false, false}, Case{"segmentation", true, false, false},
+                       Case{"splitting", false, true, false}, Case{"both", true, true, false},
+                       Case{"both with the noise-derived delta", true, true, true}}) {
+    auto const configure = [&](mavo::ParameterSet& p) {
+      p.setParameterValue("dbscanSegmentation", c.segmentation);
+      p.setParameterValue("doSplitting", c.splitting);
+      p.setParameterValue("calculateSplitDelta", c.calculateDelta);
+      p.setParameterValue("minClusterSizeSplitting", 3);
+    };
+    Body batched;
+    batched.setConvertBatch(1);
+    TimsClusteringResultType const a = run(table, configure, &batched);
+    Body whole;
+    auto params = definition(5);
+    configure(*params);
+    whole.setParameters(*params);
+    std::uint64_t noise = 0;
+    TimsClusteringResultType const b = stepByStep(whole, table, noise);
+    ASSERT_GT(a.size(), 100u) << c.what;
+    ASSERT_EQ(a.size(), b.size()) << c.what;
+    EXPECT_EQ(a.getColumn<tags::Peaklist>(), b.getColumn<tags::Peaklist>()) << c.what;
+    EXPECT_EQ(a.getColumn<tags::MZ>(), b.getColumn<tags::MZ>()) << c.what;
+    EXPECT_EQ(a.getColumn<tags::RT>(), b.getColumn<tags::RT>()) << c.what;
+    EXPECT_EQ(a.getColumn<tags::Intensity>(), b.getColumn<tags::Intensity>()) << c.what;
+    EXPECT_EQ(batched.dbscanNoisePeaks(), noise) << c.what;
+    EXPECT_EQ(batched.parameters()->minMaxSplitDelta, whole.parameters()->minMaxSplitDelta) << c.what;
+    if (c.calculateDelta) {
+      EXPECT_GT(batched.parameters()->minMaxSplitDelta, 0.0);
+    }
+  }
 }
 
 TEST(TimsClusteringRun, ManyThreadsWorkInsideOneRunWithTheSameResult) {
