@@ -49,7 +49,6 @@ public:
   using output_typelist = boost::mpl::vector<TimsClusteringResultType>;
   using Parameters = TimsClusteringParameters;
 
-
   TimsClustering() : logger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims")) {
     clusteringParameters_.mzTolerance = 0.03;
     clusteringParameters_.mobilityTolerance = 0.01;
