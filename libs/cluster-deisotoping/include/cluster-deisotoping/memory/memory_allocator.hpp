@@ -13,8 +13,15 @@ public:
 
   /// `size` writable bytes, or null.
   virtual void* alloc(std::size_t size) = 0;
-  /// Gives back memory obtained from `alloc` of this allocator.
+  /// Gives back memory obtained from `alloc` or `allocAligned` of this allocator.
   virtual void free(void* p) = 0;
+  /// `size` writable bytes at an address that is a multiple of `alignment` (a power of two), or
+  /// null for 0 bytes: the form typed buffers (image matrices) need. This default takes `alloc`
+  /// and gives the memory back with the logic error "in MemoryAllocator::allocAligned: memory
+  /// not aligned" when it is not aligned, and refuses an alignment that is no power of two ("in
+  /// MemoryAllocator::allocAligned: alignment not a power of two"); allocators whose `alloc`
+  /// packs requests override it.
+  virtual void* allocAligned(std::size_t size, std::size_t alignment);
 
 protected:
   MemoryAllocator() = default;

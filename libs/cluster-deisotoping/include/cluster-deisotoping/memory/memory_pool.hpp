@@ -53,6 +53,10 @@ public:
 
   /// `size` bytes inside some block, unaligned; null for 0 bytes (and nothing changes).
   void* alloc(std::size_t size) override;
+  /// `size` bytes inside some block at a multiple of `alignment` (a power of two), as `alloc`
+  /// otherwise: the padding before them is used up, and `free` takes the address handed out.
+  /// Null for 0 bytes; the logic error of the base for an alignment that is no power of two.
+  void* allocAligned(std::size_t size, std::size_t alignment) override;
   /// Reserves `writer.max()` bytes as `alloc` does, lets the writer fill them (under the pool's
   /// lock) and keeps only the bytes it reports as written; the rest stays free for later
   /// requests. Null, and nothing changes, when `max()` is 0.
@@ -92,7 +96,8 @@ private:
     }
   };
 
-  MemBlock* chooseBlock(std::uint64_t size);
+  /// A recent block with room for `size` bytes at `alignment`, or a new one.
+  MemBlock* chooseBlock(std::uint64_t size, std::size_t alignment);
   MemBlock* createBlock(std::uint64_t size);
   void releaseBlock(MemBlock* block);
   void track(void* p);

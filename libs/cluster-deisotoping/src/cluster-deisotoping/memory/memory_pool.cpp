@@ -2,21 +2,13 @@
 
 #include <cluster-deisotoping/misc/helper.hpp>
 
+#include "cluster-deisotoping/misc/sanitizer_build.hpp"
+
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <limits>
 #include <new>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QARN_POOL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QARN_POOL_SANITIZED 1
-#endif
-#endif
-#ifndef QARN_POOL_SANITIZED
-#define QARN_POOL_SANITIZED 0
-#endif
 
 namespace qarn::algorithm::cluster_deisotoping {
 
@@ -28,9 +20,19 @@ struct MemoryPool::MemBlock {
   std::uint64_t m_liveCount;
 
   std::uint64_t freeBytes() const { return m_capacity - m_used; }
+  /// The bytes that bring the next free byte to a multiple of `alignment`.
+  std::uint64_t paddingFor(std::size_t alignment) const {
+    auto const address = reinterpret_cast<std::uintptr_t>(m_data + m_used);
+    return (alignment - address % alignment) % alignment;
+  }
+  /// Whether `size` bytes at `alignment` still fit.
+  bool fits(std::uint64_t size, std::size_t alignment) const {
+    std::uint64_t const room = freeBytes();
+    return room >= size && room - size >= paddingFor(alignment);
+  }
 };
 
-bool const MemoryPool::kTrackAddressesByDefault = QARN_POOL_SANITIZED != 0;
+bool const MemoryPool::kTrackAddressesByDefault = kSanitizerBuild;
 
 MemoryPool::MemoryPool() : MemoryPool(kTrackAddressesByDefault) {}
 
@@ -58,13 +60,15 @@ MemoryPool::MemBlock* MemoryPool::createBlock(std::uint64_t size) {
   return block;
 }
 
-MemoryPool::MemBlock* MemoryPool::chooseBlock(std::uint64_t size) {
+MemoryPool::MemBlock* MemoryPool::chooseBlock(std::uint64_t size, std::size_t alignment) {
   // The oldest of the three recent blocks first, so that the newest keeps its room longest.
   for (std::size_t slot = 3; slot-- > 0;) {
     MemBlock* block = m_recentBlocks[slot];
-    if (block != nullptr && block->freeBytes() >= size) return block;
+    if (block != nullptr && block->fits(size, alignment)) return block;
   }
-  return createBlock(size);
+  // Room for the request wherever the payload starts.
+  if (size > std::numeric_limits<std::uint64_t>::max() - (alignment - 1)) throw std::bad_alloc();
+  return createBlock(size + (alignment - 1));
 }
 
 void MemoryPool::track(void* p) {
@@ -74,7 +78,7 @@ void MemoryPool::track(void* p) {
 void* MemoryPool::alloc(std::size_t size) {
   if (size == 0) return nullptr;
   std::lock_guard<std::mutex> lock(m_mutex);
-  MemBlock* block = chooseBlock(size);
+  MemBlock* block = chooseBlock(size, 1);
   void* p = block->m_data + block->m_used;
   track(p);
   ++block->m_liveCount;
@@ -82,11 +86,24 @@ void* MemoryPool::alloc(std::size_t size) {
   return p;
 }
 
+void* MemoryPool::allocAligned(std::size_t size, std::size_t alignment) {
+  if (!std::has_single_bit(alignment)) throwLogic("in MemoryAllocator::allocAligned: alignment not a power of two");
+  if (size == 0) return nullptr;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  MemBlock* block = chooseBlock(size, alignment);
+  std::uint64_t const padding = block->paddingFor(alignment);
+  void* p = block->m_data + block->m_used + padding;
+  track(p);
+  ++block->m_liveCount;
+  block->m_used += padding + size;
+  return p;
+}
+
 void* MemoryPool::write(MemoryWriter const& writer) {
   std::size_t const size = writer.max();
   if (size == 0) return nullptr;
   std::lock_guard<std::mutex> lock(m_mutex);
-  MemBlock* block = chooseBlock(size);
+  MemBlock* block = chooseBlock(size, 1);
   void* p = block->m_data + block->m_used;
   // Counted before the writer runs: a writer that throws leaves this count behind (see the
   // header), but never a tracked address or used-up bytes.
