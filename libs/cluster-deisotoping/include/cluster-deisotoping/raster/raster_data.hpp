@@ -114,6 +114,8 @@ private:
   /// Rings of summed-area slices of deposited intensity and of intensity × m/z offset.
   OcvMat m_intensCube;
   OcvMat m_mzCube;
+  /// The intensity box sum of every m/z column of the pixel being filtered.
+  OcvMat m_boxRow;
   /// 100 / (the product of the voxel sizes and the intensity box), in single precision.
   float m_intensityScale = 0.0f;
 };

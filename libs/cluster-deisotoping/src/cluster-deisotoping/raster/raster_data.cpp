@@ -20,6 +20,32 @@ int extent(std::int64_t n) {
   return static_cast<int>(n);
 }
 
+/// Moves `cursor` forward while it is not `last` and its upper bound lies below `value`: the
+/// first cell from the cursor whose upper bound reaches the value, or `last`. Gallops, so that a
+/// long way costs a few probes and a short one one or two.
+template <class T, class V>
+void advanceCell(std::vector<T> const& upperBounds, std::size_t& cursor, std::size_t last, V value) {
+  if (cursor == last || !(upperBounds[cursor] < value)) return;
+  // Invariant: upperBounds[low] < value; the answer lies in (low, high].
+  std::size_t low = cursor;
+  std::size_t step = 1;
+  std::size_t high = low + step;
+  while (high < last && upperBounds[high] < value) {
+    low = high;
+    step *= 2;
+    high = low + step;
+  }
+  high = std::min(high, last);
+  while (high - low > 1) {
+    std::size_t const middle = low + (high - low) / 2;
+    if (upperBounds[middle] < value)
+      low = middle;
+    else
+      high = middle;
+  }
+  cursor = high;
+}
+
 /// The cells of [lower, upper] on `axis`: the cell of each bound (size() when past the end).
 template <class T>
 std::pair<std::size_t, std::size_t> cellsOf(Raster1D<T> const& axis, ClosedInterval<T> const& interval) {
@@ -87,6 +113,7 @@ void RasterData::_calculate(StructuredClusterReader reader) {
   m_mzCube = OcvMat(int(m_ringSize), int(m_sliceRows), int(m_rowLength), CV_64F, m_allocator, 0.0);
   m_intensImg = OcvMat(extent(nRt + 1), extent(nMob + 1), CV_32F, m_allocator, 0.0);
   m_mzImg = OcvMat(extent(nRt + 1), extent(nMob + 1), CV_32F, m_allocator, 0.0);
+  m_boxRow = OcvMat(1, int(m_rowLength), CV_64F, m_allocator);
 
   Target target{m_intensCube.mat.ptr<double>(), m_mzCube.mat.ptr<double>(), 0};
   auto const& rtBounds = m_raster.rt.upperBounds;
@@ -97,7 +124,7 @@ void RasterData::_calculate(StructuredClusterReader reader) {
     if (step == StructuredClusterReader::kNewFrame) {
       float const rt = reader.frameRt();
       m_mobCursor = m_mobCells.first;
-      while (m_rtCursor != m_rtCells.last && rtBounds[m_rtCursor] < rt) ++m_rtCursor;
+      advanceCell(rtBounds, m_rtCursor, m_rtCells.last, rt);
       auto const i = static_cast<std::int64_t>(m_rtCursor - m_rtCells.first);
       // Frames of one cell all deposit into the same slot.
       m_writeOffset = _slot(i) * m_sliceSize + static_cast<std::uint64_t>(m_rowLength);
@@ -115,13 +142,14 @@ void RasterData::_calculate(StructuredClusterReader reader) {
   // The images are done; the ring's buffers can serve the next images.
   m_intensCube.free();
   m_mzCube.free();
+  m_boxRow.free();
 }
 
 void RasterData::_onNewSpectrum(StructuredClusterReader const& reader, Target const& target, bool count) {
   // Mobility: the spectrum's cell and the share of the neighbouring row it leans towards.
   Raster1D<float> const& mobAxis = m_raster.mob;
   float const mobility = reader.spectrumMobility();
-  while (m_mobCursor != m_mobCells.last && mobAxis.upperBounds[m_mobCursor] < mobility) ++m_mobCursor;
+  advanceCell(mobAxis.upperBounds, m_mobCursor, m_mobCells.last, mobility);
   auto const y = static_cast<std::uint64_t>(m_mobCursor - m_mobCells.first);
   float const lowerMob = mobAxis.lowerEdge(m_mobCursor);
   float const upperMob = mobAxis.upperBounds[m_mobCursor];
@@ -148,7 +176,7 @@ void RasterData::_onNewSpectrum(StructuredClusterReader const& reader, Target co
     float const intensity = intensities[k];
     if (count) m_maxPeakIntensity = std::max(m_maxPeakIntensity, intensity);
 
-    while (mzCursor != m_mzCells.last && mzAxis.upperBounds[mzCursor] < x) ++mzCursor;
+    advanceCell(mzAxis.upperBounds, mzCursor, m_mzCells.last, x);
     auto const z = static_cast<std::uint64_t>(mzCursor - m_mzCells.first);
     double const lowerMz = mzAxis.lowerEdge(mzCursor);
     double const upperMz = mzAxis.upperBounds[mzCursor];
@@ -191,15 +219,37 @@ void RasterData::_loopOverNewFrames(std::int64_t from, std::int64_t to) {
   }
 }
 
+namespace {
+
+/// One row of the prefix sum over retention time and mobility: row += row of the slot before +
+/// finished row above − row above of the slot before. The four rows never overlap.
+void integrateRow(double* __restrict row, double const* __restrict before, double const* __restrict above,
+                  double const* __restrict beforeAbove, std::uint64_t length) {
+  for (std::uint64_t x = 0; x < length; ++x) row[x] += before[x] + above[x] - beforeAbove[x];
+}
+
+/// The box sums of a whole row of m/z columns, each as `box` in _getFilteredValues computes it:
+/// upper row of the newer slot − lower row of the newer slot − upper row of the older slot +
+/// lower row of the older slot.
+void boxRow(double const* __restrict newHigh, double const* __restrict newLow, double const* __restrict oldHigh,
+            double const* __restrict oldLow, double* __restrict out, std::uint64_t length) {
+  for (std::uint64_t x = 0; x < length; ++x) out[x] = newHigh[x] - newLow[x] - oldHigh[x] + oldLow[x];
+}
+
+}  // namespace
+
 void RasterData::_integrate(std::int64_t i) {
   std::uint64_t const s = _slot(i) * m_sliceSize;
   std::uint64_t const q = _slot(i - 1) * m_sliceSize;
   auto const rowLength = static_cast<std::uint64_t>(m_rowLength);
-  std::uint64_t const n = static_cast<std::uint64_t>(m_sliceRows - 1) * rowLength;
+  // Row by row in increasing order (each row needs the finished one above), which is the
+  // element order of the slice.
   for (double* cube : {m_intensCube.mat.ptr<double>(), m_mzCube.mat.ptr<double>()}) {
-    double* const current = cube + s;
-    double const* const before = cube + q;
-    for (std::uint64_t e = 0; e < n; ++e) current[e + rowLength] += before[e + rowLength] + current[e] - before[e];
+    for (std::int64_t r = 1; r < m_sliceRows; ++r) {
+      std::uint64_t const offset = static_cast<std::uint64_t>(r) * rowLength;
+      integrateRow(cube + s + offset, cube + q + offset, cube + s + offset - rowLength, cube + q + offset - rowLength,
+                   rowLength);
+    }
   }
 }
 
@@ -245,6 +295,7 @@ void RasterData::_getFilteredValues(std::int64_t i) {
   auto const rowLength = m_rowLength;
   auto* const intensPixels = m_intensImg.mat.ptr<float>(static_cast<int>(row));
   auto* const mzPixels = m_mzImg.mat.ptr<float>(static_cast<int>(row));
+  double* const boxes = m_boxRow.mat.ptr<double>();
 
   for (std::int64_t c = 0; c <= nMob; ++c) {
     std::int64_t const lo1 = std::max<std::int64_t>(0, c + 1 - (fMob + 2) / 2);
@@ -260,12 +311,14 @@ void RasterData::_getFilteredValues(std::int64_t i) {
     };
 
     // The most intense window of m/z columns; the first one wins a tie.
+    boxRow(intens + b1 + hi1 * rowLength, intens + b1 + lo1 * rowLength, intens + a1 + hi1 * rowLength,
+           intens + a1 + lo1 * rowLength, boxes, static_cast<std::uint64_t>(nMz + 1));
     double best = 0.0;
-    for (std::int64_t x = 0; x < window; ++x) best += box(intens, a1, b1, lo1, hi1, x);
+    for (std::int64_t x = 0; x < window; ++x) best += boxes[x];
     double running = best;
     std::int64_t end = window - 1;
     for (std::int64_t x = window; x <= nMz; ++x) {
-      running = running + box(intens, a1, b1, lo1, hi1, x) - box(intens, a1, b1, lo1, hi1, x - window);
+      running = running + boxes[x] - boxes[x - window];
       if (running > best) {
         best = running;
         end = x;

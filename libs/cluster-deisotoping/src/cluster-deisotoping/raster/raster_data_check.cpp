@@ -57,7 +57,7 @@ void RasterData::_calculateSimple(StructuredClusterReader reader, OcvMat& intens
     if (step == StructuredClusterReader::kNewFrame) {
       float const rt = reader.frameRt();
       m_mobCursor = m_mobCells.first;
-      while (m_rtCursor != m_rtCells.last && rtBounds[m_rtCursor] < rt) ++m_rtCursor;
+      while (m_rtCursor != m_rtCells.last && rtBounds[m_rtCursor] < rt) ++m_rtCursor;  // plain walk
       target.offset = static_cast<std::uint64_t>(m_rtCursor - m_rtCells.first) * sliceSize;
     } else if (step == StructuredClusterReader::kSpectrum) {
       _onNewSpectrum(reader, target, false);
