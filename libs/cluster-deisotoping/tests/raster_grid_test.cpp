@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,29 @@ void expectSameValues(std::vector<T> const& actual, std::vector<T> const& expect
     else
       EXPECT_EQ(actual[i], expected[i]) << "at " << i;
   }
+}
+
+TEST(RasterGrid, AForwardCursorLandsWhereAStepByStepWalkWould) {
+  // Uneven cells with repeated bounds, values between, on and beyond them, cursors anywhere.
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> width(0, 3);
+  Raster1D<double> axis;
+  double bound = 0.0;
+  for (int k = 0; k < 300; ++k) axis.upperBounds.push_back(bound += width(random));
+  std::uniform_int_distribution<std::size_t> position(0, axis.size() - 1);
+  std::uniform_real_distribution<double> value(-5.0, bound + 5.0);
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::size_t cursor = position(random);
+    std::size_t last = position(random);
+    if (cursor > last) std::swap(cursor, last);
+    double const v = trial % 3 == 0 ? axis.upperBounds[position(random)] : value(random);
+    std::size_t walk = cursor;
+    while (walk != last && axis.upperBounds[walk] < v) ++walk;
+    ASSERT_EQ(axis.advance(cursor, last, v), walk) << "cursor " << cursor << ", last " << last << ", value " << v;
+  }
+  EXPECT_EQ(axis.advance(7, 90, kNaN), 7u);
+  EXPECT_EQ(axis.cellOf(-1.0), 0u);
+  EXPECT_EQ(axis.cellOf(bound + 1), axis.size());
 }
 
 TEST(RasterGrid, SegmentsStepByTheirWidthInTheAxisType) {

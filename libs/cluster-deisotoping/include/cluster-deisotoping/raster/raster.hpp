@@ -28,6 +28,32 @@ struct Raster1D {
         upperBounds.begin());
   }
 
+  /// Where a forward-only cursor at `cursor` lands for `value`: the first cell up to `last`
+  /// (< size()) whose upper bound is at least the value, or `last`; never before `cursor`. The
+  /// same as stepping forward while not at `last` and the upper bound is below the value, but by
+  /// galloping, so that a long way costs a few probes and a short one one or two.
+  std::size_t advance(std::size_t cursor, std::size_t last, T value) const {
+    if (cursor >= last || !(upperBounds[cursor] < value)) return cursor;
+    // upperBounds[low] < value; the answer lies in (low, high].
+    std::size_t low = cursor;
+    std::size_t step = 1;
+    std::size_t high = low + step;
+    while (high < last && upperBounds[high] < value) {
+      low = high;
+      step *= 2;
+      high = low + step;
+    }
+    high = std::min(high, last);
+    while (high - low > 1) {
+      std::size_t const middle = low + (high - low) / 2;
+      if (upperBounds[middle] < value)
+        low = middle;
+      else
+        high = middle;
+    }
+    return high;
+  }
+
   bool operator==(Raster1D const&) const = default;
 };
 

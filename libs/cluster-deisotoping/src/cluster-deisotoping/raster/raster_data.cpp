@@ -20,32 +20,6 @@ int extent(std::int64_t n) {
   return static_cast<int>(n);
 }
 
-/// Moves `cursor` forward while it is not `last` and its upper bound lies below `value`: the
-/// first cell from the cursor whose upper bound reaches the value, or `last`. Gallops, so that a
-/// long way costs a few probes and a short one one or two.
-template <class T, class V>
-void advanceCell(std::vector<T> const& upperBounds, std::size_t& cursor, std::size_t last, V value) {
-  if (cursor == last || !(upperBounds[cursor] < value)) return;
-  // Invariant: upperBounds[low] < value; the answer lies in (low, high].
-  std::size_t low = cursor;
-  std::size_t step = 1;
-  std::size_t high = low + step;
-  while (high < last && upperBounds[high] < value) {
-    low = high;
-    step *= 2;
-    high = low + step;
-  }
-  high = std::min(high, last);
-  while (high - low > 1) {
-    std::size_t const middle = low + (high - low) / 2;
-    if (upperBounds[middle] < value)
-      low = middle;
-    else
-      high = middle;
-  }
-  cursor = high;
-}
-
 /// The cells of [lower, upper] on `axis`: the cell of each bound (size() when past the end).
 template <class T>
 std::pair<std::size_t, std::size_t> cellsOf(Raster1D<T> const& axis, ClosedInterval<T> const& interval) {
@@ -116,7 +90,6 @@ void RasterData::_calculate(StructuredClusterReader reader) {
   m_boxRow = OcvMat(1, int(m_rowLength), CV_64F, m_allocator);
 
   Target target{m_intensCube.mat.ptr<double>(), m_mzCube.mat.ptr<double>(), 0};
-  auto const& rtBounds = m_raster.rt.upperBounds;
   m_rtCursor = m_rtCells.first;
   std::int64_t previous = 0;
   for (;;) {
@@ -124,7 +97,7 @@ void RasterData::_calculate(StructuredClusterReader reader) {
     if (step == StructuredClusterReader::kNewFrame) {
       float const rt = reader.frameRt();
       m_mobCursor = m_mobCells.first;
-      advanceCell(rtBounds, m_rtCursor, m_rtCells.last, rt);
+      m_rtCursor = m_raster.rt.advance(m_rtCursor, m_rtCells.last, rt);
       auto const i = static_cast<std::int64_t>(m_rtCursor - m_rtCells.first);
       // Frames of one cell all deposit into the same slot.
       m_writeOffset = _slot(i) * m_sliceSize + static_cast<std::uint64_t>(m_rowLength);
@@ -149,7 +122,7 @@ void RasterData::_onNewSpectrum(StructuredClusterReader const& reader, Target co
   // Mobility: the spectrum's cell and the share of the neighbouring row it leans towards.
   Raster1D<float> const& mobAxis = m_raster.mob;
   float const mobility = reader.spectrumMobility();
-  advanceCell(mobAxis.upperBounds, m_mobCursor, m_mobCells.last, mobility);
+  m_mobCursor = mobAxis.advance(m_mobCursor, m_mobCells.last, mobility);
   auto const y = static_cast<std::uint64_t>(m_mobCursor - m_mobCells.first);
   float const lowerMob = mobAxis.lowerEdge(m_mobCursor);
   float const upperMob = mobAxis.upperBounds[m_mobCursor];
@@ -176,7 +149,7 @@ void RasterData::_onNewSpectrum(StructuredClusterReader const& reader, Target co
     float const intensity = intensities[k];
     if (count) m_maxPeakIntensity = std::max(m_maxPeakIntensity, intensity);
 
-    advanceCell(mzAxis.upperBounds, mzCursor, m_mzCells.last, x);
+    mzCursor = mzAxis.advance(mzCursor, m_mzCells.last, x);
     auto const z = static_cast<std::uint64_t>(mzCursor - m_mzCells.first);
     double const lowerMz = mzAxis.lowerEdge(mzCursor);
     double const upperMz = mzAxis.upperBounds[mzCursor];
