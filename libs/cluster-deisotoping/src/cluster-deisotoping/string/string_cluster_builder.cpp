@@ -1,0 +1,260 @@
+#include <cluster-deisotoping/string/string_cluster_builder.hpp>
+
+#include <cluster-deisotoping/cancel_requested.hpp>
+#include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/store/peak_table.hpp>
+#include <cluster-deisotoping/string/string_cluster.hpp>
+#include <cluster-deisotoping/trace/gaussian_filter.hpp>
+
+#include <lcms-cluster-splitting/minmax-cluster-splitting.hpp>
+
+#include <algorithm>
+#include <limits>
+#include <span>
+
+namespace qarn::algorithm::cluster_deisotoping {
+namespace {
+
+/// [min, max] of a column; a logic error "in getInterval: no peaks" for an empty one.
+template <class T>
+ClosedInterval<T> getInterval(std::vector<T> const& values) {
+  if (values.empty()) throwLogic("in getInterval: no peaks");
+  auto const [lo, hi] = std::minmax_element(values.begin(), values.end());
+  return {*lo, *hi};
+}
+
+/// The first position of the largest value (0 for an empty column).
+std::size_t firstMaximum(std::vector<float> const& values) {
+  return static_cast<std::size_t>(std::max_element(values.begin(), values.end()) - values.begin());
+}
+
+/// Σ intensity · m/z / Σ intensity, both sums in double.
+double mzCentroid(std::vector<double> const& mz, std::vector<float> const& intensity) {
+  double weighted = 0.0;
+  double total = 0.0;
+  for (std::size_t i = 0; i < mz.size(); ++i) {
+    weighted += static_cast<double>(intensity[i]) * mz[i];
+    total += intensity[i];
+  }
+  return weighted / total;
+}
+
+/// The ascending split positions of a peak list's intensities.
+std::vector<std::size_t> splitPositions(LcmsPeakList const& peaks, StringSplitParams const& split, double delta) {
+  std::vector<std::size_t> positions;
+  minmax_split(std::span<float const>(peaks.getColumn<tags::Intensity>()), split.clusteringSplitFactor, delta,
+               static_cast<std::size_t>(split.minClusterSize), positions);
+  return positions;
+}
+
+/// Rows [begin, end) of a peak list as a new list.
+LcmsPeakList rowsOf(LcmsPeakList const& peaks, std::size_t begin, std::size_t end) {
+  auto const slice = [&](auto const& column) {
+    using Column = std::remove_cvref_t<decltype(column)>;
+    return Column(column.begin() + static_cast<std::ptrdiff_t>(begin), column.begin() + static_cast<std::ptrdiff_t>(end));
+  };
+  return LcmsPeakList(slice(peaks.getColumn<tags::RT>()), slice(peaks.getColumn<tags::MZ>()),
+                      slice(peaks.getColumn<tags::Intensity>()));
+}
+
+/// Appends the stretches between consecutive split positions (and the end), skipping empty ones.
+void appendStretches(LcmsPeakList const& peaks, std::vector<std::size_t> positions, std::vector<LcmsPeakList>& parts) {
+  positions.push_back(peaks.size());
+  std::size_t start = 0;
+  for (std::size_t g : positions) {
+    if (start < g) parts.push_back(rowsOf(peaks, start, std::min(g, peaks.size())));
+    start = g;
+  }
+}
+
+/// One LC-MS string cluster from a non-empty part, which its component row takes over.
+void addLcmsCluster(LcmsPeakList&& part, std::uint64_t id, OwnedClusters& clusters,
+                    boost::shared_ptr<LcmsComponentTable> const& components, ClusterProcessingParams const& params) {
+  using Cluster = StringCluster<Cluster3D>;
+  bool const smoothing = params.smoothTraceSigma != 0.0f || params.smoothTraceSigmaMz != 0.0f;
+  ClosedInterval<double> const partMz = getInterval(part.getColumn<tags::MZ>());
+  if (smoothing) {
+    float const maxPeak = *std::max_element(part.getColumn<tags::Intensity>().begin(), part.getColumn<tags::Intensity>().end());
+    LcmsPeakList smoothed = filterPeaks(part, params);
+    auto const& rt = smoothed.getColumn<tags::RT>();
+    auto const& mz = smoothed.getColumn<tags::MZ>();
+    auto const& intensity = smoothed.getColumn<tags::Intensity>();
+    std::size_t const a = firstMaximum(intensity);
+    ClosedInterval<double> const stringMz = getInterval(mz);
+    components->push_back(LcmsComponentTable::row_type(id, mzCentroid(mz, intensity), rt[a], intensity[a], partMz,
+                                                       getInterval(rt), std::move(part)));
+    clusters.push_back(std::make_unique<Cluster>(Cluster::row_handle(components, components->size() - 1), a, maxPeak,
+                                                 stringMz, std::nullopt, std::move(smoothed)));
+  } else {
+    auto const& rt = part.getColumn<tags::RT>();
+    auto const& intensity = part.getColumn<tags::Intensity>();
+    std::size_t const a = firstMaximum(intensity);
+    float const apexIntensity = intensity[a];
+    LcmsComponentTable::row_type row(id, mzCentroid(part.getColumn<tags::MZ>(), intensity), rt[a], apexIntensity,
+                                     partMz, getInterval(rt), LcmsPeakList());
+    row.get<tags::Peaklist>() = std::move(part);
+    components->push_back(std::move(row));
+    clusters.push_back(std::make_unique<Cluster>(Cluster::row_handle(components, components->size() - 1), a,
+                                                 apexIntensity, partMz, std::nullopt, std::nullopt));
+  }
+}
+
+/// Widens an interval by a value.
+template <class T>
+void widen(ClosedInterval<T>& interval, T value) {
+  interval.lower = std::min(interval.lower, value);
+  interval.upper = std::max(interval.upper, value);
+}
+
+/// An interval that every value widens.
+template <class T>
+ClosedInterval<T> emptyInterval() {
+  return {std::numeric_limits<T>::max(), std::numeric_limits<T>::lowest()};
+}
+
+}  // namespace
+
+void splitClusters(LcmsPeakList const& peaks, std::vector<LcmsPeakList>& parts, StringSplitParams const& split,
+                   double delta) {
+  std::vector<std::size_t> positions = splitPositions(peaks, split, delta);
+  if (positions.empty()) {
+    parts.push_back(peaks);
+    return;
+  }
+  appendStretches(peaks, std::move(positions), parts);
+}
+
+LcmsPeakList filterPeaks(LcmsPeakList const& peaks, ClusterProcessingParams const& params) {
+  auto const& mz = peaks.getColumn<tags::MZ>();
+  auto const& intensity = peaks.getColumn<tags::Intensity>();
+  return LcmsPeakList(peaks.getColumn<tags::RT>(),
+                      getFilteredVector(std::span<double const>(mz), static_cast<double>(params.smoothTraceSigmaMz)),
+                      getFilteredVector(std::span<float const>(intensity), params.smoothTraceSigma));
+}
+
+void createStringClusters(LcmsConvertedClusterTable& table, OwnedClusters& clusters,
+                          boost::shared_ptr<LcmsComponentTable> const& components, ClusterProcessingParams const& params,
+                          qarn::mavo::IAlgorithmCallback const* callback) {
+  auto& lists = table.getColumn<tags::Peaklist>();
+  std::vector<std::span<float const>> intensities;
+  intensities.reserve(lists.size());
+  for (LcmsPeakList const& peaks : lists) intensities.emplace_back(peaks.getColumn<tags::Intensity>());
+  double const s = calcNoiseModelParam(intensities);
+  intensities.clear();
+  StringSplitParams const& split = params.stringSplit;
+  double const delta = splitDeltaFromNoiseModel(s, split.splitDeltaFactor, split.clusteringSplitFactor);
+
+  std::uint64_t id = 0;
+  std::vector<LcmsPeakList> parts;
+  for (LcmsPeakList& peaks : lists) {
+    throwIfCancelled(callback);
+    parts.clear();
+    std::vector<std::size_t> positions = splitPositions(peaks, split, delta);
+    // Without a split the whole list is the one part: moved, not copied.
+    if (positions.empty()) parts.push_back(std::move(peaks));
+    else appendStretches(peaks, std::move(positions), parts);
+    peaks = LcmsPeakList();
+    for (LcmsPeakList& part : parts) {
+      if (part.empty()) continue;
+      addLcmsCluster(std::move(part), id, clusters, components, params);
+      ++id;
+    }
+  }
+}
+
+StoreTable reduceToString(StoreTable const& peaks, ClusterProcessingParams const& params, ClosedInterval<float>& rtRaw,
+                          ClosedInterval<float>& mobRaw, ClosedInterval<double>& mzRaw,
+                          ClosedInterval<float>& mobString, ClosedInterval<double>& mzString,
+                          float& maxPeakIntensity) {
+  if (peaks.empty()) throwLogic("in reduceToString: peaks empty");
+  auto const& rt = peaks.getColumn<tags::RT>();
+  auto const& mobility = peaks.getColumn<tags::Mobility>();
+  auto const& mz = peaks.getColumn<tags::MZ>();
+  auto const& intensity = peaks.getColumn<tags::Intensity>();
+  std::size_t const n = peaks.size();
+
+  maxPeakIntensity = 0.0f;
+  rtRaw = emptyInterval<float>();
+  mobRaw = emptyInterval<float>();
+  mzRaw = emptyInterval<double>();
+  mobString = emptyInterval<float>();
+  mzString = emptyInterval<double>();
+
+  std::vector<float> sRt, sMobility, sIntensity;
+  std::vector<double> sMz;
+  for (std::size_t first = 0; first < n;) {
+    std::size_t last = first;
+    while (last + 1 < n && rt[last + 1] == rt[first]) ++last;
+
+    mobRaw.lower = std::min(mobRaw.lower, mobility[last]);
+    mobRaw.upper = std::max(mobRaw.upper, mobility[first]);
+    double weight = 0.0;
+    double weightedMobility = 0.0;
+    double weightedMz = 0.0;
+    double weightedIntensity = 0.0;
+    std::size_t brightest = first;
+    float groupMax = intensity[first];
+    for (std::size_t i = first; i <= last; ++i) {
+      double const w = intensity[i];
+      weight += w;
+      weightedMobility += w * mobility[i];
+      weightedMz += w * mz[i];
+      weightedIntensity += w * w;
+      if (intensity[i] >= intensity[brightest]) brightest = i;
+      groupMax = std::max(groupMax, intensity[i]);
+      widen(mzRaw, mz[i]);
+    }
+    auto const sampleMobility = static_cast<float>(weightedMobility / weight);
+    double sampleMz = mz[brightest];
+    float sampleIntensity = intensity[brightest];
+    if (params.timsStringCentroid) {
+      sampleMz = weightedMz / weight;
+      sampleIntensity = static_cast<float>(weightedIntensity / weight);
+    }
+    maxPeakIntensity = std::max(maxPeakIntensity, groupMax);
+    widen(mobString, sampleMobility);
+    widen(mzString, sampleMz);
+    sRt.push_back(rt[first]);
+    sMobility.push_back(sampleMobility);
+    sMz.push_back(sampleMz);
+    sIntensity.push_back(sampleIntensity);
+    first = last + 1;
+  }
+  rtRaw = {rt.front(), rt.back()};
+
+  if (params.smoothTraceSigmaMz > 0.0f)
+    sMz = getFilteredVector(std::span<double const>(sMz), static_cast<double>(params.smoothTraceSigmaMz));
+  if (params.smoothTraceSigma > 0.0f)
+    sIntensity = getFilteredVector(std::span<float const>(sIntensity), params.smoothTraceSigma);
+  return StoreTable(std::move(sRt), std::move(sMobility), std::move(sMz), std::move(sIntensity));
+}
+
+void createStringClusters(TimsConvertedClusterTable& table, OwnedClusters& clusters,
+                          std::shared_ptr<FlatClusterContainer> const& flatStore,
+                          boost::shared_ptr<TimsComponentTable> const& components, ClusterProcessingParams const& params,
+                          qarn::mavo::IAlgorithmCallback const* callback) {
+  using Cluster = StringCluster<Cluster4D>;
+  std::uint64_t id = 0;
+  for (StoreTable& peaks : table.getColumn<tags::Peaklist>()) {
+    throwIfCancelled(callback);
+    if (peaks.empty()) continue;
+    checkOrder(peaks);
+    if (flatStore) flatStore->append(peaks);
+    ClosedInterval<float> rtRaw, mobRaw, mobString;
+    ClosedInterval<double> mzRaw, mzString;
+    float maxPeak = 0.0f;
+    StoreTable string = reduceToString(peaks, params, rtRaw, mobRaw, mzRaw, mobString, mzString, maxPeak);
+    auto const& rt = string.getColumn<tags::RT>();
+    auto const& mobility = string.getColumn<tags::Mobility>();
+    auto const& intensity = string.getColumn<tags::Intensity>();
+    std::size_t const a = firstMaximum(intensity);
+    components->push_back(TimsComponentTable::row_type(id, mzCentroid(string.getColumn<tags::MZ>(), intensity), rt[a],
+                                                       mobility[a], intensity[a], mzRaw, rtRaw, mobRaw));
+    peaks = StoreTable();
+    clusters.push_back(std::make_unique<Cluster>(Cluster::row_handle(components, components->size() - 1), a, maxPeak,
+                                                 mzString, mobString, std::move(string)));
+    ++id;
+  }
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping
