@@ -1,0 +1,58 @@
+#include <cluster-deisotoping/input/input_data_base.hpp>
+
+#include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace qarn::algorithm::cluster_deisotoping {
+
+InputDataBase::~InputDataBase() = default;
+
+void InputDataBase::init() {
+  intensityOrder.resize(clusters.size());
+  std::iota(intensityOrder.begin(), intensityOrder.end(), std::uint64_t{0});
+  // Stable from the identity: clusters of which neither is bigger keep ascending cluster index,
+  // so the seed order is the same on every run and platform. A merge sort also stays in bounds
+  // for clusters whose sizes do not compare (NaN apex intensities).
+  std::stable_sort(intensityOrder.begin(), intensityOrder.end(),
+                   [this](std::uint64_t a, std::uint64_t b) { return clusters[a]->biggerThan(*clusters[b]); });
+  if (clusters.empty()) {
+    maxApexIntensity = 0.0f;
+    minApexIntensity = 0.0f;
+    return;
+  }
+  maxApexIntensity = clusters[intensityOrder.front()]->getApexIntensity();
+  minApexIntensity = clusters[intensityOrder.back()]->getApexIntensity();
+}
+
+float InputDataBase::getQuantileIntensity(float fraction) const {
+  std::size_t const n = intensityOrder.size();
+  if (n == 0) return 0.0f;
+  // Below 0 the position would lie past the end of the ranking.
+  if (!(fraction >= 0.0f)) fraction = 0.0f;
+  if (fraction > 1.0f) fraction = 1.0f;
+  auto const k = static_cast<std::size_t>(static_cast<float>(n - 1) * fraction + 0.5f);
+  std::size_t const position = k < n ? n - 1 - k : 0;
+  return clusters[intensityOrder[position]]->getApexIntensity();
+}
+
+void InputDataBase::setEnforcementFlags(std::vector<PrecursorInfo> const& precursors,
+                                        DeisotopingParameters const& params) {
+  std::vector<float> intensities;
+  for (PrecursorInfo const& precursor : precursors) {
+    Box3D const window = getWindow(precursor, params.mobilityTolerance_);
+    std::vector<std::uint64_t> const hits = getIntersecting(window);
+    if (hits.empty()) continue;
+    intensities.clear();
+    for (std::uint64_t hit : hits)
+      intensities.push_back(clusters[hit]->intensityInWindow(window, std::numeric_limits<float>::max()));
+    float const largest = *std::max_element(intensities.begin(), intensities.end());
+    if (!(largest > 0.0f)) continue;
+    for (std::size_t i = 0; i < hits.size(); ++i)
+      if (intensities[i] / largest >= params.precursorAssignmentThreshold) clusters[hits[i]]->enforce = true;
+  }
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping
