@@ -137,6 +137,9 @@ private:
   std::optional<ClosedInterval<float>> m_stringMobInterval;
   std::optional<sample_table> m_peaks;
   float m_maxPeakIntensity;
+  /// The apex sample's intensity, kept at hand: the ranking of the input compares it n log n
+  /// times, and reading it through the component row costs several dependent loads.
+  float m_apexIntensity = 0.0f;
 };
 
 extern template class StringCluster<Cluster3D>;

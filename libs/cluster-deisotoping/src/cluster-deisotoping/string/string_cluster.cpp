@@ -37,6 +37,7 @@ StringCluster<C>::StringCluster(row_handle row, std::uint64_t apexIndex, float m
     if (!m_peaks || !m_stringMobInterval) throwLogic("in StringCluster<Cluster4D>: samples and mobility extent required");
   }
   if (m_apexIndex >= samples().size()) throwLogic("in StringCluster: apex index outside the samples");
+  m_apexIntensity = getRangeIntens()[m_apexIndex];
 }
 
 template <class C>
@@ -155,7 +156,7 @@ Point2D StringCluster<C>::getApex2D() const {
 
 template <class C>
 float StringCluster<C>::getApexIntensity() const {
-  return getRangeIntens()[m_apexIndex];
+  return m_apexIntensity;
 }
 
 template <class C>
