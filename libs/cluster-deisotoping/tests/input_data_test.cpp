@@ -124,6 +124,25 @@ TEST(TimsInputData, StringPathWithAndWithoutRawPeaks) {
   EXPECT_TRUE(quiet.lines().empty());
 }
 
+TEST(TimsInputData, ComponentRowsFromTheClusterQueriesMatchTheBuildersRows) {
+  // The rows that the raster form describes its clusters with, made here from string clusters,
+  // whose queries answer from their own rows: the appended rows repeat them.
+  TimsInputClusterTable const table = test::timsTable(
+      {timsCluster(10, 400, 0.8f), {{1, 1.0f, 500.0, 10}, {1, 0.875f, 500.2, 30}, {2, 0.75f, 500.1, 40}}});
+  test::RecordingLogger quiet(Level::INFO);
+  InputData<Cluster4D> input(&table, nullptr, stringParams(), false, nullptr, quiet.logger);
+  ASSERT_EQ(input.components->size(), 2u);
+  input.createComponents4d();
+  ASSERT_EQ(input.components->size(), 4u);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(input.components->getRow(i + 2), input.components->getRow(i)) << i;
+
+  // LC-MS: nothing.
+  LcmsInputClusterTable const lcTable = test::lcmsTable({lcmsCluster(10, 400)});
+  InputData<Cluster3D> lcms(&lcTable, nullptr, stringParams(), nullptr);
+  lcms.createComponents4d();
+  EXPECT_EQ(lcms.components->size(), 1u);
+}
+
 TEST(TimsInputData, InputHashIsLoggedOnlyAtDebug) {
   TimsInputClusterTable const table = test::timsTable({timsCluster(10, 400, 0.8f), timsCluster(30, 500, 0.9f)});
   TimsInputClusterTable const second = test::timsTable({timsCluster(20, 450, 0.7f)});

@@ -38,8 +38,8 @@ std::vector<T> gaussianKernel(T sigma, std::int32_t maxSize) {
 template <class T>
 std::vector<T> getFilteredVector(std::span<T const> input, T sigma) {
   std::vector<T> out(input.begin(), input.end());
-  if (!(sigma > 0)) return out;
   std::size_t const m = input.size();
+  if (!(sigma > 0) || m == 0) return out;
   // Twice the data length bounds the kernel; longer traces than a 32-bit kernel size never occur,
   // but the bound is kept within range all the same.
   auto const maxSize = static_cast<std::int32_t>(std::min<std::size_t>(2 * m, std::numeric_limits<std::int32_t>::max()));
