@@ -281,6 +281,16 @@ TEST(StringCluster4D, RawAndStringExtentsMobilityAndTheApexRow) {
   EXPECT_EQ(s.getApex2D(), (Point2D{2.0f, 0.875f}));
   EXPECT_EQ(s.getApexIntensity(), 40.0f);
   EXPECT_EQ(s.maxPeakIntensity(), 40.0f);
+  EXPECT_EQ(s.getChromatogramRtApex(), 2.0f);
+  EXPECT_TRUE(s.numTimsPeaksCondition(1000000));
+  EXPECT_FALSE(s.getMobilogramInterval(0.5f, 1.0f).has_value());
+  // Crossings of 30 (0.75 of 40): between (1, 25) and (2, 40), and between (2, 40) and (3, 20).
+  ClosedInterval<float> raw;
+  ClosedInterval<float> const interval = s.getChromatogramInterval(0.75f, 1.0f, &raw);
+  EXPECT_FLOAT_EQ(raw.lower, 1.0f + 1.0f / 3.0f);
+  EXPECT_FLOAT_EQ(raw.upper, 2.5f);
+  EXPECT_EQ(interval, raw);
+  EXPECT_NEAR(s.calcCorrelation(s, DeisotopingParameters()), 1.0, 1e-6);
   std::optional<Point4D> const below = s.getMaxBelowThreshold(30.0f);
   ASSERT_TRUE(below.has_value());
   EXPECT_EQ(below->rt, 1.0f);
