@@ -256,6 +256,19 @@ TEST_F(WriterTest, ACreatedFileThatHoldsAnotherWritersStateIsKept) {
   EXPECT_TRUE(boost::filesystem::exists(file));
 }
 
+TEST_F(WriterTest, AFailedRemovalOfTheCreatedFileIsLoggedAndNotThrown) {
+  auto writer = make();
+  // Something else now stands at the path, and cannot be removed as a file.
+  boost::filesystem::rename(file, file + ".moved");
+  boost::filesystem::create_directories(file + "/inside");
+  std::string const log = capturedLog([&] { writer.reset(); });
+  EXPECT_NE(log.find("[ERROR] qarn.io.calibration.CalibrationWriterSqlite: Unable to delete calibration file \"" + file +
+                     "\", but no data has been written. Reason "),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(boost::filesystem::exists(file + "/inside"));
+}
+
 TEST_F(WriterTest, TheTransactionOperationsOfTheImplementationRefuseTheWrongState) {
   auto writer = make();
   CalibrationWriterSqliteImpl& impl = CalibrationWriterSqliteTestPeer::impl(*writer);
