@@ -5,12 +5,33 @@
 #include "calibration/CalibrationDataHalvery.hpp"
 #include "calibration/CalibrationDataTOF.hpp"
 #include "calibration/CalibrationMode.hpp"
+#include "calibration/CalibratorTOF.hpp"
+#include "calibration/CalibratorTOF2.hpp"
+
+#include <qarn/diag/throw.hpp>
 
 #include <boost/make_shared.hpp>
+
+#include <stdexcept>
 
 namespace qarn::calibration {
 
 using namespace Calibration;
+
+ICalibratorPtr createCalibratorTOF() { return boost::make_shared<CalibratorTOF>(); }
+
+ICalibratorPtr createCalibratorTOF2() { return boost::make_shared<CalibratorTOF2>(); }
+
+ICalibratorPtr createCalibrator(ICalibrationTransformator const& transformation) {
+  switch (transformation.GetStrategyID()) {
+    case 1:
+      return createCalibratorTOF();
+    case 12:
+      return createCalibratorTOF2();
+    default:
+      QARN_THROW(std::invalid_argument("Not implemented yet. Contact MAVO office."));
+  }
+}
 
 ICalibrationDataPtr createCalibrationData() { return boost::make_shared<CalibrationData>(); }
 

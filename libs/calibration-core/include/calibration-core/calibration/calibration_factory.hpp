@@ -1,14 +1,25 @@
 #pragma once
 
-// Factories of the calibration data records and calibration modes. Each returns a new object in a
-// shared pointer that owns it; lists are copied.
+// Factories of the calibrators, calibration data records and calibration modes. Each returns a new
+// object in a shared pointer that owns it; lists are copied.
 
 #include <calibration-core/calibration/i_calibration_data.hpp>
 #include <calibration-core/calibration/i_calibration_mode.hpp>
+#include <calibration-core/calibration/i_calibrator.hpp>
+#include <calibration-core/transformation/i_calibration_transformator.hpp>
 
 #include <vector>
 
 namespace qarn::calibration {
+
+/// The first-generation time-of-flight calibrator (fits TOF1 constants).
+ICalibratorPtr createCalibratorTOF();
+/// The second-generation time-of-flight calibrator (fits TOF2 constants).
+ICalibratorPtr createCalibratorTOF2();
+/// The calibrator that can recalibrate the transformation, chosen by its strategy id: 1 the TOF1
+/// calibrator, 12 the TOF2 calibrator. Any other strategy (the temperature-compensated 9 and 13
+/// too) throws std::invalid_argument "Not implemented yet. Contact MAVO office.".
+ICalibratorPtr createCalibrator(ICalibrationTransformator const& transformation);
 
 /// Empty lists and default linear physical constants, or copies of the two lists.
 ICalibrationDataPtr createCalibrationData();
