@@ -66,7 +66,11 @@ TEST(LinearRegression, IllDefinedLinesGiveZerosAndALogLineButNothingOnStandardEr
     char const* name;
     V x, y;
   };
-  std::vector<Case> const cases{{"no points", {}, {}}, {"one point", {2.0}, {5.0}}, {"all x equal", {3, 3, 3}, {1, 2, 3}}};
+  // With x = 1/100 three times the sums leave D at about 1e-19 instead of 0.
+  std::vector<Case> const cases{{"no points", {}, {}},
+                                {"one point", {2.0}, {5.0}},
+                                {"all x equal", {3, 3, 3}, {1, 2, 3}},
+                                {"all x equal, D rounded off 0", {0.01, 0.01, 0.01}, {1100, 1200, 1300}}};
   for (Case const& c : cases) {
     double c0 = -7, c1 = -7;
     ::testing::internal::CaptureStderr();

@@ -56,6 +56,10 @@ TEST(QuadraticRegression, ErrorsSayWhatWasWrongAndSetTheOutputsAsDocumented) {
       {"two points", {1, 2}, {1, 4}, true, "quadraticRegression: x.size() must be >= 3", true, false},
       {"all x equal", {2, 2, 2}, {1, 2, 3}, false, "quadraticRegression: coefficients ill-defined", true, true},
       {"two distinct x", {1, 1, 2}, {1, 2, 3}, false, "quadraticRegression: coefficients ill-defined", true, true},
+      // Reciprocal masses: the determinants come out a little off 0.
+      {"two distinct x, rounded", {0.01, 0.01, 0.005, 0.005}, {1, 2, 3, 4}, false, "quadraticRegression: coefficients ill-defined",
+       true, true},
+      {"all x equal, rounded", {0.01, 0.01, 0.01}, {1, 2, 3}, false, "quadraticRegression: coefficients ill-defined", true, true},
   };
   for (Case const& c : cases) {
     double c0 = -7, c1 = -8, c2 = -9;

@@ -23,7 +23,11 @@ bool linearRegression(std::vector<double> const& x, std::vector<double> const& y
     sxy += x[i] * y[i];
   }
   double const d = n * sxx - sx * sx;
-  if (x.empty() || d == 0.0) {
+  // D is 0 exactly when all x are equal; rounding can leave a tiny D then (x = 0.01, say), which
+  // would pass for a line through the points. So the x values themselves are compared as well.
+  bool allEqual = true;
+  for (double const v : x) allEqual = allEqual && v == x.front();
+  if (x.empty() || allEqual || d == 0.0) {
     static logging::Logger log = logging::Logger::getLogger("qarn.math.regression");
     logging::LoggerStream(log, logging::Level::WARN) << "linearRegression: coefficients ill-defined.";
     c0 = 0.0;

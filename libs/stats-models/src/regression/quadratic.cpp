@@ -10,6 +10,19 @@ namespace qarn::math {
 
 namespace {
 
+/// Whether the list holds at least three different values (a NaN differs from everything).
+bool threeDistinct(std::vector<double> const& x) {
+  double const a = x.front();
+  std::size_t i = 1;
+  while (i < x.size() && x[i] == a) ++i;
+  if (i == x.size()) return false;
+  double const b = x[i];
+  for (; i < x.size(); ++i) {
+    if (x[i] != a && x[i] != b) return true;
+  }
+  return false;
+}
+
 [[noreturn]] void illDefined(double& c0, double& c1, double& c2) {
   c0 = 0.0;
   c1 = 0.0;
@@ -29,6 +42,10 @@ void quadraticRegression(std::vector<double> const& x, std::vector<double> const
     c2 = 0.0;
     QARN_THROW(std::invalid_argument("quadraticRegression: x.size() must be >= 3"));
   }
+
+  // The parabola needs three different x. The determinants below are 0 exactly then, but rounding
+  // can leave them a little off 0 (x = 1 / m, say), so the values are compared first.
+  if (!threeDistinct(x)) illDefined(c0, c1, c2);
 
   double const n = static_cast<double>(x.size());
   double sx = 0.0, sy = 0.0, sxx = 0.0, sxxx = 0.0, sxxxx = 0.0, sxy = 0.0, sxxy = 0.0;

@@ -7,8 +7,9 @@ namespace qarn::math {
 /// Ordinary least-squares line y = c0 + c1 * x through the points (x[i], y[i]).
 ///
 /// With n points and D = n * sum(x^2) - (sum x)^2: c0 = (sum(x^2) * sum(y) - sum(x) * sum(xy)) / D and
-/// c1 = (n * sum(xy) - sum(x) * sum(y)) / D, and the result is true. With no points or D = 0 (all x
-/// equal) the line is not defined: c0 and c1 become 0, a warning "linearRegression: coefficients
+/// c1 = (n * sum(xy) - sum(x) * sum(y)) / D, and the result is true. With no points, all x equal or
+/// D = 0 the line is not defined (all x equal is tested on the values, since rounding may leave D a
+/// little off 0 then): c0 and c1 become 0, a warning "linearRegression: coefficients
 /// ill-defined." goes to the logger "qarn.math.regression", and the result is false. A NaN or
 /// infinite sum is not caught here: the coefficients come out NaN and the result is true, so callers
 /// that need finite coefficients check them.

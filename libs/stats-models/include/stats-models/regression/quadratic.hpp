@@ -16,7 +16,8 @@ namespace qarn::math {
 ///   the outputs unchanged;
 /// - fewer than three points: the outputs become 0, then std::invalid_argument
 ///   "quadraticRegression: x.size() must be >= 3";
-/// - m = 0 or h + g * f = 0 (fewer than three distinct x): the outputs become 0, a warning
+/// - fewer than three different x (tested on the values, as rounding can keep the determinants off
+///   0 then), m = 0 or h + g * f = 0: the outputs become 0, a warning
 ///   "quadraticRegression: coefficients ill-defined." goes to the logger "qarn.math.regression" (so
 ///   the fact survives callers that swallow the error), then std::runtime_error
 ///   "quadraticRegression: coefficients ill-defined".
