@@ -167,6 +167,16 @@ TEST(TofCalibrators, IterativeModeNeedsTenCalibrants) {
     Fitted const nine = fittedOf(calibrator->Calibrate(tofData(raw9, ref9), modeOf(Mode::ID_MODE_ITERATIVE_REGRESSION)));
     EXPECT_NEAR(ten.C1, truth.C1, 1e-6 * truth.C1) << second;
     EXPECT_GT(std::fabs(nine.C1 - truth.C1), 1e-4 * truth.C1) << second;
+
+    // The calibrants' order does not matter.
+    V shuffledRef, shuffledRaw;
+    for (std::size_t i : {5u, 0u, 9u, 2u, 7u, 4u, 1u, 8u, 3u, 6u}) {
+      shuffledRef.push_back(ref[i]);
+      shuffledRaw.push_back(raw[i]);
+    }
+    Fitted const shuffled =
+        fittedOf(calibrator->Calibrate(tofData(shuffledRaw, shuffledRef), modeOf(Mode::ID_MODE_ITERATIVE_REGRESSION)));
+    EXPECT_NEAR(shuffled.C1, truth.C1, 1e-6 * truth.C1) << second;
   }
 }
 
