@@ -2,12 +2,19 @@
 
 namespace qarn::algorithm {
 
+class MsDeconvolutionComponent;
+
 /// Summary of the peaks of one charge-state component: the summed intensity and two
 /// intensity-weighted m/z values.
 struct MsDeconvolutionComponentStatistics {
   MsDeconvolutionComponentStatistics() = default;
   MsDeconvolutionComponentStatistics(float sum, double average, double centroid)
       : sumIntensity(sum), averageMz(average), centroidMz(centroid) {}
+
+  /// The summary of the component's peaks: the intensities summed in single precision, the
+  /// intensity-weighted mean m/z and the mean m/z weighted by the square roots of the
+  /// intensities. A component without peaks gives 0 and NaN, NaN.
+  explicit MsDeconvolutionComponentStatistics(MsDeconvolutionComponent const& component);
 
   /// Sum of the peak intensities.
   float sumIntensity = 0.0f;

@@ -24,14 +24,26 @@ namespace qarn::algorithm {
 /// intensity (the anchor order) and keeps a separate order of positions by m/z, in which every
 /// search by m/z is a binary search followed by a short walk.
 ///
-/// So far it holds the state, its preparation and the isotope envelope search: collecting the
-/// isotope peaks around one peak at one charge.
+/// The peaks are taken as anchors in order of falling intensity; for every anchor not yet claimed
+/// every allowed charge is tried from the highest down, each try building the isotope envelope
+/// around the anchor and the envelopes of the same neutral mass at other charges. The best
+/// charge's compound is checked against the compounds already kept and, when it stays, appended
+/// to the list, whose claims keep its peaks from later anchors.
 class MsDeconvolutionV2 {
 public:
   /// Copies the parameters and keeps `peakWidthInDa` as the spectrum's estimated peak width;
   /// the callback (may be null) is not owned.
   MsDeconvolutionV2(MsDeconvolutionParameters const& params, double peakWidthInDa,
                     qarn::mavo::IAlgorithmCallback* callback);
+
+  /// Deconvolutes one spectrum: `init`, then every anchor above the threshold in order of
+  /// falling intensity, until the threshold or a cancellation ends the walk. Afterwards
+  /// `result` holds the peaks in ascending m/z, the kept compounds in the order they were kept,
+  /// and their claims. `params` must be the parameters given to the constructor (the peak width
+  /// stays the constructor's). An empty peak list throws std::out_of_range; two peaks of equal
+  /// m/z throw std::runtime_error, leaving the compounds kept so far and the intensity order.
+  void process(MsDeconvolutionPeakList&& peaks, MsDeconvolutionParameters const& params,
+               MsDeconvolutionCompoundList& result);
 
   /// Takes the parameters (all but the peak width) again, empties `result`, moves the peak
   /// handles into it, copies the adduct, orders the handles by falling intensity and builds the
@@ -79,6 +91,47 @@ public:
   bool checkProteomicsIsotopeHeightLeft(double mass, float lighter, float heavier, bool first) const;
   bool checkProteomicsIsotopeHeightRight(double mass, float lighter, float heavier, bool first) const;
   bool checkSMIIsotopeHeight(double mass, double cost, float lighter, float heavier) const;
+
+  /// The best charge for an anchor: charges from the largest to the smallest, skipping those
+  /// whose neutral mass lies above the mass range and stopping at the first below it; a lower
+  /// charge replaces the best only when `compareCompounds` prefers it. The winner's `rmse` is NaN.
+  std::optional<MsDeconvolutionCompound> determineBestChargeState(MsDeconvolutionPeak const& peak) const;
+  /// The candidate compound of an anchor at charge z (> 0): its envelope (the lead component)
+  /// and the related envelopes at other charges, or nothing when the envelope is missing, too
+  /// small above 1000 Da or the charge states do not form an envelope.
+  std::optional<MsDeconvolutionCompound> tryChargeState(MsDeconvolutionPeak const& peak, int z) const;
+  /// The envelopes of the anchor component's neutral mass at other charges, in the order found:
+  /// upward while each charge yields an envelope, then downward from the next lower charge
+  /// while the envelopes found are too small to keep.
+  std::vector<MsDeconvolutionComponent> findRelatedPeaks(MsDeconvolutionComponent const& anchor) const;
+  /// The lowest unclaimed peak within the window around `mz` that lies at or above it (the
+  /// window is each peak's FWHM, or mz * massAgreement / 10000 when a mass agreement is given),
+  /// else the nearest unclaimed one below; nothing when the window holds no unclaimed peak.
+  std::optional<MsDeconvolutionPeak> findNearestUnassignedPeak(double mz) const;
+
+  /// Score of a candidate compound at charge z, lower is better: its standard deviation, raised
+  /// for a lone charge state of charge 4 or more away from the precursor (by 5 when a
+  /// neighbouring charge state would lie inside the spectrum and the envelope is short, else 1.5).
+  double calculateCompoundScore(MsDeconvolutionCompound const& compound, int z) const;
+  /// True when the candidate (charge za, na peaks, score sa) is a lower harmonic of the best
+  /// (zb, nb, sb) that does not explain the peaks clearly better.
+  bool isHarmonicAndLessPlausible(int za, int zb, std::size_t na, std::size_t nb, double sb, double sa) const;
+  /// True when the candidate replaces the best; the scores are read from the compounds' `rmse`.
+  /// Equal adjusted scores keep the best.
+  bool compareCompounds(MsDeconvolutionCompound const& candidate, MsDeconvolutionCompound const& best) const;
+  /// True for compounds of at most two charge states, or when their main peaks form an envelope.
+  bool evalShape(MsDeconvolutionCompound const& compound) const;
+  /// True when the most intense peaks (the first of equal ones) of both components are the same
+  /// peak; components without peaks are refused with std::invalid_argument.
+  bool hasSameHighestPeak(MsDeconvolutionComponent const& a, MsDeconvolutionComponent const& b) const;
+  /// Spread of the components' neutral masses relative to their mean, lower is better; 0 for one
+  /// component, 1e9 without components. Components without statistics throw std::runtime_error.
+  double uniqueCompoundScore(MsDeconvolutionCompound const& compound) const;
+  /// Whether a new compound may join the list, judged at its first peaks that a kept compound
+  /// claims: same charge decides by score (and may remove the kept compound), a kept compound at
+  /// a divisor charge sharing the highest peak is removed, a new compound at a divisor charge of
+  /// the kept one sharing the highest peak is refused; an unrelated charge accepts at once.
+  bool verifyUniqueSet(MsDeconvolutionCompound const& compound);
 
   MsDeconvolutionParameters const& getParameters() const { return params_; }
   /// Positions into the list's handles, by ascending m/z.
