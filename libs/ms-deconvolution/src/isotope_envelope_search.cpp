@@ -146,7 +146,6 @@ std::optional<MsDeconvolutionComponent> MsDeconvolutionV2::findResolvedIsotopes(
     return std::nullopt;
   }
   double const tol = getMassTolerance(anchor.mz, z);
-  MsDeconvolutionComponent component;
   if (!isPeakResolved(peak, s)) {
     LoggerStream(logger_, Level::TRACE) << "findResolvedIsotopes: Charge " << z << " for mz=" << anchor.mz
                                         << " - inconsistent isotopes (not resolved)";
@@ -154,10 +153,19 @@ std::optional<MsDeconvolutionComponent> MsDeconvolutionV2::findResolvedIsotopes(
   }
   std::size_t const p = findPositionInMzOrder(peak);
   auto const [left, right] = estimateNumberOfIsotopes(anchor.mz, z);
-  searchLeft(component, p, z, tol, left, lowerMzLimit);
-  searchRight(component, p, z, tol, right);
+  // The walks collect positions in a buffer that lives as long as the core, so that an anchor
+  // without isotopes (most of them) costs no allocation; the component is made only for a find.
+  EnvelopeScratch& found = envelopeScratch_;
+  found.positions.clear();
+  found.deamidation = false;
+  searchLeft(found, p, z, tol, left, lowerMzLimit);
+  searchRight(found, p, z, tol, right);
 
-  if (component.getPeaks().empty()) return std::nullopt;
+  if (found.positions.empty()) return std::nullopt;
+  MsDeconvolutionComponent component;
+  component.reservePeaks(found.positions.size() + 1);
+  for (std::size_t position : found.positions) component.addIsotopePeak(peakAt(position));
+  component.possibleDeamidation = found.deamidation;
   component.addIsotopePeak(peak);
   determineMainPeak(component, z);
   LoggerStream(logger_, Level::TRACE) << "Main peak set to mz = " << component.getMainPeak().get<tags::MZ>();
@@ -165,7 +173,7 @@ std::optional<MsDeconvolutionComponent> MsDeconvolutionV2::findResolvedIsotopes(
   return component;
 }
 
-void MsDeconvolutionV2::searchLeft(MsDeconvolutionComponent& component, std::size_t p, int z, double tol, unsigned left,
+void MsDeconvolutionV2::searchLeft(EnvelopeScratch& found, std::size_t p, int z, double tol, unsigned left,
                                    std::optional<double> lowerMzLimit) const {
   if (left == 0) return;
   InstrumentType const instrument = params_.instrumentType;
@@ -197,7 +205,7 @@ void MsDeconvolutionV2::searchLeft(MsDeconvolutionComponent& component, std::siz
     if (cv.mz > expected + a * tol || cv.mz < expected - tol || cv.fwhm > b * tol) return;
 
     if (checkIsotopeHeightLeft(z * cv.mz, cost, cv.intensity, previousIntensity, current == p)) {
-      component.addIsotopePeak(candidate);
+      found.positions.push_back(c);
       ++count;
       expected = instrument == InstrumentType::FTMS ? (expected + cv.mz) / 2.0 - s : expected - s;
       current = c;
@@ -207,8 +215,8 @@ void MsDeconvolutionV2::searchLeft(MsDeconvolutionComponent& component, std::siz
     if (cv.mz <= expected + tol && cv.intensity > 0.5 * previousIntensity) {
       LoggerStream(logger_, Level::TRACE) << "findResolvedIsotopes (left): Possible deamidation found at " << cv.mz
                                           << " for component with main mz = " << anchorMz;
-      component.addIsotopePeak(candidate);
-      component.possibleDeamidation = true;
+      found.positions.push_back(c);
+      found.deamidation = true;
     } else {
       LoggerStream(logger_, Level::TRACE) << "findResolvedIsotopes (left): inconsistent isotope pattern: " << cv.mz
                                           << " in mass range but isotope height check failed.";
@@ -217,7 +225,7 @@ void MsDeconvolutionV2::searchLeft(MsDeconvolutionComponent& component, std::siz
   }
 }
 
-void MsDeconvolutionV2::searchRight(MsDeconvolutionComponent& component, std::size_t p, int z, double tol,
+void MsDeconvolutionV2::searchRight(EnvelopeScratch& found, std::size_t p, int z, double tol,
                                     unsigned right) const {
   if (right == 0) return;
   InstrumentType const instrument = params_.instrumentType;
@@ -232,7 +240,7 @@ void MsDeconvolutionV2::searchRight(MsDeconvolutionComponent& component, std::si
   bool gapUsed = false;
   double w = tol;
   while (true) {
-    std::size_t const n = component.getPeaks().size();
+    std::size_t const n = found.positions.size();
     std::size_t c = noPosition;
     double const cost = findBestIsotopePeak(current, mzOrder_.size(), +1, expected, searchWindowFactor * w, c);
     if (c == noPosition) {
@@ -271,7 +279,7 @@ void MsDeconvolutionV2::searchRight(MsDeconvolutionComponent& component, std::si
     float const previousIntensity = peakAt(current).get<tags::Intensity>();
     bool const first = current == p;
     if (checkIsotopeHeightRight(z * cv.mz, cost, previousIntensity, cv.intensity, first)) {
-      component.addIsotopePeak(candidate);
+      found.positions.push_back(c);
       if (n == 0) {
         // The first isotope found pulls the next expected position towards itself by its share
         // of the intensity.
@@ -283,8 +291,8 @@ void MsDeconvolutionV2::searchRight(MsDeconvolutionComponent& component, std::si
     } else if (n == 0 && checkIsotopeHeightRight(z * cv.mz, cost, 4.0f * previousIntensity, cv.intensity, first)) {
       LoggerStream(logger_, Level::TRACE)
           << "findResolvedIsotopes (right): Possible deamidation found for component with mz = " << anchor.mz;
-      component.addIsotopePeak(candidate);
-      component.possibleDeamidation = true;
+      found.positions.push_back(c);
+      found.deamidation = true;
       expected = (expected + cv.mz + 2.0 * s) / 2.0;
     } else {
       LoggerStream(logger_, Level::TRACE) << "findResolvedIsotopes (right): inconsistent isotope pattern: " << cv.mz

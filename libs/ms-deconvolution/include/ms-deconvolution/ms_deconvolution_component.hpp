@@ -3,6 +3,7 @@
 #include <ms-deconvolution/ms_deconvolution_component_statistics.hpp>
 #include <ms-deconvolution/ms_deconvolution_peak.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +47,8 @@ public:
   /// Inserts the handle after every peak whose m/z is less than or equal to its own. The main
   /// peak position is not adjusted: designate the main peak after adding the peaks.
   void addIsotopePeak(MsDeconvolutionPeak const& peak);
+  /// Reserves room for `n` peaks.
+  void reservePeaks(std::size_t n) { peaks_.reserve(n); }
 
   /// True when a main peak is designated.
   bool hasMainPeak() const { return mainPeakIdx_ != -1; }

@@ -142,10 +142,15 @@ public:
 private:
   MsDeconvolutionPeak const& peakAt(std::size_t position) const;
   std::size_t findPositionInMzOrder(MsDeconvolutionPeak const& peak) const;
-  void searchLeft(MsDeconvolutionComponent& component, std::size_t anchorPosition, int z, double tol, unsigned left,
+  // Positions (in the m/z order) of the isotopes an envelope search accepted, in the order it
+  // accepted them, and whether one was taken as a possible deamidation.
+  struct EnvelopeScratch {
+    std::vector<std::size_t> positions;
+    bool deamidation = false;
+  };
+  void searchLeft(EnvelopeScratch& found, std::size_t anchorPosition, int z, double tol, unsigned left,
                   std::optional<double> lowerMzLimit) const;
-  void searchRight(MsDeconvolutionComponent& component, std::size_t anchorPosition, int z, double tol,
-                   unsigned right) const;
+  void searchRight(EnvelopeScratch& found, std::size_t anchorPosition, int z, double tol, unsigned right) const;
 
   MsDeconvolutionCompoundList* list_ = nullptr;
   std::vector<std::uint64_t> mzOrder_;
@@ -154,6 +159,8 @@ private:
   double monoisotopicMassLimit_ = 0.0;
   mutable qarn::logging::Logger logger_;
   qarn::mavo::IAlgorithmCallback* callback_ = nullptr;
+  // Work buffer of the envelope search; one core serves one spectrum on one thread.
+  mutable EnvelopeScratch envelopeScratch_;
 };
 
 }  // namespace qarn::algorithm
