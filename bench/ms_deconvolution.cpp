@@ -60,7 +60,7 @@ using namespace qarn::algorithm;
 using Body = MsDeconvolution<MsDeconvolutionInputPeaklist>;
 
 constexpr double resolution = 50000.0;
-constexpr std::size_t batchSize = 64;
+constexpr std::size_t batchSize = 256;
 
 // Every logger at INFO into a null sink, set before the first logger is made.
 void configureLogging() {
