@@ -1,0 +1,86 @@
+#include <cluster-deisotoping/raster/raster_container.hpp>
+
+#include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/store/flat_cluster_container.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+
+namespace qarn::algorithm::cluster_deisotoping {
+namespace {
+
+/// Reorders `items` so that item i is the old item at order[i].
+template <class T>
+void permute(std::vector<T>& items, std::vector<std::size_t> const& order) {
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (std::size_t i : order) sorted.push_back(items[i]);
+  items.swap(sorted);
+}
+
+}  // namespace
+
+RasterContainer::RasterContainer() : m_pool(std::make_shared<MemoryPool>()) {}
+
+RasterContainer::RasterContainer(std::shared_ptr<MemoryPool> pool) : m_pool(std::move(pool)) {
+  if (!m_pool) throwLogic("in RasterContainer: no pool");
+}
+
+RasterContainer::~RasterContainer() {
+  for (RasterCluster* cluster : m_clusters)
+    if (cluster != nullptr) cluster->~RasterCluster();
+}
+
+void* RasterContainer::allocateObject() {
+  void* memory = m_pool->allocAligned(sizeof(RasterCluster), alignof(RasterCluster));
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+RasterCluster* RasterContainer::adopt(RasterCluster* cluster) {
+  try {
+    cluster->allocateInPool(m_pool);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_clusters.push_back(cluster);
+  } catch (...) {
+    cluster->~RasterCluster();
+    m_pool->free(cluster);
+    throw;
+  }
+  return cluster;
+}
+
+RasterCluster* RasterContainer::store(RasterCluster&& cluster) { return emplace(std::move(cluster)); }
+
+void RasterContainer::remove(std::size_t i) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (i >= m_clusters.size()) throwLogic("in RasterContainer: bad index");
+  RasterCluster* const cluster = std::exchange(m_clusters[i], nullptr);
+  if (cluster == nullptr) return;
+  cluster->~RasterCluster();
+  m_pool->free(cluster);
+}
+
+void RasterContainer::sort(std::shared_ptr<FlatClusterContainer> flat) {
+  std::size_t const n = m_clusters.size();
+  if (std::find(m_clusters.begin(), m_clusters.end(), nullptr) != m_clusters.end())
+    throwLogic("in RasterContainer::sort: empty slot");
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  // The sequence numbers are unique, so the order is unique too. A stable merge sort keeps even a
+  // NaN apex (which compares unordered) from leading the sort out of bounds.
+  std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    RasterCluster const& x = *m_clusters[a];
+    RasterCluster const& y = *m_clusters[b];
+    float const apexX = x.getApexIntensity(), apexY = y.getApexIntensity();
+    if (apexX != apexY) return apexX > apexY;
+    return x.sequenceNumber() < y.sequenceNumber();
+  });
+  permute(m_clusters, order);
+  if (!flat) return;
+  if (flat->size() != n) throwLogic("in reSort: sizes don't match");
+  permute(flat->records(), order);
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping

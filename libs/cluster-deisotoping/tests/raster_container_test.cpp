@@ -1,0 +1,162 @@
+// The raster container: clusters stored in its pool with their images, removed one by one,
+// destroyed with it, and ordered by apex intensity and sequence number together with the raw-peak
+// records of the flat store.
+#include <cluster-deisotoping/raster/raster_container.hpp>
+#include <cluster-deisotoping/store/flat_cluster_container.hpp>
+
+#include <opencv2/core.hpp>
+
+#include "parameter_test_support.hpp"
+#include "raster_cluster_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace qarn::algorithm::cluster_deisotoping {
+namespace {
+
+using test::ClusterSpec;
+using test::messageOf;
+using test::RasterClusterFixture;
+
+ClusterSpec single(float apex, std::uint64_t sequence) {
+  ClusterSpec spec;
+  spec.intensity = {{apex / 2, apex}};
+  spec.sequenceNumber = sequence;
+  return spec;
+}
+
+/// A flat store with one record per number, whose single peak has that number as intensity.
+std::shared_ptr<FlatClusterContainer> flatOf(std::vector<float> const& numbers) {
+  auto flat = std::make_shared<FlatClusterContainer>();
+  for (float n : numbers) {
+    StoreTable peaks;
+    peaks.push_back(StoreTable::row_type(1.0f, 1.0f, 500.0, n));
+    flat->append(peaks);
+  }
+  return flat;
+}
+
+std::vector<float> numbersOf(FlatClusterContainer const& flat) {
+  std::vector<float> numbers;
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    PackedRange<float> rt, mob, intensity;
+    PackedRange<double> mz;
+    flat.getRanges(i, rt, mob, mz, intensity);
+    numbers.push_back(intensity[0]);
+  }
+  return numbers;
+}
+
+std::vector<std::uint64_t> sequenceOf(RasterContainer const& container) {
+  std::vector<std::uint64_t> order;
+  for (RasterCluster const* c : container.clusters()) order.push_back(c->sequenceNumber());
+  return order;
+}
+
+std::uint64_t liveAllocations(MemoryPool const& pool) {
+  std::uint64_t live = 0;
+  for (MemoryPool::BlockInfo const& block : pool.blocks()) live += block.liveCount;
+  return live;
+}
+
+bool insidePool(MemoryPool const& pool, void const* p) {
+  for (MemoryPool::BlockInfo const& block : pool.blocks())
+    if (p >= static_cast<void const*>(block.data) && p < static_cast<void const*>(block.data + block.capacity))
+      return true;
+  return false;
+}
+
+TEST(RasterContainer, SortOrdersByApexThenSequenceNumberAndTheFlatRecordsAlongWithTheClusters) {
+  RasterClusterFixture f;
+  RasterContainer container;
+  container.store(f.cluster(single(5, 10)));
+  container.store(f.cluster(single(7, 20)));
+  container.store(f.cluster(single(5, 30)));
+  auto const flat = flatOf({10, 20, 30});
+
+  container.sort(flat);
+  EXPECT_EQ(sequenceOf(container), (std::vector<std::uint64_t>{20, 10, 30}));
+  EXPECT_EQ(numbersOf(*flat), (std::vector<float>{20, 10, 30})) << "record k keeps the peaks of cluster k";
+
+  RasterContainer alone;
+  alone.store(f.cluster(single(1, 3)));
+  alone.store(f.cluster(single(2, 4)));
+  alone.sort(nullptr);
+  EXPECT_EQ(sequenceOf(alone), (std::vector<std::uint64_t>{4, 3})) << "without flat store";
+
+  RasterContainer empty;
+  auto const none = std::make_shared<FlatClusterContainer>();
+  EXPECT_NO_THROW(empty.sort(none));
+  EXPECT_EQ(empty.size(), 0u);
+  EXPECT_EQ(none->size(), 0u);
+}
+
+TEST(RasterContainer, AFlatStoreOfAnotherSizeIsRefusedAfterTheClustersAreOrdered) {
+  RasterClusterFixture f;
+  RasterContainer container;
+  container.store(f.cluster(single(5, 10)));
+  container.store(f.cluster(single(7, 20)));
+  container.store(f.cluster(single(6, 30)));
+  auto const flat = flatOf({10, 20});
+  EXPECT_EQ(messageOf<std::logic_error>([&] { container.sort(flat); }), "in reSort: sizes don't match");
+  EXPECT_EQ(sequenceOf(container), (std::vector<std::uint64_t>{20, 30, 10}));
+  EXPECT_EQ(numbersOf(*flat), (std::vector<float>{10, 20}));
+
+  container.remove(1);
+  EXPECT_EQ(messageOf<std::logic_error>([&] { container.sort(nullptr); }), "in RasterContainer::sort: empty slot");
+}
+
+TEST(RasterContainer, StoredClustersLiveWithTheirImagesInThePoolUntilRemovedOrDestroyed) {
+  RasterClusterFixture f;
+  auto const pool = std::make_shared<MemoryPool>(true);
+  {
+    RasterContainer container(pool);
+    RasterCluster* const whole = container.store(f.cluster(single(8, 1)));
+    EXPECT_TRUE(insidePool(*pool, whole));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(whole) % alignof(RasterCluster), 0u);
+    EXPECT_TRUE(insidePool(*pool, whole->intensImg().buffer()));
+    EXPECT_TRUE(insidePool(*pool, whole->mzImg().buffer()));
+    EXPECT_EQ(whole->intensImg().mat.type(), CV_16U);
+    EXPECT_EQ(whole->getApexIntensity(), 8.0f);
+
+    // A piece constructed straight in the pool.
+    OcvMat labels(1, 2, CV_32S, f.work, 1.0);
+    StoreTable peaks;
+    peaks.push_back(StoreTable::row_type(1.0f, 1.0f, 500.0, 3.0f));
+    RasterCluster const source = f.cluster(single(4, 2));
+    RasterCluster* const piece = container.emplace(source, labels, f.work, 1, cv::Rect(0, 0, 2, 1), 0.0f, peaks, 9);
+    EXPECT_TRUE(insidePool(*pool, piece));
+    EXPECT_EQ(piece->intensImg().mat.type(), CV_16U);
+    EXPECT_EQ(container.clusters(), (std::vector<RasterCluster*>{whole, piece}));
+    EXPECT_EQ(liveAllocations(*pool), 6u) << "two objects with two images each";
+
+    container.remove(0);
+    EXPECT_EQ(container[0], nullptr);
+    EXPECT_EQ(liveAllocations(*pool), 3u);
+    EXPECT_NO_THROW(container.remove(0)) << "a cleared slot stays as it is";
+    EXPECT_EQ(messageOf<std::logic_error>([&] { container.remove(2); }), "in RasterContainer: bad index");
+  }
+  // The destructors gave the images back; the object's memory goes with the pool.
+  EXPECT_EQ(liveAllocations(*pool), 1u);
+}
+
+TEST(RasterContainer, AFailedStoreLeavesNothingBehind) {
+  RasterClusterFixture f;
+  auto const pool = std::make_shared<MemoryPool>(true);
+  RasterContainer container(pool);
+  OcvMat labels(1, 2, CV_32S, f.work, 1.0);
+  RasterCluster const source = f.cluster(single(4, 2));
+  EXPECT_EQ(messageOf<std::logic_error>([&] {
+              container.emplace(source, labels, f.work, 1, cv::Rect(0, 0, 2, 1), 0.0f, StoreTable(), 9);
+            }),
+            "in RasterCluster::ctor: no peaks");
+  EXPECT_EQ(container.size(), 0u);
+  EXPECT_EQ(liveAllocations(*pool), 0u);
+}
+
+}  // namespace
+}  // namespace qarn::algorithm::cluster_deisotoping
