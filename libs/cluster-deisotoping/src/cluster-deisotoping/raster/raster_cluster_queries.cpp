@@ -219,31 +219,37 @@ double RasterCluster::calcCorrelation(PeakCluster const& other, DeisotopingParam
   int const common = getCommonRange(peer, aColumn, aRow, bColumn, bRow, columns, rows);
   if (static_cast<std::uint64_t>(common) < params.minPointsInCommon) return 0.0;
 
-  auto forEachPair = [&](auto&& f) {
-    for (int r = 0; r < rows; ++r) {
-      std::uint16_t const* x = a.ptr<std::uint16_t>(aRow + r) + aColumn;
-      std::uint16_t const* y = b.ptr<std::uint16_t>(bRow + r) + bColumn;
-      for (int c = 0; c < columns; ++c)
-        if (x[c] != 0 && y[c] != 0) f(static_cast<double>(x[c]), static_cast<double>(y[c]));
+  // Two passes over the common block: counts and sums (exact in integers), then the centred sums.
+  // Pixels where either code is 0 take part with weight 0, which keeps the loops free of branches
+  // and adds nothing to the sums.
+  std::uint64_t n = 0, sumA = 0, sumB = 0;
+  for (int r = 0; r < rows; ++r) {
+    std::uint16_t const* x = a.ptr<std::uint16_t>(aRow + r) + aColumn;
+    std::uint16_t const* y = b.ptr<std::uint16_t>(bRow + r) + bColumn;
+    for (int c = 0; c < columns; ++c) {
+      std::uint64_t const both = (x[c] != 0) & (y[c] != 0);
+      n += both;
+      sumA += both * x[c];
+      sumB += both * y[c];
     }
-  };
-  std::uint64_t n = 0;
-  double sumA = 0.0, sumB = 0.0;
-  forEachPair([&](double x, double y) {
-    ++n;
-    sumA += x;
-    sumB += y;
-  });
+  }
   // Without pairs there is nothing to correlate, also when no minimum is asked for.
   if (n == 0 || n < params.minPointsInCommon) return 0.0;
   double const count = static_cast<double>(n);
-  double const meanA = sumA / count, meanB = sumB / count;
+  double const meanA = static_cast<double>(sumA) / count, meanB = static_cast<double>(sumB) / count;
   double cov = 0.0, varA = 0.0, varB = 0.0;
-  forEachPair([&](double x, double y) {
-    cov += (x - meanA) * (y - meanB);
-    varA += (x - meanA) * (x - meanA);
-    varB += (y - meanB) * (y - meanB);
-  });
+  for (int r = 0; r < rows; ++r) {
+    std::uint16_t const* x = a.ptr<std::uint16_t>(aRow + r) + aColumn;
+    std::uint16_t const* y = b.ptr<std::uint16_t>(bRow + r) + bColumn;
+    for (int c = 0; c < columns; ++c) {
+      double const both = (x[c] != 0) & (y[c] != 0);
+      double const dx = both * (x[c] - meanA);
+      double const dy = both * (y[c] - meanB);
+      cov += dx * dy;
+      varA += dx * dx;
+      varB += dy * dy;
+    }
+  }
   double const v = (varA / count) * (varB / count);
   if (v <= 1e-10) return 0.0;
   return (cov / count) / std::sqrt(v);
