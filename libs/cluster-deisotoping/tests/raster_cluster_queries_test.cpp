@@ -97,6 +97,7 @@ TEST(RasterClusterQueries, EveryPeakClusterOperation) {
              {[](DeisotopingParameters&) {}, false, true},
              {[](DeisotopingParameters& p) { p.minNumRawPeaks = 12; }, false, true},
              {[](DeisotopingParameters& p) { p.minNumRawPeaks = 13; }, false, false},
+             {[](DeisotopingParameters& p) { p.minNumRawPeaks = -1; }, false, true},  // no minimum
              {[](DeisotopingParameters& p) { p.absoluteAbundanceThreshold = 1000; }, false, true},
              {[](DeisotopingParameters& p) { p.absoluteAbundanceThreshold = 1000.5; }, false, false},
              {[](DeisotopingParameters& p) { p.minSeedClusterLength = 8; }, false, true},  // 4 rows × voxel 2

@@ -97,9 +97,9 @@ public:
   bool hasMobility() const override;
   /// numPeaks() ≥ minCount.
   bool numTimsPeaksCondition(std::uint64_t minCount) const override;
-  /// Enforced, or at least `minNumRawPeaks` raw peaks, a brightest raw peak of at least
-  /// `absoluteAbundanceThreshold` and rows × the raster's `voxelSzRt` of at least
-  /// `minSeedClusterLength`.
+  /// Enforced, or at least `minNumRawPeaks` raw peaks (a negative minimum is none), a brightest
+  /// raw peak of at least `absoluteAbundanceThreshold` and rows × the raster's `voxelSzRt` of at
+  /// least `minSeedClusterLength`.
   bool seedCondition(DeisotopingParameters const& params) const override;
   void printSeedInfo(DeisotopingParameters const& params, std::ostream& os) const override;
   /// raw: the raw peaks' interval; else from the lower edge of row 0's cell to the upper edge of

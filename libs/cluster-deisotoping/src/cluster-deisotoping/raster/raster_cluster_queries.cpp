@@ -56,7 +56,8 @@ bool RasterCluster::numTimsPeaksCondition(std::uint64_t minCount) const { return
 bool RasterCluster::seedCondition(DeisotopingParameters const& params) const {
   Raster const& raster = rasterRef();
   if (enforce) return true;
-  auto const minPeaks = static_cast<std::uint64_t>(static_cast<std::int64_t>(params.minNumRawPeaks));
+  // A negative minimum is no minimum (as an unsigned count it would refuse every cluster).
+  auto const minPeaks = static_cast<std::uint64_t>(std::max(params.minNumRawPeaks, std::int32_t{0}));
   std::int64_t const length = static_cast<std::int64_t>(raster.voxelSzRt) * m_mzImg.mat.rows;
   return numTimsPeaksCondition(minPeaks) &&
          static_cast<double>(m_maxPeakIntensity) >= params.absoluteAbundanceThreshold &&
