@@ -1,0 +1,77 @@
+#include <cluster-deisotoping/averagine_pattern_source.hpp>
+
+#include <cluster-deisotoping/averagine_mz_predictor.hpp>
+#include <cluster-deisotoping/charge_conversion.hpp>
+#include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/pattern_bucket.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace qarn::algorithm::cluster_deisotoping {
+
+namespace {
+
+constexpr double kMaxIndex = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+
+}  // namespace
+
+AveraginePatternSource2::AveraginePatternSource2(PatternParameters const& parameters) : m_parameters(parameters) {
+  float const step = m_parameters.patternMzStep;
+  if (!(step > 0.0f) || !std::isfinite(step)) {
+    throwLogic("AveraginePatternSource2: patternMzStep must be a positive finite number");
+  }
+  if (!std::isfinite(m_parameters.mzRangesEnd)) {
+    throwLogic("AveraginePatternSource2: mzRangesEnd must be a finite number");
+  }
+  float const largestMass =
+      static_cast<float>(std::abs(static_cast<std::int64_t>(m_parameters.chargeRange.upper()))) * m_parameters.mzRangesEnd;
+  double const count = std::trunc(static_cast<double>(largestMass) / static_cast<double>(step));
+  if (!(count <= kMaxIndex)) {
+    throwLogic("AveraginePatternSource2: mzRangesEnd / patternMzStep gives more buckets than can be indexed");
+  }
+  auto const n = static_cast<std::int32_t>(count);
+  for (std::int32_t i = 0; i < n; ++i) {
+    m_buckets.emplace(i, PatternBucket::construct((i + 0.5) * static_cast<double>(step), m_parameters));
+  }
+}
+
+std::shared_ptr<PatternBucket const> AveraginePatternSource2::getBucket(double mz, std::int32_t charge) {
+  double const step = static_cast<double>(m_parameters.patternMzStep);
+  double const quotient = std::trunc(massOfMz(mz, charge) / step);
+  // A negative mass has no averagine; an index beyond the map's key type has no bucket.
+  if (!(quotient >= 0.0 && quotient <= kMaxIndex)) return nullptr;
+  auto const index = static_cast<std::int32_t>(quotient);
+  auto const found = m_buckets.find(index);
+  if (found != m_buckets.end()) return found->second;
+  auto bucket = PatternBucket::construct((index + 0.5) * step, m_parameters);
+  m_buckets.emplace(index, bucket);
+  return bucket;
+}
+
+IsotpPattern AveraginePatternSource2::getPattern(double mz, std::int32_t charge, std::vector<float> const* intensities,
+                                                 bool additionalElements) {
+  auto const bucket = getBucket(mz, charge);
+  if (!bucket) return IsotpPattern();
+  if (additionalElements) return bucket->getNearest(charge, intensities);
+  IsotpPattern result = bucket->basePattern;
+  result.convertToCharge(charge);
+  return result;
+}
+
+std::shared_ptr<MzPredictor> AveraginePatternSource2::getPredictor(double mz, std::int32_t charge, double tolerance) {
+  return std::make_shared<AveragineMzPredictor>(mz, tolerance, std::abs(charge), getBucket(mz, charge));
+}
+
+bool AveraginePatternSource2::multiplePatterns(bool additionalElements) const {
+  return additionalElements && !m_parameters.elementsUpper.empty();
+}
+
+bool AveraginePatternSource2::additionalElementsAvailable() const { return !m_parameters.elementsUpper.empty(); }
+
+std::shared_ptr<PatternSource> AveraginePatternSource2::clone() const {
+  return std::shared_ptr<PatternSource>(new AveraginePatternSource2(*this));
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping
