@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+
+/// One candidate input cluster at one isotope position of a seed's component grid.
+struct ComponentData {
+  /// Isotope position relative to the seed: 0 the seed, -1, -2, ... below it (lower m/z), +1,
+  /// +2, ... above it.
+  std::int32_t pos = 0;
+  /// m/z of the cluster at the seed's retention time (and mobility); for the seed, of the seed point.
+  double mz = 0.0;
+  /// Intensity of the cluster at that point; for the seed, of the seed point.
+  float intensity = 0.0f;
+  /// Index of the cluster among the input clusters.
+  std::uint64_t id = 0;
+  /// Whether the cluster's elution correlates with the seed cluster; empty until the search
+  /// evaluates it. Read through `correlates()`.
+  std::optional<bool> correlatesFlag;
+
+  ComponentData() = default;
+  ComponentData(std::int32_t pos, double mz, float intensity, std::uint64_t id)
+      : pos(pos), mz(mz), intensity(intensity), id(id) {}
+
+  /// The correlation flag; a logic error "ComponentData::correlates: attribute not set" while it
+  /// is empty.
+  bool correlates() const;
+
+  bool operator==(ComponentData const&) const = default;
+};
+
+/// The candidates of a seed and charge: one vector per isotope position (grid index i holds
+/// position i - (h - 1), h the predictor's isotope count), each most intense first.
+using ComponentGrid = std::vector<std::vector<ComponentData>>;
+
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

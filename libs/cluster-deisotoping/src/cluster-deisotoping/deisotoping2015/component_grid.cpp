@@ -1,0 +1,93 @@
+#include <cluster-deisotoping/deisotoping2015/component_grid.hpp>
+
+#include <cluster-deisotoping/input/input_data_base.hpp>
+#include <cluster-deisotoping/mz_predictor.hpp>
+#include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+
+ComponentGrid findComponents(InputDataBase const& input, ComponentData const& seed, MzPredictor const& predictor,
+                             Point2D const& seedPosition, DeisotopingParameters const& parameters) {
+  std::int32_t const h = predictor.numIsotopes();
+  if (h < 1) return ComponentGrid{{seed}};
+  std::int32_t const walk = std::max(std::min(h, parameters.maxIsotopes), 1);
+  auto const side = static_cast<std::size_t>(h - 1);
+
+  ComponentGrid below;
+  findComponentsSingleDirection(input, below, predictor, seedPosition, -walk, parameters);
+  fillComponents(below, side);
+
+  ComponentGrid grid;
+  grid.reserve(2 * side + 1);
+  grid.insert(grid.end(), std::make_move_iterator(below.rbegin()), std::make_move_iterator(below.rend()));
+  grid.push_back({seed});
+  findComponentsSingleDirection(input, grid, predictor, seedPosition, walk, parameters);
+  fillComponents(grid, 2 * side + 1);
+  return grid;
+}
+
+void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& grid, MzPredictor const& predictor,
+                                   Point2D const& seedPosition, std::int32_t steps,
+                                   DeisotopingParameters const& parameters) {
+  if (std::abs(static_cast<std::int64_t>(steps)) <= 1) return;
+  std::int32_t const step = steps > 0 ? 1 : -1;
+  std::int32_t const allowedGaps =
+      parameters.substanceClass == SubstanceClass::SmallMolecules ? parameters.smallMoleculesAllowedGaps : 0;
+  double reference = predictor.seedMz();
+  std::int32_t gaps = 0;
+  bool previousWasGap = false;
+  for (std::int32_t p = step; p != steps; p += step) {
+    ClosedInterval<double> const interval = predictor.predict(reference, p);
+    grid.emplace_back();
+    auto candidates = input.getIntersecting(seedPosition, parameters.mobilityTolerance_, interval);
+    if (candidates.empty()) {
+      ++gaps;
+      if (gaps > allowedGaps || previousWasGap) return;
+      previousWasGap = true;
+      continue;
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](auto const& a, auto const& b) { return a.second.intensity > b.second.intensity; });
+    auto& position = grid.back();
+    position.reserve(candidates.size());
+    for (auto const& [id, point] : candidates) position.emplace_back(p, point.mz, point.intensity, id);
+    reference = position.front().mz;
+    previousWasGap = false;
+  }
+}
+
+std::vector<SimpleIsotope> componentsToIsotopes(ComponentGrid const& grid) {
+  std::vector<SimpleIsotope> isotopes;
+  for (auto const& position : grid) {
+    for (ComponentData const& c : position) isotopes.emplace_back(c.id, c.pos == 0, c.intensity);
+  }
+  return isotopes;
+}
+
+std::vector<ComponentData> flattenComponents(ComponentGrid const& grid) {
+  std::vector<ComponentData> all;
+  for (auto const& position : grid) all.insert(all.end(), position.begin(), position.end());
+  return all;
+}
+
+void fillComponents(ComponentGrid& grid, std::size_t count) {
+  if (grid.size() < count) grid.resize(count);
+}
+
+void printGrid(std::ostream& os, ComponentGrid const& grid) {
+  os << ">>>>>>>>> intensities grid:\n";
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    os << i << ": ";
+    for (std::size_t j = 0; j < grid[i].size(); ++j) {
+      if (j > 0) os << ",  ";
+      os << grid[i][j].intensity;
+    }
+    if (i == grid.size() / 2) os << " <- seed";
+    os << '\n';
+  }
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

@@ -1,0 +1,267 @@
+// The candidate components of a seed on the grid of isotope positions: its shape, the walk bounds,
+// the gap rules, the reference m/z of each step, the grid helpers and the grid of a mass without
+// isotope pattern.
+#include <cluster-deisotoping/averagine_pattern_source.hpp>
+#include <cluster-deisotoping/deisotoping2015/component_grid.hpp>
+#include <cluster-deisotoping/input/input_data.hpp>
+#include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
+
+#include "deisotoping2015_test_support.hpp"
+#include "input_test_support.hpp"
+#include "parameter_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+namespace {
+
+using test::FixedInput;
+using test::RecordingPredictor;
+
+constexpr double kSeedMz = 500.0;
+Point2D const kSeedPosition{10.0f, std::nullopt};
+
+/// The positions of the grid that hold components, as isotope positions, each with its count.
+std::string filled(ComponentGrid const& grid) {
+  std::ostringstream os;
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    if (grid[i].empty()) continue;
+    os << grid[i].front().pos << "x" << grid[i].size() << " ";
+  }
+  return os.str();
+}
+
+/// An input with one cluster at every listed isotope offset from the seed (spacing 1) and the
+/// seed itself as cluster 0.
+void addOffsets(FixedInput& input, std::vector<int> const& isotopes) {
+  input.addPeak(kSeedMz, 1000.0f);
+  for (int k : isotopes) input.addPeak(kSeedMz + k, 100.0f);
+}
+
+ComponentData seedEntry() { return {0, kSeedMz, 1000.0f, 0}; }
+
+TEST(ComponentGrid, HasTwoHMinusOnePositionsWithTheSeedAloneInTheMiddleAndWalksAtMostMaxIsotopesMinusOne) {
+  FixedInput input;
+    addOffsets(input, {-5, -4, -3, -2, -1, 1, 2, 3, 4, 5});
+  RecordingPredictor const predictor(kSeedMz, 6);
+  DeisotopingParameters params;
+  params.maxIsotopes = 3;
+  ComponentGrid const grid = findComponents(input, seedEntry(), predictor, kSeedPosition, params);
+
+  ASSERT_EQ(grid.size(), 11u);
+  EXPECT_EQ(grid[5], (std::vector<ComponentData>{seedEntry()}));
+  // Only two positions on each side are searched although the input has five.
+  EXPECT_EQ(filled(grid), "-2x1 -1x1 0x1 1x1 2x1 ");
+  EXPECT_EQ(grid[3].front().pos, -2);  // the farthest position below comes first
+  EXPECT_EQ(grid[7].front().pos, 2);
+  std::vector<std::int32_t> asked;
+  for (auto const& call : predictor.calls) asked.push_back(call.second);
+  EXPECT_EQ(asked, (std::vector<std::int32_t>{-1, -2, 1, 2}));
+}
+
+TEST(ComponentGrid, MaxIsotopesOfOneOrLessSearchesNothingAndKeepsTheSeedInTheMiddle) {
+  for (std::int32_t maxIsotopes : {1, 0, -3}) {
+    FixedInput input;
+    addOffsets(input, {-1, 1});
+    RecordingPredictor const predictor(kSeedMz, 4);
+    DeisotopingParameters params;
+    params.maxIsotopes = maxIsotopes;
+    ComponentGrid const grid = findComponents(input, seedEntry(), predictor, kSeedPosition, params);
+    ASSERT_EQ(grid.size(), 7u) << maxIsotopes;
+    EXPECT_EQ(filled(grid), "0x1 ") << maxIsotopes;
+    EXPECT_EQ(grid[3].front(), seedEntry()) << maxIsotopes;
+    EXPECT_TRUE(predictor.calls.empty()) << maxIsotopes;
+  }
+}
+
+TEST(ComponentGrid, APredictorWithoutIsotopesGivesTheSeedPositionAlone) {
+  for (std::int32_t isotopes : {0, 1}) {
+    FixedInput input;
+    addOffsets(input, {-1, 1});
+    RecordingPredictor const predictor(kSeedMz, isotopes);
+    ComponentGrid const grid = findComponents(input, seedEntry(), predictor, kSeedPosition, DeisotopingParameters());
+    EXPECT_EQ(grid, (ComponentGrid{{seedEntry()}})) << isotopes;
+    EXPECT_TRUE(predictor.calls.empty()) << isotopes;
+  }
+}
+
+TEST(ComponentGrid, AMassWithoutAveraginePatternGivesAPredictorWithoutIsotopesAndTheSeedAlone) {
+  // With buckets of 0.5 the bucket of m/z 0.1 is centred on mass 0.25, whose averagine rounds to
+  // no atom at all: no pattern, a predictor that places nothing, and a grid of the seed alone.
+  PatternParameters patternParams;
+  patternParams.patternMzStep = 0.5f;
+  patternParams.chargeRange = boost::icl::discrete_interval<int>(0, 0);  // nothing prebuilt
+  AveraginePatternSource2 source(patternParams);
+  auto const predictor = source.getPredictor(0.1, 1, 0.01);
+  EXPECT_EQ(predictor->numIsotopes(), 0);
+  EXPECT_TRUE(source.getPattern(0.1, 1, nullptr, false).masses.empty());
+  // The predictor still answers on the side the sign of k gives.
+  EXPECT_GT(predictor->predict(0.1, 1).lower, 0.1);
+  EXPECT_LT(predictor->predict(0.1, -1).upper, 0.1);
+
+  FixedInput input;
+  input.addPeak(0.1, 50.0f);
+  input.addPeak(1.1025, 5.0f);
+  ComponentData const seed{0, 0.1, 50.0f, 0};
+  DeisotopingParameters params;
+  ComponentGrid const grid = findComponents(input, seed, *predictor, kSeedPosition, params);
+  EXPECT_EQ(grid, (ComponentGrid{{seed}}));
+  EXPECT_TRUE(input.queries.empty());
+}
+
+TEST(ComponentGrid, GapRulesDependOnTheSubstanceClass) {
+  struct Case {
+    SubstanceClass::name substanceClass;
+    std::int32_t allowedGaps;
+    std::vector<int> present;  // isotope offsets above the seed with a cluster
+    std::string expected;      // filled positions
+    std::size_t queries;       // positions searched above the seed
+  };
+  std::vector<Case> const cases = {
+      // Other classes stop at the first empty position; it stays appended as an empty position.
+      {SubstanceClass::Peptides, 1, {1, 3, 4}, "0x1 1x1 ", 2},
+      {SubstanceClass::Glycans, 3, {2, 3}, "0x1 ", 1},
+      // Small molecules bridge one empty position ...
+      {SubstanceClass::SmallMolecules, 1, {1, 3, 4}, "0x1 1x1 3x1 4x1 ", 5},
+      // ... never two in a row ...
+      {SubstanceClass::SmallMolecules, 5, {1, 4}, "0x1 1x1 ", 3},
+      // ... and never a second one later in the same direction.
+      {SubstanceClass::SmallMolecules, 1, {1, 3, 5}, "0x1 1x1 3x1 ", 4},
+      {SubstanceClass::SmallMolecules, 2, {1, 3, 5}, "0x1 1x1 3x1 5x1 ", 5},
+      {SubstanceClass::SmallMolecules, 0, {2}, "0x1 ", 1},
+  };
+  for (Case const& c : cases) {
+    FixedInput input;
+    addOffsets(input, c.present);
+    RecordingPredictor const predictor(kSeedMz, 6);
+    DeisotopingParameters params;
+    params.substanceClass = c.substanceClass;
+    params.smallMoleculesAllowedGaps = c.allowedGaps;
+    ComponentGrid grid{{seedEntry()}};
+    findComponentsSingleDirection(input, grid, predictor, kSeedPosition, 6, params);
+    EXPECT_EQ(filled(grid), c.expected) << c.substanceClass << "/" << c.allowedGaps;
+    EXPECT_EQ(input.queries.size(), c.queries) << c.substanceClass << "/" << c.allowedGaps;
+    EXPECT_EQ(grid.size(), 1 + c.queries) << c.substanceClass << "/" << c.allowedGaps;
+  }
+}
+
+TEST(ComponentGrid, CandidatesAreOrderedByIntensityAndTheMostIntenseSetsTheNextReference) {
+  FixedInput input;
+  input.addPeak(kSeedMz, 1000.0f);
+  std::uint64_t const weak = input.addPeak(501.0, 10.0f);
+  std::uint64_t const strong = input.addPeak(501.05, 50.0f);
+  std::uint64_t const medium = input.addPeak(500.98, 20.0f);
+  input.addPeak(502.05, 5.0f);
+  RecordingPredictor const predictor(kSeedMz, 4);
+  DeisotopingParameters params;
+  ComponentGrid grid{{seedEntry()}};
+  findComponentsSingleDirection(input, grid, predictor, kSeedPosition, 4, params);
+
+  ASSERT_EQ(grid.size(), 4u);  // position 3 searched and empty
+  EXPECT_EQ(grid[1], (std::vector<ComponentData>{{1, 501.05, 50.0f, strong}, {1, 500.98, 20.0f, medium},
+                                                 {1, 501.0, 10.0f, weak}}));
+  ASSERT_EQ(predictor.calls.size(), 3u);
+  EXPECT_EQ(predictor.calls[0], std::make_pair(kSeedMz, 1));
+  EXPECT_EQ(predictor.calls[1], std::make_pair(501.05, 2));  // from the strongest candidate
+  EXPECT_EQ(predictor.calls[2], std::make_pair(502.05, 3));
+  EXPECT_EQ(grid[2].size(), 1u);
+  EXPECT_TRUE(grid[3].empty());
+}
+
+TEST(ComponentGrid, AfterABridgedGapTheReferenceStaysAtTheLastIsotopeFound) {
+  FixedInput input;
+    addOffsets(input, {-1, -3});
+  RecordingPredictor const predictor(kSeedMz, 5);
+  DeisotopingParameters params;
+  params.substanceClass = SubstanceClass::SmallMolecules;
+  params.smallMoleculesAllowedGaps = 1;
+  ComponentGrid grid;
+  findComponentsSingleDirection(input, grid, predictor, kSeedPosition, -5, params);
+  ASSERT_EQ(predictor.calls.size(), 4u);
+  EXPECT_EQ(predictor.calls[1], std::make_pair(499.0, -2));
+  EXPECT_EQ(predictor.calls[2], std::make_pair(499.0, -3));  // the gap does not move the reference
+  EXPECT_EQ(filled(grid), "-1x1 -3x1 ");
+}
+
+TEST(ComponentGrid, FindsTheIsotopesOfAnLcmsInputWithTheAveraginePredictor) {
+  // A doubly charged feature at m/z 500 with its first two isotopes, and an unrelated cluster
+  // between them.
+  using test::lcmsTrace;
+  std::vector<std::vector<test::LcmsPeak>> traces = {
+      lcmsTrace({10, 80, 100, 80, 10}, 500.0), lcmsTrace({8, 60, 70, 60, 8}, 500.5014),
+      lcmsTrace({4, 25, 30, 25, 4}, 501.0029), lcmsTrace({4, 25, 300, 25, 4}, 500.75)};
+  auto const table = test::lcmsTable(traces);
+  ClusterProcessingParams processing;
+  processing.timsRasterClusters = false;
+  processing.stringSplit.minClusterSize = 1000;  // no splitting
+  InputData<Cluster3D> input(&table, nullptr, processing, nullptr);
+  input.buildBoxTree(nullptr);
+
+  PatternParameters patternParams;
+  patternParams.chargeRange = boost::icl::discrete_interval<int>(0, 0);
+  AveraginePatternSource2 source(patternParams);
+  auto const predictor = source.getPredictor(500.0, 2, 0.01);
+  ASSERT_GE(predictor->numIsotopes(), 4);
+  DeisotopingParameters params;
+  params.maxIsotopes = 3;
+  ComponentGrid const grid =
+      findComponents(input, {0, 500.0, 100.0f, 0}, *predictor, Point2D{2.0f, std::nullopt}, params);
+  auto const h = static_cast<std::size_t>(predictor->numIsotopes());
+  ASSERT_EQ(grid.size(), 2 * h - 1);
+  EXPECT_TRUE(grid[h - 2].empty());
+  ASSERT_EQ(grid[h].size(), 1u);
+  EXPECT_EQ(grid[h].front().id, 1u);
+  EXPECT_DOUBLE_EQ(grid[h].front().mz, 500.5014);
+  ASSERT_EQ(grid[h + 1].size(), 1u);
+  EXPECT_EQ(grid[h + 1].front().id, 2u);
+  EXPECT_FLOAT_EQ(grid[h + 1].front().intensity, 30.0f);
+}
+
+TEST(ComponentGrid, HelpersFlattenMarkAndPrintTheGrid) {
+  ComponentGrid grid{{{-1, 499.0, 30.0f, 4}},
+                     {{0, 500.0, 100.0f, 7}, {0, 500.01, 2.5f, 9}},
+                     {{1, 501.0, 50.0f, 8}, {1, 501.02, 5.0f, 7}}};
+  auto const flat = flattenComponents(grid);
+  ASSERT_EQ(flat.size(), 5u);
+  EXPECT_EQ(flat[2].id, 9u);
+  auto const isotopes = componentsToIsotopes(grid);
+  ASSERT_EQ(isotopes.size(), 5u);
+  std::vector<bool> seeds;
+  for (auto const& i : isotopes) seeds.push_back(i.isSeed);
+  // Marked by position, not by cluster: cluster 7 at position 1 is no seed.
+  EXPECT_EQ(seeds, (std::vector<bool>{false, true, true, false, false}));
+  EXPECT_EQ(isotopes[4], SimpleIsotope(7, false, 5.0f));
+
+  grid.emplace_back();
+  grid.emplace_back();
+  std::ostringstream os;
+  printGrid(os, grid);
+  EXPECT_EQ(os.str(),
+            ">>>>>>>>> intensities grid:\n"
+            "0: 30\n"
+            "1: 100,  2.5\n"
+            "2: 50,  5 <- seed\n"
+            "3: \n"
+            "4: \n");
+
+  fillComponents(grid, 3);
+  EXPECT_EQ(grid.size(), 5u);  // never shrinks
+  fillComponents(grid, 7);
+  EXPECT_EQ(grid.size(), 7u);
+  EXPECT_TRUE(grid[6].empty());
+}
+
+TEST(ComponentGrid, CorrelatesFailsUntilTheFlagIsSet) {
+  ComponentData c{1, 501.0, 5.0f, 3};
+  EXPECT_EQ(test::messageOf<std::logic_error>([&] { (void)c.correlates(); }),
+            "ComponentData::correlates: attribute not set");
+  c.correlatesFlag = false;
+  EXPECT_FALSE(c.correlates());
+}
+
+}  // namespace
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015
