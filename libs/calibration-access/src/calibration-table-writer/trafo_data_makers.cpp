@@ -1,12 +1,12 @@
 #include <calibration-table-writer/trafo_data_makers.hpp>
 
-#include "calibration_core_stand_ins.hpp"
-
 #include <calibration-core/interfaces/constants/functional_ftms.hpp>
 #include <calibration-core/interfaces/constants/functional_halvery.hpp>
 #include <calibration-core/interfaces/constants/physical_ftms.hpp>
 #include <calibration-core/interfaces/constants/physical_halvery.hpp>
 #include <calibration-core/interfaces/constants/physical_tof.hpp>
+#include <calibration-core/transformation/temperature_compensation.hpp>
+#include <calibration-core/utilities/i_calibration_utilities.hpp>
 #include <tims-calibration/Transformators.hpp>
 
 #include <qarn/diag/throw.hpp>
@@ -28,6 +28,15 @@ std::string withNumber(char const* format, int number) {
 
 void appendDouble(TrafoData& record, double value) { record.values.emplace_back(value); }
 void appendInteger(TrafoData& record, std::int64_t value) { record.values.emplace_back(value); }
+
+/// The HPC decorator of the transformation's chain, null when it has none. The transformation is
+/// only borrowed: the pointer handed to the utilities owns nothing.
+ICalibrationTransformatorHPC const* findHpcDecorator(ICalibrationTransformator const& transformator) {
+  static ICalibrationUtilitiesPtr const utilities = createCalibrationUtilities();
+  ICalibrationTransformatorPtr const borrowed(ICalibrationTransformatorPtr(),
+                                              const_cast<ICalibrationTransformator*>(&transformator));
+  return utilities->GetHPCCorrectionDecorator(borrowed).get();
+}
 
 /// Pads with 0.0 to two entries.
 void appendTwo(TrafoData& record, std::vector<double> const& values) {
@@ -72,7 +81,7 @@ TrafoData makeMzTrafoData(ICalibrationTransformator const& transformator, bool i
 
 void makeMzTrafoDataTof(ICalibrationTransformator const& transformator, bool isReference, bool withDigitizerColumns,
                         TrafoData& record, std::optional<DigitizerConstants>& constants) {
-  ICalibrationTransformatorHPC const* const hpc = detail::findHpcDecorator(transformator);
+  ICalibrationTransformatorHPC const* const hpc = findHpcDecorator(transformator);
   ICalibrationTransformator const& inner = hpc != nullptr ? hpc->GetInternalTransformator() : transformator;
 
   auto const physical = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(inner.GetPhysicalConstants());
@@ -84,16 +93,16 @@ void makeMzTrafoDataTof(ICalibrationTransformator const& transformator, bool isR
     appendDouble(record, constants->delay);
   }
   if (withDigitizerColumns || isReference) {
-    detail::TemperatureCompensationLists lists;
-    if (auto found = detail::temperatureCompensationOf(inner)) lists = std::move(*found);
-    if (lists.temperatures.size() > 2) {
+    TemperatureCompensationInfo info;
+    if (auto found = getTemperatureCompensationInfo(inner)) info = std::move(*found);
+    if (info.temperatures.size() > 2) {
       QARN_THROW(std::runtime_error("Temperature-compensated trafo can't have more than two temperatures."));
     }
-    if (isReference && lists.temperatures.size() != lists.correctionFactors.size()) {
+    if (isReference && info.temperatures.size() != info.correctionFactors.size()) {
       QARN_THROW(std::runtime_error("Reference trafo must have as many coeffs as temperatures."));
     }
-    appendTwo(record, lists.temperatures);
-    appendTwo(record, lists.correctionFactors);
+    appendTwo(record, info.temperatures);
+    appendTwo(record, info.correctionFactors);
   }
 
   int const strategy = inner.GetStrategyID();
