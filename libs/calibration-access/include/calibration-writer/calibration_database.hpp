@@ -1,5 +1,7 @@
 #pragma once
 
+#include <data-format-utilities/talvek_iso8601.hpp>
+
 #include <boost/filesystem/path.hpp>
 
 #include <string>
@@ -26,7 +28,7 @@ std::string getCalibrationFile(boost::filesystem::path const& directory);
 
 /// The current local time as "YYYY-MM-DDThh:mm:ss.fff+hh:mm" (the letter T, milliseconds and the
 /// local UTC offset, "+00:00" for UTC): the form of CalibrationState.DateTime and of the
-/// CalibrationDateTime information entry.
-std::string getCurrentTimeTalvekIso8601();
+/// CalibrationDateTime information entry. The frame store's time-stamp form, shared with it.
+using qarn::io::tims::getCurrentTimeTalvekIso8601;
 
 }  // namespace qarn::io::calibration
