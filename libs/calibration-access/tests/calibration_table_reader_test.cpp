@@ -1,6 +1,6 @@
 // Coefficient tables read back: the column count, the row query, and every model's row reader,
 // against rows of the table writer and hand-made rows.
-#include "writer_test_support.hpp"
+#include "reader_test_support.hpp"
 
 #include "calibration-writer/calibration_schema.hpp"
 
@@ -22,9 +22,6 @@
 namespace calibration_reader_test {
 namespace {
 
-using namespace qarn::io::calibration;
-using calibration_writer_test::failure;
-using calibration_writer_test::MzTrafo;
 
 /// An in-memory calibration database with the format's tables (C0 only).
 class TableReaderTest : public ::testing::Test {
@@ -113,20 +110,6 @@ TEST_F(TableReaderTest, RowsOfOtherStatesAndAbsentIdsAreNotFound) {
   EXPECT_TRUE(CalibrationTableReader(db, "Plain", 0, "", std::nullopt).getCalibratorCoefficients(8, fetched));
 }
 
-/// m/z values of a transformation at a spread of fractional indices.
-std::vector<double> massesOf(qarn::calibration::ICalibrationTransformator const& t) {
-  std::vector<double> masses;
-  for (double index : {10.5, 200.0, 777.25, 1000.0, 20000.0, 150000.0}) masses.push_back(t.DIndexToMass(index));
-  return masses;
-}
-
-/// The bit patterns, so that equal NaNs compare equal.
-std::vector<std::uint64_t> bitsOf(std::vector<double> const& values) {
-  std::vector<std::uint64_t> bits;
-  for (double v : values) bits.push_back(std::bit_cast<std::uint64_t>(v));
-  return bits;
-}
-
 TEST_F(TableReaderTest, EveryModelWrittenAsAFrameRowReadsBackEqual) {
   using namespace qarn::calibration;
   using calibration_writer_test::hpc;
@@ -138,24 +121,6 @@ TEST_F(TableReaderTest, EveryModelWrittenAsAFrameRowReadsBackEqual) {
   auto trap3 = [](CppSQLite3Query const& q, int c, double, double) { return getMzTrafoHalvery(q, c); };
   auto f04 = [](CppSQLite3Query const& q, int c, double, double) { return getMzTrafoFtms04(q, c); };
   auto f15 = [](CppSQLite3Query const& q, int c, double, double) { return getMzTrafoFtms1356(q, c); };
-  // The models the factories choose for the constants, as a reader must rebuild them.
-  auto tof = [](double c0, double c1, double c2) -> MzTrafo { return createTransformatorTof(2000.0, 0.25, c0, c1, c2); };
-  auto tof2 = [](double c0, double c1, double c2, double c3, double dm) -> MzTrafo {
-    return createTransformatorTof2(createCalibrationConstantsFunctionalTOF2(c0, c1, c2, c3, dm),
-                                   createCalibrationConstantsPhysicalTOF(2000.0, 0.25));
-  };
-  auto trap = [](double c0, double c1, double c2, double begin, double perRawMass) -> MzTrafo {
-    return createTransformatorTrap(createCalibrationConstantsFunctionalHalvery(c0, c1, c2),
-                                   createCalibrationConstantsPhysicalHalvery(begin, perRawMass));
-  };
-  auto ftms04 = [](double beta, double high, int mode, int raw, double low, double width, int size) -> MzTrafo {
-    return createTransformatorIcr(createCalibrationConstantsFunctionalFTMS04(beta, high, mode, raw),
-                                  createCalibrationConstantsPhysicalFTMS(low, width, size));
-  };
-  auto ftms15 = [](double alpha, double beta, double high, int mode, int raw, double low, double width, int size) -> MzTrafo {
-    return createTransformatorIcr(createCalibrationConstantsFunctionalFTMS1356(alpha, beta, high, mode, raw),
-                                  createCalibrationConstantsPhysicalFTMS(low, width, size));
-  };
   std::vector<Case> const cases = {
       {"tof1 linear", tof(100.0, 31000.0, 0.0), &getMzTrafoTof},
       {"tof1 quadratic", tof(100.0, 31000.0, 2e-5), &getMzTrafoTof},

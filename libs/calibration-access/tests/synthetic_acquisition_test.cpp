@@ -1,8 +1,11 @@
 // The calibration database of the acquisition generator, written by an encoder of its own: the
-// same tables and columns as the writer's, and a file the writer appends to.
+// same tables and columns as the writer's, a file the writer appends to, and states the reader
+// reads.
+#include "reader_test_support.hpp"
 #include "writer_test_support.hpp"
 
 #include <tdfsynth/generator.hpp>
+#include <tdfsynth/synthesizer.hpp>
 
 namespace calibration_writer_test {
 namespace {
@@ -78,3 +81,74 @@ TEST_F(SyntheticAcquisitionTest, TheWriterAppendsAStateToTheGeneratorsFile) {
 
 }  // namespace
 }  // namespace calibration_writer_test
+
+// The generator's states read back: every frame's m/z and 1/K0 as the generator's own
+// calibration model gives them, and each incomplete state failing where it lacks rows.
+namespace calibration_reader_test {
+namespace {
+
+TEST(GeneratedStatesReadBack, MzAndMobilityOfEveryFrameFollowTheGeneratorsCalibrations) {
+  qarn::test_support::TempDir dir{"qarn-reader-synth"};
+  // Positive first-generation and negative second-generation time of flight.
+  for (std::string const polarity : {"+", "-"}) {
+    SCOPED_TRACE(polarity);
+    bool const negative = polarity == "-";
+    tdfsynth::Options options;
+    options.calibrationDatabase = true;
+    options.frames = 6;
+    options.features = 2;
+    options.threads = 1;
+    options.polarity = polarity;
+    options.mzModel = negative ? tdfsynth::MzModel::Tof2 : tdfsynth::MzModel::Tof1;
+    std::string const acquisition = (dir.path() / (negative ? "neg.d" : "pos.d")).string();
+    tdfsynth::Truth const truth = tdfsynth::generate(options, acquisition).truth;
+    tdfsynth::Synthesizer const plan(options);
+    ASSERT_EQ(truth.calibrationStates.size(), 5U);
+    std::uint32_t const frames = options.frames;
+
+    for (std::size_t s = 0; s < truth.calibrationStates.size(); ++s) {
+      tdfsynth::CalibrationStateTruth const& state = truth.calibrationStates[s];
+      SCOPED_TRACE(state.key);
+      auto const reader =
+          CalibrationReaderSqlite::getCalibrationReaderSqlite(acquisition, CalibrationStateSelector::useByUUID(state.key));
+      ASSERT_NE(reader, nullptr);
+      EXPECT_EQ(reader->hasFrameMzTrafos(), state.hasFrameCalibrators);
+      tdfsynth::TofCalibration const mz = plan.trueMzCalibration().scaled(state.mzShiftPpm * 1e-6);
+      tdfsynth::MobilityCalibration const mobility = plan.trueMobilityCalibration().scaled(state.mobilityShiftPercent / 100.0);
+      for (tdfsynth::FrameTruth const& frame : truth.frames) {
+        SCOPED_TRACE(frame.id);
+        bool const unmapped = s == 2 && frame.id == frames;  // the generator leaves it out of state 3
+        std::string const mzError = failure([&] {
+          auto const t = reader->getMzTrafo(frame.id, negative, frame.t1, frame.t2, false);
+          for (double index : {5000.0, 60000.5, 150000.0}) {
+            double const expected = mz.indexToMass(index, frame.temperatureFactor);
+            EXPECT_NEAR(t->DIndexToMass(index), expected, expected * 1e-10) << index;
+          }
+        });
+        if (s == 4) {
+          EXPECT_EQ(mzError, std::string("runtime: no reference calibration available for ") +
+                                 (negative ? "negative" : "positive") + " polarity");
+        } else if (unmapped) {
+          EXPECT_EQ(mzError, "runtime: No m/z trafo for id [" + std::to_string(frame.id) + "] available");
+        } else {
+          EXPECT_EQ(mzError, "<none>");
+        }
+        std::string const mobilityError = failure([&] {
+          auto const t = reader->getMobTrafo(frame.id);
+          for (double scan : {0.0, 100.5, 400.0}) {
+            EXPECT_NEAR(t->scanNumberToOneOverK0(scan), mobility.scanToOneOverK0(scan), 1e-12) << scan;
+          }
+        });
+        if (s == 3 || unmapped) {
+          EXPECT_EQ(mobilityError, "runtime: Missing TimsCalibrator mapping for Frame [" + std::to_string(frame.id) + "]");
+        } else {
+          EXPECT_EQ(mobilityError, "<none>");
+        }
+      }
+      EXPECT_EQ(reader->getCalibrationInfoString(negative, "CalibrationUser"), s == 4 ? std::nullopt : std::optional<std::string>("tdf-synth"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace calibration_reader_test

@@ -36,4 +36,15 @@ std::vector<unsigned char> encodeTextList(std::vector<std::string> const& texts)
   return bytes;
 }
 
+std::vector<double> decodeDoubleBlob(unsigned char const* data, std::size_t length) {
+  if (length % 8 != 0) QARN_THROW(std::runtime_error("Blob length not a multiple of double-type size."));
+  std::vector<double> values(length / 8);
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | data[8 * k + static_cast<std::size_t>(i)];
+    values[k] = std::bit_cast<double>(bits);
+  }
+  return values;
+}
+
 }  // namespace qarn::io::calibration
