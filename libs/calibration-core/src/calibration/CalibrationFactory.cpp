@@ -5,6 +5,9 @@
 #include "calibration/CalibrationDataHalvery.hpp"
 #include "calibration/CalibrationDataTOF.hpp"
 #include "calibration/CalibrationMode.hpp"
+#include "calibration/CalibratorHPC.hpp"
+#include "calibration/CalibratorHalvery.hpp"
+#include "calibration/CalibratorLinear.hpp"
 #include "calibration/CalibratorTOF.hpp"
 #include "calibration/CalibratorTOF2.hpp"
 
@@ -21,6 +24,12 @@ using namespace Calibration;
 ICalibratorPtr createCalibratorTOF() { return boost::make_shared<CalibratorTOF>(); }
 
 ICalibratorPtr createCalibratorTOF2() { return boost::make_shared<CalibratorTOF2>(); }
+
+ICalibratorPtr createCalibratorLinear() { return boost::make_shared<CalibratorLinear>(); }
+
+ICalibratorPtr createCalibratorHalvery() { return boost::make_shared<CalibratorHalvery>(); }
+
+ICalibratorPtr createCalibratorHPC() { return boost::make_shared<CalibratorHPC>(); }
 
 ICalibratorPtr createCalibrator(ICalibrationTransformator const& transformation) {
   switch (transformation.GetStrategyID()) {

@@ -16,6 +16,13 @@ namespace qarn::calibration {
 ICalibratorPtr createCalibratorTOF();
 /// The second-generation time-of-flight calibrator (fits TOF2 constants).
 ICalibratorPtr createCalibratorTOF2();
+/// The linear calibrator (m = c0 + c1 raw; modes 2 and 3, linear physical constants).
+ICalibratorPtr createCalibratorLinear();
+/// The ion-trap calibrator (modes 3 and 7, ion-trap physical constants).
+ICalibratorPtr createCalibratorHalvery();
+/// The HPC calibrator: a TOF1 fit with a high-precision correction polynomial, on HPC data records
+/// (any mode; the record's polynomial order chooses the order of the correction).
+ICalibratorPtr createCalibratorHPC();
 /// The calibrator that can recalibrate the transformation, chosen by its strategy id: 1 the TOF1
 /// calibrator, 12 the TOF2 calibrator. Any other strategy (the temperature-compensated 9 and 13
 /// too) throws std::invalid_argument "Not implemented yet. Contact MAVO office.".
