@@ -266,14 +266,14 @@ TEST(DataHolder, RequiredBooleanMetadataThroughABoundKey) {
   EXPECT_TRUE(holder.getGlobalMetadatumRequired<bool>("HasLineSpectra"));
   EXPECT_FALSE(holder.getGlobalMetadatumRequired<bool>("HasProfileSpectra"));
   EXPECT_TRUE(holder.getGlobalMetadatumRequired<bool>("It's"));
-  const std::string q = "SELECT Value FROM GlobalMetadata WHERE Key=";
+  const std::string q = "SELECT Value FROM GlobalMetadata WHERE Key=? [bound: ";
   const std::string db = holder.getDatabasePath();
   auto get = [&](const char* key) { return [&holder, key] { holder.getGlobalMetadatumRequired<bool>(key); }; };
-  EXPECT_EQ(expectThrow<std::runtime_error>(get("Bad"), "Query result has wrong type: " + q + "'Bad'"), db);
-  EXPECT_EQ(expectThrow<std::runtime_error>(get("Word"), "Query result has wrong type: " + q + "'Word'"), db);
-  EXPECT_EQ(expectThrow<std::runtime_error>(get("Null"), "Query result unexpectedly NULL: " + q + "'Null'"), db);
+  EXPECT_EQ(expectThrow<std::runtime_error>(get("Bad"), "Query result has wrong type: " + q + "'Bad']"), db);
+  EXPECT_EQ(expectThrow<std::runtime_error>(get("Word"), "Query result has wrong type: " + q + "'Word']"), db);
+  EXPECT_EQ(expectThrow<std::runtime_error>(get("Null"), "Query result unexpectedly NULL: " + q + "'Null']"), db);
   EXPECT_EQ(expectThrow<std::runtime_error>(get("HasLineSpectraPeakWidth"),
-                                            "Query result unexpectedly empty: " + q + "'HasLineSpectraPeakWidth'"),
+                                            "Query result unexpectedly empty: " + q + "'HasLineSpectraPeakWidth']"),
             db);
 }
 

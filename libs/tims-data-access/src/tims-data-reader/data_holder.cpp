@@ -2,9 +2,8 @@
 
 #include <tims-data-reader/file_path_info.hpp>
 
-#include "checked_metadata_query.hpp"
-
 #include <qarn/diag/throw.hpp>
+#include <sqlite/cppsqlite_tools.hpp>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -38,8 +37,8 @@ DataHolder::DataHolder(const fs::path& analysisDirectory, bool isTdf)
   withFilePath(databasePath_, [&] {
     db_->open(databasePath_, CppSQLite3DB::OpenMode::ReadOnly);
     db_->execDML("PRAGMA busy_timeout=15000");
-    schemaMajor_ = detail::checkedGlobalMetadatum<int>(*db_, "SchemaVersionMajor");
-    schemaMinor_ = detail::checkedGlobalMetadatum<int>(*db_, "SchemaVersionMinor");
+    schemaMajor_ = cppsqlite::simpleCheckedQuery<int>(*db_, "SELECT Value FROM GlobalMetadata WHERE Key='SchemaVersionMajor'");
+    schemaMinor_ = cppsqlite::simpleCheckedQuery<int>(*db_, "SELECT Value FROM GlobalMetadata WHERE Key='SchemaVersionMinor'");
     if (schemaMajor_ > 3) {
       QARN_THROW(std::runtime_error("TDF schema version " + std::to_string(schemaMajor_) + "." +
                                     std::to_string(schemaMinor_) + " not supported."));
@@ -52,7 +51,9 @@ DataHolder::DataHolder(const fs::path& analysisDirectory, bool isTdf)
 
 template <class T>
 T DataHolder::getGlobalMetadatumRequired(const std::string& key) const {
-  return withFilePath(databasePath_, [&] { return detail::checkedGlobalMetadatum<T>(*db_, key); });
+  return withFilePath(databasePath_, [&] {
+    return cppsqlite::simpleCheckedQuery<T>(*db_, "SELECT Value FROM GlobalMetadata WHERE Key=?", {key});
+  });
 }
 
 template bool DataHolder::getGlobalMetadatumRequired<bool>(const std::string&) const;
