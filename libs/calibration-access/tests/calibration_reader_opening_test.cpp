@@ -130,6 +130,29 @@ TEST_F(OpeningTest, NoMatchingStateAndFilesThatAreNoCalibrationDatabase) {
   EXPECT_THAT(openingFailure(other, CalibrationStateSelector::useByUUID(key)), HasSubstr("no such table: GlobalMetadata"));
 }
 
+// Callers fall back quietly when nothing matches but report a file they cannot use: only a
+// missing state is CalibrationStateNotFoundError.
+TEST_F(OpeningTest, OnlyAMissingStateIsStateNotFound) {
+  std::string const key = writeOneState();
+  EXPECT_THROW(CalibrationReaderSqlite(directory, CalibrationStateSelector::useByUUID("nope")), CalibrationStateNotFoundError);
+  EXPECT_THROW(CalibrationReaderSqlite(directory, CalibrationStateSelector::useFirst()), CalibrationStateNotFoundError);
+  auto const notFound = [&](CalibrationStateSelector const& selector) {
+    try {
+      CalibrationReaderSqlite reader(directory, selector);
+    } catch (CalibrationStateNotFoundError const&) {
+      return true;
+    } catch (std::exception const&) {
+    }
+    return false;
+  };
+  sql("UPDATE GlobalMetadata SET Value = '2' WHERE Key = 'SchemaVersionMajor'");
+  EXPECT_FALSE(notFound(CalibrationStateSelector::useByUUID(key)));
+  sql("UPDATE GlobalMetadata SET Value = 'OTHER' WHERE Key = 'SchemaType'");
+  EXPECT_FALSE(notFound(CalibrationStateSelector::useByUUID("nope")));
+  qarn::test_support::writeFile(file, "this is not an SQLite database, it only has the name");
+  EXPECT_FALSE(notFound(CalibrationStateSelector::useByUUID("nope")));
+}
+
 TEST_F(OpeningTest, DebugLineNamesTheStateAndTheQuotedDirectory) {
   std::string const odd = directory + "/a\"b&c.d";
   boost::filesystem::create_directory(odd);

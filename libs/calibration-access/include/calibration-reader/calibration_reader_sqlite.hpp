@@ -12,12 +12,22 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace qarn::io::calibration {
 
 class CalibrationReaderSqliteImpl;
+
+/// Opening a calibration reader found a usable calibration database without the state that the
+/// selector asks for (the selector did not resolve, or the key it gave has no state). Every other
+/// opening failure (no file, no calibration database, an unsupported schema, SQLite errors) is
+/// another error, so that callers can tell "nothing matches" from "cannot be read".
+class CalibrationStateNotFoundError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 /// The m/z model code of a coefficient row unchanged when it is one of 1 (time of flight), 2 (time
 /// of flight with HPC correction), 3 (ion trap), 4 (FTMS04) and 5 (FTMS1356); any other throws
@@ -49,7 +59,8 @@ public:
   /// Errors, each with its own text: "Specified analysis directory does not exist", "Specified
   /// path is not a directory" (logged at ERROR); "<file> doesn't exist" (INFO); "Schema type
   /// '<type>' not supported" (ERROR); "No matching calibration state found, reason <message of
-  /// getUUID>" (INFO); "Requested calibration state <key> does not exist" (INFO); "calibration
+  /// getUUID>" (INFO) and "Requested calibration state <key> does not exist" (INFO), both
+  /// CalibrationStateNotFoundError; "calibration
   /// schema version <major>.<minor> not supported." (a major version above 1); SQLite errors (a
   /// file that is no database, a missing table or identification row).
   CalibrationReaderSqlite(boost::filesystem::path const& directory, CalibrationStateSelector const& selector);

@@ -34,8 +34,9 @@ namespace {
 constexpr char const* loggerName = "io.calibration.CalibrationReaderSqliteImpl";
 
 /// The opening errors that carry no stack trace, with the path attached.
+template <class E = std::runtime_error>
 [[noreturn]] void throwPlain(std::string const& message, std::string const& path) {
-  throw boost::enable_error_info(std::runtime_error(message)) << boost::errinfo_file_name(path);
+  throw boost::enable_error_info(E(message)) << boost::errinfo_file_name(path);
 }
 
 /// The m/z model code of column 1; unknown codes (also those beyond the int range) are corrupt data.
@@ -101,14 +102,14 @@ CalibrationReaderSqliteImpl::CalibrationReaderSqliteImpl(boost::filesystem::path
   } catch (std::exception const& e) {
     std::string const message = std::string("No matching calibration state found, reason ") + e.what();
     LoggerStream(logger_, Level::INFO) << message << " in " << file_;
-    throwPlain(message, file_);
+    throwPlain<CalibrationStateNotFoundError>(message, file_);
   }
 
   if (qarn::cppsqlite::simpleCheckedQuery<long long>(*db_, "SELECT count(*) FROM CalibrationState WHERE Key=?",
                                                      {stateKey_}) == 0) {
     std::string const message = "Requested calibration state " + stateKey_ + " does not exist";
     LoggerStream(logger_, Level::INFO) << message << " in " << file_;
-    throwPlain(message, file_);
+    throwPlain<CalibrationStateNotFoundError>(message, file_);
   }
   if (logger_.isEnabled(Level::DEBUG)) {
     // The path is quoted, a double quote or ampersand inside it preceded by an ampersand.
