@@ -18,13 +18,17 @@ root="$(pwd)"
 build="$root/build/fuzz"
 manifest="$build/fuzz-targets.tsv"
 
+# The manifest is written when the preset is configured, so listing needs no build.
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
-
 if [ ! -f "$manifest" ]; then
   echo "fuzz: no manifest $manifest" >&2
   exit 1
 fi
+if [ "${1:-}" = "--list" ]; then
+  cut -f1 "$manifest"
+  exit 0
+fi
+cmake --build --preset fuzz -j "$(nproc)"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -57,11 +61,6 @@ run_target() {
   echo "fuzz: $name $*"
   "$exe" -artifact_prefix="$build/artifacts/$name-" -print_final_stats=1 "$@" "$corpus" "$build/seeds/$name"
 }
-
-if [ "${1:-}" = "--list" ]; then
-  cut -f1 "$manifest"
-  exit 0
-fi
 
 if [ $# -ge 1 ]; then
   target="$1"

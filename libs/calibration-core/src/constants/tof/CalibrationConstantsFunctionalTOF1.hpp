@@ -21,6 +21,7 @@ public:
   CalibrationConstantsFunctionalTOF1(double c0, double c1, double c2);
   CalibrationConstantsFunctionalTOF1(double c0, double c1, double c2, int calibMode);
   CalibrationConstantsFunctionalTOF1(CalibrationConstantsFunctionalTOF1 const&) = default;
+  CalibrationConstantsFunctionalTOF1& operator=(CalibrationConstantsFunctionalTOF1 const&) = default;
 
   std::unique_ptr<ICloneable> Clone() const override;
 
