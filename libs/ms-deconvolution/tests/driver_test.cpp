@@ -91,6 +91,30 @@ TEST(MsDeconvolutionDriver, TheAbsoluteFilterDropsPeaksAtItAndKeepsTheInputRowNu
   for (auto const& peak : result.getCompounds()[0].getComponents()[0].getPeaks()) EXPECT_FALSE(std::isnan(peak.get<NeutralMass>()));
 }
 
+TEST(MsDeconvolutionDriver, ASpectrumWithDuplicatedMzDeconvolutesWithoutError) {
+  // Two charge-2 envelopes; the monoisotopic peak of the first and the second isotope of the
+  // second appear twice with exactly the same m/z, as merged or summed spectra can give them.
+  double const a = 700.0;
+  double const b = 910.0;
+  double const step = compoundIsotopeSpacing / 2.0;
+  MsDeconvolutionInputPeaklist const input = peaklistOf({{a, 1000.0f},
+                                                         {a, 950.0f},
+                                                         {a + step, 800.0f},
+                                                         {a + 2 * step, 300.0f},
+                                                         {b, 600.0f},
+                                                         {b + step, 700.0f},
+                                                         {b + step, 650.0f},
+                                                         {b + 2 * step, 250.0f}});
+  MsDeconvolutionCompoundList result;
+  EXPECT_NO_THROW(Body().process(input, coreParameters(), result));
+  EXPECT_EQ(result.peaks.size(), input.size());
+  ASSERT_FALSE(result.getCompounds().empty());
+  std::size_t assigned = 0;
+  for (auto const& compound : result.getCompounds())
+    for (auto const& component : compound.getComponents()) assigned += component.getPeaks().size();
+  EXPECT_GE(assigned, 6u);
+}
+
 TEST(MsDeconvolutionDriver, NothingAboveTheFilterLeavesTheListAsItWas) {
   MsDeconvolutionCompoundList result;
   std::string const log = capturedLog(
