@@ -10,7 +10,7 @@ function(_qarn_add_component_tests name)
       if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src)
         target_include_directories(${name}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
       endif()
-      target_link_libraries(${name}-tests PRIVATE ${name} ${ARG_TEST_DEPS} qarn-testing GTest::gtest GTest::gmock GTest::gtest_main)
+      target_link_libraries(${name}-tests PRIVATE ${name} ${ARG_TEST_DEPS} qarn-testing qarn-test-logging GTest::gtest GTest::gmock GTest::gtest_main)
       gtest_discover_tests(${name}-tests
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <functional>
-#include <string>
+#include <qarn/test_support/log_capture.hpp>
 
 namespace data_format_test {
 
-/// Runs `f` and returns the log lines it wrote. The test program logs every level to standard
-/// output (configured before the first test), lines as "... [LEVEL] logger: message".
-std::string capturedLog(const std::function<void()>& f);
+using qarn::test_support::capturedLog;
 
 }  // namespace data_format_test
