@@ -1,0 +1,216 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace qarn::algorithm::detail {
+
+/// One peak of a raw frame: TOF index, intensity and the 0-based scan it lies in.
+struct EventXYM {
+  using x_type = std::int32_t;
+  using m_type = std::uint64_t;
+  x_type x = 0;
+  std::int32_t y = 0;
+  m_type m = 0;
+  bool operator==(EventXYM const&) const = default;
+};
+
+/// EventXYM with the sequence number of its frame inside the denoiser.
+struct EventXYMF {
+  using x_type = std::int32_t;
+  using m_type = std::uint64_t;
+  using f_type = std::uint64_t;
+  x_type x = 0;
+  std::int32_t y = 0;
+  m_type m = 0;
+  f_type f = 0;
+  bool operator==(EventXYMF const&) const = default;
+};
+
+/// Sorts events by ascending TOF index (scan as second key, which only fixes the order of equal
+/// indices; nothing relies on it).
+template <class Event>
+void sortEventsMZ(std::vector<Event>& events) {
+  std::sort(events.begin(), events.end(), [](Event const& a, Event const& b) { return a.x < b.x || (a.x == b.x && a.m < b.m); });
+}
+
+namespace tims_events_internal {
+template <class Frame, class Event, class MakeEvent>
+void collect(Frame const& frame, std::vector<Event>& out, MakeEvent make) {
+  out.clear();
+  for (std::size_t s = 0; s < frame.numScans(); ++s) {
+    auto const [xs, ys] = frame.getScan(s);
+    for (std::size_t i = 0; i < xs.size(); ++i) out.push_back(make(xs[i], ys[i], s));
+  }
+}
+
+/// Merges the sorted `fresh` into the sorted `events` in one pass, existing events first on equal
+/// index; `scratch` is the reused output buffer.
+template <class Event>
+void mergeSorted(std::vector<Event>& events, std::vector<Event>& fresh, std::vector<Event>& scratch) {
+  if (fresh.empty()) return;
+  if (events.empty()) {
+    events.swap(fresh);
+    fresh.clear();
+    return;
+  }
+  scratch.clear();
+  scratch.reserve(events.size() + fresh.size());
+  std::merge(events.begin(), events.end(), fresh.begin(), fresh.end(), std::back_inserter(scratch),
+             [](Event const& a, Event const& b) { return a.x < b.x; });
+  events.swap(scratch);
+  fresh.clear();
+}
+}  // namespace tims_events_internal
+
+/// Adds one event per peak of `frame` (scan index as `m`) to the sorted list `events`.
+/// `fresh` and `scratch` are working buffers kept by the caller so that repeated calls reuse them.
+template <class Frame>
+void extractEvents(Frame const& frame, std::vector<EventXYM>& events, std::vector<EventXYM>& fresh,
+                   std::vector<EventXYM>& scratch) {
+  tims_events_internal::collect(frame, fresh, [](auto x, auto y, std::size_t s) {
+    return EventXYM{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), s};
+  });
+  sortEventsMZ(fresh);
+  tims_events_internal::mergeSorted(events, fresh, scratch);
+}
+
+/// As above, every event carrying the frame's sequence number `f`.
+template <class Frame>
+void extractEvents(Frame const& frame, EventXYMF::f_type f, std::vector<EventXYMF>& events, std::vector<EventXYMF>& fresh,
+                   std::vector<EventXYMF>& scratch) {
+  tims_events_internal::collect(frame, fresh, [f](auto x, auto y, std::size_t s) {
+    return EventXYMF{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), s, f};
+  });
+  sortEventsMZ(fresh);
+  tims_events_internal::mergeSorted(events, fresh, scratch);
+}
+
+/// The candidate neighbours of TOF index `x` in the sorted list: the half-open index range
+/// [first, last) of the events with max(x - tolerance, 0) <= index <= x + tolerance. The lower
+/// end is searched from `searchFrom` on (the previous block's lower end).
+template <class Event>
+std::pair<std::size_t, std::size_t> eventRangeForBlockOfXValues(std::vector<Event> const& events, std::size_t searchFrom,
+                                                                typename Event::x_type x, std::uint32_t tolerance) {
+  std::int64_t const low = std::max<std::int64_t>(std::int64_t{x} - tolerance, 0);
+  std::int64_t const high = std::int64_t{x} + tolerance;
+  auto const begin = events.begin() + static_cast<std::ptrdiff_t>(std::min(searchFrom, events.size()));
+  auto const first = std::lower_bound(begin, events.end(), low, [](Event const& e, std::int64_t v) { return e.x < v; });
+  auto const last = std::upper_bound(first, events.end(), high, [](std::int64_t v, Event const& e) { return v < e.x; });
+  return {static_cast<std::size_t>(first - events.begin()), static_cast<std::size_t>(last - events.begin())};
+}
+
+/// Scan distance of two events: the scan indices taken as signed 32-bit numbers.
+template <class Event>
+std::int64_t scanDistance(Event const& a, Event const& b) {
+  std::int64_t const d = std::int64_t{static_cast<std::int32_t>(a.m)} - std::int64_t{static_cast<std::int32_t>(b.m)};
+  return d < 0 ? -d : d;
+}
+
+/// The shortcut before the neighbour count: clears `result`; returns true when the filter is
+/// done already. That is so for an empty list, and for a minimal frequency of 0 or 1, with which
+/// every event is its own sufficient neighbour (all events survive).
+inline bool filterEventsByFrequencyFirstStep(std::vector<EventXYM> const& events, std::vector<EventXYM>& result,
+                                             std::uint32_t minimalFrequency) {
+  result.clear();
+  if (events.empty()) return true;
+  if (minimalFrequency <= 1) {
+    result = events;
+    return true;
+  }
+  return false;
+}
+
+/// Multi-frame form: with a minimal frequency of 0 or 1 every event of frame `frame` survives.
+inline bool filterEventsByFrequencyFirstStep(std::vector<EventXYMF> const& events, std::vector<EventXYMF>& result,
+                                             std::uint32_t minimalFrequency, EventXYMF::f_type frame) {
+  result.clear();
+  if (events.empty()) return true;
+  if (minimalFrequency <= 1) {
+    for (auto const& e : events)
+      if (e.f == frame) result.push_back(e);
+    return true;
+  }
+  return false;
+}
+
+namespace tims_events_internal {
+/// The neighbour count over the judged events (those `judged` accepts), in list order.
+template <class Event, class Judged>
+void countNeighbours(std::vector<Event> const& events, std::vector<Event>& result, std::uint32_t xTolerance,
+                     std::uint32_t scanNrTolerance, std::uint32_t minimalFrequency, Judged judged) {
+  std::size_t searchFrom = 0;
+  std::size_t first = 0;
+  std::size_t last = 0;
+  bool haveBlock = false;
+  typename Event::x_type blockX = 0;
+  for (auto const& e : events) {
+    if (!judged(e)) continue;
+    if (!haveBlock || e.x != blockX) {
+      std::tie(first, last) = eventRangeForBlockOfXValues(events, searchFrom, e.x, xTolerance);
+      searchFrom = first;
+      blockX = e.x;
+      haveBlock = true;
+    }
+    std::uint32_t count = 0;
+    for (std::size_t p = first; p < last && count < minimalFrequency; ++p)
+      if (scanDistance(events[p], e) <= std::int64_t{scanNrTolerance}) ++count;
+    if (count >= minimalFrequency) result.push_back(e);
+  }
+}
+}  // namespace tims_events_internal
+
+/// Keeps, in list order, the events of frame `frame` that have at least `minimalFrequency`
+/// events of any buffered frame (themselves included) within `xTolerance` TOF indices and
+/// `scanNrTolerance` scans.
+inline void filterEventsByFrequency(std::vector<EventXYMF> const& events, std::vector<EventXYMF>& result,
+                                    std::uint32_t xTolerance, std::uint32_t scanNrTolerance, std::uint32_t minimalFrequency,
+                                    EventXYMF::f_type frame) {
+  if (filterEventsByFrequencyFirstStep(events, result, minimalFrequency, frame)) return;
+  tims_events_internal::countNeighbours(events, result, xTolerance, scanNrTolerance, minimalFrequency,
+                                        [frame](EventXYMF const& e) { return e.f == frame; });
+}
+
+/// The same rule inside one frame.
+inline void filterEventsByFrequency(std::vector<EventXYM> const& events, std::vector<EventXYM>& result,
+                                    std::uint32_t xTolerance, std::uint32_t scanNrTolerance,
+                                    std::uint32_t minimalFrequency) {
+  if (filterEventsByFrequencyFirstStep(events, result, minimalFrequency)) return;
+  tims_events_internal::countNeighbours(events, result, xTolerance, scanNrTolerance, minimalFrequency,
+                                        [](EventXYM const&) { return true; });
+}
+
+/// Writes the survivors into `frame`, reset first: scans 0 up to the largest surviving scan
+/// index, each with its survivors in ascending TOF index (scans without survivors empty). The
+/// survivors are reordered (stably by scan).
+template <class Event, class Frame>
+void copyEventsToFrame(std::vector<Event>& survivors, Frame& frame) {
+  frame.clear();
+  if (survivors.empty()) return;
+  std::stable_sort(survivors.begin(), survivors.end(), [](Event const& a, Event const& b) { return a.m < b.m; });
+  std::size_t i = 0;
+  auto const lastScan = survivors.back().m;
+  for (typename Event::m_type s = 0; s <= lastScan; ++s) {
+    std::size_t j = i;
+    while (j < survivors.size() && survivors[j].m == s) ++j;
+    auto [xs, ys] = frame.startWriteScan(j - i);
+    for (std::size_t k = i; k < j; ++k) {
+      xs[k - i] = survivors[k].x;
+      ys[k - i] = survivors[k].y;
+    }
+    frame.endWriteScan(j - i);
+    i = j;
+  }
+}
+
+/// Drops every event of frame `frame`, keeping the order of the others.
+inline void removeFirstFrameEvents(std::vector<EventXYMF>& events, EventXYMF::f_type frame) {
+  std::erase_if(events, [frame](EventXYMF const& e) { return e.f == frame; });
+}
+
+}  // namespace qarn::algorithm::detail
