@@ -59,9 +59,8 @@ void mergeSorted(std::vector<Event>& events, std::vector<Event>& fresh, std::vec
     fresh.clear();
     return;
   }
-  scratch.clear();
-  scratch.reserve(events.size() + fresh.size());
-  std::merge(events.begin(), events.end(), fresh.begin(), fresh.end(), std::back_inserter(scratch),
+  scratch.resize(events.size() + fresh.size());
+  std::merge(events.begin(), events.end(), fresh.begin(), fresh.end(), scratch.begin(),
              [](Event const& a, Event const& b) { return a.x < b.x; });
   events.swap(scratch);
   fresh.clear();
@@ -91,17 +90,34 @@ void extractEvents(Frame const& frame, EventXYMF::f_type f, std::vector<EventXYM
   tims_events_internal::mergeSorted(events, fresh, scratch);
 }
 
+/// First position in [begin, end) where `before` is false (the list is partitioned by it),
+/// searched outward from `begin` in doubling steps and then by bisection: cheap when the answer
+/// lies close to `begin`, as it does for consecutive blocks of a sorted list.
+template <class It, class Before>
+It gallopingPartitionPoint(It begin, It end, Before before) {
+  std::ptrdiff_t const size = end - begin;
+  std::ptrdiff_t step = 1;
+  std::ptrdiff_t lo = 0;
+  while (step <= size && before(begin[step - 1])) {
+    lo = step;
+    step *= 2;
+  }
+  std::ptrdiff_t const hi = std::min(step, size);
+  return std::partition_point(begin + lo, begin + hi, before);
+}
+
 /// The candidate neighbours of TOF index `x` in the sorted list: the half-open index range
-/// [first, last) of the events with max(x - tolerance, 0) <= index <= x + tolerance. The lower
-/// end is searched from `searchFrom` on (the previous block's lower end).
+/// [first, last) of the events with max(x - tolerance, 0) <= index <= x + tolerance. Both ends are
+/// binary searches; the lower one starts at `searchFrom` (the previous block's lower end), the
+/// upper one at the lower end.
 template <class Event>
 std::pair<std::size_t, std::size_t> eventRangeForBlockOfXValues(std::vector<Event> const& events, std::size_t searchFrom,
                                                                 typename Event::x_type x, std::uint32_t tolerance) {
   std::int64_t const low = std::max<std::int64_t>(std::int64_t{x} - tolerance, 0);
   std::int64_t const high = std::int64_t{x} + tolerance;
   auto const begin = events.begin() + static_cast<std::ptrdiff_t>(std::min(searchFrom, events.size()));
-  auto const first = std::lower_bound(begin, events.end(), low, [](Event const& e, std::int64_t v) { return e.x < v; });
-  auto const last = std::upper_bound(first, events.end(), high, [](std::int64_t v, Event const& e) { return v < e.x; });
+  auto const first = gallopingPartitionPoint(begin, events.end(), [low](Event const& e) { return e.x < low; });
+  auto const last = gallopingPartitionPoint(first, events.end(), [high](Event const& e) { return e.x <= high; });
   return {static_cast<std::size_t>(first - events.begin()), static_cast<std::size_t>(last - events.begin())};
 }
 
