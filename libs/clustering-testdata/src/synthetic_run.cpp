@@ -1,5 +1,7 @@
 #include <clustering-testdata/synthetic_run.hpp>
 
+#include <clustering-testdata/isotope_envelope.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -10,8 +12,6 @@ namespace qarn::testdata {
 
 namespace {
 
-constexpr double kIsotopeSpacing = 1.0033548;
-constexpr double kProton = 1.00727646688;
 constexpr double kReach = 3.5;  // profiles are cut at 3.5 standard deviations
 
 class Random {
@@ -31,22 +31,6 @@ public:
 private:
   std::mt19937_64 engine_;
 };
-
-/// Averagine-like envelope: Poisson shares with mean mass / 1800, scaled to a largest share of
-/// 1, cut after the last isotope of share 0.05 or more.
-std::vector<double> envelope(double neutralMass) {
-  double const lambda = neutralMass / 1800.0;
-  std::vector<double> shares;
-  double term = std::exp(-lambda);
-  for (int k = 0; k < 8; ++k) {
-    shares.push_back(term);
-    term *= lambda / (k + 1);
-  }
-  double const top = *std::max_element(shares.begin(), shares.end());
-  for (auto& s : shares) s /= top;
-  while (shares.size() > 1 && shares.back() < 0.05) shares.pop_back();
-  return shares;
-}
 
 struct Generator {
   RunSpec const& spec;
@@ -69,7 +53,7 @@ struct Generator {
     f.apexMobility = apexMobility;
     f.mobilitySigma = random.uniform(spec.mobilitySigmaMin, spec.mobilitySigmaMax);
     f.apexIntensity = intensity;
-    f.isotopeShares = envelope((monoMz - kProton) * charge);
+    f.isotopeShares = isotopeEnvelope((monoMz - kProton) * charge);
     features.push_back(f);
   }
 
@@ -201,15 +185,15 @@ SyntheticRun makeSyntheticRun(RunSpec const& spec) {
     for (auto const& feature : run.features) {
       double const dt = (frame - feature.apexFrame) / feature.rtSigma;
       if (std::fabs(dt) > kReach) continue;
-      double const elution = std::exp(-0.5 * dt * dt);
+      double const elution = gaussianProfile(frame, feature.apexFrame, feature.rtSigma);
       double const top = feature.apexMobility + kReach * feature.mobilitySigma;
       double const bottom = feature.apexMobility - kReach * feature.mobilitySigma;
       double const firstScan = std::max(0.0, std::ceil((spec.mobilityHigh - top) / step));
       double const lastScan = std::min(static_cast<double>(spec.scans - 1), std::floor((spec.mobilityHigh - bottom) / step));
       for (double s = firstScan; s <= lastScan; s += 1.0) {
         std::size_t const scan = static_cast<std::size_t>(s);
-        double const dm = (static_cast<double>(run.scanMobilities[scan]) - feature.apexMobility) / feature.mobilitySigma;
-        double const shape = feature.apexIntensity * elution * std::exp(-0.5 * dm * dm);
+        double const shape = feature.apexIntensity * elution *
+                             gaussianProfile(run.scanMobilities[scan], feature.apexMobility, feature.mobilitySigma);
         for (std::size_t k = 0; k < feature.isotopeShares.size(); ++k) {
           double const intensity = shape * feature.isotopeShares[k] * (1 + spec.intensityJitter * random.normal());
           double const mz = feature.isotopeMz(k) * (1 + 1e-6 * spec.mzJitterPpm * random.normal());
