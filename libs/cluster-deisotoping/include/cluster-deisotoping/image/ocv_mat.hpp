@@ -2,6 +2,8 @@
 
 #include <cluster-deisotoping/memory/memory_allocator.hpp>
 
+#include <cluster-deisotoping/image/no_pool_buffer.hpp>
+
 #include <opencv2/core/mat.hpp>
 
 #include <cstddef>
@@ -34,8 +36,8 @@ public:
   /// `initial` when given (otherwise the buffer keeps whatever it held). Errors: "numBytes:
   /// unknown image type", "numBytes: negative image size", "numBytes: image too large"
   /// (the byte count does not fit in size_t), "OcvMat::getPool: not set" without allocator, the
-  /// allocator's own failures, and OpenCV's "total() == 0 || data != NULL" when the allocator
-  /// gives no memory for a non-empty matrix.
+  /// allocator's own failures, and OpenCV's "total() == 0 || data != NULL" (as NoPoolBuffer)
+  /// when the allocator gives no memory for a non-empty matrix.
   OcvMat(int rows, int cols, int type, std::shared_ptr<MemoryAllocator> allocator,
          std::optional<double> initial = std::nullopt);
   /// A size0 × size1 × size2 matrix, as the 2-D form.

@@ -80,7 +80,7 @@ void OcvMat::create(std::span<int const> sizes, int type, std::optional<double> 
   std::size_t const bytes = numBytes(sizes, type);
   m_buffer = getPool()->allocAligned(bytes, kAlignment);
   // OpenCV's own check of user data, which its n-dimensional header does not make.
-  if (m_buffer == nullptr && bytes != 0) CV_Error(cv::Error::StsAssert, "total() == 0 || data != NULL");
+  if (m_buffer == nullptr && bytes != 0) throw NoPoolBuffer(CV_Func, __FILE__, __LINE__);
   try {
     mat = cv::Mat(static_cast<int>(sizes.size()), sizes.data(), type, m_buffer);
     if (initial) mat = cv::Scalar::all(*initial);
