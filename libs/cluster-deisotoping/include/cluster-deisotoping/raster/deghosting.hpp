@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+namespace qarn::mavo {
+class IAlgorithmCallback;
+}
+
+// Removing ghosts: an abundant ion-mobility cluster may come with smaller copies of itself at
+// slightly higher and lower m/z in the same retention-time and mobility cells. A cluster more
+// than half of whose intensity lies in cells that bigger clusters explain this way is deleted.
+namespace qarn::algorithm::cluster_deisotoping {
+
+class FlatClusterContainer;
+class RasterContainer;
+
+/// The share of a source's intensity above which a cell of a candidate at m/z offset `mzOffset`
+/// (candidate centroid − source centroid) counts as the source's ghost: 0.011 above +1, 0.016
+/// up to +1, 0.028 up to +0.5, 0.6 up to +0.1, 0.3 from just above −0.14 up to 0, 0.003 from
+/// just above −1, 0.0008 at and below −1; times `multiplier` (single precision), at most 0.8.
+float getDeghostingFactor(double mzOffset, float multiplier);
+
+/// Deletes the ghost clusters of `rasterContainer` (16-bit clusters without empty slots) and,
+/// when `flat` is given, their raw-peak records, and replaces both by new containers in fresh
+/// pools that hold the survivors in their order (cluster k of the new container belongs to
+/// record k of the new flat store; no flat store stays none).
+///
+/// Marking pass, biggest cluster first (apex intensity, then sequence number): each cluster that
+/// is not a ghost explains the cells of every other non-ghost cluster whose box meets its
+/// retention-time and mobility intervals and whose m/z lies within ±2 of its centroid, with the
+/// factor of their m/z offset. Rebuild pass in container order. Progress 0.48 + 0.13 i/n while
+/// marking and 0.61 + 0.04 i/n while rebuilding, once per 10000 clusters; a cancellation is
+/// polled after each cluster (not after a skipped ghost) and throws CancelRequested.
+///
+/// A cancellation or failure while marking leaves both containers as they were. One while
+/// rebuilding, when clusters have already moved, releases both old containers and leaves the
+/// two arguments null, so that nothing reads a half-moved container. Other errors: "in
+/// deghosting: nullptr" without raster container, "in deghosting: empty slot", "in
+/// Box3D::box3d(): mobility not set", "wrong image type in getIntensIntType" and those of the
+/// pools.
+void deghosting(std::shared_ptr<RasterContainer>& rasterContainer, std::shared_ptr<FlatClusterContainer>& flat,
+                float multiplier, qarn::mavo::IAlgorithmCallback const* callback);
+
+}  // namespace qarn::algorithm::cluster_deisotoping
