@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cluster-deisotoping/memory/memory_allocator.hpp>
+#include <cluster-deisotoping/parameters/tims_rasterization_params.hpp>
+#include <cluster-deisotoping/raster/raster.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace qarn::mavo {
+class IAlgorithmCallback;
+}
+
+namespace qarn::algorithm::cluster_deisotoping {
+
+class FlatClusterContainer;
+class OcvMat;
+class RasterCluster;
+class RasterContainer;
+class StructuredClusterContainer;
+class StructuredClusterReader;
+
+/// The body of the rasterisation loop: turns clusters of the store into raster clusters (split
+/// at their valleys when splitting is on) and stores them in the raster container, their peaks
+/// in step in the flat store. Called on ranges of cluster numbers, serially or from the workers
+/// of a parallel loop.
+///
+/// The heavy work runs without lock on the thread's own images; one task lock per run serialises
+/// reading a record's entry, storing a cluster (container pool, image transfer, list and flat
+/// appends), releasing the record and the shared count, progress and cancellation. The cluster
+/// made from record i gets sequence number i × stride (piece k of a split one i × stride + k),
+/// stride = (2^64 - 1) / (number of records), whichever thread made it.
+class RasterTask {
+public:
+  RasterTask(StructuredClusterContainer& store, RasterContainer& rasterContainer, FlatClusterContainer* flatContainer,
+             std::shared_ptr<Raster const> raster, TimsRasterizationParams const& settings,
+             qarn::mavo::IAlgorithmCallback const* callback, std::mutex& taskLock, float splitDelta,
+             std::uint64_t& processedCount);
+
+  /// Rasterises and stores clusters b to e - 1, giving each record back to the store once its
+  /// cluster is done. Every 10000th finished cluster of the run reports progress 0.11 + 0.37 ×
+  /// finished / records; after each cluster a cancellation request ends the call, leaving the
+  /// rest of the range in the store. A record without peaks is released and gives nothing.
+  void operator()(std::size_t b, std::size_t e) const;
+
+  /// This thread's recycling pool of working images, made on first use in the thread and ended
+  /// with it; it outlives runs, so later runs reuse its idle buffers.
+  static std::shared_ptr<MemoryAllocator> const& s_pool();
+
+private:
+  /// One cluster; false when cancellation was requested after it.
+  bool process(std::size_t i, int minRows, int minColumns) const;
+  /// Stores the pieces of a cluster that `calcSplitIdImg` found several regions (or none) in.
+  void split(std::size_t i, RasterCluster const& cluster, OcvMat& ids, int count,
+             StructuredClusterReader const& reader, std::uint64_t r0, std::uint64_t c0, int rows, int columns,
+             int minRows, int minColumns) const;
+  /// Gives record i back, counts it, reports progress; false on a cancellation request.
+  bool finish(std::size_t i) const;
+  /// `finish` with the task lock held.
+  bool finishLocked(std::size_t i) const;
+
+  StructuredClusterContainer& m_store;
+  RasterContainer& m_rasterContainer;
+  FlatClusterContainer* m_flatContainer;
+  std::shared_ptr<Raster const> m_raster;
+  TimsRasterizationParams const& m_settings;
+  qarn::mavo::IAlgorithmCallback const* m_callback;
+  std::mutex& m_taskLock;
+  float m_splitDelta;
+  std::uint64_t& m_processedCount;
+  std::uint64_t m_total;
+  std::uint64_t m_stride;
+};
+
+}  // namespace qarn::algorithm::cluster_deisotoping

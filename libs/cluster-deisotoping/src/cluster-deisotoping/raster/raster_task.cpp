@@ -1,0 +1,147 @@
+#include <cluster-deisotoping/raster/raster_task.hpp>
+
+#include <cluster-deisotoping/image/ocv_mat.hpp>
+#include <cluster-deisotoping/memory/custom_pool.hpp>
+#include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/raster/raster_cluster.hpp>
+#include <cluster-deisotoping/raster/raster_container.hpp>
+#include <cluster-deisotoping/raster/raster_data.hpp>
+#include <cluster-deisotoping/raster/raster_splitting.hpp>
+#include <cluster-deisotoping/raster/rasterize.hpp>
+#include <cluster-deisotoping/store/flat_cluster_container.hpp>
+#include <cluster-deisotoping/store/structured_cluster_container.hpp>
+#include <cluster-deisotoping/store/structured_cluster_reader.hpp>
+
+#include <mavo/nodes/i_algorithm_callback.hpp>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace qarn::algorithm::cluster_deisotoping {
+namespace {
+
+constexpr std::uint64_t kReportEvery = 10000;
+
+/// A minimum extent in raw data-point steps as raster cells, rounded up.
+int cellsOf(std::int32_t steps, std::int32_t voxelSize) {
+  return static_cast<int>(std::ceil(static_cast<float>(steps) / static_cast<float>(voxelSize)));
+}
+
+}  // namespace
+
+RasterTask::RasterTask(StructuredClusterContainer& store, RasterContainer& rasterContainer,
+                       FlatClusterContainer* flatContainer, std::shared_ptr<Raster const> raster,
+                       TimsRasterizationParams const& settings, qarn::mavo::IAlgorithmCallback const* callback,
+                       std::mutex& taskLock, float splitDelta, std::uint64_t& processedCount)
+    : m_store(store),
+      m_rasterContainer(rasterContainer),
+      m_flatContainer(flatContainer),
+      m_raster(std::move(raster)),
+      m_settings(settings),
+      m_callback(callback),
+      m_taskLock(taskLock),
+      m_splitDelta(splitDelta),
+      m_processedCount(processedCount),
+      m_total(store.size()),
+      m_stride(m_total == 0 ? 0 : std::numeric_limits<std::uint64_t>::max() / m_total) {
+  if (!m_raster) throwLogic("in RasterTask: no raster");
+}
+
+std::shared_ptr<MemoryAllocator> const& RasterTask::s_pool() {
+  thread_local std::shared_ptr<MemoryAllocator> const pool = std::make_shared<CustomPool>();
+  return pool;
+}
+
+void RasterTask::operator()(std::size_t b, std::size_t e) const {
+  int const minRows = cellsOf(m_settings.rasterSplit.timsMinClusterSizeRt, m_settings.timsVoxelSzRt);
+  int const minColumns = cellsOf(m_settings.rasterSplit.timsMinClusterSizeMob, m_settings.timsVoxelSzMob);
+  for (std::size_t i = b; i < e; ++i)
+    if (!process(i, minRows, minColumns)) return;
+}
+
+bool RasterTask::process(std::size_t i, int minRows, int minColumns) const {
+  StructuredClusterReader reader;
+  {
+    std::lock_guard<std::mutex> lock(m_taskLock);
+    reader = m_store.reader(i);
+  }
+  // A record without peaks has no image (and a released one no record): nothing to store.
+  if (reader.numPeaks() == 0) return finish(i);
+
+  std::shared_ptr<MemoryAllocator> const& pool = s_pool();
+  RasterData data(reader, *m_raster, pool, m_settings, false);
+  std::uint64_t const r0 = data.m_rtOffset;
+  std::uint64_t const c0 = data.m_mobOffset;
+  int const rows = data.m_intensImg.mat.rows;
+  int const columns = data.m_intensImg.mat.cols;
+  RasterCluster cluster(std::move(data), pool, m_settings, m_raster, i * m_stride);
+
+  if (m_settings.rasterSplit.timsSplittingEnabled) {
+    OcvMat ids;
+    int count = 0;
+    {
+      OcvMat const image = cluster.getSplitIntens(m_settings.rasterSplit, pool);
+      count = calcSplitIdImg(image, ids, pool, m_settings.rasterSplit.timsSplitFactor, m_splitDelta);
+    }
+    if (count != 1) {
+      split(i, cluster, ids, count, reader, r0, c0, rows, columns, minRows, minColumns);
+      return finish(i);
+    }
+  }
+
+  std::lock_guard<std::mutex> lock(m_taskLock);
+  m_rasterContainer.store(std::move(cluster));
+  if (m_flatContainer != nullptr) {
+    StructuredClusterReader peaks = reader;
+    m_flatContainer->append(peaks);
+  }
+  return finishLocked(i);
+}
+
+void RasterTask::split(std::size_t i, RasterCluster const& cluster, OcvMat& ids, int count,
+                       StructuredClusterReader const& reader, std::uint64_t r0, std::uint64_t c0, int rows,
+                       int columns, int minRows, int minColumns) const {
+  cv::Mat const& intens = cluster.intensImg().mat;
+  if (intens.type() != CV_32F || intens.dims != 2) throwLogic("wrong image type in getIntensFloat");
+  std::vector<int> labels;
+  std::vector<cv::Rect> rects;
+  cleanupIdImg(intens, count, minRows, minColumns, ids.mat, labels, rects);
+
+  OcvMat const full = expandIdImage(ids, cv::Size(columns, rows), static_cast<int>(cluster.mobOffset() - c0),
+                                    static_cast<int>(cluster.rtOffset() - r0));
+  std::vector<StoreTable> tables(static_cast<std::size_t>(std::max(count, 0)));
+  StructuredClusterReader peaks = reader;
+  splitPeakTables(peaks, ClosedInterval<unsigned long>(r0, r0 + static_cast<unsigned long>(rows) - 1),
+                  ClosedInterval<unsigned long>(c0, c0 + static_cast<unsigned long>(columns) - 1), full.mat, tables,
+                  *m_raster);
+
+  std::shared_ptr<MemoryAllocator> const& pool = s_pool();
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    int const id = labels[k];
+    if (id < 1 || id > count) throwLogic("in rasterize: invalid id");
+    StoreTable const& table = tables[static_cast<std::size_t>(id - 1)];
+    if (table.size() == 0 || rects[k].width <= 0 || rects[k].height <= 0) continue;
+    RasterCluster piece(cluster, ids, pool, id, rects[k], m_settings.timsCutoffFraction, table, i * m_stride + k);
+    std::lock_guard<std::mutex> lock(m_taskLock);
+    m_rasterContainer.store(std::move(piece));
+    if (m_flatContainer != nullptr) m_flatContainer->append(table);
+  }
+}
+
+bool RasterTask::finish(std::size_t i) const {
+  std::lock_guard<std::mutex> lock(m_taskLock);
+  return finishLocked(i);
+}
+
+bool RasterTask::finishLocked(std::size_t i) const {
+  m_store.release(i);
+  ++m_processedCount;
+  if (m_callback == nullptr) return true;
+  if (m_processedCount % kReportEvery == 0)
+    m_callback->reportProgress(0.11 + 0.37 * static_cast<double>(m_processedCount) / static_cast<double>(m_total));
+  return !m_callback->cancellationRequested();
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping

@@ -1,0 +1,201 @@
+#include <cluster-deisotoping/raster/rasterize.hpp>
+
+#include <cluster-deisotoping/cancel_requested.hpp>
+#include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/raster/deghosting.hpp>
+#include <cluster-deisotoping/raster/raster_container.hpp>
+#include <cluster-deisotoping/raster/raster_grid.hpp>
+#include <cluster-deisotoping/raster/raster_task.hpp>
+#include <cluster-deisotoping/store/flat_cluster_container.hpp>
+#include <cluster-deisotoping/store/structured_cluster_container.hpp>
+#include <cluster-deisotoping/store/structured_cluster_reader.hpp>
+
+#include <qarn/logging/logger.hpp>
+#include <qarn/logging/logger_stream.hpp>
+
+#include <opencv2/core.hpp>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+
+#include <algorithm>
+#include <iomanip>
+#include <mutex>
+#include <sstream>
+
+namespace qarn::algorithm::cluster_deisotoping {
+namespace {
+
+using qarn::logging::Level;
+using qarn::logging::LoggerStream;
+
+template <class T>
+void widen(ClosedInterval<T>& interval, ClosedInterval<T> const& by, bool first) {
+  if (first) {
+    interval = by;
+    return;
+  }
+  interval.lower = std::min(interval.lower, by.lower);
+  interval.upper = std::max(interval.upper, by.upper);
+}
+
+}  // namespace
+
+void getGlobalData(StructuredClusterContainer const& store, ClosedInterval<float>& mobInterval,
+                   ClosedInterval<double>& mzInterval, std::uint64_t& peakCount, float& medianMeanIntensity) {
+  mobInterval = ClosedInterval<float>(0.0f, 0.0f);
+  mzInterval = ClosedInterval<double>(0.0, 0.0);
+  peakCount = 0;
+  medianMeanIntensity = 0.0f;
+  std::vector<float> means;
+  means.reserve(store.size());
+  for (std::size_t i = 0; i < store.size(); ++i) {
+    std::byte const* record = store.record(i);
+    if (record == nullptr) continue;
+    StructuredClusterReader const reader(record);
+    if (reader.numPeaks() == 0) continue;
+    bool const first = means.empty();
+    widen(mobInterval, reader.mobInterval(), first);
+    widen(mzInterval, reader.mzInterval(), first);
+    peakCount += reader.numPeaks();
+    means.push_back(reader.meanIntensity());
+  }
+  if (means.empty()) return;
+  auto const middle = means.begin() + static_cast<std::ptrdiff_t>(means.size() / 2);
+  std::nth_element(means.begin(), middle, means.end());
+  medianMeanIntensity = *middle;
+}
+
+void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContainer>& rasterContainer,
+               std::shared_ptr<FlatClusterContainer>& flatContainer, ClusterProcessingParams const& params,
+               qarn::mavo::IAlgorithmCallback const* callback, qarn::logging::Logger& logger) {
+  if (!rasterContainer) throwLogic("in rasterize: nullptr");
+  TimsRasterizationParams const& settings = params.rasterization;
+  bool const trace = logger.isEnabled(Level::TRACE);
+
+  ClosedInterval<float> mobInterval;
+  ClosedInterval<double> mzInterval;
+  std::uint64_t peakCount = 0;
+  float median = 0.0f;
+  getGlobalData(store, mobInterval, mzInterval, peakCount, median);
+  throwIfCancelled(callback);
+  if (trace) {
+    LoggerStream(logger, Level::TRACE) << "global mobility interval: " << mobInterval.lower << " to "
+                                       << mobInterval.upper;
+    LoggerStream(logger, Level::TRACE) << "global m/z interval: " << mzInterval.lower << " to " << mzInterval.upper;
+    LoggerStream(logger, Level::TRACE) << "# input peaks: " << peakCount;
+    LoggerStream(logger, Level::TRACE) << "find raster ...";
+  }
+
+  auto raster = std::make_shared<Raster>();
+  raster->voxelSzRt = settings.timsVoxelSzRt;
+  findRaster(*raster, store, mobInterval, mzInterval, settings, logger);
+  throwIfCancelled(callback);
+
+  float const splitDelta = settings.rasterSplit.timsSplitDeltaFactor * median;
+  if (trace) {
+    LoggerStream(logger, Level::TRACE) << "median of mean intensities: " << median << ", splitDelta: " << splitDelta;
+    LoggerStream(logger, Level::TRACE) << "create raster images and potentially cubes ...";
+  }
+
+  std::size_t const n = store.size();
+  std::mutex taskLock;
+  std::uint64_t processed = 0;
+  {
+    RasterTask const task(store, *rasterContainer, flatContainer.get(), raster, settings, callback, taskLock,
+                          splitDelta, processed);
+    if (!params.parallelClusterProcessing) {
+      task(0, n);
+    } else if (n > 0) {
+      // The loop's task group is bound to the caller's: cancelling the caller's group reaches the
+      // workers' cancellation polls, and an exception of one worker ends the loop and is thrown
+      // here again with its type.
+      tbb::parallel_for(
+          tbb::blocked_range<std::size_t>(0, n, 1),
+          [&task](tbb::blocked_range<std::size_t> const& range) { task(range.begin(), range.end()); },
+          tbb::auto_partitioner());
+    }
+  }
+  throwIfCancelled(callback);
+  // A loop cut short without an exception was cancelled (by a task or by the caller's group).
+  if (processed < n) throw CancelRequested{};
+
+  if (settings.timsDeghosting) {
+    if (trace) LoggerStream(logger, Level::TRACE) << "deghosting ...";
+    deghosting(rasterContainer, flatContainer, settings.timsDeghostingMultiplier, callback);
+    throwIfCancelled(callback);
+  }
+  rasterContainer->sort(flatContainer);
+
+  if (trace) {
+    std::uint64_t pixels = 0;
+    for (RasterCluster const* cluster : rasterContainer->clusters())
+      pixels += static_cast<std::uint64_t>(cluster->rows()) * static_cast<std::uint64_t>(cluster->cols());
+    LoggerStream(logger, Level::TRACE) << pixels << " pixel in " << rasterContainer->size() << " raster clusters";
+    LoggerStream(logger, Level::TRACE) << "raster sizes: rt: " << raster->rt.size() << ", mob: " << raster->mob.size()
+                                       << ", mz: " << raster->mz.size();
+  }
+}
+
+void splitPeakTables(StructuredClusterReader& reader, ClosedInterval<unsigned long> const& rtCells,
+                     ClosedInterval<unsigned long> const& mobCells, cv::Mat const& ids, std::vector<StoreTable>& tables,
+                     Raster const& raster) {
+  unsigned long const r0 = rtCells.lower, r1 = rtCells.upper;
+  unsigned long const c0 = mobCells.lower, c1 = mobCells.upper;
+  if (r1 >= raster.rt.size()) throwLogic("in splitPeakTables: RT raster too small");
+  if (c1 >= raster.mob.size()) throwLogic("in splitPeakTables: mobility raster too small");
+  if (r1 < r0 || static_cast<unsigned long>(ids.rows) != r1 - r0 + 1)
+    throwLogic("in splitPeakTables: sizeRt != idImg.rows");
+  if (c1 < c0 || static_cast<unsigned long>(ids.cols) != c1 - c0 + 1)
+    throwLogic("in splitPeakTables: sizeMob == idImg.cols");
+  if (ids.type() != CV_32S || ids.dims != 2) throwLogic("in splitPeakTables: id image not 32-bit signed");
+
+  std::size_t rtCell = r0;
+  std::size_t mobCell = c0;
+  int row = 0;
+  for (int step = reader.next(); step != StructuredClusterReader::kEnd; step = reader.next()) {
+    if (step == StructuredClusterReader::kNewFrame) {
+      rtCell = raster.rt.advance(rtCell, r1, reader.frameRt());
+      row = static_cast<int>(rtCell - r0);
+      mobCell = c0;
+      continue;
+    }
+    mobCell = raster.mob.advance(mobCell, c1, reader.spectrumMobility());
+    std::int32_t const v = ids.at<std::int32_t>(row, static_cast<int>(mobCell - c0));
+    if (v < 1) continue;
+    if (static_cast<std::size_t>(v) > tables.size()) throwLogic("in splitPeakTables: index too big");
+    StoreTable& table = tables[static_cast<std::size_t>(v - 1)];
+    auto const& mz = reader.mzRange();
+    auto const& intensity = reader.intensityRange();
+    for (std::size_t k = 0; k < mz.size(); ++k)
+      table.push_back(StoreTable::row_type(reader.frameRt(), reader.spectrumMobility(), mz[k], intensity[k]));
+  }
+}
+
+OcvMat expandIdImage(OcvMat const& ids, cv::Size size, int left, int top) {
+  int const right = size.width - (ids.mat.cols + left);
+  int const bottom = size.height - (ids.mat.rows + top);
+  if (left < 0 || top < 0 || right < 0 || bottom < 0) throwLogic("in expandIdImage: negative border");
+  OcvMat full(size.height, size.width, ids.mat.type(), ids.getPool());
+  cv::copyMakeBorder(ids.mat, full.mat, top, bottom, left, right, cv::BORDER_REPLICATE);
+  if (full.mat.data != full.buffer()) {
+    full.mat = cv::Mat(size.height, size.width, ids.mat.type(), full.buffer());
+    throwLogic("unexpected reallocation");
+  }
+  return full;
+}
+
+std::string getFName(RasterCluster const& cluster, std::uint64_t number, int piece, std::string const& suffix) {
+  std::ostringstream name;
+  name << "clst" << number;
+  if (piece >= 0) name << "_" << piece;
+  name << ", mz " << std::setprecision(6) << cluster.getMzCentroid();
+  ClosedInterval<float> const rt = cluster.getIntervalRt(true);
+  ClosedInterval<float> const mob = cluster.getIntervalMob(true);
+  name << std::setprecision(4) << ", rt " << rt.lower << "-" << rt.upper << ", mob " << mob.lower << "-" << mob.upper;
+  name << suffix << ".png";
+  return name.str();
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping
