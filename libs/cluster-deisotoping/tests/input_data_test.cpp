@@ -116,11 +116,6 @@ TEST(TimsInputData, StringPathWithAndWithoutRawPeaks) {
             }),
             "inputConst as well as inputNonConst valid");
 
-  // The raster form is not available in this library yet: refused rather than empty.
-  ClusterProcessingParams raster = stringParams();
-  raster.timsRasterClusters = true;
-  EXPECT_EQ(messageOf<std::logic_error>([&] { InputData<Cluster4D>(&table, nullptr, raster, false, nullptr, quiet.logger); }),
-            "in InputData<Cluster4D>: raster clusters are not available; set timsRasterClusters to false");
   EXPECT_TRUE(quiet.lines().empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <cluster-deisotoping/cancel_requested.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/raster/raster_container.hpp>
 
 #include <math-base/hash_combine.hpp>
 #include <boost/make_shared.hpp>
@@ -61,6 +62,7 @@ InputData<C>::InputData(input_table const* inputConst, input_table* inputNonCons
   requires std::is_same_v<C, Cluster4D>
 {
   components = boost::make_shared<component_table>();
+  rasterContainer = std::make_shared<RasterContainer>();
   if (keepRawData) flatClusters = std::make_shared<FlatClusterContainer>();
   if (logger.isEnabled(qarn::logging::Level::DEBUG)) {
     std::uint64_t sum = 0;

@@ -1,17 +1,70 @@
 #include <cluster-deisotoping/input/input_data.hpp>
 
-#include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/cancel_requested.hpp>
+#include <cluster-deisotoping/misc/out_of_memory.hpp>
+#include <cluster-deisotoping/raster/raster_container.hpp>
+#include <cluster-deisotoping/raster/rasterize.hpp>
+#include <cluster-deisotoping/store/structured_cluster_container.hpp>
+
+#include <mavo/nodes/i_algorithm_callback.hpp>
+#include <qarn/logging/logger.hpp>
+
+#include <mutex>
+#include <type_traits>
 
 namespace qarn::algorithm::cluster_deisotoping {
+namespace {
 
-// The raster clusters of ion-mobility input are built by the rasterisation, which this library
-// does not provide yet: until it does, the raster form is refused instead of giving no clusters.
+constexpr std::size_t kReportEvery = 10000;
+
+/// Serialises every peak list of `table` into the store (releasing each list of a table that may
+/// be consumed right after it), reporting progress 0.11 × i / rows every 10000 rows and polling
+/// cancellation before each row.
+template <class Table>
+void serialise(Table& table, StructuredClusterContainer& store,
+               qarn::mavo::IAlgorithmCallback const* callback) {
+  auto& lists = table.template getColumn<tags::Peaklist>();
+  std::size_t const rows = lists.size();
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (callback != nullptr && i % kReportEvery == 0)
+      callback->reportProgress(0.11 * static_cast<double>(i) / static_cast<double>(rows));
+    throwIfCancelled(callback);
+    store.add(lists[i]);
+    if constexpr (!std::is_const_v<Table>) lists[i] = std::remove_cvref_t<decltype(lists[i])>();
+  }
+}
+
+}  // namespace
+
 template <class C>
-void InputData<C>::buildRasterClusters(input_table const*, input_table*, ClusterProcessingParams const&,
-                                       qarn::mavo::IAlgorithmCallback const*, qarn::logging::Logger&)
+void InputData<C>::buildRasterClusters(input_table const* inputConst, input_table* inputNonConst,
+                                       ClusterProcessingParams const& params,
+                                       qarn::mavo::IAlgorithmCallback const* callback, qarn::logging::Logger& logger)
   requires std::is_same_v<C, Cluster4D>
 {
-  throwLogic("in InputData<Cluster4D>: raster clusters are not available; set timsRasterClusters to false");
+  using qarn::logging::Level;
+  if (logger.isEnabled(Level::TRACE)) logger.doLog(Level::TRACE, "convert clusters ...");
+  StructuredClusterContainer store;
+  if (inputConst != nullptr) serialise(*inputConst, store, callback);
+  if (inputNonConst != nullptr) {
+    serialise(*inputNonConst, store, callback);
+    *inputNonConst = input_table();
+  }
+
+  if (logger.isEnabled(Level::TRACE)) logger.doLog(Level::TRACE, "create raster clusters ...");
+  try {
+    rasterize(store, rasterContainer, flatClusters, params, callback, logger);
+  } catch (...) {
+    // Exhausted memory, whatever layer noticed it, is the input's event; the rest passes on.
+    rethrowMappingOutOfMemory(std::current_exception());
+  }
+
+  {
+    std::lock_guard<std::mutex> lock(rasterContainer->mutex());
+    clusters.reserve(clusters.size() + rasterContainer->size());
+    for (RasterCluster* cluster : rasterContainer->clusters()) clusters.push_back(cluster);
+  }
+  createComponents4d();
 }
 
 template void InputData<Cluster4D>::buildRasterClusters(input_table const*, input_table*,

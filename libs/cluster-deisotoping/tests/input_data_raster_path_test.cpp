@@ -1,0 +1,167 @@
+// The raster path of the ion-mobility input: both tables serialised in turn, the consumable one
+// emptied, progress over the whole construction, the clusters and component rows taken over from
+// the raster container, raw peaks only when asked, and the failures that leave no input.
+#include <cluster-deisotoping/cancel_requested.hpp>
+#include <cluster-deisotoping/input/input_data.hpp>
+#include <cluster-deisotoping/raster/raster_container.hpp>
+#include <cluster-deisotoping/store/flat_cluster_container.hpp>
+
+#include <deisotoping-testdata/cluster_table.hpp>
+#include <mavo/nodes/processing_event.hpp>
+
+#include "input_test_support.hpp"
+#include "rasterize_test_support.hpp"
+
+#include <tbb/task_arena.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace qarn::algorithm::cluster_deisotoping {
+namespace {
+
+using qarn::logging::Level;
+using test::RecordingLogger;
+using test::TimsPeak;
+
+/// `count` clusters of one peak each, far apart in retention time and mobility so that none
+/// explains another (rows from `first` on).
+std::vector<std::vector<TimsPeak>> singlePeaks(std::size_t first, std::size_t count) {
+  std::vector<std::vector<TimsPeak>> clusters;
+  for (std::size_t i = first; i < first + count; ++i) {
+    float const rt = 10.0f + 0.4f * static_cast<float>(i % 200);
+    float const mobility = 1.6f - 0.01f * static_cast<float>(i / 200);
+    clusters.push_back({{rt, mobility, 500.0 + 0.01 * static_cast<double>(i % 10), 100.0f}});
+  }
+  return clusters;
+}
+
+TimsInputClusterTable singlePeakClusters(std::size_t first, std::size_t count) {
+  return test::timsTable(singlePeaks(first, count));
+}
+
+TEST(RasterInputData, BothTablesAreSerialisedInTurnWithProgressRestartingThenRasterisedAndDeghosted) {
+  for (int threads : {0, 4}) {
+    TimsInputClusterTable const constant = singlePeakClusters(0, 10000);
+    TimsInputClusterTable consumable = singlePeakClusters(10000, 10000);
+    test::ProgressCallback const callback;
+    RecordingLogger log(Level::ERROR);
+    std::unique_ptr<InputData<Cluster4D>> input;
+    auto const build = [&] {
+      input = std::make_unique<InputData<Cluster4D>>(&constant, &consumable, test::rasterParams(threads > 0), true,
+                                                     &callback, log.logger);
+    };
+    if (threads > 0)
+      tbb::task_arena(threads).execute(build);
+    else
+      build();
+
+    // Serialising (each table from 0), rasterising 0.11 + 0.37 i/n, marking 0.48 + 0.13 i/n,
+    // rebuilding 0.61 + 0.04 i/n; every 10000 clusters.
+    std::vector<double> const expected{0.0, 0.0, 0.11 + 0.37 * 0.5, 0.48, 0.48, 0.48 + 0.13 * 0.5, 0.61, 0.63};
+    std::vector<double> const progress = callback.progress();
+    ASSERT_EQ(progress.size(), expected.size()) << threads;
+    for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_NEAR(progress[k], expected[k], 1e-12) << k;
+
+    EXPECT_EQ(input->size(), 20000u);
+    EXPECT_EQ(constant.size(), 10000u);
+    EXPECT_EQ(constant.getColumn<tags::Peaklist>()[9999].size(), 1u);
+    EXPECT_EQ(consumable.size(), 0u);
+    EXPECT_TRUE(consumable.getColumn<tags::Peaklist>().empty());
+    ASSERT_TRUE(input->flatClusters);
+    EXPECT_EQ(input->flatClusters->size(), 20000u);
+  }
+}
+
+/// A generated run of humped clusters and ghosts.
+TimsInputClusterTable generatedTable() {
+  testdata::ClusterTableSpec spec;
+  spec.clusters = 300;
+  spec.grid.frames = 150;
+  spec.grid.scans = 120;
+  spec.humpedFraction = 0.3;
+  spec.ghostFraction = 0.2;
+  spec.seed = 21;
+  return testdata::makeClusterTable(spec).table;
+}
+
+TEST(RasterInputData, TakesTheContainersClustersInItsOrderWithTheirComponentRowsAndRawPeaksWhenAsked) {
+  TimsInputClusterTable const table = generatedTable();
+  RecordingLogger log(Level::ERROR);
+  InputData<Cluster4D> const input(&table, nullptr, test::rasterParams(true), true, nullptr, log.logger);
+  ASSERT_TRUE(input.rasterContainer);
+  auto const& stored = input.rasterContainer->clusters();
+  ASSERT_EQ(input.clusters.size(), stored.size());
+  ASSERT_GT(input.size(), 0u);
+  for (std::size_t i = 0; i < stored.size(); ++i) ASSERT_EQ(input.clusters[i], stored[i]) << i;
+  EXPECT_EQ(input.maxApexIntensity, stored.front()->getApexIntensity());
+
+  auto const& rows = *input.getComponents();
+  ASSERT_EQ(rows.size(), input.size());
+  ASSERT_EQ(input.flatClusters->size(), input.size());
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    PeakCluster const& c = *input.clusters[i];
+    Point2D const apex = c.getApex2D();
+    EXPECT_EQ(rows.getRow(i), TimsComponentTable::row_type(i, c.getMzCentroid(), apex.rt, *apex.mobility,
+                                                           c.getApexIntensity(), c.getIntervalMz(true),
+                                                           c.getIntervalRt(true), c.getIntervalMob(true)))
+        << i;
+    EXPECT_EQ(input.flatClusters->numPeaks(i), stored[i]->numPeaks()) << i;
+  }
+
+  // Without raw peaks the rasterisation gets no flat store, and the same clusters come out.
+  InputData<Cluster4D> const lean(&table, nullptr, test::rasterParams(false), false, nullptr, log.logger);
+  EXPECT_FALSE(lean.flatClusters);
+  EXPECT_EQ(test::describe(*lean.rasterContainer), test::describe(*input.rasterContainer));
+}
+
+TEST(RasterInputData, NoRowsGiveNoClustersAndAnEmptyComponentTable) {
+  TimsInputClusterTable const empty;
+  RecordingLogger log(Level::ERROR);
+  for (TimsInputClusterTable const* table : {&empty, static_cast<TimsInputClusterTable const*>(nullptr)}) {
+    InputData<Cluster4D> const input(table, nullptr, test::rasterParams(true), true, nullptr, log.logger);
+    EXPECT_EQ(input.size(), 0u);
+    EXPECT_EQ(input.getComponents()->size(), 0u);
+    EXPECT_EQ(input.rasterContainer->size(), 0u);
+    EXPECT_EQ(input.flatClusters->size(), 0u);
+  }
+}
+
+TEST(RasterInputData, AnUnsortedPeakListRaisesItsOrderEventAndBuildsNothing) {
+  std::vector<std::vector<TimsPeak>> clusters = singlePeaks(0, 3);
+  clusters.push_back({{12.0f, 1.0f, 500.0, 10.0f}, {11.0f, 1.0f, 500.0, 10.0f}});
+  TimsInputClusterTable table = test::timsTable(clusters);
+  RecordingLogger log(Level::ERROR);
+  try {
+    InputData<Cluster4D> const input(nullptr, &table, test::rasterParams(false), true, nullptr, log.logger);
+    ADD_FAILURE() << "no event";
+  } catch (qarn::mavo::ProcessingEvent const& e) {
+    EXPECT_EQ(e.getName(), "wrongRtOrder");
+  }
+}
+
+TEST(RasterInputData, CancellationWhileSerialisingOrWhileDeghostingRebuildsLeavesNoInput) {
+  TimsInputClusterTable const table = generatedTable();
+  RecordingLogger log(Level::ERROR);
+  // Polled before each row: the third row is not serialised.
+  test::CountdownCallback const serialising(2);
+  EXPECT_THROW(InputData<Cluster4D>(&table, nullptr, test::rasterParams(false), true, &serialising, log.logger),
+               CancelRequested);
+  EXPECT_EQ(serialising.polls(), 3u);
+
+  // The rebuild pass reports 0.61 before its first poll: cancelled after the first cluster moved
+  // into the new containers. The input is dropped with the half-moved containers.
+  for (bool parallel : {false, true}) {
+    test::ProgressCallback const rebuilding(0, 0.61);
+    EXPECT_THROW(InputData<Cluster4D>(&table, nullptr, test::rasterParams(parallel), true, &rebuilding, log.logger),
+                 CancelRequested);
+    std::vector<double> const progress = rebuilding.progress();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 0.61);
+  }
+}
+
+}  // namespace
+}  // namespace qarn::algorithm::cluster_deisotoping
