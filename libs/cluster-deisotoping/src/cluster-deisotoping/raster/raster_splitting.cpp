@@ -12,6 +12,12 @@
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
 
+/// A pixel waiting in the flood's heap with the level at which it was reached.
+struct HeapEntry {
+  float level;
+  int position;
+};
+
 /// The inclusive bounding box of the region being flooded.
 struct FloodBox {
   int minColumn;
@@ -78,11 +84,13 @@ void computeF(cv::Mat const& intens, cv::Point seed, int label, cv::Mat& flood, 
   FloodBox box{seed.x, seed.x, seed.y, seed.y};
 
   // Every pixel enters the heap at most once per pass (after a push its label is this region's
-  // or negative, which keeps it out), so one buffer of rows x columns positions suffices.
-  std::vector<int> heap;
+  // or negative, which keeps it out), so one buffer of rows x columns positions suffices. A
+  // pixel's level does not change after its push either, so the heap keeps it beside the
+  // position: the same order as keyed by the level image, without reading it per comparison.
+  std::vector<HeapEntry> heap;
   heap.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
-  auto const lowerLevel = [F](int a, int b) { return F[a] < F[b]; };
-  heap.push_back(s);
+  auto const lowerLevel = [](HeapEntry const& a, HeapEntry const& b) { return a.level < b.level; };
+  heap.push_back({F[s], s});
 
   auto const visit = [&](int n, float c) {
     std::int32_t const x = id[n];
@@ -93,7 +101,7 @@ void computeF(cv::Mat const& intens, cv::Point seed, int label, cv::Mat& flood, 
     if (m > F[n]) {
       F[n] = m;
       id[n] = label;
-      heap.push_back(n);
+      heap.push_back({m, n});
       std::push_heap(heap.begin(), heap.end(), lowerLevel);
       return true;
     }
@@ -101,7 +109,7 @@ void computeF(cv::Mat const& intens, cv::Point seed, int label, cv::Mat& flood, 
     // no region (x = 0) cannot be contested.
     if (m == F[n] && x > 0) {
       id[n] = -x;
-      heap.push_back(n);
+      heap.push_back({m, n});
       std::push_heap(heap.begin(), heap.end(), lowerLevel);
     }
     return false;
@@ -109,9 +117,9 @@ void computeF(cv::Mat const& intens, cv::Point seed, int label, cv::Mat& flood, 
 
   while (!heap.empty()) {
     std::pop_heap(heap.begin(), heap.end(), lowerLevel);
-    int const p = heap.back();
+    int const p = heap.back().position;
+    float const c = heap.back().level;
     heap.pop_back();
-    float const c = F[p];
     int const row = p / cols;
     int const column = p % cols;
     if (row > 0 && visit(p - cols, c)) box.minRow = std::min(box.minRow, row - 1);
