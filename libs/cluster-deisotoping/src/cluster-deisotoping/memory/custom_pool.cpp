@@ -1,5 +1,6 @@
 #include <cluster-deisotoping/memory/custom_pool.hpp>
 
+#include <cluster-deisotoping/memory/pool_statistics.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
 
 #include <algorithm>
@@ -8,7 +9,9 @@
 
 namespace qarn::algorithm::cluster_deisotoping {
 
-CustomPool::~CustomPool() = default;
+CustomPool::~CustomPool() {
+  for (Chunk const& chunk : m_chunks) PoolStatistics::remove(chunk.size);
+}
 
 void* CustomPool::alloc(std::size_t size) {
   auto const bySize = [](Chunk const& chunk, std::uint64_t n) { return chunk.size < n; };
@@ -23,11 +26,15 @@ void* CustomPool::alloc(std::size_t size) {
   // Not zeroed: a buffer's content is whatever its user leaves there.
   auto const inserted = m_chunks.insert(first, Chunk{std::make_unique_for_overwrite<std::byte[]>(size), size, false});
   std::byte* const buffer = inserted->buffer.get();
+  PoolStatistics::add(size);
 
   // Each new chunk drops at most one idle, smaller chunk: the nearest one.
   auto const smaller = std::find_if(std::make_reverse_iterator(inserted), m_chunks.rend(),
                                     [](Chunk const& chunk) { return chunk.available; });
-  if (smaller != m_chunks.rend()) m_chunks.erase(std::next(smaller).base());
+  if (smaller != m_chunks.rend()) {
+    PoolStatistics::remove(smaller->size);
+    m_chunks.erase(std::next(smaller).base());
+  }
 
   if (m_chunks.size() > kChunkNotice) std::cout << "CustomPool::alloc: " << m_chunks.size() << " chunks!" << std::endl;
   return buffer;

@@ -1,5 +1,6 @@
 #include <cluster-deisotoping/memory/memory_pool.hpp>
 
+#include <cluster-deisotoping/memory/pool_statistics.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
 
 #include "cluster-deisotoping/misc/sanitizer_build.hpp"
@@ -39,7 +40,10 @@ MemoryPool::MemoryPool() : MemoryPool(kTrackAddressesByDefault) {}
 MemoryPool::MemoryPool(bool trackAddresses) : m_trackAddresses(trackAddresses) {}
 
 MemoryPool::~MemoryPool() {
-  for (MemBlock* block : m_blocks) ::operator delete(static_cast<void*>(block));
+  for (MemBlock* block : m_blocks) {
+    PoolStatistics::remove(sizeof(MemBlock) + block->m_capacity);
+    ::operator delete(static_cast<void*>(block));
+  }
 }
 
 MemoryPool::MemBlock* MemoryPool::createBlock(std::uint64_t size) {
@@ -53,6 +57,7 @@ MemoryPool::MemBlock* MemoryPool::createBlock(std::uint64_t size) {
     ::operator delete(raw);
     throw;
   }
+  PoolStatistics::add(sizeof(MemBlock) + capacity);
   m_recentBlocks[2] = m_recentBlocks[1];
   m_recentBlocks[1] = m_recentBlocks[0];
   m_recentBlocks[0] = block;
@@ -141,6 +146,7 @@ void MemoryPool::releaseBlock(MemBlock* block) {
   auto const end = std::remove(m_recentBlocks.begin(), m_recentBlocks.end(), block);
   std::fill(end, m_recentBlocks.end(), nullptr);
   m_blocks.erase(block);
+  PoolStatistics::remove(sizeof(MemBlock) + block->m_capacity);
   ::operator delete(static_cast<void*>(block));
 }
 
