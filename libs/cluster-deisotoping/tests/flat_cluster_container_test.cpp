@@ -162,5 +162,35 @@ TEST(FlatClusterContainer, TheHashDependsOnThePeaksNotOnTheirRecords) {
   EXPECT_NE(changed.hash(), apart.hash());
 }
 
+
+TEST(FlatClusterContainer, APreparedRecordIsListedOnlyByAppendAndOtherwiseGivenBack) {
+  FlatClusterContainer store;
+  auto const live = [&] {
+    std::uint64_t n = 0;
+    for (MemoryPool::BlockInfo const& block : store.pool().blocks()) n += block.liveCount;
+    return n;
+  };
+  {
+    FlatClusterContainer::PendingRecord record = store.prepare(tableOf(kTwo));
+    EXPECT_EQ(live(), 1u);
+    EXPECT_EQ(store.size(), 0u);
+  }
+  EXPECT_EQ(live(), 0u);
+
+  StructuredClusterContainer structured;
+  structured.add(tableOf(kTwo));
+  StructuredClusterReader reader = structured.reader(0);
+  FlatClusterContainer::PendingRecord first = store.prepare(reader);
+  FlatClusterContainer::PendingRecord second = store.prepare(tableOf(kOne));
+  // Listed in the order of the appends, not of the preparation.
+  store.append(std::move(second));
+  store.append(std::move(first));
+  EXPECT_FALSE(first);
+  ASSERT_EQ(store.size(), 2u);
+  EXPECT_EQ(peaksOf(store, 0), kOne);
+  EXPECT_EQ(peaksOf(store, 1), kTwo);
+  EXPECT_EQ(logicErrorOf([&] { store.append(std::move(first)); }), "in FlatClusterContainer::append: no record");
+}
+
 }  // namespace
 }  // namespace qarn::algorithm::cluster_deisotoping

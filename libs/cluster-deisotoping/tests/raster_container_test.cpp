@@ -158,5 +158,32 @@ TEST(RasterContainer, AFailedStoreLeavesNothingBehind) {
   EXPECT_EQ(liveAllocations(*pool), 0u);
 }
 
+
+TEST(RasterContainer, APlacedClusterIsListedOnlyByAppendAndOtherwiseGivenBack) {
+  RasterClusterFixture f;
+  auto const pool = std::make_shared<MemoryPool>(true);
+  RasterContainer container(pool);
+  RasterContainer other;
+  {
+    RasterContainer::PlacedCluster placed = container.place(f.cluster(single(8, 1)));
+    ASSERT_TRUE(placed);
+    EXPECT_TRUE(insidePool(*pool, placed.get()));
+    EXPECT_EQ(placed.get()->intensImg().mat.type(), CV_16U) << "the images are in the pool already";
+    EXPECT_EQ(liveAllocations(*pool), 3u);
+    EXPECT_EQ(container.size(), 0u);
+    EXPECT_EQ(messageOf<std::logic_error>([&] { other.append(std::move(placed)); }),
+              "in RasterContainer::append: no cluster of this container");
+    EXPECT_TRUE(placed) << "a refused append leaves the cluster with its owner";
+  }
+  EXPECT_EQ(liveAllocations(*pool), 0u) << "dropped unlisted: destroyed and given back";
+
+  RasterContainer::PlacedCluster placed = container.place(f.cluster(single(4, 2)));
+  RasterCluster* const listed = container.append(std::move(placed));
+  EXPECT_FALSE(placed);
+  EXPECT_EQ(container.clusters(), std::vector<RasterCluster*>{listed});
+  EXPECT_EQ(messageOf<std::logic_error>([&] { container.append(std::move(placed)); }),
+            "in RasterContainer::append: no cluster of this container");
+}
+
 }  // namespace
 }  // namespace qarn::algorithm::cluster_deisotoping

@@ -246,23 +246,33 @@ TEST(Rasterize, AFailureInOneWorkerReachesTheCallerWithItsTypeAndMapsToOutOfMemo
       }
     });
     ASSERT_TRUE(error) << c.allowed;
-    // No object memory: the standard allocation failure; an object but no image buffer: the
-    // pool's missing buffer, OpenCV's assertion.
-    if (c.allowed == 0) {
-      EXPECT_THROW(std::rethrow_exception(error), std::bad_alloc);
-    } else {
+    // Serially: no object memory is the standard allocation failure; an object but no image
+    // buffer the pool's missing buffer, OpenCV's assertion. Parallel workers place their clusters
+    // at once, so either may come first there; each arrives with its own type.
+    bool const badAlloc = [&] {
       try {
         std::rethrow_exception(error);
+      } catch (std::bad_alloc const&) {
+        return true;
       } catch (NoPoolBuffer const& e) {
         EXPECT_EQ(e.code, cv::Error::StsAssert);
+        return false;
       } catch (...) {
-        ADD_FAILURE() << "not NoPoolBuffer: " << c.allowed << " " << c.parallel;
+        ADD_FAILURE() << "neither bad_alloc nor NoPoolBuffer: " << c.allowed << " " << c.parallel;
+        return false;
       }
+    }();
+    if (!c.parallel) {
+      EXPECT_EQ(badAlloc, c.allowed == 0) << c.allowed;
+    }
+    if (c.allowed == 0) {
+      EXPECT_TRUE(badAlloc) << c.parallel;
     }
     // Nothing half stored: clusters and records stay in step.
     EXPECT_EQ(container->size(), flat->size());
     try {
       rethrowMappingOutOfMemory(error);
+      ADD_FAILURE() << "nothing thrown";
     } catch (qarn::mavo::ProcessingEvent const& e) {
       EXPECT_EQ(e.getName(), "outOfMemory");
       EXPECT_EQ(e.getInfo(), "");

@@ -32,12 +32,42 @@ public:
   /// Runs the destructor of every cluster; their memory goes with the pool.
   ~RasterContainer();
 
+  /// A cluster placed in the container's pool with its images, but not listed yet: destroyed and
+  /// given back to the pool unless `append` lists it. Move-only; must not outlive its container.
+  class PlacedCluster {
+  public:
+    PlacedCluster() = default;
+    PlacedCluster(PlacedCluster&& other) noexcept;
+    PlacedCluster& operator=(PlacedCluster&& other) noexcept;
+    PlacedCluster(PlacedCluster const&) = delete;
+    PlacedCluster& operator=(PlacedCluster const&) = delete;
+    ~PlacedCluster();
+
+    RasterCluster* get() const { return m_cluster; }
+    explicit operator bool() const { return m_cluster != nullptr; }
+
+  private:
+    friend class RasterContainer;
+    PlacedCluster(RasterContainer* owner, RasterCluster* cluster) : m_owner(owner), m_cluster(cluster) {}
+    void reset();
+
+    RasterContainer* m_owner = nullptr;
+    RasterCluster* m_cluster = nullptr;
+  };
+
   /// Moves `cluster` into memory of the pool, moves its images into the pool (`allocateInPool`)
   /// and appends it; returns the stored cluster. Nothing is appended when a step fails.
   RasterCluster* store(RasterCluster&& cluster);
   /// Constructs a cluster from `args` in memory of the pool and stores it as `store` does.
   template <class... Args>
   RasterCluster* emplace(Args&&... args) {
+    return append(place(std::forward<Args>(args)...));
+  }
+  /// The first two steps of `emplace`: the cluster constructed from `args` in memory of the pool,
+  /// its images moved into the pool, not listed. Needs no lock of the caller (the pool has its
+  /// own), so that workers can prepare clusters while another one appends.
+  template <class... Args>
+  PlacedCluster place(Args&&... args) {
     void* memory = allocateObject();
     RasterCluster* cluster = nullptr;
     try {
@@ -46,8 +76,15 @@ public:
       m_pool->free(memory);
       throw;
     }
-    return adopt(cluster);
+    PlacedCluster placed(this, cluster);
+    cluster->allocateInPool(m_pool);
+    return placed;
   }
+  /// Lists a placed cluster of this container as the last one (under the mutex) and returns it.
+  /// When the list cannot grow, the standard allocation failure and the cluster stays with
+  /// `placed`. A logic error "in RasterContainer::append: no cluster of this container" for an
+  /// empty one or one placed by another container.
+  RasterCluster* append(PlacedCluster&& placed);
   /// Destroys cluster i, gives its memory back to the pool and clears its slot (under the
   /// mutex); a cleared slot stays as it is. A logic error "in RasterContainer: bad index" for i
   /// at or beyond size().
@@ -71,9 +108,6 @@ public:
 
 private:
   void* allocateObject();
-  /// Moves the images of `cluster` (constructed in pool memory) into the pool and appends it;
-  /// destroys it and frees its memory when that fails.
-  RasterCluster* adopt(RasterCluster* cluster);
 
   std::mutex m_mutex;
   std::shared_ptr<MemoryPool> m_pool;

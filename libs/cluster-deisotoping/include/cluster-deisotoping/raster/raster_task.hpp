@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <vector>
 
 namespace qarn::mavo {
 class IAlgorithmCallback;
@@ -27,11 +29,13 @@ class StructuredClusterReader;
 /// in step in the flat store. Called on ranges of cluster numbers, serially or from the workers
 /// of a parallel loop.
 ///
-/// The heavy work runs without lock on the thread's own images; one task lock per run serialises
-/// reading a record's entry, storing a cluster (container pool, image transfer, list and flat
-/// appends), releasing the record and the shared count, progress and cancellation. The cluster
-/// made from record i gets sequence number i × stride (piece k of a split one i × stride + k),
-/// stride = (2^64 - 1) / (number of records), whichever thread made it.
+/// The heavy work runs without lock on the thread's own images, and so does preparing what is
+/// stored: the cluster object and its images in the container's pool and its peak record in the
+/// flat store's pool (the pools have locks of their own). One task lock per run serialises
+/// listing a cluster with its record, so that they stay in step, releasing the record of the
+/// store and the shared count, progress and cancellation. The cluster made from record i gets
+/// sequence number i × stride (piece k of a split one i × stride + k), stride = (2^64 - 1) /
+/// (number of records), whichever thread made it.
 class RasterTask {
 public:
   RasterTask(StructuredClusterContainer& store, RasterContainer& rasterContainer, FlatClusterContainer* flatContainer,
@@ -50,12 +54,17 @@ public:
   static std::shared_ptr<MemoryAllocator> const& s_pool();
 
 private:
+  /// A cluster prepared for storing with its peak record (none without flat store).
+  struct Staged;
+
   /// One cluster; false when cancellation was requested after it.
   bool process(std::size_t i, int minRows, int minColumns) const;
-  /// Stores the pieces of a cluster that `calcSplitIdImg` found several regions (or none) in.
+  /// Prepares the pieces of a cluster that `calcSplitIdImg` found several regions (or none) in.
   void split(std::size_t i, RasterCluster const& cluster, OcvMat& ids, int count,
              StructuredClusterReader const& reader, std::uint64_t r0, std::uint64_t c0, int rows, int columns,
-             int minRows, int minColumns) const;
+             int minRows, int minColumns, std::vector<Staged>& pieces) const;
+  /// Under the task lock: lists the staged clusters with their records, then `finishLocked`.
+  bool publish(std::size_t i, std::span<Staged> staged) const;
   /// Gives record i back, counts it, reports progress; false on a cancellation request.
   bool finish(std::size_t i) const;
   /// `finish` with the task lock held.

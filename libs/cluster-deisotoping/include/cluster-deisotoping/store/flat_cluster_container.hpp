@@ -21,9 +21,32 @@ class StructuredClusterReader;
 /// each array.
 ///
 /// No lock of its own: records may be read by several threads at once, but appending, releasing
-/// and reordering must be serialised by the caller.
+/// and reordering must be serialised by the caller. Building a record with `prepare` needs no
+/// such lock (the pool has its own), so several threads may prepare records while one appends.
 class FlatClusterContainer {
 public:
+  /// A record built in the container's pool but not listed yet; given back to the pool unless
+  /// `append` lists it. Move-only; must not outlive its container.
+  class PendingRecord {
+  public:
+    PendingRecord() = default;
+    PendingRecord(MemoryPool& pool, std::size_t size);
+    PendingRecord(PendingRecord&& other) noexcept;
+    PendingRecord& operator=(PendingRecord&& other) noexcept;
+    PendingRecord(PendingRecord const&) = delete;
+    PendingRecord& operator=(PendingRecord const&) = delete;
+    ~PendingRecord();
+
+    std::byte* get() const { return m_record; }
+    explicit operator bool() const { return m_record != nullptr; }
+    /// Hands the record over; the caller owns it from then on.
+    std::byte* release();
+
+  private:
+    MemoryPool* m_pool = nullptr;
+    std::byte* m_record = nullptr;
+  };
+
   FlatClusterContainer() = default;
   FlatClusterContainer(FlatClusterContainer const&) = delete;
   FlatClusterContainer& operator=(FlatClusterContainer const&) = delete;
@@ -36,6 +59,14 @@ public:
   /// not match the record" when the record holds another number of peaks than its header says;
   /// nothing is added then.
   void append(StructuredClusterReader& reader);
+  /// The record that `append` with the same argument would add, built but not listed.
+  PendingRecord prepare(StoreTable const& peaks);
+  /// As `prepare` for a table, with the reader form's stepping and error.
+  PendingRecord prepare(StructuredClusterReader& reader);
+  /// Lists a prepared record of this container as the last one. When the list cannot grow, the
+  /// standard allocation failure and the record stays with `record`. A logic error "in
+  /// FlatClusterContainer::append: no record" for an empty one.
+  void append(PendingRecord&& record);
   /// Adds a copy of record i of `other`. A logic error "in FlatClusterContainer: bad index" when
   /// `other` has no record i; nothing is added then.
   void append(FlatClusterContainer const& other, std::size_t i);

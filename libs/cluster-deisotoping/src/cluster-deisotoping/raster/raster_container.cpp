@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <utility>
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
@@ -38,17 +39,32 @@ void* RasterContainer::allocateObject() {
   return memory;
 }
 
-RasterCluster* RasterContainer::adopt(RasterCluster* cluster) {
-  try {
-    cluster->allocateInPool(m_pool);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_clusters.push_back(cluster);
-  } catch (...) {
-    cluster->~RasterCluster();
-    m_pool->free(cluster);
-    throw;
+RasterContainer::PlacedCluster::PlacedCluster(PlacedCluster&& other) noexcept
+    : m_owner(other.m_owner), m_cluster(std::exchange(other.m_cluster, nullptr)) {}
+
+RasterContainer::PlacedCluster& RasterContainer::PlacedCluster::operator=(PlacedCluster&& other) noexcept {
+  if (this != &other) {
+    reset();
+    m_owner = other.m_owner;
+    m_cluster = std::exchange(other.m_cluster, nullptr);
   }
-  return cluster;
+  return *this;
+}
+
+RasterContainer::PlacedCluster::~PlacedCluster() { reset(); }
+
+void RasterContainer::PlacedCluster::reset() {
+  if (m_cluster == nullptr) return;
+  RasterCluster* const cluster = std::exchange(m_cluster, nullptr);
+  cluster->~RasterCluster();
+  m_owner->m_pool->free(cluster);
+}
+
+RasterCluster* RasterContainer::append(PlacedCluster&& placed) {
+  if (!placed || placed.m_owner != this) throwLogic("in RasterContainer::append: no cluster of this container");
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_clusters.push_back(placed.m_cluster);
+  return std::exchange(placed.m_cluster, nullptr);
 }
 
 RasterCluster* RasterContainer::store(RasterCluster&& cluster) { return emplace(std::move(cluster)); }

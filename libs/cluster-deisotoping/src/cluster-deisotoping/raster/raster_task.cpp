@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -61,12 +62,15 @@ void RasterTask::operator()(std::size_t b, std::size_t e) const {
     if (!process(i, minRows, minColumns)) return;
 }
 
+struct RasterTask::Staged {
+  RasterContainer::PlacedCluster cluster;
+  FlatClusterContainer::PendingRecord record;
+};
+
 bool RasterTask::process(std::size_t i, int minRows, int minColumns) const {
-  StructuredClusterReader reader;
-  {
-    std::lock_guard<std::mutex> lock(m_taskLock);
-    reader = m_store.reader(i);
-  }
+  // Entry i is read here and cleared only by this call; the others change meanwhile, but the
+  // list keeps its size and the pool frees under its own lock, so reading needs no task lock.
+  StructuredClusterReader const reader = m_store.reader(i);
   // A record without peaks has no image (and a released one no record): nothing to store.
   if (reader.numPeaks() == 0) return finish(i);
 
@@ -86,23 +90,23 @@ bool RasterTask::process(std::size_t i, int minRows, int minColumns) const {
       count = calcSplitIdImg(image, ids, pool, m_settings.rasterSplit.timsSplitFactor, m_splitDelta);
     }
     if (count != 1) {
-      split(i, cluster, ids, count, reader, r0, c0, rows, columns, minRows, minColumns);
-      return finish(i);
+      std::vector<Staged> pieces;
+      split(i, cluster, ids, count, reader, r0, c0, rows, columns, minRows, minColumns, pieces);
+      return publish(i, pieces);
     }
   }
 
-  std::lock_guard<std::mutex> lock(m_taskLock);
-  m_rasterContainer.store(std::move(cluster));
+  Staged whole{m_rasterContainer.place(std::move(cluster)), {}};
   if (m_flatContainer != nullptr) {
     StructuredClusterReader peaks = reader;
-    m_flatContainer->append(peaks);
+    whole.record = m_flatContainer->prepare(peaks);
   }
-  return finishLocked(i);
+  return publish(i, std::span<Staged>(&whole, 1));
 }
 
 void RasterTask::split(std::size_t i, RasterCluster const& cluster, OcvMat& ids, int count,
                        StructuredClusterReader const& reader, std::uint64_t r0, std::uint64_t c0, int rows,
-                       int columns, int minRows, int minColumns) const {
+                       int columns, int minRows, int minColumns, std::vector<Staged>& pieces) const {
   cv::Mat const& intens = cluster.intensImg().mat;
   if (intens.type() != CV_32F || intens.dims != 2) throwLogic("wrong image type in getIntensFloat");
   std::vector<int> labels;
@@ -118,16 +122,38 @@ void RasterTask::split(std::size_t i, RasterCluster const& cluster, OcvMat& ids,
                   *m_raster);
 
   std::shared_ptr<MemoryAllocator> const& pool = s_pool();
+  pieces.reserve(labels.size());
   for (std::size_t k = 0; k < labels.size(); ++k) {
     int const id = labels[k];
     if (id < 1 || id > count) throwLogic("in rasterize: invalid id");
     StoreTable const& table = tables[static_cast<std::size_t>(id - 1)];
     if (table.size() == 0 || rects[k].width <= 0 || rects[k].height <= 0) continue;
-    RasterCluster piece(cluster, ids, pool, id, rects[k], m_settings.timsCutoffFraction, table, i * m_stride + k);
-    std::lock_guard<std::mutex> lock(m_taskLock);
-    m_rasterContainer.store(std::move(piece));
-    if (m_flatContainer != nullptr) m_flatContainer->append(table);
+    Staged& piece = pieces.emplace_back();
+    piece.cluster = m_rasterContainer.place(cluster, ids, pool, id, rects[k], m_settings.timsCutoffFraction, table,
+                                            i * m_stride + k);
+    if (m_flatContainer != nullptr) piece.record = m_flatContainer->prepare(table);
   }
+}
+
+bool RasterTask::publish(std::size_t i, std::span<Staged> staged) const {
+  std::lock_guard<std::mutex> lock(m_taskLock);
+  for (Staged& piece : staged) {
+    if (m_flatContainer == nullptr) {
+      m_rasterContainer.append(std::move(piece.cluster));
+      continue;
+    }
+    // The record first: should the cluster list fail to grow, the record is taken back, and
+    // cluster k keeps belonging to record k.
+    m_flatContainer->append(std::move(piece.record));
+    try {
+      m_rasterContainer.append(std::move(piece.cluster));
+    } catch (...) {
+      m_flatContainer->release(m_flatContainer->size() - 1);
+      m_flatContainer->records().pop_back();
+      throw;
+    }
+  }
+  return finishLocked(i);
 }
 
 bool RasterTask::finish(std::size_t i) const {

@@ -6,6 +6,8 @@
 #include <math-base/hash_combine.hpp>
 
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
@@ -28,35 +30,42 @@ FlatArrays<Byte> arraysOf(Byte* record, std::uint64_t n) {
   return {record + 8, record + 8 + 4 * n, record + 8 + 8 * n, record + 8 + 16 * n};
 }
 
-/// Frees an allocation of the pool unless it was handed over.
-class PendingRecord {
-public:
-  PendingRecord(MemoryPool& pool, std::size_t size) : m_pool(pool), m_record(static_cast<std::byte*>(pool.alloc(size))) {}
-  PendingRecord(PendingRecord const&) = delete;
-  PendingRecord& operator=(PendingRecord const&) = delete;
-  ~PendingRecord() {
-    if (m_record != nullptr) m_pool.free(m_record);
-  }
-  std::byte* get() const { return m_record; }
-  std::byte* release() {
-    std::byte* record = m_record;
-    m_record = nullptr;
-    return record;
-  }
-
-private:
-  MemoryPool& m_pool;
-  std::byte* m_record;
-};
-
 }  // namespace
+
+FlatClusterContainer::PendingRecord::PendingRecord(MemoryPool& pool, std::size_t size)
+    : m_pool(&pool), m_record(static_cast<std::byte*>(pool.alloc(size))) {
+  // Every record holds at least its peak count, so an empty answer is a refusal.
+  if (m_record == nullptr) throw std::bad_alloc();
+}
+
+FlatClusterContainer::PendingRecord::PendingRecord(PendingRecord&& other) noexcept
+    : m_pool(other.m_pool), m_record(std::exchange(other.m_record, nullptr)) {}
+
+FlatClusterContainer::PendingRecord& FlatClusterContainer::PendingRecord::operator=(PendingRecord&& other) noexcept {
+  if (this != &other) {
+    if (m_record != nullptr) m_pool->free(m_record);
+    m_pool = other.m_pool;
+    m_record = std::exchange(other.m_record, nullptr);
+  }
+  return *this;
+}
+
+FlatClusterContainer::PendingRecord::~PendingRecord() {
+  if (m_record != nullptr) m_pool->free(m_record);
+}
+
+std::byte* FlatClusterContainer::PendingRecord::release() { return std::exchange(m_record, nullptr); }
 
 std::byte const* FlatClusterContainer::recordAt(std::size_t i) const {
   if (i >= m_records.size() || m_records[i] == nullptr) throwLogic("in FlatClusterContainer: bad index");
   return m_records[i];
 }
 
-void FlatClusterContainer::append(StoreTable const& peaks) {
+void FlatClusterContainer::append(StoreTable const& peaks) { append(prepare(peaks)); }
+
+void FlatClusterContainer::append(StructuredClusterReader& reader) { append(prepare(reader)); }
+
+FlatClusterContainer::PendingRecord FlatClusterContainer::prepare(StoreTable const& peaks) {
   std::uint64_t const n = peaks.size();
   PendingRecord record(m_pool, recordSize(n));
   storePacked(record.get(), n);
@@ -67,11 +76,10 @@ void FlatClusterContainer::append(StoreTable const& peaks) {
     std::memcpy(a.mz, peaks.getColumn<tags::MZ>().data(), 8 * n);
     std::memcpy(a.intensity, peaks.getColumn<tags::Intensity>().data(), 4 * n);
   }
-  m_records.push_back(record.get());
-  record.release();
+  return record;
 }
 
-void FlatClusterContainer::append(StructuredClusterReader& reader) {
+FlatClusterContainer::PendingRecord FlatClusterContainer::prepare(StructuredClusterReader& reader) {
   std::uint64_t const n = reader.numPeaks();
   PendingRecord record(m_pool, recordSize(n));
   storePacked(record.get(), n);
@@ -92,6 +100,11 @@ void FlatClusterContainer::append(StructuredClusterReader& reader) {
     written += k;
   }
   if (written != n) throwLogic("in FlatClusterContainer::append: peak count does not match the record");
+  return record;
+}
+
+void FlatClusterContainer::append(PendingRecord&& record) {
+  if (!record) throwLogic("in FlatClusterContainer::append: no record");
   m_records.push_back(record.get());
   record.release();
 }
@@ -101,8 +114,7 @@ void FlatClusterContainer::append(FlatClusterContainer const& other, std::size_t
   std::size_t const size = recordSize(loadPacked<std::uint64_t>(source));
   PendingRecord record(m_pool, size);
   std::memcpy(record.get(), source, size);
-  m_records.push_back(record.get());
-  record.release();
+  append(std::move(record));
 }
 
 void FlatClusterContainer::getRanges(std::size_t i, PackedRange<float>& rt, PackedRange<float>& mobility,
