@@ -47,7 +47,8 @@ public:
   /// cluster is done. Every 10000th finished cluster of the run reports progress 0.11 + 0.37 ×
   /// finished / records; after each cluster a cancellation request ends the call, leaving the
   /// rest of the range in the store. A record without peaks is released and gives nothing.
-  void operator()(std::size_t b, std::size_t e) const;
+  /// False when a cancellation request ended the call.
+  bool operator()(std::size_t b, std::size_t e) const;
 
   /// This thread's recycling pool of working images, made on first use in the thread and ended
   /// with it; it outlives runs, so later runs reuse its idle buffers.

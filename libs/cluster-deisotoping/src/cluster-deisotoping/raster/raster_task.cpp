@@ -55,11 +55,12 @@ std::shared_ptr<MemoryAllocator> const& RasterTask::s_pool() {
   return pool;
 }
 
-void RasterTask::operator()(std::size_t b, std::size_t e) const {
+bool RasterTask::operator()(std::size_t b, std::size_t e) const {
   int const minRows = cellsOf(m_settings.rasterSplit.timsMinClusterSizeRt, m_settings.timsVoxelSzRt);
   int const minColumns = cellsOf(m_settings.rasterSplit.timsMinClusterSizeMob, m_settings.timsVoxelSzMob);
   for (std::size_t i = b; i < e; ++i)
-    if (!process(i, minRows, minColumns)) return;
+    if (!process(i, minRows, minColumns)) return false;
+  return true;
 }
 
 struct RasterTask::Staged {

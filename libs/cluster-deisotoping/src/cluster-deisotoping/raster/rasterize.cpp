@@ -18,8 +18,11 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iomanip>
 #include <mutex>
 #include <sstream>
@@ -38,6 +41,33 @@ void widen(ClosedInterval<T>& interval, ClosedInterval<T> const& by, bool first)
   }
   interval.lower = std::min(interval.lower, by.lower);
   interval.upper = std::max(interval.upper, by.upper);
+}
+
+/// Runs `task` on clusters 0..n-1 in the workers of the current arena, one cluster at a time,
+/// each worker taking the lowest cluster that nobody has taken yet. The records are thus
+/// finished, and given back to the store's pool, roughly in their order, so that the pool's
+/// blocks (which hold consecutive records) empty one after the other while the containers grow;
+/// ranges split among the workers would keep every block alive until the end of the loop.
+///
+/// The loop's task group is bound to the caller's: when the caller's group is cancelled, or one
+/// worker throws, the others stop before their next cluster, and the exception is thrown here
+/// again with its type. A cancellation request stops every worker after its current cluster.
+void runInRecordOrder(RasterTask const& task, std::size_t n) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> cancelled{false};
+  auto const workers = static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+  tbb::parallel_for(
+      tbb::blocked_range<std::size_t>(0, std::min(workers, n), 1),
+      [&](tbb::blocked_range<std::size_t> const& range) {
+        for (std::size_t w = range.begin(); w < range.end(); ++w) {
+          while (!cancelled.load(std::memory_order_relaxed) && !tbb::is_current_task_group_canceling()) {
+            std::size_t const i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= n) return;
+            if (!task(i, i + 1)) cancelled.store(true, std::memory_order_relaxed);
+          }
+        }
+      },
+      tbb::simple_partitioner());
 }
 
 }  // namespace
@@ -108,13 +138,7 @@ void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContaine
     if (!params.parallelClusterProcessing) {
       task(0, n);
     } else if (n > 0) {
-      // The loop's task group is bound to the caller's: cancelling the caller's group reaches the
-      // workers' cancellation polls, and an exception of one worker ends the loop and is thrown
-      // here again with its type.
-      tbb::parallel_for(
-          tbb::blocked_range<std::size_t>(0, n, 1),
-          [&task](tbb::blocked_range<std::size_t> const& range) { task(range.begin(), range.end()); },
-          tbb::auto_partitioner());
+      runInRecordOrder(task, n);
     }
   }
   throwIfCancelled(callback);
