@@ -21,10 +21,12 @@
 
 #include <opencv2/core.hpp>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <new>
@@ -224,6 +226,51 @@ TEST(Rasterize, CancellationInTheLoopStopsAfterTheCurrentClusterAndLeavesTheRest
       parallelStore.records().begin(), parallelStore.records().end(), [](std::byte* r) { return r != nullptr; }));
   EXPECT_GT(left, 0u);
   EXPECT_EQ(parallelContainer->size(), parallelFlat->size());
+}
+
+/// Cancels a task group at its n-th cancellation poll, while answering every poll with "go on".
+class GroupCancellingCallback : public qarn::mavo::IAlgorithmCallback {
+public:
+  GroupCancellingCallback(tbb::task_group_context& context, std::size_t atPoll) : m_context(context), m_atPoll(atPoll) {}
+  bool cancellationRequested() const override {
+    if (++m_polls == m_atPoll) m_context.cancel_group_execution();
+    return false;
+  }
+  void reportProgress(double) const override {}
+  void reportEvent(qarn::mavo::ProcessingEvent const&) const override {}
+
+private:
+  tbb::task_group_context& m_context;
+  std::size_t m_atPoll;
+  mutable std::atomic<std::size_t> m_polls{0};
+};
+
+TEST(Rasterize, ACancelledCallerGroupStopsTheWorkersBeforeTheirNextClusterAndIsACancellation) {
+  StructuredClusterContainer store;
+  test::fillStore(store, generatedRun().table);
+  auto container = std::make_shared<RasterContainer>();
+  auto flat = std::make_shared<FlatClusterContainer>();
+  RecordingLogger log(Level::ERROR);
+  tbb::task_group_context context;
+  // Polls 1 and 2 come before the loop.
+  GroupCancellingCallback const callback(context, 6);
+  bool cancelled = false;
+  tbb::task_arena(4).execute([&] {
+    tbb::task_group group(context);
+    group.run_and_wait([&] {
+      try {
+        rasterize(store, container, flat, test::rasterParams(true), &callback, log.logger);
+      } catch (CancelRequested const&) {
+        cancelled = true;
+      }
+    });
+  });
+  EXPECT_TRUE(cancelled);
+  std::size_t const left = static_cast<std::size_t>(
+      std::count_if(store.records().begin(), store.records().end(), [](std::byte* r) { return r != nullptr; }));
+  // At most the clusters in work when the group was cancelled were finished after it.
+  EXPECT_LE(store.size() - left, 3u + 4u);
+  EXPECT_EQ(container->size(), flat->size());
 }
 
 TEST(Rasterize, AFailureInOneWorkerReachesTheCallerWithItsTypeAndMapsToOutOfMemory) {
