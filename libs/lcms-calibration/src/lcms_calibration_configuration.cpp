@@ -1,6 +1,8 @@
 #include <lcms-calibration/lcms_calibration_configuration.hpp>
 
+#include <lcms-calibration/detail/calibrant_selection.hpp>
 #include <lcms-calibration/detail/calibrant_windows.hpp>
+#include <lcms-calibration/detail/model_fits.hpp>
 #include <lcms-calibration/reference_list_constraints.hpp>
 
 #include <mavo/nodes/processing_event.hpp>
@@ -203,6 +205,54 @@ std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> LCMSCalibratio
     }
   }
   return result;
+}
+
+fixedSelectionCriteria LCMSCalibrationConfiguration::selectionCriteria() const {
+  fixedSelectionCriteria criteria;
+  criteria.intensityThreshold = intensityThreshold_;
+  criteria.saturationIntensity = saturationIntensity_;
+  criteria.minimalNumberOfCalibrants = details_lcmscalibration::minimalNumberOfCalibrants(models_);
+  criteria.minimalFrequencyOfCalibrants = minimalFrequency_;
+  criteria.minimalNumberOfMatchingSpectra = static_cast<std::uint64_t>(static_cast<std::int64_t>(minimalSpectra_));
+  return criteria;
+}
+
+void LCMSCalibrationConfiguration::determineCalibrantSpectra(LCMSSpectrumTable const& spectra,
+                                                             std::pair<std::int32_t, std::int32_t>& range) const {
+  if (refMZ_.empty()) QARN_THROW(qarn::mavo::ProcessingEvent("NoReferenceMZLists", ""));
+  if (!refMZGroupID_.empty()) {
+    bool mismatch = refMZGroupID_.size() != refMZ_.size();
+    for (std::size_t i = 0; !mismatch && i < refMZ_.size(); ++i) mismatch = refMZGroupID_[i].size() != refMZ_[i].size();
+    if (mismatch) QARN_THROW(qarn::mavo::ProcessingEvent("ReferenceMZListsGroupIDMismatch", ""));
+  }
+  std::pair<std::uint64_t, std::uint64_t> window{0, 0};
+  bool const found = details_lcmscalibration::indicesOfCalibrantWindow(logger_, spectra.getColumn<tags::RT>(),
+                                                                       {rtStart_, rtEnd_}, window);
+  auto const cancelled = [this] {
+    if (callback_ == nullptr || !callback_->cancellationRequested()) return false;
+    LoggerStream(logger_, Level::DEBUG) << "lcms-calibration cancelled.";
+    return true;
+  };
+  if (cancelled()) return;
+  if (!found) QARN_THROW(qarn::mavo::ProcessingEvent("CalibrantSpectraRTWindowInvalid", ""));
+
+  fixedSelectionCriteria const criteria = selectionCriteria();
+  std::vector<CalibrantPeakTable> tables;
+  std::vector<std::uint64_t> calibrantSpectra;
+  std::int32_t level = 0;
+  std::uint64_t const position = details_lcmscalibration::checkRefMZListsForPrimaryCalibrationWithDifferentConstraints(
+      logger_, spectra, window.first, window.second, refMZ_, tables, calibrantSpectra, criteria, massTolerance_, level);
+  if (cancelled()) return;
+  std::uint64_t const calibrants = details_lcmscalibration::numberOfCalibrants(tables);
+  if (!calibrantSpectra.empty() && position < refMZ_.size() &&
+      calibrants >= lcmscalibration_internal::minimalNumberOfCalibrants) {
+    range = {static_cast<std::int32_t>(calibrantSpectra.front()), static_cast<std::int32_t>(calibrantSpectra.back())};
+    return;
+  }
+  LoggerStream(logger_, Level::INFO) << "no calibration possible because only " << calibrants << " instead of at least "
+                                     << lcmscalibration_internal::minimalNumberOfCalibrants
+                                     << " calibrants have been found";
+  QARN_THROW(qarn::mavo::ProcessingEvent("NotEnoughCalibrants", ""));
 }
 
 }  // namespace qarn::algorithm

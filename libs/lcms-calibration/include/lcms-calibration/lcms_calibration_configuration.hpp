@@ -1,6 +1,7 @@
 #pragma once
 
 #include <lcms-calibration/calibration_characteristics_enums.hpp>
+#include <lcms-calibration/lcms_calibration_tables.hpp>
 #include <lcms-calibration/mass_tolerance.hpp>
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
@@ -56,6 +57,14 @@ public:
   /// every reference mass. Empty when the run is cancelled or a window lies outside the run.
   std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> getSpectraIndicesFromRtRanges(
       qarn::logging::Logger& logger, std::span<float const> rt) const;
+
+  /// The first and last calibrant spectrum of the run. Throws the processing events
+  /// "NoReferenceMZLists", "ReferenceMZListsGroupIDMismatch", "CalibrantSpectraRTWindowInvalid"
+  /// and "NotEnoughCalibrants"; a cancellation ends the call without touching `range`.
+  void determineCalibrantSpectra(LCMSSpectrumTable const& spectra, std::pair<std::int32_t, std::int32_t>& range) const;
+
+  /// The selection limits of this configuration.
+  fixedSelectionCriteria selectionCriteria() const;
 
   /// Set by the node before every call; polled for cancellation. Not owned.
   void setAlgorithmCallbackInfo(qarn::mavo::IAlgorithmCallback* callback) { callback_ = callback; }
