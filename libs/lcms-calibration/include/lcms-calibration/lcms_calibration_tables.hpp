@@ -35,6 +35,10 @@ using AveragedCalibrantTableRT =
     TableC<AttributeList<Attribute<tags::StandardDeviation<tags::Mean<tags::MZ>>, double>, Attribute<tags::RT, double>,
                          Attribute<tags::MZ, double>, Attribute<tags::Index, double>, Attribute<tags::Intensity, float>>>;
 
+/// The calibrant peaks of one reference mass as the calibration characteristics keep them.
+using CharacteristicsPeakTable = TableC<
+    AttributeList<Attribute<tags::MZ, double>, Attribute<tags::Intensity, double>, Attribute<tags::RT, double>>>;
+
 /// The limits of the calibrant selection, filled by the recalibration body before it selects.
 struct fixedSelectionCriteria {
   double intensityThreshold = 0.0;
