@@ -17,6 +17,12 @@ constexpr std::array<char const*, 12> kModelNames{
 
 constexpr std::array<std::uint64_t, 12> kMinimalCalibrants{2, 3, 3, 4, 4, 5, 6, 8, 9, 10, 11, 12};
 
+constexpr std::array<std::uint64_t, 12> kCoefficients{2, 2, 3, 3, 4, 4, 5, 7, 8, 9, 10, 11};
+
+constexpr std::array<char const*, 4> kConstraintNames{
+    "BasePeakCalibrantAndNormalMZTolerance", "NoBasePeakCalibrantAndNormalMZTolerance",
+    "BasePeakCalibrantAndEnlargedMZTolerance", "NoBasePeakCalibrantAndEnlargedMZTolerance"};
+
 constexpr std::array<char const*, 9> kEventNames{"CalibrantSpectraRTWindowInvalid",
                                                  "NoReferenceMZLists",
                                                  "NotEnoughCalibrants",
@@ -49,6 +55,16 @@ std::uint64_t CalibrationModel::minimalNumberOfCalibrants(model value) {
   if (i >= kMinimalCalibrants.size())
     throw std::runtime_error("CalibrationModel::minimalNumberOfCalibrants: unsupported calibration mode requested ");
   return kMinimalCalibrants[i];
+}
+
+std::uint64_t CalibrationModel::numberOfCoefficients(model value) {
+  auto const i = static_cast<std::uint32_t>(value);
+  return i < kCoefficients.size() ? kCoefficients[i] : 0;
+}
+
+std::string PeakMatchingConstraints::toString(constraints value) {
+  auto const i = static_cast<std::uint32_t>(value);
+  return i < kConstraintNames.size() ? kConstraintNames[i] : "";
 }
 
 std::string ProcessingEvents::toString(events value) {

@@ -36,6 +36,24 @@ struct CalibrationModel {
   /// std::runtime_error "CalibrationModel::minimalNumberOfCalibrants: unsupported calibration mode
   /// requested " (thrown without stack trace).
   static std::uint64_t minimalNumberOfCalibrants(model value);
+
+  /// The number of coefficients the model fits (2 for the linear models up to 11 for HPC degree
+  /// 10; the Fourier-transform linear and quadratic models fit 2 and 3 as well); 0 for a value
+  /// outside 0 to 11.
+  static std::uint64_t numberOfCoefficients(model value);
+};
+
+/// The calibrant-matching pass of the calibrant selection that succeeded.
+struct PeakMatchingConstraints {
+  enum constraints : std::int32_t {
+    BasePeakCalibrantAndNormalMZTolerance = 0,
+    NoBasePeakCalibrantAndNormalMZTolerance = 1,
+    BasePeakCalibrantAndEnlargedMZTolerance = 2,
+    NoBasePeakCalibrantAndEnlargedMZTolerance = 3
+  };
+
+  /// The report name; the empty text for a value outside 0 to 3.
+  static std::string toString(constraints value);
 };
 
 /// The events of an LC-MS m/z recalibration; the names are the processing events raised.
