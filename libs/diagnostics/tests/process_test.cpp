@@ -170,7 +170,10 @@ TEST(Launch, TerminateStopsChildEvenWhenParentBlocksSigterm) {
   sigaddset(&term, SIGTERM);
   ::pthread_sigmask(SIG_BLOCK, &term, &old);
   bp::context ctx = baseContext();
+  // Both ends piped: cat then waits for input until the signal ends it. With a closed standard
+  // output it would end on its own (status 1) whenever it starts before the signal arrives.
   ctx.stdin_setting = bp::stream_setting::piped;
+  ctx.stdout_setting = bp::stream_setting::piped;
   bp::child cat = bp::launch("/bin/cat", std::vector<std::string>{"cat"}, ctx);
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   cat.terminate(false);
