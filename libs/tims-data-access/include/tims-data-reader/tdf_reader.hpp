@@ -1,0 +1,175 @@
+#pragma once
+
+#include <io/tims/detail/decode_rle2.hpp>
+#include <io/tims/detail/decompress_uimf.hpp>
+#include <io/tims/detail/normalizers.hpp>
+#include <tims-data-reader/frame_info.hpp>
+#include <tims-data-reader/i_sqlite_reader.hpp>
+#include <tims-data-reader/normalization_type.hpp>
+
+#include <calibration-reader/calibration_state_selector.hpp>
+#include <tims-calibration/ITransformator.hpp>
+
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger.hpp>
+
+#include <boost/filesystem/path.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qarn::io::tims {
+
+class ReaderImpl;
+
+/// The reader of an ion-mobility frame store ("analysis.tdf" + "analysis.tdf_bin"): frame
+/// information, scan data, calibrations, global metadata, and the decoding of scan ranges into
+/// (index, intensity) peaks. Movable, not copyable; one reader serves one thread at a time.
+class TdfReader final : public ISqliteReader {
+ public:
+  /// Largest LZF output of one scan (2^22 bytes).
+  static constexpr std::size_t kMaxDecompressionBufferSize = 4'194'304;
+
+  /// Opens the store of `analysisDirectory` with the calibration that `selector` chooses (the
+  /// store's own without one). Besides the errors of the files, the frame table cache and the
+  /// calibration provider: std::runtime_error "TimsCompressionType <t> not supported." for a type
+  /// other than 1 and 2; CorruptDataError "Global metadatum <key> not set but required." / "...
+  /// not interpretable as desired type." for "TimsCompressionType", "PeakListIndexScaleFactor"
+  /// and "DigitizerNumSamples"; CorruptDataError "Unreasonable digitizer timing settings in global
+  /// metadata." when their product (taken in 64 bits) is not in 1 ... 4,294,967,295.
+  explicit TdfReader(const boost::filesystem::path& analysisDirectory,
+                     std::optional<calibration::CalibrationStateSelector> selector = std::nullopt);
+  /// Takes over the implementation and the decompression buffer; the target's bin-overflow flag
+  /// starts false. The source may then only be destroyed or assigned to.
+  TdfReader(TdfReader&& other) noexcept;
+  TdfReader& operator=(TdfReader&& other) noexcept;
+  TdfReader(const TdfReader&) = delete;
+  TdfReader& operator=(const TdfReader&) = delete;
+  ~TdfReader() override;
+
+  std::shared_ptr<CppSQLite3DB> getSQLiteDb() const override;
+  std::optional<std::string> getCalibrationInfoString(bool negative, const std::string& key) const override;
+  std::optional<std::vector<unsigned char>> getCalibrationInfoBlob(bool negative, const std::string& key) const override;
+  qarn::calibration::ICalibrationTransformatorConstPtr getMzTrafo(std::int64_t frameId,
+                                                                   bool withTemperatureInfo) const override;
+  qarn::calibration::ICalibrationTransformatorConstPtr getRawMzTrafo(std::int64_t frameId,
+                                                                      bool withTemperatureInfo) const override;
+  qarn::calibration::ICalibrationTransformatorConstPtr getReferenceMzTrafo(bool negative) const override;
+  bool usingStateFromCalibrationFile() const override;
+  std::optional<std::string> getCalibrationStateId() const override;
+  std::unique_ptr<qarn::calibration::tims::ITransformator> getMobTrafo(std::int64_t frameId) const;
+
+  /// The frame's record; CorruptFrameDataError "Frame doesn't exist" for an unknown id.
+  const detail::FrameInfo& getFrameInfo(std::int64_t frameId) const;
+
+  /// Compression type 1 only (std::runtime_error "Unexpected call to getScanBlob for analysis with
+  /// frame compression" otherwise): the compressed bytes of one scan, (nullptr, 0) for an empty
+  /// scan, valid until the next scan read. Read from the range of hintWillReadScanRange when it
+  /// holds the scan, else alone (CorruptScanDataError "Compressed scan size too large." above
+  /// 65,536 bytes, "Error seeking to scan data.", "Error reading scan data.").
+  std::pair<const std::uint8_t*, std::uint32_t> getScanBlob(std::int64_t frameId, std::uint32_t scan);
+  /// std::invalid_argument "scan_end must be >= scan_begin." for end < begin; with compression
+  /// type 1 reads scans [begin, end) in one piece (CorruptFrameDataError "Compressed scan-range
+  /// size too large." above 2^30 bytes, "Error seeking to scan-range data.", "Error reading
+  /// scan-range data.").
+  void hintWillReadScanRange(std::int64_t frameId, std::uint32_t scanBegin, std::uint32_t scanEnd);
+  /// Compression type 2 only (std::runtime_error "Unexpected call to getDecompressedScanData for
+  /// analysis with scan compression" otherwise): the decompressed frame and the scan's word range.
+  const std::vector<std::uint8_t>& getDecompressedScanData(std::int64_t frameId, std::uint32_t scan,
+                                                           std::uint32_t& begin, std::uint32_t& end);
+
+  /// Raw for schema major version 1, DutyCycle for 2, AccuTime100ms for any other.
+  NormalizationType getDefaultNormalizationType() const;
+
+  std::int32_t getCompressionType() const { return compressionType_; }
+  /// PeakListIndexScaleFactor x DigitizerNumSamples: the index bins of a scan.
+  std::uint32_t getNumBins() const { return numBins_; }
+  /// True once a peak beyond the index bins was dropped (and warned about).
+  bool binOverflowSeen() const { return binOverflow_.load(); }
+  /// The current size of the LZF output buffer (starts at 1,000 bytes, grows as scans need).
+  std::size_t decompressionBufferSize() const { return decompressionBuffer_.size(); }
+
+  /// Decodes scans [scanBegin, scanEnd) of the frame, in scan order: for every scan
+  /// beginScan(scan), addPeak(index, intensity) for each peak with a non-zero normalised
+  /// intensity in stored order, endScan(scan) (also for an empty scan). `Default` is the reader's
+  /// default type. Peaks at an index not below getNumBins() are dropped with one WARN per
+  /// reader. A failure (the block readers' errors, CorruptScanDataError "Corrupt LZF input
+  /// stream.", "Maximum decompression-buffer size exceeded.", "LZF-decompressed size not a
+  /// multiple of 4.", "number of decompressed entries not an even number.") ends the call; scans
+  /// ended before it stay ended. An unknown type throws std::runtime_error "decodeScanRange() :
+  /// Unknown NormalizationType".
+  template <class BeginScan, class AddPeak, class EndScan>
+  void decodeScanRange(std::int64_t frameId, std::uint32_t scanBegin, std::uint32_t scanEnd, BeginScan&& beginScan,
+                       AddPeak&& addPeak, EndScan&& endScan, NormalizationType type) {
+    if (type == NormalizationType::Default) type = getDefaultNormalizationType();
+    switch (type) {
+      case NormalizationType::Raw: {
+        detail::Normalizer_Raw<std::remove_reference_t<AddPeak>> raw(addPeak);
+        decodeScanRangeRaw(frameId, scanBegin, scanEnd, beginScan, raw, endScan);
+        return;
+      }
+      case NormalizationType::DutyCycle:
+      case NormalizationType::DutyCycleRounded: {
+        const detail::FrameInfo& info = getFrameInfo(frameId);
+        detail::Normalizer_DutyCycle<std::remove_reference_t<AddPeak>> n(addPeak, detail::dutyCycleFactor(info.rampTime, info.accumulationTime),
+                                                type == NormalizationType::DutyCycle ? 0.0 : 0.5);
+        decodeScanRangeRaw(frameId, scanBegin, scanEnd, beginScan, n, endScan);
+        return;
+      }
+      case NormalizationType::AccuTime100ms: {
+        const detail::FrameInfo& info = getFrameInfo(frameId);
+        detail::Normalizer_AccuTime_100ms<std::remove_reference_t<AddPeak>> n(addPeak, detail::dutyCycleFactor(100.0, info.accumulationTime));
+        decodeScanRangeRaw(frameId, scanBegin, scanEnd, beginScan, n, endScan);
+        return;
+      }
+      default:
+        throw std::runtime_error("decodeScanRange() : Unknown NormalizationType");
+    }
+  }
+
+  /// The walk of decodeScanRange with `addPeak` already normalised (it receives stored
+  /// intensities of non-empty peaks).
+  template <class BeginScan, class AddPeak, class EndScan>
+  void decodeScanRangeRaw(std::int64_t frameId, std::uint32_t scanBegin, std::uint32_t scanEnd, BeginScan&& beginScan,
+                          AddPeak&& addPeak, EndScan&& endScan) {
+    hintWillReadScanRange(frameId, scanBegin, scanEnd);
+    if (scanBegin >= scanEnd) return;
+    if (compressionType_ == 1) {
+      for (std::uint32_t s = scanBegin; s != scanEnd; ++s) {
+        beginScan(s);
+        const auto [payload, size] = getScanBlob(frameId, s);
+        if (size != 0) {
+          decompressUimf(payload, static_cast<std::int32_t>(size), addPeak, decompressionBuffer_,
+                         kMaxDecompressionBufferSize, numBins_, &binOverflow_, frameId, s);
+        }
+        endScan(s);
+      }
+    } else {
+      for (std::uint32_t s = scanBegin; s != scanEnd; ++s) {
+        beginScan(s);
+        std::uint32_t first = 0;
+        std::uint32_t end = 0;
+        const std::vector<std::uint8_t>& data = getDecompressedScanData(frameId, s, first, end);
+        decoding::decodeRLE2(frameId, s, data, first, end, addPeak, numBins_, &binOverflow_);
+        endScan(s);
+      }
+    }
+  }
+
+ private:
+  std::unique_ptr<ReaderImpl> impl_;
+  logging::Logger logger_;
+  std::int32_t compressionType_ = 0;
+  std::uint32_t numBins_ = 0;
+  std::atomic<bool> binOverflow_{false};
+  std::vector<std::uint8_t> decompressionBuffer_;
+};
+
+}  // namespace qarn::io::tims

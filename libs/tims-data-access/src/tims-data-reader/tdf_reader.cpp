@@ -1,0 +1,116 @@
+#include <tims-data-reader/tdf_reader.hpp>
+
+#include <tims-data-reader/reader_impl.hpp>
+
+#include <qarn/io/calibration/corrupt_data_error.hpp>
+
+#include <limits>
+
+namespace qarn::io::tims {
+
+using calibration::CorruptDataError;
+
+TdfReader::TdfReader(const boost::filesystem::path& analysisDirectory,
+                     std::optional<calibration::CalibrationStateSelector> selector)
+    : impl_(makeRealTdfReaderImpl(analysisDirectory, std::move(selector), true)),
+      logger_(logging::Logger::getLogger("qarn.io.tims.TdfReader")),
+      decompressionBuffer_(1000, 0) {
+  compressionType_ = getGlobalMetadatumRequired<std::int32_t>(*this, "TimsCompressionType");
+  if (compressionType_ != 1 && compressionType_ != 2) {
+    QARN_THROW(std::runtime_error("TimsCompressionType " + std::to_string(compressionType_) + " not supported."));
+  }
+  // In 64 bits: a negative scale factor or a product beyond 32 bits is as unusable as 0, and
+  // must not wrap into a plausible-looking bin count.
+  const std::int64_t product =
+      std::int64_t{getGlobalMetadatumRequired<std::int32_t>(*this, "PeakListIndexScaleFactor")} *
+      std::int64_t{getGlobalMetadatumRequired<std::uint32_t>(*this, "DigitizerNumSamples")};
+  if (product <= 0 || product > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) {
+    QARN_THROW(CorruptDataError("Unreasonable digitizer timing settings in global metadata."));
+  }
+  numBins_ = static_cast<std::uint32_t>(product);
+  binOverflow_.store(false);
+}
+
+TdfReader::TdfReader(TdfReader&& other) noexcept
+    : impl_(std::move(other.impl_)),
+      logger_(other.logger_),
+      compressionType_(other.compressionType_),
+      numBins_(other.numBins_),
+      binOverflow_(false),
+      decompressionBuffer_(std::move(other.decompressionBuffer_)) {}
+
+TdfReader& TdfReader::operator=(TdfReader&& other) noexcept {
+  if (this != &other) {
+    impl_ = std::move(other.impl_);
+    logger_ = other.logger_;
+    compressionType_ = other.compressionType_;
+    numBins_ = other.numBins_;
+    binOverflow_.store(false);
+    decompressionBuffer_ = std::move(other.decompressionBuffer_);
+  }
+  return *this;
+}
+
+TdfReader::~TdfReader() = default;
+
+std::shared_ptr<CppSQLite3DB> TdfReader::getSQLiteDb() const { return impl_->holder().getDb(); }
+
+std::optional<std::string> TdfReader::getCalibrationInfoString(bool negative, const std::string& key) const {
+  return impl_->provider().getCalibrationInfoString(negative, key);
+}
+
+std::optional<std::vector<unsigned char>> TdfReader::getCalibrationInfoBlob(bool negative,
+                                                                            const std::string& key) const {
+  return impl_->provider().getCalibrationInfoBlob(negative, key);
+}
+
+qarn::calibration::ICalibrationTransformatorConstPtr TdfReader::getMzTrafo(std::int64_t frameId,
+                                                                            bool withTemperatureInfo) const {
+  return impl_->getMzTrafo(frameId, withTemperatureInfo);
+}
+
+qarn::calibration::ICalibrationTransformatorConstPtr TdfReader::getRawMzTrafo(std::int64_t frameId,
+                                                                               bool withTemperatureInfo) const {
+  return qarn::calibration::ICalibrationTransformatorConstPtr(
+      impl_->provider().getRawMzTrafo(frameId, withTemperatureInfo).release());
+}
+
+qarn::calibration::ICalibrationTransformatorConstPtr TdfReader::getReferenceMzTrafo(bool negative) const {
+  return impl_->provider().getReferenceMzTrafo(negative);
+}
+
+bool TdfReader::usingStateFromCalibrationFile() const { return impl_->provider().usingStateFromCalibrationFile(); }
+
+std::optional<std::string> TdfReader::getCalibrationStateId() const { return impl_->provider().getCalibrationStateId(); }
+
+std::unique_ptr<qarn::calibration::tims::ITransformator> TdfReader::getMobTrafo(std::int64_t frameId) const {
+  return impl_->provider().getMobTrafo(frameId);
+}
+
+const detail::FrameInfo& TdfReader::getFrameInfo(std::int64_t frameId) const { return impl_->frameInfo(frameId); }
+
+std::pair<const std::uint8_t*, std::uint32_t> TdfReader::getScanBlob(std::int64_t frameId, std::uint32_t scan) {
+  return impl_->getScanBlob(frameId, scan);
+}
+
+void TdfReader::hintWillReadScanRange(std::int64_t frameId, std::uint32_t scanBegin, std::uint32_t scanEnd) {
+  impl_->hintWillReadScanRange(frameId, scanBegin, scanEnd);
+}
+
+const std::vector<std::uint8_t>& TdfReader::getDecompressedScanData(std::int64_t frameId, std::uint32_t scan,
+                                                                    std::uint32_t& begin, std::uint32_t& end) {
+  return impl_->getDecompressedScanData(frameId, scan, begin, end);
+}
+
+NormalizationType TdfReader::getDefaultNormalizationType() const {
+  switch (impl_->holder().getSchemaVersionMajor()) {
+    case 1:
+      return NormalizationType::Raw;
+    case 2:
+      return NormalizationType::DutyCycle;
+    default:
+      return NormalizationType::AccuTime100ms;
+  }
+}
+
+}  // namespace qarn::io::tims
