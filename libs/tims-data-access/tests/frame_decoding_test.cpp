@@ -1,0 +1,245 @@
+// Whole frames and scan ranges of generated acquisitions decoded with TdfReader and readFrame,
+// compared with the peaks the generator planted.
+
+#include "log_capture.hpp"
+#include "store_fixtures.hpp"
+
+#include <tims-data-reader/corrupt_frame_data_error.hpp>
+#include <tims-data-reader/read_frame.hpp>
+#include <tims-data-reader/tdf_reader.hpp>
+
+#include <tdfsynth/synthesizer.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace tims_test;
+using qarn::algorithm::DataFrame;
+using qarn::io::tims::CorruptScanDataError;
+using qarn::io::tims::NormalizationType;
+using qarn::io::tims::ScanStaging;
+using qarn::io::tims::TdfReader;
+
+/// One decoded (or expected) frame: the peaks of every scan.
+using Scan = std::vector<std::pair<int, int>>;
+using Frame = std::vector<Scan>;
+
+Frame toFrame(const DataFrame<int, int>& f) {
+  Frame out;
+  for (std::size_t s = 0; s < f.numScans(); ++s) {
+    const auto [x, y] = f.getScan(s);
+    Scan scan;
+    for (std::size_t i = 0; i < x.size(); ++i) scan.emplace_back(x[i], y[i]);
+    out.push_back(std::move(scan));
+  }
+  return out;
+}
+
+/// The planted peaks of scans [b, e), each stored intensity mapped by `normalise` (0 drops it)
+/// and indices not below `bins` dropped.
+Frame expectedFrame(const tdfsynth::FramePeaks& planted, std::uint32_t b, std::uint32_t e,
+                    const std::function<std::int64_t(std::uint32_t)>& normalise, std::uint32_t bins) {
+  Frame out;
+  for (std::uint32_t s = b; s < e; ++s) {
+    Scan scan;
+    for (const auto& p : planted.scan(s)) {
+      const std::int64_t v = normalise(p.intensity);
+      if (v != 0 && p.index < bins) scan.emplace_back(static_cast<int>(p.index), static_cast<int>(v));
+    }
+    out.push_back(std::move(scan));
+  }
+  return out;
+}
+
+std::int64_t raw(std::uint32_t w) { return w; }
+
+tdfsynth::Options frameOptions(int compression, int schema = 3) {
+  tdfsynth::Options o = smallOptions();
+  o.compressionType = compression;
+  o.schemaVersion = schema;
+  o.noisePeaksPerScan = 2.0;
+  return o;
+}
+
+TEST(FrameDecoding, BothCompressionTypesDecodeToThePlantedPeaks) {
+  Generated g1(frameOptions(1));
+  Generated g2(frameOptions(2));
+  const tdfsynth::Synthesizer synth(g1.options);
+  TdfReader r1(g1.d());
+  TdfReader r2(g2.d());
+  DataFrame<int, int> f1;
+  DataFrame<int, int> f2;
+  ScanStaging staging;
+  const std::uint32_t scans = g1.options.scans;
+  std::size_t peaks = 0;
+  std::size_t emptyScans = 0;
+  for (std::uint32_t id = 1; id <= synth.frameCount(); ++id) {
+    const tdfsynth::FramePeaks planted = synth.framePeaks(id);
+    const Frame expected = expectedFrame(planted, 0, scans, raw, UINT32_MAX);
+    readFrame(r1, id, 0, scans, NormalizationType::Raw, f1, staging);
+    readFrame(r2, id, 0, scans, NormalizationType::Raw, f2, staging);
+    EXPECT_EQ(toFrame(f1), expected) << "type 1, frame " << id;
+    EXPECT_EQ(toFrame(f2), expected) << "type 2, frame " << id;
+    for (const Scan& s : expected) {
+      peaks += s.size();
+      emptyScans += s.empty() ? 1 : 0;
+    }
+  }
+  EXPECT_GT(peaks, 1000u);
+  EXPECT_GT(emptyScans, 0u) << "empty scans are part of what is compared";
+
+  // Scan ranges: one frame scan per requested scan; an empty range appends none.
+  const tdfsynth::FramePeaks planted = synth.framePeaks(4);
+  const std::pair<std::uint32_t, std::uint32_t> ranges[] = {{0, 1}, {7, 19}, {scans - 1, scans}, {12, 12}};
+  for (const auto& [b, e] : ranges) {
+    for (TdfReader* r : {&r1, &r2}) {
+      readFrame(*r, 4, b, e, NormalizationType::Raw, f1, staging);
+      EXPECT_EQ(f1.numScans(), e - b);
+      EXPECT_EQ(toFrame(f1), expectedFrame(planted, b, e, raw, UINT32_MAX))
+          << "type " << r->getCompressionType() << " scans " << b << "-" << e;
+    }
+  }
+}
+
+TEST(FrameDecoding, NormalisationPerCompressionType) {
+  // RampTime 50 ms, AccumulationTime 200 ms: duty cycle 0.25, 100 ms factor 0.5.
+  const auto duty = [](std::uint32_t w) { return static_cast<std::int64_t>(std::trunc(w * 0.25)); };
+  const auto dutyRounded = [](std::uint32_t w) { return static_cast<std::int64_t>(std::trunc(w * 0.25 + 0.5)); };
+  const auto accu = [](std::uint32_t w) { return static_cast<std::int64_t>(std::trunc(w * 0.5 + 0.5)); };
+  const struct {
+    int schema;
+    NormalizationType type;
+    std::function<std::int64_t(std::uint32_t)> normalise;
+  } cases[] = {
+      {3, NormalizationType::Raw, raw},
+      {3, NormalizationType::DutyCycle, duty},
+      {3, NormalizationType::DutyCycleRounded, dutyRounded},
+      {3, NormalizationType::AccuTime100ms, accu},
+      {3, NormalizationType::Default, accu},
+      {2, NormalizationType::Default, duty},
+      {1, NormalizationType::Default, raw},
+      // Schema 1 stores no times: both factors are 1.
+      {1, NormalizationType::DutyCycle, raw},
+      {1, NormalizationType::AccuTime100ms, [](std::uint32_t w) { return static_cast<std::int64_t>(w); }},
+  };
+  for (int compression : {1, 2}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE("compression " + std::to_string(compression) + ", schema " + std::to_string(c.schema) +
+                   ", type " + std::to_string(static_cast<int>(c.type)));
+      tdfsynth::Options o = frameOptions(compression, c.schema);
+      o.rampTimeMs = 50.0;
+      o.accumulationTimeMs = 200.0;
+      Generated g(o);
+      const tdfsynth::Synthesizer synth(o);
+      TdfReader r(g.d());
+      DataFrame<int, int> f;
+      ScanStaging staging;
+      std::size_t dropped = 0;
+      for (std::uint32_t id : {1u, 4u}) {
+        const tdfsynth::FramePeaks planted = synth.framePeaks(id);
+        readFrame(r, id, 0, o.scans, c.type, f, staging);
+        const Frame expected = expectedFrame(planted, 0, o.scans, c.normalise, UINT32_MAX);
+        EXPECT_EQ(toFrame(f), expected) << "frame " << id;
+        std::size_t kept = 0;
+        for (const Scan& s : expected) kept += s.size();
+        dropped += planted.peaks.size() - kept;
+      }
+      if (c.type == NormalizationType::DutyCycle && c.schema > 1) {
+        EXPECT_GT(dropped, 0u) << "values that truncate to 0 are dropped";
+      }
+    }
+  }
+}
+
+TEST(FrameDecoding, UnknownNormalisationType) {
+  Generated g(frameOptions(2));
+  TdfReader r(g.d());
+  DataFrame<int, int> f;
+  ScanStaging staging;
+  expectThrow<std::runtime_error>(
+      [&] { readFrame(r, 1, 0, 4, static_cast<NormalizationType>(7), f, staging); },
+      "decodeScanRange() : Unknown NormalizationType");
+}
+
+TEST(FrameDecoding, IndicesBeyondTheBinsAreDroppedWithOneWarningPerReader) {
+  for (int compression : {1, 2}) {
+    SCOPED_TRACE("compression " + std::to_string(compression));
+    Generated g(frameOptions(compression));
+    const std::uint32_t bins = g.options.bins / 2;
+    execSql(g.database(), {"UPDATE GlobalMetadata SET Value='" + std::to_string(bins) + "' WHERE Key='DigitizerNumSamples'"});
+    const tdfsynth::Synthesizer synth(g.options);
+    TdfReader r(g.d());
+    DataFrame<int, int> f;
+    ScanStaging staging;
+    std::size_t dropped = 0;
+    const std::string log = capturedLog([&] {
+      for (std::uint32_t id = 1; id <= synth.frameCount(); ++id) {
+        const tdfsynth::FramePeaks planted = synth.framePeaks(id);
+        readFrame(r, id, 0, g.options.scans, NormalizationType::Raw, f, staging);
+        EXPECT_EQ(toFrame(f), expectedFrame(planted, 0, g.options.scans, raw, bins)) << "frame " << id;
+        for (const auto& p : planted.peaks) dropped += p.index >= bins ? 1 : 0;
+      }
+    });
+    EXPECT_GT(dropped, 1u);
+    const std::string warn = linesOf(log, "WARN ", "qarn.io.tims.decodeUimfRle");
+    EXPECT_EQ(std::count(warn.begin(), warn.end(), '\n'), 1) << warn;
+    EXPECT_NE(warn.find("exceeds number of bins = " + std::to_string(bins) + ", silently dropping from now on."),
+              std::string::npos);
+    EXPECT_TRUE(r.binOverflowSeen());
+  }
+}
+
+/// A generated store whose frame 1 is replaced by `block` at the start of the binary file.
+void replaceFrameOne(const Generated& g, const Bytes& block) {
+  writeBytes(g.binary(), block);
+  execSql(g.database(), {"UPDATE Frames SET TimsId=0 WHERE Id=1"});
+}
+
+Bytes lzfWords(const std::vector<std::int32_t>& words) {
+  Bytes raw;
+  for (std::int32_t w : words) putU32(raw, static_cast<std::uint32_t>(w));
+  Bytes out;
+  tdfsynth::lzfCompress(raw.data(), raw.size(), out);
+  return out;
+}
+
+TEST(FrameDecoding, ScansDecodedBeforeAFailureStay) {
+  DataFrame<int, int> f;
+  ScanStaging staging;
+  {
+    Generated g(frameOptions(1));
+    const Bytes s0 = lzfWords({-2, 5});
+    const Bytes s1 = {0x05, 'a'};
+    const Bytes s2 = lzfWords({7});
+    Bytes payload = s0;
+    payload.insert(payload.end(), s1.begin(), s1.end());
+    payload.insert(payload.end(), s2.begin(), s2.end());
+    const auto lengths = std::vector<std::uint32_t>{static_cast<std::uint32_t>(s0.size()), 0,
+                                                    static_cast<std::uint32_t>(s1.size()),
+                                                    static_cast<std::uint32_t>(s2.size())};
+    replaceFrameOne(g, type1Block(offsetsFor(lengths), payload));
+    TdfReader r(g.d());
+    expectThrow<CorruptScanDataError>([&] { readFrame(r, 1, 0, 4, NormalizationType::Raw, f, staging); },
+                                      "CorruptScanDataError for FrameId=1, Scan=2: Corrupt LZF input stream.");
+    EXPECT_EQ(toFrame(f), (Frame{{{2, 5}}, {}}));
+    readFrame(r, 1, 3, 4, NormalizationType::Raw, f, staging);
+    EXPECT_EQ(toFrame(f), (Frame{{{0, 7}}})) << "the reader stays usable";
+  }
+  {
+    Generated g(frameOptions(2));
+    // Scan index (2 scans; scan 0 has 2 words), scan 0: (1, 10), scan 1: 3 words.
+    replaceFrameOne(g, type2Block(2, planes({2, 2, 1, 10, 2, 20, 5})));
+    TdfReader r(g.d());
+    expectThrow<CorruptScanDataError>(
+        [&] { readFrame(r, 1, 0, 2, NormalizationType::Raw, f, staging); },
+        "CorruptScanDataError for FrameId=1, Scan=1: number of decompressed entries not an even number.");
+    EXPECT_EQ(toFrame(f), (Frame{{{0, 10}}}));
+  }
+}
+
+}  // namespace
