@@ -1,6 +1,7 @@
 #pragma once
 
 #include <io/tims/detail/bin_overflow.hpp>
+#include <tims-data-reader/block_io.hpp>
 #include <tims-data-reader/corrupt_frame_data_error.hpp>
 #include <tims-data-reader/lzf_decompress.hpp>
 
