@@ -12,10 +12,28 @@
 namespace qarn::io::tims {
 
 /// The per-scan staging lists of readFrame; kept by the caller from frame to frame so that their
-/// capacity is reused.
+/// capacity is reused. `count` entries of the two lists are in use.
 struct ScanStaging {
   std::vector<int> indices;
   std::vector<int> intensities;
+  std::size_t count = 0;
+  std::size_t room = 0;
+
+  void clear() { count = 0; }
+  void add(std::uint32_t index, std::uint32_t intensity) {
+    if (count == room) [[unlikely]] grow();
+    indices[count] = static_cast<int>(index);
+    intensities[count] = static_cast<int>(intensity);
+    ++count;
+  }
+
+ private:
+  void grow() {
+    const std::size_t size = std::max<std::size_t>(1024, 2 * indices.size());
+    indices.resize(size);
+    intensities.resize(size);
+    room = size;
+  }
 };
 
 /// The filter that keeps every peak.
@@ -36,18 +54,12 @@ void readFrame(TdfReader& reader, std::int64_t frameId, std::uint32_t scanBegin,
   frame.clear();
   reader.decodeScanRange(
       frameId, scanBegin, scanEnd,
-      [&](std::uint32_t) {
-        staging.indices.clear();
-        staging.intensities.clear();
-      },
+      [&](std::uint32_t) { staging.clear(); },
       [&](std::uint32_t index, std::uint32_t intensity) {
-        if (filter(index, intensity)) {
-          staging.indices.push_back(static_cast<int>(index));
-          staging.intensities.push_back(static_cast<int>(intensity));
-        }
+        if (filter(index, intensity)) staging.add(index, intensity);
       },
       [&](std::uint32_t) {
-        const std::size_t n = staging.indices.size();
+        const std::size_t n = staging.count;
         const auto [x, y] = frame.startWriteScan(n);
         std::copy_n(staging.indices.data(), n, x);
         std::copy_n(staging.intensities.data(), n, y);

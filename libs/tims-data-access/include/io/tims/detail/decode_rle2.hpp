@@ -1,11 +1,13 @@
 #pragma once
 
 #include <io/tims/detail/bin_overflow.hpp>
+#include <io/tims/detail/plane_words.hpp>
 #include <tims-data-reader/block_io.hpp>
 #include <tims-data-reader/corrupt_frame_data_error.hpp>
 
 #include <qarn/diag/throw.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -32,24 +34,25 @@ void decodeRLE2(std::int64_t frameId, std::uint32_t scan, const std::vector<std:
   if ((end - first) % 2 != 0) {
     QARN_THROW(CorruptScanDataError(frameId, scan, "number of decompressed entries not an even number."));
   }
-  const std::uint8_t* const b0 = frame.data();
-  const std::uint8_t* const b1 = b0 + n;
-  const std::uint8_t* const b2 = b1 + n;
-  const std::uint8_t* const b3 = b2 + n;
-  auto word = [&](std::uint32_t i) {
-    return std::uint32_t{b0[i]} | std::uint32_t{b1[i]} << 8 | std::uint32_t{b2[i]} << 16 | std::uint32_t{b3[i]} << 24;
-  };
   const std::uint64_t limit = bins ? std::uint64_t{*bins} : std::uint64_t{1} << 32;
+  // Words are reassembled from the planes a chunk at a time (vectorised), then walked pair by pair.
+  constexpr std::uint32_t kChunk = 512;
+  std::uint32_t words[kChunk];
   std::uint32_t acc = 0;
-  for (std::uint32_t i = first; i != end; i += 2) {
-    acc += word(i);
-    const std::uint32_t index = acc - 1;
-    const std::uint32_t intensity = word(i + 1);
-    if (index < limit) {
-      if (intensity != 0) addPeak(index, intensity);
-    } else {
-      detail::reportIndexBeyondBins(index, static_cast<std::uint32_t>(limit), flag);
+  for (std::uint32_t at = first; at != end;) {
+    const std::uint32_t count = std::min(kChunk, end - at);
+    detail::reassemblePlaneWords(frame.data(), n, at, count, words);
+    for (std::uint32_t k = 0; k < count; k += 2) {
+      acc += words[k];
+      const std::uint32_t index = acc - 1;
+      const std::uint32_t intensity = words[k + 1];
+      if (index < limit) [[likely]] {
+        if (intensity != 0) addPeak(index, intensity);
+      } else {
+        detail::reportIndexBeyondBins(index, static_cast<std::uint32_t>(limit), flag);
+      }
     }
+    at += count;
   }
 }
 

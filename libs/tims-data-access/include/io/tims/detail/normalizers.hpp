@@ -6,6 +6,7 @@
 // the frame buffers: above 2,147,483,647 gives 2,147,483,647, and a result below 1 (negative
 // factors from negative frame times, NaN) is dropped like 0.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -13,10 +14,9 @@ namespace qarn::io::tims::detail {
 
 /// The normalised value of a stored intensity, 0 for a dropped peak.
 inline std::uint32_t normalizedIntensity(std::uint32_t stored, double factor, double addend) {
-  const double v = static_cast<double>(stored) * factor + addend;
   constexpr double kMax = static_cast<double>(std::numeric_limits<std::int32_t>::max());
-  if (!(v >= 1.0)) return 0;
-  if (v >= kMax) return static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+  // Without branches: NaN and negative values become 0 (max with 0 first), large ones the bound.
+  const double v = std::min(std::max(0.0, static_cast<double>(stored) * factor + addend), kMax);
   return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
 }
 
