@@ -1,0 +1,128 @@
+#pragma once
+
+#include <tims-data-reader/normalization_type.hpp>
+#include <tims-data-reader/read_frame.hpp>
+#include <tims-data-reader/tdf_reader.hpp>
+
+#include <calibration-reader/calibration_state_selector.hpp>
+#include <datastructures/attribute.hpp>
+#include <datastructures/closed_interval.hpp>
+#include <datastructures/data_frame.hpp>
+#include <datastructures/precursor_info.hpp>
+#include <datastructures/table_row.hpp>
+#include <datastructures/tags.hpp>
+#include <tims-calibration/ITransformator.hpp>
+
+#include <qarn/logging/logger.hpp>
+#include <sqlite/cppsqlite3.hpp>
+
+#include <boost/filesystem/path.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace qarn::io::tims {
+
+/// The MS level of a sequential reader: 1 reads QUELF MS/MS precursors (MsMsType 8), any other
+/// value MS1 frames (MsMsType 0).
+struct SequentialReaderMsLevel {
+  enum type { MS1 = 0, MSMS = 1 };
+};
+
+/// A retention-time window in seconds (exclusive bounds).
+using RtWindowRow = algorithm::TableRow<algorithm::AttributeList<algorithm::Attribute<algorithm::tags::RT, algorithm::ClosedInterval<double>>>>;
+
+/// 1 for "+", -1 for any other text.
+int polarityToInt(const std::string& polarity);
+
+/// Walks the frames of one kind of a frame store in Time order, optionally inside a retention-time
+/// window (bounds excluded): MS1 frames (MsMsType 0) and auto-MS/MS frames (MsMsType 2) one per
+/// item, QUELF precursors (MsMsType 8) one per precursor with the list of frames that fragmented
+/// it. Describes the current item (time, frame, polarity, charge, precursor record,
+/// normalisation, m/z and mobility transformations) and decodes its frame. Reads only; serves one
+/// thread.
+class SequentialFrameReaderTDF {
+ public:
+  /// Opens a TdfReader on the directory with the selector. Besides the reader's errors:
+  /// std::runtime_error "SequentialFrameReaderTdf does not support non-tdf formats." / "... TDF
+  /// before version 1.0." / "... TDF after version 3.0", "Unsupported MsMsType <t>." for a type
+  /// other than 0, 2 and 8, and the SQLite errors of missing tables, columns or the IMSICC_Active
+  /// property (MsMsType 2 and 8).
+  SequentialFrameReaderTDF(const boost::filesystem::path& analysisDirectory,
+                           std::optional<calibration::CalibrationStateSelector> selector, std::int32_t msmsType,
+                           const std::optional<RtWindowRow>& window = std::nullopt);
+  SequentialFrameReaderTDF(const boost::filesystem::path& analysisDirectory,
+                           std::optional<calibration::CalibrationStateSelector> selector,
+                           SequentialReaderMsLevel::type level, const std::optional<RtWindowRow>& window = std::nullopt);
+  SequentialFrameReaderTDF(TdfReader&& reader, std::int32_t msmsType, const std::optional<RtWindowRow>& window = std::nullopt);
+
+  bool eof() const;
+  /// std::runtime_error "EOF. There is no 'current spectrum'." at the end.
+  void throwIfEof() const;
+  void next();
+
+  std::uint32_t frameCount() const { return frameCount_; }
+  std::uint32_t precursorCount() const { return precursorCount_; }
+  std::int32_t getMsmsType() const { return msmsType_; }
+
+  double getRT() const;
+  /// QUELF: the first frame of the current precursor (std::runtime_error for a precursor without
+  /// frames).
+  std::int64_t getFrameId() const;
+  std::int32_t getPolarity() const;
+  /// The precursor charge signed by the polarity (MS/MS kinds only).
+  std::int32_t getCharge() const;
+  algorithm::PrecursorInfo getMsmsInfo() const;
+  /// ScanNumBegin and ScanNumEnd of the current QUELF precursor (std::runtime_error for other kinds).
+  std::pair<std::uint32_t, std::uint32_t> getPrecursorScanRange() const;
+  NormalizationType getNormalizationTypeForFrame() const;
+  qarn::calibration::ICalibrationTransformatorConstPtr getTransformator(bool withTemperatureInfo) const;
+  qarn::calibration::ICalibrationTransformatorConstPtr getReferenceTransformator() const;
+  /// Cached until next. CorruptDataError "No mobility calibration for frame <id>." when the frame
+  /// has none.
+  std::shared_ptr<const qarn::calibration::tims::ITransformator> getMobilityTransformator() const;
+  std::shared_ptr<const qarn::calibration::tims::ITransformator> getMobilityTransformator(std::uint64_t frameId) const;
+  std::optional<std::string> getCalibrationStateId() const { return reader_.getCalibrationStateId(); }
+
+  /// Decodes every scan of the current frame (QUELF: the precursor's first frame) with its
+  /// normalisation into `frame` (cleared first): one buffer scan per scan.
+  void getFrame(algorithm::DataFrame<int, int>& frame);
+
+  TdfReader& reader() { return reader_; }
+
+ private:
+  void open();
+  void preparePrecursor();
+  void makeQuelfPrecursorInfo();
+  void requireMsmsInfoRow() const;
+  std::int64_t parentFrame() const;
+  std::uint32_t numScansOf(std::int64_t frameId) const;
+
+  TdfReader reader_;
+  std::shared_ptr<CppSQLite3DB> db_;
+  std::int32_t msmsType_ = 0;
+  std::uint32_t frameCount_ = 0;
+  std::uint32_t precursorCount_ = 0;
+  CppSQLite3Query frames_;
+  std::optional<CppSQLite3Query> precursorInfo_;
+  std::optional<CppSQLite3Query> msmsInfo_;
+  std::optional<CppSQLite3Query> precursors_;
+  mutable qarn::calibration::ICalibrationTransformatorConstPtr mzCache_;
+  mutable std::shared_ptr<const qarn::calibration::tims::ITransformator> mobilityCache_;
+  mutable std::int32_t polarity_ = 0;
+  algorithm::PrecursorInfo current_;
+  std::optional<std::pair<double, double>> window_;
+  mutable logging::Logger logger_;
+  // The current QUELF precursor: its scan range, and the IccActive value and frame of its first
+  // info row, kept while its rows are consumed.
+  std::pair<std::uint32_t, std::uint32_t> scanRange_{0, 0};
+  std::int64_t precursorIccActive_ = 0;
+  std::int64_t precursorIccFrame_ = 0;
+  bool precursorHasFrames_ = false;
+  ScanStaging staging_;
+};
+
+}  // namespace qarn::io::tims

@@ -1,0 +1,395 @@
+#include <sequential-frame-reader/sequential_frame_reader_tdf.hpp>
+
+#include <qarn/diag/throw.hpp>
+#include <qarn/io/calibration/corrupt_data_error.hpp>
+#include <qarn/logging/logger_stream.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+namespace qarn::io::tims {
+
+using calibration::CorruptDataError;
+using logging::Level;
+using logging::LoggerStream;
+
+namespace {
+
+// Columns of the cursors.
+enum FrameColumn { kFrameId = 0, kFramePolarity = 1, kFrameTime = 2, kFrameNumScans = 4 };
+enum PrecursorColumn { kPreId = 0, kPreParent, kPreScanBegin, kPreScanEnd, kPreScanNumber, kPreCharge, kPreMono };
+enum InfoColumn { kInfoPrecursor = 0, kInfoFrame, kInfoTime, kInfoEnergy, kInfoIsolationMz, kInfoWidth, kInfoPolarity, kInfoIcc };
+enum MsmsColumn { kMsmsFrame = 0, kMsmsTime, kMsmsNumScans, kMsmsEnergy, kMsmsCharge, kMsmsWidth, kMsmsTrigger, kMsmsIcc };
+
+std::string printfFormat(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+std::optional<std::pair<double, double>> windowOf(const std::optional<RtWindowRow>& row) {
+  if (!row) return std::nullopt;
+  const auto& interval = row->get<algorithm::tags::RT>();
+  return std::make_pair(interval.lower, interval.upper);
+}
+
+std::int32_t msmsTypeOf(SequentialReaderMsLevel::type level) { return level == SequentialReaderMsLevel::MSMS ? 8 : 0; }
+
+[[noreturn]] void throwEof() { QARN_THROW(std::runtime_error("EOF. There is no 'current spectrum'.")); }
+
+}  // namespace
+
+int polarityToInt(const std::string& polarity) { return polarity == "+" ? 1 : -1; }
+
+SequentialFrameReaderTDF::SequentialFrameReaderTDF(const boost::filesystem::path& analysisDirectory,
+                                                   std::optional<calibration::CalibrationStateSelector> selector,
+                                                   std::int32_t msmsType, const std::optional<RtWindowRow>& window)
+    : SequentialFrameReaderTDF(TdfReader(analysisDirectory, std::move(selector)), msmsType, window) {}
+
+SequentialFrameReaderTDF::SequentialFrameReaderTDF(const boost::filesystem::path& analysisDirectory,
+                                                   std::optional<calibration::CalibrationStateSelector> selector,
+                                                   SequentialReaderMsLevel::type level,
+                                                   const std::optional<RtWindowRow>& window)
+    : SequentialFrameReaderTDF(analysisDirectory, std::move(selector), msmsTypeOf(level), window) {}
+
+SequentialFrameReaderTDF::SequentialFrameReaderTDF(TdfReader&& reader, std::int32_t msmsType,
+                                                   const std::optional<RtWindowRow>& window)
+    : reader_(std::move(reader)),
+      msmsType_(msmsType),
+      window_(windowOf(window)),
+      logger_(logging::Logger::getLogger("qarn.io.tims.SequentialFrameReaderTDF")) {
+  open();
+}
+
+void SequentialFrameReaderTDF::open() {
+  mzCache_.reset();
+  mobilityCache_.reset();
+  polarity_ = 0;
+  db_ = reader_.getSQLiteDb();
+
+  const std::optional<std::string> schemaType = reader_.getGlobalMetadatum("SchemaType");
+  if (!schemaType || *schemaType != "TDF") {
+    QARN_THROW(std::runtime_error("SequentialFrameReaderTdf does not support non-tdf formats."));
+  }
+  const std::optional<std::string> major = reader_.getGlobalMetadatum("SchemaVersionMajor");
+  const std::optional<std::string> minor = reader_.getGlobalMetadatum("SchemaVersionMinor");
+  const long majorNumber = major ? std::strtol(major->c_str(), nullptr, 10) : 0;
+  if (!major || !minor || majorNumber < 1) {
+    QARN_THROW(std::runtime_error("SequentialFrameReaderTdf does not support TDF before version 1.0."));
+  }
+  if (majorNumber > 3) QARN_THROW(std::runtime_error("SequentialFrameReaderTdf does not support TDF after version 3.0"));
+  LoggerStream(logger_, Level::DEBUG) << "TDF version " << *major << "." << *minor;
+  if (const auto description = reader_.getGlobalMetadatum("Description")) {
+    LoggerStream(logger_, Level::DEBUG) << "TDF description: '" << *description << "'";
+  }
+  if (msmsType_ != 0 && msmsType_ != 2 && msmsType_ != 8) {
+    QARN_THROW(std::runtime_error("Unsupported MsMsType " + std::to_string(msmsType_) + "."));
+  }
+
+  // Only numbers of the program are pasted into these statements.
+  std::string frameFilter = " WHERE MsMsType = " + std::to_string(msmsType_);
+  std::string timeFilter;
+  if (window_) {
+    const std::string bounds = " Time > " + printfFormat("%f", window_->first) + " AND Time < " +
+                               printfFormat("%f", window_->second);
+    frameFilter += " AND " + bounds;
+    timeFilter = " WHERE " + bounds;
+  }
+  const std::string countSql = "SELECT count(*) FROM Frames " + frameFilter;
+  LoggerStream(logger_, Level::TRACE) << "initial numFrames query: '" << countSql << "'";
+  frameCount_ = static_cast<std::uint32_t>(db_->execScalar(countSql, 0));
+  const std::string frameSql = "SELECT Id, Polarity, Time, TimsId, NumScans from Frames " + frameFilter + " ORDER BY Time";
+
+  if (msmsType_ == 0) {
+    precursorCount_ = 0;
+    frames_ = db_->execQuery(frameSql);
+    return;
+  }
+  const int propertyId =
+      db_->execScalar("SELECT Id from PropertyDefinitions where PermanentName = \"IMSICC_Active\"", 0);
+  LoggerStream(logger_, Level::TRACE) << "IMSICC_Active property Id is " << propertyId;
+  const std::string groupJoin = " JOIN GroupProperties gp on f.PropertyGroup = gp.PropertyGroup ";
+  const std::string propertyCondition = " AND gp.Property = " + std::to_string(propertyId);
+  const std::string activityColumn = ", gp.value as IccActive";
+
+  if (msmsType_ == 8) {
+    db_->execQuery("SELECT * FROM Precursors");
+    LoggerStream(logger_, Level::DEBUG) << "Found Precursor table.";
+    const std::string countPrecursors =
+        "SELECT count(distinct p.Id) FROM Precursors p join QuelfFrameMsMsInfo m on p.Id = m.Precursor join Frames f on "
+        "f.Id = m.Frame " +
+        timeFilter;
+    LoggerStream(logger_, Level::TRACE) << "numPrecursors query: '" << countPrecursors << "'";
+    precursorCount_ = static_cast<std::uint32_t>(db_->execScalar(countPrecursors, 0));
+    const std::string precursorSql =
+        "SELECT distinct pre.Id, Parent, ScanNumBegin, ScanNumEnd, ScanNumber, Charge, MonoisotopicMz FROM Precursors pre "
+        "JOIN QuelfFrameMsMsInfo fmmi on fmmi.Precursor = pre.Id JOIN Frames f on f.Id = fmmi.Frame " +
+        timeFilter + " ORDER BY pre.Id";
+    LoggerStream(logger_, Level::TRACE) << "Precursors query: '" << precursorSql << "'";
+    precursors_ = db_->execQuery(precursorSql);
+    const std::string infoSql =
+        "SELECT pa.Precursor, f.Id, f.Time, CollisionEnergy, IsolationMz, IsolationWidth, f.Polarity" + activityColumn +
+        " from QuelfFrameMsMsInfo pa join Frames f on f.Id = pa.Frame " + groupJoin +
+        " WHERE pa.Precursor in  ( SELECT distinct pre.Id FROM Precursors pre JOIN QuelfFrameMsMsInfo fmmi on "
+        "fmmi.Precursor = pre.Id  JOIN Frames f on f.Id = fmmi.Frame " +
+        timeFilter + ") " + propertyCondition + " ORDER by pa.Precursor";
+    LoggerStream(logger_, Level::TRACE) << "Precursor info query: '" << infoSql << "'";
+    precursorInfo_ = db_->execQuery(infoSql);
+    if (!precursors_->eof()) preparePrecursor();
+    return;
+  }
+
+  precursorCount_ = frameCount_;
+  const std::string msmsSql =
+      "SELECT Frame, f.Time, f.numScans, CollisionEnergy, PrecursorCharge, IsolationWidth, TriggerMass" +
+      activityColumn + " FROM FrameMsMsInfo fmmi JOIN Frames f on f.Id = fmmi.Frame " + groupJoin + frameFilter +
+      propertyCondition + " ORDER by f.Time";
+  LoggerStream(logger_, Level::TRACE) << "MsmsInfo query: '" << msmsSql << "'";
+  if (frameCount_ != 0) msmsInfo_ = db_->execQuery(msmsSql);
+  frames_ = db_->execQuery(frameSql);
+}
+
+bool SequentialFrameReaderTDF::eof() const { return msmsType_ == 8 ? (!precursors_ || precursors_->eof()) : frames_.eof(); }
+
+void SequentialFrameReaderTDF::throwIfEof() const {
+  if (eof()) throwEof();
+}
+
+void SequentialFrameReaderTDF::next() {
+  throwIfEof();
+  mzCache_.reset();
+  mobilityCache_.reset();
+  polarity_ = 0;
+  if (msmsType_ == 8) {
+    precursors_->nextRow();
+    if (!precursors_->eof()) preparePrecursor();
+    return;
+  }
+  frames_.nextRow();
+  if (msmsType_ == 2 && msmsInfo_ && !msmsInfo_->eof()) msmsInfo_->nextRow();
+}
+
+void SequentialFrameReaderTDF::preparePrecursor() {
+  const std::int64_t id = precursors_->getInt64Field(kPreId);
+  if (precursors_->fieldIsNull(kPreParent)) {
+    QARN_THROW(std::runtime_error("Unsupported analysis, NULL values for Precursor Parent are not supported"));
+  }
+  current_ = algorithm::PrecursorInfo();
+  current_.fragmentationMode = 0;
+  scanRange_ = {static_cast<std::uint32_t>(precursors_->getInt64Field(kPreScanBegin)),
+                static_cast<std::uint32_t>(precursors_->getInt64Field(kPreScanEnd))};
+  precursorIccActive_ = 0;
+  precursorIccFrame_ = 0;
+  precursorHasFrames_ = false;
+
+  // Info rows are ordered by precursor: rows of ids below this one belong to nothing selected
+  // here and are passed; a row of a higher id means this precursor has none of its own.
+  while (!precursorInfo_->eof() && precursorInfo_->getInt64Field(kInfoPrecursor) < id) precursorInfo_->nextRow();
+  if (precursorInfo_->eof() || precursorInfo_->getInt64Field(kInfoPrecursor) != id) {
+    LoggerStream(logger_, Level::WARN) << "There are no frames for the current precursor #" << id;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    current_.number = static_cast<unsigned long>(id);
+    polarity_ = 0;
+    current_.charge = static_cast<int>(precursors_->getIntField(kPreCharge));
+    current_.rt = current_.collisionEnergy = current_.monoisotopicMz = current_.isolationMz = nan;
+    current_.isolationIndex = current_.isolationWindowLower = current_.isolationWindowUpper = nan;
+    return;
+  }
+  polarity_ = polarityToInt(precursorInfo_->getStringField(kInfoPolarity));
+  precursorIccActive_ = precursorInfo_->getInt64Field(kInfoIcc);
+  precursorIccFrame_ = precursorInfo_->getInt64Field(kInfoFrame);
+  makeQuelfPrecursorInfo();
+  precursorHasFrames_ = true;
+  do {
+    current_.quelfInfo->msmsFrameIds.push_back(static_cast<unsigned long>(precursorInfo_->getInt64Field(kInfoFrame)));
+    polarity_ = polarityToInt(precursorInfo_->getStringField(kInfoPolarity));
+    precursorInfo_->nextRow();
+  } while (!precursorInfo_->eof() && precursorInfo_->getInt64Field(kInfoPrecursor) == id);
+}
+
+void SequentialFrameReaderTDF::makeQuelfPrecursorInfo() {
+  const std::int64_t parent = precursors_->getInt64Field(kPreParent);
+  const double isolationMz = recalibrateMz(reader_, parent, precursorInfo_->getFloatField(kInfoIsolationMz));
+  const double monoisotopicMz = recalibrateMz(reader_, parent, precursors_->getFloatField(kPreMono));
+  if (!mzCache_) mzCache_ = reader_.getMzTrafo(parent, false);
+  const double isolationIndex = mzCache_->MassToDIndex(isolationMz);
+  std::int32_t charge = precursors_->getIntField(kPreCharge);
+  if (polarity_ == -1) charge = -charge;
+  const double width = precursorInfo_->getFloatField(kInfoWidth);
+
+  current_.number = static_cast<unsigned long>(precursors_->getInt64Field(kPreId));
+  current_.rt = precursorInfo_->getFloatField(kInfoTime);
+  current_.collisionEnergy = precursorInfo_->getFloatField(kInfoEnergy);
+  current_.charge = charge;
+  current_.monoisotopicMz = monoisotopicMz;
+  current_.isolationMz = isolationMz;
+  current_.isolationIndex = isolationIndex;
+  current_.isolationWindowLower = isolationMz - width / 2;
+  current_.isolationWindowUpper = isolationMz + width / 2;
+  current_.fragmentationMode = 1;
+
+  if (!mobilityCache_) mobilityCache_ = getMobilityTransformator(static_cast<std::uint64_t>(parent));
+  algorithm::QuelfInfo quelf;
+  quelf.parentFrameId = static_cast<unsigned long>(parent);
+  quelf.peakMobility = mobilityCache_->scanNumberToOneOverK0(precursors_->getFloatField(kPreScanNumber));
+  quelf.mobilityWindowLower =
+      mobilityCache_->scanNumberToOneOverK0(static_cast<double>(precursors_->getInt64Field(kPreScanEnd)));
+  quelf.mobilityWindowUpper =
+      mobilityCache_->scanNumberToOneOverK0(static_cast<double>(precursors_->getInt64Field(kPreScanBegin)));
+  current_.quelfInfo = std::move(quelf);
+}
+
+double SequentialFrameReaderTDF::getRT() const {
+  throwIfEof();
+  return msmsType_ == 8 ? current_.rt : frames_.getFloatField(kFrameTime);
+}
+
+std::int64_t SequentialFrameReaderTDF::getFrameId() const {
+  throwIfEof();
+  if (msmsType_ != 8) return frames_.getInt64Field(kFrameId);
+  if (!precursorHasFrames_) {
+    QARN_THROW(std::runtime_error("Precursor #" + std::to_string(current_.number) + " has no frames."));
+  }
+  return static_cast<std::int64_t>(current_.quelfInfo->msmsFrameIds.front());
+}
+
+std::int64_t SequentialFrameReaderTDF::parentFrame() const {
+  if (!precursorHasFrames_) {
+    QARN_THROW(std::runtime_error("Precursor #" + std::to_string(current_.number) + " has no frames."));
+  }
+  return static_cast<std::int64_t>(current_.quelfInfo->parentFrameId);
+}
+
+std::int32_t SequentialFrameReaderTDF::getPolarity() const {
+  throwIfEof();
+  if (polarity_ == 0 && msmsType_ != 8) polarity_ = polarityToInt(frames_.getStringField(kFramePolarity));
+  // A precursor without info rows has no polarity of its own: it counts as positive.
+  return polarity_ == 0 ? 1 : polarity_;
+}
+
+void SequentialFrameReaderTDF::requireMsmsInfoRow() const {
+  if (!msmsInfo_ || msmsInfo_->eof()) {
+    QARN_THROW(std::runtime_error(
+        "Unexpected error: EOF in msms info table. Number of msms info line != number of spectra."));
+  }
+  const std::int64_t frame = frames_.getInt64Field(kFrameId);
+  if (msmsInfo_->getInt64Field(kMsmsFrame) != frame) {
+    QARN_THROW(CorruptDataError("MS/MS information of frame " + std::to_string(frame) +
+                                " is missing or out of order (the row found is of frame " +
+                                std::to_string(msmsInfo_->getInt64Field(kMsmsFrame)) + ")."));
+  }
+}
+
+std::int32_t SequentialFrameReaderTDF::getCharge() const {
+  throwIfEof();
+  std::int32_t charge = 0;
+  if (msmsType_ == 8) {
+    charge = precursors_->getIntField(kPreCharge);
+  } else if (msmsType_ == 2) {
+    requireMsmsInfoRow();
+    charge = msmsInfo_->getIntField(kMsmsCharge);
+  } else {
+    QARN_THROW(std::runtime_error("No precursor charge for MS1 frames."));
+  }
+  return getPolarity() == -1 ? -charge : charge;
+}
+
+algorithm::PrecursorInfo SequentialFrameReaderTDF::getMsmsInfo() const {
+  throwIfEof();
+  if (msmsType_ == 0) QARN_THROW(std::runtime_error("Cannot produce PrecursorInfo for MS1 spectra (Reader is MS1 mode!)"));
+  if (msmsType_ == 8) return current_;
+  requireMsmsInfoRow();
+  const std::int64_t frame = msmsInfo_->getInt64Field(kMsmsFrame);
+  const double mz = recalibrateMz(reader_, frame, msmsInfo_->getFloatField(kMsmsTrigger));
+  const double width = msmsInfo_->getFloatField(kMsmsWidth);
+  algorithm::PrecursorInfo info;
+  info.number = static_cast<unsigned long>(frame);
+  info.rt = msmsInfo_->getFloatField(kMsmsTime);
+  info.collisionEnergy = msmsInfo_->getFloatField(kMsmsEnergy);
+  info.charge = getCharge();
+  info.monoisotopicMz = mz;
+  info.isolationMz = mz;
+  info.isolationIndex = getTransformator(false)->MassToDIndex(mz);
+  info.isolationWindowLower = mz - width / 2;
+  info.isolationWindowUpper = mz + width / 2;
+  info.fragmentationMode = 1;
+  return info;
+}
+
+std::pair<std::uint32_t, std::uint32_t> SequentialFrameReaderTDF::getPrecursorScanRange() const {
+  throwIfEof();
+  if (msmsType_ != 8) QARN_THROW(std::runtime_error("Scan ranges belong to QUELF precursors only."));
+  return scanRange_;
+}
+
+NormalizationType SequentialFrameReaderTDF::getNormalizationTypeForFrame() const {
+  throwIfEof();
+  std::int64_t icc = 0;
+  std::int64_t frame = 0;
+  if (msmsType_ == 2) {
+    requireMsmsInfoRow();
+    icc = msmsInfo_->getInt64Field(kMsmsIcc);
+    frame = msmsInfo_->getInt64Field(kMsmsFrame);
+  } else if (msmsType_ == 8) {
+    icc = precursorIccActive_;
+    frame = precursorIccFrame_;
+  } else {
+    return NormalizationType::Default;
+  }
+  if (icc != 1) return NormalizationType::Default;
+  LoggerStream(logger_, Level::TRACE) << "Precursor #" << (msmsType_ == 8 ? current_.number : 0) << ", Frame #" << frame
+                                      << ": NormalizationType::Raw";
+  return NormalizationType::Raw;
+}
+
+qarn::calibration::ICalibrationTransformatorConstPtr SequentialFrameReaderTDF::getTransformator(
+    bool withTemperatureInfo) const {
+  throwIfEof();
+  if (msmsType_ == 8) return reader_.getMzTrafo(parentFrame(), withTemperatureInfo);
+  return reader_.getMzTrafo(frames_.getInt64Field(kFrameId), withTemperatureInfo);
+}
+
+qarn::calibration::ICalibrationTransformatorConstPtr SequentialFrameReaderTDF::getReferenceTransformator() const {
+  throwIfEof();
+  return reader_.getReferenceMzTrafo(getPolarity() != 1);
+}
+
+std::shared_ptr<const qarn::calibration::tims::ITransformator> SequentialFrameReaderTDF::getMobilityTransformator() const {
+  throwIfEof();
+  if (!mobilityCache_) {
+    const std::int64_t frame = msmsType_ == 8 ? parentFrame() : frames_.getInt64Field(kFrameId);
+    mobilityCache_ = getMobilityTransformator(static_cast<std::uint64_t>(frame));
+  }
+  return mobilityCache_;
+}
+
+std::shared_ptr<const qarn::calibration::tims::ITransformator> SequentialFrameReaderTDF::getMobilityTransformator(
+    std::uint64_t frameId) const {
+  std::unique_ptr<qarn::calibration::tims::ITransformator> t = reader_.getMobTrafo(static_cast<std::int64_t>(frameId));
+  if (!t) QARN_THROW(CorruptDataError("No mobility calibration for frame " + std::to_string(frameId) + "."));
+  return std::shared_ptr<const qarn::calibration::tims::ITransformator>(std::move(t));
+}
+
+std::uint32_t SequentialFrameReaderTDF::numScansOf(std::int64_t frameId) const {
+  CppSQLite3Statement statement = db_->compileStatement("SELECT NumScans FROM Frames WHERE Id = ?");
+  statement.bind(1, static_cast<long long>(frameId));
+  CppSQLite3Query query = statement.execQuery();
+  if (query.eof()) QARN_THROW(CorruptDataError("Frame " + std::to_string(frameId) + " does not exist."));
+  const long long scans = query.getInt64Field(0);
+  if (scans < 0 || scans > std::numeric_limits<std::uint32_t>::max()) {
+    QARN_THROW(CorruptDataError("Frame " + std::to_string(frameId) + " has an invalid NumScans."));
+  }
+  return static_cast<std::uint32_t>(scans);
+}
+
+void SequentialFrameReaderTDF::getFrame(algorithm::DataFrame<int, int>& frame) {
+  throwIfEof();
+  const std::int64_t id = getFrameId();
+  const std::uint32_t scans = numScansOf(id);
+  readFrame(reader_, id, 0, scans, getNormalizationTypeForFrame(), frame, staging_);
+}
+
+}  // namespace qarn::io::tims
