@@ -20,7 +20,7 @@ struct ScanStaging {
   std::size_t room = 0;
 
   void clear() { count = 0; }
-  void add(std::uint32_t index, std::uint32_t intensity) {
+  [[gnu::always_inline]] void add(std::uint32_t index, std::uint32_t intensity) {
     if (count == room) [[unlikely]] grow();
     indices[count] = static_cast<int>(index);
     intensities[count] = static_cast<int>(intensity);
@@ -55,7 +55,8 @@ void readFrame(TdfReader& reader, std::int64_t frameId, std::uint32_t scanBegin,
   reader.decodeScanRange(
       frameId, scanBegin, scanEnd,
       [&](std::uint32_t) { staging.clear(); },
-      [&](std::uint32_t index, std::uint32_t intensity) {
+      // Inlined into the decoders' loops: called once per peak.
+      [&](std::uint32_t index, std::uint32_t intensity) __attribute__((always_inline)) {
         if (filter(index, intensity)) staging.add(index, intensity);
       },
       [&](std::uint32_t) {

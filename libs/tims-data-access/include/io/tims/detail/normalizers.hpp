@@ -13,7 +13,7 @@
 namespace qarn::io::tims::detail {
 
 /// The normalised value of a stored intensity, 0 for a dropped peak.
-inline std::uint32_t normalizedIntensity(std::uint32_t stored, double factor, double addend) {
+[[gnu::always_inline]] inline std::uint32_t normalizedIntensity(std::uint32_t stored, double factor, double addend) {
   constexpr double kMax = static_cast<double>(std::numeric_limits<std::int32_t>::max());
   // Without branches: NaN and negative values become 0 (max with 0 first), large ones the bound.
   const double v = std::min(std::max(0.0, static_cast<double>(stored) * factor + addend), kMax);
@@ -33,7 +33,7 @@ class Normalizer_DutyCycle {
   Normalizer_DutyCycle(Consumer& consumer, double factor, double addend)
       : consumer_(consumer), factor_(factor), addend_(addend) {}
 
-  void operator()(std::uint32_t index, std::uint32_t stored) const {
+  [[gnu::always_inline]] void operator()(std::uint32_t index, std::uint32_t stored) const {
     const std::uint32_t v = normalizedIntensity(stored, factor_, addend_);
     if (v != 0) consumer_(index, v);
   }
@@ -50,7 +50,7 @@ class Normalizer_AccuTime_100ms {
  public:
   Normalizer_AccuTime_100ms(Consumer& consumer, double factor) : consumer_(consumer), factor_(factor) {}
 
-  void operator()(std::uint32_t index, std::uint32_t stored) const {
+  [[gnu::always_inline]] void operator()(std::uint32_t index, std::uint32_t stored) const {
     const std::uint32_t v = normalizedIntensity(stored, factor_, 0.5);
     if (v != 0) consumer_(index, v);
   }
@@ -67,7 +67,7 @@ class Normalizer_Raw {
  public:
   explicit Normalizer_Raw(Consumer& consumer) : consumer_(consumer) {}
 
-  void operator()(std::uint32_t index, std::uint32_t stored) const {
+  [[gnu::always_inline]] void operator()(std::uint32_t index, std::uint32_t stored) const {
     constexpr std::uint32_t kMax = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
     if (stored != 0) consumer_(index, stored < kMax ? stored : kMax);
   }
