@@ -4,6 +4,7 @@
 #include "store_fixtures.hpp"
 
 #include <tims-data-reader/read_frame.hpp>
+#include <tims-data-reader/calibration_provider.hpp>
 #include <tims-data-reader/reader_impl.hpp>
 #include <tims-data-reader/tdf_reader.hpp>
 
@@ -198,12 +199,52 @@ TEST(TdfReader, RecalibrateWithTheStoresOwnCalibrationReturnsTheInput) {
   EXPECT_NE(r.getReferenceMzTrafo(false), nullptr);
 }
 
+TEST(TdfReader, ImplementationNeedsEveryPart) {
+  Generated g(options(2));
+  auto holder = std::make_shared<qarn::io::tims::DataHolder>(g.d(), true);
+  auto frames = std::make_shared<const qarn::io::tims::FrameInfoCache>(*holder, true);
+  auto provider = std::make_shared<const qarn::io::tims::CalibrationProvider>(
+      g.d(), holder->getDb(), std::nullopt, true,
+      [frames](std::int64_t id) -> const qarn::io::tims::detail::FrameInfo& { return (*frames)(id); });
+  auto approximator = [&] {
+    return std::make_unique<const qarn::io::tims::CalibrationApproximator>(
+        holder, frames, [provider](std::int64_t id, bool t) { return provider->getUnapproximatedMzTrafo(id, t); },
+        std::nullopt);
+  };
+  using qarn::io::tims::ReaderImpl;
+  expectThrow<std::invalid_argument>([&] { ReaderImpl(nullptr, nullptr, nullptr, nullptr); }, "need non-null DataHolder");
+  expectThrow<std::invalid_argument>([&] { ReaderImpl(holder, nullptr, nullptr, nullptr); }, "need non-null FrameInfoCache");
+  expectThrow<std::invalid_argument>([&] { ReaderImpl(holder, frames, nullptr, approximator()); },
+                                     "need non-null ICalibrationProvider");
+  expectThrow<std::invalid_argument>([&] { ReaderImpl(holder, frames, provider, nullptr); },
+                                     "need non-null CalibrationApproximator");
+  ReaderImpl impl(holder, frames, provider, approximator());
+  std::uint32_t b = 0;
+  std::uint32_t e = 0;
+  EXPECT_EQ(impl.getDecompressedScanData(1, 0, b, e).size() % 4, 0u);
+}
+
+TEST(TdfReader, ApproximatedTransformations) {
+  tdfsynth::Options o = options(2);
+  Generated g(o);
+  const tdfsynth::Synthesizer synth(o);
+  TdfReader exact(g.d());
+  TdfReader approximated(g.d(), std::nullopt, qarn::io::tims::FastIndexToMzApproximation{});
+  const auto a = approximated.getMzTrafo(5, false);
+  const auto x = exact.getMzTrafo(5, false);
+  EXPECT_NE(a.get(), nullptr);
+  for (double index : {20000.5, 123456.5, 300000.0}) {
+    EXPECT_NEAR(a->DIndexToMass(index), x->DIndexToMass(index), 1e-3) << index;
+  }
+  EXPECT_NEAR(x->DIndexToMass(123456.5), synth.storedIndexToMz(5, 123456.5), 1e-6);
+}
+
 TEST(TdfReader, SpectraStoreImplementation) {
   tdfsynth::Options o = smallOptions();
   o.store = tdfsynth::StoreKind::SpectraStore;
   o.msms = tdfsynth::MsMsMode::None;
   Generated g(o);
-  const auto impl = qarn::io::tims::makeRealTdfReaderImpl(g.d(), std::nullopt, false);
+  const auto impl = qarn::io::tims::makeRealTdfReaderImpl(g.d(), std::nullopt, std::nullopt, false);
   const tdfsynth::Synthesizer synth(o);
   std::vector<std::uint32_t> profile;
   impl->readProfileSpectrum(2, profile);
@@ -214,7 +255,7 @@ TEST(TdfReader, SpectraStoreImplementation) {
                                   "Unexpected call to getScanBlob for analysis with frame compression");
 
   Generated frames(options(2));
-  const auto frameImpl = qarn::io::tims::makeRealTdfReaderImpl(frames.d(), std::nullopt, true);
+  const auto frameImpl = qarn::io::tims::makeRealTdfReaderImpl(frames.d(), std::nullopt, std::nullopt, true);
   expectThrow<std::runtime_error>([&] { frameImpl->readProfileSpectrum(2, profile); },
                                   "Invalid configuration, no spectra reader supported");
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <tims-data-reader/calibration_approximator.hpp>
 #include <tims-data-reader/data_holder.hpp>
+#include <tims-data-reader/fast_index_to_mz_approximation.hpp>
 #include <tims-data-reader/frame_info.hpp>
 #include <tims-data-reader/frame_info_cache.hpp>
 #include <tims-data-reader/i_calibration_provider.hpp>
@@ -28,12 +30,14 @@ namespace qarn::io::tims {
 class ReaderImpl {
  public:
   /// Null arguments throw std::invalid_argument "need non-null DataHolder" / "need non-null
-  /// FrameInfoCache" / "need non-null ICalibrationProvider"; the compression type is read with the
+  /// FrameInfoCache" / "need non-null ICalibrationProvider" / "need non-null
+  /// CalibrationApproximator", in argument order; the compression type is read with the
   /// checked query (its errors apply); type 3 reads "HasLineSpectra", "HasLineSpectraPeakWidth"
   /// and "HasProfileSpectra"; any other type throws std::runtime_error "TimsCompressionType <t>
   /// not supported.".
   ReaderImpl(std::shared_ptr<DataHolder> holder, std::shared_ptr<const FrameInfoCache> frames,
-             std::shared_ptr<const ICalibrationProvider> provider);
+             std::shared_ptr<const ICalibrationProvider> provider,
+             std::unique_ptr<const CalibrationApproximator> approximator);
 
   /// See TdfReader.
   std::pair<const std::uint8_t*, std::uint32_t> getScanBlob(std::int64_t frameId, std::uint32_t scan);
@@ -46,7 +50,7 @@ class ReaderImpl {
                         std::vector<float>* widths);
   void readProfileSpectrum(std::int64_t spectrumId, std::vector<std::uint32_t>& intensities);
 
-  /// The m/z transformation in use for the frame (the provider's per-frame one, shared).
+  /// The m/z transformation in use for the frame: the approximator's.
   qarn::calibration::ICalibrationTransformatorConstPtr getMzTrafo(std::int64_t frameId,
                                                                    bool withTemperatureInfo) const;
 
@@ -59,6 +63,7 @@ class ReaderImpl {
   std::shared_ptr<DataHolder> holder_;
   std::shared_ptr<const FrameInfoCache> frames_;
   std::shared_ptr<const ICalibrationProvider> provider_;
+  std::unique_ptr<const CalibrationApproximator> approximator_;
   logging::Logger logger_;
   std::unique_ptr<TdfReaderCache> scanCache_;
   std::unique_ptr<TdfFrameReader> frameReader_;
@@ -66,9 +71,10 @@ class ReaderImpl {
 };
 
 /// Opens the frame store (`isTdf`) or the spectra store of `analysisDirectory`: the files, the
-/// frame table cache, the calibration provider for `selector` and the implementation.
+/// frame table cache, the calibration provider for `selector`, the calibration approximator with
+/// `approximation` and the implementation.
 std::unique_ptr<ReaderImpl> makeRealTdfReaderImpl(const boost::filesystem::path& analysisDirectory,
                                                   std::optional<calibration::CalibrationStateSelector> selector,
-                                                  bool isTdf);
+                                                  std::optional<FastIndexToMzApproximation> approximation, bool isTdf);
 
 }  // namespace qarn::io::tims

@@ -3,6 +3,7 @@
 #include <io/tims/detail/decode_rle2.hpp>
 #include <io/tims/detail/decompress_uimf.hpp>
 #include <io/tims/detail/normalizers.hpp>
+#include <tims-data-reader/fast_index_to_mz_approximation.hpp>
 #include <tims-data-reader/frame_info.hpp>
 #include <tims-data-reader/i_sqlite_reader.hpp>
 #include <tims-data-reader/normalization_type.hpp>
@@ -38,14 +39,16 @@ class TdfReader final : public ISqliteReader {
   static constexpr std::size_t kMaxDecompressionBufferSize = 4'194'304;
 
   /// Opens the store of `analysisDirectory` with the calibration that `selector` chooses (the
-  /// store's own without one). Besides the errors of the files, the frame table cache and the
+  /// store's own without one); with `approximation`, per-frame m/z transformations are lookup-table
+  /// approximations (CalibrationApproximator). Besides the errors of the files, the frame table cache and the
   /// calibration provider: std::runtime_error "TimsCompressionType <t> not supported." for a type
   /// other than 1 and 2; CorruptDataError "Global metadatum <key> not set but required." / "...
   /// not interpretable as desired type." for "TimsCompressionType", "PeakListIndexScaleFactor"
   /// and "DigitizerNumSamples"; CorruptDataError "Unreasonable digitizer timing settings in global
   /// metadata." when their product (taken in 64 bits) is not in 1 ... 4,294,967,295.
   explicit TdfReader(const boost::filesystem::path& analysisDirectory,
-                     std::optional<calibration::CalibrationStateSelector> selector = std::nullopt);
+                     std::optional<calibration::CalibrationStateSelector> selector = std::nullopt,
+                     std::optional<FastIndexToMzApproximation> approximation = std::nullopt);
   /// Takes over the implementation and the decompression buffer; the target's bin-overflow flag
   /// starts false. The source may then only be destroyed or assigned to.
   TdfReader(TdfReader&& other) noexcept;

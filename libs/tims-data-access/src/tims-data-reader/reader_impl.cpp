@@ -10,14 +10,17 @@
 namespace qarn::io::tims {
 
 ReaderImpl::ReaderImpl(std::shared_ptr<DataHolder> holder, std::shared_ptr<const FrameInfoCache> frames,
-                       std::shared_ptr<const ICalibrationProvider> provider)
+                       std::shared_ptr<const ICalibrationProvider> provider,
+                       std::unique_ptr<const CalibrationApproximator> approximator)
     : holder_(std::move(holder)),
       frames_(std::move(frames)),
       provider_(std::move(provider)),
+      approximator_(std::move(approximator)),
       logger_(logging::Logger::getLogger("qarn.io.tims.ReaderImpl")) {
   if (!holder_) throw std::invalid_argument("need non-null DataHolder");
   if (!frames_) throw std::invalid_argument("need non-null FrameInfoCache");
   if (!provider_) throw std::invalid_argument("need non-null ICalibrationProvider");
+  if (!approximator_) throw std::invalid_argument("need non-null CalibrationApproximator");
   const int type = holder_->getGlobalMetadatumRequired<int>("TimsCompressionType");
   switch (type) {
     case 1:
@@ -78,19 +81,24 @@ void ReaderImpl::readProfileSpectrum(std::int64_t spectrumId, std::vector<std::u
 
 qarn::calibration::ICalibrationTransformatorConstPtr ReaderImpl::getMzTrafo(std::int64_t frameId,
                                                                              bool withTemperatureInfo) const {
-  return qarn::calibration::ICalibrationTransformatorConstPtr(
-      provider_->getUnapproximatedMzTrafo(frameId, withTemperatureInfo).release());
+  return approximator_->getMzTrafo(frameId, withTemperatureInfo);
 }
 
 std::unique_ptr<ReaderImpl> makeRealTdfReaderImpl(const boost::filesystem::path& analysisDirectory,
                                                   std::optional<calibration::CalibrationStateSelector> selector,
-                                                  bool isTdf) {
+                                                  std::optional<FastIndexToMzApproximation> approximation, bool isTdf) {
   auto holder = std::make_shared<DataHolder>(analysisDirectory, isTdf);
   auto frames = std::make_shared<const FrameInfoCache>(*holder, isTdf);
   auto provider = std::make_shared<const CalibrationProvider>(
       analysisDirectory, holder->getDb(), std::move(selector), isTdf,
       [frames](std::int64_t frameId) -> const detail::FrameInfo& { return (*frames)(frameId); });
-  return std::make_unique<ReaderImpl>(std::move(holder), std::move(frames), std::move(provider));
+  auto approximator = std::make_unique<const CalibrationApproximator>(
+      holder, frames,
+      [provider](std::int64_t frameId, bool withTemperatureInfo) {
+        return provider->getUnapproximatedMzTrafo(frameId, withTemperatureInfo);
+      },
+      std::move(approximation));
+  return std::make_unique<ReaderImpl>(std::move(holder), std::move(frames), std::move(provider), std::move(approximator));
 }
 
 }  // namespace qarn::io::tims

@@ -11,8 +11,9 @@ namespace qarn::io::tims {
 using calibration::CorruptDataError;
 
 TdfReader::TdfReader(const boost::filesystem::path& analysisDirectory,
-                     std::optional<calibration::CalibrationStateSelector> selector)
-    : impl_(makeRealTdfReaderImpl(analysisDirectory, std::move(selector), true)),
+                     std::optional<calibration::CalibrationStateSelector> selector,
+                     std::optional<FastIndexToMzApproximation> approximation)
+    : impl_(makeRealTdfReaderImpl(analysisDirectory, std::move(selector), std::move(approximation), true)),
       logger_(logging::Logger::getLogger("qarn.io.tims.TdfReader")),
       decompressionBuffer_(1000, 0) {
   compressionType_ = getGlobalMetadatumRequired<std::int32_t>(*this, "TimsCompressionType");
