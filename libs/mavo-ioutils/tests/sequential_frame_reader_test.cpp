@@ -124,6 +124,7 @@ TEST(SequentialFrameReader, Ms1FramesInTimeOrderInsideAnExclusiveWindow) {
 void checkQuelfRecords(const Generated& g, const std::optional<RtWindowRow>& w, const std::set<std::uint32_t>& selected,
                        bool iccActive) {
   SequentialFrameReaderTDF r(g.d(), std::nullopt, qarn::io::tims::SequentialReaderMsLevel::MSMS, w);
+  const tdfsynth::Synthesizer synth(g.options);
   EXPECT_EQ(r.getMsmsType(), 8);
   EXPECT_EQ(r.precursorCount(), selected.size());
   const int sign = g.options.polarity == "+" ? 1 : -1;
@@ -160,6 +161,18 @@ void checkQuelfRecords(const Generated& g, const std::optional<RtWindowRow>& w, 
     EXPECT_NEAR(info.isolationIndex, r.getTransformator(false)->MassToDIndex(info.isolationMz), 1e-9);
     EXPECT_EQ(r.getNormalizationTypeForFrame(), iccActive ? NormalizationType::Raw : NormalizationType::Default)
         << "the precursor's own IccActive, also for the last one";
+
+    // The precursor's first frame, decoded (both normalisations keep the counts: 100 ms accumulation).
+    qarn::algorithm::DataFrame<int, int> frame;
+    r.getFrame(frame);
+    const tdfsynth::FramePeaks planted = synth.framePeaks(static_cast<std::uint32_t>(r.getFrameId()));
+    ASSERT_EQ(frame.numScans(), planted.numScans);
+    std::size_t peaks = 0;
+    for (std::uint32_t s = 0; s < planted.numScans; ++s) {
+      ASSERT_EQ(frame.getScan(s).first.size(), planted.scan(s).size()) << "scan " << s;
+      peaks += planted.scan(s).size();
+    }
+    EXPECT_EQ(frame.offsets()[frame.numScans()], peaks);
   }
   EXPECT_EQ(seen, selected);
 }
