@@ -1,0 +1,43 @@
+#pragma once
+
+#include <boost/icl/discrete_interval.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qarn::logging {
+class Logger;
+}
+namespace qarn::mavo {
+class IAlgorithmCallback;
+}
+namespace qarn::algorithm::cluster_deisotoping {
+class InputDataBase;
+class IsotpClusterTreeBase;
+struct DeisotopingParameters;
+}  // namespace qarn::algorithm::cluster_deisotoping
+
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+
+/// The default deisotoping search. Every input cluster that meets the seed condition seeds, most
+/// intense first, a hypothesis per allowed charge (highest absolute charge first): the candidate
+/// components on the grid of isotope positions around the seed, the best placement of the
+/// expected pattern on them, the isotope cluster of that match; the seed's clusters settle their
+/// conflicts among themselves, then with the clusters of earlier seeds in `tree`. The tree (not
+/// emptied first) holds the result.
+///
+/// Progress: INFO "Progress: p% (k + 1/size)" and, with a callback, 0.65 + 0.35 k / size every
+/// 10000 seeds from the first, and "Progress: 100% (size/size)" at the end. The callback is polled
+/// before every seed; a cancellation returns at once with the tree as it is then (no final line).
+/// Errors of the parts used are not caught; the tree keeps what was inserted before.
+void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpClusterTreeBase& tree,
+                 DeisotopingParameters const& parameters, qarn::mavo::IAlgorithmCallback const* callback,
+                 qarn::logging::Logger& logger);
+
+/// The charges from the range's upper bound down to its lower bound (both included, whatever the
+/// bound kind), each times the polarity. A logic error "size > 1, by >= 0 and from > to" for an
+/// upper bound one below the lower bound, a std::length_error further below.
+std::vector<std::int32_t> buildChargeList(boost::icl::discrete_interval<int> const& range, std::int32_t polarity);
+
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

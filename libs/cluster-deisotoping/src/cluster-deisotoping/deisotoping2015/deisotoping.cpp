@@ -1,0 +1,214 @@
+#include <cluster-deisotoping/deisotoping2015/deisotoping.hpp>
+
+#include <cluster-deisotoping/deisotoping2015/cluster_conflicts.hpp>
+#include <cluster-deisotoping/deisotoping2015/component_grid.hpp>
+#include <cluster-deisotoping/deisotoping2015/isotope_cluster.hpp>
+#include <cluster-deisotoping/deisotoping2015/match_patterns.hpp>
+#include <cluster-deisotoping/input/input_data_base.hpp>
+#include <cluster-deisotoping/isotp_cluster_tree.hpp>
+#include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/mz_predictor.hpp>
+#include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
+#include <cluster-deisotoping/pattern_factory.hpp>
+#include <cluster-deisotoping/pattern_source.hpp>
+#include <cluster-deisotoping/plotting/plot_entries.hpp>
+
+#include <mavo/nodes/i_algorithm_callback.hpp>
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger.hpp>
+#include <qarn/logging/logger_stream.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+namespace {
+
+using qarn::logging::Level;
+using qarn::logging::LoggerStream;
+
+constexpr std::size_t kProgressStep = 10000;
+
+bool isTraced(PeakCluster const& seed, DeisotopingParameters const& p) {
+  if (!p.debugTraceRequested) return false;
+  if (p.debugTraceMz > 0.0 && !(std::abs(seed.getMzCentroid() - p.debugTraceMz) < p.debugTraceMzTol)) return false;
+  if (p.debugTraceRt > 0.0) {
+    ClosedInterval<float> const rt = seed.getIntervalRt(false);
+    if (!(rt.lower - p.debugTraceRtTol <= p.debugTraceRt && p.debugTraceRt <= rt.upper + p.debugTraceRtTol)) return false;
+  }
+  if (seed.hasMobility() && p.debugTraceMob > 0.0f) {
+    ClosedInterval<float> const mob = seed.getIntervalMob(false);
+    if (!(mob.lower <= p.debugTraceMob && p.debugTraceMob <= mob.upper)) return false;
+  }
+  return true;
+}
+
+std::int32_t filledPositions(ComponentGrid const& grid) {
+  std::int32_t count = 0;
+  for (auto const& position : grid) count += position.empty() ? 0 : 1;
+  return count;
+}
+
+/// Everything one call holds.
+struct Search {
+  std::shared_ptr<InputDataBase const> input;
+  IsotpClusterTreeBase& tree;
+  std::shared_ptr<DeisotopingParameters const> params;
+  std::shared_ptr<PatternSource> source;
+  float reference = 0.0f;
+  std::uint64_t created = 0;
+
+  void seed(std::uint64_t n, std::ostringstream& trace, qarn::logging::Logger& logger);
+  void chargePass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
+                  bool traced, std::int32_t z, IsotopeClusterList& candidates, std::ostringstream& trace);
+};
+
+void Search::seed(std::uint64_t n, std::ostringstream& trace, qarn::logging::Logger& logger) {
+  DeisotopingParameters const& p = *params;
+  if (n >= input->clusters.size() || input->clusters[n] == nullptr) {
+    throwLogic("in deisotoping: seed " + std::to_string(n) + " is not an input cluster");
+  }
+  PeakCluster const& seedCluster = *input->clusters[n];
+  bool const traced = isTraced(seedCluster, p);
+  if (traced) seedCluster.printSeedInfo(p, trace);
+  if (!seedCluster.seedCondition(p)) {
+    printIfNotEmpty(trace, logger);
+    return;
+  }
+
+  bool saturated = false;
+  Point4D seedPoint;
+  if (p.saturationFraction > 0.0f) {
+    float const threshold = p.saturationFraction * input->maxApexIntensity;
+    saturated = seedCluster.getApexIntensity() >= threshold;
+    if (traced) trace << "   saturation possible: " << (saturated ? 1 : 0) << '\n';
+    std::optional<Point4D> below;
+    if (saturated) below = seedCluster.getMaxBelowThreshold(threshold);
+    seedPoint = below ? *below : seedCluster.getApex4D(false);
+  } else {
+    if (traced) trace << "   saturation possible: " << 0 << '\n';
+    seedPoint = seedCluster.getApex4D(false);
+  }
+
+  IsotopeClusterList candidates;
+  for (std::int32_t const z : buildChargeList(p.chargeRange, p.polarity)) {
+    chargePass(n, seedCluster, seedPoint, saturated, traced, z, candidates, trace);
+  }
+  for (std::shared_ptr<IsotopeCluster> const& c : candidates) updateIsotopeClusters(input, tree, c, p, trace);
+  printIfNotEmpty(trace, logger);
+}
+
+void Search::chargePass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
+                        bool traced, std::int32_t z, IsotopeClusterList& candidates, std::ostringstream& trace) {
+  DeisotopingParameters const& p = *params;
+  InputDataBase const& data = *input;
+  ComponentData const seedEntry(0, seedPoint.mz, seedPoint.intensity, n);
+  double const tolerance =
+      p.massToleranceUnit == MassToleranceUnit::ppm ? p.massTolerance * seedPoint.mz / 1e6 : p.massTolerance;
+  std::shared_ptr<MzPredictor> const predictor = source->getPredictor(seedPoint.mz, z, tolerance);
+  Point2D const position{seedPoint.rt, seedPoint.mobility};
+  ComponentGrid grid = findComponents(data, seedEntry, *predictor, position, p);
+
+  bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
+  std::optional<std::uint64_t> traceId;
+  if (tracedPass) {
+    traceId = n + static_cast<std::uint64_t>(std::abs(z) - 1) * data.size();
+    trace << ">>>>>>>>> isotopes for charge " << z << ":\n";
+    printComponentData(trace, data, flattenComponents(grid), 3);
+  }
+  std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
+  if (filledPositions(grid) < required) {
+    if (tracedPass) {
+      plotConnectedClusters(input, makeConnectedClustersToPlot(input, componentsToIsotopes(grid), seedPoint.rt, z),
+                            std::to_string(*traceId) + "_1_connected(too few)__", false);
+    }
+    return;
+  }
+  for (auto& positionComponents : grid) {
+    for (ComponentData& c : positionComponents) {
+      if (c.id == n) {
+        c.correlatesFlag = true;
+      } else {
+        if (c.id >= data.clusters.size() || data.clusters[c.id] == nullptr) {
+          throwLogic("in deisotoping: component refers to cluster " + std::to_string(c.id) + " outside the input");
+        }
+        c.correlatesFlag = seedCluster.calcCorrelation(*data.clusters[c.id], p) >= p.minCorrelation;
+      }
+    }
+  }
+  if (tracedPass) {
+    plotConnectedClusters(input, makeConnectedClustersToPlot(input, componentsToIsotopes(grid), seedPoint.rt, z),
+                          std::to_string(*traceId) + "_1_connected__", false);
+    printGrid(trace, grid);
+  }
+  std::optional<Match> best = matchPatterns(*source, grid, params, reference, seedPoint.mz, z, required,
+                                            seedCluster.enforce, tracedPass ? &trace : nullptr);
+  if (!best) return;
+  auto cluster = std::make_shared<IsotopeCluster>(input, p, seedPoint, saturated, std::move(*best), z, created, n,
+                                                  traceId);
+  ++created;
+  if (tracedPass) {
+    trace << ">>>>>>>>> match: \n";
+    cluster->match.print2(data, trace);
+    trace << ">>>>>>>>> created new isotope-cluster:\n";
+    cluster->print(input, trace, 3);
+    plotIsotopeCluster(input, cluster->makeIsotopeClusterToPlot(input), std::to_string(*traceId) + "_2_feature__",
+                       std::nullopt, false);
+  }
+  updateIsotopeClusters(input, candidates, cluster, p, trace);
+}
+
+}  // namespace
+
+std::vector<std::int32_t> buildChargeList(boost::icl::discrete_interval<int> const& range, std::int32_t polarity) {
+  int const from = range.lower();
+  int const to = range.upper();
+  if (to == from - 1) QARN_THROW(std::logic_error("size > 1, by >= 0 and from > to"));
+  if (to < from - 1) QARN_THROW(std::length_error("cannot create std::vector larger than max_size()"));
+  std::vector<std::int32_t> charges;
+  charges.reserve(static_cast<std::size_t>(to - from + 1));
+  for (int z = to; z >= from; --z) charges.push_back(z * polarity);
+  return charges;
+}
+
+void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpClusterTreeBase& tree,
+                 DeisotopingParameters const& parameters, qarn::mavo::IAlgorithmCallback const* callback,
+                 qarn::logging::Logger& logger) {
+  if (!input) throwLogic("in deisotoping: input data not set");
+  Search search{input, tree, std::make_shared<DeisotopingParameters const>(parameters), nullptr};
+  DeisotopingParameters const& p = *search.params;
+  search.source = PatternFactory::get(p);
+  search.reference = input->getQuantileIntensity(0.5f);
+  if (!p.useIsotopePatternCoverage && logger.isEnabled(Level::INFO)) {
+    float const threshold = p.detectionThreshold > 0.0f ? p.detectionThreshold : search.reference * p.scaleToDetectThresh;
+    LoggerStream(logger, Level::INFO) << "detection threshold: " << threshold;
+  }
+  if (p.scaleToCorThresh > 0.0f && logger.isEnabled(Level::INFO)) {
+    LoggerStream(logger, Level::INFO) << "correlation threshold: " << search.reference * p.scaleToCorThresh;
+  }
+
+  for (std::size_t k = 0; k < input->size(); ++k) {
+    if (callback != nullptr && callback->cancellationRequested()) return;
+    std::size_t const size = input->size();
+    if (k % kProgressStep == 0) {
+      if (logger.isEnabled(Level::INFO)) {
+        LoggerStream(logger, Level::INFO) << "Progress: " << static_cast<double>(k) / static_cast<double>(size) * 100.0
+                                          << "% (" << k + 1 << "/" << size << ")";
+      }
+      if (callback != nullptr) {
+        callback->reportProgress(0.65 + 0.35 * static_cast<double>(k) / static_cast<double>(size));
+      }
+    }
+    if (k >= input->intensityOrder.size()) throwLogic("in deisotoping: seed order shorter than the input");
+    std::ostringstream trace;
+    search.seed(input->intensityOrder[k], trace, logger);
+  }
+  if (logger.isEnabled(Level::INFO)) {
+    LoggerStream(logger, Level::INFO) << "Progress: 100% (" << input->size() << "/" << input->size() << ")";
+  }
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015
