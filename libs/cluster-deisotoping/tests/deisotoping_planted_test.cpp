@@ -1,0 +1,185 @@
+// The default search measured against planted features: envelopes simulated from peptide-like
+// sum formulas at known charge, retention time and mobility, with noise, run through the LC-MS
+// string clusters and through the rasterised ion-mobility input.
+#include <cluster-deisotoping/deisotoping2015/deisotoping.hpp>
+#include <cluster-deisotoping/input/input_data.hpp>
+#include <cluster-deisotoping/isotp_cluster_tree.hpp>
+
+#include <deisotoping-testdata/planted_features.hpp>
+
+#include "input_test_support.hpp"
+#include "planted_truth_support.hpp"
+#include "rasterize_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+namespace {
+
+using qarn::logging::Level;
+using test::FeatureScore;
+using testdata::PlantedFeature;
+
+/// A feature of a peptide-like formula of about `mass` Da (the formula drawn from `seed`).
+PlantedFeature planted(double mass, int z, double frame, double scan, double intensity, std::uint64_t seed = 7) {
+  std::mt19937_64 random(seed);
+  PlantedFeature f;
+  f.formula = testdata::peptideLikeFormula(mass, random);
+  f.charge = z;
+  f.apexFrame = frame;
+  f.apexScan = scan;
+  f.rtSigma = 2.5;
+  f.scanSigma = 3.0;
+  f.apexIntensity = intensity;
+  return f;
+}
+
+/// The monoisotopic m/z of a feature (simulated alone).
+double monoOf(PlantedFeature const& f) {
+  PlantedFeature copy = f;
+  testdata::simulateEnvelope(copy);
+  return copy.monoMz();
+}
+
+using Mark = std::function<void(InputDataBase&, std::vector<PlantedFeature> const&)>;
+
+/// Runs the search on the LC-MS or the rasterised ion-mobility input of the tables.
+std::vector<std::shared_ptr<IsotopeClusterBase>> search(testdata::PlantedTables& tables, bool ionMobility,
+                                                        DeisotopingParameters const& params, Mark const& mark = {}) {
+  test::RecordingLogger log(Level::WARN);
+  std::shared_ptr<InputDataBase> input;
+  std::shared_ptr<IsotpClusterTreeBase> tree;
+  if (ionMobility) {
+    input = std::make_shared<InputData<Cluster4D>>(&tables.tims, nullptr, test::rasterParams(false), false, nullptr,
+                                                   log.logger);
+    tree = std::make_shared<IsotpClusterTree<Cluster4D>>();
+  } else {
+    input = std::make_shared<InputData<Cluster3D>>(&tables.lcms, nullptr, ClusterProcessingParams{}, nullptr);
+    tree = std::make_shared<IsotpClusterTree<Cluster3D>>();
+  }
+  input->buildBoxTree(nullptr);
+  if (mark) mark(*input, tables.features);
+  deisotoping(input, *tree, params, nullptr, log.logger);
+  std::vector<std::shared_ptr<IsotopeClusterBase>> clusters;
+  for (IsotpClusterTreeValue const& v : tree->getAll()) clusters.push_back(v.m_cluster);
+  return clusters;
+}
+
+/// Marks the input clusters at the isotopes of every feature as enforced by a precursor.
+void enforceFeatures(InputDataBase& input, std::vector<PlantedFeature> const& features) {
+  for (PeakCluster* c : input.clusters) {
+    for (PlantedFeature const& f : features) {
+      for (double mz : f.isotopeMz) {
+        if (std::abs(c->getMzCentroid() - mz) < 0.01) c->enforce = true;
+      }
+    }
+  }
+}
+
+struct PlantedCase {
+  std::string name;
+  std::vector<PlantedFeature> features;
+  /// Whether each feature is to be found.
+  std::vector<bool> expected;
+  bool lcms = true;
+  Mark mark = {};
+};
+
+std::vector<PlantedCase> plantedCases() {
+  std::vector<PlantedCase> cases;
+  cases.push_back({"isolated clean envelopes, charges 1 to 4",
+                   {planted(1200, 1, 100, 50, 2e4), planted(1800, 2, 200, 150, 2e4), planted(2600, 3, 300, 250, 2e4),
+                    planted(3400, 4, 400, 350, 2e4)},
+                   {true, true, true, true}});
+
+  // A charge-2 envelope at the place of a charge-1 one, its peaks between and beside the charge-1
+  // peaks (peptide mass defects put the beside ones a few hundredths of an m/z apart).
+  PlantedFeature const single = planted(1500, 1, 300, 200, 2e4, 11);
+  double const singleMono = monoOf(single);
+  PlantedFeature doubly;
+  for (std::uint64_t seed = 1; seed < 20000; ++seed) {
+    doubly = planted(2 * (singleMono + 0.5 - 1.00728), 2, 300, 200, 1.5e4, seed);
+    double const distance = monoOf(doubly) - singleMono;
+    double const offset = std::fmod(distance + 10.0, 0.5);
+    if (std::abs(distance) < 4.0 && std::fmod(distance + 10.0, 1.0) > 0.4 && offset > 0.05 && offset < 0.2) break;
+  }
+  cases.push_back({"charge 2 interleaved with charge 1", {single, doubly}, {true, true}});
+
+  cases.push_back({"the same m/z apart only in mobility",
+                   {planted(2000, 2, 250, 100, 2e4, 5), planted(2000, 2, 250, 170, 1e4, 5)},
+                   {true, true},
+                   false});
+
+  PlantedFeature const left = planted(1600, 2, 200, 200, 2e4, 21);
+  PlantedFeature right = planted(1605.3, 2, 204.5, 200, 1.5e4, 22);
+  cases.push_back({"near-coeluting neighbours", {left, right}, {true, true}});
+
+  PlantedFeature saturated = planted(2000, 2, 300, 200, 6e5, 31);
+  saturated.saturationCap = 4e5;
+  cases.push_back({"a saturated apex", {saturated, planted(1500, 1, 100, 100, 1e4, 32)}, {true, true}});
+
+  PlantedFeature weak = planted(900, 1, 300, 200, 3e3, 41);
+  weak.minShare = 0.3;
+  cases.push_back({"two isotopes without enforcement", {weak}, {false}});
+  cases.push_back({"two isotopes of an enforced seed", {weak}, {true}, true, enforceFeatures});
+  return cases;
+}
+
+TEST(PlantedDeisotoping, EveryCleanFeatureIsFoundWithItsChargeMonoisotopicMzRetentionTimeAndMobility) {
+  DeisotopingParameters const params = test::plantedParameters();
+  for (PlantedCase const& c : plantedCases()) {
+    testdata::PlantedSpec spec;
+    // Clean: 1 ppm of m/z scatter per peak. The string clusters read the m/z of single peaks, so
+    // that a scatter near the 0.007 m/z tolerance loses isotopes at random (the noisy run below).
+    spec.noise.mzJitterPpm = 1.0;
+    spec.features = c.features;
+    testdata::PlantedTables tables = testdata::makePlantedTables(spec);
+    for (bool ionMobility : {false, true}) {
+      if (!ionMobility && !c.lcms) continue;
+      testdata::PlantedTables copy = tables;
+      auto const clusters = search(copy, ionMobility, params, c.mark);
+      std::vector<FeatureScore> const scores =
+          test::scoreFeatures(tables.features, clusters, spec.grid, params, ionMobility);
+      for (std::size_t i = 0; i < scores.size(); ++i) {
+        EXPECT_EQ(scores[i].found, c.expected[i])
+            << c.name << (ionMobility ? " (4D)" : " (LC-MS)") << ", feature " << i << ": " << scores[i].detail;
+      }
+    }
+  }
+}
+
+TEST(PlantedDeisotoping, NoisyRunsKeepRecallAndWrongChargeRateAboveTheirFloors) {
+  DeisotopingParameters const params = test::plantedParameters();
+  testdata::PlantedSpec spec;
+  spec.features = testdata::randomFeatures(300, spec.grid, 2e3, 5e4, 99);
+  spec.noiseClusters = 600;
+  testdata::PlantedTables tables = testdata::makePlantedTables(spec);
+  for (bool ionMobility : {false, true}) {
+    testdata::PlantedTables copy = tables;
+    auto const clusters = search(copy, ionMobility, params);
+    std::vector<FeatureScore> const scores = test::scoreFeatures(tables.features, clusters, spec.grid, params, ionMobility);
+    double found = 0.0, wrong = 0.0;
+    for (FeatureScore const& s : scores) {
+      found += s.found ? 1.0 : 0.0;
+      wrong += s.wrongCharge ? 1.0 : 0.0;
+    }
+    double const recall = found / static_cast<double>(scores.size());
+    double const wrongRate = wrong / static_cast<double>(scores.size());
+    std::cout << (ionMobility ? "4D" : "LC-MS") << ": recall " << recall << ", wrong charge " << wrongRate << ", "
+              << clusters.size() << " clusters\n";
+    // Measured: LC-MS 0.79 and 0.01 (3 ppm scatter of single peaks against a 0.007 m/z
+    // tolerance loses isotopes), 4D 0.99 and 0 (the raster clusters' filtered m/z).
+    EXPECT_GE(recall, ionMobility ? 0.95 : 0.7);
+    EXPECT_LE(wrongRate, ionMobility ? 0.02 : 0.05);
+  }
+}
+
+}  // namespace
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015
