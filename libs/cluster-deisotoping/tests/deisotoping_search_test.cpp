@@ -1,0 +1,186 @@
+// The seed loop of the default search: the charge list, progress lines and reports,
+// cancellation, the empty input and trace identifiers.
+#include <cluster-deisotoping/deisotoping2015/deisotoping.hpp>
+#include <cluster-deisotoping/deisotoping2015/isotope_cluster.hpp>
+#include <cluster-deisotoping/isotp_cluster_tree.hpp>
+#include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
+
+#include "deisotoping2015_test_support.hpp"
+#include "input_test_support.hpp"
+#include "parameter_test_support.hpp"
+#include "rasterize_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+namespace {
+
+using qarn::logging::Level;
+using test::messageOf;
+
+TEST(DeisotopingSearch, ChargeListRunsFromTheHighestAbsoluteChargeUnderBothPolarities) {
+  using Range = boost::icl::discrete_interval<int>;
+  EXPECT_EQ(buildChargeList(Range(1, 5), 1), (std::vector<std::int32_t>{5, 4, 3, 2, 1}));
+  EXPECT_EQ(buildChargeList(Range(1, 3), -1), (std::vector<std::int32_t>{-3, -2, -1}));
+  EXPECT_EQ(buildChargeList(Range(2, 2), 1), (std::vector<std::int32_t>{2}));
+  EXPECT_EQ(buildChargeList(Range::closed(1, 4), 1), (std::vector<std::int32_t>{4, 3, 2, 1}));
+  EXPECT_EQ(messageOf<std::logic_error>([] { buildChargeList(Range(3, 2), 1); }), "size > 1, by >= 0 and from > to");
+  EXPECT_THROW(buildChargeList(Range(3, 1), 1), std::length_error);
+}
+
+/// A cluster that never seeds.
+class NoSeed : public test::FixedCluster {
+public:
+  using FixedCluster::FixedCluster;
+  bool seedCondition(DeisotopingParameters const&) const override { return false; }
+};
+
+std::shared_ptr<test::FixedInput> noSeeds(std::size_t count) {
+  auto input = std::make_shared<test::FixedInput>();
+  for (std::size_t i = 0; i < count; ++i) {
+    input->add(std::make_unique<NoSeed>(500.0, 10.0f, Point2D{1.0f, std::nullopt}, std::nullopt));
+    input->intensityOrder.push_back(i);
+  }
+  return input;
+}
+
+std::vector<std::string> progressLines(test::RecordingLogger const& log) {
+  std::vector<std::string> lines;
+  for (std::string const& line : log.lines()) {
+    auto const at = line.find("Progress: ");
+    if (at == std::string::npos) continue;
+    std::string text = line.substr(at);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+TEST(DeisotopingSearch, ProgressEveryTenThousandSeedsInTheLogAndTheCallback) {
+  auto const input = noSeeds(20001);
+  IsotpClusterTree<Cluster3D> tree;
+  test::RecordingLogger log(Level::INFO);
+  test::ProgressCallback const callback;
+  deisotoping(input, tree, DeisotopingParameters{}, &callback, log.logger);
+  EXPECT_EQ(progressLines(log), (std::vector<std::string>{"Progress: 0% (1/20001)", "Progress: 49.9975% (10001/20001)",
+                                                          "Progress: 99.995% (20001/20001)",
+                                                          "Progress: 100% (20001/20001)"}));
+  std::vector<double> const reports = callback.progress();
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_DOUBLE_EQ(reports[0], 0.65);
+  EXPECT_DOUBLE_EQ(reports[1], 0.65 + 0.35 * 10000.0 / 20001.0);
+  EXPECT_DOUBLE_EQ(reports[2], 0.65 + 0.35 * 20000.0 / 20001.0);
+  EXPECT_EQ(callback.polls(), 20001u);
+  EXPECT_EQ(tree.size(), 0u);
+}
+
+TEST(DeisotopingSearch, AnEmptyInputLogsOnlyTheFinalLine) {
+  auto const input = std::make_shared<test::FixedInput>();
+  IsotpClusterTree<Cluster3D> tree;
+  test::RecordingLogger log(Level::INFO);
+  deisotoping(input, tree, DeisotopingParameters{}, nullptr, log.logger);
+  EXPECT_EQ(progressLines(log), std::vector<std::string>{"Progress: 100% (0/0)"});
+}
+
+/// Three peaks one m/z apart: one charge-1 feature of about averagine shape, seeded at its most
+/// intense (monoisotopic) peak, cluster 1.
+std::shared_ptr<test::FixedInput> oneFeature() {
+  auto input = std::make_shared<test::FixedInput>();
+  input->addPeak(1001.0025, 550.0f);
+  input->addPeak(1000.0, 1000.0f);
+  input->addPeak(1002.005, 180.0f);
+  input->intensityOrder = {1, 0, 2};
+  input->maxApexIntensity = 1000.0f;
+  return input;
+}
+
+DeisotopingParameters chargeOne() {
+  DeisotopingParameters p;
+  p.chargeRange = boost::icl::discrete_interval<int>(1, 1);
+  p.saturationFraction = 0.0f;
+  p.minCorrelation = 0.0;  // the fixed clusters report a correlation of 0
+  return p;
+}
+
+TEST(DeisotopingSearch, CancellationBeforeASeedLeavesTheTreeAsItWasAndLogsNoFinalLine) {
+  for (std::size_t pollsBeforeCancel : {0u, 1u, 3u}) {
+    auto const input = oneFeature();
+    IsotpClusterTree<Cluster3D> tree;
+    test::RecordingLogger log(Level::INFO);
+    test::CountdownCallback const callback(pollsBeforeCancel);
+    deisotoping(input, tree, chargeOne(), &callback, log.logger);
+    std::vector<std::string> const lines = progressLines(log);
+    if (pollsBeforeCancel == 3u) {
+      EXPECT_EQ(lines.back(), "Progress: 100% (3/3)");
+      EXPECT_EQ(tree.size(), 1u);
+    } else {
+      EXPECT_EQ(tree.size(), pollsBeforeCancel == 0u ? 0u : 1u) << pollsBeforeCancel;
+      for (std::string const& line : lines) EXPECT_NE(line, "Progress: 100% (3/3)");
+    }
+  }
+}
+
+TEST(DeisotopingSearch, AFeatureIsFoundOnceTheLastOfItsEqualSeedsStaying) {
+  auto const input = oneFeature();
+  IsotpClusterTree<Cluster3D> tree;
+  test::RecordingLogger log(Level::WARN);
+  deisotoping(input, tree, chargeOne(), nullptr, log.logger);
+  std::vector<IsotpClusterTreeValue> const all = tree.getAll();
+  ASSERT_EQ(all.size(), 1u);
+  auto const& c = dynamic_cast<IsotopeCluster const&>(*all[0].m_cluster);
+  EXPECT_EQ(c.m_charge, 1);
+  EXPECT_NEAR(c.m_monoMz, 1000.0, 1e-9);
+  // Every peak of the feature seeds the same cluster in turn; on the tie the newcomer stays.
+  EXPECT_EQ(c.seedId, 2u);
+  EXPECT_EQ(c.m_id, 2u);
+  EXPECT_FALSE(c.m_traceId);
+}
+
+TEST(DeisotopingSearch, AnEnforcedSeedNeedsOnlyMinNumClustersEnforce) {
+  for (bool enforced : {false, true}) {
+    auto input = std::make_shared<test::FixedInput>();
+    input->addPeak(1001.0025, 550.0f);
+    input->addPeak(1000.0, 1000.0f);
+    input->intensityOrder = {1, 0};
+    input->maxApexIntensity = 1000.0f;
+    input->cluster(1).enforce = enforced;
+    IsotpClusterTree<Cluster3D> tree;
+    test::RecordingLogger log(Level::WARN);
+    deisotoping(input, tree, chargeOne(), nullptr, log.logger);
+    EXPECT_EQ(tree.size(), enforced ? 1u : 0u) << enforced;
+  }
+}
+
+TEST(DeisotopingSearch, TracedPassesGetTheirIdentifierPerAbsoluteChargeAndOneTraceRecordPerSeed) {
+  auto const input = oneFeature();
+  IsotpClusterTree<Cluster3D> tree;
+  test::RecordingLogger log(Level::TRACE);
+  DeisotopingParameters p = chargeOne();
+  p.chargeRange = boost::icl::discrete_interval<int>(1, 3);
+  p.debugTraceRequested = true;
+  p.debugTraceCharge = 0;
+  p.debugTraceMz = 1000.0;
+  p.debugTraceMzTol = 0.01;
+  deisotoping(input, tree, p, nullptr, log.logger);
+  ASSERT_EQ(tree.size(), 1u);
+  // Seed 1 of 3 clusters traced at charge 1: identifier 1 + 0 x 3.
+  EXPECT_EQ(tree.getAll()[0].m_cluster->m_traceId, std::optional<std::uint64_t>(1));
+  std::vector<std::string> records;
+  for (std::string const& line : log.lines()) {
+    if (line.find("[TRACE]") != std::string::npos) records.push_back(line);
+  }
+  // The traced seed's record; then the later seeds of the same feature replace its cluster on a
+  // tie, and each traced loser's record hands the identifier on to the winner.
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_NE(records[0].find(">>>>>>>>> isotopes for charge 3:"), std::string::npos);
+  EXPECT_NE(records[0].find(">>>>>>>>> isotopes for charge 1:"), std::string::npos);
+  EXPECT_NE(records[0].find(">>>>>>>>> created new isotope-cluster:"), std::string::npos);
+  EXPECT_NE(records[1].find(">>>>>>>>> delete isotope cluster 0, conflicting with cluster 1:"), std::string::npos);
+  EXPECT_NE(records[2].find(">>>>>>>>> delete isotope cluster 1, conflicting with cluster 2:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015
