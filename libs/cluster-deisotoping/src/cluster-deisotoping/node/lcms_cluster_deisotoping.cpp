@@ -1,0 +1,203 @@
+#include <cluster-deisotoping/node/lcms_cluster_deisotoping.hpp>
+
+#include <cluster-deisotoping/assignment/precursor_assignment.hpp>
+#include <cluster-deisotoping/cancel_requested.hpp>
+#include <cluster-deisotoping/deisotoping2015/deisotoping.hpp>
+#include <cluster-deisotoping/input/input_data.hpp>
+#include <cluster-deisotoping/isotp_cluster_tree.hpp>
+#include <cluster-deisotoping/plotting/plot_data.hpp>
+#include <cluster-deisotoping/plotting/plot_entries.hpp>
+
+#include <mavo/nodes/i_algorithm_callback.hpp>
+#include <mavo/parameters/i_parameterset.hpp>
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger_stream.hpp>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace qarn::algorithm::cluster_deisotoping {
+namespace {
+
+using qarn::logging::Level;
+using qarn::logging::LoggerStream;
+
+template <class InputTable>
+struct Kind;
+template <>
+struct Kind<LcmsInputClusterTable> {
+  using tag = Cluster3D;
+};
+template <>
+struct Kind<TimsInputClusterTable> {
+  using tag = Cluster4D;
+};
+
+void info(qarn::logging::Logger& logger, std::string const& text) {
+  if (logger.isEnabled(Level::INFO)) LoggerStream(logger, Level::INFO) << text;
+}
+
+/// The search selected by the parameters into `tree`.
+void runSearch(std::shared_ptr<InputDataBase const> const& input, IsotpClusterTreeBase& tree,
+               DeisotopingParameters const& params, qarn::mavo::IAlgorithmCallback const* callback,
+               qarn::logging::Logger& logger) {
+  if (params.newDeisotoping) {
+    QARN_THROW(std::runtime_error(
+        "newDeisotoping: the 2020 deisotoping search is not available; set newDeisotoping to false"));
+  }
+  deisotoping2015::deisotoping(input, tree, params, callback, logger);
+}
+
+}  // namespace
+
+template <class InputTable>
+LcmsClusterDeisotoping<InputTable>::LcmsClusterDeisotoping()
+    : m_logger(qarn::logging::Logger::getLogger("qarn.algorithm.LcmsClusterDeisotoping")) {}
+
+template <class InputTable>
+void LcmsClusterDeisotoping<InputTable>::getParameterDefinition(qarn::mavo::IParameterSet& definition) {
+  DeisotopingParameters::getDef(definition, kIonMobility);
+  ClusterProcessingParams::getDef(definition, kIonMobility);
+}
+
+template <class InputTable>
+void LcmsClusterDeisotoping<InputTable>::setParameters(qarn::mavo::IParameterSet const& parameters) {
+  m_params.set(parameters, kIonMobility, m_logger);
+  m_processing.set(parameters, kIonMobility);
+}
+
+template <class InputTable>
+void LcmsClusterDeisotoping<InputTable>::getEventList(std::set<std::string>& events) {
+  for (char const* name :
+       {"smallMobilityDelta", "wrongMobilityOrder", "smallRtDelta", "wrongRtOrder", "outOfMemory", "filterSzError",
+        "duplicateElement", "missingElement", "elmentLowerBiggerThanElementUpper", "invalidAdditionalElement",
+        "readcsvBufferTooSmall", "readcsvWrongRowSize", "gapInInputData", "IsotopePatternFileNotFound",
+        "noPatternTrees", "emptyPatternTree"}) {
+    events.insert(name);
+  }
+}
+
+template <class InputTable>
+void LcmsClusterDeisotoping<InputTable>::process(InputTable const& input, std::vector<PrecursorInfo> const& precursors,
+                                                 map_type& output) const {
+  info(m_logger, "LcmsClusterDeisotoping::process (not InPlace) start");
+  _process(&input, nullptr, precursors, output);
+}
+
+template <class InputTable>
+void LcmsClusterDeisotoping<InputTable>::process(InputTable& input, std::vector<PrecursorInfo> const& precursors,
+                                                 map_type& output) const {
+  processInPlace(input, precursors, output);
+}
+
+template <class InputTable>
+void LcmsClusterDeisotoping<InputTable>::processInPlace(InputTable& input, std::vector<PrecursorInfo> const& precursors,
+                                                        map_type& output) const {
+  info(m_logger, "LcmsClusterDeisotoping::processInPlace start");
+  _process(nullptr, &input, precursors, output);
+}
+
+template <class InputTable>
+bool LcmsClusterDeisotoping<InputTable>::cancelRequested() const {
+  if (m_callback == nullptr || !m_callback->cancellationRequested()) return false;
+  info(m_logger, "Deisotoping workflow execution canceled.");
+  return true;
+}
+
+template <class InputTable>
+void LcmsClusterDeisotoping<InputTable>::cleanOutput(map_type& output) {
+  output.m_clusters.clear();
+  output.m_assignments.clear();
+  if (output.m_componentTable) output.m_componentTable->clear();
+}
+
+template <class InputTable>
+void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, InputTable* inputNonConst,
+                                                  std::vector<PrecursorInfo> const& precursors,
+                                                  map_type& output) const {
+  using C = typename Kind<InputTable>::tag;
+  auto const start = std::chrono::system_clock::now();
+  std::size_t const count = (inputConst ? inputConst->size() : 0) + (inputNonConst ? inputNonConst->size() : 0);
+  if (count == 0) {
+    if (m_logger.isEnabled(Level::WARN)) {
+      LoggerStream(m_logger, Level::WARN) << "Input cluster list for lcms cluster deisotoping is empty.";
+    }
+    return;
+  }
+  if (m_callback == nullptr && m_logger.isEnabled(Level::WARN)) {
+    LoggerStream(m_logger, Level::WARN) << "AlgorithmCallback not set.";
+  }
+  info(m_logger, std::to_string(count) + " input clusters (before splitting).");
+  info(m_logger, m_processing.toString());
+  info(m_logger, m_params.toString());
+
+  std::shared_ptr<InputData<C>> input;
+  try {
+    if constexpr (kIonMobility) {
+      input = std::make_shared<InputData<C>>(inputConst, inputNonConst, m_processing, m_params.timsOutputRawData,
+                                             m_callback, m_logger);
+    } else {
+      input = std::make_shared<InputData<C>>(inputConst, inputNonConst, m_processing, m_callback);
+    }
+  } catch (CancelRequested const&) {
+    cleanOutput(output);
+    return;
+  }
+  info(m_logger, std::to_string(input->size()) + " clusters after splitting (if active).");
+  if (m_logger.isEnabled(Level::INFO)) {
+    LoggerStream(m_logger, Level::INFO) << " min/max apex intensity: " << input->minApexIntensity << "/"
+                                        << input->maxApexIntensity;
+  }
+  output.m_rawPeaks = input->flatClusters;
+  output.m_componentTable = input->components;
+  input->buildBoxTree(m_callback);
+  if (cancelRequested()) return cleanOutput(output);
+  if (m_params.enforcePrecursor) input->setEnforcementFlags(precursors, m_params);
+  if (cancelRequested()) return cleanOutput(output);
+
+  std::shared_ptr<InputDataBase const> const data = input;
+  auto tree = std::make_shared<IsotpClusterTree<C>>();
+  runSearch(data, *tree, m_params, m_callback, m_logger);
+  if (m_params.deltaPlotting) {
+    DeisotopingParameters second = m_params;
+    second.activateExperimental();
+    IsotpClusterTree<C> secondTree;
+    runSearch(data, secondTree, second, m_callback, m_logger);
+    plotDelta(data, convertToPlotClusters(data, *tree), convertToPlotClusters(data, secondTree), m_params, second,
+              m_logger);
+  }
+  if (cancelRequested()) return cleanOutput(output);
+
+  ClusterList selection;
+  ClusterPositionMap positions;
+  selectAssignedClusters(data, precursors, tree, selection, output.m_assignments, positions, m_params, m_logger);
+  if (cancelRequested()) return cleanOutput(output);
+  selectClusters(tree, selection, m_params, positions);
+  output.m_clusters.reserve(output.m_clusters.size() + selection.size());
+  for (auto const& cluster : selection) {
+    output.m_clusters.push_back(makeLcmsIsotopeCluster<InputTable>(*cluster, data, output.m_componentTable, m_params));
+  }
+  if (m_params.debugTraceRequested) debugTraceFinal(data, *tree, m_logger, m_params);
+  if (m_params.plotClusters) plotAllIsotopeClusters(data, convertToPlotClusters(data, selection), m_logger);
+  if (m_params.plotRegionRtLower > 0.0) {
+    BgBox2D const region(BgPoint2D(m_params.plotRegionRtLower, m_params.plotRegionMzLower),
+                         BgPoint2D(m_params.plotRegionRtUpper, m_params.plotRegionMzUpper));
+    plotPeakClusters(data, region, "clusters");
+  }
+  info(m_logger, "cluster deisotoping done. Found " + std::to_string(output.m_clusters.size()) + " isotope clusters.");
+  if (m_callback != nullptr) m_callback->reportProgress(1.0);
+  if (cancelRequested()) return cleanOutput(output);
+  if (m_logger.isEnabled(Level::DEBUG)) {
+    LoggerStream(m_logger, Level::DEBUG) << "deisotoping result hash: " << output.hash(m_params.hashMask);
+  }
+  auto const elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now() - start);
+  if (m_logger.isEnabled(Level::INFO)) {
+    LoggerStream(m_logger, Level::INFO) << "time for deisotoping: " << static_cast<double>(elapsed.count()) / 1000.0
+                                        << " ms";
+  }
+}
+
+template class LcmsClusterDeisotoping<LcmsInputClusterTable>;
+template class LcmsClusterDeisotoping<TimsInputClusterTable>;
+
+}  // namespace qarn::algorithm::cluster_deisotoping
