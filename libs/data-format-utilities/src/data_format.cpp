@@ -46,6 +46,13 @@ const char* DataFormat::markerFile(type value) {
   QARN_THROW(std::invalid_argument("Unknown DataFormat value " + std::to_string(static_cast<int>(value))));
 }
 
+DataFormat::type DataFormat::fromString(const std::string& text) {
+  for (const type value : kTestOrder) {
+    if (text == toString(value)) return value;
+  }
+  QARN_THROW(std::runtime_error("Unsupported data format string: " + text));
+}
+
 std::optional<FormatAndPath> detectDataFormat(const fs::path& analysisDirectory) {
   using logging::Level;
   using logging::LoggerStream;

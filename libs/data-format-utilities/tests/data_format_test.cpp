@@ -239,4 +239,19 @@ TEST(DataFormat, TextFormsAndMarkers) {
   EXPECT_TRUE(none.path.empty());
 }
 
+TEST(DataFormat, FromStringIsTheExactInverseOfTheTextForm) {
+  for (int v = 0; v < 7; ++v) {
+    const auto f = static_cast<DataFormat::type>(v);
+    EXPECT_EQ(DataFormat::fromString(DataFormat::toString(f)), f);
+  }
+  for (const std::string text : {"TDF", "", " tdf", "tdf ", "d", "analysis.tdf"}) {
+    try {
+      DataFormat::fromString(text);
+      ADD_FAILURE() << "no error for '" << text << "'";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "Unsupported data format string: " + text);
+    }
+  }
+}
+
 }  // namespace

@@ -24,6 +24,9 @@ struct DataFormat {
   static const char* toString(type value);
   /// The marker file's name.
   static const char* markerFile(type value);
+  /// The value of an exact (case-sensitive) text form, the inverse of toString; any other text
+  /// throws std::runtime_error "Unsupported data format string: <text>".
+  static type fromString(const std::string& text);
 };
 
 /// A detected format and the path of its marker file.
