@@ -1,0 +1,247 @@
+#include <ioutils/input_info_source.hpp>
+
+#include "ioutils/frame_store_access.hpp"
+
+#include <ioutils/read_tdf_segment_information.hpp>
+#include <ioutils/translate_calibration_state_selector.hpp>
+
+#include <qarn/io/calibration/corrupt_data_error.hpp>
+
+#include <mavo/nodes/processing_event.hpp>
+#include <parameters/values_constraint.hpp>
+
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger_stream.hpp>
+#include <sqlite/cppsqlite3.hpp>
+#include <sqlite/cppsqlite_tools.hpp>
+
+#include <boost/any.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace qarn::io::mavo {
+
+namespace {
+
+using qarn::logging::Level;
+using qarn::logging::LoggerStream;
+using qarn::mavo::ProcessingEvent;
+
+namespace ev {
+constexpr char const* fileDoesntExist = "FileDoesntExist";
+constexpr char const* fileCannotOpen = "FileCannotOpen";
+constexpr char const* fileCannotWriteCache = "FileCannotWriteCache";
+constexpr char const* dataCorrupt = "DataCorrupt";
+constexpr char const* referenceTransformatorMissing = "ReferenceTransformatorMissing";
+constexpr char const* unsuitablePolarity = "UnsuitableData:Polarity";
+constexpr char const* unsuitableInstrument = "UnsuitableData:Instrument";
+constexpr char const* unknownDataFormat = "UnknownDataFormat";
+constexpr char const* invalidParameters = "InvalidParameters";
+}  // namespace ev
+
+/// The only instrument family whose frame stores this node accepts.
+constexpr int timsInstrumentFamily = 9;
+
+std::uint64_t countRows(CppSQLite3DB& db, char const* sql) {
+  long long const n = qarn::cppsqlite::simpleCheckedQuery<long long>(db, sql);
+  return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+}
+
+/// The folder part of a file name (before its last "/" or "\"; empty without separator).
+std::string folderOf(std::string const& fileName) {
+  std::size_t const cut = fileName.find_last_of("/\\");
+  return cut == std::string::npos ? std::string() : fileName.substr(0, cut);
+}
+
+/// The last component of the folder; the whole file name when the folder holds no separator.
+std::string analysisNameOf(std::string const& fileName, std::string const& folder) {
+  std::size_t const cut = folder.find_last_of("/\\");
+  return cut == std::string::npos ? fileName : folder.substr(cut + 1);
+}
+
+/// The automatic MS/MS rule: FrameMsmsInfo rows are the MS/MS spectra and the precursors.
+void applyFrameMsmsInfoCount(CppSQLite3DB& db, MsInputInfo& info) {
+  std::uint64_t const n = countRows(db, "SELECT count(*) from FrameMsmsInfo");
+  if (n > 0) {
+    info.msmsType = 2;
+    info.numberMsmsSpectra = n;
+    info.numberPrecursors = n;
+  } else {
+    info.msmsType = 0;
+    info.numberMsmsSpectra = 0;
+  }
+}
+
+}  // namespace
+
+InputInfoSource::InputInfoSource() : logger_(qarn::logging::Logger::getLogger("qarn.io.mavo.InputInfoSource")) {}
+
+void InputInfoSource::getParameterDefinition(qarn::mavo::IParameterSet& parameters) {
+  parameters.addParameter("filename", "LCMS analysis file name (.qdx or .tdf).", std::string(), true);
+  parameters.addParameter("dataFormat", "data format of input file (qdx or tdf)", std::string(), true);
+  parameters.addParameter("calibrationState", "if set, use transformators from calibration.sqlite file",
+                          std::string("off"), false,
+                          std::make_shared<qarn::mavo::ValuesConstraint<std::string>>(
+                              std::vector<std::string>{"off", "first", "last", "uuid"}));
+  parameters.addParameter("calibrationStateParameter",
+                          "optional parameter to choose the recalibration state, required if recalib mode uuid, "
+                          "optional if recalib mode first or last",
+                          std::string(), false);
+}
+
+void InputInfoSource::getEventList(std::set<std::string>& events) {
+  for (char const* name : {ev::fileDoesntExist, ev::fileCannotOpen, ev::fileCannotWriteCache, ev::dataCorrupt,
+                           ev::referenceTransformatorMissing, ev::unsuitablePolarity, ev::unsuitableInstrument,
+                           ev::unknownDataFormat, ev::invalidParameters}) {
+    events.insert(name);
+  }
+}
+
+void InputInfoSource::setParameters(qarn::mavo::IParameterSet const& parameters) {
+  fileName_ = parameters.getParameterValue<std::string>("filename");
+  dataFormat_ = DataFormat::fromString(parameters.getParameterValue<std::string>("dataFormat"));
+  std::string const state = parameters.getParameterValue<std::string>("calibrationState");
+  std::string const parameter = parameters.getParameterValue<std::string>("calibrationStateParameter");
+  selector_ = makeCalibrationStateSelector(state, parameter);
+}
+
+std::optional<qarn::io::calibration::CalibrationStateSelector> InputInfoSource::makeCalibrationStateSelector(
+    std::string const& state, std::string const& parameter) {
+  try {
+    return qarn::io::calibration::createCalibrationStateSelector(qarn::io::calibration::from_string(state), parameter);
+  } catch (std::exception const& e) {
+    QARN_THROW(ProcessingEvent(ev::invalidParameters, e.what()));
+  }
+}
+
+void InputInfoSource::raise(std::string const& eventName) const { QARN_THROW(ProcessingEvent(eventName, fileName_)); }
+
+bool InputInfoSource::produce(MsInputInfo& info, qarn::mavo::IMetaData& /*metadata*/) {
+  if (produced_) return false;
+  LoggerStream(logger_, Level::INFO) << "Opening " << fileName_ << " to read io::MsInputInfo.";
+
+  std::string const folder = folderOf(fileName_);
+  info.analysisName = analysisNameOf(fileName_, folder);
+  info.fileName = fileName_;
+
+  // "Not found" covers a missing name and a path part that is no folder; any other failure of
+  // the status query (a folder that may not be searched) is thrown by status() itself.
+  if (boost::filesystem::status(fileName_).type() == boost::filesystem::file_not_found) {
+    LoggerStream(logger_, Level::ERROR) << "File does not exist: '" << fileName_ << "'.";
+    raise(ev::fileDoesntExist);
+  }
+
+  if (dataFormat_ != DataFormat::tdf) {
+    // The older analysis format, like every format other than the frame store, is not readable
+    // by this build.
+    LoggerStream(logger_, Level::ERROR) << "Data format '" << DataFormat::toString(dataFormat_)
+                                        << "' cannot be read by this program: '" << fileName_ << "'.";
+    raise(ev::unknownDataFormat);
+  }
+  produceFromFrameStore(info, folder);
+  produced_ = true;
+  return true;
+}
+
+void InputInfoSource::produceFromFrameStore(MsInputInfo& info, std::string const& folder) {
+  LoggerStream(logger_, Level::DEBUG) << "Opening with TdfReader...";
+  std::unique_ptr<detail::FrameStoreAccess> store;
+  std::shared_ptr<CppSQLite3DB> db;
+  try {
+    store = std::make_unique<detail::FrameStoreAccess>(folder, selector_);
+    db = store->getSQLiteDb();
+    info.calibrationStateSelector = translateCalibrationStateSelector(selector_, *store, logger_);
+  } catch (std::exception const& e) {
+    LoggerStream(logger_, Level::ERROR) << "Could not open analysis '" << folder << "' in TdfReader: " << e.what();
+    raise(ev::fileCannotOpen);
+  }
+
+  try {
+    info.dataFormat = DataFormat::tdf;
+    info.numberMsSpectra = countRows(*db, "SELECT count(*) from Frames where MsMsType = 0");
+    if (info.numberMsSpectra == 0) {
+      LoggerStream(logger_, Level::ERROR) << "No MS1 frames in tdf file '" << fileName_ << "'";
+      raise(ev::dataCorrupt);
+    }
+
+    try {
+      if (countRows(*db, "SELECT count(*) from QuelfFrameMsmsInfo") > 0) {
+        try {
+          info.numberMsmsSpectra = countRows(*db, "SELECT count(*) from Frames where MsMsType = 8");
+          info.numberPrecursors = countRows(*db, "SELECT count(*) from Precursors");
+          LoggerStream(logger_, Level::INFO) << "'" << info.analysisName << "' has " << info.numberMsmsSpectra
+                                             << " quelf frames and " << info.numberPrecursors << " precursors.";
+          info.msmsType = 8;
+        } catch (CppSQLite3Exception const&) {
+          info.numberMsmsSpectra = 0;
+          LoggerStream(logger_, Level::WARN)
+              << "Unsupported precursor schema... trying to go on with numberMsmsScans = 0, but might fail later.";
+        }
+      } else {
+        applyFrameMsmsInfoCount(*db, info);
+      }
+    } catch (CppSQLite3Exception const&) {
+      LoggerStream(logger_, Level::WARN) << "No QuelfFrameMsmsInfo table (old schema?).";
+      applyFrameMsmsInfoCount(*db, info);
+    }
+
+    LoggerStream(logger_, Level::DEBUG) << "MsInputInfo.numberMsSpectra = " << info.numberMsSpectra
+                                        << ", MsInputInfo.numberMsmsSpectra = " << info.numberMsmsSpectra
+                                        << ", MsMsType = " << info.msmsType;
+    if (logger_.isEnabled(Level::TRACE)) {
+      LoggerStream line(logger_, Level::TRACE);
+      line << "MsMs ScanModes: ";
+      for (CppSQLite3Query q = db->execQuery("SELECT DISTINCT ScanMode From Frames where MsMsType > 0"); !q.eof();
+           q.nextRow()) {
+        line << q.getInt64Field(0) << ", ";
+      }
+    }
+
+    {
+      CppSQLite3Query q = db->execQuery("SELECT DISTINCT Polarity FROM Frames");
+      if (!q.eof()) {
+        std::string const sign = q.getStringField(0);
+        if (sign == "+") {
+          info.polarity = "positive";
+        } else if (sign == "-") {
+          info.polarity = "negative";
+        }
+        q.nextRow();
+        if (!q.eof()) {
+          LoggerStream(logger_, Level::ERROR) << "Non-constant polarity.";
+          if (callback_ != nullptr) callback_->reportEvent(ProcessingEvent(ev::unsuitablePolarity, fileName_));
+        }
+      }
+    }
+
+    info.alreadyDenoised = false;
+    try {
+      info.alreadyDenoised = db->execScalar("select Value from GlobalMetadata where Key = 'DenoisingEnabled'") == 1;
+    } catch (std::exception const&) {
+      LoggerStream(logger_, Level::INFO)
+          << "No information about denoising found, assuming that data has not yet been denoised.";
+    }
+    info.instrumentFamily = db->execScalar("select Value from GlobalMetadata where Key = 'InstrumentFamily'");
+    int const revision = db->execScalar("select Value from GlobalMetadata where Key = 'InstrumentRevision'");
+    info.peakWidthEstimator =
+        qarn::algorithm::makePeakWidthEstimator(static_cast<QARN::InstrumentFamily>(info.instrumentFamily), revision);
+    if (info.instrumentFamily != timsInstrumentFamily) raise(ev::unsuitableInstrument);
+    info.instrumentType = "oTOF";
+    LoggerStream(logger_, Level::DEBUG) << "Detected instrument type '" << info.instrumentType
+                                        << "', family = " << info.instrumentFamily << ", revision = " << revision;
+    {
+      CppSQLite3Query q = db->execQuery("SELECT Value from GlobalMetadata where Key = 'SampleName'");
+      if (!q.eof() && !q.fieldIsNull(0)) info.sampleName = q.getStringField(0);
+    }
+    info.segments = readTdfSegmentInformation(*db);
+  } catch (qarn::io::calibration::CorruptDataError const& e) {
+    LoggerStream(logger_, Level::ERROR) << "Corrupt data in '" << fileName_ << "': " << e.what();
+    raise(ev::dataCorrupt);
+  }
+}
+
+}  // namespace qarn::io::mavo
