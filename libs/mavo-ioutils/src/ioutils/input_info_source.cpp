@@ -1,6 +1,6 @@
 #include <ioutils/input_info_source.hpp>
 
-#include "ioutils/frame_store_access.hpp"
+#include <tims-data-reader/tdf_reader.hpp>
 
 #include <ioutils/read_tdf_segment_information.hpp>
 #include <ioutils/translate_calibration_state_selector.hpp>
@@ -149,10 +149,10 @@ bool InputInfoSource::produce(MsInputInfo& info, qarn::mavo::IMetaData& /*metada
 
 void InputInfoSource::produceFromFrameStore(MsInputInfo& info, std::string const& folder) {
   LoggerStream(logger_, Level::DEBUG) << "Opening with TdfReader...";
-  std::unique_ptr<detail::FrameStoreAccess> store;
+  std::unique_ptr<qarn::io::tims::TdfReader> store;
   std::shared_ptr<CppSQLite3DB> db;
   try {
-    store = std::make_unique<detail::FrameStoreAccess>(folder, selector_);
+    store = std::make_unique<qarn::io::tims::TdfReader>(folder, selector_);
     db = store->getSQLiteDb();
     info.calibrationStateSelector = translateCalibrationStateSelector(selector_, *store, logger_);
   } catch (std::exception const& e) {
