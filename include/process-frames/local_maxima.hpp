@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace qarn::algorithm {
@@ -23,13 +24,25 @@ namespace qarn::algorithm {
 /// peak (offset, y[pad], y[pad]).
 ///
 /// Every y and area read is bounded to the count values of the profile.
-template <class Y, class T, class Consumer>
+///
+/// The offset may be negative (a signed integer). A consumer taking only (position, intensity)
+/// receives the area value as the intensity (narrowed to float) and only maxima whose area is
+/// positive; y is then read only for the one-element profile.
+template <class Y, class T, class Offset, class Consumer>
+  requires std::is_integral_v<Offset>
 void localMaxima(Y const& y, std::size_t count, std::vector<double> const& differences, std::vector<double> const& areas,
-                 variableWidth<T> const& table, std::size_t pad, std::size_t offset, Consumer&& consumer) {
+                 variableWidth<T> const& table, std::size_t pad, Offset offset, Consumer&& consumer) {
+  constexpr bool areaOnly = !std::is_invocable_v<Consumer&, double, float, double>;
+  static_assert(!areaOnly || std::is_invocable_v<Consumer&, double, float>,
+                "localMaxima(): the consumer takes (position, height, area) or (position, intensity)");
   if (y.empty() || 2 * pad > count) return;
   if (y.size() < count) QARN_THROW(std::invalid_argument("localMaxima(): fewer y values than the count given"));
   if (count == 2 * pad + 1) {
-    consumer(static_cast<double>(offset), static_cast<float>(y[pad]), static_cast<double>(y[pad]));
+    if constexpr (areaOnly) {
+      if (y[pad] > 0) consumer(static_cast<double>(offset), static_cast<float>(y[pad]));
+    } else {
+      consumer(static_cast<double>(offset), static_cast<float>(y[pad]), static_cast<double>(y[pad]));
+    }
     return;
   }
   if (differences.size() < count || areas.size() < count)
@@ -88,7 +101,7 @@ void localMaxima(Y const& y, std::size_t count, std::vector<double> const& diffe
     } else {
       g = static_cast<double>(t) + 1.0 + static_cast<double>(o - t) / 2.0 - static_cast<double>(pad);
     }
-    auto const k = static_cast<std::int64_t>(std::trunc(g - static_cast<double>(offset)));
+    auto const k = static_cast<std::int64_t>(std::trunc(g - static_cast<double>(off)));
     float height = 0.0f;
     double area = 0.0;
     if (firstWide <= i) {
@@ -96,7 +109,11 @@ void localMaxima(Y const& y, std::size_t count, std::vector<double> const& diffe
     } else {
       around(k, k + 1, height, area);
     }
-    consumer(g, height, area);
+    if constexpr (areaOnly) {
+      if (area > 0) consumer(g, static_cast<float>(area));
+    } else {
+      consumer(g, height, area);
+    }
     haveT = false;
     haveO = false;
   }

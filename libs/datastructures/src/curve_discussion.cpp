@@ -23,12 +23,12 @@ void linear_interpolation_centroid(double x0, double x1, double y0, double y1, d
 }
 
 void parabolaExtremum(double x1, double y1, double x2, double y2, double x3, double y3, bool isMinimum, double& x,
-                      double& y) {
+                      double& y, bool keepParabola) {
   double const d = (x1 - x3) * (x1 - x2) * (x2 - x3);
   double const a = ((y2 - y1) * x3 + (y1 - y3) * x2 + (y3 - y2) * x1) / d;
   double const b = (x3 * x3 * (y1 - y2) + x2 * x2 * (y3 - y1) + x1 * x1 * (y2 - y3)) / d;
   double const c = (x3 * x2 * (x2 - x3) * y1 + x3 * x1 * (x3 - x1) * y2 + x1 * x2 * (x1 - x2) * y3) / d;
-  if ((!isMinimum && a > 0) || (isMinimum && a < 0)) {
+  if (!keepParabola && ((!isMinimum && a > 0) || (isMinimum && a < 0))) {
     x = x2;
     y = y2;
   } else if (a == 0) {

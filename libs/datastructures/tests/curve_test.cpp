@@ -184,5 +184,83 @@ TEST(LenOutOfRange, Text) {
                "Argument length differs from reference length: 5 != 7");
 }
 
+
+// Integer profiles on an index range starting at x0, as the mobilogram analysis hands them in.
+std::vector<P> discussInt(std::vector<int> const& y, double x0, bool extremaOnly, bool withBorders) {
+  std::vector<double> x(y.size());
+  std::iota(x.begin(), x.end(), x0);
+  std::vector<P> out;
+  curveDiscussion(x, y, std::back_inserter(out), extremaOnly, withBorders);
+  return out;
+}
+
+constexpr auto up = kindOfCharacteristicPoint::positiveZeroCrossing;
+constexpr auto down = kindOfCharacteristicPoint::negativeZeroCrossing;
+
+TEST(CurveDiscussion, IntegerProfilesWithAndWithoutBorders) {
+  EXPECT_THAT(discussInt({0, 0, 5, 9, 5, 0, 0}, 0, true, true),
+              testing::ElementsAre(Point(border, 0, 0, 0u), Point(maximum, 3, 9, 3u), Point(border, 6, 0, 6u)));
+  // The x of an entry is its index plus x0; the source index stays the index.
+  EXPECT_THAT(discussInt({0, 0, 5, 9, 5, 0, 0}, 100, true, false), testing::ElementsAre(Point(maximum, 103, 9, 3u)));
+  // 4 1 4: one minimum whose vertex value is 1.
+  EXPECT_THAT(discussInt({4, 1, 4}, 0, true, true),
+              testing::ElementsAre(Point(border, 0, 4, 0u), Point(minimum, 1, 1, 1u), Point(border, 2, 4, 2u)));
+  // A run 7 7 7 is one point at the run's middle index.
+  EXPECT_THAT(discussInt({1, 7, 7, 7, 1}, 0, true, false), testing::ElementsAre(Point(maximum, 2, 7, 2u)));
+  // All values equal: only the borders, also for one value.
+  EXPECT_THAT(discussInt({3, 3, 3}, 0, true, true),
+              testing::ElementsAre(Point(border, 0, 3, 0u), Point(border, 2, 3, 2u)));
+}
+
+TEST(CurveDiscussion, ZeroCrossingsOfASignedProfile) {
+  // -2 4 -4 2: up between 0 and 1, maximum at 1, down after it, minimum at 2, up after it.
+  auto const points = discussInt({-2, 4, -4, 2}, 0, false, false);
+  ASSERT_EQ(points.size(), 5u);
+  // The crossing sits at the |y|-weighted mean of the two positions: 0 + 4 / 6.
+  EXPECT_THAT(points[0], Point(up, 4.0 / 6, 6, 0u));
+  EXPECT_EQ(points[1].kind, maximum);
+  EXPECT_THAT(points[2], Point(down, 1.5, -8, 1u));
+  EXPECT_EQ(points[3].kind, minimum);
+  EXPECT_THAT(points[4], Point(up, 2.0 + 2.0 / 6, 6, 2u));
+  // A zero between a negative and a positive value is the crossing itself, slope over both steps.
+  EXPECT_THAT(discussInt({-3, 0, 5}, 10, false, false), testing::ElementsAre(Point(up, 11, 4, 1u)));
+  EXPECT_THAT(discussInt({3, 0, -5}, 0, false, true),
+              testing::ElementsAre(Point(border, 0, 3, 0u), Point(down, 1, -4, 1u), Point(border, 2, -5, 2u)));
+  // Without sign changes only the extrema come out.
+  EXPECT_THAT(discussInt({1, 5, 1}, 0, false, false), testing::ElementsAre(Point(maximum, 1, 5, 1u)));
+}
+
+TEST(ZeroCrossing, OnlyTheMatchingDirectionAppends) {
+  std::vector<double> const xs{0, 1};
+  std::vector<int> const ys{-1, 3};
+  std::vector<std::size_t> const idx{0, 4};
+  std::vector<P> out;
+  auto it = std::back_inserter(out);
+  EXPECT_FALSE(details::negativeZeroCrossing(xs, ys, idx, 0, it));
+  EXPECT_TRUE(details::positiveZeroCrossing(xs, ys, idx, 0, it));
+  EXPECT_FALSE(details::positiveZeroCrossing(xs, ys, idx, 1, it));  // no right neighbour
+  EXPECT_THAT(out, testing::ElementsAre(Point(up, 0.75, 4, 0u)));
+}
+
+TEST(InterpolateMaximum, KeepParabolaTakesTheVertexOfAWrongCurvature) {
+  double x = -1, y = -1;
+  // Convex around 1, asked for a maximum: the sample without keepParabola, the vertex with it.
+  interpolate_maximum(std::vector<double>{0, 1, 2}, std::vector<int>{4, 2, 4}, 1, false, false, x, y);
+  EXPECT_EQ(x, 1.0);
+  EXPECT_EQ(y, 2.0);
+  interpolate_maximum(std::vector<double>{0, 1, 3}, std::vector<int>{4, 2, 8}, 1, false, true, x, y);
+  // The parabola through (0, 4), (1, 2), (3, 8) has a = 5/3, b = -11/3, c = 4.
+  double const a = 5.0 / 3, b = -11.0 / 3, c = 4.0;
+  EXPECT_NEAR(x, -b / (2 * a), 1e-12);
+  EXPECT_NEAR(y, c - b * b / (4 * a), 1e-12);
+}
+
+TEST(LinearInterpolationCentroid, WeightsByMagnitude) {
+  double x = 0, y = 0;
+  details::linear_interpolation_centroid(1, 3, -1, 3, x, y);
+  EXPECT_DOUBLE_EQ(x, 2.5);
+  EXPECT_DOUBLE_EQ(y, 2.0);
+}
+
 }  // namespace
 }  // namespace qarn::algorithm::utils

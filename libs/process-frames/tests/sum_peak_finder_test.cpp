@@ -278,4 +278,40 @@ TEST(PeakDetectionForDataFrames, KeepsPeaksAboveTheThreshold) {
   EXPECT_EQ(positions.size(), 2u);
 }
 
+
+TEST(SumPeakFinderStages, IntensityOnlyConsumerReadsWindowSumsAndSkipsEmptyMaxima) {
+  // Narrow windows everywhere (width 1 far beyond the profile), half width 1, entry 0 at -5.
+  Table t;
+  t.setWidths(100, 2000.0, 2000.0, 0.25, 15000.0, 1.0);
+  ASSERT_EQ(t.entries.front().width, 1u);
+  std::vector<int> const p{0, 1, 4, 4, 1, 0, 1, 0};
+  std::vector<double> d(8, 0.0), v(8, 0.0);
+  d[2] = 2.0;
+  d[3] = -2.0;  // o = t: t + 0.5 + 2 / 4 - 1 = -3
+  d[5] = 1.0;
+  d[6] = -1.0;  // a second maximum at 0 whose window sums are 0
+  v[3] = 7.0;
+  v[4] = 5.0;
+  std::vector<std::pair<double, float>> found;
+  localMaxima(p, p.size(), d, v, t, 1, -5, [&](double pos, float intensity) { found.emplace_back(pos, intensity); });
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_DOUBLE_EQ(found[0].first, -3.0);
+  EXPECT_EQ(found[0].second, 7.0f);
+
+  // The three-value consumer still sees every maximum.
+  std::vector<Peak> all;
+  localMaxima(p, p.size(), d, v, t, 1, -5, [&](double pos, float h, double ar) { all.push_back({pos, h, ar}); });
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_DOUBLE_EQ(all[1].position, 0.0);
+  EXPECT_EQ(all[1].area, 0.0);
+
+  // A single window: its middle value when positive, nothing otherwise.
+  found.clear();
+  std::vector<double> const none(3, 0.0);
+  localMaxima(std::vector<int>{0, 5, 0}, 3, none, none, t, 1, -2, [&](double pos, float i) { found.emplace_back(pos, i); });
+  localMaxima(std::vector<int>{0, 0, 0}, 3, none, none, t, 1, 7, [&](double pos, float i) { found.emplace_back(pos, i); });
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0], (std::pair<double, float>{-2.0, 5.0f}));
+}
+
 }  // namespace

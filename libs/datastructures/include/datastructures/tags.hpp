@@ -36,9 +36,15 @@ struct StandardDeviation {};
 
 namespace qarn::algorithm {
 
-/// Kind of a characteristic point of a sampled curve. Values 2 and 3 belong to a derivative-based
-/// curve analysis that nothing here produces.
-enum class kindOfCharacteristicPoint : int { maximum = 0, minimum = 1, border = 4 };
+/// Kind of a characteristic point of a sampled curve. The zero crossings mark where the values
+/// change sign (positive: from negative to positive; negative: the other way).
+enum class kindOfCharacteristicPoint : int {
+  maximum = 0,
+  minimum = 1,
+  positiveZeroCrossing = 2,
+  negativeZeroCrossing = 3,
+  border = 4
+};
 
 /// Characteristic points attached to a cluster: kind and row index.
 struct CharacteristicPoints {};
