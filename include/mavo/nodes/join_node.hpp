@@ -55,10 +55,13 @@ void logUnmatchedJoinItems(qarn::logging::Logger& logger, std::string const& nod
 /// key at one port are paired in arrival order. Items still waiting when a run ends are logged
 /// with their count and keys, then released; the next run starts empty.
 ///
-/// An item is filed, and a complete tuple merged, in the thread that delivers the item (no task
-/// of their own). TagMatching keys are spread over shards, each with its own lock, so items of
-/// different numbers are matched at the same time; a Queueing join keeps one queue per port
-/// under one lock. A failure (an item without the numberer's tag or without payload) cancels
+/// An item is filed in the thread that delivers it (no task of its own), so items delivered one
+/// after another keep their order. A complete tuple is merged and sent on in a task of its own:
+/// the flow graph delivers an item while holding its sender's lock, and work done in place would
+/// hold that lock (every item of one sender would be matched and merged one after another).
+/// TagMatching keys are spread over shards, each with its own lock, so items of different
+/// numbers are matched at the same time; a Queueing join keeps one queue per port under one
+/// lock. A failure (an item without the numberer's tag or without payload) cancels
 /// the run, which then ends with that error.
 template <JoinNodePolicy policy, class... Ls>
 class JoinNode : public Inputs<Ls...>, public Outputs<detail::ConcatTypelistsT<Ls...>>, public Node {
@@ -115,14 +118,15 @@ private:
 
   /// One stage per port, run in the delivering thread: it files the item under its shard's lock
   /// (items delivered one after another keep their order) and, once the partners are there,
-  /// hands the tuple to the rewrap stage.
+  /// hands the tuple straight to the rewrap stage (its output port stays unconnected: a put
+  /// through it would take that port's lock, one for every thread that completes a tuple).
   template <std::size_t I>
   using port_stage_type = tbb::flow::multifunction_node<ItemOf<typename std::tuple_element<I, std::tuple<Ls...>>::type>,
                                                         std::tuple<input_tuple_type>, tbb::flow::queueing_lightweight>;
-  /// Merges in the thread that completed the tuple, too; a merge that fails (an item without
-  /// payload) sends nothing and fails the run.
-  using rewrap_stage_type =
-      tbb::flow::multifunction_node<input_tuple_type, std::tuple<output_wfitem_type>, tbb::flow::queueing_lightweight>;
+  /// Merges a tuple in a task of its own, any number at once, outside the lock of the sender
+  /// that delivered its last item; a merge that fails (an item without payload) sends nothing
+  /// and fails the run.
+  using rewrap_stage_type = tbb::flow::multifunction_node<input_tuple_type, std::tuple<output_wfitem_type>, tbb::flow::queueing>;
   template <class Seq>
   struct StagesOf;
   template <std::size_t... I>
@@ -158,10 +162,7 @@ private:
   void makeStages(tbb::flow::graph& graph, std::index_sequence<I...>) {
     ((std::get<I>(stages_) = std::make_unique<port_stage_type<I>>(
           graph, tbb::flow::unlimited,
-          [this](auto const& item, typename port_stage_type<I>::output_ports_type& ports) noexcept {
-            arrive<I>(item, std::get<0>(ports));
-          }),
-      tbb::flow::make_edge(tbb::flow::output_port<0>(*std::get<I>(stages_)), *rewrap_),
+          [this](auto const& item, typename port_stage_type<I>::output_ports_type&) noexcept { arrive<I>(item); }),
       this->template inputPort<I>().receiver = std::get<I>(stages_).get()),
      ...);
   }
@@ -181,8 +182,8 @@ private:
   /// It runs inside the sender's own call (the flow graph runs a lightweight stage whose body
   /// cannot throw in place), so it must not throw: a failure, such as an item without the
   /// numberer's tag, cancels the run and is rethrown when the run ends.
-  template <std::size_t I, class Item, class Port>
-  void arrive(Item const& item, Port& toRewrap) noexcept {
+  template <std::size_t I, class Item>
+  void arrive(Item const& item) noexcept {
     try {
       std::size_t key = 0;
       if constexpr (policy == TagMatching) key = keyFunction_(item);
@@ -204,7 +205,7 @@ private:
           ++shard.waiting;
         }
       }
-      if (partners) toRewrap.try_put(*partners);
+      if (partners) rewrap_->try_put(*partners);
     } catch (...) {
       failRun(std::current_exception());
     }
