@@ -55,6 +55,72 @@ TEST(Taggable, MergeKeepsFirstValueAndAddsMissingNames) {
   EXPECT_EQ(boost::any_cast<int>(first.getTagAny("n")), 7);
 }
 
+// Copies share their tags until one changes them: every way of changing one copy (set, change
+// in place, merge into a copy that had none or that shares the merged one's table) leaves the
+// other copies as they were.
+TEST(Taggable, ChangingACopyLeavesTheOthersAlone) {
+  using Change = void (*)(Taggable&);
+  struct Case {
+    char const* what;
+    Change change;
+  };
+  Case const cases[] = {
+      {"setTag", [](Taggable& t) { t.setTag("n", 2); }},
+      {"setTag of a new name", [](Taggable& t) { t.setTag("new", 2); }},
+      {"change in place", [](Taggable& t) { t.getTagAny("n") = 2; }},
+      {"merge of other names", [](Taggable& t) { t.mergeTags(tagsOf({{"new", 2}})); }},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Taggable original = tagsOf({{"n", 1}});
+    Taggable copy = original;
+    Taggable assigned;
+    assigned = copy;
+    c.change(copy);
+    for (Taggable const* untouched : {&original, &assigned}) {
+      EXPECT_EQ(boost::any_cast<int>(untouched->getTagAny("n")), 1);
+      EXPECT_EQ(untouched->tagListAsString(""), original.tagListAsString(""));
+    }
+    bool const changed = copy.tagListAsString("") != original.tagListAsString("") || boost::any_cast<int>(copy.getTagAny("n")) != 1;
+    EXPECT_TRUE(changed) << "the change is lost";
+  }
+
+  // A merge into an object without tags takes the other's tags; changing either afterwards
+  // leaves the other alone.
+  Taggable source = tagsOf({{"n", 1}});
+  Taggable merged;
+  merged.mergeTags(source);
+  merged.setTag("n", 5);
+  source.setTag("m", 6);
+  EXPECT_EQ(boost::any_cast<int>(source.getTagAny("n")), 1);
+  EXPECT_EQ(boost::any_cast<int>(merged.getTagAny("n")), 5);
+  EXPECT_THROW(merged.getTagAny("m"), std::out_of_range);
+}
+
+// Many threads copy one item's tags and change their own copies at once: each thread sees its
+// own values and the shared original stays as it was.
+TEST(Taggable, ConcurrentCopiesChangeOnlyThemselves) {
+  Taggable const original = tagsOf({{"n", 0}, {"k", 1}});
+  constexpr int kThreads = 8, kRounds = 2000;
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(kThreads, 0);
+  for (int w = 0; w < kThreads; ++w) {
+    threads.emplace_back([&, w] {
+      for (int r = 0; r < kRounds; ++r) {
+        Taggable copy = original;
+        Taggable second = copy;
+        copy.setTag("n", w * kRounds + r);
+        if (boost::any_cast<int>(copy.getTagAny("n")) != w * kRounds + r) ++wrong[w];
+        if (boost::any_cast<int>(second.getTagAny("n")) != 0) ++wrong[w];
+        if (boost::any_cast<int>(original.getTagAny("k")) != 1) ++wrong[w];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int w = 0; w < kThreads; ++w) EXPECT_EQ(wrong[w], 0) << "thread " << w;
+  EXPECT_EQ(boost::any_cast<int>(original.getTagAny("n")), 0);
+}
+
 TEST(Taggable, MissingTagNamesTheTag) {
   Taggable tags = tagsOf({{"a", 1}});
   Taggable const& constTags = tags;
