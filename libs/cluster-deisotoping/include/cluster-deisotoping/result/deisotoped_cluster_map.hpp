@@ -40,7 +40,8 @@ struct cluster_traits<TimsInputClusterTable> {
 
 /// The hash of a component row: LC-MS (ID, MZ, RT, Intensity, m/z and retention-time peak
 /// intervals, then its peak list) and ion mobility (ID, MZ, RT, Mobility, Intensity, m/z,
-/// retention-time and mobility peak intervals).
+/// retention-time and mobility peak intervals). A handle without table or beyond its rows is a
+/// logic error "in componentHash3D: no such component row" (componentHash4D alike).
 std::uint64_t componentHash3D(TableRowHandle<LcmsComponentTable> const& row);
 std::uint64_t componentHash4D(TableRowHandle<TimsComponentTable> const& row);
 /// The hash of the sequence of the row hashes; 0 without rows.
@@ -107,7 +108,9 @@ struct DeisotopedClusterMap {
 
 /// The result cluster of `cluster`: its figures, one component handle and intensity per member,
 /// the monoisotopic handle and, as the parameters ask, the monoisotopic and fine-structure peaks
-/// and the area intensity (logic error "maxIsotope null" without most intense member).
+/// and the area intensity (logic error "maxIsotope null" without most intense member). A null
+/// component table and a member or monoisotopic row beyond it are logic errors ("in
+/// makeLcmsIsotopeCluster: no component table", "in makeLcmsIsotopeCluster: no such component").
 template <class InputTable>
 LcmsIsotopeCluster<InputTable> makeLcmsIsotopeCluster(
     IsotopeClusterBase& cluster, std::shared_ptr<InputDataBase const> const& input,

@@ -10,6 +10,7 @@
 #include <math-base/hash_combine.hpp>
 
 #include <algorithm>
+#include <string>
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
@@ -37,6 +38,14 @@ std::uint64_t tableHash(boost::shared_ptr<Table> const& table) {
   return h;
 }
 
+/// The row a handle names. The table's row access is unchecked, so a handle without table or
+/// beyond the table's rows is refused here instead of being read out of bounds.
+template <class Table>
+void checkRow(TableRowHandle<Table> const& row, char const* operation) {
+  if (!row.getTable() || row.getIndex() >= row.getTable()->size())
+    throwLogic(std::string("in ") + operation + ": no such component row");
+}
+
 void widenTo(ClosedInterval<float>& interval, float value) {
   interval.lower = std::min(interval.lower, value);
   interval.upper = std::max(interval.upper, value);
@@ -45,6 +54,7 @@ void widenTo(ClosedInterval<float>& interval, float value) {
 }  // namespace
 
 std::uint64_t componentHash3D(TableRowHandle<LcmsComponentTable> const& row) {
+  checkRow(row, "componentHash3D");
   std::uint64_t h = 0;
   hashCombine(h, row.get<tags::ID>());
   hashCombine(h, row.get<tags::MZ>());
@@ -61,6 +71,7 @@ std::uint64_t componentHash3D(TableRowHandle<LcmsComponentTable> const& row) {
 }
 
 std::uint64_t componentHash4D(TableRowHandle<TimsComponentTable> const& row) {
+  checkRow(row, "componentHash4D");
   std::uint64_t h = 0;
   hashCombine(h, row.get<tags::ID>());
   hashCombine(h, row.get<tags::MZ>());
@@ -157,6 +168,13 @@ LcmsIsotopeCluster<InputTable> makeLcmsIsotopeCluster(
     boost::shared_ptr<typename cluster_traits<InputTable>::component_table> const& components,
     DeisotopingParameters const& params) {
   using Handle = typename LcmsIsotopeCluster<InputTable>::handle_type;
+  // The hashes and the result writers read every handle through the table's unchecked row access:
+  // a member or monoisotopic row beyond the table is refused here.
+  if (!components) throwLogic("in makeLcmsIsotopeCluster: no component table");
+  auto const handleOf = [&components](std::uint64_t row) {
+    if (row >= components->size()) throwLogic("in makeLcmsIsotopeCluster: no such component");
+    return Handle(components, static_cast<std::size_t>(row));
+  };
   LcmsIsotopeCluster<InputTable> r;
   r.m_charge = c.m_charge;
   r.m_monoMz = c.m_monoMz;
@@ -170,11 +188,11 @@ LcmsIsotopeCluster<InputTable> makeLcmsIsotopeCluster(
   r.m_peakIntensity = c.m_peakIntensity;
   r.m_enforced = c.m_enforced;
   for (SimpleIsotope const& member : c.getIsotopes()) {
-    r.m_components.push_back(Handle(components, member.id));
+    r.m_components.push_back(handleOf(member.id));
     r.m_isotopeIntensities.push_back(member.intensity);
   }
   if (c.m_monoisotopicComponent) {
-    r.m_monoisotopicComponent = Handle(components, *c.m_monoisotopicComponent);
+    r.m_monoisotopicComponent = handleOf(*c.m_monoisotopicComponent);
     if (params.storeMonoisotopicPeaks) r.m_monoisotopicPeaks = c.getMonoisotopicPeaks(input);
   }
   if (params.reportFineStructure) r.m_fineStructurePeaks = c.getFinestructurePeaks(input, params);
