@@ -1,0 +1,55 @@
+#include <lcms-calibration/lcms_calibration_processing.hpp>
+
+#include <qarn/diag/throw.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace qarn::algorithm::lcms_calibration_detail {
+
+LCMSSpectrumTable::row_type applyNewTransformatorToOuterRow(LCMSSpectrumTable::const_reference row,
+                                                            TrafoPtr const& transformator) {
+  if (!transformator) QARN_THROW(std::invalid_argument("applyNewTransformatorToOuterRow: no transformation given"));
+  LCMSPeaklist const& peaks = row.get<tags::Peaklist>();
+  std::vector<double> index = peaks.getColumn<tags::Index>();
+  std::vector<double> mz;
+  // One call per spectrum: the transformation converts the whole index column.
+  transformator->DIndexToMass(index, mz);
+  std::vector<float> intensity = peaks.getColumn<tags::Intensity>();
+  return LCMSSpectrumTable::row_type(row.get<tags::RT>(), row.get<tags::IndexRT>(), row.get<tags::SpectrumId>(),
+                                     LCMSPeaklist(std::move(mz), std::move(index), std::move(intensity)), transformator);
+}
+
+void recalibratePeaks(LCMSSpectrumTable const& in, std::vector<TrafoPtr> const& transformators, LCMSSpectrumTable& out) {
+  if (transformators.size() != in.size())
+    QARN_THROW(std::invalid_argument("recalibratePeaks: " + std::to_string(transformators.size()) +
+                                     " transformations for " + std::to_string(in.size()) + " spectra"));
+  out.reserve(out.size() + in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) out.push_back(applyNewTransformatorToOuterRow(in.getRow(i), transformators[i]));
+}
+
+void copyInputToOutput(LCMSSpectrumTable const& in, LCMSSpectrumTable& out, TrafoCollection& collection) {
+  out = in;
+  auto const& rt = in.getColumn<tags::RT>();
+  collection = TrafoCollection(in.getColumn<tags::Trafo>(), std::vector<double>(rt.begin(), rt.end()));
+}
+
+std::vector<bool> acceptedByMedianScatter(std::vector<double> const& standardDeviations, double multiplicator) {
+  std::vector<double> sorted;
+  sorted.reserve(standardDeviations.size());
+  for (double const s : standardDeviations)
+    if (!std::isnan(s)) sorted.push_back(s);
+  std::sort(sorted.begin(), sorted.end());
+  double median = std::numeric_limits<double>::quiet_NaN();
+  std::size_t const n = sorted.size();
+  if (n > 0) median = n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
+  double const threshold = median * (1.0 + multiplicator);
+  std::vector<bool> accepted;
+  accepted.reserve(standardDeviations.size());
+  for (double const s : standardDeviations) accepted.push_back(threshold > s);  // false for NaN on either side
+  return accepted;
+}
+
+}  // namespace qarn::algorithm::lcms_calibration_detail
