@@ -2,6 +2,9 @@
 
 #include <qarn/diag/throw.hpp>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -26,8 +29,15 @@ void recalibratePeaks(LCMSSpectrumTable const& in, std::vector<TrafoPtr> const& 
   if (transformators.size() != in.size())
     QARN_THROW(std::invalid_argument("recalibratePeaks: " + std::to_string(transformators.size()) +
                                      " transformations for " + std::to_string(in.size()) + " spectra"));
+  // Rows are independent: they are built in parallel and appended in input order, so the output
+  // does not depend on the scheduling.
+  std::vector<LCMSSpectrumTable::row_type> rows(in.size());
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, in.size()), [&](tbb::blocked_range<std::size_t> const& range) {
+    for (std::size_t i = range.begin(); i != range.end(); ++i)
+      rows[i] = applyNewTransformatorToOuterRow(in.getRow(i), transformators[i]);
+  });
   out.reserve(out.size() + in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) out.push_back(applyNewTransformatorToOuterRow(in.getRow(i), transformators[i]));
+  for (auto& row : rows) out.push_back(std::move(row));
 }
 
 void copyInputToOutput(LCMSSpectrumTable const& in, LCMSSpectrumTable& out, TrafoCollection& collection) {

@@ -133,9 +133,7 @@ void LockMassCalibrationCore::process(LCMSSpectrumTable const& in, LCMSSpectrumT
   double const coverage = static_cast<double>(diagnostics.getCoverage(0));
   bool const successful = coverage >= p.coverageThreshold;
   diagnostics.setSuccessfulCalibration(successful);
-  out.reserve(in.size());
-  for (std::size_t row = 0; row < in.size(); ++row)
-    out.push_back(applyNewTransformatorToOuterRow(in.getRow(row), successful ? corrected[row] : trafos[row]));
+  recalibratePeaks(in, successful ? corrected : trafos, out);
   LoggerStream(logger_, Level::INFO) << (successful ? "Lock-mass calibration successful, coverage = "
                                                      : "Lock-mass calibration not successful, coverage = ")
                                      << coverage * 100 << " %, " << out.size()
