@@ -1,9 +1,10 @@
-// bench-deps: lcms-calibration
+// bench-deps: lcms-calibration TBB::tbb
 // Throughput (peaks per second) of the two passes that rewrite every peak of an LC-MS run:
 // recalibratePeaks (each peak's m/z recomputed from its raw index under the spectrum's new
 // transformation, peak lists copied) and the lock-mass correction (lock-peak search, gap bridging,
 // one corrected transformation per spectrum, then the same rewrite). 3,000 spectra of 2,000 peaks;
-// the lock peak is present in 9 of 10 spectra.
+// the lock peak is present in 9 of 10 spectra. The argument is the number of threads (rows are
+// recalibrated in parallel); items per second are peaks per wall-clock second.
 #include "../libs/lcms-calibration/tests/synthetic_spectra.hpp"
 #include <parameters/i_parameterset.hpp>
 
@@ -13,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <boost/any.hpp>
+
+#include <tbb/global_control.h>
 
 #include <map>
 #include <string>
@@ -59,6 +62,7 @@ private:
 };
 
 void BM_RecalibratePeaks(benchmark::State& state) {
+  tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
   LCMSSpectrumTable const& in = run();
   std::vector<TrafoPtr> const trafos(in.size(), test::syntheticTransformator());
   for (auto _ : state) {
@@ -68,9 +72,10 @@ void BM_RecalibratePeaks(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSpectra * kPeaks));
 }
-BENCHMARK(BM_RecalibratePeaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalibratePeaks)->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_LockMassPass(benchmark::State& state) {
+  tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
   LCMSSpectrumTable const& in = run();
   Parameters p;
   SingleLockMassCalibration<LCMSSpectrumTable, LCMSSpectrumTable>::getParameterDefinition(p);
@@ -86,6 +91,6 @@ void BM_LockMassPass(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSpectra * kPeaks));
 }
-BENCHMARK(BM_LockMassPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LockMassPass)->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

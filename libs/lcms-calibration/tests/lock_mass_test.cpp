@@ -14,6 +14,8 @@
 #include <calibration-core/interfaces/constants/functional_ftms.hpp>
 #include <calibration-core/interfaces/constants/functional_tof1.hpp>
 #include <calibration-core/interfaces/constants/functional_tof2.hpp>
+#include <calibration-core/transformation/decorators/i_calibration_transformator_hpc.hpp>
+#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <mavo/nodes/processing_event.hpp>
@@ -135,6 +137,28 @@ TEST(LockTrafo, UnknownStrategiesAreRefused) {
   } catch (std::runtime_error const& e) {
     EXPECT_EQ(std::string(e.what()), "Don't know how to apply lock-mass calibration to transformator strategy " +
                                          std::to_string(linear->GetStrategyID()));
+  }
+}
+
+/// A TOF1 transformation that hands out constants of another kind.
+class MismatchedTof1 : public calibration::Transformation::CalibrationTransformatorTOFLinear {
+public:
+  using CalibrationTransformatorTOFLinear::CalibrationTransformatorTOFLinear;
+  calibration::ICalibrationConstantsFunctionalPtr GetFunctionalConstants() const override {
+    return calibration::createCalibrationConstantsFunctionalTOF2(150.0, 4e5, 0.0, 0.0, 0.0);
+  }
+};
+
+TEST(LockTrafo, ConstantsOfAnotherKindAreRefusedLikeAnUnknownStrategy) {
+  MismatchedTof1 const t(calibration::createCalibrationConstantsFunctionalTOF1(0.0, 4e5, 0.0),
+                         calibration::createCalibrationConstantsPhysicalTOF(2000.0, 0.25));
+  ASSERT_EQ(t.GetStrategyID(), 1);
+  bool warn = true;
+  try {
+    lockTrafo(t, {kLock, kLock, 1.0}, warn);
+    FAIL();
+  } catch (std::runtime_error const& e) {
+    EXPECT_EQ(std::string(e.what()), "Don't know how to apply lock-mass calibration to transformator strategy 1");
   }
 }
 
@@ -332,6 +356,29 @@ TEST(LockMass, CancellationAndMissingTransformations) {
   }
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(d.getRetentionTimes().size(), 5u);
+}
+
+TEST(LockMass, HpcDataIsReportedOncePerRun) {
+  LCMSSpectrumTable in = lockRun(5, [](std::size_t) { return true; });
+  TrafoPtr const hpc(calibration::createTransformatorHpc(
+                         in.getColumn<tags::Trafo>().front(),
+                         calibration::createCalibrationPolynomialHPC({1e-3, 1e-6}, 0.0, 0.0, 100.0, 2000.0))
+                         .release());
+  for (auto& t : in.getColumn<tags::Trafo>()) t = hpc;
+  Body const body = bodyWith([](auto&) {});
+  for (int runs = 0; runs < 2; ++runs) {
+    LCMSSpectrumTable out;
+    LockMassDiagnostics d;
+    std::string const log = capturedLog([&] { body.process(in, out, d); });
+    std::string const line = "[INFO ] qarn.lcms_calibration.lockTrafo: Transformator has HPC data; ignoring.\n";
+    auto const first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos);
+    ASSERT_EQ(out.size(), in.size());
+    auto const* corrected = dynamic_cast<calibration::ICalibrationTransformatorHPC const*>(out.getColumn<tags::Trafo>()[0].get());
+    ASSERT_NE(corrected, nullptr);  // the correction is kept
+    EXPECT_TRUE(corrected->GetUseHPC());
+  }
 }
 
 TEST(ExtractTrafos, FirstRowOfARetentionTimeWins) {
