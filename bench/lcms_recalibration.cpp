@@ -44,6 +44,9 @@ LCMSSpectrumTable const& run() {
   return table;
 }
 
+// The run is generated once, before any benchmark is timed (generating it takes far longer than a pass).
+LCMSSpectrumTable const& generated = run();
+
 /// A plain key-value parameter set with the declared defaults.
 class Parameters : public qarn::mavo::IParameterSet {
 public:
