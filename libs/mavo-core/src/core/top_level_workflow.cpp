@@ -43,6 +43,20 @@ private:
 
 }  // namespace
 
+// oneTBB frees an observer's proxy only when no task-pool thread still remembers it as the last
+// observer it notified; a program that ends soon after a run can end before that happens, and the
+// leak checker of sanitizer builds reports the proxy. That allocation is the library's, not ours.
+#if defined(__SANITIZE_ADDRESS__)
+#define QARN_LEAK_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QARN_LEAK_CHECKED_BUILD 1
+#endif
+#endif
+#ifdef QARN_LEAK_CHECKED_BUILD
+extern "C" char const* __lsan_default_suppressions() { return "leak:tbb::detail::r1::observe\n"; }
+#endif
+
 TopLevelWorkflow::TopLevelWorkflow(std::string const& name)
     : Workflow(*this, name), internals_(std::make_unique<TopLevelWorkflowInternals>(name.c_str())) {
   internals_->logger.log(Level::TRACE, "TopLevelWorkflow instantiated.");
