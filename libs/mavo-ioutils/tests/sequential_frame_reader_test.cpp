@@ -303,6 +303,21 @@ TEST(SequentialFrameReader, AutoMsmsRowOfAnotherFrameIsCorruptData) {
   }
 }
 
+TEST(SequentialFrameReader, QuelfReaderOfAStoreWithoutQuelfTablesIsAtItsEnd) {
+  tdfsynth::Options o = options(tdfsynth::MsMsMode::Auto);
+  o.damage.missingTable = "QuelfFrameMsMsInfo";
+  Generated g(o);
+  g.sql("DROP TABLE Precursors");
+  SequentialFrameReaderTDF r(g.d(), std::nullopt, qarn::io::tims::SequentialReaderMsLevel::MSMS);
+  EXPECT_TRUE(r.eof());
+  EXPECT_EQ(r.frameCount(), 0u);
+  EXPECT_EQ(r.precursorCount(), 0u);
+  expectMessage<std::runtime_error>([&] { r.next(); }, "EOF. There is no 'current spectrum'.");
+  // QUELF frames without the tables remain an error.
+  g.sql("UPDATE Frames SET MsMsType = 8 WHERE MsMsType = 2");
+  EXPECT_ANY_THROW(SequentialFrameReaderTDF(g.d(), std::nullopt, 8));
+}
+
 TEST(SequentialFrameReader, OpeningChecks) {
   Generated g(options());
   expectMessage<std::runtime_error>([&] { SequentialFrameReaderTDF r(g.d(), std::nullopt, 5); }, "Unsupported MsMsType 5.");

@@ -50,7 +50,8 @@ class SequentialFrameReaderTDF {
   /// std::runtime_error "SequentialFrameReaderTdf does not support non-tdf formats." / "... TDF
   /// before version 1.0." / "... TDF after version 3.0", "Unsupported MsMsType <t>." for a type
   /// other than 0, 2 and 8, and the SQLite errors of missing tables, columns or the IMSICC_Active
-  /// property (MsMsType 2 and 8).
+  /// property (MsMsType 2, and 8 when QUELF frames are selected; without any, the QUELF tables are
+  /// not read and the reader is at its end).
   SequentialFrameReaderTDF(const boost::filesystem::path& analysisDirectory,
                            std::optional<calibration::CalibrationStateSelector> selector, std::int32_t msmsType,
                            const std::optional<RtWindowRow>& window = std::nullopt);

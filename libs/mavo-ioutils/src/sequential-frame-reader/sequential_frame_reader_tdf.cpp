@@ -108,6 +108,12 @@ void SequentialFrameReaderTDF::open() {
     frames_ = db_->execQuery(frameSql);
     return;
   }
+  if (msmsType_ == 8 && frameCount_ == 0) {
+    // Without a selected QUELF frame there is no precursor to serve. The QUELF tables are not
+    // queried then: stores of older schemas with automatic MS/MS frames only lack them.
+    precursorCount_ = 0;
+    return;
+  }
   const int propertyId =
       db_->execScalar("SELECT Id from PropertyDefinitions where PermanentName = \"IMSICC_Active\"", 0);
   LoggerStream(logger_, Level::TRACE) << "IMSICC_Active property Id is " << propertyId;
