@@ -1,12 +1,9 @@
 #pragma once
 
-#include <functional>
-#include <string>
+#include <qarn/test_support/log_capture.hpp>
 
 namespace qarn::algorithm::test {
 
-/// Runs `f` and returns the log lines it wrote. The test program logs every level to standard
-/// output (configured before the first test), lines as "... [LEVEL] logger: message".
-std::string capturedLog(std::function<void()> const& f);
+using qarn::test_support::capturedLog;
 
 }  // namespace qarn::algorithm::test
