@@ -41,24 +41,6 @@ using namespace qarn::calibration;
 
 namespace {
 
-// Points the logger at a configuration that sends every level to standard output. It must run
-// before the first logger is made, so it is a global test environment.
-class LogToStdout : public ::testing::Environment {
-public:
-  void SetUp() override {
-    path_ = "/tmp/calibration-access-tests-logconf-" + std::to_string(::getpid()) + ".xml";
-    std::ofstream(path_) << "<qarn-logconf><sink name=\"out\" class=\"qarn.logging.StdOutSink\"/>"
-                            "<root level=\"TRACE\"><sink ref=\"out\"/></root></qarn-logconf>";
-    ::setenv("QARN_LOGGING_LOGCONF_PATH", path_.c_str(), 1);
-  }
-  void TearDown() override { std::remove(path_.c_str()); }
-
-private:
-  std::string path_;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new LogToStdout);
-
 template <class T>
 MzTrafo share(T model) {
   return std::make_shared<T>(std::move(model));
@@ -137,16 +119,6 @@ std::string failure(std::function<void()> const& f) {
   return "<none>";
 }
 
-std::string capturedLog(std::function<void()> const& f) {
-  ::testing::internal::CaptureStdout();
-  try {
-    f();
-  } catch (...) {
-    ::testing::internal::GetCapturedStdout();
-    throw;
-  }
-  return ::testing::internal::GetCapturedStdout();
-}
 
 MzTrafo tof1(double c0, double c1, double c2, double timebase, double delay) {
   return share(Transformation::CalibrationTransformatorTOFLinear(createCalibrationConstantsFunctionalTOF1(c0, c1, c2),

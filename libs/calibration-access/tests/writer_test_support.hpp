@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qarn/test_support/log_capture.hpp>
+
 // Shared fixtures of the calibration writer tests: plain-SQL inspection of written files, the
 // transformations of every stored model, log capture and error texts.
 
@@ -62,9 +64,7 @@ std::vector<std::string> columnsOf(std::string const& path, std::string const& t
 /// "logic: ", "runtime: ", "bad_cast: " or "other: "; "<none>" when it returns.
 std::string failure(std::function<void()> const& f);
 
-/// Runs `f` and returns the log lines it wrote. The test program logs every level to standard
-/// output, lines as "... [LEVEL] logger: message".
-std::string capturedLog(std::function<void()> const& f);
+using qarn::test_support::capturedLog;
 
 // Transformations of every stored model. Digitizer grid: time base, delay.
 MzTrafo tof1(double c0, double c1, double c2, double timebase = 0.25, double delay = 2000.0);

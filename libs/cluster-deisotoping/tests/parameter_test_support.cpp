@@ -17,24 +17,6 @@
 namespace qarn::algorithm::cluster_deisotoping::test {
 namespace {
 
-// Sends every level of every logger to standard output. It must run before the first logger
-// is made, so it is a global test environment.
-class LogToStdout : public ::testing::Environment {
-public:
-  void SetUp() override {
-    path_ = "/tmp/cluster-deisotoping-tests-logconf-" + std::to_string(::getpid()) + ".xml";
-    std::ofstream(path_) << "<qarn-logconf><sink name=\"out\" class=\"qarn.logging.StdOutSink\"/>"
-                            "<root level=\"TRACE\"><sink ref=\"out\"/></root></qarn-logconf>";
-    ::setenv("QARN_LOGGING_LOGCONF_PATH", path_.c_str(), 1);
-  }
-  void TearDown() override { std::remove(path_.c_str()); }
-
-private:
-  std::string path_;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new LogToStdout);
-
 std::string shortest(double v) {
   char buf[64];
   auto const r = std::to_chars(buf, buf + sizeof buf, v);
@@ -140,15 +122,5 @@ std::vector<std::pair<std::string, std::string>> goldenConfig(std::string const&
   return out;
 }
 
-std::string capturedLog(std::function<void()> const& f) {
-  ::testing::internal::CaptureStdout();
-  try {
-    f();
-  } catch (...) {
-    ::testing::internal::GetCapturedStdout();
-    throw;
-  }
-  return ::testing::internal::GetCapturedStdout();
-}
 
 }  // namespace qarn::algorithm::cluster_deisotoping::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qarn/test_support/log_capture.hpp>
+
 #include <parameters/i_parameterset.hpp>
 #include <parameters/parameter_set.hpp>
 
@@ -59,9 +61,7 @@ std::string goldenDefinition(std::string const& name, bool ionMobility);
 /// The key=value lines of a golden configuration file (comments skipped).
 std::vector<std::pair<std::string, std::string>> goldenConfig(std::string const& name);
 
-/// Runs `f` and returns the log lines it wrote (the test program logs every level to standard
-/// output).
-std::string capturedLog(std::function<void()> const& f);
+using qarn::test_support::capturedLog;
 
 /// The message of the exception of type E that `f` throws; a test failure when it throws
 /// nothing or something else.
