@@ -10,8 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-// The counting operator delete frees what the counting operator new took from malloc.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "bench_allocation_counter.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -22,42 +21,6 @@
 #include <random>
 #include <tuple>
 #include <vector>
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<std::int64_t> liveBytes{0};
-std::atomic<std::int64_t> peakBytes{0};
-
-void countAllocation(void* p) {
-  if (!counting.load(std::memory_order_relaxed)) return;
-  auto const size = static_cast<std::int64_t>(malloc_usable_size(p));
-  auto const now = liveBytes.fetch_add(size, std::memory_order_relaxed) + size;
-  auto peak = peakBytes.load(std::memory_order_relaxed);
-  while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-  }
-}
-void countRelease(void* p) {
-  if (p && counting.load(std::memory_order_relaxed))
-    liveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  countAllocation(p);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  countRelease(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  countRelease(p);
-  std::free(p);
-}
 
 namespace {
 
