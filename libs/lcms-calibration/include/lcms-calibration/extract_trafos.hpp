@@ -3,7 +3,13 @@
 #include <datastructures/calibration_transformator_fwd.hpp>
 #include <datastructures/tags.hpp>
 
+#include <parameters/i_parameterset.hpp>
+
+#include <boost/mpl/vector.hpp>
+
 #include <map>
+#include <set>
+#include <string>
 
 namespace qarn::algorithm {
 
@@ -13,6 +19,13 @@ template <class Table>
 class ExtractTrafos {
 public:
   using TrafoMap = std::map<double, TrafoPtr>;
+  using input_typelist = boost::mpl::vector<Table>;
+  using output_typelist = boost::mpl::vector<TrafoMap>;
+
+  /// No parameters, no events.
+  static void getParameterDefinition(qarn::mavo::IParameterSet&) {}
+  static void getEventList(std::set<std::string>&) {}
+  void setParameters(qarn::mavo::IParameterSet const&) {}
 
   void process(Table const& in, TrafoMap& out) const {
     auto const& rt = in.template getColumn<tags::RT>();

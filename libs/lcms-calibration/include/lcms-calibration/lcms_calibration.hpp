@@ -3,6 +3,11 @@
 #include <lcms-calibration/lcms_calibration_configuration.hpp>
 #include <lcms-calibration/lcms_calibration_processing.hpp>
 
+#include <calibration-core/transformation/i_calibration_transformator.hpp>
+
+#include <boost/mpl/vector.hpp>
+#include <boost/pointer_cast.hpp>
+
 namespace qarn::algorithm {
 
 /// The m/z recalibration body over its input table, output table and diagnostics record. The
@@ -15,6 +20,8 @@ public:
   using output_type = LCMSOut;
   using characteristics_type = CalibrationCharacteristics;
   using Collection = lcms_calibration_detail::TrafoCollection;
+  using input_typelist = boost::mpl::vector<LCMSIn, qarn::calibration::ICalibrationTransformatorConstPtr>;
+  using output_typelist = boost::mpl::vector<LCMSOut, CalibrationCharacteristics>;
 
   /// Recalibrates the run `in` against the configured reference masses into `out` (empty on
   /// entry) and fills `record`. Failures are processing events named after the event, thrown after
@@ -22,6 +29,14 @@ public:
   /// cancellation ends the call normally with `out` untouched.
   void process(LCMSIn const& in, TrafoPtr const& reference, LCMSOut& out, CalibrationCharacteristics& record) const {
     lcms_calibration_detail::process(*this, in, reference, out, record);
+  }
+
+  /// The same with the run's reference transformation as a node hands it over: read only. The
+  /// processing never changes the reference, it only reads its constants and temperatures.
+  void process(LCMSIn const& in, qarn::calibration::ICalibrationTransformatorConstPtr const& reference, LCMSOut& out,
+               CalibrationCharacteristics& record) const {
+    lcms_calibration_detail::process(*this, in, boost::const_pointer_cast<qarn::calibration::ICalibrationTransformator>(reference),
+                                     out, record);
   }
 
   void processWithTrafoAndRangeOutput(LCMSIn const& in, TrafoPtr const& reference, Collection& collection, LCMSOut& out,

@@ -8,9 +8,13 @@
 
 #include <qarn/logging/logger.hpp>
 
+#include <boost/mpl/vector.hpp>
+
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <set>
+#include <string>
 
 namespace qarn::algorithm {
 
@@ -70,6 +74,12 @@ private:
 template <class LCMSIn, class LCMSOut>
 class SingleLockMassCalibration : public lcms_calibration_detail::LockMassCalibrationCore {
 public:
+  using input_typelist = boost::mpl::vector<LCMSIn>;
+  using output_typelist = boost::mpl::vector<LCMSOut, LockMassDiagnostics>;
+
+  /// The body raises no events.
+  static void getEventList(std::set<std::string>&) {}
+
   void process(LCMSIn const& in, LCMSOut& out, LockMassDiagnostics& diagnostics) const {
     LockMassCalibrationCore::process(in, out, diagnostics);
   }
