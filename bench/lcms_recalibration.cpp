@@ -1,10 +1,12 @@
-// bench-deps: lcms-calibration TBB::tbb
+// bench-deps: lcms-calibration TBB::tbb OpenMP::OpenMP_CXX
 // Throughput (peaks per second) of the two passes that rewrite every peak of an LC-MS run:
 // recalibratePeaks (each peak's m/z recomputed from its raw index under the spectrum's new
 // transformation, peak lists copied) and the lock-mass correction (lock-peak search, gap bridging,
 // one corrected transformation per spectrum, then the same rewrite). 3,000 spectra of 2,000 peaks;
 // the lock peak is present in 9 of 10 spectra. The argument is the number of threads (rows are
-// recalibrated in parallel); items per second are peaks per wall-clock second.
+// recalibrated in parallel); items per second are peaks per wall-clock second. OpenMP is held at
+// one thread on every thread, as the program does at start: the per-spectrum vector conversions
+// then run inline instead of forking an OpenMP team for every spectrum.
 #include "../libs/lcms-calibration/tests/synthetic_spectra.hpp"
 #include <parameters/i_parameterset.hpp>
 
@@ -16,6 +18,9 @@
 #include <boost/any.hpp>
 
 #include <tbb/global_control.h>
+#include <tbb/task_scheduler_observer.h>
+
+#include <omp.h>
 
 #include <map>
 #include <string>
@@ -44,8 +49,16 @@ LCMSSpectrumTable const& run() {
   return table;
 }
 
+/// Holds OpenMP at one thread on every thread that joins the task scheduler.
+class OneOpenMpThread : public tbb::task_scheduler_observer {
+public:
+  OneOpenMpThread() { observe(true); }
+  void on_scheduler_entry(bool) override { omp_set_num_threads(1); }
+};
+OneOpenMpThread oneOpenMpThread;
+
 // The run is generated once, before any benchmark is timed (generating it takes far longer than a pass).
-LCMSSpectrumTable const& generated = run();
+LCMSSpectrumTable const& generated = (omp_set_num_threads(1), run());
 
 /// A plain key-value parameter set with the declared defaults.
 class Parameters : public qarn::mavo::IParameterSet {

@@ -123,7 +123,7 @@ std::size_t countWith(std::vector<std::string> const& events, std::string const&
       std::count_if(events.begin(), events.end(), [&](std::string const& e) { return e.find(part) != std::string::npos; }));
 }
 
-TEST(MassRecalibrationWorkflow, GraphNodesProgressAndPolicies) {
+TEST(MassRecalibrationWorkflow, GraphNodesPoliciesAndParameters) {
   Harness h({});
   std::vector<std::string> names;
   for (Node* child : h.workflow->getChildNodes()) names.push_back(child->getNodeName());
