@@ -4,6 +4,10 @@
 #include <mavo-calibration-workflows/make_recalibration_result.hpp>
 #include <mavo-calibration-workflows/make_recalibration_result_with_mobility.hpp>
 
+#include <mavo/nodes/add_new_child.hpp>
+#include <mavo/nodes/algorithm_node.hpp>
+#include <mavo/nodes/top_level_workflow.hpp>
+
 #include <qarn/test_support/log_capture.hpp>
 
 #include <gtest/gtest.h>
@@ -193,6 +197,16 @@ TEST(CalibrationResultMakers, RecalibrationResultsTellWhetherAnyRecalibrationSuc
     EXPECT_FALSE(fromMobility.calibrationStateSelector) << c.name;
     EXPECT_EQ(fromMobility.mobilityCharacteristics.has_value(), c.mobilitySuccess.has_value()) << c.name;
   }
+}
+
+TEST(CalibrationResultMakers, AreAlgorithmNodeBodiesWithoutParametersOrEvents) {
+  qarn::mavo::TopLevelWorkflow top("Top");
+  qarn::mavo::addNewChild<qarn::mavo::AlgorithmNode<MakeCalibrationResultNoRecalibration>>(top, "NoRecalibrationResult");
+  qarn::mavo::addNewChild<qarn::mavo::AlgorithmNode<MakeReCalibrationResult>>(top, "MakeReCalibrationResult");
+  qarn::mavo::addNewChild<qarn::mavo::AlgorithmNode<MakeReCalibrationResultWithMobility>>(top, "WithMobility");
+  EXPECT_EQ(top.getChildNodes().size(), 3u);
+  EXPECT_TRUE(top.getEventList().empty());
+  EXPECT_TRUE(top.getParameterDefinition().getKeys().empty());
 }
 
 }  // namespace
