@@ -92,6 +92,18 @@ class SequentialFrameReaderTDF {
   /// normalisation into `frame` (cleared first): one buffer scan per scan.
   void getFrame(algorithm::DataFrame<int, int>& frame);
 
+  /// QUELF: sums the current precursor's MS/MS frames over scans [scanBegin, scanEnd) into
+  /// `frame` (cleared first). Each frame's scans are decoded with the current normalisation;
+  /// equal (scan, index) pairs of different frames become one pair with the summed intensity
+  /// (saturated at the int maximum). Buffer scan i is scan scanBegin + i; the buffer ends with
+  /// the last scan that holds a pair. Frames read with different scan counts throw
+  /// std::runtime_error "All frames in one cycle must have the same number of scans."; the
+  /// decoder's errors pass through. std::runtime_error for other kinds and at the end.
+  void getFrameForQUELF(algorithm::DataFrame<int, int>& frame, std::uint32_t scanBegin, std::uint32_t scanEnd);
+
+  /// NumScans of a frame (CorruptDataError for a frame without a row or with an invalid count).
+  std::uint32_t getNumScans(std::int64_t frameId) const { return numScansOf(frameId); }
+
   TdfReader& reader() { return reader_; }
 
  private:
@@ -124,6 +136,8 @@ class SequentialFrameReaderTDF {
   std::int64_t precursorIccFrame_ = 0;
   bool precursorHasFrames_ = false;
   ScanStaging staging_;
+  // Reused by getFrameForQUELF: one decoded frame at a time.
+  algorithm::DataFrame<int, int> quelfScratch_;
 };
 
 }  // namespace qarn::io::tims

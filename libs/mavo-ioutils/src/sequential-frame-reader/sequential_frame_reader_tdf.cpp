@@ -1,5 +1,8 @@
 #include <sequential-frame-reader/sequential_frame_reader_tdf.hpp>
 
+#include <process-frames/raw_peak.hpp>
+#include <process-frames/triple_based_accumulator.hpp>
+
 #include <qarn/diag/throw.hpp>
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 #include <qarn/logging/logger_stream.hpp>
@@ -396,6 +399,23 @@ void SequentialFrameReaderTDF::getFrame(algorithm::DataFrame<int, int>& frame) {
   const std::int64_t id = getFrameId();
   const std::uint32_t scans = numScansOf(id);
   readFrame(reader_, id, 0, scans, getNormalizationTypeForFrame(), frame, staging_);
+}
+
+void SequentialFrameReaderTDF::getFrameForQUELF(algorithm::DataFrame<int, int>& frame, std::uint32_t scanBegin,
+                                                std::uint32_t scanEnd) {
+  throwIfEof();
+  if (msmsType_ != 8) QARN_THROW(std::runtime_error("Summed QUELF frames belong to QUELF precursors only."));
+  const NormalizationType normalization = getNormalizationTypeForFrame();
+  algorithm::TripleBasedAccumulator<algorithm::RawPeak<int, int>> accumulator;
+  if (current_.quelfInfo) {
+    for (const unsigned long id : current_.quelfInfo->msmsFrameIds) {
+      readFrame(reader_, static_cast<std::int64_t>(id), scanBegin, scanEnd, normalization, quelfScratch_, staging_);
+      accumulator.addFrame(quelfScratch_);
+    }
+  }
+  const algorithm::tbmc_detail::sequential_execution_policy sequential;
+  accumulator.merge(sequential);
+  algorithm::getAsAFrame(sequential, frame, accumulator.peaks(), 0, accumulator.merged());
 }
 
 }  // namespace qarn::io::tims
