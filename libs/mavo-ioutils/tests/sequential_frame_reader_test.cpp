@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -175,6 +176,40 @@ void checkQuelfRecords(const Generated& g, const std::optional<RtWindowRow>& w, 
     EXPECT_EQ(frame.offsets()[frame.numScans()], peaks);
   }
   EXPECT_EQ(seen, selected);
+}
+
+TEST(SequentialFrameReader, WindowBoundsAreComparedAtFullPrecision) {
+  // The bounds reach the statements as bound values: infinite bounds select everything, and a
+  // bound a nanosecond below a frame's time keeps the frame (six printed decimals would not).
+  Generated g(options());
+  std::vector<std::uint32_t> ms1;
+  for (const auto& f : g.result.truth.frames) {
+    if (f.msmsType == 0) ms1.push_back(f.id);
+  }
+  ASSERT_GE(ms1.size(), 3u);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double second = g.frame(ms1[1]).time;
+  struct Case {
+    double lower;
+    double upper;
+    std::vector<std::uint32_t> expected;
+  };
+  const Case cases[] = {
+      {-inf, inf, ms1},
+      {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), ms1},
+      {second - 1e-9, second + 1e-9, {ms1[1]}},
+      {std::nan(""), inf, {}},
+  };
+  for (const Case& c : cases) {
+    SequentialFrameReaderTDF r(g.d(), std::nullopt, 0, window(c.lower, c.upper));
+    std::vector<std::uint32_t> seen;
+    for (; !r.eof(); r.next()) seen.push_back(static_cast<std::uint32_t>(r.getFrameId()));
+    EXPECT_EQ(r.frameCount(), c.expected.size()) << c.lower << " " << c.upper;
+    EXPECT_EQ(seen, c.expected) << c.lower << " " << c.upper;
+  }
+  // The QUELF statements take the same bound window.
+  SequentialFrameReaderTDF quelf(g.d(), std::nullopt, 8, window(-inf, inf));
+  EXPECT_EQ(quelf.precursorCount(), g.result.truth.precursors.size());
 }
 
 TEST(SequentialFrameReader, QuelfPrecursorsEqualTheTruth) {

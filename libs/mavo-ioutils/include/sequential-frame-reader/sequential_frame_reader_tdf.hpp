@@ -32,7 +32,7 @@ struct SequentialReaderMsLevel {
   enum type { MS1 = 0, MSMS = 1 };
 };
 
-/// A retention-time window in seconds (exclusive bounds).
+/// A retention-time window in seconds (exclusive bounds), bound to the statements as parameters.
 using RtWindowRow = algorithm::TableRow<algorithm::AttributeList<algorithm::Attribute<algorithm::tags::RT, algorithm::ClosedInterval<double>>>>;
 
 /// 1 for "+", -1 for any other text.
@@ -113,12 +113,23 @@ class SequentialFrameReaderTDF {
   void requireMsmsInfoRow() const;
   std::int64_t parentFrame() const;
   std::uint32_t numScansOf(std::int64_t frameId) const;
+  /// The statement of `sql` with the window's bounds bound to ?1 and ?2 (when there is a window).
+  CppSQLite3Statement boundStatement(const std::string& sql) const;
+  /// The single count that `sql` (with the window bound) yields.
+  std::uint32_t countOf(const std::string& sql) const;
+  /// The bound values, for the trace of a statement.
+  std::string windowText() const;
 
   TdfReader reader_;
   std::shared_ptr<CppSQLite3DB> db_;
   std::int32_t msmsType_ = 0;
   std::uint32_t frameCount_ = 0;
   std::uint32_t precursorCount_ = 0;
+  // The statements behind the cursors below; declared first so that they outlive them.
+  CppSQLite3Statement framesStatement_;
+  CppSQLite3Statement precursorInfoStatement_;
+  CppSQLite3Statement msmsStatement_;
+  CppSQLite3Statement precursorsStatement_;
   CppSQLite3Query frames_;
   std::optional<CppSQLite3Query> precursorInfo_;
   std::optional<CppSQLite3Query> msmsInfo_;

@@ -92,23 +92,24 @@ void SequentialFrameReaderTDF::open() {
     QARN_THROW(std::runtime_error("Unsupported MsMsType " + std::to_string(msmsType_) + "."));
   }
 
-  // Only numbers of the program are pasted into these statements.
+  // The window's bounds are bound as parameters ?1 and ?2 of every statement that filters on
+  // time; only the program's own numbers and identifiers are pasted into the text.
   std::string frameFilter = " WHERE MsMsType = " + std::to_string(msmsType_);
   std::string timeFilter;
   if (window_) {
-    const std::string bounds = " Time > " + printfFormat("%f", window_->first) + " AND Time < " +
-                               printfFormat("%f", window_->second);
+    const std::string bounds = " Time > ?1 AND Time < ?2";
     frameFilter += " AND " + bounds;
     timeFilter = " WHERE " + bounds;
   }
   const std::string countSql = "SELECT count(*) FROM Frames " + frameFilter;
-  LoggerStream(logger_, Level::TRACE) << "initial numFrames query: '" << countSql << "'";
-  frameCount_ = static_cast<std::uint32_t>(db_->execScalar(countSql, 0));
+  LoggerStream(logger_, Level::TRACE) << "initial numFrames query: '" << countSql << "'" << windowText();
+  frameCount_ = countOf(countSql);
   const std::string frameSql = "SELECT Id, Polarity, Time, TimsId, NumScans from Frames " + frameFilter + " ORDER BY Time";
 
   if (msmsType_ == 0) {
     precursorCount_ = 0;
-    frames_ = db_->execQuery(frameSql);
+    framesStatement_ = boundStatement(frameSql);
+    frames_ = framesStatement_.execQuery();
     return;
   }
   if (msmsType_ == 8 && frameCount_ == 0) {
@@ -132,13 +133,14 @@ void SequentialFrameReaderTDF::open() {
         "f.Id = m.Frame " +
         timeFilter;
     LoggerStream(logger_, Level::TRACE) << "numPrecursors query: '" << countPrecursors << "'";
-    precursorCount_ = static_cast<std::uint32_t>(db_->execScalar(countPrecursors, 0));
+    precursorCount_ = countOf(countPrecursors);
     const std::string precursorSql =
         "SELECT distinct pre.Id, Parent, ScanNumBegin, ScanNumEnd, ScanNumber, Charge, MonoisotopicMz FROM Precursors pre "
         "JOIN QuelfFrameMsMsInfo fmmi on fmmi.Precursor = pre.Id JOIN Frames f on f.Id = fmmi.Frame " +
         timeFilter + " ORDER BY pre.Id";
     LoggerStream(logger_, Level::TRACE) << "Precursors query: '" << precursorSql << "'";
-    precursors_ = db_->execQuery(precursorSql);
+    precursorsStatement_ = boundStatement(precursorSql);
+    precursors_ = precursorsStatement_.execQuery();
     const std::string infoSql =
         "SELECT pa.Precursor, f.Id, f.Time, CollisionEnergy, IsolationMz, IsolationWidth, f.Polarity" + activityColumn +
         " from QuelfFrameMsMsInfo pa join Frames f on f.Id = pa.Frame " + groupJoin +
@@ -146,7 +148,8 @@ void SequentialFrameReaderTDF::open() {
         "fmmi.Precursor = pre.Id  JOIN Frames f on f.Id = fmmi.Frame " +
         timeFilter + ") " + propertyCondition + " ORDER by pa.Precursor";
     LoggerStream(logger_, Level::TRACE) << "Precursor info query: '" << infoSql << "'";
-    precursorInfo_ = db_->execQuery(infoSql);
+    precursorInfoStatement_ = boundStatement(infoSql);
+    precursorInfo_ = precursorInfoStatement_.execQuery();
     if (!precursors_->eof()) preparePrecursor();
     return;
   }
@@ -157,8 +160,34 @@ void SequentialFrameReaderTDF::open() {
       activityColumn + " FROM FrameMsMsInfo fmmi JOIN Frames f on f.Id = fmmi.Frame " + groupJoin + frameFilter +
       propertyCondition + " ORDER by f.Time";
   LoggerStream(logger_, Level::TRACE) << "MsmsInfo query: '" << msmsSql << "'";
-  if (frameCount_ != 0) msmsInfo_ = db_->execQuery(msmsSql);
-  frames_ = db_->execQuery(frameSql);
+  if (frameCount_ != 0) {
+    msmsStatement_ = boundStatement(msmsSql);
+    msmsInfo_ = msmsStatement_.execQuery();
+  }
+  framesStatement_ = boundStatement(frameSql);
+  frames_ = framesStatement_.execQuery();
+}
+
+CppSQLite3Statement SequentialFrameReaderTDF::boundStatement(const std::string& sql) const {
+  CppSQLite3Statement statement = db_->compileStatement(sql);
+  if (window_) {
+    statement.bind(1, window_->first);
+    statement.bind(2, window_->second);
+  }
+  return statement;
+}
+
+std::uint32_t SequentialFrameReaderTDF::countOf(const std::string& sql) const {
+  CppSQLite3Statement statement = boundStatement(sql);
+  CppSQLite3Query query = statement.execQuery();
+  const long long count = query.eof() ? 0 : query.getInt64Field(0);
+  query.finalize();
+  return static_cast<std::uint32_t>(count);
+}
+
+std::string SequentialFrameReaderTDF::windowText() const {
+  if (!window_) return {};
+  return " with ?1 = " + printfFormat("%.17g", window_->first) + ", ?2 = " + printfFormat("%.17g", window_->second);
 }
 
 bool SequentialFrameReaderTDF::eof() const { return msmsType_ == 8 ? (!precursors_ || precursors_->eof()) : frames_.eof(); }
