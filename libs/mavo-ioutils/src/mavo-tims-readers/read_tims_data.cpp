@@ -1,0 +1,339 @@
+#include <mavo-tims-readers/read_tims_data.hpp>
+
+#include "read_tims_data_impl.hpp"
+
+#include <mavo-tims-readers/assign_trafos.hpp>
+#include <mavo-tims-readers/make_frame.hpp>
+
+#include <qarn/io/calibration/corrupt_data_error.hpp>
+
+#include <mavo/nodes/processing_event.hpp>
+#include <parameters/range_constraint.hpp>
+#include <parameters/values_constraint.hpp>
+
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger_stream.hpp>
+
+#include <boost/exception/diagnostic_information.hpp>
+#include <boost/filesystem/path.hpp>
+
+#include <exception>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace qarn::io::mavo {
+
+namespace {
+
+using qarn::algorithm::TimsOnlineDenoisingParameters;
+using qarn::io::calibration::CorruptDataError;
+using qarn::io::tims::RtWindowRow;
+using qarn::io::tims::SequentialFrameReaderTDF;
+using qarn::logging::Level;
+using qarn::logging::LoggerStream;
+using qarn::mavo::ProcessingEvent;
+
+namespace keys {
+constexpr char const* enableDenoising = "enableDenoising";
+constexpr char const* denoisingMode = "denoisingMode";
+constexpr char const* rtMin = "rtMinInSeconds";
+constexpr char const* rtMax = "rtMaxInSeconds";
+constexpr char const* mzLower = "mzLower";
+constexpr char const* mzUpper = "mzUpper";
+}  // namespace keys
+
+namespace ev {
+constexpr char const* fileDoesntExist = "FileDoesntExist";
+constexpr char const* fileCannotOpen = "FileCannotOpen";
+constexpr char const* dataCorrupt = "DataCorrupt";
+constexpr char const* frameDataMissing = "FrameDataMissing";
+constexpr char const* unsuitableData = "UnsuitableData";
+constexpr char const* massRangeVaries = "MassAcquisitionRangeVaries";
+constexpr char const* readerException = "ReaderException";
+constexpr char const* processFramesError = "ProcessFramesError";
+constexpr char const* invalidParameters = "InvalidParameters";
+}  // namespace ev
+
+/// MsMsType of the MS1 frames.
+constexpr std::int32_t kMs1 = 0;
+/// Progress is reported when the number of rows filled is a multiple of this.
+constexpr std::size_t kProgressStep = 1000;
+
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+RtWindowRow windowRow(double lower, double upper) {
+  RtWindowRow row;
+  row.get<qarn::algorithm::tags::RT>() = qarn::algorithm::ClosedInterval<double>(lower, upper);
+  return row;
+}
+
+std::shared_ptr<qarn::mavo::IConstraint const> nonNegative() {
+  return std::make_shared<qarn::mavo::RangeConstraint<double> const>(0.0, kLargest);
+}
+
+void appendRow(TimsInputDataChunk& chunk, ScanMetaData const& meta, TimsFrameTable&& table) {
+  chunk.push_back(TimsInputDataChunk::row_type(meta.readIndex, meta.rt, std::move(table)));
+}
+
+}  // namespace
+
+ReadTimsData::ReadTimsData()
+    : logger_(qarn::logging::Logger::getLogger("qarn.io.mavo.ReadTimsData")),
+      rtMinInSeconds_(std::numeric_limits<double>::lowest()),
+      rtMaxInSeconds_(kLargest),
+      mzInterval_(std::numeric_limits<double>::lowest(), kLargest) {}
+
+ReadTimsData::~ReadTimsData() = default;
+
+void ReadTimsData::getParameterDefinition(qarn::mavo::IParameterSet& parameters) {
+  namespace custom = qarn::algorithm::timsDenoisingKeys;
+  parameters.addParameter(keys::enableDenoising, "turn denoising on/off", true, false);
+  parameters.addParameter(keys::denoisingMode, "choose the denoising mode", std::string("original"), false,
+                          std::make_shared<qarn::mavo::ValuesConstraint<std::string> const>(std::vector<std::string>{
+                              "original", "external", "niceClustering", "sensitive", "custom"}));
+  parameters.addParameter(custom::xTolerance, "Used for custom denoising mode: set denoising parameter 'xTolerance'", 3,
+                          false);
+  parameters.addParameter(custom::scanNrTolerance,
+                          "Used for custom denoising mode: set denoising parameter 'scanNrTolerance'", 20, false);
+  parameters.addParameter(custom::frameNrTolerance,
+                          "Used for custom denoising mode: set denoising parameter 'frameNrTolerance'", 2, false);
+  parameters.addParameter(custom::minimalFrequency,
+                          "Used for custom denoising mode: set denoising parameter 'minimalFrequency'", 20, false);
+  parameters.addParameter(keys::rtMin, "Lower RT value for read range", 0.0, false, nonNegative());
+  parameters.addParameter(keys::rtMax, "Upper RT value for read range", 1e11, false, nonNegative());
+  parameters.addParameter(keys::mzLower, "Lower mz value for read range", 0.0, false, nonNegative());
+  parameters.addParameter(keys::mzUpper, "Upper mz value for read range", 1e11, false, nonNegative());
+}
+
+void ReadTimsData::getEventList(std::set<std::string>& events) {
+  for (char const* name : {ev::fileDoesntExist, ev::fileCannotOpen, ev::dataCorrupt, ev::frameDataMissing,
+                           ev::unsuitableData, ev::massRangeVaries, ev::readerException, ev::processFramesError,
+                           ev::invalidParameters}) {
+    events.insert(name);
+  }
+}
+
+void ReadTimsData::setParameters(qarn::mavo::IParameterSet const& parameters) {
+  // Everything is read and checked first; the body changes only when all of it is sound.
+  bool const enabled = parameters.getParameterValue<bool>(keys::enableDenoising);
+  DenoisingMode const mode = fromString(parameters.getParameterValue<std::string>(keys::denoisingMode));
+  TimsOnlineDenoisingParameters denoising;
+  if (mode == DenoisingMode::custom) {
+    namespace custom = qarn::algorithm::timsDenoisingKeys;
+    int const x = parameters.getParameterValue<int>(custom::xTolerance);
+    int const scan = parameters.getParameterValue<int>(custom::scanNrTolerance);
+    int const frame = parameters.getParameterValue<int>(custom::frameNrTolerance);
+    int const frequency = parameters.getParameterValue<int>(custom::minimalFrequency);
+    denoising = qarn::algorithm::customTimsDenoisingParameters(x, scan, frame, frequency);
+  } else {
+    denoising = presetParameters(mode);
+  }
+  double const rtMin = parameters.getParameterValue<double>(keys::rtMin);
+  double const rtMax = parameters.getParameterValue<double>(keys::rtMax);
+  double const mzLower = parameters.getParameterValue<double>(keys::mzLower);
+  double const mzUpper = parameters.getParameterValue<double>(keys::mzUpper);
+
+  LoggerStream(logger_, Level::DEBUG) << "'" << toString(mode) << "' denoising mode: "
+                                      << ", xTolerance = " << denoising.xTolerance
+                                      << ", scanNrTolerance = " << denoising.scanNrTolerance
+                                      << ", frameNrTolerance = " << denoising.frameNrTolerance
+                                      << ", minimalFrequency = " << denoising.minimalFrequency;
+  auto impl = std::make_unique<ReadTimsDataImpl>(denoising);
+  denoisingEnabled_ = enabled;
+  denoisingMode_ = mode;
+  denoisingParameters_ = denoising;
+  impl_ = std::move(impl);
+  rtMinInSeconds_ = rtMin;
+  rtMaxInSeconds_ = rtMax;
+  mzInterval_ = qarn::algorithm::ClosedInterval<double>(mzLower, mzUpper);
+  LoggerStream(logger_, Level::DEBUG) << "Reading data  in range: mz in [" << mzLower << "," << mzUpper
+                                      << "] Da, rt in [" << rtMin << "," << rtMax << "] s.";
+}
+
+void ReadTimsData::renewImplementation() { impl_ = std::make_unique<ReadTimsDataImpl>(denoisingParameters_); }
+
+bool ReadTimsData::cancellationRequested() const { return callback != nullptr && callback->cancellationRequested(); }
+
+void ReadTimsData::report(std::string const& name, std::string const& info) const {
+  if (callback == nullptr) QARN_THROW(ProcessingEvent(name, info));
+  callback->reportEvent(ProcessingEvent(name, info));
+}
+
+void ReadTimsData::reportProgress(std::string const& directory, std::size_t rows, std::size_t plannedRows) const {
+  if (rows % kProgressStep != 0) return;
+  double const fraction = plannedRows == 0 ? 0.0 : static_cast<double>(rows) / static_cast<double>(plannedRows);
+  LoggerStream(logger_, Level::TRACE)
+      << "Reported progress for '" << directory << "': " << fraction;
+  if (callback != nullptr) callback->reportProgress(fraction);
+}
+
+void ReadTimsData::finish() {
+  renewImplementation();
+  if (callback != nullptr) callback->reportProgress(1.0);
+}
+
+bool ReadTimsData::openReader(std::string const& directory, MsInputInfo const& info, bool useSelector) {
+  std::string const modeText = denoisingEnabled_ ? toString(denoisingMode_) : "disabled";
+  LoggerStream(logger_, Level::INFO) << "Trying to open " << directory << " in TDF reader (with denoising " << modeText
+                                     << ")";
+  std::optional<qarn::io::calibration::CalibrationStateSelector> selector;
+  if (useSelector) selector = info.calibrationStateSelector;
+  char const* failure = nullptr;
+  try {
+    impl_->reader = std::make_unique<SequentialFrameReaderTDF>(directory, selector, kMs1,
+                                                               windowRow(rtMinInSeconds_, rtMaxInSeconds_));
+    std::uint32_t const frames = impl_->reader->frameCount();
+    if (frames < 2 && rtMinInSeconds_ != rtMaxInSeconds_) {
+      LoggerStream(logger_, Level::ERROR) << "TDF must contain at least two frames with MsMsType = 0 within rt = ["
+                                          << rtMinInSeconds_ << "," << rtMaxInSeconds_ << "] s.";
+      impl_->reader.reset();
+      failure = ev::frameDataMissing;
+    } else {
+      impl_->framesToRead = frames;
+      LoggerStream(logger_, Level::INFO) << directory << " tdf contains " << frames << " MS1 frames. Reader will read "
+                                         << impl_->framesToRead << " of those.";
+      if (denoisingEnabled_) LoggerStream(logger_, Level::DEBUG) << "Initializing denoising algorithm...";
+    }
+  } catch (std::exception const& e) {
+    LoggerStream(logger_, Level::ERROR) << "Could not open analysis '" << directory << "' in TdfReader: " << e.what();
+    impl_->reader.reset();
+    failure = ev::fileCannotOpen;
+  }
+  if (failure == nullptr) return true;
+  report(failure, directory);
+  return false;
+}
+
+void ReadTimsData::process(MsInputInfo const& info, CalibrationMetaDataList const& metaDataList,
+                           TimsInputDataChunk& chunk) {
+  if (!impl_) renewImplementation();
+  bool useSelector = false;
+  if (!metaDataList.empty()) {
+    LoggerStream(logger_, Level::DEBUG) << "Metadata list not empty. Using trafos from there";
+  } else if (info.calibrationStateSelector) {
+    LoggerStream(logger_, Level::DEBUG) << "Empty metadata list, " << info.calibrationStateSelector->to_string();
+    useSelector = true;
+  } else {
+    LoggerStream(logger_, Level::DEBUG)
+        << "Empty metadata list, empty calibration state selector, using instrument calibration.";
+  }
+  std::string const directory = boost::filesystem::path(info.fileName).parent_path().string();
+  chunk.clear();
+
+  // Every exit, thrown or not, leaves the body with a fresh implementation object: no reader of
+  // this acquisition and no frames of it in the denoiser survive into the next call.
+  try {
+    if (!impl_->reader && !openReader(directory, info, useSelector)) {
+      finish();
+      return;
+    }
+    LoggerStream(logger_, Level::INFO) << "Reading MS data of " << directory;
+    chunk.reserve(impl_->reader->frameCount());
+    LoggerStream(logger_, Level::TRACE) << "Reading frames from sequential reader...";
+    if (denoisingEnabled_) {
+      readDenoisedFrames(directory, metaDataList, chunk);
+    } else {
+      readFrames(directory, metaDataList, chunk);
+    }
+  } catch (ProcessingEvent const&) {
+    renewImplementation();
+    throw;
+  } catch (CorruptDataError const& e) {
+    LoggerStream(logger_, Level::ERROR) << "CorruptDataError in qarn::io::mavo::ReadTimsData for " << info.fileName
+                                        << ": " << e.what();
+    renewImplementation();
+    QARN_THROW(ProcessingEvent(ev::dataCorrupt, info.fileName));
+  } catch (std::exception const& e) {
+    LoggerStream(logger_, Level::ERROR) << "Exception while executing qarn::io::mavo::ReadTimsData for "
+                                        << info.fileName << ": " << e.what();
+    LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
+    renewImplementation();
+    QARN_THROW(ProcessingEvent(ev::readerException, info.fileName));
+  }
+  finish();
+}
+
+void ReadTimsData::readFrames(std::string const& directory, CalibrationMetaDataList const& metaDataList,
+                              TimsInputDataChunk& chunk) {
+  ReadTimsDataImpl& impl = *impl_;
+  SequentialFrameReaderTDF& reader = *impl.reader;
+  std::size_t const plannedRows = reader.frameCount();
+  bool const trace = logger_.isEnabled(Level::TRACE);
+  while (!reader.eof() && !cancellationRequested()) {
+    reader.getFrame(impl.frame);
+    ScanMetaData meta;
+    meta.readIndex = impl.framesRead;
+    meta.scanId = static_cast<std::uint64_t>(reader.getFrameId());
+    meta.rt = static_cast<float>(reader.getRT());
+    assignTrafos(metaDataList, meta, reader);
+    if (trace) {
+      LoggerStream(logger_, Level::TRACE) << "Converting frame #" << meta.scanId << "(" << meta.readIndex + 1 << "/"
+                                          << plannedRows << ")";
+    }
+    TimsFrameTable table = makeFrame(impl.frame, meta, mzInterval_, logger_);
+    if (!table.empty()) {
+      appendRow(chunk, meta, std::move(table));
+    } else {
+      LoggerStream(logger_, Level::TRACE) << "Blipp";
+    }
+    reportProgress(directory, chunk.size(), plannedRows);
+    ++impl.framesRead;
+    reader.next();
+  }
+}
+
+void ReadTimsData::readDenoisedFrames(std::string const& directory, CalibrationMetaDataList const& metaDataList,
+                                      TimsInputDataChunk& chunk) {
+  ReadTimsDataImpl& impl = *impl_;
+  SequentialFrameReaderTDF& reader = *impl.reader;
+  std::size_t const plannedRows = reader.frameCount();
+  bool const trace = logger_.isEnabled(Level::TRACE);
+  double previousRt = 0.0;
+  // Converts the frames the denoiser emitted, in order, and empties its lists.
+  auto convertEmitted = [&](bool checkOrder) {
+    for (std::size_t k = 0; k < impl.denoisedFrames.size(); ++k) {
+      ScanMetaData const& meta = impl.denoisedMetaData[k];
+      if (trace) {
+        LoggerStream(logger_, Level::TRACE) << "Converting frame #" << meta.scanId << "(" << meta.readIndex + 1 << "/"
+                                            << plannedRows << "), rt = " << meta.rt << " s";
+      }
+      TimsFrameTable table = makeFrame(impl.denoisedFrames[k], meta, mzInterval_, logger_);
+      if (!table.empty()) appendRow(chunk, meta, std::move(table));
+      if (checkOrder) {
+        if (previousRt >= meta.rt) {
+          LoggerStream(logger_, Level::WARN) << "Wrong RT order detected: " << previousRt << " before " << meta.rt << " s";
+        }
+        previousRt = meta.rt;
+      }
+    }
+    impl.denoisedFrames.clear();
+    impl.denoisedMetaData.clear();
+  };
+
+  while (!reader.eof() && !cancellationRequested()) {
+    ScanMetaData meta;
+    meta.readIndex = impl.framesRead;
+    meta.scanId = static_cast<std::uint64_t>(reader.getFrameId());
+    meta.rt = static_cast<float>(reader.getRT());
+    assignTrafos(metaDataList, meta, reader);
+    reader.getFrame(impl.frame);
+    impl.denoiser.submit(impl.frame, meta);
+    if (trace) LoggerStream(logger_, Level::TRACE) << impl.denoisedFrames.size() << " frames were denoised.";
+    convertEmitted(true);
+    reportProgress(directory, chunk.size(), plannedRows);
+    ++impl.framesRead;
+    reader.next();
+    if (cancellationRequested()) {
+      LoggerStream(logger_, Level::WARN) << "Stopped reading because workflow was canceled.";
+      break;
+    }
+  }
+  LoggerStream(logger_, Level::TRACE) << "Calling final processing on denoising algorithm...";
+  impl.denoiser.finalProcessing();
+  LoggerStream(logger_, Level::DEBUG) << impl.denoisedFrames.size() << " frames were denoised.";
+  convertEmitted(false);
+  LoggerStream(logger_, Level::INFO) << "Finished reading MS data of " << directory;
+}
+
+}  // namespace qarn::io::mavo
