@@ -25,8 +25,6 @@ TimsFrameTable makeFrame(qarn::algorithm::DataFrame<int, int> const& frame, Scan
   std::size_t const scans = frame.numScans();
   if (trace) LoggerStream(logger, Level::TRACE) << "frame #" << meta.scanId << " has " << scans << " scans.";
 
-  // The indices of one scan converted to m/z; kept per thread so that scans reuse its storage.
-  thread_local std::vector<double> mz;
   TimsFrameTable table;
   table.reserve(scans);
   std::size_t emptyScans = 0;
@@ -40,11 +38,13 @@ TimsFrameTable makeFrame(qarn::algorithm::DataFrame<int, int> const& frame, Scan
       ++emptyScans;
       continue;
     }
-    mz.assign(x.begin(), x.end());
-    meta.mzTrafo->DIndexToMass(mz);
+    // Converted in the vector that becomes the peak list's m/z column: with the usual wide
+    // interval nothing is copied again.
+    std::vector<double> peakMz(x.begin(), x.end());
+    meta.mzTrafo->DIndexToMass(peakMz);
     // The m/z values ascend with the index: the interval is one contiguous run.
-    auto const first = std::lower_bound(mz.begin(), mz.end(), mzInterval.lower);
-    auto const last = std::upper_bound(first, mz.end(), mzInterval.upper);
+    auto const first = std::lower_bound(peakMz.begin(), peakMz.end(), mzInterval.lower);
+    auto const last = std::upper_bound(first, peakMz.end(), mzInterval.upper);
     if (first == last) {
       if (trace) {
         LoggerStream(logger, Level::TRACE) << "Dropped scan #" << j << " of frame #" << meta.scanId
@@ -53,9 +53,13 @@ TimsFrameTable makeFrame(qarn::algorithm::DataFrame<int, int> const& frame, Scan
       }
       continue;
     }
-    auto const from = static_cast<std::size_t>(first - mz.begin());
-    auto const to = static_cast<std::size_t>(last - mz.begin());
-    std::vector<double> peakMz(first, last);
+    auto const from = static_cast<std::size_t>(first - peakMz.begin());
+    auto const to = static_cast<std::size_t>(last - peakMz.begin());
+    if (to - from != peakMz.size()) {
+      peakMz.erase(last, peakMz.end());
+      peakMz.erase(peakMz.begin(), peakMz.begin() + static_cast<std::ptrdiff_t>(from));
+      peakMz.shrink_to_fit();
+    }
     std::vector<float> intensity(to - from);
     std::transform(y.begin() + static_cast<std::ptrdiff_t>(from), y.begin() + static_cast<std::ptrdiff_t>(to),
                    intensity.begin(), [](int v) { return static_cast<float>(v); });
