@@ -1,0 +1,7 @@
+#include <zorvex/feature_writer.hpp>
+
+namespace qarn::zvx {
+
+template class FeatureWriter<qarn::algorithm::cluster_deisotoping::TimsInputClusterTable>;
+
+}  // namespace qarn::zvx
