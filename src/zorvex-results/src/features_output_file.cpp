@@ -59,6 +59,9 @@ void FeaturesOutputFile::commit() {
   for (char const* suffix : kCompanions) removeIfPresent(outputName_ + suffix);
   fs::rename(temporaryName_, outputName_);
   committed_ = true;
+  // Nothing may stay behind under the temporary name (a closed writer normally leaves nothing).
+  boost::system::error_code ignored;
+  for (char const* suffix : kCompanions) fs::remove(temporaryName_ + suffix, ignored);
 }
 
 }  // namespace qarn::zvx
