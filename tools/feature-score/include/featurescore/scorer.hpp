@@ -1,0 +1,43 @@
+#pragma once
+
+#include <featurescore/feature_matcher.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace featurescore {
+
+inline constexpr double kDefaultMinRecall = 0.9;
+inline constexpr double kDefaultMinPrecision = 0.8;
+inline constexpr double kDefaultMinMgfMatch = 1.0;
+
+/// What one scoring run reads and which floors it holds the result to.
+struct ScorerOptions {
+  bool help = false;
+  std::filesystem::path features;
+  std::filesystem::path truth;
+  std::optional<std::filesystem::path> mgf;
+  std::optional<std::string> analysis;
+  ScoreOptions score;
+  double minRecall = kDefaultMinRecall;
+  double minPrecision = kDefaultMinPrecision;
+  double minMgfMatch = kDefaultMinMgfMatch;
+};
+
+/// Parses the program's arguments (without the program name); "--key value" and "--key=value".
+/// Throws std::invalid_argument naming the option on an unknown option, a missing or bad value,
+/// or a missing --features / --truth (unless --help is given).
+ScorerOptions parseScorerArguments(const std::vector<std::string>& arguments);
+
+/// The --help text.
+std::string scorerUsage();
+
+/// The whole program: parses, reads the inputs, scores, prints the report on `out` and returns
+/// 0 when every floor holds; prints the reason on `err` and returns 1 when a floor fails, an
+/// argument is bad or an input cannot be read (naming the file).
+int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace featurescore

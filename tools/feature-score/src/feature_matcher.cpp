@@ -1,0 +1,148 @@
+#include <featurescore/feature_matcher.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <tuple>
+
+namespace featurescore {
+namespace {
+
+double ppmOf(double value, double reference) { return (value - reference) / reference * 1.0e6; }
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  const std::size_t middle = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
+  const double upper = values[middle];
+  if (values.size() % 2 == 1) return upper;
+  return 0.5 * (upper + *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle)));
+}
+
+/// The retention-time span of the frames outside the main (last) segment; empty when none.
+std::pair<double, double> calibrationSpan(const tdfsynth::Truth& truth) {
+  double low = 1.0, high = 0.0;
+  if (truth.frames.empty() || truth.calibrants.empty()) return {low, high};
+  const std::uint32_t main = truth.frames.back().segment;
+  for (const tdfsynth::FrameTruth& f : truth.frames) {
+    if (f.segment == main) continue;
+    if (low > high) {
+      low = high = f.time;
+    } else {
+      low = std::min(low, f.time);
+      high = std::max(high, f.time);
+    }
+  }
+  return {low, high};
+}
+
+bool isCalibrant(const tdfsynth::Truth& truth, std::pair<double, double> span, const WrittenFeature& w, double ppm) {
+  if (span.first > span.second || std::abs(w.charge) != 1 || w.rt < span.first || w.rt > span.second) return false;
+  return std::any_of(truth.calibrants.begin(), truth.calibrants.end(), [&](const tdfsynth::CalibrantTruth& c) {
+    return std::abs(ppmOf(w.mz, c.mz)) <= ppm || std::abs(ppmOf(w.mz, c.storedMz)) <= ppm;
+  });
+}
+
+struct Candidate {
+  double distance;
+  std::size_t truth;
+  std::size_t written;
+  bool operator<(const Candidate& o) const {
+    return std::tie(distance, truth, written) < std::tie(o.distance, o.truth, o.written);
+  }
+};
+
+}  // namespace
+
+double FeatureScore::recall() const {
+  return findable == 0 ? 1.0 : static_cast<double>(matchedFindable) / static_cast<double>(findable);
+}
+
+double FeatureScore::precision() const {
+  const std::size_t counted = written - calibrantWritten;
+  return counted == 0 ? 1.0 : static_cast<double>(matchedWritten) / static_cast<double>(counted);
+}
+
+bool withinTolerance(const tdfsynth::FeatureTruth& planted, const WrittenFeature& written, const Tolerances& t) {
+  return std::abs(written.charge) == planted.charge &&
+         std::abs(ppmOf(written.mz, planted.monoisotopicMz)) <= t.ppm &&
+         std::abs(written.rt - planted.rtApex) <= t.rtSigmas * planted.rtSigma &&
+         std::abs(written.mobility - planted.oneOverK0Apex) <= t.mobilitySigmas * planted.oneOverK0Sigma;
+}
+
+FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<WrittenFeature>& written,
+                           const ScoreOptions& options) {
+  const Tolerances& t = options.tolerances;
+  const std::vector<tdfsynth::FeatureTruth>& planted = truth.features;
+
+  // Written features by m/z, so that each planted feature looks only at its m/z window.
+  std::vector<std::size_t> byMz(written.size());
+  for (std::size_t i = 0; i < byMz.size(); ++i) byMz[i] = i;
+  std::sort(byMz.begin(), byMz.end(), [&](std::size_t a, std::size_t b) { return written[a].mz < written[b].mz; });
+
+  std::vector<Candidate> candidates;
+  for (std::size_t p = 0; p < planted.size(); ++p) {
+    const tdfsynth::FeatureTruth& f = planted[p];
+    const double halfWidth = f.monoisotopicMz * t.ppm * 1.0e-6;
+    auto it = std::lower_bound(byMz.begin(), byMz.end(), f.monoisotopicMz - halfWidth,
+                               [&](std::size_t i, double mz) { return written[i].mz < mz; });
+    for (; it != byMz.end() && written[*it].mz <= f.monoisotopicMz + halfWidth; ++it) {
+      const WrittenFeature& w = written[*it];
+      if (!withinTolerance(f, w, t)) continue;
+      const double a = ppmOf(w.mz, f.monoisotopicMz) / t.ppm;
+      const double b = (w.rt - f.rtApex) / (t.rtSigmas * f.rtSigma);
+      const double c = (w.mobility - f.oneOverK0Apex) / (t.mobilitySigmas * f.oneOverK0Sigma);
+      candidates.push_back({std::sqrt(a * a + b * b + c * c), p, *it});
+    }
+  }
+  std::sort(candidates.begin(), candidates.end());
+
+  FeatureScore s;
+  s.planted = planted.size();
+  s.written = written.size();
+  std::vector<bool> plantedUsed(planted.size(), false), writtenUsed(written.size(), false);
+  for (const Candidate& c : candidates) {
+    if (plantedUsed[c.truth] || writtenUsed[c.written]) continue;
+    plantedUsed[c.truth] = writtenUsed[c.written] = true;
+    const tdfsynth::FeatureTruth& f = planted[c.truth];
+    const WrittenFeature& w = written[c.written];
+    s.matches.push_back({c.truth, c.written, ppmOf(w.mz, f.monoisotopicMz), w.rt - f.rtApex, w.mobility - f.oneOverK0Apex});
+  }
+  std::sort(s.matches.begin(), s.matches.end(), [](const FeatureMatch& a, const FeatureMatch& b) { return a.truth < b.truth; });
+  s.matchedWritten = s.matches.size();
+
+  const auto span = calibrationSpan(truth);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (!writtenUsed[i] && isCalibrant(truth, span, written[i], t.ppm)) ++s.calibrantWritten;
+  }
+
+  for (const char* kind : {tdfsynth::kKindRegular, tdfsynth::kKindMobilityPair, tdfsynth::kKindInterleaved,
+                           tdfsynth::kKindWeak, tdfsynth::kKindDense}) {
+    s.kinds.push_back({kind, 0, 0});
+  }
+  for (std::size_t p = 0; p < planted.size(); ++p) {
+    const tdfsynth::FeatureTruth& f = planted[p];
+    if (static_cast<double>(f.observedIntensity) < options.minObservedIntensity) continue;
+    auto kind = std::find_if(s.kinds.begin(), s.kinds.end(), [&](const KindRecall& k) { return k.kind == f.kind; });
+    if (kind == s.kinds.end()) kind = s.kinds.insert(s.kinds.end(), KindRecall{f.kind, 0, 0});
+    ++kind->findable;
+    ++s.findable;
+    if (plantedUsed[p]) {
+      ++kind->matched;
+      ++s.matchedFindable;
+    }
+  }
+
+  std::vector<double> ppm, rt, mobility;
+  for (const FeatureMatch& m : s.matches) {
+    ppm.push_back(std::abs(m.ppmError));
+    rt.push_back(std::abs(m.rtError));
+    mobility.push_back(std::abs(m.mobilityError));
+  }
+  s.medianAbsPpm = median(std::move(ppm));
+  s.medianAbsRt = median(std::move(rt));
+  s.medianAbsMobility = median(std::move(mobility));
+  return s;
+}
+
+}  // namespace featurescore

@@ -1,0 +1,184 @@
+#include <featurescore/scorer.hpp>
+
+#include <featurescore/mgf_check.hpp>
+#include <featurescore/mgf_reader.hpp>
+#include <featurescore/written_features.hpp>
+
+#include <tdfsynth/truth_file.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+namespace featurescore {
+namespace {
+
+constexpr const char* kProgram = "zvx-feature-score";
+
+double parseNumber(const std::string& option, const std::string& text, double low, double high) {
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value) || value < low || value > high) {
+    throw std::invalid_argument("--" + option + ": \"" + text + "\" is not a number in [" + std::to_string(low) + ", " +
+                                std::to_string(high) + "]");
+  }
+  return value;
+}
+
+std::string format(const char* pattern, double a) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, a);
+  return text;
+}
+
+std::string ratio(std::size_t part, std::size_t whole) { return std::to_string(part) + " of " + std::to_string(whole); }
+
+}  // namespace
+
+std::string scorerUsage() {
+  return R"(usage: zvx-feature-score --features <file.features> --truth <run.truth.sqlite> [options]
+
+Scores the features of a ".features" result file against the truth that tdf-synth planted.
+Written and planted features are paired one-to-one (greedy, nearest first): same charge, m/z
+within --ppm of the planted monoisotopic m/z, RT and 1/K0 within the given numbers of the planted
+Gaussian sigmas. Recall counts the findable planted features (at least --min-observed counts
+drawn); precision counts every written feature except unmatched calibrant ions of a calibration
+segment.
+
+  --features FILE        the ".features" file (SQLite, read only)
+  --truth FILE           the truth file written beside the ".d" directory
+  --analysis ID          the analysis identifier to score (default: the file's only analysis)
+  --mgf FILE             also check that every MGF record parses and names a planted precursor
+  --ppm X                m/z tolerance in ppm (default 5)
+  --rt-sigmas X          RT tolerance in planted RT sigmas (default 3)
+  --mobility-sigmas X    1/K0 tolerance in planted 1/K0 sigmas (default 2)
+  --min-observed N       counts a planted feature needs to be findable (default 100)
+  --min-recall R         floor of the recall (default 0.9)
+  --min-precision P      floor of the precision (default 0.8)
+  --min-mgf-match F      floor of the share of MGF records that match (default 1)
+  --help                 this text
+
+Exit status 0 when every floor holds, 1 otherwise or on unreadable input.
+)";
+}
+
+ScorerOptions parseScorerArguments(const std::vector<std::string>& arguments) {
+  ScorerOptions o;
+  using Setter = std::function<void(const std::string&, const std::string&)>;
+  const std::map<std::string, Setter> setters = {
+      {"features", [&](auto&, auto& v) { o.features = v; }},
+      {"truth", [&](auto&, auto& v) { o.truth = v; }},
+      {"mgf", [&](auto&, auto& v) { o.mgf = std::filesystem::path(v); }},
+      {"analysis", [&](auto&, auto& v) { o.analysis = v; }},
+      {"ppm", [&](auto& k, auto& v) { o.score.tolerances.ppm = parseNumber(k, v, 1e-6, 1e6); }},
+      {"rt-sigmas", [&](auto& k, auto& v) { o.score.tolerances.rtSigmas = parseNumber(k, v, 1e-6, 1e6); }},
+      {"mobility-sigmas", [&](auto& k, auto& v) { o.score.tolerances.mobilitySigmas = parseNumber(k, v, 1e-6, 1e6); }},
+      {"min-observed", [&](auto& k, auto& v) { o.score.minObservedIntensity = parseNumber(k, v, 0.0, 1e18); }},
+      {"min-recall", [&](auto& k, auto& v) { o.minRecall = parseNumber(k, v, 0.0, 1.0); }},
+      {"min-precision", [&](auto& k, auto& v) { o.minPrecision = parseNumber(k, v, 0.0, 1.0); }},
+      {"min-mgf-match", [&](auto& k, auto& v) { o.minMgfMatch = parseNumber(k, v, 0.0, 1.0); }},
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (a.rfind("--", 0) != 0) throw std::invalid_argument("unexpected argument \"" + a + "\"");
+    std::string key = a.substr(2), value;
+    const std::size_t equals = key.find('=');
+    const bool inline_ = equals != std::string::npos;
+    if (inline_) {
+      value = key.substr(equals + 1);
+      key.resize(equals);
+    }
+    const auto setter = setters.find(key);
+    if (setter == setters.end()) throw std::invalid_argument("unknown option --" + key);
+    if (!inline_) {
+      if (i + 1 >= arguments.size()) throw std::invalid_argument("--" + key + " needs a value");
+      value = arguments[++i];
+    }
+    setter->second(key, value);
+  }
+  if (!o.help) {
+    if (o.features.empty()) throw std::invalid_argument("--features is required");
+    if (o.truth.empty()) throw std::invalid_argument("--truth is required");
+  }
+  return o;
+}
+
+int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  ScorerOptions o;
+  try {
+    o = parseScorerArguments(arguments);
+  } catch (const std::exception& e) {
+    err << kProgram << ": " << e.what() << " (--help lists the options)\n";
+    return 1;
+  }
+  if (o.help) {
+    out << scorerUsage();
+    return 0;
+  }
+
+  tdfsynth::Truth truth;
+  WrittenFeatures written;
+  std::vector<MgfRecord> records;
+  try {
+    try {
+      truth = tdfsynth::loadTruth(o.truth);
+    } catch (const std::exception& e) {
+      // The truth loader names the file for its own checks, not for SQLite failures.
+      const std::string what = e.what();
+      throw std::runtime_error(what.find(o.truth.string()) == std::string::npos ? o.truth.string() + ": " + what : what);
+    }
+    written = readWrittenFeatures(o.features, o.analysis);
+    if (o.mgf) records = readMgf(*o.mgf);
+  } catch (const std::exception& e) {
+    err << kProgram << ": " << e.what() << "\n";
+    return 1;
+  }
+
+  const FeatureScore s = scoreFeatures(truth, written.features, o.score);
+  const Tolerances& t = o.score.tolerances;
+  out << kProgram << ": " << o.features.string() << " (analysis \"" << written.analysisIdentifier << "\") against "
+      << o.truth.string() << "\n";
+  out << "tolerances: " << format("%g", t.ppm) << " ppm, RT " << format("%g", t.rtSigmas) << " sigma, 1/K0 "
+      << format("%g", t.mobilitySigmas) << " sigma, equal charge; findable: at least "
+      << format("%g", o.score.minObservedIntensity) << " observed counts\n";
+  out << "recall    " << format("%.4f", s.recall()) << " (" << ratio(s.matchedFindable, s.findable)
+      << " findable planted features matched; " << s.planted << " planted)\n";
+  out << "precision " << format("%.4f", s.precision()) << " (" << ratio(s.matchedWritten, s.written - s.calibrantWritten)
+      << " written features matched; " << s.calibrantWritten << " calibrant features left out)\n";
+  for (const KindRecall& k : s.kinds) {
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-14s recall %.4f (%zu of %zu)\n", k.kind.c_str(), k.recall(), k.matched,
+                  k.findable);
+    out << line;
+  }
+  out << "median |error| of " << s.matches.size() << " matches: " << format("%.3f", s.medianAbsPpm) << " ppm, RT "
+      << format("%.4f", s.medianAbsRt) << " s, 1/K0 " << format("%.5f", s.medianAbsMobility) << "\n";
+
+  std::vector<std::string> failures;
+  if (s.recall() < o.minRecall) failures.push_back("recall " + format("%.4f", s.recall()) + " below " + format("%g", o.minRecall));
+  if (s.precision() < o.minPrecision) {
+    failures.push_back("precision " + format("%.4f", s.precision()) + " below " + format("%g", o.minPrecision));
+  }
+  if (o.mgf) {
+    const MgfCheck m = checkMgf(records, truth, t);
+    out << "mgf " << o.mgf->string() << ": " << ratio(m.matchedRecords, m.records) << " records match a planted precursor ("
+        << ratio(m.precursorsCovered, m.precursors) << " precursors named)\n";
+    for (const std::string& u : m.unmatched) out << "  unmatched: " << u << "\n";
+    if (m.matchedFraction() < o.minMgfMatch) {
+      failures.push_back("MGF records matched " + format("%.4f", m.matchedFraction()) + " below " +
+                         format("%g", o.minMgfMatch) + (m.unmatched.empty() ? "" : " (first: " + m.unmatched.front() + ")"));
+    }
+  }
+  for (const std::string& f : failures) err << kProgram << ": " << f << "\n";
+  return failures.empty() ? 0 : 1;
+}
+
+}  // namespace featurescore

@@ -1,0 +1,191 @@
+#include "score_fixture.hpp"
+
+#include <featurescore/feature_matcher.hpp>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using featurescore::FeatureScore;
+using featurescore::ScoreOptions;
+using featurescore::scoreFeatures;
+using featurescore::WrittenFeature;
+using score_test::at;
+using score_test::shifted;
+
+tdfsynth::FeatureTruth planted(std::uint32_t id, double mz, int z, double rt, std::uint64_t observed = 1000,
+                               const char* kind = tdfsynth::kKindRegular) {
+  tdfsynth::FeatureTruth f;
+  f.id = id;
+  f.kind = kind;
+  f.monoisotopicMz = mz;
+  f.charge = z;
+  f.rtApex = rt;
+  f.rtSigma = 0.5;
+  f.oneOverK0Apex = 1.0;
+  f.oneOverK0Sigma = 0.008;
+  f.observedIntensity = observed;
+  return f;
+}
+
+tdfsynth::Truth truthOf(std::vector<tdfsynth::FeatureTruth> features) {
+  tdfsynth::Truth t;
+  t.features = std::move(features);
+  return t;
+}
+
+TEST(FeatureScoreTolerance, EachDimensionAndTheChargeBoundTheMatch) {
+  struct Case {
+    const char* name;
+    double ppm, rtSigmas, mobilitySigmas;
+    int charge;
+    bool matches;
+  };
+  // Defaults: 5 ppm, 3 RT sigmas, 2 mobility sigmas, equal charge magnitude.
+  const Case cases[] = {
+      {"exact", 0.0, 0.0, 0.0, 2, true},
+      {"just inside every bound", 4.9, -2.9, 1.9, 2, true},
+      {"negative polarity charge", 0.0, 0.0, 0.0, -2, true},
+      {"m/z above", 5.1, 0.0, 0.0, 2, false},
+      {"m/z below", -5.1, 0.0, 0.0, 2, false},
+      {"RT late", 0.0, 3.1, 0.0, 2, false},
+      {"mobility low", 0.0, 0.0, -2.1, 2, false},
+      {"other charge", 0.0, 0.0, 0.0, 3, false},
+  };
+  const tdfsynth::Truth truth = truthOf({planted(1, 600.0, 2, 100.0)});
+  for (const Case& c : cases) {
+    WrittenFeature w = shifted(truth.features[0], c.ppm, c.rtSigmas, c.mobilitySigmas);
+    w.charge = c.charge;
+    const FeatureScore s = scoreFeatures(truth, {w}, ScoreOptions{});
+    EXPECT_EQ(s.matches.size(), c.matches ? 1u : 0u) << c.name;
+    EXPECT_DOUBLE_EQ(s.recall(), c.matches ? 1.0 : 0.0) << c.name;
+    EXPECT_DOUBLE_EQ(s.precision(), c.matches ? 1.0 : 0.0) << c.name;
+  }
+}
+
+TEST(FeatureScoreMatching, TwoWrittenNearOnePlantedMatchOnceTheNearerOne) {
+  const tdfsynth::Truth truth = truthOf({planted(1, 600.0, 2, 100.0)});
+  const std::vector<WrittenFeature> written = {shifted(truth.features[0], 4.0, 2.0, 1.0),
+                                               shifted(truth.features[0], 1.0, 0.2, -0.1)};
+  const FeatureScore s = scoreFeatures(truth, written, ScoreOptions{});
+  ASSERT_EQ(s.matches.size(), 1u);
+  EXPECT_EQ(s.matches[0].written, 1u);
+  EXPECT_NEAR(s.matches[0].ppmError, 1.0, 1e-6);
+  EXPECT_NEAR(s.matches[0].rtError, 0.1, 1e-9);
+  EXPECT_DOUBLE_EQ(s.recall(), 1.0);
+  EXPECT_DOUBLE_EQ(s.precision(), 0.5);
+}
+
+TEST(FeatureScoreMatching, UnfindableFeaturesLeaveRecallButTheirMatchesStayCorrect) {
+  // Observed counts 50 (below the default 100) and 500.
+  const tdfsynth::Truth truth = truthOf({planted(1, 600.0, 2, 100.0, 50), planted(2, 700.0, 2, 100.0, 500)});
+  FeatureScore s = scoreFeatures(truth, {at(truth.features[0]), at(truth.features[1])}, ScoreOptions{});
+  EXPECT_EQ(s.findable, 1u);
+  EXPECT_DOUBLE_EQ(s.recall(), 1.0);
+  EXPECT_DOUBLE_EQ(s.precision(), 1.0);
+
+  s = scoreFeatures(truth, {at(truth.features[0])}, ScoreOptions{});
+  EXPECT_DOUBLE_EQ(s.recall(), 0.0);
+  EXPECT_DOUBLE_EQ(s.precision(), 1.0);
+}
+
+TEST(FeatureScoreMatching, CalibrantsOfTheCalibrationSegmentAreLeftOutOfPrecision) {
+  tdfsynth::Truth truth = truthOf({planted(1, 600.0, 2, 10.0)});
+  for (std::uint32_t id = 1; id <= 6; ++id) {
+    tdfsynth::FrameTruth f;
+    f.id = id;
+    f.time = 0.5 + 0.1 * id;
+    f.segment = id <= 3 ? 1 : 2;
+    truth.frames.push_back(f);
+  }
+  tdfsynth::CalibrantTruth c;
+  c.mz = 622.0290;
+  c.storedMz = 622.0290 * (1.0 + 8e-6);
+  truth.calibrants.push_back(c);
+  WrittenFeature calibrant;
+  calibrant.mz = c.storedMz;
+  calibrant.rt = 0.7;
+  calibrant.charge = 1;
+  WrittenFeature late = calibrant;  // same ion in the main segment: a false feature
+  late.rt = 0.95;
+  WrittenFeature doubly = calibrant;  // charge 2 is no calibrant
+  doubly.charge = 2;
+
+  const FeatureScore s = scoreFeatures(truth, {at(truth.features[0]), calibrant, late, doubly}, ScoreOptions{});
+  EXPECT_EQ(s.calibrantWritten, 1u);
+  EXPECT_DOUBLE_EQ(s.precision(), 1.0 / 3.0);
+}
+
+TEST(FeatureScoreMatching, GeneratedTruthAgainstAWrittenFileWithMissingFalseAndDuplicateFeatures) {
+  const score_test::Generated g;
+  const auto& planted = g.truth().features;
+  const std::size_t n = planted.size();
+  ASSERT_GT(n, 10u);
+
+  // Missing: the first weak and the first two regular features; the third regular one is
+  // written outside the m/z tolerance only.
+  std::set<std::size_t> missing;
+  std::size_t outside = n, duplicated = n;
+  bool weakMissing = false;
+  for (std::size_t i = 0, regular = 0; i < n; ++i) {
+    if (planted[i].kind == tdfsynth::kKindWeak && !weakMissing) {
+      missing.insert(i);
+      weakMissing = true;
+    } else if (planted[i].kind == tdfsynth::kKindRegular) {
+      if (regular < 2) missing.insert(i);
+      if (regular == 2) outside = i;
+      if (regular == 3) duplicated = i;
+      ++regular;
+    }
+  }
+  ASSERT_EQ(missing.size(), 3u);
+  ASSERT_LT(duplicated, n);
+
+  std::vector<WrittenFeature> written;
+  std::vector<std::size_t> writtenFor;  // planted index each written feature stands for (n: none)
+  for (std::size_t i = 0; i < n; ++i) {
+    if (missing.count(i)) continue;
+    const double sign = i % 2 ? 1.0 : -1.0;
+    written.push_back(i == outside ? shifted(planted[i], 12.0, 0.0, 0.0) : shifted(planted[i], 2.0 * sign, sign, -0.5 * sign));
+    writtenFor.push_back(i == outside ? n : i);
+    if (i == duplicated) {
+      written.push_back(shifted(planted[i], 3.0, 1.5, 1.0));
+      writtenFor.push_back(n);
+    }
+  }
+  for (double mz : {151.1234, 1234.5678}) {
+    WrittenFeature f = at(planted[0]);
+    f.mz = mz;
+    written.push_back(f);
+    writtenFor.push_back(n);
+  }
+  score_test::writeFeatureFile(g.file("run.features"), written);
+
+  const auto read = featurescore::readWrittenFeatures(g.file("run.features"));
+  EXPECT_EQ(read.analysisIdentifier, "/data/run.d");
+  ASSERT_EQ(read.features.size(), written.size());
+  EXPECT_NEAR(read.features[0].mz, written[0].mz, 1e-9);
+
+  ScoreOptions options;
+  options.minObservedIntensity = 0.0;
+  const FeatureScore s = scoreFeatures(g.truth(), read.features, options);
+  EXPECT_EQ(s.findable, n);
+  EXPECT_EQ(s.matchedFindable, n - 4);
+  EXPECT_EQ(s.written, n);  // n - 4 good, 1 outside, 1 duplicate, 2 false
+  EXPECT_EQ(s.matchedWritten, n - 4);
+  EXPECT_DOUBLE_EQ(s.recall(), static_cast<double>(n - 4) / static_cast<double>(n));
+  EXPECT_DOUBLE_EQ(s.precision(), static_cast<double>(n - 4) / static_cast<double>(n));
+  for (const auto& m : s.matches) EXPECT_EQ(writtenFor[m.written], m.truth) << "planted " << m.truth;
+  EXPECT_NEAR(s.medianAbsPpm, 2.0, 1e-3);
+
+  for (const auto& k : s.kinds) {
+    SCOPED_TRACE(k.kind);
+    EXPECT_GT(k.findable, 0u);
+    const std::size_t lost = k.kind == tdfsynth::kKindWeak ? 1 : k.kind == tdfsynth::kKindRegular ? 3 : 0;
+    EXPECT_EQ(k.matched + lost, k.findable);
+  }
+}
+
+}  // namespace
