@@ -3,6 +3,7 @@
 #include <qarn/diag/throw.hpp>
 
 #include <algorithm>
+#include <map>
 #include <functional>
 #include <type_traits>
 #include <stdexcept>
@@ -79,6 +80,25 @@ void MsDeconvolutionCompoundList::removeCompound(MsDeconvolutionCompound const& 
   // components themselves; the claims of the erased one would dangle, so all are rebuilt.
   compounds_.erase(found);
   rebuildAssignments();
+}
+
+MsDeconvolutionCompoundList MsDeconvolutionCompoundList::clone() const {
+  MsDeconvolutionCompoundList copy;
+  copy.peaks.reserve(peaks.size());
+  for (auto const& peak : peaks) copy.peaks.push_back(peak);
+  copy.adductName = adductName;
+  copy.adductMass = adductMass;
+  copy.compounds_ = compounds_;
+  // Each claim is carried over by the position of its component, so that the clone's claims
+  // are exactly this list's, whatever order they were made in.
+  std::map<MsDeconvolutionComponent const*, MsDeconvolutionComponent const*> counterpart;
+  for (std::size_t i = 0; i < compounds_.size(); ++i) {
+    auto const& mine = compounds_[i].getComponents();
+    auto const& theirs = copy.compounds_[i].getComponents();
+    for (std::size_t j = 0; j < mine.size(); ++j) counterpart.emplace(&mine[j], &theirs[j]);
+  }
+  for (auto const& [index, component] : assignments_) copy.assignments_.emplace(index, counterpart.at(component));
+  return copy;
 }
 
 void MsDeconvolutionCompoundList::clear() {

@@ -77,5 +77,36 @@ TEST(ClaimsOfKeptCompounds, EqualAFullRerunOnADenseSpectrum) {
   expectClaimsOfAFullRerun(list);
 }
 
+TEST(ClaimsOfKeptCompounds, CloneHasItsOwnComponentsWithTheSameClaimsAndPeaks) {
+  double const a = 800.0;
+  double const b = a + 2 * compoundIsotopeSpacing / 3 - compoundIsotopeSpacing / 4;
+  std::vector<PeakSpec> specs = envelope(a, 3, {8000.0f, 5000.0f, 2500.0f, 1000.0f});
+  std::vector<PeakSpec> bPeaks = envelope(b, 4, {6000.0f, 0.0f, 1500.0f, 700.0f});
+  bPeaks.erase(bPeaks.begin() + 1);
+  CoreRun r(specs + bPeaks + envelope(1100.0, 1, {7000.0f, 3500.0f, 1400.0f, 500.0f}));
+  r.run();
+  ASSERT_EQ(sharedPeaksOf(r.list), 1u);
+
+  MsDeconvolutionCompoundList const copy = r.list.clone();
+  // The original is untouched and the clone is equal to it, claim by claim, but every claim and
+  // back reference points into the clone.
+  ASSERT_EQ(copy.getCompounds().size(), r.list.getCompounds().size());
+  ASSERT_EQ(copy.peaks.size(), r.list.peaks.size());
+  EXPECT_EQ(copy.adductMass, r.list.adductMass);
+  EXPECT_EQ(copy.adductName, r.list.adductName);
+  for (std::size_t i = 0; i < copy.peaks.size(); ++i)
+    EXPECT_EQ(copy.peaks.getRow(i).get<tags::Index>(), r.list.peaks.getRow(i).get<tags::Index>());
+  ASSERT_EQ(copy.getAssignments().size(), r.list.getAssignments().size());
+  for (auto const& [index, component] : r.list.getAssignments()) {
+    MsDeconvolutionComponent const* mine = copy.getAssignedComponent(index);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_NE(mine, component);
+    std::size_t const at = static_cast<std::size_t>(component->getCompound() - r.list.getCompounds().data());
+    EXPECT_EQ(mine->getCompound(), &copy.getCompounds()[at]);
+  }
+  EXPECT_EQ(copy.getUnassignedPeaks().size(), r.list.getUnassignedPeaks().size());
+  expectClaimsOfAFullRerun(copy);
+}
+
 }  // namespace
 }  // namespace qarn::algorithm

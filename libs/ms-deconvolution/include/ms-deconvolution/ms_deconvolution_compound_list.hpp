@@ -53,6 +53,11 @@ public:
   /// the remaining compounds in order; std::runtime_error and no change when there is none.
   void removeCompound(MsDeconvolutionCompound const& compound);
 
+  /// An independent list equal to this one: the same peak handles (into the same shared peak
+  /// table), adduct, compounds and claims, each claim pointing at the clone's own component.
+  /// For consumers that must not take over a result that others may still read.
+  MsDeconvolutionCompoundList clone() const;
+
   /// Removes peaks, compounds and claims; adduct name and mass stay.
   void clear();
 
