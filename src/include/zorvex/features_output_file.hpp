@@ -1,5 +1,7 @@
 #pragma once
 
+#include <zorvex/temporary_output_file.hpp>
+
 #include <string>
 
 namespace qarn::zvx {
@@ -16,20 +18,18 @@ public:
   FeaturesOutputFile(FeaturesOutputFile const&) = delete;
   FeaturesOutputFile& operator=(FeaturesOutputFile const&) = delete;
   /// Removes the temporary file and its companions unless committed; never throws.
-  ~FeaturesOutputFile();
+  ~FeaturesOutputFile() = default;
 
-  std::string const& outputName() const { return outputName_; }
-  std::string const& temporaryName() const { return temporaryName_; }
+  std::string const& outputName() const { return file_.outputName(); }
+  std::string const& temporaryName() const { return file_.temporaryName(); }
 
   /// Renames the temporary file to the output name (replacing what stands there). A file-system
   /// error passes on as boost::filesystem::filesystem_error; the temporary file is then removed
   /// by the destructor.
-  void commit();
+  void commit() { file_.commit(); }
 
 private:
-  std::string outputName_;
-  std::string temporaryName_;
-  bool committed_ = false;
+  TemporaryOutputFile file_;
 };
 
 /// Throws std::runtime_error "Feature output name '<name>' must end in '.features'" unless the

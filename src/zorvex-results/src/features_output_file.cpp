@@ -5,8 +5,11 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qarn::zvx {
 
@@ -34,34 +37,23 @@ void checkFeaturesOutputName(std::string const& name) {
   if (!ok) QARN_THROW(std::runtime_error("Feature output name '" + name + "' must end in '.features'"));
 }
 
+namespace {
+
+/// The name, once checkFeaturesOutputName accepted it.
+std::string checked(std::string name) {
+  checkFeaturesOutputName(name);
+  return name;
+}
+
+}  // namespace
+
 bool removeFeaturesFile(std::string const& name) {
   bool const existed = removeIfPresent(name);
   for (char const* suffix : kCompanions) removeIfPresent(name + suffix);
   return existed;
 }
 
-FeaturesOutputFile::FeaturesOutputFile(std::string outputName) : outputName_(std::move(outputName)) {
-  checkFeaturesOutputName(outputName_);
-  // Same directory as the output, so that the final rename never crosses file systems.
-  temporaryName_ = fs::unique_path(outputName_ + ".%%%%-%%%%-%%%%.tmp").string();
-}
-
-FeaturesOutputFile::~FeaturesOutputFile() {
-  if (committed_) return;
-  boost::system::error_code ignored;
-  fs::remove(temporaryName_, ignored);
-  for (char const* suffix : kCompanions) fs::remove(temporaryName_ + suffix, ignored);
-}
-
-void FeaturesOutputFile::commit() {
-  // A closed writer leaves no write-ahead log behind; stale companions of the output name would
-  // be replayed into the new file, so they go first.
-  for (char const* suffix : kCompanions) removeIfPresent(outputName_ + suffix);
-  fs::rename(temporaryName_, outputName_);
-  committed_ = true;
-  // Nothing may stay behind under the temporary name (a closed writer normally leaves nothing).
-  boost::system::error_code ignored;
-  for (char const* suffix : kCompanions) fs::remove(temporaryName_ + suffix, ignored);
-}
+FeaturesOutputFile::FeaturesOutputFile(std::string outputName)
+    : file_(checked(std::move(outputName)), std::vector<std::string>(std::begin(kCompanions), std::end(kCompanions))) {}
 
 }  // namespace qarn::zvx

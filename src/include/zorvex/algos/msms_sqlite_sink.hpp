@@ -1,0 +1,105 @@
+#pragma once
+
+#include <zorvex/algos/fill_peak_selector.hpp>
+#include <zorvex/feature_finder.hpp>
+#include <zorvex/zorvex_compound.hpp>
+
+#include <ioutils/ms_input_info.hpp>
+#include <mavo/datatypes/i_meta_data.hpp>
+#include <mavo/parameters/i_parameterset.hpp>
+#include <ms-deconvolution/ms_deconvolution_compound_list.hpp>
+#include <qarn/io/timsfeature/feature_file_tables.hpp>
+#include <qarn/io/timsfeature/tims_feature_writer.hpp>
+#include <qarn/logging/logger.hpp>
+
+#include <boost/mpl/vector.hpp>
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace qarn::zvx {
+
+/// Body of the serial sink node "MsmsSqliteOutput": stores the MS/MS part of every output
+/// compound in the acquisition's ".features" file, which the feature writer of the same run has
+/// written before: one MS/MS peak list with its peaks (the charge states' peaks plus fill peaks,
+/// or every peak), one deisotoped charge state per deconvoluted component linked to its peaks
+/// and its monoisotopic peak, and the link of the peak list to the compound's precursor.
+///
+/// The first enabled item opens a TimsFeatureWriter on the file, whose one transaction holds every
+/// MS/MS row of the run. The rows become part of the file only through commit(), the completion
+/// step of a run that completed; discard(), or destroying the body without commit(), rolls them
+/// all back, leaving the feature writer's rows as they were. A precursor unknown to the file
+/// fails the item (the writer's InvalidId) and the run with it.
+///
+/// `FF` is FeatureFinder3d or FeatureFinder4d; both behave alike. One body serves the node; it
+/// is not for concurrent callers.
+template <class FF>
+class MsmsSqliteOutput {
+public:
+  using input_typelist = boost::mpl::vector<qarn::io::mavo::MsInputInfo, ZorvexCompound>;
+  using PeakTable = qarn::io::timsfeature::MsmsPeakTable;
+  using ChargeStateTable = qarn::io::timsfeature::ChargeStateTable;
+
+  MsmsSqliteOutput();
+  MsmsSqliteOutput(MsmsSqliteOutput const&) = delete;
+  MsmsSqliteOutput& operator=(MsmsSqliteOutput const&) = delete;
+  /// Rolls the MS/MS rows back unless commit() stored them; never throws.
+  ~MsmsSqliteOutput();
+
+  /// "enable", "fillStrategy", "fillNonDeconvolutedValue", "writeAllRawPeaks".
+  static void getParameterDefinition(qarn::mavo::IParameterSet& definition);
+  /// None.
+  static void getEventList(std::set<std::string>&) {}
+  void setParameters(qarn::mavo::IParameterSet const& parameters);
+
+  /// Stores one compound (nothing when disabled). The first enabled call opens the file
+  /// `makeOutputFilename`(info, "features") for the analysis `makeDataDirectoryName`(info);
+  /// std::runtime_error "Couldn't open output file <path>: <reason>" when it cannot, also when
+  /// the file does not exist (the feature writer of the run writes it first).
+  void consume(qarn::io::mavo::MsInputInfo const& info, ZorvexCompound const& compound, qarn::mavo::IMetaData const& meta);
+
+  /// Completion of a run that completed: commits the MS/MS rows and closes the file (the
+  /// writer's close()). Does nothing when no item was stored. std::runtime_error naming the file
+  /// when the commit fails or an insert had failed; no MS/MS row remains then.
+  void commit();
+  /// Completion of a failed or aborted run: rolls every MS/MS row of the run back and closes the
+  /// file; never throws.
+  void discard() noexcept;
+
+  /// The charge-state table of a deconvolution result: per component of every compound, in
+  /// order, its main-peak m/z, summed intensity, charge (0 when unknown), main-peak index and the
+  /// indices of its peaks. A component without main peak fails with getMainPeak's error.
+  static ChargeStateTable makeDeisotopedMsmsPeaklist(qarn::algorithm::MsDeconvolutionCompoundList const& list);
+
+  /// Appends the fill peaks (index, m/z, intensity) among the unassigned peaks to `peaks`: the
+  /// MGF writer's rule, with every component of every compound counted and the largest summed
+  /// intensity of all components as reference.
+  void appendAdditionalSinglePeaks(qarn::algorithm::MsDeconvolutionCompoundList const& list, PeakTable& peaks) const;
+
+  /// The ".features" file (empty until the first enabled item).
+  std::string const& fileName() const { return path_; }
+
+private:
+  void openWriter(qarn::io::mavo::MsInputInfo const& info);
+  void fillPeakTable(qarn::algorithm::MsDeconvolutionCompoundList const& list, std::uint64_t number);
+
+  mutable qarn::logging::Logger logger_;
+  bool enable_ = false;
+  bool writeAllRawPeaks_ = false;
+  double fillValue_ = 0.0;
+  std::string fillStrategyText_;
+  FillStrategy fillStrategy_ = FillStrategy::none;
+
+  std::string path_;
+  std::unique_ptr<qarn::io::timsfeature::TimsFeatureWriter> writer_;
+  bool completed_ = false;
+
+  PeakTable peakTable_;
+  mutable FillPeakSelector fillSelector_;
+};
+
+extern template class MsmsSqliteOutput<FeatureFinder3d>;
+extern template class MsmsSqliteOutput<FeatureFinder4d>;
+
+}  // namespace qarn::zvx

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <type_traits>
+
+namespace qarn::zvx {
+
+/// A sink body whose output becomes visible only through its completion step: commit() when the
+/// run completed (throws when the output cannot be finished), discard() otherwise (never throws).
+/// MGFOutput and MsmsSqliteOutput are such bodies.
+template <class Body>
+concept CompletableOutput = requires(Body& body) {
+  body.commit();
+  body.discard();
+};
+
+/// The completion step for the body of a serial sink node (SinkNode<Body, true>), called once
+/// after the run's graph has finished: commits the body's output when `runCompleted`, else
+/// discards it. A node that never made its body (no item reached it) has nothing to complete.
+/// A failing commit passes its exception on; the run then fails and the output is removed.
+template <class SerialSinkNode>
+void completeOutputSink(SerialSinkNode& node, bool runCompleted) {
+  if (!node.hasBody()) return;
+  auto handle = node.getBody();
+  auto& body = *handle->body;
+  static_assert(CompletableOutput<std::remove_reference_t<decltype(body)>>,
+                "the sink's body has no commit() and discard()");
+  if (runCompleted) {
+    try {
+      body.commit();
+    } catch (...) {
+      body.discard();
+      throw;
+    }
+  } else {
+    body.discard();
+  }
+}
+
+}  // namespace qarn::zvx

@@ -1,0 +1,184 @@
+#include <zorvex/algos/msms_sqlite_sink.hpp>
+
+#include <zorvex/output_filenames.hpp>
+
+#include <datastructures/tags.hpp>
+#include <parameters/values_constraint.hpp>
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger_stream.hpp>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace qarn::zvx {
+
+namespace tags = qarn::algorithm::tags;
+using qarn::logging::Level;
+using qarn::logging::LoggerStream;
+
+template <class FF>
+MsmsSqliteOutput<FF>::MsmsSqliteOutput() : logger_(qarn::logging::Logger::getLogger("qarn.zvx.MsmsSqliteOutput")) {}
+
+template <class FF>
+MsmsSqliteOutput<FF>::~MsmsSqliteOutput() {
+  discard();
+}
+
+template <class FF>
+void MsmsSqliteOutput<FF>::getParameterDefinition(qarn::mavo::IParameterSet& definition) {
+  definition.addParameter("enable", "enable msms .features sqlite output", false, false);
+  definition.addParameter(
+      "fillStrategy", "Defines how non-deconvoluted peaks are filled up.", std::string("topN"), false,
+      std::make_shared<qarn::mavo::ValuesConstraint<std::string> const>(std::vector<std::string>{"topN", "threshold"}));
+  definition.addParameter("fillNonDeconvolutedValue",
+                          "Parameter for writing raw msms peaks of non-deisotoped peaks if writeAllRawPeaks is false.",
+                          150.0, false);
+  definition.addParameter("writeAllRawPeaks",
+                          "If true, all raw peaks are written. Otherwise, only deisotoped peaks are written", false, false);
+}
+
+template <class FF>
+void MsmsSqliteOutput<FF>::setParameters(qarn::mavo::IParameterSet const& parameters) {
+  enable_ = parameters.getParameterValue<bool>("enable");
+  writeAllRawPeaks_ = parameters.getParameterValue<bool>("writeAllRawPeaks");
+  fillValue_ = parameters.getParameterValue<double>("fillNonDeconvolutedValue");
+  fillStrategyText_ = parameters.getParameterValue<std::string>("fillStrategy");
+  fillStrategy_ = fillStrategyFrom(fillStrategyText_);
+  LoggerStream(logger_, Level::DEBUG) << "Msms .feature writer parameters: "
+                                      << "writer = " << (enable_ ? "enabled" : "disabled")
+                                      << ", writeAllRawPeaks = " << (writeAllRawPeaks_ ? "enabled" : "disabled")
+                                      << ", fillStrategy = '" << fillStrategyText_ << ", value = " << fillValue_;
+}
+
+template <class FF>
+void MsmsSqliteOutput<FF>::openWriter(qarn::io::mavo::MsInputInfo const& info) {
+  path_ = makeOutputFilename(info, "features");
+  std::string const analysis = makeDataDirectoryName(info);
+  // The MS/MS rows refer to the precursors that the feature writer stored; without its file the
+  // run can only fail, and it must not leave a new, empty result file behind.
+  if (!boost::filesystem::exists(boost::filesystem::path(path_))) {
+    QARN_THROW(std::runtime_error("Couldn't open output file " + path_ +
+                                  ": it does not exist; the feature writer (IsotopeClustersOutput) writes it first"));
+  }
+  try {
+    writer_ = std::make_unique<qarn::io::timsfeature::TimsFeatureWriter>(path_, analysis);
+  } catch (std::exception const& e) {
+    QARN_THROW(std::runtime_error("Couldn't open output file " + path_ + ": " + e.what()));
+  }
+  LoggerStream(logger_, Level::INFO) << "Opened file '" << path_ << "'";
+}
+
+template <class FF>
+void MsmsSqliteOutput<FF>::consume(qarn::io::mavo::MsInputInfo const& info, ZorvexCompound const& compound,
+                                   qarn::mavo::IMetaData const&) {
+  if (!enable_) return;
+  if (completed_)
+    QARN_THROW(std::logic_error("MS/MS output into '" + path_ + "' was already completed; no further peak lists"));
+  if (!writer_) openWriter(info);
+  qarn::algorithm::MsDeconvolutionCompoundList const& list = compound.compoundList;
+  std::uint64_t const number = compound.precursorInfo.number;
+  if (list.getCompounds().empty() && list.peaks.empty())
+    LoggerStream(logger_, Level::DEBUG) << "precursor #" << number << " does not contain fragment peaks.";
+  LoggerStream(logger_, Level::DEBUG) << "Output precursor #" << number;
+  fillPeakTable(list, number);
+  LoggerStream(logger_, Level::TRACE) << "writing charge states for precursor #" << number;
+  ChargeStateTable const chargeStates = makeDeisotopedMsmsPeaklist(list);
+  writer_->insertChargeStates(chargeStates, peakTable_, std::vector<std::uint64_t>{number});
+}
+
+template <class FF>
+void MsmsSqliteOutput<FF>::fillPeakTable(qarn::algorithm::MsDeconvolutionCompoundList const& list,
+                                         std::uint64_t number) {
+  peakTable_.clear();
+  auto append = [this](auto const& peak) {
+    peakTable_.push_back(PeakTable::row_type(peak.template get<tags::Index>(), peak.template get<tags::MZ>(),
+                                             static_cast<double>(peak.template get<tags::Intensity>())));
+  };
+  if (writeAllRawPeaks_) {
+    LoggerStream(logger_, Level::TRACE) << "writing all raw peaks for precursor #" << number;
+    for (auto const& peak : list.peaks) append(peak);
+    return;
+  }
+  LoggerStream(logger_, Level::TRACE)
+      << "writing only raw peaks for charge states plus a few additional raw peaks for precursor #" << number;
+  // A peak shared by two components is stored once for each.
+  for (auto const& compound : list.getCompounds())
+    for (auto const& component : compound.getComponents())
+      for (auto const& peak : component.getPeaks()) append(peak);
+  appendAdditionalSinglePeaks(list, peakTable_);
+}
+
+template <class FF>
+typename MsmsSqliteOutput<FF>::ChargeStateTable MsmsSqliteOutput<FF>::makeDeisotopedMsmsPeaklist(
+    qarn::algorithm::MsDeconvolutionCompoundList const& list) {
+  ChargeStateTable table;
+  for (auto const& compound : list.getCompounds()) {
+    for (auto const& component : compound.getComponents()) {
+      auto const& main = component.getMainPeak();
+      std::vector<std::uint64_t> indices;
+      indices.reserve(component.getPeaks().size());
+      for (auto const& peak : component.getPeaks()) indices.push_back(peak.template get<tags::Index>());
+      table.push_back(ChargeStateTable::row_type(main.template get<tags::MZ>(),
+                                                 static_cast<double>(componentIntensity(component)),
+                                                 component.charge.value_or(0),
+                                                 std::optional<std::uint64_t>(main.template get<tags::Index>()),
+                                                 std::move(indices)));
+    }
+  }
+  return table;
+}
+
+template <class FF>
+void MsmsSqliteOutput<FF>::appendAdditionalSinglePeaks(qarn::algorithm::MsDeconvolutionCompoundList const& list,
+                                                       PeakTable& peaks) const {
+  if (!(fillValue_ > 0.0)) return;
+  qarn::algorithm::MsDeconvolutionPeakList const unassigned = list.getUnassignedPeaks();
+  if (unassigned.empty()) return;
+  std::size_t components = 0;
+  double largest = 0.0;
+  for (auto const& compound : list.getCompounds()) {
+    for (auto const& component : compound.getComponents()) {
+      ++components;
+      largest = std::max(largest, static_cast<double>(componentIntensity(component)));
+    }
+  }
+  if (fillStrategy_ == FillStrategy::threshold) {
+    LoggerStream(logger_, Level::TRACE) << "fillStrategy = 'threshold', parameter = '" << fillValue_ << "'"
+                                        << "max intensity = " << largest
+                                        << ", threshold intensity = " << fillValue_ * largest;
+  }
+  for (std::size_t position : fillSelector_.select(unassigned, fillStrategy_, fillValue_, components, largest)) {
+    auto const& peak = unassigned.getRow(position);
+    peaks.push_back(PeakTable::row_type(peak.template get<tags::Index>(), peak.template get<tags::MZ>(),
+                                        static_cast<double>(peak.template get<tags::Intensity>())));
+  }
+}
+
+template <class FF>
+void MsmsSqliteOutput<FF>::commit() {
+  completed_ = true;
+  if (!writer_) return;
+  std::unique_ptr<qarn::io::timsfeature::TimsFeatureWriter> writer = std::move(writer_);
+  try {
+    writer->close();
+  } catch (std::exception const& e) {
+    QARN_THROW(std::runtime_error("Couldn't store the MS/MS peak lists in output file " + path_ + ": " + e.what()));
+  }
+  LoggerStream(logger_, Level::DEBUG) << "Stored the MS/MS peak lists in '" << path_ << "'";
+}
+
+template <class FF>
+void MsmsSqliteOutput<FF>::discard() noexcept {
+  completed_ = true;
+  writer_.reset();
+}
+
+template class MsmsSqliteOutput<FeatureFinder3d>;
+template class MsmsSqliteOutput<FeatureFinder4d>;
+
+}  // namespace qarn::zvx
