@@ -3,6 +3,7 @@
 #include <mavo/datatypes/workflow_item.hpp>
 #include <mavo/nodes/i_algorithm_callback.hpp>
 
+#include <cstddef>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -43,6 +44,30 @@ Tuple make_output_tuple() {
 template <class Tuple>
 bool allPayloadsUnique(Tuple const& payload) {
   return std::apply([](auto const&... p) { return ((p && p.use_count() == 1) && ...); }, payload);
+}
+
+/// True for body classes that name, as `using in_place_inputs = std::index_sequence<...>`, the
+/// positions of the inputs their modifiable form of `process` changes; the other inputs it only
+/// reads, even though that form receives them as modifiable references.
+template <class Body>
+concept DeclaresInPlaceInputs = requires { typename Body::in_place_inputs; };
+
+/// True when the payload objects at `positions` have no other holder.
+template <class Tuple, std::size_t... I>
+bool payloadsUnique(Tuple const& payload, std::index_sequence<I...>) {
+  return ((std::get<I>(payload) && std::get<I>(payload).use_count() == 1) && ...);
+}
+
+/// Whether `Body` may change its inputs in place: the inputs it names as changed (every input
+/// when it names none) have no other holder. Inputs it only reads may be shared, for example a
+/// precursor list that a second join holds as well.
+template <class Body, class Tuple>
+bool mayChangeInPlace(Tuple const& payload) {
+  if constexpr (DeclaresInPlaceInputs<Body>) {
+    return payloadsUnique(payload, typename Body::in_place_inputs{});
+  } else {
+    return allPayloadsUnique(payload);
+  }
 }
 
 }  // namespace qarn::mavo::detail
