@@ -22,7 +22,8 @@ struct ProcessForms<Body, std::tuple<std::shared_ptr<In>...>, std::tuple<std::sh
 ///
 /// The input objects are handed over as modifiable references only when no one else holds any
 /// of them (every payload pointer unique), so a body may change them in place without touching
-/// objects another item shares. Otherwise a body with a const form gets const references, and a
+/// objects another item shares. A body that names the inputs it changes (`in_place_inputs`)
+/// needs only those unique. Otherwise a body with a const form gets const references, and a
 /// body with only the modifiable form works on copies of the inputs.
 template <class Body, class InTuple, class OutTuple>
 void callProcess(Body& body, InTuple const& in, OutTuple const& out) {
@@ -33,7 +34,7 @@ void callProcess(Body& body, InTuple const& in, OutTuple const& out) {
     std::apply([&](auto const&... outputs) { body.process(inputs..., *outputs...); }, out);
   };
   if constexpr (Forms::takesMutableInputs) {
-    if (allPayloadsUnique(in)) {
+    if (mayChangeInPlace<Body>(in)) {
       std::apply([&](auto const&... inputs) { withOutputs(*inputs...); }, in);
       return;
     }

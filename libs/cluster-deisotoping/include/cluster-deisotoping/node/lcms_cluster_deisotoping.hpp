@@ -12,6 +12,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qarn::mavo {
@@ -35,6 +36,9 @@ public:
   using input_typelist = boost::mpl::vector<InputTable, std::vector<PrecursorInfo>>;
   using map_type = DeisotopedClusterMap<InputTable>;
   using output_typelist = boost::mpl::vector<map_type>;
+  /// The modifiable form changes only the cluster table; the precursors are only read, so the
+  /// node may hand the table over even while another node holds the same precursor list.
+  using in_place_inputs = std::index_sequence<0>;
 
   static constexpr bool kIonMobility = std::is_same_v<InputTable, TimsInputClusterTable>;
 

@@ -1,0 +1,139 @@
+#include <pelta/velquist_ms_nodes.hpp>
+#include <pelta/velquist_ms_workflow.hpp>
+
+#include <mavo/nodes/add_new_child.hpp>
+#include <mavo/nodes/event_policy.hpp>
+#include <mavo/nodes/make_join_node.hpp>
+#include <mavo/nodes/ports.hpp>
+
+#include <oneapi/tbb/flow_graph.h>
+
+#include <memory>
+#include <utility>
+
+namespace qarn::zvx::pelta {
+
+namespace {
+
+using qarn::mavo::EventPolicy;
+
+constexpr char const* kRawPeaksKey = "featureWriterWriteRawPeaks";
+
+/// Reader events that end the run; "MassAcquisitionRangeVaries" lets the analysis go on.
+constexpr char const* kReaderAbortEvents[] = {"FileDoesntExist", "FileCannotOpen", "DataCorrupt",
+                                              "FrameDataMissing", "UnsuitableData", "ReaderException"};
+
+}  // namespace
+
+VelquistMsWorkflow::VelquistMsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkflow, std::string const& name,
+                                       std::uint64_t analysisLimit)
+    : base_type(topLevelWorkflow, name),
+      logger_(qarn::logging::Logger::getLogger("qarn.pelta.VelquistMsWorkflow")),
+      analysisLimit_(analysisLimit) {
+  using namespace ms_nodes;
+  using qarn::mavo::addNewChild;
+  using qarn::mavo::ports_details::makeEdge;
+  namespace join_split = qarn::mavo::join_split;
+  qarn::mavo::ITopLevelWorkflow& top = getTopLevelWorkflow();
+
+  // Admission: one place per analysis between the limiter and the end of deisotoping.
+  auto& buffer = addNewChild<Buffer>(*this, "Buffer");
+  makeEdge<0, 0>(entryTimeRecorder, &buffer);
+  auto& limiter = addNewChild<Limiter>(*this, static_cast<std::size_t>(analysisLimit));
+  makeEdge<0, 0>(&buffer, &limiter);
+  auto& numbering = addNewChild<Numbering>(*this);
+  makeEdge<0, 0>(&limiter, &numbering);
+
+  auto& calibration = addNewChild<CalibrationHandlingWorkflow>(*this, "Calibration");
+  makeEdge<0, 0>(&numbering, &calibration);
+
+  // Added first under a generated name, then renamed: the generated-name count moves on.
+  auto& calibrationResult = addNewChild<CalibrationResultSplit>(*this);
+  calibrationResult.setNodeName("CalibrationResultNode");
+  makeEdge<0, 0>(&calibration, &calibrationResult);
+  auto& calibrationSplit = addNewChild<CalibrationSplit>(*this);
+  makeEdge<0, 0>(&calibrationResult, &calibrationSplit);
+
+  auto readerJoinNode = std::make_unique<ReaderJoin>(top, numbering);
+  auto& readerJoin = *readerJoinNode;
+  makeEdge<0, 0>(&calibrationSplit, &readerJoin);
+  makeEdge<1, 1>(&calibrationResult, &readerJoin);
+  addChild(std::move(readerJoinNode));
+
+  auto& reader = addNewChild<ReadTimsDataNode>(*this, "ReadTimsData");
+  makeEdge<0, 0>(&readerJoin, &reader);
+  for (char const* event : kReaderAbortEvents) reader.setEventPolicy(event, EventPolicy::AbortWorkflow);
+  reader.setEventPolicy("MassAcquisitionRangeVaries", EventPolicy::Continue);
+
+  auto& precursors = addNewChild<PrecursorInfoSourceNode>(*this, "PrecursorInfoSource");
+  makeEdge<0, 0>(&calibrationSplit, &precursors);
+
+  auto& clustering = addNewChild<ClusteringNode>(*this, "Clustering");
+  makeEdge<0, 0>(&reader, &clustering);
+
+  auto deisotopingJoinNode = std::make_unique<DeisotopingJoin>(top, numbering);
+  auto& deisotopingJoin = *deisotopingJoinNode;
+  makeEdge<0, 0>(&clustering, &deisotopingJoin);
+  makeEdge<0, 1>(&precursors, &deisotopingJoin);
+  addChild(std::move(deisotopingJoinNode));
+
+  auto& deisotoping = addNewChild<DeisotopingNode>(*this, "ClusterDeisotoping");
+  makeEdge<0, 0>(&deisotopingJoin, &deisotoping);
+  // Each finished analysis frees its place at the limiter.
+  tbb::flow::make_edge(deisotoping.continue_port(), limiter.decrement_port());
+
+  auto featureFileJoin = join_split::makeJoinNode<0, 0, 0>(top, numbering, std::index_sequence<0, 1, 2>{}, numbering,
+                                                           deisotoping, precursors);
+  auto& featureFile = *featureFileJoin;
+  addChild(std::move(featureFileJoin));
+
+  auto& writer = addNewChild<FeatureWriterNode>(*this, "IsotopeClustersOutput");
+  makeEdge<0, 0>(&featureFile, &writer);
+  writer.setEventPolicy("FeatureWriterError", EventPolicy::Continue);
+
+  auto& converter = addNewChild<ConverterNode>(*this, "MiniFeatureConverter");
+  makeEdge<0, 0>(&deisotoping, &converter);
+
+  auto gatherJoinNode = join_split::makeJoinNode<0, 0, 1>(top, numbering, std::index_sequence<0, 1, 2>{}, converter,
+                                                          calibrationSplit, calibrationSplit);
+  auto& gatherJoin = *gatherJoinNode;
+  addChild(std::move(gatherJoinNode));
+
+  auto& gather = addNewChild<GatherNode>(*this, "GatherPeltaResult");
+  makeEdge<0, 0>(&gatherJoin, &gather);
+  makeEdge<0, 0>(&gather, exitTimeRecorder);
+
+  addProgressGroup("calibration", 0.5);
+  addProgressGroup("ms", 0.5);
+  addProgressNode(calibration, 0.5, "calibration");
+  addProgressNode(reader, 0.4, "ms");
+  addProgressNode(clustering, 0.22, "ms");
+  addProgressNode(deisotoping, 0.35, "ms");
+  addProgressNode(precursors, 0.01, "ms");
+  addProgressNode(converter, 0.02, "ms");
+}
+
+VelquistMsWorkflow::~VelquistMsWorkflow() = default;
+
+void VelquistMsWorkflow::addOwnParameterDefinition(qarn::mavo::ParameterSet& definition) const {
+  definition.addParameter(kRawPeaksKey, "if true, raw peaks for each cluster are written", false, false, nullptr);
+  definition.mapParameter(kRawPeaksKey, "IsotopeClustersOutput.writeRawPeaks");
+  definition.mapParameter(kRawPeaksKey, "ClusterDeisotoping.timsOutputRawData");
+  definition.propagateOptionalDefaultValues();
+}
+
+void VelquistMsWorkflow::connectCalibrationResultNode(calibration_result_inputs& inputs) {
+  auto& split = dynamic_cast<ms_nodes::CalibrationResultSplit&>(getChildByName("CalibrationResultNode"));
+  qarn::mavo::ports_details::makeEdge<0, 0>(&split, &inputs);
+}
+
+VelquistMsWorkflow::features_outputs& VelquistMsWorkflow::getMsFeaturesNode() {
+  return dynamic_cast<ms_nodes::DeisotopingNode&>(getChildByName("ClusterDeisotoping"));
+}
+
+void VelquistMsWorkflow::noRecalibration() {
+  setProgressGroupWeight("calibration", 0.0);
+  setProgressGroupWeight("ms", 1.0);
+}
+
+}  // namespace qarn::zvx::pelta

@@ -1,0 +1,155 @@
+#pragma once
+
+// "Ms" inside a small top-level workflow: a source that sends prepared analysis descriptions,
+// the sub-workflow, and a node that keeps every MS result; generated acquisitions in temporary
+// folders.
+
+#include <pelta/velquist_ms_nodes.hpp>
+#include <pelta/velquist_ms_workflow.hpp>
+
+#include <ioutils/input_info_source.hpp>
+#include <tdfsynth/generator.hpp>
+#include <tdfsynth/options.hpp>
+
+#include <mavo/datatypes/dummy_meta_data.hpp>
+#include <mavo/nodes/add_new_child.hpp>
+#include <mavo/nodes/node.hpp>
+#include <mavo/nodes/ports.hpp>
+#include <mavo/nodes/top_level_workflow.hpp>
+#include <parameters/parameter_set.hpp>
+#include <qarn/test_support/log_capture.hpp>
+#include <qarn/test_support/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+#include <oneapi/tbb/flow_graph.h>
+#include <omp.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pelta_ms_test {
+
+using qarn::io::mavo::MsInputInfo;
+using MsResult = qarn::zvx::ZvxMsResult<qarn::zvx::FeatureFinder4d>;
+using DescriptionItem = qarn::mavo::ItemOf<boost::mpl::vector<MsInputInfo>>;
+using ResultItem = qarn::mavo::ItemOf<boost::mpl::vector<MsResult>>;
+
+/// A few MS1 frames of few scans with QUELF MS/MS; small enough for a unit test.
+inline tdfsynth::Options smallOptions(std::uint64_t seed = 1) {
+  tdfsynth::Options o;
+  o.seed = seed;
+  o.frames = 30;
+  o.scans = 60;
+  o.bins = 100000;
+  o.features = 6;
+  o.threads = 1;
+  return o;
+}
+
+/// A generated acquisition "<name>.d" in a fresh temporary folder, and its description as the
+/// graph's input source makes it.
+struct Analysis {
+  qarn::test_support::TempDir dir{"pelta-ms"};
+  tdfsynth::GenerationResult generated;
+  MsInputInfo info;
+
+  explicit Analysis(tdfsynth::Options const& options, std::string const& name = "run") {
+    generated = tdfsynth::generate(options, std::filesystem::path(dir.path().string()) / (name + ".d"));
+    qarn::mavo::ParameterSet p("InputInfoSource");
+    qarn::io::mavo::InputInfoSource::getParameterDefinition(p);
+    p.setParameterValue("filename", (generated.dDirectory / "analysis.tdf").string());
+    p.setParameterValue("dataFormat", std::string("tdf"));
+    qarn::io::mavo::InputInfoSource source;
+    source.setParameters(p);
+    qarn::mavo::DummyMetaData metadata;
+    if (!source.produce(info, metadata)) ADD_FAILURE() << "no description of " << generated.dDirectory;
+  }
+  std::filesystem::path featuresFile() const {
+    return generated.dDirectory / (generated.dDirectory.filename().string() + ".features");
+  }
+};
+
+/// Sends the prepared descriptions, one item each, once per run.
+class DescriptionSource : public qarn::mavo::Node, public qarn::mavo::Outputs<boost::mpl::vector<MsInputInfo>> {
+public:
+  DescriptionSource(qarn::mavo::ITopLevelWorkflow& top, std::string const& name)
+      : Node(top, name), stage_(top.get_tbb_flow_graph(), [this](tbb::flow_control& control) {
+          if (next_ >= infos.size()) {
+            control.stop();
+            return DescriptionItem();
+          }
+          return DescriptionItem(std::make_tuple(std::make_shared<MsInputInfo>(infos[next_++])));
+        }) {
+    this->outputPort<0>().sender = &stage_;
+    registerPreparationCallback([this] { next_ = 0; });
+  }
+  void startSending() override { stage_.activate(); }
+
+  std::vector<MsInputInfo> infos;
+
+private:
+  std::size_t next_ = 0;
+  tbb::flow::input_node<DescriptionItem> stage_;
+};
+
+/// Keeps every item that leaves "Ms".
+class ResultCollector : public qarn::mavo::Node, public qarn::mavo::Inputs<boost::mpl::vector<MsResult>> {
+public:
+  ResultCollector(qarn::mavo::ITopLevelWorkflow& top, std::string const& name)
+      : Node(top, name), stage_(top.get_tbb_flow_graph(), tbb::flow::unlimited, [this](ResultItem const& item) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          results.push_back(item);
+        }) {
+    this->inputPort<0>().receiver = &stage_;
+  }
+
+  std::vector<ResultItem> results;
+
+private:
+  std::mutex mutex_;
+  tbb::flow::function_node<ResultItem> stage_;
+};
+
+/// The test's top-level workflow: source -> "Ms" (limit 1) -> collector.
+struct MsRun {
+  qarn::mavo::TopLevelWorkflow top{"Top"};
+  DescriptionSource& source = qarn::mavo::addNewChild<DescriptionSource>(top, "InputInfoSource");
+  qarn::zvx::pelta::VelquistMsWorkflow& ms = qarn::mavo::addNewChild<qarn::zvx::pelta::VelquistMsWorkflow>(top, "Ms", std::uint64_t{1});
+  ResultCollector& collector = qarn::mavo::addNewChild<ResultCollector>(top, "Collector");
+  std::vector<std::string> events;
+
+  MsRun() {
+    // The program runs the calibration models' batch conversions on one OpenMP thread.
+    omp_set_num_threads(1);
+    qarn::mavo::ports_details::makeEdge<0, 0>(&source, &ms);
+    qarn::mavo::ports_details::makeEdge<0, 0>(&ms, &collector);
+  }
+
+  /// Runs the graph over `infos` with the ".features" file on or off; returns the run's log.
+  std::string run(std::vector<MsInputInfo> infos, bool writeFeatures = true,
+                  std::function<void(qarn::mavo::ParameterSet&)> const& adjust = {}) {
+    source.infos = std::move(infos);
+    qarn::mavo::ParameterSet parameters = top.getParameterDefinition();
+    // The required keys that the top-level workflow fills in a program run keep their defaults.
+    for (std::string const& key : parameters.getKeys()) {
+      qarn::mavo::Parameter const* parameter = parameters.getParameterObject(key);
+      if (parameter->isRequired() && !parameter->isSet()) parameters.setParameterValue(key, parameter->getValue());
+    }
+    parameters.setParameterValue("Ms.IsotopeClustersOutput.enable", writeFeatures);
+    if (adjust) adjust(parameters);
+    top.setParameters(parameters);
+    std::string const log = qarn::test_support::capturedLog([this] {
+      top.startExecution();
+      top.joinAndMaybeRethrow();
+    });
+    while (auto event = top.tryPopEventQueue()) events.push_back(event->getPathName());
+    return log;
+  }
+};
+
+}  // namespace pelta_ms_test
