@@ -36,6 +36,11 @@ namespace qarn::mavo::detail {
 /// closes with one more chunk item, made of fresh default objects and marked last, so that
 /// consumers waiting for the last chunk of the stream finish.
 ///
+/// A body that reports delivery (`deliveredChunk()`, see ReportsChunkDelivery) makes no chunk
+/// for a call that delivered nothing; when that call finished the body, the stream ends there
+/// (a chunk sent before it keeps its last flag clear). So an input with nothing to read makes
+/// no chunk at all.
+///
 /// An ended stream releases its copy of the input item and its body at once; the source stage
 /// stays until the node releases the pipeline.
 template <class Body>
@@ -92,29 +97,45 @@ public:
       endStream();
       return false;
     }
-    Stopwatch stopwatch;
-    output_payload_type out = make_output_tuple<output_payload_type>();
-    chunk = chunk_item_type();
-    chunk.setData(out);
-    chunk.mergeTags(inputItem_);
-    auto callback = owner_.createCallback(chunk);
-    handCallbackTo(body, callback.get());
-    OnDestruction withdrawCallback([&body] { handCallbackTo(body, static_cast<IAlgorithmCallback*>(nullptr)); });
-    ScopedLog scopedLog(logger, qarn::logging::Level::TRACE,
-                        logger.isEnabled(qarn::logging::Level::TRACE) ? traceText(chunk, body) : std::string());
-    auto const& in = inputItem_.getData();
-    try {
-      callProcess(body, in, out);
-    } catch (ProcessingEvent const& event) {
-      if (!owner_.reactToEvent(event)) return closeEarly(chunk);
+    while (true) {
+      Stopwatch stopwatch;
+      output_payload_type out = make_output_tuple<output_payload_type>();
+      chunk = chunk_item_type();
+      chunk.setData(out);
+      chunk.mergeTags(inputItem_);
+      auto callback = owner_.createCallback(chunk);
+      handCallbackTo(body, callback.get());
+      OnDestruction withdrawCallback([&body] { handCallbackTo(body, static_cast<IAlgorithmCallback*>(nullptr)); });
+      ScopedLog scopedLog(logger, qarn::logging::Level::TRACE,
+                          logger.isEnabled(qarn::logging::Level::TRACE) ? traceText(chunk, body) : std::string());
+      auto const& in = inputItem_.getData();
+      try {
+        callProcess(body, in, out);
+      } catch (ProcessingEvent const& event) {
+        if (!owner_.reactToEvent(event)) return closeEarly(chunk);
+      }
+      if constexpr (ReportsChunkDelivery<Body>) {
+        // A call that delivered nothing makes no chunk: an empty item would reach the consumers as
+        // if it were data. Such a call ends the stream (the body is finished) or is repeated.
+        if (!body.deliveredChunk()) {
+          if (!body.isFinished()) continue;
+          owner_.progressComplete(chunk);
+          break;  // the body is released below, after its callback was withdrawn
+        }
+      }
+      chunk.setTag(tagName_, ChunkInformation{chunkOriginId_, chunkCount_, body.isFinished()});
+      ++chunkCount_;
+      owner_.progressComplete(chunk);
+      std::chrono::duration<double> elapsed = stopwatch.elapsed();
+      if (!timeRecorder_) throw std::bad_function_call();
+      timeRecorder_(elapsed);
+      return true;
     }
-    chunk.setTag(tagName_, ChunkInformation{chunkOriginId_, chunkCount_, body.isFinished()});
-    ++chunkCount_;
-    owner_.progressComplete(chunk);
-    std::chrono::duration<double> elapsed = stopwatch.elapsed();
-    if (!timeRecorder_) throw std::bad_function_call();
-    timeRecorder_(elapsed);
-    return true;
+    body.reset();
+    handle.reset();
+    this->discardBody();
+    endStream();
+    return false;
   }
 
   std::size_t getChunkCount() const { return chunkCount_; }

@@ -231,3 +231,78 @@ TEST(ChunkProducer, TheInternalCallStillTakesARefusedSourceOffTheLimiter) {
     }
   }
 }
+
+namespace {
+
+/// Delivers the chunk values listed in its input in order; a value < 0 is a call that reads
+/// nothing (no chunk). Finished after the last value.
+struct SparseBody {
+  using input_typelist = boost::mpl::vector<std::vector<int>>;
+  using output_typelist = L;
+  static void getParameterDefinition(IParameterSet&) {}
+  static void getEventList(std::set<std::string>&) {}
+  void setParameters(IParameterSet const&) {}
+  void process(std::vector<int> const& plan, int& out) {
+    delivered = false;
+    if (next < plan.size()) {
+      int const value = plan[next++];
+      if (value >= 0) {
+        out = value;
+        delivered = true;
+      }
+    }
+    finished = next >= plan.size();
+  }
+  bool isFinished() const { return finished; }
+  bool deliveredChunk() const { return delivered; }
+  void reset() {
+    next = 0;
+    finished = false;
+    delivered = false;
+  }
+  std::size_t next = 0;
+  bool finished = false;
+  bool delivered = false;
+};
+
+}  // namespace
+
+TEST(ChunkProducer, ACallThatDeliveredNothingMakesNoChunk) {
+  using PlanList = boost::mpl::vector<std::vector<int>>;
+  struct Case {
+    std::vector<int> plan;
+    std::vector<int> values;    // chunk payloads in index order
+    std::vector<bool> lastFlags;
+  };
+  for (Case const& c : {Case{{-1}, {}, {}},
+                        Case{{}, {}, {}},
+                        Case{{-1, 7, -1, 8}, {7, 8}, {false, true}},
+                        Case{{5, -1}, {5}, {false}}}) {
+    Harness h;
+    auto& source = addNewChild<ItemSource<PlanList>>(h.top, "Source",
+                                                     std::vector<ItemOf<PlanList>>{makeItem<PlanList>(std::make_shared<std::vector<int>>(c.plan))});
+    auto& producer = addNewChild<ChunkProducerAlgorithmNode<SparseBody>>(h.top, std::size_t{50}, "MsmsSource");
+    std::mutex mutex;
+    std::map<std::size_t, std::pair<int, bool>> byIndex;
+    tbb::flow::function_node<Item, tbb::flow::continue_msg> consumer(h.top.get_tbb_flow_graph(), tbb::flow::unlimited, [&](Item const& chunk) {
+      auto const info = boost::any_cast<ChunkInformation>(chunk.getTagAny(producer.getTagString()));
+      std::lock_guard<std::mutex> lock(mutex);
+      byIndex[info.chunkIndex] = {*std::get<0>(chunk.getData()), info.isLast};
+      return tbb::flow::continue_msg();
+    });
+    ports_details::makeEdge<0, 0>(&source, &producer);
+    tbb::flow::make_edge(*producer.outputPort<0>().sender, consumer);
+    h.parameterise();
+    h.run();
+    std::vector<int> values;
+    std::vector<bool> lastFlags;
+    for (auto const& [index, entry] : byIndex) {
+      EXPECT_EQ(index, values.size()) << "indices count delivered chunks only";
+      values.push_back(entry.first);
+      lastFlags.push_back(entry.second);
+    }
+    EXPECT_EQ(values, c.values);
+    EXPECT_EQ(lastFlags, c.lastFlags);
+    EXPECT_EQ(producer.getNumPipelines(), 0u);
+  }
+}

@@ -98,6 +98,8 @@ public:
   /// True when the last call filled its item with a precursor (false for a call that found
   /// nothing to read, for instance after "FileCannotOpen" or with no precursor requested).
   bool deliveredPrecursor() const { return delivered_; }
+  /// The same flag for the chunk-producer node: a call that read no precursor makes no chunk.
+  bool deliveredChunk() const { return delivered_; }
   /// Forgets the reader and every counter; the next call starts a new input.
   void reset();
 

@@ -4,6 +4,7 @@
 #include <mavo/nodes/i_algorithm_callback.hpp>
 
 #include <chrono>
+#include <concepts>
 #include <cstddef>
 #include <memory>
 #include <thread>
@@ -22,6 +23,14 @@ concept HasCallbackMember = requires(Body& body, IAlgorithmCallback* callback) {
 /// True for body classes that take the per-item callback through setAlgorithmCallbackInfo.
 template <class Body>
 concept HasCallbackSetter = requires(Body& body, IAlgorithmCallback* callback) { body.setAlgorithmCallbackInfo(callback); };
+
+/// True for chunk-producer bodies that tell whether their last `process` call filled its outputs.
+/// Such a body may end its stream with a call that finds nothing left to hand out; that call
+/// makes no chunk.
+template <class Body>
+concept ReportsChunkDelivery = requires(Body const& body) {
+  { body.deliveredChunk() } -> std::convertible_to<bool>;
+};
 
 /// Hands the item's callback (or nullptr, once the item is done) to a body that takes one.
 template <class Body>
