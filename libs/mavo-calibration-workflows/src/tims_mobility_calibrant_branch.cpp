@@ -154,13 +154,13 @@ void TimsMobilityCalibrantBranch::calibrate(std::string const& directory, std::s
   LoggerStream(logger_, Level::TRACE)
       << "Determining best mobility calibrant range..., mobilityCalibrantMap.size() = " << calibrants_.size();
   auto const [first, last] = findBestRange(settings_, callback_, calibrants_);
-  calibrateRange(directory, filePath, first, last, metaData, outcome);
+  calibrateRange(directory, filePath, calibrants_, first, last, metaData, outcome);
 }
 
 void TimsMobilityCalibrantBranch::calibrateRange(
-    std::string const& directory, std::string const& filePath, std::int32_t first, std::int32_t last,
-    std::vector<ScanMetaData>& metaData, std::optional<qarn::algorithm::CalibrationCharacteristicsMobility>& outcome) {
-  ClosedInterval<double> const window = mergeWindow(settings_, calibrants_, first, last);
+    std::string const& directory, std::string const& filePath, LCMSMap const& rows, std::int32_t first,
+    std::int32_t last, std::vector<ScanMetaData>& metaData, std::optional<qarn::algorithm::CalibrationCharacteristicsMobility>& outcome) {
+  ClosedInterval<double> const window = mergeWindow(settings_, rows, first, last);
   LoggerStream(logger_, Level::DEBUG) << "Converted index range [" << first << "," << last << "] to rt range ["
                                       << window.lower << "," << window.upper << "] s.";
   LoggerStream(logger_, Level::TRACE) << "Merging data frames...";

@@ -42,9 +42,10 @@ public:
   void calibrate(std::string const& directory, std::string const& filePath, std::vector<ScanMetaData>& metaData,
                  std::optional<qarn::algorithm::CalibrationCharacteristicsMobility>& outcome);
 
-  /// The mobility calibration over the frames of calibrant rows first to last (inclusive).
-  void calibrateRange(std::string const& directory, std::string const& filePath, std::int32_t first,
-                      std::int32_t last, std::vector<ScanMetaData>& metaData,
+  /// The mobility calibration over the frames of rows first to last (inclusive) of `rows` (a
+  /// table of one row per frame read, as the mobility calibrant table).
+  void calibrateRange(std::string const& directory, std::string const& filePath, qarn::algorithm::LCMSMap const& rows,
+                      std::int32_t first, std::int32_t last, std::vector<ScanMetaData>& metaData,
                       std::optional<qarn::algorithm::CalibrationCharacteristicsMobility>& outcome);
 
   qarn::algorithm::LCMSMap const& calibrants() const { return calibrants_; }

@@ -140,7 +140,7 @@ TEST(ReadTimsCalibrantsDefinition, SingleChargeIsExpandedAndTextForm) {
   EXPECT_NE(log.find("Using single charge value 1 for all reference charges of mobility calibration."),
             std::string::npos);
   EXPECT_EQ(body.parametersToString(),
-            "parameters: {rawMassTolerance = 0.05, rawMassToleranceUnit = Da, referenceMassLists (mass calibrants): "
+            "parameters: {rawMassTolerance = 0.2, rawMassToleranceUnit = Da, referenceMassLists (mass calibrants): "
             "[[322.05,622.03,]], lock mass = 922.01, resolution = 15000, mobility calibration: {referenceCCSValues: "
             "[153.7,203,243.6,], referenceMassValues: [322.05,622.03,922.01,], referenceChargeValues: [1,1,1,], "
             "mobilityIntensityThreshold = 0}, rtMinInSeconds = 0 s, rtMaxInSeconds = 1e+11 s, "
@@ -198,9 +198,8 @@ TEST(ReadTimsCalibrants, CalibrantPeaksAndMetadataPerFrame) {
       EXPECT_TRUE(peaks.empty());
       continue;
     }
-    // Every calibrant is found near where the store's own calibration puts it, 20 ppm above its
-    // true m/z (the summed-profile peak finder places the peaks of the heaviest calibrants up to
-    // about two raw indices, 10 ppm, below their centroid).
+    // Every calibrant is found where the store's own calibration puts it, 20 ppm above its true
+    // m/z.
     auto const& mz = peaks.getColumn<MZ>();
     EXPECT_EQ(mz.size(), store.result.truth.calibrants.size());
     for (auto const& c : store.result.truth.calibrants) {
@@ -208,8 +207,7 @@ TEST(ReadTimsCalibrants, CalibrantPeaksAndMetadataPerFrame) {
         return std::abs(a - c.storedMz) < std::abs(b - c.storedMz);
       });
       ASSERT_NE(best, mz.end());
-      EXPECT_NEAR((*best - c.storedMz) / c.storedMz * 1e6, 0.0, 12.0) << c.name;
-      EXPECT_GT((*best - c.mz) / c.mz * 1e6, 8.0) << c.name;
+      EXPECT_NEAR((*best - c.storedMz) / c.storedMz * 1e6, 0.0, 3.0) << c.name;
     }
   }
 }
