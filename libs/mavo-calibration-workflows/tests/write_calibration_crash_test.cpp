@@ -85,7 +85,7 @@ protected:
       ::dup2(null, STDOUT_FILENO);
       ::dup2(null, STDERR_FILENO);
       try {
-        RecordingCallback callback;
+        WriterCallback callback;
         callback.pauseAt = pauseAt;
         callback.onReached = [&] {
           char const reached = 'r';

@@ -184,7 +184,7 @@ qarn::algorithm::CalibrationCharacteristicsMobility mobilityCharacteristics(bool
   return mobility;
 }
 
-void RecordingCallback::reportProgress(double fraction) const {
+void WriterCallback::reportProgress(double fraction) const {
   progress.push_back(fraction);
   if (fraction >= pauseAt && onReached) onReached();
 }

@@ -69,7 +69,7 @@ LcmsCalibrationDiagnostics withLockMass(LcmsCalibrationDiagnostics diagnostics, 
 qarn::algorithm::CalibrationCharacteristicsMobility mobilityCharacteristics(bool succeeded);
 
 /// Records what a body reports; may stop the process at a chosen progress (see pauseAt).
-class RecordingCallback : public qarn::mavo::IAlgorithmCallback {
+class WriterCallback : public qarn::mavo::IAlgorithmCallback {
 public:
   bool cancellationRequested() const override { return false; }
   void reportProgress(double fraction) const override;

@@ -75,7 +75,7 @@ TEST_F(WriteCalibrationTest, StoresOneStateWithInformationLockMassFramesAndClone
   MsInputInfo const input = description(DataFormat::tdf, 6, 4);
   auto const metadata = metadataFor(idRange(1, 5), true);
   WriteCalibration body = configured({0.7, 1.2});
-  RecordingCallback callback;
+  WriterCallback callback;
   body.setAlgorithmCallbackInfo(&callback);
   MsInputInfo output;
   std::string const log = capturedLog([&] {
@@ -292,7 +292,7 @@ TEST_F(WriteCalibrationTest, AMapStartingAtFrameZeroIsStoredInAscendingOrderWith
   for (Case const& c : cases) {
     SCOPED_TRACE(c.label);
     boost::filesystem::remove(calibrationFile());
-    RecordingCallback callback;
+    WriterCallback callback;
     WriteCalibration body = configured();
     body.setAlgorithmCallbackInfo(&callback);
     MsInputInfo output;
@@ -410,7 +410,7 @@ TEST_F(WriteCalibrationTest, AFailedWriteLeavesNoStateClearsTheSelectorAndRaises
         input.calibrationStateSelector = CalibrationStateSelector::useLast();
         MsInputInfo output;
         WriteCalibration body = configured();
-        RecordingCallback callback;
+        WriterCallback callback;
         if (withCallback) body.setAlgorithmCallbackInfo(&callback);
         std::optional<ProcessingEvent> raised;
         std::string const log = capturedLog([&] {
@@ -460,7 +460,7 @@ TEST_F(WriteCalibrationTest, AMissingAnalysisDirectoryRaisesTheEventWithTheWrite
   for (bool const withCallback : {true, false}) {
     SCOPED_TRACE(withCallback ? "callback" : "no callback");
     WriteCalibration body = configured();
-    RecordingCallback callback;
+    WriterCallback callback;
     if (withCallback) body.setAlgorithmCallbackInfo(&callback);
     MsInputInfo output;
     std::optional<ProcessingEvent> raised;
