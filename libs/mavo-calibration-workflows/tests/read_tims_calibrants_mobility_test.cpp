@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace qarn::mavo_calibration::test {
+namespace qarn::mavo_calibration::reader_test {
 namespace {
 
 using qarn::algorithm::ClosedInterval;
@@ -318,5 +318,29 @@ TEST(ReadTimsCalibrantsMobility, RangeShorterThanTheMinimumIsNoFailure) {
   for (std::size_t i = 1; i < r.out.metaData.size(); ++i) EXPECT_EQ(*r.out.metaData[i].mobTrafo, *r.out.metaData[0].mobTrafo);
 }
 
+TEST(ReadTimsCalibrantsMobility, EventsOfTheMobilityCalibrationReachTheCallback) {
+  // The store reads 1/K0 1 % high: with a tolerance of 0.1 % no mobilogram peak is accepted. The
+  // event goes out through the reader's callback, under the reader's node: "NotEnoughCalibrants"
+  // is one of its events; other names of the mobility calibration (such as
+  // "WeirdCalibrationData") are not, and the node's default policy would end the run on them.
+  CalibrantStore const& store = sharedStore();
+  ReaderSettings s = mobilitySettings(store);
+  Reader r{s};
+  qarn::mavo::ParameterSet p = readerParameters(s);
+  p.setParameterValue("relativeOneOverK0Tolerance", 0.001);
+  r.body.setParameters(p);
+  r.run(store.info());
+  ASSERT_TRUE(r.out.mobility.has_value());
+  EXPECT_FALSE(r.out.mobility->successfulCalibration);
+  EXPECT_EQ(r.callback.events, (std::vector<std::pair<std::string, std::string>>{{"NotEnoughCalibrants", ""}}));
+  // Without a callback the events are only recorded in the outcome.
+  ReadTimsCalibrants silent;
+  silent.setParameters(p);
+  ReaderOutputs out;
+  silent.process(store.info(), out.calibrants, out.reference, out.metaData, out.mobility);
+  ASSERT_TRUE(out.mobility.has_value());
+  EXPECT_FALSE(out.mobility->events.empty());
+}
+
 }  // namespace
-}  // namespace qarn::mavo_calibration::test
+}  // namespace qarn::mavo_calibration::reader_test

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace qarn::mavo_calibration::test {
+namespace qarn::mavo_calibration::reader_test {
 namespace {
 
 using qarn::algorithm::tags::IndexRT;
@@ -305,4 +305,4 @@ TEST(ReadTimsCalibrants, CorruptFrameIsDataCorruptNamingTheFile) {
 }
 
 }  // namespace
-}  // namespace qarn::mavo_calibration::test
+}  // namespace qarn::mavo_calibration::reader_test

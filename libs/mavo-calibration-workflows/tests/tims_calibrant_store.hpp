@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-namespace qarn::mavo_calibration::test {
+namespace qarn::mavo_calibration::reader_test {
 
 using qarn::io::mavo::MsInputInfo;
 using qarn::io::mavo::ReadTimsCalibrants;
@@ -168,4 +168,4 @@ std::pair<std::string, std::string> thrownEvent(F&& f) {
   return {"", ""};
 }
 
-}  // namespace qarn::mavo_calibration::test
+}  // namespace qarn::mavo_calibration::reader_test
