@@ -9,6 +9,7 @@
 #include <ioutils/ms_input_info.hpp>
 #include <lcms-calibration/calibration_characteristics_mobility.hpp>
 #include <mavo-tims-readers/scan_meta_data.hpp>
+#include <mavo/nodes/i_algorithm_callback.hpp>
 #include <mavo/nodes/processing_event.hpp>
 #include <parameters/i_parameterset.hpp>
 
@@ -29,8 +30,10 @@ struct ReaderScript {
   qarn::calibration::ICalibrationTransformatorConstPtr reference;
   std::vector<qarn::io::mavo::ScanMetaData> frames;
   std::optional<qarn::algorithm::CalibrationCharacteristicsMobility> mobility;
-  /// Thrown after the outputs are filled.
+  /// Raised after the outputs are filled: thrown, or reported through the callback when
+  /// `reported` is set (the call then returns normally).
   std::optional<std::string> event;
+  bool reported = false;
 };
 
 class FakeCalibrantReader {
@@ -63,8 +66,14 @@ public:
     reference = script.reference;
     frames = script.frames;
     mobility = script.mobility;
-    if (script.event) throw qarn::mavo::ProcessingEvent(*script.event, "prepared by the test");
+    if (!script.event) return;
+    qarn::mavo::ProcessingEvent const event(*script.event, "prepared by the test");
+    if (!script.reported) throw event;
+    if (callback != nullptr) callback->reportEvent(event);
   }
+
+  /// The callback of the item being processed (not owned; may be null).
+  qarn::mavo::IAlgorithmCallback* callback = nullptr;
 
   static void prepare(std::string const& analysis, ReaderScript script) {
     std::lock_guard<std::mutex> lock(mutex());

@@ -257,6 +257,33 @@ TEST_F(TimsCalibrationHandlingTest, ReaderEventsFollowTheNodeTablesPolicies) {
   }
 }
 
+TEST_F(TimsCalibrationHandlingTest, EventsReportedByTheReaderFollowThePoliciesToo) {
+  // The reader's mobility branch reports the mobility calibration's events through the callback;
+  // only "NotEnoughCalibrants" is in the reader's list. Any other name, such as
+  // "WeirdCalibrationData" (which the mobility calibration counts as no failure), is not
+  // declared and so cancels the run, although the reader's item is still sent.
+  struct Case {
+    char const* event;
+    bool goesOn;
+  } const cases[] = {{"NotEnoughCalibrants", true}, {"WeirdCalibrationData", false}, {"FitTooBad", false}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.event);
+    Acquisition a(dir, std::string("reported-") + c.event + ".d", {});
+    a.script.event = c.event;
+    a.script.reported = true;
+    a.prepare();
+    Harness h({a.info});
+    std::vector<std::string> events;
+    capturedLog([&] { events = h.run(); });
+    EXPECT_EQ(countWith(events, std::string("Calibration.ReadTimsCalibrants.") + c.event), 1u);
+    EXPECT_EQ(h.top.wasAborted(), !c.goesOn);
+    EXPECT_EQ(h.processedBy("ReadTimsCalibrants"), 1u);
+    if (c.goesOn) {
+      EXPECT_EQ(h.out->items().size(), 1u);
+    }
+  }
+}
+
 TEST_F(TimsCalibrationHandlingTest, AFailedWriteCancelsTheRunAndLeavesNoState) {
   Acquisition a(dir, "run7.d", {});
   a.prepare();

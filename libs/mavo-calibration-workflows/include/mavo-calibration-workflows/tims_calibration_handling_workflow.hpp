@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mavo-calibration-workflows/calibration_result.hpp>
+#include <mavo-calibration-workflows/read_tims_calibrants.hpp>
 
 #include <ioutils/ms_input_info.hpp>
 #include <mavo-tims-readers/scan_meta_data.hpp>
@@ -35,8 +36,9 @@ namespace qarn::mavo_calibration::tims {
 ///
 /// `CalibrantReader` is the body of "ReadTimsCalibrants": input (MsInputInfo), output (calibrant
 /// map, its reference m/z transformation, the list of frame records, optional mobility
-/// characteristics), and the reader's declared events. The graph is complete after construction.
-template <class CalibrantReader>
+/// characteristics), and the reader's declared events; the system's reader by default, a stand-in
+/// in tests. The graph is complete after construction.
+template <class CalibrantReader = qarn::io::mavo::ReadTimsCalibrants>
 class TimsCalibrationHandlingWorkflow
     : public qarn::mavo::SimpleWorkflow<
           boost::mpl::vector<qarn::io::mavo::MsInputInfo>,
@@ -49,5 +51,7 @@ public:
   TimsCalibrationHandlingWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkflow, std::string const& name);
   ~TimsCalibrationHandlingWorkflow() override;
 };
+
+extern template class TimsCalibrationHandlingWorkflow<qarn::io::mavo::ReadTimsCalibrants>;
 
 }  // namespace qarn::mavo_calibration::tims
