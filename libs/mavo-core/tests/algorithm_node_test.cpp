@@ -275,3 +275,58 @@ TEST(AlgorithmNode, BodyWithOnlyAMutableFormWorksOnACopyOfASharedInput) {
   EXPECT_EQ(outputs.at(1), 1001);
   EXPECT_EQ(outputs.at(2), 1002);
 }
+
+// A body that names the inputs its modifiable form changes needs only those unshared; the
+// others may be shared, and a sender's copy that goes away shortly after the put does not make
+// it take the read-only path.
+namespace {
+
+/// Changes only its first input in place (adds 1000); reads the second.
+struct NamedInPlaceBody {
+  using input_typelist = boost::mpl::vector<int, long>;
+  using output_typelist = boost::mpl::vector<long>;
+  using in_place_inputs = std::index_sequence<0>;
+  void process(int const& in, long const& add, long& out) const { out = in + add; }
+  void process(int& in, long const& add, long& out) const {
+    in += 1000;
+    out = in + add;
+  }
+};
+
+using NamedInPlaceInput = PayloadTuple<boost::mpl::vector<int, long>>;
+
+long runNamedInPlace(NamedInPlaceInput const& in) {
+  NamedInPlaceBody body;
+  auto out = std::make_tuple(std::make_shared<long>(0));
+  detail::callProcess(body, in, out);
+  return *std::get<0>(out);
+}
+
+}  // namespace
+
+TEST(AlgorithmNode, NamedInPlaceInputDecidesAloneWhileTheReadInputIsShared) {
+  auto const sharedAddend = std::make_shared<long>(5);
+  NamedInPlaceInput in(std::make_shared<int>(1), sharedAddend);
+  EXPECT_EQ(runNamedInPlace(in), 1006);
+  EXPECT_EQ(*std::get<0>(in), 1001);
+}
+
+TEST(AlgorithmNode, NamedInPlaceInputKeptByAnotherHolderIsOnlyRead) {
+  auto const held = std::make_shared<int>(1);
+  NamedInPlaceInput in(held, std::make_shared<long>(5));
+  EXPECT_EQ(runNamedInPlace(in), 6);
+  EXPECT_EQ(*held, 1);
+}
+
+TEST(AlgorithmNode, NamedInPlaceInputWhoseSenderLetsGoSoonIsChangedInPlace) {
+  auto held = std::make_shared<int>(1);
+  NamedInPlaceInput in(held, std::make_shared<long>(5));
+  std::thread sender([&held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    held.reset();
+  });
+  long const result = runNamedInPlace(in);
+  sender.join();
+  EXPECT_EQ(result, 1006);
+  EXPECT_EQ(*std::get<0>(in), 1001);
+}

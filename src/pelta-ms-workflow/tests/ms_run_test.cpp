@@ -52,6 +52,8 @@ TEST(MsRun, OneAnalysisGivesOneResultWithItsFeaturesAssignmentsAndCalibration) {
   EXPECT_EQ(countOf(log, "LcmsClusterDeisotoping::process (not InPlace) start"), 0u);
   EXPECT_TRUE(std::filesystem::exists(analysis.featuresFile()));
   EXPECT_EQ(countOf(log, "Gathering pelta results done."), 1u);
+  // Every join of "Ms" and of "Calibration" completed its one tuple.
+  EXPECT_EQ(countOf(log, "unmatched item"), 0u);
 }
 
 TEST(MsRun, FeatureFileOnlyWhenEnabledAndNoPrecursorsGiveAnEmptyAssignmentMap) {
