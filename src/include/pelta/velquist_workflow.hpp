@@ -3,6 +3,7 @@
 #include <pelta/progress_weights.hpp>
 
 #include <zorvex/feature_finder.hpp>
+#include <zorvex/i_feature_finder_workflow.hpp>
 #include <zorvex/i_msms_limited_workflow.hpp>
 #include <zorvex/zorvex_compound.hpp>
 
@@ -35,12 +36,14 @@ using VelquistOutputTypes = boost::mpl::vector<qarn::zvx::ZorvexCompound>;
 /// It owns the 4D keys that fan out to its children (addOwnParameterDefinition) and weights its
 /// progress groups "ms" and "quelf" by the analysis's counts (setFrameNumbers).
 ///
-/// `MsWorkflow` is constructed as (top-level workflow, "Ms", analysis limit) and maps one
-/// `MsInputInfo` to one `ZvxMsResult<FeatureFinder4d>`; `AssignmentBody` takes (MS1 result,
-/// compound list, precursor) and makes the `ZorvexCompound`.
+/// `MsWorkflow` is constructed as (top-level workflow, "Ms", analysis limit), maps one
+/// `MsInputInfo` to one `ZvxMsResult<FeatureFinder4d>` and is an IMsFeatureFinderWorkflow;
+/// `AssignmentBody` takes (MS1 result, compound list, precursor) and makes the `ZorvexCompound`.
+/// The program uses `VelquistWorkflow`; other arguments serve tests.
 template <class MsWorkflow, class AssignmentBody>
 class BasicVelquistWorkflow : public qarn::mavo::SimpleWorkflow<VelquistInputTypes, VelquistOutputTypes>,
-                              public qarn::zvx::IMsmsLimitedWorkflow {
+                              public qarn::zvx::IMsmsLimitedWorkflow,
+                              public qarn::zvx::IFeatureFinderWorkflow {
 public:
   using base_type = qarn::mavo::SimpleWorkflow<VelquistInputTypes, VelquistOutputTypes>;
 
@@ -48,11 +51,12 @@ public:
   ~BasicVelquistWorkflow() override;
 
   /// The thirteen 4D keys with their mappings, the four set-and-hidden child keys, then the
-  /// propagation of the optional defaults to their targets.
+  /// propagation of the optional defaults to their targets. Child keys that the children do not
+  /// declare are left out (logged at DEBUG).
   void addOwnParameterDefinition(qarn::mavo::ParameterSet& definition) const override;
 
   /// The child "Ms".
-  MsWorkflow& getMsWorkflow();
+  qarn::zvx::IMsFeatureFinderWorkflow& getMsWorkflow() override;
   /// The limiter of the QUELF MS/MS reader in "Msms".
   qarn::mavo::ILimiterNode& getMsmsLimiterNode() override;
 
@@ -60,7 +64,24 @@ public:
   void setFrameNumbers(std::uint64_t msCount, std::uint64_t msmsCount);
 
 private:
-  qarn::logging::Logger logger_;
+  mutable qarn::logging::Logger logger_;
 };
+
+class VelquistMsWorkflow;
+
+}  // namespace qarn::zvx::pelta
+
+namespace qarn::zvx {
+template <class FF>
+class TriggerPrecursorAssignment;
+}  // namespace qarn::zvx
+
+namespace qarn::zvx::pelta {
+
+/// The 4D workflow of the program.
+using VelquistWorkflow =
+    BasicVelquistWorkflow<VelquistMsWorkflow, qarn::zvx::TriggerPrecursorAssignment<qarn::zvx::FeatureFinder4d>>;
+
+extern template class BasicVelquistWorkflow<VelquistMsWorkflow, qarn::zvx::TriggerPrecursorAssignment<qarn::zvx::FeatureFinder4d>>;
 
 }  // namespace qarn::zvx::pelta

@@ -38,15 +38,16 @@ inline MsmsInput msmsInput(MsInputInfo const& info, QuelfReaderConfig const& con
   return MsmsInput(std::make_tuple(std::make_shared<MsInputInfo>(info), std::make_shared<QuelfReaderConfig>(config)));
 }
 
-struct MsmsRun {
+template <class W = TimsMsmsWorkflow>
+struct BasicMsmsRun {
   TopLevelWorkflow top{"Top"};
   ItemSource<MsmsInputTypes>& source;
-  TimsMsmsWorkflow& msms;
+  W& msms;
   Collector<MsmsOutputTypes>& out;
 
-  explicit MsmsRun(std::vector<MsmsInput> inputs)
+  explicit BasicMsmsRun(std::vector<MsmsInput> inputs)
       : source(addNewChild<ItemSource<MsmsInputTypes>>(top, "Input", std::move(inputs))),
-        msms(addNewChild<TimsMsmsWorkflow>(top, "Msms")),
+        msms(addNewChild<W>(top, "Msms")),
         out(addNewChild<Collector<MsmsOutputTypes>>(top, "Out")) {
     ports_details::makeEdge<0, 0>(&source, &msms);
     ports_details::makeEdge<0, 0>(&msms, &out);
@@ -69,5 +70,7 @@ struct MsmsRun {
   }
   ChunkInformation chunkOf(MsmsOutput const& item) { return boost::any_cast<ChunkInformation>(item.getTagAny(reader().getTagString())); }
 };
+
+using MsmsRun = BasicMsmsRun<>;
 
 }  // namespace pelta_test

@@ -61,7 +61,7 @@ inline Ms1Result& preparedMs1Result() {
   return result;
 }
 
-class StandInMs : public SimpleWorkflow<boost::mpl::vector<MsInputInfo>, Ms1ResultTypes> {
+class StandInMs : public SimpleWorkflow<boost::mpl::vector<MsInputInfo>, Ms1ResultTypes>, public qarn::zvx::IMsFeatureFinderWorkflow {
 public:
   using base_type = SimpleWorkflow<boost::mpl::vector<MsInputInfo>, Ms1ResultTypes>;
   StandInMs(ITopLevelWorkflow& top, std::string const& name, std::uint64_t limit) : base_type(top, name), limit(limit) {
@@ -104,6 +104,7 @@ public:
                       {"ClusterDeisotoping.massToleranceUnit", std::string("ppm")},
                   });
   }
+  void connectCalibrationResultNode(calibration_result_inputs&) override {}
   std::uint64_t limit;
 };
 

@@ -39,7 +39,7 @@ TEST(PeltaWorkflow, HasItsNodesInCreationOrderAndHandsOutTheReadersLimiter) {
   EXPECT_EQ(childNames(pelta), (std::vector<std::string>{"EntryTimeRecorder", "ExitTimeRecorder", "[NumberingNode]", "Ms",
                                                          "<qarn::mavo::Node#0>", "PrepareMsmsExtraction", "DecideMsms", "Msms",
                                                          "RepeatMs1Result", "FeatureMsmsAssignment"}));
-  EXPECT_EQ(pelta.getMsWorkflow().limit, 1u) << "one analysis at a time";
+  EXPECT_EQ(dynamic_cast<StandInMs&>(pelta.getMsWorkflow()).limit, 1u) << "one analysis at a time";
   auto& msms = dynamic_cast<Workflow&>(pelta.getChildByName("Msms"));
   Node* reader = &msms.getChildByName("MsmsSource");
   EXPECT_EQ(dynamic_cast<Node*>(&dynamic_cast<MsmsSourceNode&>(pelta.getMsmsLimiterNode())), reader);

@@ -1,0 +1,146 @@
+// The 4D workflow of the program ("PeltaWorkflow" with the real "Ms" and the assignment body):
+// its nodes, the 4D keys against the real child keys, and a run over a generated acquisition.
+
+#include "pelta_test_support.hpp"
+
+#include <pelta/velquist_ms_workflow.hpp>
+#include <pelta/velquist_workflow.hpp>
+
+#include <zorvex/trigger_precursor_assignment.hpp>
+
+#include <io/mavo/algorithms/tims_quelf_input_algo.hpp>
+#include <mavo/nodes/chunk_producer_algorithm_node.hpp>
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace pelta_test;
+using qarn::zvx::ZorvexCompound;
+using qarn::zvx::pelta::VelquistMsWorkflow;
+using qarn::zvx::pelta::VelquistWorkflow;
+using InfoTypes = boost::mpl::vector<MsInputInfo>;
+using CompoundTypes = boost::mpl::vector<ZorvexCompound>;
+
+TEST(VelquistWorkflow, CarriesTheMsSubWorkflowWithLimitOneAndTheQuelfReadersLimiter) {
+  TopLevelWorkflow top("Top");
+  auto& pelta = addNewChild<VelquistWorkflow>(top, "PeltaWorkflow");
+  auto& ms = dynamic_cast<VelquistMsWorkflow&>(pelta.getMsWorkflow());
+  EXPECT_EQ(&ms, &dynamic_cast<VelquistMsWorkflow&>(pelta.getChildByName("Ms")));
+  EXPECT_EQ(ms.getAnalysisLimit(), 1u);
+  auto& msms = dynamic_cast<Workflow&>(pelta.getChildByName("Msms"));
+  using Reader = ChunkProducerAlgorithmNode<qarn::io::mavo::TimsQuelfInputAlgo>;
+  EXPECT_EQ(dynamic_cast<Node*>(&dynamic_cast<Reader&>(pelta.getMsmsLimiterNode())), &msms.getChildByName("MsmsSource"));
+  EXPECT_NO_THROW(pelta.getChildByName("FeatureMsmsAssignment"));
+}
+
+// The 4D keys reach the keys that the real children declare; the recalibration keys have no
+// targets while "Ms" keeps the calibration it read with, and every key is still declared.
+TEST(VelquistWorkflow, TheFourDKeysReachTheRealChildKeys) {
+  TopLevelWorkflow top("Top");
+  addNewChild<VelquistWorkflow>(top, "PeltaWorkflow");
+  ParameterSet const definition = top.getParameterDefinition();
+  struct Case {
+    std::string key;
+    boost::any value;
+    std::vector<std::string> targets;
+  };
+  for (Case const& c : std::vector<Case>{
+           {"rtMinInSeconds", 60.0, {"Ms.ReadTimsData.rtMinInSeconds", "Ms.PrecursorInfoSource.rtMinInSeconds", "Msms.MsmsSource.rtMinInSeconds"}},
+           {"rtMaxInSeconds", 120.0, {"Ms.ReadTimsData.rtMaxInSeconds", "Ms.PrecursorInfoSource.rtMaxInSeconds", "Msms.MsmsSource.rtMaxInSeconds"}},
+           {"massToleranceUnit", std::string("ppm"), {"Ms.Clustering.mzToleranceUnit", "Ms.ClusterDeisotoping.massToleranceUnit"}},
+       }) {
+    ParameterSet set = top.getParameterDefinition();
+    set.setParameterValue("PeltaWorkflow." + c.key, c.value);
+    for (std::string const& target : c.targets) {
+      Parameter const* p = set.getParameterObject("PeltaWorkflow." + target);
+      ASSERT_NE(p, nullptr) << target;
+      EXPECT_TRUE(p->isHidden()) << target;
+      ASSERT_EQ(p->getValue().type(), c.value.type()) << target;
+      if (c.value.type() == typeid(double)) {
+        EXPECT_EQ(boost::any_cast<double>(p->getValue()), boost::any_cast<double>(c.value)) << target;
+      } else {
+        EXPECT_EQ(boost::any_cast<std::string>(p->getValue()), boost::any_cast<std::string>(c.value)) << target;
+      }
+    }
+  }
+  for (char const* key : {"rawMassTolerance", "rawMassToleranceUnit", "referenceMassLists", "calibrantIntensityThreshold",
+                          "enableLockMass", "lockMass", "enableMobilityCalibration", "referenceMobilityMassList",
+                          "referenceMobilityCCSList", "referenceMobilityChargeList"}) {
+    EXPECT_NE(definition.getParameterObject(std::string("PeltaWorkflow.") + key), nullptr) << key;
+  }
+  EXPECT_EQ(definition.getParameterValue<double>("PeltaWorkflow.Msms.MsmsSource.rtMaxInSeconds"), 1e11);
+  EXPECT_EQ(definition.getParameterValue<double>("PeltaWorkflow.Ms.ReadTimsData.rtMaxInSeconds"), 1e11);
+  EXPECT_TRUE(definition.getParameterValue<bool>("PeltaWorkflow.Msms.MsmsSource.useAreaAsIntensity"));
+  EXPECT_FALSE(definition.getParameterObject("PeltaWorkflow.Msms.MsmsSource.useAreaAsIntensity")->isHidden());
+}
+
+struct ProgramRun {
+  TopLevelWorkflow top{"Top"};
+  ItemSource<InfoTypes>& source;
+  VelquistWorkflow& pelta;
+  Collector<CompoundTypes>& out;
+
+  explicit ProgramRun(std::vector<MsInputInfo> const& analyses)
+      : source(addNewChild<ItemSource<InfoTypes>>(top, "Input", items(analyses))),
+        pelta(addNewChild<VelquistWorkflow>(top, "PeltaWorkflow")),
+        out(addNewChild<Collector<CompoundTypes>>(top, "Out")) {
+    omp_set_num_threads(1);
+    ports_details::makeEdge<0, 0>(&source, &pelta);
+    ports_details::makeEdge<0, 0>(&pelta, &out);
+    ParameterSet definition = top.getParameterDefinition();
+    fillRequired(definition);
+    definition.setParameterValue("PeltaWorkflow.Ms.IsotopeClustersOutput.enable", false);
+    top.setParameters(definition);
+    out.releaseInto(pelta.getMsmsLimiterNode().decrement_port(), 1L << 40);
+  }
+  static std::vector<ItemOf<InfoTypes>> items(std::vector<MsInputInfo> const& analyses) {
+    std::vector<ItemOf<InfoTypes>> made;
+    for (auto const& info : analyses) made.emplace_back(std::make_tuple(std::make_shared<MsInputInfo>(info)));
+    return made;
+  }
+  void run() {
+    top.startExecution();
+    top.joinAndMaybeRethrow();
+  }
+};
+
+// N precursors in the RT range give N compounds, each with its own precursor record; some carry
+// the features that deisotoping assigned to them. Without precursors there is no compound.
+TEST(VelquistWorkflow, AGeneratedAcquisitionGivesOneCompoundPerPrecursor) {
+  Store store;
+  MsInputInfo const info = describe(store);
+  {
+    ProgramRun run({info});
+    run.run();
+    ASSERT_FALSE(run.top.wasAborted()) << drainEvents(run.top).size();
+    auto const items = run.out.items();
+    EXPECT_EQ(items.size(), store.precursorCount());
+    std::set<unsigned long> numbers;
+    std::size_t withFeatures = 0;
+    for (auto const& item : items) {
+      ZorvexCompound const& compound = *std::get<0>(item.getData());
+      numbers.insert(compound.precursorInfo.number);
+      withFeatures += compound.assignedFeatures4d.empty() ? 0 : 1;
+      EXPECT_TRUE(compound.assignedFeatures3d.empty());
+    }
+    EXPECT_EQ(numbers.size(), items.size());
+    EXPECT_GT(withFeatures, 0u) << "deisotoping assigns features to planted precursors";
+  }
+  {
+    MsInputInfo none = info;
+    none.numberPrecursors = 0;
+    ProgramRun run({none});
+    run.run();
+    EXPECT_FALSE(run.top.wasAborted());
+    EXPECT_TRUE(run.out.items().empty());
+  }
+}
+
+}  // namespace
