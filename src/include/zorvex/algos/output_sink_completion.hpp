@@ -17,6 +17,8 @@ concept CompletableOutput = requires(Body& body) {
 /// after the run's graph has finished: commits the body's output when `runCompleted`, else
 /// discards it. A node that never made its body (no item reached it) has nothing to complete.
 /// A failing commit passes its exception on; the run then fails and the output is removed.
+/// With several sinks, complete the one most likely to fail first (the ".features" commit before
+/// the MGF rename) and discard the others when it throws: a committed output cannot be taken back.
 template <class SerialSinkNode>
 void completeOutputSink(SerialSinkNode& node, bool runCompleted) {
   if (!node.hasBody()) return;
