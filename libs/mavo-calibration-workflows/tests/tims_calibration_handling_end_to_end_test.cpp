@@ -24,6 +24,8 @@
 namespace qarn::mavo_calibration::test {
 namespace {
 
+using namespace qarn::mavo_calibration::reader_test;
+
 using qarn::io::mavo::CalibrationMetaDataList;
 using qarn::io::mavo::ScanMetaData;
 using Workflow = tims::TimsCalibrationHandlingWorkflow<ReadTimsCalibrants>;
