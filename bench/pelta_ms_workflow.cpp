@@ -17,6 +17,7 @@
 #include <mavo/nodes/node.hpp>
 #include <mavo/nodes/ports.hpp>
 #include <mavo/nodes/top_level_workflow.hpp>
+#include <mavo/nodes/worker_thread_initializer.hpp>
 #include <parameters/parameter.hpp>
 #include <parameters/parameter_set.hpp>
 
@@ -126,7 +127,9 @@ class Keeper : public qarn::mavo::Node, public qarn::mavo::Inputs<L> {
 };
 
 void runMs(benchmark::State& state, bool extraSuccessor) {
+  // As the program: one OpenMP thread for the calibration's batch conversions on every thread.
   omp_set_num_threads(1);
+  qarn::mavo::setWorkerThreadInitializer([] { omp_set_num_threads(1); });
   MsInputInfo const info = Acquisition::get().info();
   std::size_t features = 0;
   for (auto _ : state) {

@@ -16,6 +16,7 @@
 #include <mavo/nodes/node.hpp>
 #include <mavo/nodes/ports.hpp>
 #include <mavo/nodes/top_level_workflow.hpp>
+#include <mavo/nodes/worker_thread_initializer.hpp>
 #include <parameters/parameter_set.hpp>
 #include <qarn/test_support/log_capture.hpp>
 #include <qarn/test_support/temp_dir.hpp>
@@ -123,9 +124,12 @@ struct MsRun {
   ResultCollector& collector = qarn::mavo::addNewChild<ResultCollector>(top, "Collector");
   std::vector<std::string> events;
 
+  ~MsRun() { qarn::mavo::setWorkerThreadInitializer({}); }
   MsRun() {
-    // The program runs the calibration models' batch conversions on one OpenMP thread.
+    // The program runs the calibration models' batch conversions on one OpenMP thread, on
+    // every thread of a run.
     omp_set_num_threads(1);
+    qarn::mavo::setWorkerThreadInitializer([] { omp_set_num_threads(1); });
     qarn::mavo::ports_details::makeEdge<0, 0>(&source, &ms);
     qarn::mavo::ports_details::makeEdge<0, 0>(&ms, &collector);
   }
