@@ -1,7 +1,5 @@
 #pragma once
 
-#include <pelta/no_recalibration_handling.hpp>
-
 #include <zorvex/feature_finder.hpp>
 #include <zorvex/i_ms_feature_finder_workflow.hpp>
 #include <zorvex/zvx_ms_result.hpp>
@@ -9,6 +7,7 @@
 #include <cluster-deisotoping/deisotoping_tables.hpp>
 #include <cluster-deisotoping/result/deisotoped_cluster_map.hpp>
 #include <ioutils/ms_input_info.hpp>
+#include <mavo-calibration-workflows/tims_calibration_handling_workflow.hpp>
 #include <mavo/nodes/i_top_level_workflow.hpp>
 #include <mavo/nodes/ports.hpp>
 #include <mavo/nodes/simple_workflow.hpp>
@@ -22,9 +21,9 @@
 
 namespace qarn::zvx::pelta {
 
-/// The sub-workflow that stands as "Calibration" in "Ms". The path without recalibration only,
-/// until the full ion-mobility calibration handling takes its place (same ports).
-using CalibrationHandlingWorkflow = NoRecalibrationHandling;
+/// The sub-workflow "Calibration" of "Ms": the ion-mobility calibration handling with the
+/// system's calibrant reader.
+using CalibrationHandlingWorkflow = qarn::mavo_calibration::tims::TimsCalibrationHandlingWorkflow<>;
 
 /// The MS1 half of the ion-mobility feature finder ("Ms" of the 4D workflow). For every analysis
 /// description it runs the calibration handling, reads (and denoises) the MS1 frames with the

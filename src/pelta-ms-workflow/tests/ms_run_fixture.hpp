@@ -145,6 +145,8 @@ struct MsRun {
       if (parameter->isRequired() && !parameter->isSet()) parameters.setParameterValue(key, parameter->getValue());
     }
     parameters.setParameterValue("Ms.IsotopeClustersOutput.enable", writeFeatures);
+    // The path without recalibration unless a test asks for the other one.
+    parameters.setParameterValue("Ms.Calibration.DecideCalibrationPath.enableRecalibration", false);
     if (adjust) adjust(parameters);
     top.setParameters(parameters);
     std::string const log = qarn::test_support::capturedLog([this] {

@@ -52,8 +52,9 @@ TEST(MsRun, OneAnalysisGivesOneResultWithItsFeaturesAssignmentsAndCalibration) {
   EXPECT_EQ(countOf(log, "LcmsClusterDeisotoping::process (not InPlace) start"), 0u);
   EXPECT_TRUE(std::filesystem::exists(analysis.featuresFile()));
   EXPECT_EQ(countOf(log, "Gathering pelta results done."), 1u);
-  // Every join of "Ms" and of "Calibration" completed its one tuple.
-  EXPECT_EQ(countOf(log, "unmatched item"), 0u);
+  // Every join of "Ms" completed its one tuple (inside "Calibration" the joins of the path not
+  // taken keep what reached them).
+  EXPECT_EQ(countOf(log, "JoinNode 'Ms.<"), 0u) << log.substr(log.find("unmatched"), 300);
 }
 
 TEST(MsRun, FeatureFileOnlyWhenEnabledAndNoPrecursorsGiveAnEmptyAssignmentMap) {

@@ -1,11 +1,8 @@
 // The graph of "Ms" as its constructor builds it: children and their kinds in creation order,
 // generated names, events and policies, parameters, progress weights and the operations that
 // the top-level workflow uses.
-#include <pelta/empty_scan_metadata.hpp>
 #include <pelta/velquist_ms_nodes.hpp>
 #include <pelta/velquist_ms_workflow.hpp>
-
-#include <mavo-calibration-workflows/make_calibration_result_no_recalibration.hpp>
 
 #include <cluster-deisotoping/parameters/cluster_processing_params.hpp>
 #include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
@@ -94,24 +91,14 @@ TEST_F(MsFixture, ChildrenInCreationOrderWithTheirNamesAndKinds) {
   EXPECT_EQ(ms.getAnalysisLimit(), 1u);
 }
 
-// The stand-in for the calibration handling: the path without recalibration, with the ports
-// and the node names of that path.
-TEST_F(MsFixture, CalibrationChildTakesThePathWithoutRecalibration) {
-  auto& calibration = dynamic_cast<Workflow&>(ms.getChildByName("Calibration"));
-  using Description = n::Description;
-  using Out = boost::mpl::vector<qarn::io::mavo::MsInputInfo, qarn::mavo_calibration::CalibrationResult,
-                                 qarn::io::mavo::CalibrationMetaDataList>;
-  expectChildren(calibration,
-                 {
-                     {"EntryTimeRecorder", kind<FunctionNode<Description, Description>>()},
-                     {"ExitTimeRecorder", kind<FunctionNode<Out, Out>>()},
-                     {"[NumberingNode]", kind<n::Numbering>()},
-                     {"NoRecalibrationResult", kind<AlgorithmNode<qarn::mavo_calibration::MakeCalibrationResultNoRecalibration>>()},
-                     {"DummyMetadataNode", kind<AlgorithmNode<EmptyScanMetadata>>()},
-                     {"<qarn::mavo::Node#0>", kind<JoinNode<TagMatching, Description, n::CalibrationResultList, n::ScanMetadata>>()},
-                 });
-  EXPECT_TRUE(calibration.getEventList().empty());
-  EXPECT_TRUE(calibration.getParameterDefinition().getKeys().empty());
+// "Calibration" is the ion-mobility calibration handling; its own graph is tested with it.
+TEST_F(MsFixture, CalibrationChildIsTheIonMobilityCalibrationHandling) {
+  auto& calibration = dynamic_cast<CalibrationHandlingWorkflow&>(ms.getChildByName("Calibration"));
+  for (char const* name : {"DecideCalibrationPath", "ReadTimsCalibrants", "MassRecalibration", "MergeCalibrationData",
+                           "WriteCalibration", "MakeReCalibrationResult", "NoRecalibrationResult", "DummyMetadataNode"}) {
+    EXPECT_NO_THROW(calibration.getChildByName(name)) << name;
+  }
+  EXPECT_EQ(calibration.getParentNode(), &ms);
 }
 
 TEST_F(MsFixture, EventsOfTheNodesAndThePoliciesSetHere) {
@@ -128,9 +115,19 @@ TEST_F(MsFixture, EventsOfTheNodesAndThePoliciesSetHere) {
   EXPECT_EQ(deisotoping.size(), 16u);
   for (auto const& e : deisotoping) expected.insert("ClusterDeisotoping." + e);
   expected.insert("IsotopeClustersOutput.FeatureWriterError");
+  // The calibration handling's events keep the policies it gives them.
+  auto& calibration = dynamic_cast<Workflow&>(ms.getChildByName("Calibration"));
+  std::set<std::string> calibrationEvents;
+  for (auto const& e : calibration.getEventList()) calibrationEvents.insert("Calibration." + e);
+  EXPECT_FALSE(calibrationEvents.empty());
+  expected.insert(calibrationEvents.begin(), calibrationEvents.end());
   EXPECT_EQ(ms.getEventList(), expected);
 
   for (auto const& path : expected) {
+    if (calibrationEvents.count(path) != 0) {
+      EXPECT_EQ(ms.getEventPolicy(path), calibration.getEventPolicy(path.substr(std::string("Calibration.").size()))) << path;
+      continue;
+    }
     EventPolicy wanted = EventPolicy::AbortWorkflow;
     if (path == "ReadTimsData.MassAcquisitionRangeVaries" || path == "IsotopeClustersOutput.FeatureWriterError") {
       wanted = EventPolicy::Continue;
