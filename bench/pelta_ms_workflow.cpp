@@ -1,7 +1,7 @@
 // bench-deps: pelta-ms-workflow tdfsynth parameters qarn-testing OpenMP::OpenMP_CXX
 // One whole run of the 4D MS sub-workflow "Ms" (limit 1) over one acquisition: calibration
-// handling, frame reading, clustering, deisotoping, conversion and gathering (the ".features"
-// file off). The acquisition is the ".d" folder named by the environment variable
+// handling (the path without recalibration), frame reading, clustering, deisotoping, conversion
+// and gathering (the ".features" file off). The acquisition is the ".d" folder named by the environment variable
 // PELTA_MS_BENCH_D, else a generated one of 600 frames (200 MS1 frames of 300 scans).
 //
 // Two wirings: as built, and with one extra successor on the output of "Clustering" that keeps
@@ -150,6 +150,7 @@ void runMs(benchmark::State& state, bool extraSuccessor) {
       if (parameter->isRequired() && !parameter->isSet()) parameters.setParameterValue(key, parameter->getValue());
     }
     parameters.setParameterValue("Ms.IsotopeClustersOutput.enable", false);
+    parameters.setParameterValue("Ms.Calibration.DecideCalibrationPath.enableRecalibration", false);
     top.setParameters(parameters);
     top.startExecution();
     top.joinAndMaybeRethrow();
