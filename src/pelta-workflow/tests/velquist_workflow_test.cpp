@@ -6,11 +6,13 @@
 #include <qarn/test_support/log_capture.hpp>
 
 #include <mavo/nodes/chunk_producer_algorithm_node.hpp>
+#include <mavo/nodes/i_progress_report_receiver.hpp>
 
 #include <io/mavo/algorithms/tims_quelf_input_algo.hpp>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -209,6 +211,41 @@ TEST(PeltaWorkflow, ProgressWeightsFollowTheCountsAndStayDefinedWithoutAny) {
   EXPECT_EQ(qarn::test_support::linesOf(log, "TRACE", "qarn.pelta.VelquistWorkflow"),
             "Setting weights for ms = 0.25 and quelf = 0.75 for progress reporting\n");
   EXPECT_NO_THROW(pelta.setFrameNumbers(0, 0));
+}
+
+/// Keeps the fractions the workflow passes up.
+class ProgressRecorder : public qarn::mavo::IProgressReportReceiver {
+public:
+  void processProgressReport(std::string const&, qarn::mavo::Taggable const&, double fraction) override {
+    fractions.push_back(fraction);
+  }
+  std::vector<double> fractions;
+};
+
+// "Ms" reports into group "ms", "Msms" into group "quelf", each group weighted by the counts.
+TEST(PeltaWorkflow, ReportsTheProgressOfMsAndMsmsInTheirGroupsWeightedByTheCounts) {
+  struct Case {
+    std::uint64_t ms;
+    std::uint64_t msms;
+    double afterMs;  // total once "Ms" has finished the analysis
+  };
+  for (Case const& c : {Case{1, 3, 0.25}, Case{100, 0, 1.0}, Case{0, 0, 1.0}, Case{0, 4, 0.0}}) {
+    TopLevelWorkflow top("Top");
+    auto& pelta = addNewChild<StandInVelquist>(top, "PeltaWorkflow");
+    ProgressRecorder up;
+    pelta.setProgressReceiver(&up);
+    auto clock = std::chrono::steady_clock::now();
+    pelta.setClock([&clock] { return clock; });
+    pelta.setFrameNumbers(c.ms, c.msms);
+    ItemOf<boost::mpl::vector<MsInputInfo>> item(std::make_tuple(std::make_shared<MsInputInfo>()));
+    item.setTag(pelta.getTagString(), std::size_t{0});
+    pelta.processProgressReport("Ms", item, 1.0);
+    clock += std::chrono::seconds(1);
+    pelta.processProgressReport("Msms", item, 1.0);
+    ASSERT_EQ(up.fractions.size(), 2u) << c.ms << ", " << c.msms;
+    EXPECT_DOUBLE_EQ(up.fractions[0], c.afterMs) << c.ms << ", " << c.msms;
+    EXPECT_DOUBLE_EQ(up.fractions[1], 1.0) << c.ms << ", " << c.msms;
+  }
 }
 
 /// "PeltaWorkflow" with the stand-in "Ms" between a source of analyses and a compound collector.
