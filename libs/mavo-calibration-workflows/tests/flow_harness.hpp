@@ -10,6 +10,7 @@
 #include <mavo/nodes/top_level_workflow.hpp>
 #include <parameters/parameter.hpp>
 #include <parameters/parameter_set.hpp>
+#include <qarn/test_support/flow_test_nodes.hpp>
 
 #include <oneapi/tbb/flow_graph.h>
 
@@ -21,54 +22,10 @@
 namespace qarn::mavo_calibration::test {
 
 using namespace qarn::mavo;
+using qarn::test_support::Collector;
+using qarn::test_support::ItemSource;
 
-/// Sends the items it was given, one after another, at every run.
-template <class L>
-class ItemSource : public Node, public Outputs<L> {
-public:
-  using item_type = ItemOf<L>;
-  ItemSource(ITopLevelWorkflow& topLevel, std::string const& name, std::vector<item_type> items)
-      : Node(topLevel, name), items_(std::move(items)), stage_(topLevel.get_tbb_flow_graph(), [this](tbb::flow_control& control) {
-          if (next_ >= items_.size()) {
-            control.stop();
-            return item_type();
-          }
-          return items_[next_++];
-        }) {
-    this->template outputPort<0>().sender = &stage_;
-    registerPreparationCallback([this] { next_ = 0; });
-  }
-  void startSending() override { stage_.activate(); }
 
-private:
-  std::vector<item_type> items_;
-  std::size_t next_ = 0;
-  tbb::flow::input_node<item_type> stage_;
-};
-
-/// Keeps every item that arrives.
-template <class L>
-class Collector : public Node, public Inputs<L> {
-public:
-  using item_type = ItemOf<L>;
-  Collector(ITopLevelWorkflow& topLevel, std::string const& name)
-      : Node(topLevel, name), stage_(topLevel.get_tbb_flow_graph(), tbb::flow::unlimited, [this](item_type const& item) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          items_.push_back(item);
-          return tbb::flow::continue_msg();
-        }) {
-    this->template inputPort<0>().receiver = &stage_;
-  }
-  std::vector<item_type> items() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return items_;
-  }
-
-private:
-  mutable std::mutex mutex_;
-  std::vector<item_type> items_;
-  tbb::flow::function_node<item_type, tbb::flow::continue_msg> stage_;
-};
 
 /// Sets every required key of the set (and of its child sets) that has no value to its default,
 /// as a configuration would.

@@ -12,6 +12,8 @@
 
 #include <parameters/parameter_set.hpp>
 
+#include <qarn/test_support/flow_test_nodes.hpp>
+
 #include <qarn/logging/logger.hpp>
 #include <qarn/logging/sink.hpp>
 
@@ -28,6 +30,8 @@
 namespace flow_test {
 
 using namespace qarn::mavo;
+using qarn::test_support::Collector;
+using qarn::test_support::ItemSource;
 
 /// Keeps every line written to it.
 class LogLines : public qarn::logging::impl::ISink {
@@ -69,58 +73,7 @@ struct Harness {
   TopLevelWorkflow top{"Top"};
 };
 
-/// Sends the items it was given, one after another, at every run.
-template <class L>
-class ItemSource : public Node, public Outputs<L> {
-public:
-  using item_type = ItemOf<L>;
-  ItemSource(ITopLevelWorkflow& topLevel, std::string const& name, std::vector<item_type> items)
-      : Node(topLevel, name), items_(std::move(items)), stage_(topLevel.get_tbb_flow_graph(), [this](tbb::flow_control& control) {
-          if (next_ >= items_.size()) {
-            control.stop();
-            return item_type();
-          }
-          return items_[next_++];
-        }) {
-    this->template outputPort<0>().sender = &stage_;
-    registerPreparationCallback([this] { next_ = 0; });
-  }
-  void startSending() override { stage_.activate(); }
 
-private:
-  std::vector<item_type> items_;
-  std::size_t next_ = 0;
-  tbb::flow::input_node<item_type> stage_;
-};
-
-/// Keeps every item that arrives, from any number of threads.
-template <class L>
-class Collector : public Node, public Inputs<L> {
-public:
-  using item_type = ItemOf<L>;
-  /// Concurrency 1 keeps the arrival order.
-  Collector(ITopLevelWorkflow& topLevel, std::string const& name, std::size_t concurrency = tbb::flow::unlimited)
-      : Node(topLevel, name), stage_(topLevel.get_tbb_flow_graph(), concurrency, [this](item_type const& item) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          items_.push_back(item);
-          return tbb::flow::continue_msg();
-        }) {
-    this->template inputPort<0>().receiver = &stage_;
-  }
-  std::vector<item_type> items() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return items_;
-  }
-  void clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    items_.clear();
-  }
-
-private:
-  mutable std::mutex mutex_;
-  std::vector<item_type> items_;
-  tbb::flow::function_node<item_type, tbb::flow::continue_msg> stage_;
-};
 
 /// A new item over L with the given payload objects and tags.
 template <class L, class... T>

@@ -15,6 +15,7 @@
 #include <mavo/nodes/sink_node.hpp>
 #include <mavo/nodes/top_level_workflow.hpp>
 #include <parameters/parameter_set.hpp>
+#include <qarn/test_support/flow_test_nodes.hpp>
 #include <qarn/test_support/temp_dir.hpp>
 
 #include <boost/filesystem.hpp>
@@ -36,28 +37,7 @@ using Msms = qarn::zvx::MsmsSqliteOutput<FeatureFinder4d>;
 using SinkInput = Mgf::input_typelist;
 namespace fs = boost::filesystem;
 
-/// Sends the prepared items once per run.
-class ItemSource : public Node, public Outputs<SinkInput> {
-public:
-  using item_type = ItemOf<SinkInput>;
-  ItemSource(ITopLevelWorkflow& topLevel, std::string const& name, std::vector<item_type> items)
-      : Node(topLevel, name), items_(std::move(items)), stage_(topLevel.get_tbb_flow_graph(), [this](tbb::flow_control& control) {
-          if (next_ == items_.size()) {
-            control.stop();
-            return item_type();
-          }
-          return items_[next_++];
-        }) {
-    this->template outputPort<0>().sender = &stage_;
-    registerPreparationCallback([this] { next_ = 0; });
-  }
-  void startSending() override { stage_.activate(); }
-
-private:
-  std::vector<item_type> items_;
-  std::size_t next_ = 0;
-  tbb::flow::input_node<item_type> stage_;
-};
+using ItemSource = qarn::test_support::ItemSource<SinkInput>;
 
 struct SinkRun {
   TempDir dir{"zorvex-sinks"};
