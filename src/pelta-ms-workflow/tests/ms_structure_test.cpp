@@ -273,3 +273,27 @@ TEST_F(MsFixture, RenamedChildOfAnotherKindIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The calibration child weighs its calibrant reading 0.9 and recalibration and writing 0.05 each;
+// no other node of it reports.
+TEST(MsProgress, CalibrationChildWeighsReadingRecalibrationAndWriting) {
+  TopLevelWorkflow top("Top");
+  auto& parent = addNewChild<ProgressParent>(top, "Ms");
+  auto& calibration = addNewChild<CalibrationHandlingWorkflow>(parent, "Calibration");
+  auto now = std::chrono::steady_clock::now();
+  calibration.setClock([&now] { return now += std::chrono::seconds(1); });
+  Taggable item;
+  item.setTag(calibration.getTagString(), std::size_t{0});
+  for (char const* node : {"ReadTimsCalibrants", "MergeCalibrationData", "NoRecalibrationResult", "MassRecalibration",
+                           "WriteCalibration"}) {
+    calibration.processProgressReport(node, item, 1.0);
+  }
+  ASSERT_EQ(parent.reports.size(), 3u);
+  EXPECT_NEAR(parent.reports[0].second, 0.9, 1e-9);
+  EXPECT_NEAR(parent.reports[1].second, 0.95, 1e-9);
+  EXPECT_NEAR(parent.reports[2].second, 1.0, 1e-9);
+}
+
+}  // namespace
