@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qarn::mavo {
 
@@ -60,6 +61,15 @@ public:
   std::uint64_t getNumDroppedEvents() const;
   /// Overall progress of a derived workflow; -1.0 here (no figure available).
   virtual double getProgress();
+
+  /// Called by the program once a run has joined, also after a run that failed or was aborted:
+  /// a derived workflow whose outputs are written under temporary names commits them when
+  /// `completed` is true and discards them otherwise. A failure to commit is thrown. Nothing here.
+  virtual void concludeRun(bool completed);
+  /// Outputs of the latest run that were enabled but not written although the run went on (their
+  /// events had the policy Continue), one text per output naming the event; such a run is a
+  /// failure. Empty here.
+  virtual std::vector<std::string> getFailedOutputs() const;
 
   qarn::logging::Logger& getLogger() override;
   tbb::flow::graph& get_tbb_flow_graph() override;

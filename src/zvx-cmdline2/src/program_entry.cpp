@@ -34,6 +34,19 @@ void printEvents(qarn::mavo::TopLevelWorkflow& workflow) {
   while (auto event = workflow.tryPopEventQueue()) std::cout << "   Event during processing: " << *event << std::endl;
 }
 
+/// Tells the workflow that its run did not complete, so that it discards the outputs it wrote
+/// under temporary names. Used on the failure paths, where the original failure is what is
+/// reported: a failure to discard is only logged.
+void discardOutputs(qarn::mavo::TopLevelWorkflow& workflow, qarn::logging::Logger& logger) {
+  try {
+    workflow.concludeRun(false);
+  } catch (std::exception const& e) {
+    LoggerStream(logger, Level::ERROR) << "*** the outputs of the failed run could not be discarded: " << e.what();
+  } catch (...) {
+    LoggerStream(logger, Level::ERROR) << "*** the outputs of the failed run could not be discarded ***";
+  }
+}
+
 }  // namespace
 
 bool is4d(int& argc, char**& argv) {
@@ -62,7 +75,12 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
 
     std::cout << "Running workflow..." << std::flush;
     workflow->startExecution();
-    workflow->joinAndMaybeRethrow();
+    try {
+      workflow->joinAndMaybeRethrow();
+    } catch (...) {
+      discardOutputs(*workflow, logger);
+      throw;
+    }
     std::cout << "  Done." << std::endl;
     printEvents(*workflow);
     std::cout << std::endl;
@@ -70,9 +88,21 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     std::cout.flush();
 
     // A run cancelled by an event whose policy aborts the workflow ends without an exception,
-    // but it did not complete: that is a failure.
+    // but it did not complete: that is a failure, and its outputs are discarded.
     if (workflow->wasAborted()) {
+      discardOutputs(*workflow, logger);
       LoggerStream(logger, Level::ERROR) << "*** workflow aborted by an event; the run did not complete ***";
+      return 1;
+    }
+    // Only now do the outputs written under temporary names take their final names.
+    workflow->concludeRun(true);
+    // An enabled output that could not be written fails the run, although the other outputs
+    // were kept.
+    auto const failedOutputs = workflow->getFailedOutputs();
+    if (!failedOutputs.empty()) {
+      for (auto const& failure : failedOutputs) {
+        LoggerStream(logger, Level::ERROR) << "*** output not written: " << failure << " ***";
+      }
       return 1;
     }
     return 0;

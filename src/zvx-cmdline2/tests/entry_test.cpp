@@ -123,6 +123,40 @@ TEST(ProgramEntry, EventsArePrintedAfterTheRunAndAnAbortingEventFailsIt) {
   }
 }
 
+TEST(ProgramEntry, OutputsAreCommittedOnlyAfterACompleteRunAndAFailedOutputFailsTheRun) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string mode;
+    int status;
+    std::string conclusion;
+    std::vector<std::string> errors;
+  };
+  std::vector<Case> const cases = {
+      {"complete run", withDirectory({}), "", 0, "committed\n", {}},
+      {"continued event, no output failed", withDirectory({"--Sink.raiseOn", "1", "--Sink.raise", "(Noted)"}), "", 0,
+       "committed\n", {}},
+      // The other outputs are kept, but the run reports the output that was not written.
+      {"continued event of a failed output", withDirectory({"--Sink.raiseOn", "1", "--Sink.raise", "(Noted)"}),
+       "failedOutput", 1, "committed\n", {"*** output not written: Sink.Noted (item 1, maxCharge 4) ***"}},
+      {"aborted run", withDirectory({"--Sink.raiseOn", "1", "--Sink.raise", "(Fatal)"}), "", 1, "discarded\n",
+       {"*** workflow aborted by an event; the run did not complete ***"}},
+      {"run ended by an exception", withDirectory({"--Sink.raiseOn", "0", "--Sink.raise", "(exception)"}), "", 1,
+       "discarded\n", {}},
+      // No run: nothing to conclude.
+      {"parameters rejected", withDirectory({"--Source.count", "5000"}), "", 1, "", {}},
+  };
+  for (auto const& c : cases) {
+    TempDir dir;
+    auto r = runEntry(dir, c.args, {{"ZVX_TEST_MODE", c.mode}});
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(readFile(dir.file("conclusion.txt")), c.conclusion) << c.name;
+    if (!c.errors.empty()) {
+      EXPECT_EQ(r.entryRecords("ERROR"), c.errors) << c.name;
+    }
+  }
+}
+
 TEST(ProgramEntry, EventTimeStampsAreLocalTimeInTheCFormat) {
   TempDir dir;
   auto r = runEntry(dir, withDirectory({"--Sink.raiseOn", "0", "--Sink.raise", "(Noted)"}));

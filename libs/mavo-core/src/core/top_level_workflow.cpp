@@ -214,6 +214,10 @@ std::uint64_t TopLevelWorkflow::getNumDroppedEvents() const { return internals_-
 
 double TopLevelWorkflow::getProgress() { return -1.0; }
 
+void TopLevelWorkflow::concludeRun(bool) {}
+
+std::vector<std::string> TopLevelWorkflow::getFailedOutputs() const { return {}; }
+
 qarn::logging::Logger& TopLevelWorkflow::getLogger() { return internals_->logger; }
 
 tbb::flow::graph& TopLevelWorkflow::get_tbb_flow_graph() { return internals_->graph; }

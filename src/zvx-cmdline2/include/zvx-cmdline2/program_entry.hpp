@@ -20,9 +20,12 @@ bool is4d(int& argc, char**& argv);
 
 /// The whole program: limits OpenMP to one thread, picks the finder, builds the workflow with
 /// `makeWorkflow`, fills its parameters from the command line and the configuration file, runs
-/// it, prints its events and timing statistics and returns the exit status: 0 after a complete
-/// run (and after "--write", "--version" and "--help"), 1 after any failure, including a run that
-/// an event aborted. Failures are logged at ERROR on "qarn.zvx.cmdline".
+/// it, prints its events and timing statistics, tells the workflow whether the run completed
+/// (`concludeRun`: outputs are committed after a complete run and discarded after a failed or
+/// aborted one) and returns the exit status: 0 after a complete run whose enabled outputs were
+/// all written (and after "--write", "--version" and "--help"), 1 after any failure, including a
+/// run that an event aborted and a run with an output that could not be written
+/// (`getFailedOutputs`). Failures are logged at ERROR on "qarn.zvx.cmdline".
 int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflow);
 
 }  // namespace qarn::zvx

@@ -10,6 +10,8 @@
 
 #include <boost/any.hpp>
 
+#include <fstream>
+
 namespace zvx_test {
 
 using qarn::mavo::EventPolicy;
@@ -42,5 +44,18 @@ void TestWorkflow::determineDependentParameters(ParameterSet& parameters) {
   auto const directory = boost::any_cast<std::string>(parameters.getParameterValueAny("analysisDirectory"));
   parameters.setAndHideParameter("derivedName", directory + ".derived");
 }
+
+void TestWorkflow::handleProcessingEvent(qarn::mavo::CoreEvent event, std::string const& sender) {
+  if (extra_ == "failedOutput" && sender == "Sink" && event.getPathName() == "Noted") {
+    failedOutputs_.push_back("Sink.Noted (" + event.getInfo() + ")");
+  }
+  TopLevelWorkflow::handleProcessingEvent(std::move(event), sender);
+}
+
+void TestWorkflow::concludeRun(bool completed) {
+  std::ofstream("conclusion.txt", std::ios::app) << (completed ? "committed" : "discarded") << "\n";
+}
+
+std::vector<std::string> TestWorkflow::getFailedOutputs() const { return failedOutputs_; }
 
 }  // namespace zvx_test

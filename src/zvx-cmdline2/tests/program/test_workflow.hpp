@@ -3,6 +3,7 @@
 #include <mavo/nodes/top_level_workflow.hpp>
 
 #include <string>
+#include <vector>
 
 namespace zvx_test {
 
@@ -10,7 +11,9 @@ namespace zvx_test {
 /// "analysisDirectory", "chargeLimit" (mapped to the sink's "maxCharge") and the hidden
 /// "derivedName", filled from the directory when the parameters are set. `extra` adds one more
 /// parameter: "long" a parameter of a type the command line does not support, "ff" a
-/// parameter named like a general option.
+/// parameter named like a general option. The run's conclusion is appended to "conclusion.txt"
+/// in the working directory ("committed" or "discarded"); with `extra` "failedOutput" every
+/// "Noted" event marks an output as not written.
 class TestWorkflow : public qarn::mavo::TopLevelWorkflow {
 public:
   TestWorkflow(std::string const& name, std::string extra);
@@ -18,9 +21,13 @@ public:
 
   void addOwnParameterDefinition(qarn::mavo::ParameterSet& definition) const override;
   void determineDependentParameters(qarn::mavo::ParameterSet& parameters) override;
+  void handleProcessingEvent(qarn::mavo::CoreEvent event, std::string const& sender) override;
+  void concludeRun(bool completed) override;
+  std::vector<std::string> getFailedOutputs() const override;
 
 private:
   std::string extra_;
+  std::vector<std::string> failedOutputs_;
 };
 
 }  // namespace zvx_test

@@ -1,0 +1,184 @@
+#include <zorvex/workflow/dependent_parameters.hpp>
+
+#include <zorvex/workflow/calibration_segment.hpp>
+#include <zorvex/workflow/tlw_algorithm_callback.hpp>
+#include <zorvex/workflow/top_level_parameters.hpp>
+
+#include <data-format-utilities/data_format.hpp>
+#include <ioutils/input_info_source.hpp>
+#include <mavo/datatypes/dummy_meta_data.hpp>
+#include <mavo/nodes/processing_event.hpp>
+#include <parameters/key_value_contract_builder.hpp>
+#include <parameters/parameter_set.hpp>
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger_stream.hpp>
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace qarn::zvx {
+
+using qarn::io::DataFormat;
+using qarn::io::mavo::MsInputInfo;
+using qarn::logging::Level;
+using qarn::logging::LoggerStream;
+using qarn::mavo::ParameterSet;
+using qarn::mavo::ProcessingEvent;
+
+namespace {
+
+qarn::logging::Logger derivationLogger() {
+  return qarn::logging::Logger::getLogger("qarn.zvx.TopLevelZvxWorkflow.determineDependentParameters");
+}
+
+[[noreturn]] void formatNotSupported(std::string const& text) { QARN_THROW(ProcessingEvent("FileFormatNotSupported", text)); }
+
+/// The analysis file of the directory and its format text, or the events of a directory that
+/// cannot be read by the chosen finder.
+std::pair<std::string, std::string> findAnalysisFile(std::string const& directory, TargetMsData target) {
+  std::optional<qarn::io::FormatAndPath> found;
+  try {
+    found = qarn::io::detectDataFormat(directory);
+  } catch (std::runtime_error const& e) {
+    QARN_THROW(ProcessingEvent("FileDoesntExist", "Input directory " + directory +
+                                                      " does not exist, cannot be accessed or is not a directory. Reason: " +
+                                                      e.what()));
+  }
+  std::string const noFile = "Supported file formats are: [analysis.qdx, analysis.tdf], not found in: " + directory;
+  if (!found) formatNotSupported(noFile);
+  if (found->format == DataFormat::qdx) {
+    if (target != Ms3d) {
+      formatNotSupported("TopLevelWorkflow was initialized as 4d (\"pelta\") workflow. Only tdf format can be input. (Using '" +
+                         directory + "')");
+    }
+    return {found->path.string(), "qdx"};
+  }
+  if (found->format == DataFormat::tdf) {
+    if (target != Ms4d) {
+      formatNotSupported("TopLevelWorkflow was initialized as 3d workflow. Only qdx format can be input. (Using '" + directory +
+                         "')");
+    }
+    return {found->path.string(), "tdf"};
+  }
+  formatNotSupported(noFile);
+}
+
+}  // namespace
+
+MsInputInfo DependentParameters::describeAcquisition(std::string const& analysisFile, std::string const& formatText) {
+  qarn::io::mavo::InputInfoSource source;
+  ParameterSet sourceParameters("");
+  qarn::io::mavo::InputInfoSource::getParameterDefinition(sourceParameters);
+  sourceParameters.setParameterValue("filename", analysisFile);
+  sourceParameters.setParameterValue("dataFormat", formatText);
+  source.setParameters(sourceParameters);
+  TlwAlgorithmCallback callback;
+  source.setAlgorithmCallbackInfo(&callback);
+  MsInputInfo info;
+  qarn::mavo::DummyMetaData meta;
+  source.produce(info, meta);
+  return info;
+}
+
+void DependentParameters::derive(ParameterSet& tree, TargetMsData target, IWorkflowHooks& hooks) {
+  // Without a directory there is nothing to look at; the check of required parameters that
+  // follows names the missing key.
+  if (!tree.isParameterSet("analysisDirectory")) return;
+  auto const directory = tree.getParameterValue<std::string>("analysisDirectory");
+  auto const [analysisFile, formatText] = findAnalysisFile(directory, target);
+  MsInputInfo const info = describeAcquisition(analysisFile, formatText);
+  apply(tree, target, info, analysisFile, formatText, hooks);
+}
+
+void DependentParameters::apply(ParameterSet& tree, TargetMsData target, MsInputInfo const& info,
+                                std::string const& analysisFile, std::string const& formatText, IWorkflowHooks& hooks) {
+  auto logger = derivationLogger();
+  std::string const child = TopLevelParameters::childName(target);
+
+  tree.setParameterValue("InputInfoSource.filename", analysisFile);
+  tree.setParameterValue("InputInfoSource.dataFormat", formatText);
+
+  if (target == Ms3d) {
+    tree.setParameterValue("ZvxWorkflow.MsmsSource.filename", analysisFile);
+    LoggerStream(logger, Level::DEBUG) << "There are " << info.numberMsmsSpectra << " MSMS spectra/frames in the whole analysis.";
+    int const msmsCount = static_cast<int>(info.numberMsmsSpectra);
+    tree.setParameterValue("ZvxWorkflow.numberMsmsSpectra", msmsCount);
+    if (info.numberMsmsSpectra != 0) {
+      tree.setParameterValue("ZvxWorkflow.RepeatClusters.N", msmsCount);
+      tree.setParameterValue("ZvxWorkflow.RepeatInputData.N", msmsCount);
+    } else {
+      LoggerStream(logger, Level::WARN) << "Analysis does not contain MS^2 line spectra or frames.";
+      tree.setParameterValue("ZvxWorkflow.RepeatClusters.N", 1);
+      tree.setParameterValue("ZvxWorkflow.RepeatInputData.N", 1);
+    }
+    tree.setParameterValue("ZvxWorkflow.MSMSDeisotoping.instrumentType", info.instrumentType);
+    tree.setParameterValue("ZvxWorkflow.Ms.ClusterDeisotoping.polarity", info.polarity);
+  } else {
+    tree.setParameterValue("PeltaWorkflow.Msms.MSMSDeisotoping.instrumentType", info.instrumentType);
+    tree.setParameterValue("PeltaWorkflow.Ms.ClusterDeisotoping.polarity", info.polarity);
+    if (info.alreadyDenoised) {
+      tree.setParameterValue("PeltaWorkflow.Ms.ReadTimsData.enableDenoising", false);
+      LoggerStream(logger, Level::INFO) << "Disabled denoising because data has already been denoised.";
+    }
+    // The MS/MS rows go into the ".features" file that the feature writer writes first.
+    if (!tree.getParameterValue<bool>("PeltaWorkflow.Ms.IsotopeClustersOutput.enable") &&
+        tree.getParameterValue<bool>("MsmsSqliteOutput.enable")) {
+      tree.setParameterValue("PeltaWorkflow.Ms.IsotopeClustersOutput.enable", true);
+      tree.setParameterValue("PeltaWorkflow.Ms.featureWriterWriteRawPeaks", false);
+    }
+  }
+
+  // Calibration segment: only when recalibrating and no window was given.
+  auto const recalibMode = tree.getParameterValue<std::string>("recalibMode");
+  bool const useCalibrationSegment = tree.getParameterValue<bool>("useCalibrationSegment");
+  std::string const windowStart = child + ".Ms.Calibration.MassRecalibration.Calibration.retentionTimeInSecondsStart";
+  std::string const windowEnd = child + ".Ms.Calibration.MassRecalibration.Calibration.retentionTimeInSecondsEnd";
+  bool const windowGiven = tree.isParameterSet(windowStart) || tree.isParameterSet(windowEnd);
+  if (useCalibrationSegment && recalibMode == TopLevelParameters::defaultRecalibMode && !windowGiven) {
+    LoggerStream(logger, Level::INFO) << "Trying to find a calibration segment... (useCalibrationSegment=true)";
+    if (auto const segment = detectFirstCalibrationSegment(info)) {
+      LoggerStream(logger, Level::INFO) << "Found calibration segment #" << segment->id << ", setting re-calibration rt range to ["
+                                        << segment->rtBegin << "," << segment->rtEnd << "] s";
+      tree.setParameterValue(windowStart, segment->rtBegin);
+      tree.setParameterValue(windowEnd, segment->rtEnd);
+    } else {
+      LoggerStream(logger, Level::INFO) << "No calibration segment found.";
+    }
+  } else {
+    LoggerStream(logger, Level::DEBUG) << "useCalibrationSegment is false.";
+  }
+
+  // Recalibration mode.
+  if (recalibMode != TopLevelParameters::defaultRecalibMode) {
+    hooks.noRecalibration();
+    tree.setParameterValue(child + ".enableLockMass", false);
+    tree.setParameterValue(child + ".lockMass", 0.0);
+  }
+  if (target != Ms3d) hooks.setFrameNumbers(info.numberMsSpectra, info.numberPrecursors);
+
+  LoggerStream(logger, Level::DEBUG) << "Instrument type: '" << info.instrumentType << "'.";
+  LoggerStream(logger, Level::DEBUG) << "Polarity: " << info.polarity;
+
+  // No feature finding: an empty MS1 read range.
+  if (tree.getParameterValue<bool>("noFeatureFinding")) {
+    if (target == Ms3d) {
+      tree.setParameterValue("ZvxWorkflow.Ms.MakeSubsetRanges.rtLower", 0.0);
+      tree.setParameterValue("ZvxWorkflow.Ms.MakeSubsetRanges.rtUpper", 0.0);
+    } else {
+      tree.setParameterValue("PeltaWorkflow.Ms.ReadTimsData.rtMinInSeconds", 0.0);
+      tree.setParameterValue("PeltaWorkflow.Ms.ReadTimsData.rtMaxInSeconds", 0.0);
+    }
+  }
+
+  // The parameter record the feature writer stores with its results, taken last so that it
+  // shows the values of this run: calibration window, lock mass and read range included.
+  auto const msTree = tree.findParameterSet(child + ".Ms");
+  if (!msTree) QARN_THROW(std::runtime_error("The parameter tree has no '" + child + ".Ms' part."));
+  qarn::mavo::KeyValueContractBuilder builder(false, false);
+  msTree->toFlatString(builder);
+  tree.setAndHideParameter(child + ".Ms.IsotopeClustersOutput.allParameters", builder.getKeyValueMap());
+}
+
+}  // namespace qarn::zvx
