@@ -296,6 +296,16 @@ TEST(ProgramEntry, OpenMpIsLimitedToOneThreadBeforeTheWorkflowIsBuilt) {
   EXPECT_THAT(r.out, StartsWith("omp threads: 1\nSetting parameters...\n"));
 }
 
+TEST(ProgramEntry, ShippedProgramRefusesTheThreeDimensionalFinder) {
+  TempDir dir;
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "3d", "--analysisDirectory", dir.path().string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, Not(HasSubstr("Running workflow")));
+  auto const errors = r.entryRecords("ERROR");
+  ASSERT_GE(errors.size(), 2u);
+  EXPECT_THAT(errors[1], HasSubstr("The 3D feature finder (--ff 3d) is not part of this build"));
+}
+
 TEST(ProgramEntry, ShippedProgramFailsClearlyWithoutTheFeatureFinderWorkflow) {
   TempDir dir;
   auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--analysisDirectory", "/d"});
