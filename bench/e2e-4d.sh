@@ -40,11 +40,15 @@ rm -f "$acquisition"/*.features "$acquisition"/*.mgf
 ms1_peaks=$(sqlite3 -readonly "$acquisition/analysis.tdf" "SELECT SUM(NumPeaks) FROM Frames WHERE MsMsType = 0")
 ms1_frames=$(sqlite3 -readonly "$acquisition/analysis.tdf" "SELECT COUNT(*) FROM Frames WHERE MsMsType = 0")
 
+# The bundled example configuration (required keys, MS/MS rows on) with this acquisition.
+config="$bench_dir/e2e.config"
+sed "s#^analysisDirectory=.*#analysisDirectory=$acquisition#" scripts/example-4d.config >"$config"
+
 time_file=$(mktemp)
 log_file="$bench_dir/e2e-run.log"
 status=0
-/usr/bin/time -v -o "$time_file" "$build/src/zvx-cmdline2/zvx-cmdline2" --ff 4d --analysisDirectory "$acquisition" \
-  --MsmsSqliteOutput.enable 1 >"$log_file" 2>&1 || status=$?
+/usr/bin/time -v -o "$time_file" "$build/src/zvx-cmdline2/zvx-cmdline2" --ff 4d --readconfig "$config" >"$log_file" 2>&1 ||
+  status=$?
 if [ "$status" -ne 0 ]; then
   echo "zvx-cmdline2 failed with status $status; its output is in $log_file" >&2
   tail -n 20 "$log_file" >&2

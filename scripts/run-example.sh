@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the program and the acquisition generator, writes the small
-# example acquisition under build/ with a fixed seed and runs the 4D feature finder on it.
+# example acquisition under build/ with a fixed seed and runs the 4D feature finder on it with the
+# bundled configuration file scripts/example-4d.config (the required keys). Then scores the
+# written features and MGF records against the generator's planted truth.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset default
-cmake --build --preset default -j "$(nproc)" --target tdf-synth zvx-cmdline2
+cmake --build --preset default -j "$(nproc)" --target tdf-synth zvx-cmdline2 zvx-feature-score
 
 example=build/example/example.d
-build/default/tools/tdf-synth/tdf-synth --seed 15 --calibration-segment --mz-shift-ppm 5 --mobility-shift-percent 1 --calibration-db --overwrite "$example"
+build/default/tools/tdf-synth/tdf-synth --seed 15 --frames 60 --features 40 --calibration-segment --mz-shift-ppm 5 \
+  --mobility-shift-percent 1 --calibration-db --overwrite "$example"
 
-command=(build/default/src/zvx-cmdline2/zvx-cmdline2 --ff 4d "$example" "$@")
-set +e
-output="$("${command[@]}" 2>&1)"
-status=$?
-set -e
-if [ "$status" -ne 0 ] && grep -q "feature-finder workflow is not available in this build" <<<"$output"; then
-  echo "The 4D feature finder is not part of this build yet; once it is, this script runs:"
-  echo "  ${command[*]}"
-  exit 0
-fi
-printf '%s\n' "$output"
-exit "$status"
+# The configuration file names the example directory; values given after it on this script's
+# command line are passed on (the file's values win over the command line's).
+build/default/src/zvx-cmdline2/zvx-cmdline2 --ff 4d --readconfig scripts/example-4d.config "$@"
+
+echo
+echo "Written into $example:"
+ls -l "$example"/*.features "$example"/*.mgf
+echo
+# Information only: the example's acquisition is read with its shifted stored calibration (no
+# recalibration path in this build), so matches are counted within 10 ppm.
+build/default/tools/feature-score/zvx-feature-score --features "$example/example.d.features" \
+  --truth build/example/example.truth.sqlite --mgf "$example/example.mgf" --ppm 10 --min-recall 0 --min-precision 0 \
+  --min-mgf-match 0

@@ -1,22 +1,15 @@
 #include <zvx-cmdline2/program_entry.hpp>
 
-#include <mavo/nodes/top_level_workflow.hpp>
-#include <qarn/diag/throw.hpp>
+#include <zorvex/workflow/top_level_zvx_workflow.hpp>
 
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
-// The feature-finder workflow is not part of this build yet: every run fails with a clear
-// message instead of pretending to process the acquisition.
+// The command-line program runs the feature finder outside result-service mode. The 3D finder is
+// not part of this build: its workflow refuses construction with a message saying so.
 std::unique_ptr<qarn::mavo::TopLevelWorkflow> makeFeatureFinderWorkflow(bool is4d) {
-  if (!is4d) {
-    QARN_THROW(std::runtime_error("The 3D feature finder (--ff 3d) is not part of this build of zvx-cmdline2; "
-                                  "use --ff 4d for trapped-ion-mobility acquisitions."));
-  }
-  QARN_THROW(std::runtime_error(
-      "The 4d feature-finder workflow is not available in this build of zvx-cmdline2; no acquisition can be processed."));
+  return std::make_unique<qarn::zvx::TopLevelZvxWorkflow>(false, is4d ? qarn::zvx::Ms4d : qarn::zvx::Ms3d);
 }
 
 }  // namespace

@@ -240,6 +240,22 @@ TEST(DependentParameters, CalibrationWindowOnlyWhenRecalibratingWithoutAGivenWin
   EXPECT_FALSE(tree.isParameterSet(window + "Start"));
 }
 
+TEST(DependentParameters, WithoutRecalibrationPathNoWindowIsSetAndProgressSkipsCalibration) {
+  ParameterSet tree = makeStandInTree(Ms4d, false, {}, false);
+  TopLevelParameters::declare(tree, Ms4d, false);
+  // Only the input source follows the mode then.
+  tree.setParameterValue("recalibMode", std::string("last"));
+  EXPECT_EQ(tree.getParameterValue<std::string>("InputInfoSource.calibrationState"), "last");
+  tree.setParameterValue("recalibMode", std::string("doRecalibration"));
+  tree.setParameterValue("useCalibrationSegment", true);
+  RecordingHooks hooks;
+  std::string const log = capturedLog([&] { applyTo(tree, Ms4d, describedAcquisition(), hooks); });
+  EXPECT_THAT(linesOf(log, "INFO ", derivationLogger), HasSubstr("The calibration handling has no recalibration path"));
+  EXPECT_EQ(hooks.noRecalibrationCalls, 1);
+  // Lock-mass settings belong to the mode, which still asks for a recalibration.
+  EXPECT_TRUE(tree.getParameterValue<bool>("PeltaWorkflow.enableLockMass"));
+}
+
 TEST(DependentParameters, RecalibrationModesOtherThanRecalibrateDropTheLockMass) {
   for (TargetMsData target : {Ms3d, Ms4d}) {
     for (std::string const mode : {"doRecalibration", "off", "first", "last", "uuid"}) {

@@ -306,14 +306,28 @@ TEST(ProgramEntry, ShippedProgramRefusesTheThreeDimensionalFinder) {
   EXPECT_THAT(errors[1], HasSubstr("The 3D feature finder (--ff 3d) is not part of this build"));
 }
 
-TEST(ProgramEntry, ShippedProgramFailsClearlyWithoutTheFeatureFinderWorkflow) {
+TEST(ProgramEntry, ShippedProgramWritesOnlyVisibleKeysIntoTheConfigurationFile) {
   TempDir dir;
-  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--analysisDirectory", "/d"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.out, Not(HasSubstr("Running workflow")));
-  auto const errors = r.entryRecords("ERROR");
-  ASSERT_EQ(errors.size(), 3u);
-  EXPECT_THAT(errors[1], HasSubstr("feature-finder workflow is not available in this build"));
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--write"});
+  EXPECT_EQ(r.status, 0);
+  std::string const config = readFile(dir.file("zvx.config"));
+  auto has = [&config](std::string const& key) {
+    return config.rfind(key + "=", 0) == 0 || config.find("\n" + key + "=") != std::string::npos;
+  };
+  for (std::string const key : {"analysisDirectory", "recalibMode", "recalibModeParameter", "useCalibrationSegment",
+                                "enableDenoising", "fillStrategy", "fillNonDeconvolutedValue", "noFeatureFinding",
+                                "MsmsSqliteOutput.enable", "MsmsPelorinOutput.chunkSize"}) {
+    EXPECT_TRUE(has(key)) << key;
+  }
+  // Mapped, derived and set-and-hidden keys are not offered.
+  for (std::string const key :
+       {"taskId", "InputInfoSource.filename", "InputInfoSource.dataFormat", "InputInfoSource.calibrationState",
+        "InputInfoSource.calibrationStateParameter", "MGFOutput.fillStrategy", "MGFOutput.fillNonDeconvolutedValue",
+        "MsmsSqliteOutput.fillStrategy", "MsmsPelorinOutput.enable", "MsmsPelorinOutput.taskId",
+        "PeltaWorkflow.Ms.ClusterDeisotoping.polarity", "PeltaWorkflow.Ms.IsotopeClustersOutput.allParameters",
+        "PeltaWorkflow.Ms.ReadTimsData.enableDenoising"}) {
+    EXPECT_FALSE(has(key)) << key;
+  }
 }
 
 }  // namespace

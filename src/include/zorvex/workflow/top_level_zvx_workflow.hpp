@@ -1,0 +1,88 @@
+#pragma once
+
+#include <zorvex/workflow/target_ms_data.hpp>
+#include <zorvex/workflow/top_level_progress.hpp>
+
+#include <mavo/nodes/i_progress_report_receiver.hpp>
+#include <mavo/nodes/top_level_workflow.hpp>
+
+#include <qarn/logging/logger.hpp>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qarn::mavo {
+class Node;
+}
+
+namespace qarn::zvx {
+
+struct FeatureFinderChild;
+
+/// The root of the processing graph of one feature-finder run: the input source, the numbering of
+/// acquisitions, the 3D or 4D feature-finder sub-workflow, the repeater that pairs every output
+/// compound with the description of its acquisition, the MGF and MS/MS result-file sinks (the
+/// latter held back by a synchroniser until the feature writer has written the ".features" file),
+/// the result-service MS/MS sink and the limiter that frees one MS/MS place each time all three
+/// sinks have finished one more compound. In result-service mode three more sinks feed the result
+/// service.
+///
+/// It declares the program's top-level parameters and their mappings, derives the parameters that
+/// depend on the acquisition before a run (failing before any node runs when the directory cannot
+/// be read by the chosen finder), combines its children's progress, and at the end of a run
+/// commits or discards the result files written under temporary names (`concludeRun`).
+///
+/// The 3D finder is not part of this build: constructing the workflow for Ms3d fails with a
+/// message saying so.
+class TopLevelZvxWorkflow : public qarn::mavo::TopLevelWorkflow, public qarn::mavo::IProgressReportReceiver {
+public:
+  using TargetMsData = qarn::zvx::TargetMsData;
+
+  /// Version written once per construction.
+  static constexpr char const* version = "3.13.1.1";
+
+  TopLevelZvxWorkflow(bool resultServiceMode, TargetMsData target);
+  ~TopLevelZvxWorkflow() override;
+
+  TargetMsData getTargetMsData() const { return targetMsData_; }
+  bool isResultServiceMode() const { return resultServiceMode_; }
+  /// The task identifier of result-service mode (empty in command-line mode).
+  std::wstring const& getTaskId() const { return taskId_; }
+
+  void addOwnParameterDefinition(qarn::mavo::ParameterSet& definition) const override;
+  void setOwnParameters(qarn::mavo::ParameterSet const& parameters) override;
+  void determineDependentParameters(qarn::mavo::ParameterSet& parameters) override;
+
+  /// 0.05 x input + 0.9 x sub-workflow + (result-service mode) 0.05 x result-service sink.
+  double getProgress() override;
+  void processProgressReport(std::string const& sender, qarn::mavo::Taggable const& item, double fraction) override;
+
+  /// Notes the events that mean an enabled output was not written, then records the event.
+  void handleProcessingEvent(qarn::mavo::CoreEvent event, std::string const& sender) override;
+  /// Commits the MGF file and the MS/MS rows of the ".features" file after a complete run;
+  /// discards both otherwise. A failed commit is thrown (the run then fails).
+  void concludeRun(bool completed) override;
+  /// One text per output whose failure event ("FeatureWriterError", "OutputMsmsError") the run
+  /// continued past, naming the event.
+  std::vector<std::string> getFailedOutputs() const override;
+
+private:
+  void buildGraph();
+  template <class FF>
+  void addMsmsSinks(FeatureFinderChild const& subWorkflow, qarn::mavo::Node& numbering);
+  template <class FF>
+  void concludeSinks(bool completed);
+
+  bool const resultServiceMode_;
+  TargetMsData const targetMsData_;
+  std::wstring taskId_;
+  std::string const defaultRecalibMode_;
+  qarn::logging::Logger localLogger_;
+  std::unique_ptr<TopLevelProgress> progressState_;
+  mutable std::mutex failuresMutex_;
+  std::vector<std::string> failedOutputs_;
+};
+
+}  // namespace qarn::zvx

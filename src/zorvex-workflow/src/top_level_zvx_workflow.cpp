@@ -1,0 +1,227 @@
+#include <zorvex/workflow/top_level_zvx_workflow.hpp>
+
+#include <zorvex/workflow/dependent_parameters.hpp>
+#include <zorvex/workflow/feature_finder_child.hpp>
+#include <zorvex/workflow/make_zvx_workflow.hpp>
+#include <zorvex/workflow/pelorin_msms_output.hpp>
+#include <zorvex/workflow/top_level_parameters.hpp>
+
+#include <zorvex/algos/mgf_sink.hpp>
+#include <zorvex/algos/msms_sqlite_sink.hpp>
+#include <zorvex/algos/output_sink_completion.hpp>
+#include <zorvex/feature_finder.hpp>
+#include <zorvex/zorvex_compound.hpp>
+
+#include <ioutils/input_info_source.hpp>
+#include <mavo/nodes/add_new_child.hpp>
+#include <mavo/nodes/i_continue_notifier.hpp>
+#include <mavo/nodes/multi_limiter.hpp>
+#include <mavo/nodes/numbering_node.hpp>
+#include <mavo/nodes/repeater_node_v2.hpp>
+#include <mavo/nodes/sink_node.hpp>
+#include <mavo/nodes/source_node.hpp>
+#include <mavo/nodes/synchronizer_node.hpp>
+#include <parameters/parameter_set.hpp>
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger_stream.hpp>
+#include <qarn/sys/unicode.hpp>
+
+#include <boost/mpl/vector.hpp>
+
+#include <exception>
+#include <stdexcept>
+
+namespace qarn::zvx {
+
+using qarn::io::mavo::MsInputInfo;
+using qarn::logging::Level;
+using qarn::logging::LoggerStream;
+using qarn::mavo::EventPolicy;
+using qarn::mavo::ParameterSet;
+
+namespace {
+
+using DescriptionList = boost::mpl::vector<MsInputInfo>;
+using CompoundList = boost::mpl::vector<ZorvexCompound>;
+using PairList = boost::mpl::vector<MsInputInfo, ZorvexCompound>;
+using InputSourceNode = qarn::mavo::SourceNode<qarn::io::mavo::InputInfoSource>;
+using Numbering = qarn::mavo::NumberingNode<DescriptionList>;
+using Repeater = qarn::mavo::RepeaterNodeV2<DescriptionList, CompoundList>;
+using Synchronizer = qarn::mavo::SynchronizerNode<PairList>;
+using Limiter = qarn::mavo::MultiLimiter<3>;
+using PelorinNode = qarn::mavo::SinkNode<PelorinMsmsOutput, true>;
+template <class FF>
+using MgfNode = qarn::mavo::SinkNode<MGFOutput<FF>, true>;
+template <class FF>
+using MsmsSqliteNode = qarn::mavo::SinkNode<MsmsSqliteOutput<FF>, true>;
+
+/// Events after which the run goes on (policy Continue) although an enabled output was not
+/// written: such a run is a failure.
+bool isOutputFailure(std::string const& path) {
+  for (char const* name : {"FeatureWriterError", "OutputMsmsError"}) {
+    std::string const suffix = std::string(".") + name;
+    if (path == name || (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/// The derivation's effects outside the tree, on the sub-workflows of this root.
+class WorkflowHooks final : public DependentParameters::IWorkflowHooks {
+public:
+  WorkflowHooks(qarn::mavo::Workflow& root, TargetMsData target) : root_(root), target_(target) {}
+  void noRecalibration() override { tlw_detail::noRecalibration(root_, target_); }
+  void setFrameNumbers(std::uint64_t msFrames, std::uint64_t precursors) override {
+    tlw_detail::setFrameNumbers(root_, target_, msFrames, precursors);
+  }
+
+private:
+  qarn::mavo::Workflow& root_;
+  TargetMsData target_;
+};
+
+}  // namespace
+
+TopLevelZvxWorkflow::TopLevelZvxWorkflow(bool resultServiceMode, TargetMsData target)
+    : TopLevelWorkflow(tlw_detail::makeWorkflowName(target)),
+      resultServiceMode_(resultServiceMode),
+      targetMsData_(target),
+      defaultRecalibMode_(TopLevelParameters::defaultRecalibMode),
+      localLogger_(qarn::logging::Logger::getLogger("TopLevelZvxWorkflow")),
+      progressState_(std::make_unique<TopLevelProgress>(target, resultServiceMode)) {
+  buildGraph();
+  // Every run starts with fresh progress and no recorded output failure.
+  registerPreparationCallback([this] {
+    progressState_->startRun();
+    std::lock_guard<std::mutex> lock(failuresMutex_);
+    failedOutputs_.clear();
+  });
+  auto logger = qarn::logging::Logger::getLogger("qarn.zvx.TopLevelZvxWorkflow");
+  LoggerStream(logger, Level::INFO) << "This is Zorvex " << version;
+}
+
+TopLevelZvxWorkflow::~TopLevelZvxWorkflow() = default;
+
+void TopLevelZvxWorkflow::buildGraph() {
+  // Input source with the policies of the acquisition description.
+  auto& source = qarn::mavo::addNewChild<InputSourceNode>(*this, "InputInfoSource");
+  for (char const* event : {"FileDoesntExist", "FileCannotOpen", "UnknownDataFormat", "FileCannotWriteCache", "DataCorrupt",
+                            "UnsuitableData:Polarity", "UnsuitableData:Instrument"}) {
+    source.setEventPolicy(event, EventPolicy::AbortWorkflow);
+  }
+  source.setEventPolicy("ReferenceTransformatorMissing", EventPolicy::Continue);
+
+  auto& numbering = qarn::mavo::addNewChild<Numbering>(*this);
+  qarn::mavo::ports_details::makeEdge<0, 0>(&source, &numbering);
+
+  FeatureFinderChild const subWorkflow = tlw_detail::makeZvxWorkflow(*this, targetMsData_, localLogger_);
+  qarn::mavo::ports_details::makeEdge<0, 0>(&numbering, &subWorkflow.node);
+
+  if (targetMsData_ == Ms3d) {
+    addMsmsSinks<FeatureFinder3d>(subWorkflow, numbering);
+  } else {
+    addMsmsSinks<FeatureFinder4d>(subWorkflow, numbering);
+  }
+}
+
+template <class FF>
+void TopLevelZvxWorkflow::addMsmsSinks(FeatureFinderChild const& subWorkflow, qarn::mavo::Node& numbering) {
+  auto& numberingNode = dynamic_cast<Numbering&>(numbering);
+  // Every compound paired with the description of its acquisition, description first.
+  auto& repeater = qarn::mavo::addNewChild<Repeater>(*this, static_cast<qarn::mavo::ItemNumberer&>(numberingNode), "RepeatMsInput");
+  qarn::mavo::ports_details::makeEdge(numberingNode.template outputPort<0>().sender, repeater.repeat_input_port());
+  qarn::mavo::ports_details::makeEdge<0, 0>(&subWorkflow.node, &repeater);
+
+  auto& featureWriter = dynamic_cast<qarn::mavo::IContinueNotifier&>(subWorkflow.msWorkflow.getChildByName("IsotopeClustersOutput"));
+
+  auto& limiter = dynamic_cast<Limiter&>(addChild(std::make_unique<Limiter>(*this)));
+  auto& mgf = qarn::mavo::addNewChild<MgfNode<FF>>(*this, "MGFOutput");
+  qarn::mavo::ports_details::makeEdge<0, 0>(&repeater, &mgf);
+  auto& msmsSqlite = qarn::mavo::addNewChild<MsmsSqliteNode<FF>>(*this, "MsmsSqliteOutput");
+
+  // The MS/MS rows go into the ".features" file only after the feature writer has written it.
+  auto& synchronizer = dynamic_cast<Synchronizer&>(addChild(std::make_unique<Synchronizer>(*this)));
+  qarn::mavo::ports_details::makeEdge<0, 0>(&repeater, &synchronizer);
+  qarn::mavo::ports_details::makeEdge<0, 0>(&synchronizer, &msmsSqlite);
+  tbb::flow::make_edge(featureWriter.continue_msg_port(), synchronizer.continue_input());
+
+  limiter.template connectSink<0>(mgf);
+  limiter.template connectSink<1>(msmsSqlite);
+
+  auto& pelorin = qarn::mavo::addNewChild<PelorinNode>(*this, "MsmsPelorinOutput");
+  pelorin.setEventPolicy("OutputMsmsError", EventPolicy::AbortWorkflow);
+  qarn::mavo::ports_details::makeEdge<0, 0>(&subWorkflow.node, &pelorin);
+  limiter.template connectSink<2>(pelorin);
+  limiter.connectToLimiter(subWorkflow.msmsLimiter);
+
+  if (resultServiceMode_) {
+    QARN_THROW(std::runtime_error("Result-service mode needs the result-service sinks, which are not part of this build."));
+  }
+}
+
+void TopLevelZvxWorkflow::addOwnParameterDefinition(ParameterSet& definition) const {
+  TopLevelParameters::declare(definition, targetMsData_, resultServiceMode_);
+}
+
+void TopLevelZvxWorkflow::setOwnParameters(ParameterSet const& parameters) {
+  if (!resultServiceMode_) return;
+  auto const taskId = parameters.getParameterValue<std::string>("taskId");
+  taskId_ = qarn::sys::utf8_to_utf16(taskId.data(), taskId.data() + taskId.size());
+}
+
+void TopLevelZvxWorkflow::determineDependentParameters(ParameterSet& parameters) {
+  WorkflowHooks hooks(*this, targetMsData_);
+  DependentParameters::derive(parameters, targetMsData_, hooks);
+}
+
+double TopLevelZvxWorkflow::getProgress() { return progressState_->get(); }
+
+void TopLevelZvxWorkflow::processProgressReport(std::string const& sender, qarn::mavo::Taggable const&, double fraction) {
+  progressState_->report(sender, fraction);
+}
+
+void TopLevelZvxWorkflow::handleProcessingEvent(qarn::mavo::CoreEvent event, std::string const& sender) {
+  std::string const path = sender + "." + event.getPathName();
+  if (!event.getAbortFlag() && isOutputFailure(path)) {
+    std::lock_guard<std::mutex> lock(failuresMutex_);
+    failedOutputs_.push_back(path + " (" + event.getInfo() + ")");
+  }
+  TopLevelWorkflow::handleProcessingEvent(std::move(event), sender);
+}
+
+void TopLevelZvxWorkflow::concludeRun(bool completed) {
+  if (targetMsData_ == Ms3d) {
+    concludeSinks<FeatureFinder3d>(completed);
+  } else {
+    concludeSinks<FeatureFinder4d>(completed);
+  }
+}
+
+template <class FF>
+void TopLevelZvxWorkflow::concludeSinks(bool completed) {
+  auto& mgf = dynamic_cast<MgfNode<FF>&>(getChildByName("MGFOutput"));
+  auto& msmsSqlite = dynamic_cast<MsmsSqliteNode<FF>&>(getChildByName("MsmsSqliteOutput"));
+  if (!completed) {
+    completeOutputSink(msmsSqlite, false);
+    completeOutputSink(mgf, false);
+    return;
+  }
+  // The MS/MS rows first: when their commit fails, the MGF file is discarded too and the run
+  // leaves neither. (A commit that succeeded cannot be taken back, so the rename of the MGF
+  // file, the step least likely to fail, comes last.)
+  try {
+    completeOutputSink(msmsSqlite, true);
+  } catch (...) {
+    completeOutputSink(mgf, false);
+    throw;
+  }
+  completeOutputSink(mgf, true);
+}
+
+std::vector<std::string> TopLevelZvxWorkflow::getFailedOutputs() const {
+  std::lock_guard<std::mutex> lock(failuresMutex_);
+  return failedOutputs_;
+}
+
+}  // namespace qarn::zvx

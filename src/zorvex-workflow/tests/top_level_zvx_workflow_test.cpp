@@ -1,0 +1,117 @@
+#include <zorvex/workflow/top_level_zvx_workflow.hpp>
+
+#include <zorvex/workflow/top_level_parameters.hpp>
+
+#include <mavo/nodes/core_event.hpp>
+#include <mavo/nodes/event_policy.hpp>
+#include <parameters/parameter_set.hpp>
+#include <qarn/test_support/log_capture.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zvx_workflow_test {
+namespace {
+
+using qarn::mavo::EventPolicy;
+using qarn::test_support::capturedLog;
+using qarn::test_support::linesOf;
+using qarn::zvx::TopLevelZvxWorkflow;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+std::vector<std::string> childNames(qarn::mavo::Workflow const& workflow) {
+  std::vector<std::string> names;
+  for (auto const* child : workflow.getChildNodes()) names.push_back(child->getNodeName());
+  return names;
+}
+
+TEST(TopLevelZvxWorkflow, FourDimensionalRootHasItsNineChildrenInOrder) {
+  std::unique_ptr<TopLevelZvxWorkflow> workflow;
+  std::string const log = capturedLog([&] { workflow = std::make_unique<TopLevelZvxWorkflow>(false, qarn::zvx::Ms4d); });
+  EXPECT_EQ(workflow->getNodeName(), "Velquist");
+  auto const names = childNames(*workflow);
+  ASSERT_EQ(names.size(), 9u);
+  EXPECT_EQ(names[0], "InputInfoSource");
+  EXPECT_EQ(names[1], "[NumberingNode]");
+  EXPECT_EQ(names[2], "PeltaWorkflow");
+  EXPECT_EQ(names[3], "RepeatMsInput");
+  EXPECT_THAT(names[4], StartsWith("<"));  // the limiter's generated name
+  EXPECT_EQ(names[5], "MGFOutput");
+  EXPECT_EQ(names[6], "MsmsSqliteOutput");
+  EXPECT_THAT(names[7], StartsWith("<"));  // the synchroniser's generated name
+  EXPECT_EQ(names[8], "MsmsPelorinOutput");
+  EXPECT_EQ(linesOf(log, "INFO ", "qarn.zvx.TopLevelZvxWorkflow"), "This is Zorvex 3.13.1.1\n");
+  EXPECT_EQ(linesOf(log, "INFO ", "TopLevelZvxWorkflow"), "Initializing 4d Feature Finder Workflow for lc-kestrix data\n");
+}
+
+TEST(TopLevelZvxWorkflow, InputEventsAbortExceptAMissingReferenceTransformator) {
+  TopLevelZvxWorkflow workflow(false, qarn::zvx::Ms4d);
+  for (std::string const event : {"FileDoesntExist", "FileCannotOpen", "UnknownDataFormat", "FileCannotWriteCache", "DataCorrupt",
+                                  "UnsuitableData:Polarity", "UnsuitableData:Instrument"}) {
+    EXPECT_EQ(workflow.getEventPolicy("InputInfoSource." + event), EventPolicy::AbortWorkflow) << event;
+  }
+  EXPECT_EQ(workflow.getEventPolicy("InputInfoSource.ReferenceTransformatorMissing"), EventPolicy::Continue);
+  EXPECT_EQ(workflow.getEventPolicy("MsmsPelorinOutput.OutputMsmsError"), EventPolicy::AbortWorkflow);
+}
+
+TEST(TopLevelZvxWorkflow, ParameterDefinitionOfTheRealGraphHasTheTopLevelKeys) {
+  TopLevelZvxWorkflow workflow(false, qarn::zvx::Ms4d);
+  qarn::mavo::ParameterSet const definition = workflow.getParameterDefinition();
+  EXPECT_EQ(definition.getName(), "Velquist");
+  for (std::string const key : {"analysisDirectory", "recalibMode", "recalibModeParameter", "useCalibrationSegment",
+                                "enableDenoising", "fillStrategy", "fillNonDeconvolutedValue", "noFeatureFinding"}) {
+    auto const* parameter = definition.getParameterObject(key);
+    ASSERT_NE(parameter, nullptr) << key;
+    EXPECT_FALSE(parameter->isHidden()) << key;
+  }
+  EXPECT_EQ(definition.getParameterObject("taskId"), nullptr);
+  EXPECT_EQ(definition.getParameterValue<std::string>("InputInfoSource.calibrationState"), "off");
+  EXPECT_FALSE(definition.getParameterValue<bool>("MsmsPelorinOutput.enable"));
+  EXPECT_EQ(definition.getParameterValue<std::string>("MGFOutput.fillStrategy"), "topN");
+  EXPECT_TRUE(definition.getParameterObject("MGFOutput.fillStrategy")->isHidden());
+  EXPECT_TRUE(definition.getParameterObject("PeltaWorkflow.Ms.IsotopeClustersOutput.allParameters")->isHidden());
+}
+
+TEST(TopLevelZvxWorkflow, ThreeDimensionalFinderIsRefusedWithAClearMessage) {
+  try {
+    TopLevelZvxWorkflow workflow(false, qarn::zvx::Ms3d);
+    ADD_FAILURE() << "3D workflow built";
+  } catch (std::runtime_error const& e) {
+    EXPECT_THAT(e.what(), HasSubstr("The 3D feature finder (--ff 3d) is not part of this build"));
+  }
+}
+
+TEST(TopLevelZvxWorkflow, ContinuedOutputFailureEventsAreReportedAsFailedOutputs) {
+  TopLevelZvxWorkflow workflow(false, qarn::zvx::Ms4d);
+  auto event = [](std::string const& path, bool abort) {
+    qarn::mavo::CoreEvent e(path, "disk full [/data/run.d/run.d.features]");
+    e.setAbortFlag(abort);
+    return e;
+  };
+  // Outside a run the event queue is closed: the event is noted, then its recording fails.
+  auto send = [&workflow](qarn::mavo::CoreEvent e, std::string const& sender) {
+    EXPECT_THROW(workflow.handleProcessingEvent(std::move(e), sender), std::runtime_error);
+  };
+  send(event("Ms.IsotopeClustersOutput.FeatureWriterError", false), "PeltaWorkflow");
+  send(event("Ms.ReadTimsData.MassAcquisitionRangeVaries", false), "PeltaWorkflow");
+  // An aborting event fails the run on its own; it is not counted twice.
+  send(event("OutputMsmsError", true), "MsmsPelorinOutput");
+  EXPECT_THAT(workflow.getFailedOutputs(),
+              ElementsAre("PeltaWorkflow.Ms.IsotopeClustersOutput.FeatureWriterError (disk full [/data/run.d/run.d.features])"));
+}
+
+TEST(TopLevelZvxWorkflow, ConcludingARunWithoutCompoundsTouchesNoFile) {
+  TopLevelZvxWorkflow workflow(false, qarn::zvx::Ms4d);
+  workflow.concludeRun(true);
+  workflow.concludeRun(false);
+  EXPECT_DOUBLE_EQ(workflow.getProgress(), 0.0);
+}
+
+}  // namespace
+}  // namespace zvx_workflow_test

@@ -1,0 +1,156 @@
+// The shipped program on generated trapped-ion-mobility acquisitions: a complete run scored
+// against the generator's planted truth, and runs that must fail before or during processing
+// without leaving new result files.
+
+#include "child_run.hpp"
+
+#include <featurescore/scorer.hpp>
+#include <tdfsynth/generator.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zvx_test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+// Floors of the end-to-end run on the generated acquisition below. Recall and precision start
+// at the values. MGF records: a compound whose precursor deisotoping assigned to a
+// neighbouring feature carries that feature's m/z, so a record may match no planted precursor
+// strictly; the floor leaves room for that (on this seed every record matches).
+constexpr double kMinRecall = 0.9;
+constexpr double kMinPrecision = 0.8;
+constexpr double kMinMgfMatch = 0.9;
+
+/// A generated acquisition "<name>.d" in `dir` with its truth beside it: 60 frames, 40 regular
+/// features plus the hard kinds, QUELF MS/MS.
+tdfsynth::GenerationResult generateRun(TempDir const& dir, std::string const& name) {
+  tdfsynth::Options options;
+  options.seed = 7;
+  options.frames = 60;
+  options.features = 40;
+  return tdfsynth::generate(options, dir.path().string() + "/" + name + ".d");
+}
+
+/// The bundled example configuration with the analysis directory replaced, written into `dir`.
+std::string writeConfig(TempDir const& dir, std::string const& analysisDirectory) {
+  std::ifstream in(ZVX_EXAMPLE_CONFIG);
+  std::ostringstream out;
+  std::string line;
+  bool replaced = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("analysisDirectory=", 0) == 0) {
+      line = "analysisDirectory=" + analysisDirectory;
+      replaced = true;
+    }
+    out << line << "\n";
+  }
+  EXPECT_TRUE(replaced) << "no analysisDirectory line in " << ZVX_EXAMPLE_CONFIG;
+  std::string const path = dir.file("run.config");
+  writeFile(path, out.str());
+  return path;
+}
+
+std::set<std::string> filesIn(std::string const& directory) {
+  std::set<std::string> names;
+  for (auto const& entry : boost::filesystem::directory_iterator(directory)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+int score(std::vector<std::string> const& arguments, std::string& report) {
+  std::ostringstream out;
+  std::ostringstream err;
+  int const status = featurescore::runScorer(arguments, out, err);
+  report = out.str() + err.str();
+  return status;
+}
+
+TEST(EndToEnd4d, GeneratedAcquisitionGivesFeaturesAndMgfRecordsThatMatchThePlantedTruth) {
+  TempDir dir;
+  auto const generated = generateRun(dir, "run");
+  std::string const directory = generated.dDirectory.string();
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.entryRecords("ERROR"), testing::IsEmpty());
+  // The entry's standard output keeps its form.
+  EXPECT_THAT(r.out, testing::StartsWith("Setting parameters...\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nRunning workflow...  Done.\n"));
+  EXPECT_THAT(r.out, HasSubstr("Time statistics (only listing nodes that collect such statistics):\nVelquist\n"));
+
+  // Named by the output rules: "<acquisition>.features" and "<acquisition without .d>.mgf"
+  // inside the acquisition; nothing else new, no temporary file left.
+  EXPECT_EQ(filesIn(directory), (std::set<std::string>{"analysis.tdf", "analysis.tdf_bin", "run.d.features", "run.mgf"}));
+
+  std::string report;
+  int const status = score({"--features", directory + "/run.d.features", "--truth", generated.truthFile.string(), "--mgf",
+                            directory + "/run.mgf", "--min-recall", std::to_string(kMinRecall), "--min-precision",
+                            std::to_string(kMinPrecision), "--min-mgf-match", std::to_string(kMinMgfMatch)},
+                           report);
+  EXPECT_EQ(status, 0) << report;
+  std::cout << report;
+}
+
+TEST(EndToEnd4d, AcquisitionsThatCannotBeReadFailWithTheFileNamedAndLeaveNoNewResultFile) {
+  struct Case {
+    std::string name;
+    std::string damage;       // what is done to the generated acquisition
+    std::string message;      // expected in the program's output or log
+  };
+  std::vector<Case> const cases = {
+      {"missing directory", "remove", "does not exist, cannot be accessed or is not a directory"},
+      {"corrupt frame database", "corrupt-tdf", "analysis.tdf"},
+      {"truncated frame file", "truncate-bin", "DataCorrupt"},
+  };
+  for (auto const& c : cases) {
+    TempDir dir;
+    auto const generated = generateRun(dir, "run");
+    std::string const directory = generated.dDirectory.string();
+    if (c.damage == "remove") {
+      boost::filesystem::remove_all(directory);
+    } else if (c.damage == "corrupt-tdf") {
+      writeFile(directory + "/analysis.tdf", std::string(4096, 'x'));
+    } else {
+      boost::filesystem::resize_file(directory + "/analysis.tdf_bin", boost::filesystem::file_size(directory + "/analysis.tdf_bin") / 3);
+    }
+    // An older result of the same name stays as it was.
+    if (c.damage != "remove") writeFile(directory + "/run.mgf", "older result\n");
+    auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
+    EXPECT_EQ(r.status, 1) << c.name;
+    std::string everything = r.out + r.err;
+    for (auto const& record : r.log) everything += record.message + "\n";
+    EXPECT_THAT(everything, HasSubstr(c.message)) << c.name;
+    EXPECT_THAT(everything, HasSubstr(directory)) << c.name;
+    if (c.damage != "remove") {
+      EXPECT_EQ(filesIn(directory), (std::set<std::string>{"analysis.tdf", "analysis.tdf_bin", "run.mgf"})) << c.name;
+      EXPECT_EQ(readFile(directory + "/run.mgf"), "older result\n") << c.name;
+    }
+  }
+}
+
+TEST(EndToEnd4d, DataOfTheOtherFinderFailsBeforeAnyNodeRuns) {
+  TempDir dir;
+  std::string const directory = dir.file("older.d");
+  boost::filesystem::create_directories(directory);
+  writeFile(directory + "/analysis.qdx", "older format");
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, Not(HasSubstr("Running workflow")));
+  std::string log;
+  for (auto const& record : r.log) log += record.message + "\n";
+  EXPECT_THAT(log, HasSubstr("TopLevelWorkflow was initialized as 4d (\"pelta\") workflow. Only tdf format can be input. (Using '" +
+                             directory + "')"));
+  EXPECT_EQ(filesIn(directory), (std::set<std::string>{"analysis.qdx"}));
+}
+
+}  // namespace
+}  // namespace zvx_test
