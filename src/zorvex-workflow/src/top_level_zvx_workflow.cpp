@@ -101,7 +101,23 @@ TopLevelZvxWorkflow::TopLevelZvxWorkflow(bool resultServiceMode, TargetMsData ta
   LoggerStream(logger, Level::INFO) << "This is Zorvex " << version;
 }
 
-TopLevelZvxWorkflow::~TopLevelZvxWorkflow() = default;
+TopLevelZvxWorkflow::~TopLevelZvxWorkflow() {
+  // The nodes report progress to this object's members, which go before the graph does: a run
+  // that was started but never joined is cancelled and waited for first.
+  if (joinable()) {
+    requestCancellation();
+    try {
+      joinAndMaybeRethrow();
+    } catch (...) {
+      // the outcome of an unjoined run is discarded
+    }
+    try {
+      concludeRun(false);
+    } catch (...) {
+      // discarding never throws; nothing is left to report to
+    }
+  }
+}
 
 void TopLevelZvxWorkflow::buildGraph() {
   // Input source with the policies of the acquisition description.

@@ -6,10 +6,14 @@
 #include <mavo/nodes/event_policy.hpp>
 #include <parameters/parameter_set.hpp>
 #include <qarn/test_support/log_capture.hpp>
+#include <qarn/test_support/temp_dir.hpp>
+
+#include <tdfsynth/generator.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +115,44 @@ TEST(TopLevelZvxWorkflow, ConcludingARunWithoutCompoundsTouchesNoFile) {
   workflow.concludeRun(true);
   workflow.concludeRun(false);
   EXPECT_DOUBLE_EQ(workflow.getProgress(), 0.0);
+}
+
+/// The definition with the analysis directory and every other required key given its default.
+qarn::mavo::ParameterSet runParameters(TopLevelZvxWorkflow const& workflow, std::string const& directory) {
+  qarn::mavo::ParameterSet parameters = workflow.getParameterDefinition();
+  for (auto const& key : parameters.getKeys()) {
+    auto const* parameter = parameters.getParameterObject(key);
+    if (parameter->isRequired() && !parameter->isSet()) parameters.setParameterValue(key, boost::any(parameter->getValue()));
+  }
+  parameters.setParameterValue("analysisDirectory", directory);
+  return parameters;
+}
+
+TEST(TopLevelZvxWorkflow, RunInProcessReachesFullWorkflowProgressAndAnUnjoinedRunCanBeDestroyed) {
+  qarn::test_support::TempDir temp("zvx-root");
+  auto const generated = tdfsynth::generate(tdfsynth::Options{}, temp.path().string() + "/run.d");
+  {
+    TopLevelZvxWorkflow workflow(false, qarn::zvx::Ms4d);
+    workflow.setParameters(runParameters(workflow, generated.dDirectory.string()));
+    workflow.startExecution();
+    workflow.joinAndMaybeRethrow();
+    EXPECT_FALSE(workflow.wasAborted());
+    // Input and sub-workflow finished: the command-line run ends at 0.95.
+    EXPECT_DOUBLE_EQ(workflow.getProgress(), 0.95);
+    workflow.concludeRun(true);
+    EXPECT_TRUE(workflow.getFailedOutputs().empty());
+    while (workflow.tryPopEventQueue()) {
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists(generated.dDirectory / "run.mgf"));
+  // Destroyed while running: cancelled, waited for, and its MGF discarded.
+  std::filesystem::remove(generated.dDirectory / "run.mgf");
+  {
+    TopLevelZvxWorkflow workflow(false, qarn::zvx::Ms4d);
+    workflow.setParameters(runParameters(workflow, generated.dDirectory.string()));
+    workflow.startExecution();
+  }
+  EXPECT_FALSE(std::filesystem::exists(generated.dDirectory / "run.mgf"));
 }
 
 }  // namespace
