@@ -10,8 +10,10 @@ cmake --preset default
 cmake --build --preset default -j "$(nproc)" --target tdf-synth zvx-cmdline2 zvx-feature-score
 
 example=build/example/example.d
-build/default/tools/tdf-synth/tdf-synth --seed 15 --frames 60 --features 40 --calibration-segment --mz-shift-ppm 5 \
-  --mobility-shift-percent 1 --calibration-db --overwrite "$example"
+# A calibration segment of planted calibrants first; the store's own calibration reads m/z 20 ppm
+# high, so the features come out right only after the recalibration writes its new state.
+build/default/tools/tdf-synth/tdf-synth --seed 15 --frames 60 --features 40 --calibration-segment --calibration-frames 6 \
+  --calibrant-intensity 4000 --temperature-drift 0 --mz-shift-ppm 20 --overwrite "$example"
 
 # The configuration file names the example directory; values given after it on this script's
 # command line are passed on (the file's values win over the command line's).
@@ -19,10 +21,7 @@ build/default/src/zvx-cmdline2/zvx-cmdline2 --ff 4d --readconfig scripts/example
 
 echo
 echo "Written into $example:"
-ls -l "$example"/*.features "$example"/*.mgf
+ls -l "$example"/*.features "$example"/*.mgf "$example"/calibration.sqlite
 echo
-# Information only: the example's acquisition is read with its shifted stored calibration (no
-# recalibration path in this build), so matches are counted within 10 ppm.
 build/default/tools/feature-score/zvx-feature-score --features "$example/example.d.features" \
-  --truth build/example/example.truth.sqlite --mgf "$example/example.mgf" --ppm 10 --min-recall 0 --min-precision 0 \
-  --min-mgf-match 0
+  --truth build/example/example.truth.sqlite --mgf "$example/example.mgf" --min-mgf-match 0.9

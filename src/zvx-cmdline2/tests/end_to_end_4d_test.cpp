@@ -5,6 +5,7 @@
 #include "child_run.hpp"
 
 #include <featurescore/scorer.hpp>
+#include <sqlite/cppsqlite3_db.hpp>
 #include <tdfsynth/generator.hpp>
 
 #include <gmock/gmock.h>
@@ -94,6 +95,44 @@ TEST(EndToEnd4d, GeneratedAcquisitionGivesFeaturesAndMgfRecordsThatMatchThePlant
   std::string report;
   int const status = score({"--features", directory + "/run.d.features", "--truth", generated.truthFile.string(), "--mgf",
                             directory + "/run.mgf", "--min-recall", std::to_string(kMinRecall), "--min-precision",
+                            std::to_string(kMinPrecision), "--min-mgf-match", std::to_string(kMinMgfMatch)},
+                           report);
+  EXPECT_EQ(status, 0) << report;
+  std::cout << report;
+}
+
+TEST(EndToEnd4d, PlantedCalibrantsGiveOneNewCalibrationStateAndRecalibratedFeatures) {
+  TempDir dir;
+  tdfsynth::Options options;
+  options.seed = 7;
+  options.frames = 60;
+  options.features = 40;
+  options.calibrationSegment = true;
+  options.calibrationFrames = 6;
+  options.calibrantIntensity = 4000.0;
+  options.temperatureDrift = 0.0;
+  options.mzShiftPpm = 20.0;  // the stored calibration reads m/z 20 ppm high
+  auto const generated = tdfsynth::generate(options, dir.path().string() + "/cal.d");
+  std::string const directory = generated.dDirectory.string();
+  ASSERT_FALSE(generated.truth.calibrants.empty());
+  // The bundled configuration carries the positive calibrant list of the generator.
+  std::string const config = readFile(writeConfig(dir, directory));
+  for (auto const& calibrant : generated.truth.calibrants) {
+    EXPECT_THAT(config, HasSubstr(std::to_string(calibrant.mz).substr(0, 7))) << calibrant.mz;
+  }
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", dir.file("run.config")});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, Not(HasSubstr("NotEnoughCalibrants")));
+
+  CppSQLite3DB db;
+  db.open(directory + "/calibration.sqlite", CppSQLite3DB::OpenMode::ReadOnly);
+  EXPECT_EQ(db.execScalar("SELECT COUNT(*) FROM CalibrationState"), 1);
+  db.close();
+
+  // Matched at 5 ppm only because the run read the frames with the new state.
+  std::string report;
+  int const status = score({"--features", directory + "/cal.d.features", "--truth", generated.truthFile.string(), "--mgf",
+                            directory + "/cal.mgf", "--min-recall", std::to_string(kMinRecall), "--min-precision",
                             std::to_string(kMinPrecision), "--min-mgf-match", std::to_string(kMinMgfMatch)},
                            report);
   EXPECT_EQ(status, 0) << report;
