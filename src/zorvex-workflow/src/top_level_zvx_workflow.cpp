@@ -87,7 +87,6 @@ TopLevelZvxWorkflow::TopLevelZvxWorkflow(bool resultServiceMode, TargetMsData ta
     : TopLevelWorkflow(tlw_detail::makeWorkflowName(target)),
       resultServiceMode_(resultServiceMode),
       targetMsData_(target),
-      defaultRecalibMode_(TopLevelParameters::defaultRecalibMode),
       localLogger_(qarn::logging::Logger::getLogger("TopLevelZvxWorkflow")),
       progressState_(std::make_unique<TopLevelProgress>(target, resultServiceMode)) {
   buildGraph();
@@ -120,6 +119,9 @@ TopLevelZvxWorkflow::~TopLevelZvxWorkflow() {
 }
 
 void TopLevelZvxWorkflow::buildGraph() {
+  if (resultServiceMode_) {
+    QARN_THROW(std::runtime_error("Result-service mode needs the result-service sinks, which are not part of this build."));
+  }
   // Input source with the policies of the acquisition description.
   auto& source = qarn::mavo::addNewChild<InputSourceNode>(*this, "InputInfoSource");
   for (char const* event : {"FileDoesntExist", "FileCannotOpen", "UnknownDataFormat", "FileCannotWriteCache", "DataCorrupt",
@@ -147,6 +149,7 @@ void TopLevelZvxWorkflow::addMsmsSinks(FeatureFinderChild const& subWorkflow, qa
   // Every compound paired with the description of its acquisition, description first.
   auto& repeater = qarn::mavo::addNewChild<Repeater>(*this, static_cast<qarn::mavo::ItemNumberer&>(numberingNode), "RepeatMsInput");
   qarn::mavo::ports_details::makeEdge(numberingNode.template outputPort<0>().sender, repeater.repeat_input_port());
+  ++numberingNode.template outputPort<0>().edgeCount;  // the port form records no edge
   qarn::mavo::ports_details::makeEdge<0, 0>(&subWorkflow.node, &repeater);
 
   auto& featureWriter = dynamic_cast<qarn::mavo::IContinueNotifier&>(subWorkflow.msWorkflow.getChildByName("IsotopeClustersOutput"));
@@ -171,9 +174,6 @@ void TopLevelZvxWorkflow::addMsmsSinks(FeatureFinderChild const& subWorkflow, qa
   limiter.template connectSink<2>(pelorin);
   limiter.connectToLimiter(subWorkflow.msmsLimiter);
 
-  if (resultServiceMode_) {
-    QARN_THROW(std::runtime_error("Result-service mode needs the result-service sinks, which are not part of this build."));
-  }
 }
 
 void TopLevelZvxWorkflow::addOwnParameterDefinition(ParameterSet& definition) const {

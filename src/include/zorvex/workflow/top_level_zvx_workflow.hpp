@@ -34,8 +34,8 @@ struct FeatureFinderChild;
 /// be read by the chosen finder), combines its children's progress, and at the end of a run
 /// commits or discards the result files written under temporary names (`concludeRun`).
 ///
-/// The 3D finder is not part of this build: constructing the workflow for Ms3d fails with a
-/// message saying so.
+/// The 3D finder and the result-service sinks are not part of this build: constructing the
+/// workflow for Ms3d or in result-service mode fails with a message saying so.
 class TopLevelZvxWorkflow : public qarn::mavo::TopLevelWorkflow, public qarn::mavo::IProgressReportReceiver {
 public:
   using TargetMsData = qarn::zvx::TargetMsData;
@@ -78,7 +78,6 @@ private:
   bool const resultServiceMode_;
   TargetMsData const targetMsData_;
   std::wstring taskId_;
-  std::string const defaultRecalibMode_;
   qarn::logging::Logger localLogger_;
   std::unique_ptr<TopLevelProgress> progressState_;
   mutable std::mutex failuresMutex_;
