@@ -81,12 +81,12 @@ struct ProgramRun {
   TopLevelWorkflow top{"Top"};
   ItemSource<InfoTypes>& source;
   VelquistWorkflow& pelta;
-  Collector<CompoundTypes>& out;
+  ReleasingCollector<CompoundTypes>& out;
 
   explicit ProgramRun(std::vector<MsInputInfo> const& analyses)
       : source(addNewChild<ItemSource<InfoTypes>>(top, "Input", items(analyses))),
         pelta(addNewChild<VelquistWorkflow>(top, "PeltaWorkflow")),
-        out(addNewChild<Collector<CompoundTypes>>(top, "Out")) {
+        out(addNewChild<ReleasingCollector<CompoundTypes>>(top, "Out")) {
     omp_set_num_threads(1);
     ports_details::makeEdge<0, 0>(&source, &pelta);
     ports_details::makeEdge<0, 0>(&pelta, &out);

@@ -203,12 +203,12 @@ struct PeltaRun {
   TopLevelWorkflow top{"Top"};
   ItemSource<boost::mpl::vector<MsInputInfo>>& source;
   StandInVelquist& pelta;
-  Collector<CompoundTypes>& out;
+  ReleasingCollector<CompoundTypes>& out;
 
   explicit PeltaRun(std::vector<MsInputInfo> const& analyses)
       : source(addNewChild<ItemSource<boost::mpl::vector<MsInputInfo>>>(top, "Input", items(analyses))),
         pelta(addNewChild<StandInVelquist>(top, "PeltaWorkflow")),
-        out(addNewChild<Collector<CompoundTypes>>(top, "Out")) {
+        out(addNewChild<ReleasingCollector<CompoundTypes>>(top, "Out")) {
     ports_details::makeEdge<0, 0>(&source, &pelta);
     ports_details::makeEdge<0, 0>(&pelta, &out);
     ParameterSet definition = top.getParameterDefinition();
