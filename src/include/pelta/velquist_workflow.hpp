@@ -51,8 +51,8 @@ public:
   ~BasicVelquistWorkflow() override;
 
   /// The thirteen 4D keys with their mappings, the four set-and-hidden child keys, then the
-  /// propagation of the optional defaults to their targets. Child keys that the children do not
-  /// declare are left out (logged at DEBUG).
+  /// propagation of the optional defaults to their targets. A child key that the children do not
+  /// declare fails the definition (the parameter set's mapping error names it).
   void addOwnParameterDefinition(qarn::mavo::ParameterSet& definition) const override;
 
   /// The child "Ms".
@@ -64,7 +64,7 @@ public:
   void setFrameNumbers(std::uint64_t msCount, std::uint64_t msmsCount);
 
 private:
-  mutable qarn::logging::Logger logger_;
+  qarn::logging::Logger logger_;
 };
 
 class VelquistMsWorkflow;

@@ -76,30 +76,11 @@ BasicVelquistWorkflow<MsWorkflow, AssignmentBody>::~BasicVelquistWorkflow() = de
 
 template <class MsWorkflow, class AssignmentBody>
 void BasicVelquistWorkflow<MsWorkflow, AssignmentBody>::addOwnParameterDefinition(qarn::mavo::ParameterSet& definition) const {
-  // A child key that the current children do not declare (the recalibration keys while "Ms"
-  // keeps the calibration it read with) is left out and named at DEBUG.
-  auto const missing = [this](char const* key) {
-    if (logger_.isEnabled(qarn::logging::Level::DEBUG)) {
-      qarn::logging::LoggerStream(logger_, qarn::logging::Level::DEBUG) << "No child parameter '" << key << "' to set.";
-    }
-  };
   for (detail::FourDKey const& key : detail::fourDKeys()) {
     definition.addParameter(key.key, key.description, key.defaultValue, false, nullptr);
-    for (char const* target : key.targets) {
-      if (definition.getParameterObject(target) != nullptr) {
-        definition.mapParameter(key.key, target);
-      } else {
-        missing(target);
-      }
-    }
+    for (char const* target : key.targets) definition.mapParameter(key.key, target);
   }
-  for (detail::FixedKey const& fixed : detail::fixedFourDKeys()) {
-    if (definition.getParameterObject(fixed.key) != nullptr) {
-      definition.setAndHideParameter(fixed.key, fixed.value);
-    } else {
-      missing(fixed.key);
-    }
-  }
+  for (detail::FixedKey const& fixed : detail::fixedFourDKeys()) definition.setAndHideParameter(fixed.key, fixed.value);
   definition.propagateOptionalDefaultValues();
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <numeric>
@@ -25,7 +26,9 @@ using qarn::algorithm::MsDeconvolutionParameters;
 using qarn::zvx::pelta::SplitQuelfData;
 
 /// Writes the sum of the peak list's m/z into `adductMass` and "<spectrum number>/<isolation m/z>"
-/// of its parameters into `adductName`, after a delay that reverses the order of neighbours.
+/// of its parameters into `adductName`. The precursor numbered `held` waits until three others
+/// have been deconvoluted (at most 10 s), so later precursors overtake it whatever the speed of
+/// the reader.
 struct RecordingDeconvolution {
   using input_typelist = boost::mpl::vector<SplitQuelfData::PeakList, MsDeconvolutionParameters>;
   using output_typelist = boost::mpl::vector<MsDeconvolutionCompoundList>;
@@ -33,11 +36,17 @@ struct RecordingDeconvolution {
   static void getEventList(std::set<std::string>&) {}
   void setParameters(IParameterSet const&) {}
   void process(SplitQuelfData::PeakList const& peaks, MsDeconvolutionParameters const& params, MsDeconvolutionCompoundList& out) const {
-    std::this_thread::sleep_for(std::chrono::milliseconds(params.spectrumNumber % 2 == 0 ? 6 : 0));
+    if (params.spectrumNumber == held.load()) {
+      auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (others.load() < 3 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     auto const& mz = peaks.getColumn<qarn::algorithm::tags::MZ>();
     out.adductMass = std::accumulate(mz.begin(), mz.end(), 0.0);
     out.adductName = std::to_string(params.spectrumNumber) + "/" + std::to_string(params.precursorIsolationMass);
+    if (params.spectrumNumber != held.load()) others.fetch_add(1);
   }
+  static inline std::atomic<int> held{-1};
+  static inline std::atomic<int> others{0};
 };
 
 using RecordingMsms = qarn::zvx::pelta::BasicTimsMsmsWorkflow<TimsQuelfInputAlgo, RecordingDeconvolution>;
@@ -66,6 +75,8 @@ TEST(MsmsWorkflow, PrecursorsThatOvertakeOneAnotherKeepTheirOwnPeaksParametersAn
   std::map<unsigned long, double> const expected = readDirectly(info);
   ASSERT_EQ(expected.size(), store.precursorCount());
 
+  RecordingDeconvolution::held.store(static_cast<int>(expected.begin()->first));
+  RecordingDeconvolution::others.store(0);
   BasicMsmsRun<RecordingMsms> run({msmsInput(info)});
   run.configure();
   run.run();
@@ -80,7 +91,7 @@ TEST(MsmsWorkflow, PrecursorsThatOvertakeOneAnotherKeepTheirOwnPeaksParametersAn
         << "parameters of precursor " << precursor->number;
     indicesInArrivalOrder.push_back(run.chunkOf(item).chunkIndex);
   }
-  EXPECT_FALSE(std::is_sorted(indicesInArrivalOrder.begin(), indicesInArrivalOrder.end())) << "the delays reorder the precursors";
+  EXPECT_FALSE(std::is_sorted(indicesInArrivalOrder.begin(), indicesInArrivalOrder.end())) << "the held precursor is overtaken";
 }
 
 }  // namespace

@@ -43,12 +43,12 @@ struct BasicMsmsRun {
   TopLevelWorkflow top{"Top"};
   ItemSource<MsmsInputTypes>& source;
   W& msms;
-  Collector<MsmsOutputTypes>& out;
+  ReleasingCollector<MsmsOutputTypes>& out;
 
   explicit BasicMsmsRun(std::vector<MsmsInput> inputs)
       : source(addNewChild<ItemSource<MsmsInputTypes>>(top, "Input", std::move(inputs))),
         msms(addNewChild<W>(top, "Msms")),
-        out(addNewChild<Collector<MsmsOutputTypes>>(top, "Out")) {
+        out(addNewChild<ReleasingCollector<MsmsOutputTypes>>(top, "Out")) {
     ports_details::makeEdge<0, 0>(&source, &msms);
     ports_details::makeEdge<0, 0>(&msms, &out);
   }

@@ -20,6 +20,7 @@
 #include <parameters/parameter.hpp>
 #include <parameters/parameter_set.hpp>
 
+#include <qarn/test_support/flow_test_nodes.hpp>
 #include <qarn/test_support/temp_dir.hpp>
 
 #include <oneapi/tbb/flow_graph.h>
@@ -87,37 +88,16 @@ inline MsInputInfo describe(Store const& store) {
   return info;
 }
 
-/// Sends the items it was given, one after another, at every run.
+using qarn::test_support::ItemSource;
+
+/// Keeps every item that arrives, like the shared test collector; besides, the first `releases`
+/// of them each send one continue message to a limiter (as the result sinks do once they
+/// consumed an item).
 template <class L>
-class ItemSource : public Node, public Outputs<L> {
+class ReleasingCollector : public Node, public Inputs<L> {
 public:
   using item_type = ItemOf<L>;
-  ItemSource(ITopLevelWorkflow& topLevel, std::string const& name, std::vector<item_type> items)
-      : Node(topLevel, name), items_(std::move(items)), stage_(topLevel.get_tbb_flow_graph(), [this](tbb::flow_control& control) {
-          if (next_ >= items_.size()) {
-            control.stop();
-            return item_type();
-          }
-          return items_[next_++];
-        }) {
-    this->template outputPort<0>().sender = &stage_;
-    registerPreparationCallback([this] { next_ = 0; });
-  }
-  void startSending() override { stage_.activate(); }
-
-private:
-  std::vector<item_type> items_;
-  std::size_t next_ = 0;
-  tbb::flow::input_node<item_type> stage_;
-};
-
-/// Keeps every item that arrives; the first `releases` of them each send one continue message
-/// to the connected limiter (as the result sinks do once they consumed an item).
-template <class L>
-class Collector : public Node, public Inputs<L> {
-public:
-  using item_type = ItemOf<L>;
-  Collector(ITopLevelWorkflow& topLevel, std::string const& name)
+  ReleasingCollector(ITopLevelWorkflow& topLevel, std::string const& name)
       : Node(topLevel, name),
         stage_(topLevel.get_tbb_flow_graph(), tbb::flow::unlimited,
                [this](item_type const& item) {

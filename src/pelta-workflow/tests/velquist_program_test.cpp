@@ -1,6 +1,7 @@
 // The 4D workflow of the program ("PeltaWorkflow" with the real "Ms" and the assignment body):
 // its nodes, the 4D keys against the real child keys, and a run over a generated acquisition.
 
+#include "four_d_key_cases.hpp"
 #include "pelta_test_support.hpp"
 
 #include <pelta/velquist_ms_workflow.hpp>
@@ -40,43 +41,38 @@ TEST(VelquistWorkflow, CarriesTheMsSubWorkflowWithLimitOneAndTheQuelfReadersLimi
   EXPECT_NO_THROW(pelta.getChildByName("FeatureMsmsAssignment"));
 }
 
-// The 4D keys reach the keys that the real children declare; the recalibration keys have no
-// targets while "Ms" keeps the calibration it read with, and every key is still declared.
+// Every 4D key sets the keys of the real children, which are hidden and start from the 4D
+// defaults; the fixed child keys are hidden with their values; the reader's area switch stays
+// visible and true.
 TEST(VelquistWorkflow, TheFourDKeysReachTheRealChildKeys) {
   TopLevelWorkflow top("Top");
   addNewChild<VelquistWorkflow>(top, "PeltaWorkflow");
   ParameterSet const definition = top.getParameterDefinition();
-  struct Case {
-    std::string key;
-    boost::any value;
-    std::vector<std::string> targets;
-  };
-  for (Case const& c : std::vector<Case>{
-           {"rtMinInSeconds", 60.0, {"Ms.ReadTimsData.rtMinInSeconds", "Ms.PrecursorInfoSource.rtMinInSeconds", "Msms.MsmsSource.rtMinInSeconds"}},
-           {"rtMaxInSeconds", 120.0, {"Ms.ReadTimsData.rtMaxInSeconds", "Ms.PrecursorInfoSource.rtMaxInSeconds", "Msms.MsmsSource.rtMaxInSeconds"}},
-           {"massToleranceUnit", std::string("ppm"), {"Ms.Clustering.mzToleranceUnit", "Ms.ClusterDeisotoping.massToleranceUnit"}},
-       }) {
+  for (KeyCase const& c : keyCases()) {
+    boost::any const ownDefault = definition.getParameterObject("PeltaWorkflow." + c.key)->getValue();
     ParameterSet set = top.getParameterDefinition();
     set.setParameterValue("PeltaWorkflow." + c.key, c.value);
     for (std::string const& target : c.targets) {
-      Parameter const* p = set.getParameterObject("PeltaWorkflow." + target);
-      ASSERT_NE(p, nullptr) << target;
-      EXPECT_TRUE(p->isHidden()) << target;
-      ASSERT_EQ(p->getValue().type(), c.value.type()) << target;
-      if (c.value.type() == typeid(double)) {
-        EXPECT_EQ(boost::any_cast<double>(p->getValue()), boost::any_cast<double>(c.value)) << target;
-      } else {
-        EXPECT_EQ(boost::any_cast<std::string>(p->getValue()), boost::any_cast<std::string>(c.value)) << target;
-      }
+      Parameter const* before = definition.getParameterObject("PeltaWorkflow." + target);
+      ASSERT_NE(before, nullptr) << "child key " << target << " of " << c.key;
+      EXPECT_TRUE(before->isHidden()) << target;
+      EXPECT_EQ(text(before->getValue()), text(ownDefault)) << target << " starts from the default of " << c.key;
+      EXPECT_EQ(text(set.getParameterObject("PeltaWorkflow." + target)->getValue()), text(c.value)) << c.key << " -> " << target;
     }
   }
-  for (char const* key : {"rawMassTolerance", "rawMassToleranceUnit", "referenceMassLists", "calibrantIntensityThreshold",
-                          "enableLockMass", "lockMass", "enableMobilityCalibration", "referenceMobilityMassList",
-                          "referenceMobilityCCSList", "referenceMobilityChargeList"}) {
-    EXPECT_NE(definition.getParameterObject(std::string("PeltaWorkflow.") + key), nullptr) << key;
+  struct Fixed {
+    char const* key;
+    boost::any value;
+  };
+  for (Fixed const& f : {Fixed{"Ms.Calibration.ReadTimsCalibrants.resolution", 15000.0},
+                         Fixed{"Ms.Calibration.MassRecalibration.LockMassCalibration.minIntensity", 0},
+                         Fixed{"Ms.Calibration.MassRecalibration.LockMassCalibration.massTolerance", 0.05},
+                         Fixed{"Ms.Calibration.MassRecalibration.LockMassCalibration.massToleranceUnit", std::string("Da")}}) {
+    Parameter const* p = definition.getParameterObject(std::string("PeltaWorkflow.") + f.key);
+    ASSERT_NE(p, nullptr) << f.key;
+    EXPECT_TRUE(p->isHidden()) << f.key;
+    EXPECT_EQ(text(p->getValue()), text(f.value)) << f.key;
   }
-  EXPECT_EQ(definition.getParameterValue<double>("PeltaWorkflow.Msms.MsmsSource.rtMaxInSeconds"), 1e11);
-  EXPECT_EQ(definition.getParameterValue<double>("PeltaWorkflow.Ms.ReadTimsData.rtMaxInSeconds"), 1e11);
   EXPECT_TRUE(definition.getParameterValue<bool>("PeltaWorkflow.Msms.MsmsSource.useAreaAsIntensity"));
   EXPECT_FALSE(definition.getParameterObject("PeltaWorkflow.Msms.MsmsSource.useAreaAsIntensity")->isHidden());
 }
@@ -85,12 +81,12 @@ struct ProgramRun {
   TopLevelWorkflow top{"Top"};
   ItemSource<InfoTypes>& source;
   VelquistWorkflow& pelta;
-  Collector<CompoundTypes>& out;
+  ReleasingCollector<CompoundTypes>& out;
 
   explicit ProgramRun(std::vector<MsInputInfo> const& analyses)
       : source(addNewChild<ItemSource<InfoTypes>>(top, "Input", items(analyses))),
         pelta(addNewChild<VelquistWorkflow>(top, "PeltaWorkflow")),
-        out(addNewChild<Collector<CompoundTypes>>(top, "Out")) {
+        out(addNewChild<ReleasingCollector<CompoundTypes>>(top, "Out")) {
     omp_set_num_threads(1);
     ports_details::makeEdge<0, 0>(&source, &pelta);
     ports_details::makeEdge<0, 0>(&pelta, &out);

@@ -1,6 +1,7 @@
 // The 4D workflow "PeltaWorkflow": its nodes and keys, its progress weights, and runs over
 // generated acquisitions with a stand-in for the MS sub-workflow.
 
+#include "four_d_key_cases.hpp"
 #include "velquist_stand_ins.hpp"
 
 #include <qarn/test_support/log_capture.hpp>
@@ -46,57 +47,6 @@ TEST(PeltaWorkflow, HasItsNodesInCreationOrderAndHandsOutTheReadersLimiter) {
   Node* reader = &msms.getChildByName("MsmsSource");
   EXPECT_EQ(dynamic_cast<Node*>(&dynamic_cast<MsmsSourceNode&>(pelta.getMsmsLimiterNode())), reader);
   EXPECT_TRUE(pelta.getEventList().count("Msms.MsmsSource.NoPrecursors") == 1) << "child events pass up unrenamed";
-}
-
-struct KeyCase {
-  std::string key;
-  boost::any value;  // a value other than the default
-  std::vector<std::string> targets;
-};
-
-std::vector<KeyCase> keyCases() {
-  using Lists = std::vector<std::vector<double>>;
-  std::string const mass = "Ms.Calibration.MassRecalibration.";
-  std::string const reader = "Ms.Calibration.ReadTimsCalibrants.";
-  return {
-      {"rawMassTolerance", 0.2, {mass + "Calibration.rawMassTolerance", reader + "rawMassTolerance"}},
-      {"rawMassToleranceUnit", std::string("ppm"), {mass + "Calibration.rawMassToleranceUnit", reader + "rawMassToleranceUnit"}},
-      {"referenceMassLists", Lists{{100.0, 200.0}, {300.0}}, {mass + "Calibration.refMZ", reader + "referenceMassLists"}},
-      {"calibrantIntensityThreshold", 25.0, {mass + "Calibration.intensityThreshold"}},
-      {"enableLockMass", true, {mass + "LockMassSwitch.enable", reader + "enableLockMass"}},
-      {"lockMass", 622.03, {mass + "LockMassCalibration.mz", reader + "lockMass"}},
-      {"enableMobilityCalibration", true, {reader + "enableMobilityCalibration"}},
-      {"referenceMobilityMassList", std::vector<double>{622.0, 922.0}, {reader + "referenceMobilityMassList"}},
-      {"referenceMobilityCCSList", std::vector<double>{200.0, 240.0}, {reader + "referenceMobilityCCSList"}},
-      {"referenceMobilityChargeList", std::vector<int>{1, 2}, {reader + "referenceMobilityChargeList"}},
-      {"rtMinInSeconds", 60.0, {"Ms.ReadTimsData.rtMinInSeconds", "Ms.PrecursorInfoSource.rtMinInSeconds", "Msms.MsmsSource.rtMinInSeconds"}},
-      {"rtMaxInSeconds", 120.0, {"Ms.ReadTimsData.rtMaxInSeconds", "Ms.PrecursorInfoSource.rtMaxInSeconds", "Msms.MsmsSource.rtMaxInSeconds"}},
-      {"massToleranceUnit", std::string("ppm"), {"Ms.Clustering.mzToleranceUnit", "Ms.ClusterDeisotoping.massToleranceUnit"}},
-  };
-}
-
-/// The text of a value of one of the key types, for comparisons.
-std::string text(boost::any const& v) {
-  if (auto p = boost::any_cast<double>(&v)) return std::to_string(*p);
-  if (auto p = boost::any_cast<bool>(&v)) return *p ? "true" : "false";
-  if (auto p = boost::any_cast<int>(&v)) return std::to_string(*p);
-  if (auto p = boost::any_cast<std::string>(&v)) return "'" + *p + "'";
-  if (auto p = boost::any_cast<std::vector<double>>(&v)) {
-    std::string s;
-    for (double d : *p) s += std::to_string(d) + ",";
-    return "[" + s + "]";
-  }
-  if (auto p = boost::any_cast<std::vector<int>>(&v)) {
-    std::string s;
-    for (int d : *p) s += std::to_string(d) + ",";
-    return "[" + s + "]";
-  }
-  if (auto p = boost::any_cast<std::vector<std::vector<double>>>(&v)) {
-    std::string s;
-    for (auto const& row : *p) s += text(boost::any(row)) + ";";
-    return "(" + s + ")";
-  }
-  return "<unknown type>";
 }
 
 TEST(PeltaWorkflow, DeclaresTheThirteenKeysInOrderWithTheirDefaults) {
@@ -253,12 +203,12 @@ struct PeltaRun {
   TopLevelWorkflow top{"Top"};
   ItemSource<boost::mpl::vector<MsInputInfo>>& source;
   StandInVelquist& pelta;
-  Collector<CompoundTypes>& out;
+  ReleasingCollector<CompoundTypes>& out;
 
   explicit PeltaRun(std::vector<MsInputInfo> const& analyses)
       : source(addNewChild<ItemSource<boost::mpl::vector<MsInputInfo>>>(top, "Input", items(analyses))),
         pelta(addNewChild<StandInVelquist>(top, "PeltaWorkflow")),
-        out(addNewChild<Collector<CompoundTypes>>(top, "Out")) {
+        out(addNewChild<ReleasingCollector<CompoundTypes>>(top, "Out")) {
     ports_details::makeEdge<0, 0>(&source, &pelta);
     ports_details::makeEdge<0, 0>(&pelta, &out);
     ParameterSet definition = top.getParameterDefinition();
