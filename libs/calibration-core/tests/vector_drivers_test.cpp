@@ -265,6 +265,23 @@ TEST(VectorForms, ElementsBeforeAFailureKeepTheirNewValuesTheOthersTheirOld) {
   ASSERT_EQ(range.size(), 6u) << "the serial range appends up to the failing index";
   EXPECT_EQ(range.back(), t.IndexToMass(25));
 
+  // On one thread the long forms convert in order and stop at the failing element, which they
+  // report as the parallel loop does.
+  {
+    OmpThreads one(1);
+    std::vector<double> w = rawsWithFailureAt(300, 120);
+    std::vector<double> const old = w;
+    EXPECT_THROW(t.RawToMass(w), std::runtime_error);
+    for (std::size_t i = 0; i < 120; ++i) ASSERT_EQ(w[i], t.RawToMass(old[i])) << i;
+    for (std::size_t i = 120; i < w.size(); ++i) ASSERT_EQ(w[i], old[i]) << i;
+    std::vector<double> out(3, -1.0);
+    EXPECT_THROW(t.IndexToMass(20, 40, out), std::runtime_error);
+    ASSERT_EQ(out.size(), 21u) << "the range form sizes the destination before it converts";
+    for (int i = 20; i < 26; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i - 20)], t.IndexToMass(i)) << i;
+    EXPECT_EQ(out[6], 0.0) << "the failing index and those after it keep what the resize left";
+    EXPECT_EQ(out[20], 0.0);
+  }
+
   // In parallel every element is either converted or untouched, whatever the schedule.
   OmpThreads scope(4);
   std::vector<double> big = rawsWithFailureAt(10000, 5000);

@@ -4,6 +4,10 @@
 // a vector or to a range of sample indices, serially or in one OpenMP parallel loop.
 //
 // - In place: parallel when not already inside a parallel region and at least 100 elements.
+// - In place and range: where the parallel loop would run on a team of one thread (one OpenMP
+//   thread allowed), the same loop runs serially without opening a parallel region, whose set-up
+//   costs more than converting a scan's peaks; results and failure reports are those of the
+//   parallel loop on one thread.
 // - Source/destination: the destination is resized to the source's length; parallel when not
 //   nested, at least 100 elements and more than one OpenMP thread allowed.
 // - Range first..last: last < first throws std::invalid_argument. Parallel (destination resized to
@@ -81,6 +85,20 @@ void parallelLoop(std::int32_t n, Op const& op) {
   if (failed != 0) throwTransformationFailed();
 }
 
+/// What parallelLoop does on a team of one thread, without opening a parallel region (whose
+/// set-up costs more than converting a short vector): op(k) for k in [0, n) in order; the first
+/// element that throws stops the loop and the failure is reported as the parallel loop reports it.
+template <class Op>
+void serialLoop(std::int32_t n, Op const& op) {
+  bool failed = false;
+  try {
+    for (std::int32_t k = 0; k < n; ++k) op(k);
+  } catch (...) {
+    failed = true;
+  }
+  if (failed) throwTransformationFailed();
+}
+
 }  // namespace detail
 
 /// Converts every element of `values` in place.
@@ -89,7 +107,12 @@ void BatchTransformation(TTransformationFunctor transFunctor, TVector& values) {
   if (values.empty()) return;
   std::int32_t const n = detail::checkedElementCount(values.size());
   if (!omp_in_parallel() && values.size() >= detail::kMinParallelElements) {
-    detail::parallelLoop(n, [&](std::int32_t k) { values[k] = transFunctor(values[k]); });
+    auto const op = [&](std::int32_t k) { values[k] = transFunctor(values[k]); };
+    if (omp_get_max_threads() == 1) {
+      detail::serialLoop(n, op);
+    } else {
+      detail::parallelLoop(n, op);
+    }
     return;
   }
   for (std::int32_t k = 0; k < n; ++k) values[k] = transFunctor(values[k]);
@@ -116,7 +139,12 @@ void RangeTransformation(TTransformationFunctor transFunctor, std::int32_t first
   std::int32_t const n = detail::checkedElementCount(static_cast<std::uint64_t>(count));
   if (count >= detail::kMinParallelRange && !omp_in_parallel()) {
     dest.resize(static_cast<std::size_t>(n));
-    detail::parallelLoop(n, [&](std::int32_t k) { dest[k] = transFunctor(first + k); });
+    auto const op = [&](std::int32_t k) { dest[k] = transFunctor(first + k); };
+    if (omp_get_max_threads() == 1) {
+      detail::serialLoop(n, op);
+    } else {
+      detail::parallelLoop(n, op);
+    }
     return;
   }
   dest.clear();
