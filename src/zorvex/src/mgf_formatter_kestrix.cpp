@@ -21,13 +21,6 @@ void putScansLine(std::ostream& out, qarn::algorithm::PrecursorInfo const& precu
   out << '\n';
 }
 
-void putChargeLine(std::ostream& out, int charge) {
-  if (charge == 0) return;
-  out << "CHARGE=";
-  putInteger(out, mgf_values::magnitude(charge));
-  out << mgf_values::signOf(charge) << '\n';
-}
-
 template <class Row>
 void putPepmass(std::ostream& out, Row const& row) {
   out << "PEPMASS=";
@@ -52,7 +45,7 @@ std::optional<double> MgfFormatterKestrix<FF>::printUnassignedHeader(std::ostrea
   out << '\n';
   putScansLine(out, precursor);
   putRtLine(out, precursor);
-  putChargeLine(out, z);
+  mgf_values::putChargeLine(out, z);
   if (!cutTooHighMasses || z == 0) return std::nullopt;
   return mgf_values::magnitude(z) * (pepmass - kMgfProtonMass);
 }
@@ -108,7 +101,7 @@ void MgfFormatterKestrix<FF>::printHeader(std::ostream& out, feature_row const& 
   putScansLine(out, precursor);
   putPepmass(out, row);
   out << '\n';
-  putChargeLine(out, mgf_values::charge(row));
+  mgf_values::putChargeLine(out, mgf_values::charge(row));
 }
 
 template class MgfFormatterKestrix<FeatureFinder3d>;

@@ -18,13 +18,6 @@ void putEnergyTimeNumber(std::ostream& out, qarn::algorithm::PrecursorInfo const
   putUnsigned(out, precursor.number);
 }
 
-void putChargeLine(std::ostream& out, int charge) {
-  if (charge == 0) return;
-  out << "CHARGE=";
-  putInteger(out, mgf_values::magnitude(charge));
-  out << mgf_values::signOf(charge) << '\n';
-}
-
 }  // namespace
 
 template <class FF>
@@ -47,7 +40,7 @@ std::optional<double> MgfFormatterLyvora<FF>::printUnassignedHeader(std::ostream
   out << "\nSCANS=";
   putUnsigned(out, precursor.number);
   out << '\n';
-  putChargeLine(out, z);
+  mgf_values::putChargeLine(out, z);
   if (!cutTooHighMasses || z == 0) return std::nullopt;
   return mgf_values::magnitude(z) * (pepmass - kMgfProtonMass);
 }
@@ -101,7 +94,7 @@ void MgfFormatterLyvora<FF>::printHeader(std::ostream& out, feature_row const& r
   out << ' ';
   putFixed(out, mgf_values::intensityValue(row), 0);
   out << '\n';
-  putChargeLine(out, z);
+  mgf_values::putChargeLine(out, z);
 }
 
 template class MgfFormatterLyvora<FeatureFinder3d>;

@@ -27,13 +27,6 @@ void putTitleStart(std::ostream& out, qarn::io::mavo::MsInputInfo const& info,
   putUnsigned(out, precursor.number);
 }
 
-void putChargeLine(std::ostream& out, int charge) {
-  if (charge == 0) return;
-  out << "CHARGE=";
-  putInteger(out, mgf_values::magnitude(charge));
-  out << mgf_values::signOf(charge) << '\n';
-}
-
 }  // namespace
 
 template <class FF>
@@ -59,7 +52,7 @@ std::optional<double> MgfFormatterMsBrolan<FF>::printUnassignedHeader(std::ostre
   out << "\nSCANS=";
   putUnsigned(out, precursor.number);
   out << '\n';
-  putChargeLine(out, z);
+  mgf_values::putChargeLine(out, z);
   if (!cutTooHighMasses || z == 0) return std::nullopt;
   return mgf_values::magnitude(z) * (pepmass - kMgfProtonMass);
 }
@@ -115,7 +108,7 @@ void MgfFormatterMsBrolan<FF>::printHeader(std::ostream& out, feature_row const&
   out << ' ';
   putFixed(out, mgf_values::intensityValue(row), 0);
   out << '\n';
-  putChargeLine(out, z);
+  mgf_values::putChargeLine(out, z);
 }
 
 template class MgfFormatterMsBrolan<FeatureFinder3d>;

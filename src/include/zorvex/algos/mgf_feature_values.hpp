@@ -1,11 +1,13 @@
 #pragma once
 
+#include <zorvex/algos/fixed_number.hpp>
 #include <zorvex/feature_tables.hpp>
 
 #include <datastructures/tags.hpp>
 
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <type_traits>
 
 // What the MGF title styles read of a feature row, for the rows of both finders.
@@ -53,5 +55,13 @@ std::uint64_t isotopePeakCount(Row const& row) {
 /// "+" above 0, "-" otherwise (a charge of 0 gives "-").
 inline char const* signOf(int charge) { return charge > 0 ? "+" : "-"; }
 inline int magnitude(int charge) { return std::abs(charge); }
+
+/// "CHARGE=<|z|><sign>" and a line end; nothing for charge 0.
+inline void putChargeLine(std::ostream& out, int charge) {
+  if (charge == 0) return;
+  out << "CHARGE=";
+  putInteger(out, magnitude(charge));
+  out << signOf(charge) << '\n';
+}
 
 }  // namespace qarn::zvx::mgf_values
