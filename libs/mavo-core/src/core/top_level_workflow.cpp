@@ -55,6 +55,10 @@ private:
 #endif
 #ifdef QARN_LEAK_CHECKED_BUILD
 extern "C" char const* __lsan_default_suppressions() { return "leak:tbb::detail::r1::observe\n"; }
+// A used suppression is not a finding: without this the leak checker prints its suppression
+// statistics to standard error at exit whenever the proxy happened to leak, so the program's
+// error output would depend on thread timing.
+extern "C" char const* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 TopLevelWorkflow::TopLevelWorkflow(std::string const& name)
