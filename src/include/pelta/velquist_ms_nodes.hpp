@@ -62,7 +62,8 @@ using DeisotopingJoin = qarn::mavo::JoinNode<qarn::mavo::TagMatching, boost::mpl
 using DeisotopingNode =
     qarn::mavo::AlgorithmNode<qarn::algorithm::cluster_deisotoping::LcmsClusterDeisotoping<ClusterTable>, NoCacheMaker, false>;
 using FeatureFileJoin = qarn::mavo::JoinNode<qarn::mavo::TagMatching, Description, ClusterMapList, Precursors>;
-using FeatureWriterNode = qarn::mavo::SinkNode<qarn::zvx::FeatureWriter<ClusterTable>, false>;
+/// Serial: its one body remembers the files it wrote until the run commits or discards them.
+using FeatureWriterNode = qarn::mavo::SinkNode<qarn::zvx::FeatureWriter<ClusterTable>, true>;
 using ConverterNode =
     qarn::mavo::AlgorithmNode<qarn::zvx::MiniFeaturesConverter<qarn::zvx::FeatureFinder4d, ClusterTable>, NoCacheMaker, false>;
 using GatherJoin = qarn::mavo::JoinNode<qarn::mavo::TagMatching, FeaturesAndAssignments, Description, CalibrationResultList>;

@@ -71,7 +71,6 @@ void FeatureWriter<ClusterTable, Writer>::consume(qarn::io::mavo::MsInputInfo co
   FeaturesOutputFile output(name);  // refuses a name that does not end in ".features"
   LoggerStream(logger_, Level::INFO) << "Starting sqlite feature writer. Output filename '" << name << "'";
   if (writeRawPeaks_ && result.m_rawPeaks) LoggerStream(logger_, Level::INFO) << "Raw peaks are included in cluster result.";
-  if (removeFeaturesFile(name)) LoggerStream(logger_, Level::WARN) << "Features file exists already, overwriting..." << name;
   std::string const analysisIdentifier = makeDataDirectoryName(info);
 
   // The file reaches the output name only through output.commit(); on every other way out the
@@ -90,12 +89,35 @@ void FeatureWriter<ClusterTable, Writer>::consume(qarn::io::mavo::MsInputInfo co
     failure = e.what();
   }
   if (failure.empty()) {
-    output.commit();
+    // The older file goes aside only now, so that a failed write leaves it as it was.
+    auto replaced = std::make_unique<ReplacedFeaturesFile>(name);
+    if (replaced->hadOlderFile())
+      LoggerStream(logger_, Level::WARN) << "Features file exists already, overwriting..." << name;
+    try {
+      output.commit();
+    } catch (...) {
+      replaced->revert();
+      throw;
+    }
+    replaced_.push_back(std::move(replaced));
   } else {
     reportFailure(failure, name);
     return;
   }
   LoggerStream(logger_, Level::INFO) << "Feature writer done.";
+}
+
+template <class ClusterTable, class Writer>
+void FeatureWriter<ClusterTable, Writer>::commit() noexcept {
+  for (auto& replaced : replaced_) replaced->keep();
+  replaced_.clear();
+}
+
+template <class ClusterTable, class Writer>
+void FeatureWriter<ClusterTable, Writer>::discard() noexcept {
+  // Latest first: a name written twice ends with the file that stood before the first write.
+  for (auto it = replaced_.rbegin(); it != replaced_.rend(); ++it) (*it)->revert();
+  replaced_.clear();
 }
 
 template <class ClusterTable, class Writer>

@@ -192,7 +192,7 @@ TEST(FeatureWriter, DisabledTouchesNoFile) {
 
 TEST(FeatureWriter, ReplacesAnExistingFileTogetherWithItsWriteAheadLog) {
   TempDir dir("zorvex-writer");
-  Body const body = makeWriterBody<Body>(true, false);
+  Body body = makeWriterBody<Body>(true, false);
   consumeLogged(body, infoIn(dir), makeManyClusters(7, 7), {});
   std::string const file = dir.file("run7.d.features");
   ASSERT_EQ(queryNumber(file, "SELECT count(*) FROM LcTimsMsFeature"), 7.0);
@@ -203,12 +203,13 @@ TEST(FeatureWriter, ReplacesAnExistingFileTogetherWithItsWriteAheadLog) {
   std::string const log = consumeLogged(body, infoIn(dir), makeSmallResult(false), precursors({7, 9}));
   EXPECT_NE(qarn::test_support::linesOf(log, "WARN ", kLogger).find("Features file exists already, overwriting..." + file),
             std::string::npos);
+  body.commit();  // removes the backup of the older file
   EXPECT_EQ(filesIn(dir), std::set<std::string>{"run7.d.features"});
   EXPECT_EQ(queryNumber(file, "SELECT count(*) FROM LcTimsMsFeature"), 2.0);
   EXPECT_EQ(queryNumber(file, "SELECT count(*) FROM Analysis"), 1.0);
 }
 
-TEST(FeatureWriter, DatabaseFailureIsReportedWithTheOutputNameAndLeavesNoFile) {
+TEST(FeatureWriter, DatabaseFailureIsReportedWithTheOutputNameAndLeavesTheOlderFileAsItWas) {
   TempDir dir("zorvex-writer");
   std::string const file = dir.file("run7.d.features");
   qarn::test_support::writeFile(file, "old");
@@ -231,12 +232,14 @@ TEST(FeatureWriter, DatabaseFailureIsReportedWithTheOutputNameAndLeavesNoFile) {
   EXPECT_NE(qarn::test_support::linesOf(log, "ERROR", kLogger).find("Error while writing results: " + text),
             std::string::npos);
   EXPECT_NE(log.find("Feature writer done."), std::string::npos);
-  EXPECT_TRUE(filesIn(dir).empty());
+  EXPECT_EQ(filesIn(dir), std::set<std::string>{"run7.d.features"});
+  EXPECT_EQ(qarn::test_support::readFile(file), "old");
 
   // Without a callback the event leaves the call.
   body.callback = nullptr;
   EXPECT_THROW(consumeLogged(body, infoIn(dir), map, {}), qarn::mavo::ProcessingEvent);
-  EXPECT_TRUE(filesIn(dir).empty());
+  EXPECT_EQ(filesIn(dir), std::set<std::string>{"run7.d.features"});
+  EXPECT_EQ(qarn::test_support::readFile(file), "old");
 }
 
 TEST(FeatureWriter, OtherFailuresLeaveTheCallAndNoFile) {
@@ -266,3 +269,85 @@ TEST(FeatureWriter, RefusesAnOutputNameWithoutTheFeaturesExtension) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Files in `dir` whose names start with "run7.d.features." (backups and temporary files).
+std::size_t sideFilesIn(TempDir const& dir) {
+  std::size_t n = 0;
+  for (std::string const& name : filesIn(dir)) n += name.rfind("run7.d.features.", 0) == 0 ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+// The older file goes aside while the run decides: commit keeps the new file, discard puts the
+// older one back byte for byte (with its companions) and leaves nothing of the new one.
+TEST(FeatureWriter, KeepsTheOlderFileAsideUntilCommitOrDiscard) {
+  struct Case {
+    char const* name;
+    bool olderFile;
+    bool commit;
+  };
+  for (Case const c : {Case{"older file, commit", true, true}, Case{"older file, discard", true, false},
+                       Case{"no older file, commit", false, true}, Case{"no older file, discard", false, false}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("zorvex-writer");
+    std::string const file = dir.file("run7.d.features");
+    std::string const older = std::string("older\0bytes", 11);
+    if (c.olderFile) {
+      qarn::test_support::writeFile(file, older);
+      qarn::test_support::writeFile(file + "-wal", "older log");
+    }
+    Body body = makeWriterBody<Body>(true, false);
+    consumeLogged(body, infoIn(dir), makeSmallResult(false), precursors({7}));
+    ASSERT_EQ(queryNumber(file, "SELECT count(*) FROM LcTimsMsFeature"), 2.0);
+    EXPECT_EQ(sideFilesIn(dir), c.olderFile ? 2u : 0u);  // the backup and its log, or nothing
+
+    if (c.commit) {
+      body.commit();
+      EXPECT_EQ(filesIn(dir), std::set<std::string>{"run7.d.features"});
+      EXPECT_EQ(queryNumber(file, "SELECT count(*) FROM LcTimsMsFeature"), 2.0);
+    } else {
+      body.discard();
+      if (c.olderFile) {
+        EXPECT_EQ(filesIn(dir), (std::set<std::string>{"run7.d.features", "run7.d.features-wal"}));
+        EXPECT_EQ(qarn::test_support::readFile(file), older);
+        EXPECT_EQ(qarn::test_support::readFile(file + "-wal"), "older log");
+      } else {
+        EXPECT_TRUE(filesIn(dir).empty());
+      }
+    }
+    // Completion is once: a later completion of the other kind changes nothing.
+    std::set<std::string> const after = filesIn(dir);
+    if (c.commit) body.discard(); else body.commit();
+    EXPECT_EQ(filesIn(dir), after);
+  }
+}
+
+// Two files under one name in one run: discard ends with the file that stood before both.
+TEST(FeatureWriter, DiscardAfterTwoWritesRestoresTheFirstOlderFile) {
+  TempDir dir("zorvex-writer");
+  std::string const file = dir.file("run7.d.features");
+  qarn::test_support::writeFile(file, "first");
+  Body body = makeWriterBody<Body>(true, false);
+  consumeLogged(body, infoIn(dir), makeSmallResult(false), {});
+  consumeLogged(body, infoIn(dir), makeManyClusters(7, 7), {});
+  ASSERT_EQ(queryNumber(file, "SELECT count(*) FROM LcTimsMsFeature"), 7.0);
+  body.discard();
+  EXPECT_EQ(filesIn(dir), std::set<std::string>{"run7.d.features"});
+  EXPECT_EQ(qarn::test_support::readFile(file), "first");
+}
+
+// Callers that never complete (the MS path alone) get a plain replacement when the body goes.
+TEST(FeatureWriter, ABodyDestroyedWithoutCompletionKeepsTheNewFile) {
+  TempDir dir("zorvex-writer");
+  std::string const file = dir.file("run7.d.features");
+  qarn::test_support::writeFile(file, "old");
+  {
+    Body body = makeWriterBody<Body>(true, false);
+    consumeLogged(body, infoIn(dir), makeSmallResult(false), {});
+  }
+  EXPECT_EQ(filesIn(dir), std::set<std::string>{"run7.d.features"});
+  EXPECT_EQ(queryNumber(file, "SELECT count(*) FROM LcTimsMsFeature"), 2.0);
+}

@@ -26,6 +26,8 @@
 #include <qarn/logging/logger_stream.hpp>
 #include <qarn/sys/unicode.hpp>
 
+#include <pelta/velquist_ms_nodes.hpp>
+
 #include <boost/mpl/vector.hpp>
 
 #include <exception>
@@ -218,21 +220,35 @@ template <class FF>
 void TopLevelZvxWorkflow::concludeSinks(bool completed) {
   auto& mgf = dynamic_cast<MgfNode<FF>&>(getChildByName("MGFOutput"));
   auto& msmsSqlite = dynamic_cast<MsmsSqliteNode<FF>&>(getChildByName("MsmsSqliteOutput"));
+  // The feature writer of the MS sub-workflow ("PeltaWorkflow.Ms.IsotopeClustersOutput").
+  auto& finder = dynamic_cast<qarn::mavo::Workflow&>(getChildByName("PeltaWorkflow"));
+  auto& ms = dynamic_cast<qarn::mavo::Workflow&>(finder.getChildByName("Ms"));
+  auto& featureWriter = dynamic_cast<pelta::ms_nodes::FeatureWriterNode&>(ms.getChildByName("IsotopeClustersOutput"));
   if (!completed) {
+    // The MS/MS rows go before the ".features" file they were written into is taken back.
     completeOutputSink(msmsSqlite, false);
     completeOutputSink(mgf, false);
+    completeOutputSink(featureWriter, false);
     return;
   }
-  // The MS/MS rows first: when their commit fails, the MGF file is discarded too and the run
-  // leaves neither. (A commit that succeeded cannot be taken back, so the rename of the MGF
-  // file, the step least likely to fail, comes last.)
+  // The MS/MS rows first: when their commit fails, the MGF file and the new ".features" file are
+  // discarded too and the run leaves none. A commit that succeeded cannot be taken back, so the
+  // steps least likely to fail come last: the rename of the MGF file, then the removal of the
+  // older ".features" file's backup (which never fails the run).
   try {
     completeOutputSink(msmsSqlite, true);
   } catch (...) {
     completeOutputSink(mgf, false);
+    completeOutputSink(featureWriter, false);
     throw;
   }
-  completeOutputSink(mgf, true);
+  try {
+    completeOutputSink(mgf, true);
+  } catch (...) {
+    completeOutputSink(featureWriter, false);
+    throw;
+  }
+  completeOutputSink(featureWriter, true);
 }
 
 std::vector<std::string> TopLevelZvxWorkflow::getFailedOutputs() const {

@@ -176,6 +176,35 @@ TEST(EndToEnd4d, AcquisitionsThatCannotBeReadFailWithTheFileNamedAndLeaveNoNewRe
   }
 }
 
+// The ".features" file is written before the MS/MS rows and the MGF file; it stands under its
+// name while the run goes on, and only the run's conclusion decides between it and the older
+// file it replaces. A run that fails after the feature writer (here: the MGF file cannot take
+// its name, a directory stands there) leaves the older file byte for byte and no new one; a
+// completed run leaves exactly the new one and no backup.
+TEST(EndToEnd4d, TheOlderFeaturesFileStaysUntilTheRunCompletes) {
+  std::string const older("older features\0\1\2", 17);
+  for (bool const mgfBlocked : {true, false}) {
+    SCOPED_TRACE(mgfBlocked ? "MGF blocked" : "completed");
+    TempDir dir;
+    auto const generated = generateRun(dir, "run");
+    std::string const directory = generated.dDirectory.string();
+    writeFile(directory + "/run.d.features", older);
+    if (mgfBlocked) boost::filesystem::create_directory(directory + "/run.mgf");
+    auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
+    EXPECT_EQ(filesIn(directory), (std::set<std::string>{"analysis.tdf", "analysis.tdf_bin", "run.d.features", "run.mgf"}));
+    if (mgfBlocked) {
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_EQ(readFile(directory + "/run.d.features"), older);
+      EXPECT_TRUE(boost::filesystem::is_directory(directory + "/run.mgf"));
+    } else {
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      CppSQLite3DB db;
+      db.open(directory + "/run.d.features", CppSQLite3DB::OpenMode::ReadOnly);
+      EXPECT_GT(db.execScalar("SELECT count(*) FROM LcTimsMsFeature"), 0);
+    }
+  }
+}
+
 TEST(EndToEnd4d, DataOfTheOtherFinderFailsBeforeAnyNodeRuns) {
   TempDir dir;
   std::string const directory = dir.file("older.d");

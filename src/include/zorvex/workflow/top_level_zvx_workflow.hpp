@@ -61,8 +61,10 @@ public:
 
   /// Notes the events that mean an enabled output was not written, then records the event.
   void handleProcessingEvent(qarn::mavo::CoreEvent event, std::string const& sender) override;
-  /// Commits the MGF file and the MS/MS rows of the ".features" file after a complete run;
-  /// discards both otherwise. A failed commit is thrown (the run then fails).
+  /// Commits the MS/MS rows of the ".features" file, the MGF file and finally the ".features"
+  /// file itself (its older version's backup is removed) after a complete run; discards all of
+  /// them otherwise (the older ".features" file is put back). A failed commit is thrown after the
+  /// outputs not yet committed were discarded (the run then fails).
   void concludeRun(bool completed) override;
   /// One text per output whose failure event ("FeatureWriterError", "OutputMsmsError") the run
   /// continued past, naming the event.
