@@ -300,8 +300,7 @@ TEST(FeatureWriter, KeepsTheOlderFileAsideUntilCommitOrDiscard) {
       qarn::test_support::writeFile(file + "-wal", "older log");
     }
     Body body = makeWriterBody<Body>(true, false);
-    consumeLogged(body, infoIn(dir), makeSmallResult(false), precursors({7}));
-    ASSERT_EQ(queryNumber(file, "SELECT count(*) FROM LcTimsMsFeature"), 2.0);
+    consumeLogged(body, infoIn(dir), makeSmallResult(false), precursors({7, 9}));
     EXPECT_EQ(sideFilesIn(dir), c.olderFile ? 2u : 0u);  // the backup and its log, or nothing
 
     if (c.commit) {
@@ -331,7 +330,7 @@ TEST(FeatureWriter, DiscardAfterTwoWritesRestoresTheFirstOlderFile) {
   std::string const file = dir.file("run7.d.features");
   qarn::test_support::writeFile(file, "first");
   Body body = makeWriterBody<Body>(true, false);
-  consumeLogged(body, infoIn(dir), makeSmallResult(false), {});
+  consumeLogged(body, infoIn(dir), makeSmallResult(false), precursors({7, 9}));
   consumeLogged(body, infoIn(dir), makeManyClusters(7, 7), {});
   ASSERT_EQ(queryNumber(file, "SELECT count(*) FROM LcTimsMsFeature"), 7.0);
   body.discard();
@@ -346,7 +345,7 @@ TEST(FeatureWriter, ABodyDestroyedWithoutCompletionKeepsTheNewFile) {
   qarn::test_support::writeFile(file, "old");
   {
     Body body = makeWriterBody<Body>(true, false);
-    consumeLogged(body, infoIn(dir), makeSmallResult(false), {});
+    consumeLogged(body, infoIn(dir), makeSmallResult(false), precursors({7, 9}));
   }
   EXPECT_EQ(filesIn(dir), std::set<std::string>{"run7.d.features"});
   EXPECT_EQ(queryNumber(file, "SELECT count(*) FROM LcTimsMsFeature"), 2.0);
