@@ -44,17 +44,7 @@ std::optional<double> MgfFormatterMsBrolan<FF>::printUnassignedHeader(std::ostre
     putFixed(out, precursor.quelfInfo->peakMobility, kF6);
   else
     out << "NaN";
-  out << "\nRTINSECONDS=";
-  putFixed(out, precursor.rt, kF6);
-  double const pepmass = precursor.monoisotopicMz > 0.0 ? precursor.monoisotopicMz : precursor.isolationMz;
-  out << "\nPEPMASS=";
-  putFixed(out, pepmass, kF6);
-  out << "\nSCANS=";
-  putUnsigned(out, precursor.number);
-  out << '\n';
-  mgf_values::putChargeLine(out, z);
-  if (!cutTooHighMasses || z == 0) return std::nullopt;
-  return mgf_values::magnitude(z) * (pepmass - kMgfProtonMass);
+  return mgf_values::putUnassignedHeaderTail(out, cutTooHighMasses, precursor);
 }
 
 template <class FF>

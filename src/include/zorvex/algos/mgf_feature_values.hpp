@@ -1,12 +1,14 @@
 #pragma once
 
 #include <zorvex/algos/fixed_number.hpp>
+#include <zorvex/algos/i_mgf_formatter.hpp>
 #include <zorvex/feature_tables.hpp>
 
 #include <datastructures/tags.hpp>
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <type_traits>
 
@@ -62,6 +64,26 @@ inline void putChargeLine(std::ostream& out, int charge) {
   out << "CHARGE=";
   putInteger(out, magnitude(charge));
   out << signOf(charge) << '\n';
+}
+
+/// The lines that end the header of a record without assigned features, after its title line:
+/// "\nRTINSECONDS=<rt>", "\nPEPMASS=<monoisotopic m/z, else isolation m/z>",
+/// "\nSCANS=<number>\n" and the CHARGE line (six decimals). Returns the neutral-mass limit of
+/// the record's peaks when `cutTooHighMasses` and the charge is known, else nothing.
+inline std::optional<double> putUnassignedHeaderTail(std::ostream& out, bool cutTooHighMasses,
+                                                     qarn::algorithm::PrecursorInfo const& precursor) {
+  int const z = precursor.charge;
+  out << "\nRTINSECONDS=";
+  putFixed(out, precursor.rt, 6);
+  double const pepmass = precursor.monoisotopicMz > 0.0 ? precursor.monoisotopicMz : precursor.isolationMz;
+  out << "\nPEPMASS=";
+  putFixed(out, pepmass, 6);
+  out << "\nSCANS=";
+  putUnsigned(out, precursor.number);
+  out << '\n';
+  putChargeLine(out, z);
+  if (!cutTooHighMasses || z == 0) return std::nullopt;
+  return magnitude(z) * (pepmass - kMgfProtonMass);
 }
 
 }  // namespace qarn::zvx::mgf_values
