@@ -7,6 +7,7 @@
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <mavo/nodes/processing_event.hpp>
 #include <parameters/parameter_set.hpp>
+#include <qarn/test_support/sqlite_query.hpp>
 #include <sqlite/cppsqlite3.hpp>
 
 #include <limits>
@@ -40,25 +41,7 @@ Body makeWriterBody(bool enable, bool writeRawPeaks, std::map<std::string, std::
   return body;
 }
 
-/// Result rows of a numeric query on a file, every field as a double (NaN for NULL).
-inline std::vector<std::vector<double>> queryNumbers(std::string const& path, std::string const& sql) {
-  CppSQLite3DB db;
-  db.open(path, CppSQLite3DB::OpenMode::ReadOnly);
-  std::vector<std::vector<double>> rows;
-  CppSQLite3Query q = db.execQuery(sql);
-  for (; !q.eof(); q.nextRow()) {
-    std::vector<double> row;
-    for (int i = 0; i < q.numFields(); ++i)
-      row.push_back(q.fieldIsNull(i) ? std::numeric_limits<double>::quiet_NaN() : q.getFloatField(i));
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-/// The single number a query returns.
-inline double queryNumber(std::string const& path, std::string const& sql) {
-  auto const rows = queryNumbers(path, sql);
-  return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : -1.0;
-}
+using qarn::test_support::queryNumber;
+using qarn::test_support::queryNumbers;
 
 }  // namespace zorvex_test

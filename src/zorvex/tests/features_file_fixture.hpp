@@ -9,6 +9,7 @@
 #include <cluster-deisotoping/deisotoping_tables.hpp>
 #include <cluster-deisotoping/result/deisotoped_cluster_map.hpp>
 #include <ioutils/ms_input_info.hpp>
+#include <qarn/test_support/sqlite_query.hpp>
 #include <sqlite/cppsqlite3.hpp>
 
 #include <boost/make_shared.hpp>
@@ -61,31 +62,8 @@ inline void writeFeaturesFile(qarn::io::mavo::MsInputInfo const& info, std::vect
   writer.consume(info, map, precursors, noMeta());
 }
 
-/// Result rows of a numeric query on a file, every field as a double (NaN for NULL).
-inline std::vector<std::vector<double>> queryNumbers(std::string const& path, std::string const& sql) {
-  CppSQLite3DB db;
-  db.open(path, CppSQLite3DB::OpenMode::ReadOnly);
-  std::vector<std::vector<double>> rows;
-  CppSQLite3Query q = db.execQuery(sql);
-  for (; !q.eof(); q.nextRow()) {
-    std::vector<double> row;
-    for (int i = 0; i < q.numFields(); ++i)
-      row.push_back(q.fieldIsNull(i) ? std::numeric_limits<double>::quiet_NaN() : q.getFloatField(i));
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-inline double queryNumber(std::string const& path, std::string const& sql) {
-  auto const rows = queryNumbers(path, sql);
-  return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : -1.0;
-}
-
-inline std::string queryText(std::string const& path, std::string const& sql) {
-  CppSQLite3DB db;
-  db.open(path, CppSQLite3DB::OpenMode::ReadOnly);
-  CppSQLite3Query q = db.execQuery(sql);
-  return q.eof() ? std::string() : std::string(q.getStringField(0));
-}
+using qarn::test_support::queryNumber;
+using qarn::test_support::queryNumbers;
+using qarn::test_support::queryText;
 
 }  // namespace zorvex_sink_test
