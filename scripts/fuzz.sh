@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (preset "fuzz": clang, ASan + UBSan) and runs them.
+# Builds every target of the preset "fuzz" (clang, ASan + UBSan, warnings as errors: every
+# library, program and tool, so that the tree stays clang-clean, and the libFuzzer targets with
+# their seed generators) and runs the fuzz targets.
 #
 #   scripts/fuzz.sh                      every target briefly over its seeds (what CI runs):
 #                                        QARN_FUZZ_RUNS executions (default 20000), at most
