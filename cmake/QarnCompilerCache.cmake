@@ -11,6 +11,9 @@
 #                    the checkout that compiled the object first)
 #   CCACHE_SLOPPINESS what precompiled headers need (their defines and time macros, and headers
 #                    written by the build itself shortly before use)
+#   CCACHE_DEPEND    a miss compiles once, without a separate preprocessor run (the dependency
+#                    list comes from the compiler's -MD output), so a cold build costs little more
+#                    than one without the cache
 # The cache folder and its size stay ccache's own (its configuration or ~/.cache/ccache), outside
 # the checkout. Without ccache the build runs the compiler directly.
 option(QARN_CCACHE "Compile through ccache when it is installed" ON)
@@ -26,6 +29,7 @@ if(QARN_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAUN
         CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
         CCACHE_NOHASHDIR=1
         CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        CCACHE_DEPEND=1
         ${QARN_CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${_qarn_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_qarn_launcher})
