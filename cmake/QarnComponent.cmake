@@ -8,6 +8,20 @@ set(QARN_TEST_PCH_HEADERS
   <algorithm> <array> <chrono> <cmath> <cstdint> <cstdlib> <fstream> <functional> <iostream> <limits>
   <map> <memory> <optional> <set> <sstream> <stdexcept> <string> <tuple> <utility> <vector>)
 
+# Debug information of the test executables' own code in the RelWithDebInfo configuration:
+# line tables and function descriptions (-g1), which stack traces and their symbolisation need.
+# Full debug information of the test code costs about a quarter of its compile time; the product
+# code keeps the configuration's -g, and the Debug configuration (preset asan) keeps full
+# information everywhere. Empty keeps the configuration's flags.
+set(QARN_TEST_DEBUG_INFO "-g1" CACHE STRING "Debug-information option of the test sources in RelWithDebInfo builds")
+
+# The compile options every test source gets (see QARN_TEST_DEBUG_INFO).
+function(_qarn_test_compile_options target)
+  if(QARN_TEST_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:${QARN_TEST_DEBUG_INFO}>")
+  endif()
+endfunction()
+
 # The target qarn-test-pch that owns the one precompiled header of the test executables (one
 # file of some 150 MB per build folder, instead of one per executable). A precompiled header is
 # only used with the compile options it was made with, so it is compiled like the sources of a
@@ -23,13 +37,15 @@ function(qarn_add_test_precompiled_headers)
     set_target_properties(qarn-test-pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     target_compile_options(qarn-test-pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
   endif()
+  _qarn_test_compile_options(qarn-test-pch)
   target_precompile_headers(qarn-test-pch PRIVATE ${QARN_TEST_PCH_HEADERS})
 endfunction()
 
 # Makes <target> a test executable: it compiles with OpenMP (so that every test executable
-# compiles alike) and with the shared precompiled test headers.
+# compiles alike), the test compile options and the shared precompiled test headers.
 function(qarn_test_executable target)
   target_link_libraries(${target} PRIVATE OpenMP::OpenMP_CXX)
+  _qarn_test_compile_options(${target})
   if(TARGET qarn-test-pch)
     target_precompile_headers(${target} REUSE_FROM qarn-test-pch)
   endif()
