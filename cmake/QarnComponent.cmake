@@ -43,11 +43,19 @@ endfunction()
 
 # Makes <target> a test executable: it compiles with OpenMP (so that every test executable
 # compiles alike), the test compile options and the shared precompiled test headers.
+#
+# GCC before 13 does not keep the `#pragma GCC diagnostic` state of a precompiled header, and
+# libstdc++ 12 silences three warnings of known false positives of its string code with such
+# pragmas; with the precompiled header those warnings would show up in the test sources, so the
+# test sources leave them off there (the sanitizer build checks the bounds at run time).
 function(qarn_test_executable target)
   target_link_libraries(${target} PRIVATE OpenMP::OpenMP_CXX)
   _qarn_test_compile_options(${target})
   if(TARGET qarn-test-pch)
     target_precompile_headers(${target} REUSE_FROM qarn-test-pch)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow)
+    endif()
   endif()
 endfunction()
 
