@@ -315,6 +315,33 @@ TEST(Recalibration, SegmentFreeModeCalibratesWithTheRetentionTimesOfItsCalibrant
   EXPECT_NE(o.log.find("Using calibration with RT-distributed reference masses.\n"), std::string::npos);
 }
 
+// Transformations without compensation constants: the calibrants' m/z stand as measured (as in
+// segment mode), the fit recovers the planted shift, and only the final temperature step is
+// reported as not possible.
+TEST(Recalibration, SegmentFreeModeWithoutTemperatureCompensationRecoversAPlantedShift) {
+  for (double const shift : {2.0, 6.0}) {
+    SCOPED_TRACE(shift);
+    test::SyntheticRun r = run8();
+    r.errorPpm = [shift](std::size_t i, std::size_t k) {
+      return shift + 0.2 * (static_cast<double>((i * 7 + k * 3) % 5) - 2.0);
+    };
+    LCMSSpectrumTable const in = test::makeRun(r);
+    Outcome const o = run(bodyWith(segmentFree()), in, in.getColumn<tags::Trafo>().front());
+    EXPECT_EQ(o.event, "TemperatureCompensationNotPossible") << o.log;
+    EXPECT_TRUE(o.record.successfulCalibration);
+    EXPECT_FALSE(o.record.temperatureCompensated);
+    EXPECT_EQ(o.record.processingEvents, std::vector<Events::events>{Events::TemperatureCompensationNotPossible});
+    ASSERT_TRUE(o.record.measuredRetentionTime);
+    EXPECT_GE(o.record.measuredRetentionTime->size(), 5u);
+    expectRecalibrated(in, o.out);
+    for (double const mass : kRefs) {
+      EXPECT_NEAR(plantedErrorPpm(in, 30, mass), shift, 0.5) << mass;
+      EXPECT_NEAR(plantedErrorPpm(o.out, 30, mass), 0.0, 0.5) << mass;
+    }
+    EXPECT_EQ(o.log.find("setting everything to NaN"), std::string::npos);
+  }
+}
+
 TEST(Recalibration, SegmentFreeRetriesWithThreeTimesTheTolerance) {
   // Planted 20 ppm off: 10 ppm finds nothing, 30 ppm finds them all.
   test::SyntheticRun r = run8();
