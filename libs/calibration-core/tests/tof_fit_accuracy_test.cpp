@@ -125,7 +125,7 @@ TEST(TofFitAccuracy, HpcModelIsNeverWorseThanItsFirstFitAndBelowOnePpmWhereItsOr
       data->SetOrderPolynomial(order);
       ICalibrationTransformatorPtr const model = calibrator->Calibrate(data, modeOf(ICalibrationMode::ID_MODE_HPC));
       double const returned = maxErrorPpm(*model, raw, references);
-      EXPECT_LE(returned, firstFit + 1e-6) << "first fit " << firstFit;
+      EXPECT_LE(returned, firstFit) << "first fit " << firstFit;
       if (polynomialRemainderPpm(references, firstFitMasses, order) <= 0.25) {
         ++represented;
         EXPECT_LT(returned, 1.0);
@@ -140,6 +140,23 @@ TEST(TofFitAccuracy, HpcModelIsNeverWorseThanItsFirstFitAndBelowOnePpmWhereItsOr
     }
   }
   EXPECT_GT(represented, 0u);  // the below-1-ppm bound was tested at all
+}
+
+// Calibrants that a time-of-flight model without correction describes exactly: the HPC model
+// stays as exact (its correction vanishes within rounding).
+TEST(TofFitAccuracy, HpcModelOfAnExactTruthStaysExact) {
+  ICalibratorPtr const calibrator = createCalibratorHPC();
+  for (FitTruth truth : fitTruths()) {
+    if (truth.amplitude != 3.0 || truth.dm != 0.0) continue;
+    truth.amplitude = 0.0;
+    SCOPED_TRACE(testing::Message() << truth.name << ", " << truth.calibrants << " calibrants");
+    std::vector<double> const raw = truth.raw();
+    std::vector<double> const references = truth.masses();
+    ICalibrationDataHPCPtr const data = createCalibrationDataHPC(raw, references, kDelay, kBase);
+    data->SetOrderPolynomial(6);
+    ICalibrationTransformatorPtr const model = calibrator->Calibrate(data, modeOf(ICalibrationMode::ID_MODE_HPC));
+    EXPECT_LT(maxErrorPpm(*model, raw, references), 1e-3);
+  }
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ std::vector<double> const& noTemperatures() {
 
 /// The largest mean calibrant error (ppm) an HPC model may have.
 constexpr double kMaxRmsErrorPpm = 20.0;
+/// How far (ppm) the HPC model's worst calibrant may lie beyond the first fit's worst one: rounding
+/// only, for calibrants the first fit already describes exactly.
+constexpr double kFirstFitSlackPpm = 0.01;
 
 /// c0 and the slope k of t = c0 + k sqrt(M) + c2 M with c2 held, M the model mass that the
 /// correction gives each reference mass: the weighted least-squares line through (sqrt(M), t - c2 M),
@@ -159,13 +162,13 @@ ICalibrationTransformatorPtr CalibratorHPC::Calibrate(ICalibrationDataPtr const&
   ICalibrationTransformatorHPCPtr const result = createCalibrationTransformatorHPC(second, correction);
 
   // Acceptance on the returned model itself: a mean calibrant error of at most 20 ppm, and no
-  // calibrant worse than the first fit leaves its worst one.
+  // calibrant worse than the first fit leaves its worst one (beyond rounding).
   std::vector<double> const errors = calibrantErrorsPpm(*result, raw, reference);
   double sum = 0.0;
   for (double const e : errors) sum += e * e;
   double const rms = errors.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(errors.size()));
   if (!(rms <= kMaxRmsErrorPpm)) QARN_THROW(std::runtime_error("HPC meanSpotError too large"));
-  if (!(largestMagnitude(errors) <= firstWorst + 1e-9)) {
+  if (!(largestMagnitude(errors) <= firstWorst + kFirstFitSlackPpm)) {
     QARN_THROW(std::runtime_error("HPC calibration: the corrected model misses a calibrant by more than its first fit"));
   }
   return result;
