@@ -82,6 +82,14 @@ void MsmsSqliteOutput<FF>::consume(qarn::io::mavo::MsInputInfo const& info, Zorv
   if (!writer_) openWriter(info);
   qarn::algorithm::MsDeconvolutionCompoundList const& list = compound.compoundList;
   std::uint64_t const number = compound.precursorInfo.number;
+  // The feature writer could not store such a precursor either: its peak list has nothing to
+  // refer to. Skipped, not failed, so that the rest of the file is kept.
+  if (char const* column = qarn::io::timsfeature::TimsFeatureWriter::unstorableColumn(compound.precursorInfo)) {
+    ++skippedPeakLists_;
+    LoggerStream(logger_, Level::WARN) << "MS/MS peak list of precursor #" << number << " not stored in '" << path_
+                                       << "': the precursor's " << column << " is NaN";
+    return;
+  }
   if (list.getCompounds().empty() && list.peaks.empty())
     LoggerStream(logger_, Level::DEBUG) << "precursor #" << number << " does not contain fragment peaks.";
   LoggerStream(logger_, Level::DEBUG) << "Output precursor #" << number;
@@ -170,6 +178,10 @@ void MsmsSqliteOutput<FF>::commit() {
     QARN_THROW(std::runtime_error("Couldn't store the MS/MS peak lists in output file " + path_ + ": " + e.what()));
   }
   LoggerStream(logger_, Level::DEBUG) << "Stored the MS/MS peak lists in '" << path_ << "'";
+  if (skippedPeakLists_ > 0) {
+    LoggerStream(logger_, Level::WARN) << skippedPeakLists_ << " MS/MS peak lists were not stored in '" << path_
+                                       << "': their precursors could not be stored";
+  }
 }
 
 template <class FF>

@@ -30,7 +30,9 @@ namespace qarn::zvx {
 /// MS/MS row of the run. The rows become part of the file only through commit(), the completion
 /// step of a run that completed; discard(), or destroying the body without commit(), rolls them
 /// all back, leaving the feature writer's rows as they were. A precursor unknown to the file
-/// fails the item (the writer's InvalidId) and the run with it.
+/// fails the item (the writer's InvalidId) and the run with it, apart from a precursor that
+/// cannot be stored (NaN in a required field; the feature writer skipped it): its peak list is
+/// skipped with one WARN naming it, and commit() reports their count at WARN.
 ///
 /// `FF` is FeatureFinder3d or FeatureFinder4d; both behave alike. One body serves the node; it
 /// is not for concurrent callers.
@@ -94,6 +96,7 @@ private:
   std::string path_;
   std::unique_ptr<qarn::io::timsfeature::TimsFeatureWriter> writer_;
   bool completed_ = false;
+  std::size_t skippedPeakLists_ = 0;
 
   PeakTable peakTable_;
   mutable FillPeakSelector fillSelector_;
