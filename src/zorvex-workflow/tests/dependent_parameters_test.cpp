@@ -46,6 +46,8 @@ struct RecordingHooks final : DependentParameters::IWorkflowHooks {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> frameNumbers;
   void noRecalibration() override { ++noRecalibrationCalls; }
   void setFrameNumbers(std::uint64_t ms, std::uint64_t precursors) override { frameNumbers.emplace_back(ms, precursors); }
+  void acquisitionDescribed(MsInputInfo const& info) override { described.push_back(info.analysisName); }
+  std::vector<std::string> described;
 };
 
 /// The declared stand-in tree, with the 4D lock mass mapped into "Ms" as the real workflow

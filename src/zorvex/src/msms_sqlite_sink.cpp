@@ -60,17 +60,27 @@ void MsmsSqliteOutput<FF>::openWriter(qarn::io::mavo::MsInputInfo const& info) {
   path_ = makeOutputFilename(info, "features");
   std::string const analysis = makeDataDirectoryName(info);
   // The MS/MS rows refer to the precursors that the feature writer stored; without its file the
-  // run can only fail, and it must not leave a new, empty result file behind.
-  if (!boost::filesystem::exists(boost::filesystem::path(path_))) {
+  // run can only fail, and it must not leave a new, empty result file behind nor add rows to an
+  // older file.
+  std::string file = path_;
+  if (locator_) {
+    file = locator_(path_);
+    if (file.empty()) {
+      QARN_THROW(std::runtime_error("Couldn't open output file " + path_ +
+                                    ": this run has not written it; the feature writer (IsotopeClustersOutput) writes it first"));
+    }
+  }
+  if (!boost::filesystem::exists(boost::filesystem::path(file))) {
     QARN_THROW(std::runtime_error("Couldn't open output file " + path_ +
                                   ": it does not exist; the feature writer (IsotopeClustersOutput) writes it first"));
   }
   try {
-    writer_ = std::make_unique<qarn::io::timsfeature::TimsFeatureWriter>(path_, analysis);
+    writer_ = std::make_unique<qarn::io::timsfeature::TimsFeatureWriter>(file, analysis);
   } catch (std::exception const& e) {
     QARN_THROW(std::runtime_error("Couldn't open output file " + path_ + ": " + e.what()));
   }
   LoggerStream(logger_, Level::INFO) << "Opened file '" << path_ << "'";
+  if (file != path_) LoggerStream(logger_, Level::DEBUG) << "MS/MS rows go to '" << file << "' until the run has completed.";
 }
 
 template <class FF>

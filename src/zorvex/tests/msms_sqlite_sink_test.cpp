@@ -287,6 +287,31 @@ TEST(MsmsSqliteSink, APeakListWhosePrecursorCannotBeStoredIsSkipped) {
             (Rows{{7.0}, {9.0}}));
 }
 
+// In a run whose ".features" file waits under a temporary name, the locator names it: the rows go
+// there and the output name is not touched; a run that wrote no file fails the first item.
+TEST(MsmsSqliteSink, TheLocatorNamesTheFileOfTheRun) {
+  Acquisition acq;
+  std::string const staged = acq.features + ".0a1b-2c3d-4e5f.tmp";
+  fs::rename(acq.features, staged);
+  {
+    MsmsSqliteOutput<FeatureFinder4d> body;
+    configureSink(body, {});
+    body.setFeaturesFileLocator([&](std::string const& name) { return name == acq.features ? staged : std::string(); });
+    body.consume(acq.info, typicalCompound(7), noMeta());
+    body.commit();
+    EXPECT_EQ(body.fileName(), acq.features);
+  }
+  EXPECT_FALSE(fs::exists(acq.features));
+  EXPECT_EQ(queryNumber(staged, "SELECT count(*) FROM MsmsPeaklist"), 1.0);
+
+  MsmsSqliteOutput<FeatureFinder4d> none;
+  configureSink(none, {});
+  none.setFeaturesFileLocator([](std::string const&) { return std::string(); });
+  std::string const error = errorOf([&] { none.consume(acq.info, typicalCompound(7), noMeta()); });
+  EXPECT_EQ(error.rfind("Couldn't open output file " + acq.features + ": this run has not written it", 0), 0u) << error;
+  EXPECT_FALSE(fs::exists(acq.features));
+}
+
 TEST(MsmsSqliteSink, ChargeStateTableOfAResult) {
   auto list = makeList({{200.0, 10.0f}, {200.5, 8.0f}, {300.0, 3.0f}},
                        {{ComponentDef{-2, {0, 1}, 1}, ComponentDef{{}, {2}, 0}}}, kProtonAdduct, 40);
