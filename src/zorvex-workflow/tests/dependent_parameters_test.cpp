@@ -124,6 +124,7 @@ TEST(DependentParameters, DirectoriesTheFinderCannotReadFailBeforeAnythingIsSet)
     EXPECT_FALSE(tree.isParameterSet("InputInfoSource.filename")) << c.name;
     EXPECT_EQ(hooks.noRecalibrationCalls, 0);
     EXPECT_THAT(hooks.frameNumbers, IsEmpty());
+    EXPECT_THAT(hooks.described, IsEmpty());
   }
 }
 
@@ -189,6 +190,8 @@ TEST(DependentParameters, GeneratedAcquisitionSetsTheHiddenKeysAndTheCalibration
   EXPECT_GT(info.numberPrecursors, 0u);
   EXPECT_THAT(hooks.frameNumbers, ElementsAre(std::make_pair(info.numberMsSpectra, info.numberPrecursors)));
   EXPECT_EQ(hooks.noRecalibrationCalls, 0);
+  // The result files are named after the acquisition described.
+  EXPECT_THAT(hooks.described, ElementsAre("run.d"));
 }
 
 // --- Derivation from a description ------------------------------------------------------
