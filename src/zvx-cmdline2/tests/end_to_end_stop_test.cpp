@@ -107,7 +107,13 @@ TEST_P(EndToEndStop, OlderResultsSurviveAndTheNextRunCleansUp) {
 
   RunResult const stopped = stopAt(dir, acquisition, p.point, p.signal);
   EXPECT_EQ(stopped.status, 128 + p.signal) << stopped.out << stopped.err;
+  // The stop came where it was meant to: before the feature writer while reading, after it later.
+  EXPECT_EQ(stopped.records("qarn.zvx.FeatureWriter", "INFO ").empty(), p.point == "reading");
   auto const left = acquisition.results();
+  // A killed run that had written files leaves them beside the older ones for the next run.
+  if (p.signal == SIGKILL && p.point != "reading") {
+    EXPECT_GT(left.size(), kOlderResults.size());
+  }
   if (p.signal != SIGKILL) {
     // The run discarded everything it wrote.
     EXPECT_EQ(left, kOlderResults);
@@ -127,6 +133,7 @@ TEST_P(EndToEndStop, OlderResultsSurviveAndTheNextRunCleansUp) {
     // older files, or the complete new set when the killed commit had become final.
     auto const mended = stopAt(dir, acquisition, "reading", SIGTERM);
     EXPECT_EQ(mended.status, 143) << mended.out << mended.err;
+    EXPECT_EQ(mended.records("qarn.zvx.OutputCommit", "WARN ").empty(), p.point == "reading");
     if (p.committed) {
       auto const now = acquisition.results();
       EXPECT_EQ(now.size(), 2u);
