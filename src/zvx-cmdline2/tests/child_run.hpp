@@ -31,6 +31,40 @@ struct RunResult {
   std::vector<std::string> entryRecords(std::string const& level) const { return records("qarn.zvx.cmdline", level); }
 };
 
+/// A child program started in `dir` (see runChild) that the test watches and signals while it
+/// runs. finish() waits for its end and collects what runChild returns; a child still running
+/// when the object goes is killed.
+class ChildProcess {
+public:
+  ChildProcess(std::string const& program, TempDir const& dir, std::vector<std::string> const& args,
+               std::vector<std::pair<std::string, std::string>> const& env = {}, std::string const& workDir = {});
+  ~ChildProcess();
+  ChildProcess(ChildProcess const&) = delete;
+  ChildProcess& operator=(ChildProcess const&) = delete;
+
+  /// Waits until the child's standard output contains `text`; false when the child ended first or
+  /// after `limit`.
+  bool waitForOutput(std::string const& text, std::chrono::milliseconds limit = childTimeLimit);
+  /// Waits until the child has stopped itself (SIGSTOP); false when it ended first or after `limit`.
+  bool waitUntilStopped(std::chrono::milliseconds limit = childTimeLimit);
+  /// Sends `signal` to the child (also to a stopped one).
+  void signal(int signal);
+  /// Waits for the end (killing the child after childTimeLimit) and collects its result.
+  RunResult finish();
+
+private:
+  /// Reaps the child when it has ended; true then.
+  bool reaped(bool stoppedToo);
+
+  TempDir const& dir_;
+  std::string outPath_;
+  std::string errPath_;
+  int pid_ = -1;
+  int wstatus_ = 0;
+  bool ended_ = false;
+  bool stopped_ = false;
+};
+
 /// Runs `program` with `args` in `dir` as working directory, with a clean environment (TZ=UTC,
 /// LC_ALL=C, the sanitizer options, a logger configuration that writes every record of INFO
 /// and above to "log.txt" in `dir`) plus `env`. Returns its exit status, its standard output

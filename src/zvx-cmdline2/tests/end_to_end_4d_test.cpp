@@ -176,11 +176,11 @@ TEST(EndToEnd4d, AcquisitionsThatCannotBeReadFailWithTheFileNamedAndLeaveNoNewRe
   }
 }
 
-// The ".features" file is written before the MS/MS rows and the MGF file; it stands under its
-// name while the run goes on, and only the run's conclusion decides between it and the older
-// file it replaces. A run that fails after the feature writer (here: the MGF file cannot take
-// its name, a directory stands there) leaves the older file byte for byte and no new one; a
-// completed run leaves exactly the new one and no backup.
+// The ".features" file is written before the MS/MS rows and the MGF file; it waits under a
+// temporary name while the run goes on, and only the run's conclusion moves it over the older
+// file. A run that fails in its commit (here: the MGF file cannot take its name, a directory
+// stands there) leaves the older file byte for byte and no new one; a completed run leaves
+// exactly the new one and no backup.
 TEST(EndToEnd4d, TheOlderFeaturesFileStaysUntilTheRunCompletes) {
   std::string const older("older features\0\1\2", 17);
   for (bool const mgfBlocked : {true, false}) {
