@@ -2,8 +2,28 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <string>
 #include <utility>
+
+/// The views of the open database (by their names in lower case, since SQLite compares names
+/// without regard to ASCII case, to the names as declared) and the one a refused compilation read.
+struct CppSQLite3DB::ViewRefusal {
+  std::map<std::string, std::string> names;
+  std::string refused;
+};
+
+namespace {
+
+std::string asciiLower(const char* text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
 
 CppSQLite3DB::CppSQLite3DB() : mpDB(nullptr), mnBusyTimeoutMs(60000) {}
 
@@ -24,6 +44,9 @@ void CppSQLite3DB::releaseOnDestruction() noexcept {
   if (sqlite3_get_autocommit(mpDB) == 0) {
     sqlite3_exec(mpDB, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  // A statement that outlives this object may still be compiled again by SQLite: the authorizer
+  // must not refer to it then.
+  sqlite3_set_authorizer(mpDB, nullptr, nullptr);
   // Closes now, or as soon as the last outstanding statement is finalized.
   sqlite3_close_v2(std::exchange(mpDB, nullptr));
 }
@@ -66,6 +89,7 @@ void CppSQLite3DB::openWith(const std::string& path, int flags, const char* vfs)
     throw CppSQLite3Exception(rc, message.c_str());
   }
   mpDB = handle;
+  views_.reset();
   sqlite3_busy_timeout(mpDB, mnBusyTimeoutMs);
 }
 
@@ -75,6 +99,7 @@ void CppSQLite3DB::close() {
       throw CppSQLite3Exception(CPPSQLITE_ERROR, "Unable to close database");
     }
     mpDB = nullptr;
+    views_.reset();
   }
 }
 
@@ -86,13 +111,49 @@ void CppSQLite3DB::checkDB() const {
 
 sqlite3_stmt* CppSQLite3DB::compile(const char* sql) {
   checkDB();
+  if (views_) views_->refused.clear();
   sqlite3_stmt* statement = nullptr;
   const int rc = sqlite3_prepare_v2(mpDB, sql, -1, &statement, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(statement);
-    throw CppSQLite3Exception(rc, sqlite3_errmsg(mpDB));
+    throw compileError(rc, sqlite3_errmsg(mpDB));
   }
   return statement;
+}
+
+CppSQLite3Exception CppSQLite3DB::compileError(int rc, const char* message) const {
+  if (rc == SQLITE_AUTH && views_ && !views_->refused.empty()) {
+    return CppSQLite3Exception(rc, (views_->refused + " is a view; only tables are read from this database").c_str());
+  }
+  return CppSQLite3Exception(rc, message);
+}
+
+void CppSQLite3DB::refuseViews() {
+  checkDB();
+  auto views = std::make_unique<ViewRefusal>();
+  {
+    CppSQLite3Query query = execQuery("SELECT name FROM sqlite_master WHERE type = 'view'");
+    for (; !query.eof(); query.nextRow()) {
+      const char* name = query.getStringField(0, "");
+      views->names.emplace(asciiLower(name), name);
+    }
+  }
+  if (views->names.empty()) return;
+  views_ = std::move(views);
+  sqlite3_set_authorizer(mpDB, &CppSQLite3DB::authorize, this);
+}
+
+int CppSQLite3DB::authorize(void* data, int action, const char* first, const char* /*second*/,
+                            const char* /*database*/, const char* viewOrTrigger) {
+  ViewRefusal& views = *static_cast<CppSQLite3DB*>(data)->views_;
+  // A column read from a view names the view as its table; everything the view's own query does
+  // names it as the responsible view.
+  auto view = views.names.end();
+  if (viewOrTrigger != nullptr) view = views.names.find(asciiLower(viewOrTrigger));
+  if (view == views.names.end() && action == SQLITE_READ && first != nullptr) view = views.names.find(asciiLower(first));
+  if (view == views.names.end()) return SQLITE_OK;
+  if (views.refused.empty()) views.refused = view->second;
+  return SQLITE_DENY;
 }
 
 CppSQLite3Statement CppSQLite3DB::compileStatement(const char* sql) {
@@ -107,8 +168,13 @@ CppSQLite3Statement CppSQLite3DB::compileStatement(const std::string& sql) {
 int CppSQLite3DB::execDML(const char* sql) {
   checkDB();
   char* error = nullptr;
+  if (views_) views_->refused.clear();
   const int rc = sqlite3_exec(mpDB, sql, nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {
+    if (rc == SQLITE_AUTH && views_ && !views_->refused.empty()) {
+      sqlite3_free(error);
+      throw compileError(rc, nullptr);
+    }
     throw CppSQLite3Exception(rc, error, true);
   }
   return sqlite3_changes(mpDB);
@@ -166,9 +232,14 @@ CppSQLite3Table CppSQLite3DB::getTable(const char* sql) {
   int rows = 0;
   int columns = 0;
   char* error = nullptr;
+  if (views_) views_->refused.clear();
   const int rc = sqlite3_get_table(mpDB, sql, &results, &rows, &columns, &error);
   if (rc != SQLITE_OK) {
     sqlite3_free_table(results);
+    if (rc == SQLITE_AUTH && views_ && !views_->refused.empty()) {
+      sqlite3_free(error);
+      throw compileError(rc, nullptr);
+    }
     throw CppSQLite3Exception(rc, error, true);
   }
   return CppSQLite3Table(results, rows, columns);
