@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,15 +84,16 @@ RunResult runChild(std::string const& program, TempDir const& dir, std::vector<s
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("could not start " + program);
   int wstatus = 0;
+  struct rusage usage {};
   // A child that hangs is killed after a generous bound, so that the test fails instead of hanging.
   auto const deadline = std::chrono::steady_clock::now() + childTimeLimit;
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
-    pid_t const done = waitpid(pid, &wstatus, WNOHANG);
+    pid_t const done = wait4(pid, &wstatus, WNOHANG, &usage);
     if (done == pid || (done < 0 && errno != EINTR)) break;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
-      while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+      while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
       }
       break;
     }
@@ -100,6 +102,7 @@ RunResult runChild(std::string const& program, TempDir const& dir, std::vector<s
   }
   RunResult result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.peakMemoryKb = usage.ru_maxrss;
   result.out = readFile(outPath);
   result.err = readFile(errPath);
   boost::filesystem::remove(outPath, ec);

@@ -21,6 +21,8 @@ inline constexpr std::chrono::seconds childTimeLimit{120};
 
 struct RunResult {
   int status = -1;
+  /// The child's peak resident memory (maximum resident set size) in KiB.
+  long peakMemoryKb = 0;
   std::string out;
   std::string err;
   std::vector<LogRecord> log;
