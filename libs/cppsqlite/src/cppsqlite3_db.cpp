@@ -3,14 +3,27 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
 /// The views of the open database (by their names in lower case, since SQLite compares names
-/// without regard to ASCII case, to the names as declared) and the one a refused compilation read.
+/// without regard to ASCII case, to the names as declared) and the last one a compilation was
+/// refused for. Threads may compile on one connection: the name is guarded, and a refusal names
+/// a view whichever thread's it was.
 struct CppSQLite3DB::ViewRefusal {
   std::map<std::string, std::string> names;
+  mutable std::mutex lock;
   std::string refused;
+
+  void refuse(const std::string& name) {
+    const std::lock_guard<std::mutex> guard(lock);
+    refused = name;
+  }
+  std::string lastRefused() const {
+    const std::lock_guard<std::mutex> guard(lock);
+    return refused;
+  }
 };
 
 namespace {
@@ -111,7 +124,6 @@ void CppSQLite3DB::checkDB() const {
 
 sqlite3_stmt* CppSQLite3DB::compile(const char* sql) {
   checkDB();
-  if (views_) views_->refused.clear();
   sqlite3_stmt* statement = nullptr;
   const int rc = sqlite3_prepare_v2(mpDB, sql, -1, &statement, nullptr);
   if (rc != SQLITE_OK) {
@@ -122,8 +134,8 @@ sqlite3_stmt* CppSQLite3DB::compile(const char* sql) {
 }
 
 CppSQLite3Exception CppSQLite3DB::compileError(int rc, const char* message) const {
-  if (rc == SQLITE_AUTH && views_ && !views_->refused.empty()) {
-    return CppSQLite3Exception(rc, (views_->refused + " is a view; only tables are read from this database").c_str());
+  if (rc == SQLITE_AUTH && views_) {
+    return CppSQLite3Exception(rc, (views_->lastRefused() + " is a view; only tables are read from this database").c_str());
   }
   return CppSQLite3Exception(rc, message);
 }
@@ -152,7 +164,7 @@ int CppSQLite3DB::authorize(void* data, int action, const char* first, const cha
   if (viewOrTrigger != nullptr) view = views.names.find(asciiLower(viewOrTrigger));
   if (view == views.names.end() && action == SQLITE_READ && first != nullptr) view = views.names.find(asciiLower(first));
   if (view == views.names.end()) return SQLITE_OK;
-  if (views.refused.empty()) views.refused = view->second;
+  views.refuse(view->second);
   return SQLITE_DENY;
 }
 
@@ -168,10 +180,9 @@ CppSQLite3Statement CppSQLite3DB::compileStatement(const std::string& sql) {
 int CppSQLite3DB::execDML(const char* sql) {
   checkDB();
   char* error = nullptr;
-  if (views_) views_->refused.clear();
   const int rc = sqlite3_exec(mpDB, sql, nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {
-    if (rc == SQLITE_AUTH && views_ && !views_->refused.empty()) {
+    if (rc == SQLITE_AUTH && views_) {
       sqlite3_free(error);
       throw compileError(rc, nullptr);
     }
@@ -232,11 +243,10 @@ CppSQLite3Table CppSQLite3DB::getTable(const char* sql) {
   int rows = 0;
   int columns = 0;
   char* error = nullptr;
-  if (views_) views_->refused.clear();
   const int rc = sqlite3_get_table(mpDB, sql, &results, &rows, &columns, &error);
   if (rc != SQLITE_OK) {
     sqlite3_free_table(results);
-    if (rc == SQLITE_AUTH && views_ && !views_->refused.empty()) {
+    if (rc == SQLITE_AUTH && views_) {
       sqlite3_free(error);
       throw compileError(rc, nullptr);
     }
