@@ -39,6 +39,8 @@ class FrameInfoCache {
   detail::FrameInfo getFrameInfo_makeStruct(std::int64_t frameId) const;
 
  private:
+  detail::FrameInfo readRecord(std::int64_t frameId) const;
+
   std::shared_ptr<CppSQLite3DB> db_;
   std::string databasePath_;
   mutable std::unordered_map<std::int64_t, detail::FrameInfo> cache_;

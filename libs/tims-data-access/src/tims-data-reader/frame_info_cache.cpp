@@ -98,38 +98,40 @@ const detail::FrameInfo& FrameInfoCache::operator()(std::int64_t frameId) const 
 }
 
 detail::FrameInfo FrameInfoCache::getFrameInfo_makeStruct(std::int64_t frameId) const {
-  return withFilePath(databasePath_, [&] { return withFrameId(frameId, [&] {
-    const ResetAtExit resetAtExit{statement_};
-    statement_.reset();
-    statement_.bind(1, frameId);
-    CppSQLite3Query query = statement_.execQuery();
-    if (query.eof()) QARN_THROW(CorruptFrameDataError(frameId, "Frame doesn't exist"));
-    detail::FrameInfo info;
-    // Text reads as offset 0, the block of another frame.
-    const int timsIdType = query.fieldDataType(0);
-    if (timsIdType != SQLITE_INTEGER) {
-      QARN_THROW(CorruptFrameDataError(
-          frameId, std::string("TimsId of the Frames row is not an integer (") + storageClassName(timsIdType) + ")."));
+  return withFilePath(databasePath_, [&] { return withFrameId(frameId, [&] { return readRecord(frameId); }); });
+}
+
+detail::FrameInfo FrameInfoCache::readRecord(std::int64_t frameId) const {
+  const ResetAtExit resetAtExit{statement_};
+  statement_.reset();
+  statement_.bind(1, frameId);
+  CppSQLite3Query query = statement_.execQuery();
+  if (query.eof()) QARN_THROW(CorruptFrameDataError(frameId, "Frame doesn't exist"));
+  detail::FrameInfo info;
+  // Text reads as offset 0, the block of another frame.
+  const int timsIdType = query.fieldDataType(0);
+  if (timsIdType != SQLITE_INTEGER) {
+    QARN_THROW(CorruptFrameDataError(
+        frameId, std::string("TimsId of the Frames row is not an integer (") + storageClassName(timsIdType) + ")."));
+  }
+  info.timsId = query.getInt64Field(0, 0);
+  info.accumulationTime = query.getFloatField(1, 0.0);
+  info.rampTime = query.getFloatField(2, 0.0);
+  info.numPeaks = query.getInt64Field(3, 0);
+  info.negativePolarity = std::strcmp(query.getStringField(4, ""), "-") == 0;
+  info.t1 = query.getFloatField(5, 0.0);
+  info.t2 = query.getFloatField(6, 0.0);
+  if (hasLimits_) {
+    const ResetAtExit resetLimits{limitsStatement_};
+    limitsStatement_.reset();
+    limitsStatement_.bind(1, frameId);
+    CppSQLite3Query limits = limitsStatement_.execQuery();
+    if (!limits.eof()) {
+      info.numScans = integerOrMinusOne(limits, 0);
+      info.framePeaks = integerOrMinusOne(limits, 1);
     }
-    info.timsId = query.getInt64Field(0, 0);
-    info.accumulationTime = query.getFloatField(1, 0.0);
-    info.rampTime = query.getFloatField(2, 0.0);
-    info.numPeaks = query.getInt64Field(3, 0);
-    info.negativePolarity = std::strcmp(query.getStringField(4, ""), "-") == 0;
-    info.t1 = query.getFloatField(5, 0.0);
-    info.t2 = query.getFloatField(6, 0.0);
-    if (hasLimits_) {
-      const ResetAtExit resetLimits{limitsStatement_};
-      limitsStatement_.reset();
-      limitsStatement_.bind(1, frameId);
-      CppSQLite3Query limits = limitsStatement_.execQuery();
-      if (!limits.eof()) {
-        info.numScans = integerOrMinusOne(limits, 0);
-        info.framePeaks = integerOrMinusOne(limits, 1);
-      }
-    }
-    return info;
-  }); });
+  }
+  return info;
 }
 
 }  // namespace qarn::io::tims
