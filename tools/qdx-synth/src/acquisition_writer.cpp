@@ -217,7 +217,10 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
   for (unsigned t = 0; t < std::max(1u, threads); ++t) {
     workers.emplace_back(plan);
   }
-  std::vector<Slot> slots(threads > 1 ? 4 * threads : 1);
+  // Items are consumed in order, so one slow spectrum (a profile) holds back every later one; the
+  // window reaches past the next profile so that profiles are built side by side.
+  const std::size_t window = o.hasProfile() ? std::min<std::size_t>(4 * threads + 2 * o.profileEvery, 1024) : 4 * threads;
+  std::vector<Slot> slots(threads > 1 ? window : 1);
   runOrdered<Worker, Slot>(
       plan.spectra.size(), workers, slots,
       [&plan](Worker& w, std::size_t i, Slot& slot) {
@@ -270,6 +273,12 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
           truth.features[feature].observedIntensity += count;
         }
         statistics.linePeaks += b.position.size();
+        if (s.profile && threads > 1) {
+          // Few slots hold a profile at a time; give its memory back.
+          std::vector<double>().swap(slot.built.profile);
+          std::vector<std::uint8_t>().swap(slot.raw);
+          Bytes().swap(slot.scan);
+        }
       });
   main.write(plainBlock(restype::kEnd));
   statistics.mainBytes = main.offset();

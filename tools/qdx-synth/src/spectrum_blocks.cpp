@@ -2,6 +2,8 @@
 
 #include <qdxsynth/byte_writer.hpp>
 
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 
 namespace qdxsynth {
@@ -42,6 +44,28 @@ void appendProfileBlock(Bytes& out, Codec codec, ValueType type, std::span<const
     appendScanSpectrumBlock(out, f, values);
   }
 }
+
+namespace {
+
+/// Appends values as little-endian f64 or f32 (narrowed) in one pass.
+void appendValues(Bytes& out, std::span<const double> values, bool wide) {
+  static_assert(std::endian::native == std::endian::little, "the generator writes little-endian values directly");
+  const std::size_t at = out.size();
+  out.resize(at + values.size() * (wide ? 8 : 4));
+  std::uint8_t* p = out.data() + at;
+  for (double v : values) {
+    if (wide) {
+      std::memcpy(p, &v, 8);
+      p += 8;
+    } else {
+      const auto f = static_cast<float>(v);
+      std::memcpy(p, &f, 4);
+      p += 4;
+    }
+  }
+}
+
+}  // namespace
 
 void appendLineSpectrumBlock(Bytes& out, LineLayout layout, const LineArrays& l) {
   const std::size_t n = l.positions.size();
@@ -89,14 +113,9 @@ void appendLineSpectrumBlock(Bytes& out, LineLayout layout, const LineArrays& l)
   } else {
     w.f32(static_cast<float>(l.noise));
   }
-  out.reserve(out.size() + positionBytes + 4 * attributeBytes);
-  for (double p : l.positions) {
-    widePositions ? w.f64(p) : w.f32(static_cast<float>(p));
-  }
+  appendValues(out, l.positions, widePositions);
   for (const auto& a : attributes) {
-    for (double v : a) {
-      wideAttributes ? w.f64(v) : w.f32(static_cast<float>(v));
-    }
+    appendValues(out, a, wideAttributes);
   }
   endBlock(out, start);
 }
