@@ -91,9 +91,11 @@ void planDamageAndInfo(Plan& plan) {
   } else if (d.any()) {
     const bool needsProfile = d.codecCountExceedsData || d.zlibCutShort;
     const bool needsLine = d.wrongLineVersion;
+    const bool needsBlock = d.truncatedMain;
     std::vector<std::uint32_t> candidates;
     for (const SpectrumPlan& s : plan.spectra) {
-      if (s.msLevel == 0 && !s.calibration && (!needsProfile || s.profile) && (!needsLine || s.line)) {
+      if (s.msLevel == 0 && !s.calibration && (!needsProfile || s.profile) && (!needsLine || s.line) &&
+          (!needsBlock || s.line || s.profile)) {
         candidates.push_back(s.id);
       }
     }
@@ -106,6 +108,10 @@ void planDamageAndInfo(Plan& plan) {
   if (damaged && (d.codecCountExceedsData || d.zlibCutShort) && !damaged->profile) {
     throw std::invalid_argument("option damage-spectrum: spectrum " + std::to_string(plan.damageSpectrum) +
                                 " has no profile block");
+  }
+  if (damaged && d.truncatedMain && !damaged->line && !damaged->profile) {
+    throw std::invalid_argument("option damage-spectrum: spectrum " + std::to_string(plan.damageSpectrum) +
+                                " has no line or scan block to cut");
   }
   if (damaged && d.wrongLineVersion && !damaged->line) {
     throw std::invalid_argument("option damage-spectrum: spectrum " + std::to_string(plan.damageSpectrum) +
