@@ -125,6 +125,8 @@ void validate(const Options& o) {
   requirePositive(o.mzLow, "mz-low");
   if (!(o.mzHigh >= o.mzLow + 50.0) || o.mzHigh > 20000.0) reject("mz-high", "must lie 50 above mz-low and not above 20000");
   if (o.bins < 1000 || o.bins > 100000000) reject("bins", "must be between 1000 and 100000000");
+  // Every worker renders whole profiles: keep that memory bounded.
+  if (o.hasProfile() && o.bins > 4000000) reject("bins", "must not exceed 4000000 with profile spectra");
   requireRange(o.resolvingPower, 1000.0, 1.0e7, "resolving-power");
   const std::uint64_t featureCount =
       std::uint64_t{o.features} + 2u * std::uint64_t{o.interleavedPairs} + o.weakFeatures + o.denseFeatures;

@@ -64,6 +64,7 @@ TEST(QdxCommandLine, BadArgumentsNameTheOption) {
       {{"--acquisition-time", "yesterday", "x.d"}, "acquisition-time"},
       {{"--time-zone", "1440", "x.d"}, "time-zone"},
       {{"--zlib-level", "10", "x.d"}, "zlib-level"},
+      {{"--spectra-kind", "profile", "--bins", "5000000", "x.d"}, "bins"},
       {{"--segments", "500", "x.d"}, "segments"},
       {{"--damage", "melt", "x.d"}, "melt"},
       {{"--damage", "codec-count", "x.d"}, "codec-count"},
