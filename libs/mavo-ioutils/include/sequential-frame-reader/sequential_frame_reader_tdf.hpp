@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qarn::io::tims {
 
@@ -37,6 +38,16 @@ using RtWindowRow = algorithm::TableRow<algorithm::AttributeList<algorithm::Attr
 
 /// 1 for "+", -1 for any other text.
 int polarityToInt(const std::string& polarity);
+
+/// Sums scans [scanBegin, scanEnd) of the frames `frameIds` of `reader` into `frame` (cleared
+/// first), each frame decoded with `normalization` into `scratch` first: equal (scan, index)
+/// pairs of different frames become one pair with the summed intensity (saturated at the int
+/// maximum). Buffer scan i is scan scanBegin + i; the buffer ends with the last scan that holds a
+/// pair. Frames with different scan counts throw std::runtime_error "All frames in one cycle must
+/// have the same number of scans."; the decoder's errors pass through.
+void sumQuelfFrames(TdfReader& reader, const std::vector<unsigned long>& frameIds, std::uint32_t scanBegin,
+                    std::uint32_t scanEnd, NormalizationType normalization, algorithm::DataFrame<int, int>& frame,
+                    algorithm::DataFrame<int, int>& scratch, ScanStaging& staging);
 
 /// Walks the frames of one kind of a frame store in Time order, optionally inside a retention-time
 /// window (bounds excluded): MS1 frames (MsMsType 0) and auto-MS/MS frames (MsMsType 2) one per
@@ -93,12 +104,8 @@ class SequentialFrameReaderTDF {
   void getFrame(algorithm::DataFrame<int, int>& frame);
 
   /// QUELF: sums the current precursor's MS/MS frames over scans [scanBegin, scanEnd) into
-  /// `frame` (cleared first). Each frame's scans are decoded with the current normalisation;
-  /// equal (scan, index) pairs of different frames become one pair with the summed intensity
-  /// (saturated at the int maximum). Buffer scan i is scan scanBegin + i; the buffer ends with
-  /// the last scan that holds a pair. Frames read with different scan counts throw
-  /// std::runtime_error "All frames in one cycle must have the same number of scans."; the
-  /// decoder's errors pass through. std::runtime_error for other kinds and at the end.
+  /// `frame` with the current normalisation (sumQuelfFrames). std::runtime_error for other kinds
+  /// and at the end.
   void getFrameForQUELF(algorithm::DataFrame<int, int>& frame, std::uint32_t scanBegin, std::uint32_t scanEnd);
 
   /// NumScans of a frame (CorruptDataError for a frame without a row or with an invalid count).

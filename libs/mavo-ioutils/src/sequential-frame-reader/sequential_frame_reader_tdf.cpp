@@ -435,12 +435,18 @@ void SequentialFrameReaderTDF::getFrameForQUELF(algorithm::DataFrame<int, int>& 
   throwIfEof();
   if (msmsType_ != 8) QARN_THROW(std::runtime_error("Summed QUELF frames belong to QUELF precursors only."));
   const NormalizationType normalization = getNormalizationTypeForFrame();
+  static const std::vector<unsigned long> none;
+  sumQuelfFrames(reader_, current_.quelfInfo ? current_.quelfInfo->msmsFrameIds : none, scanBegin, scanEnd, normalization,
+                 frame, quelfScratch_, staging_);
+}
+
+void sumQuelfFrames(TdfReader& reader, const std::vector<unsigned long>& frameIds, std::uint32_t scanBegin,
+                    std::uint32_t scanEnd, NormalizationType normalization, algorithm::DataFrame<int, int>& frame,
+                    algorithm::DataFrame<int, int>& scratch, ScanStaging& staging) {
   algorithm::TripleBasedAccumulator<algorithm::RawPeak<int, int>> accumulator;
-  if (current_.quelfInfo) {
-    for (const unsigned long id : current_.quelfInfo->msmsFrameIds) {
-      readFrame(reader_, static_cast<std::int64_t>(id), scanBegin, scanEnd, normalization, quelfScratch_, staging_);
-      accumulator.addFrame(quelfScratch_);
-    }
+  for (const unsigned long id : frameIds) {
+    readFrame(reader, static_cast<std::int64_t>(id), scanBegin, scanEnd, normalization, scratch, staging);
+    accumulator.addFrame(scratch);
   }
   const algorithm::tbmc_detail::sequential_execution_policy sequential;
   accumulator.merge(sequential);
