@@ -42,7 +42,7 @@ bool QuelfPeakListJobs::Job::finish() {
 
 QuelfPeakListJobs::QuelfPeakListJobs(std::string folder, double resolution, bool useArea,
                                      qarn::algorithm::PeakWidthEstimator widths)
-    : folder_(std::move(folder)), resolution_(resolution), useArea_(useArea), widths_(widths) {}
+    : resolution_(resolution), useArea_(useArea), widths_(widths), readers_(std::move(folder)) {}
 
 QuelfPeakListJobs::~QuelfPeakListJobs() = default;
 
@@ -60,33 +60,18 @@ std::shared_ptr<QuelfPeakListJobs::Job> QuelfPeakListJobs::start(Request request
   return job;
 }
 
-std::unique_ptr<qarn::io::tims::TdfReader> QuelfPeakListJobs::takeReader() {
-  {
-    std::lock_guard<std::mutex> const lock(readersMutex_);
-    if (!readers_.empty()) {
-      auto reader = std::move(readers_.back());
-      readers_.pop_back();
-      return reader;
-    }
-  }
-  // Frame decoding needs no calibration: the store's own is opened.
-  return std::make_unique<qarn::io::tims::TdfReader>(folder_);
-}
-
-void QuelfPeakListJobs::giveBack(std::unique_ptr<qarn::io::tims::TdfReader> reader) {
-  std::lock_guard<std::mutex> const lock(readersMutex_);
-  readers_.push_back(std::move(reader));
-}
-
 void QuelfPeakListJobs::run(Job& job) {
   static thread_local Workspace workspace;
   Request const& request = job.request_;
   {
-    auto reader = takeReader();
-    // A reader whose decoding failed is not reused.
-    qarn::io::tims::sumQuelfFrames(*reader, request.frameIds, request.scanBegin, request.scanEnd, request.normalization,
-                                   workspace.summed, workspace.scratch, workspace.staging);
-    giveBack(std::move(reader));
+    auto reader = readers_.borrow();
+    try {
+      qarn::io::tims::sumQuelfFrames(*reader, request.frameIds, request.scanBegin, request.scanEnd, request.normalization,
+                                     workspace.summed, workspace.scratch, workspace.staging);
+    } catch (...) {
+      reader.release();  // a reader whose decoding failed is not reused
+      throw;
+    }
   }
 
   auto finder = qarn::algorithm::NewSPF<std::vector<int>>::fromTransformator(*request.transformator, resolution_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tdf_reader_pool.hpp"
+
 #include <io/mavo/algorithms/tims_quelf_input_algo.hpp>
 
 #include <tims-data-reader/normalization_type.hpp>
@@ -13,13 +15,8 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
-
-namespace qarn::io::tims {
-class TdfReader;
-}
 
 namespace qarn::io::mavo {
 
@@ -78,15 +75,10 @@ public:
   void run(Job& job);
 
 private:
-  std::unique_ptr<qarn::io::tims::TdfReader> takeReader();
-  void giveBack(std::unique_ptr<qarn::io::tims::TdfReader> reader);
-
-  std::string folder_;
   double resolution_;
   bool useArea_;
   qarn::algorithm::PeakWidthEstimator widths_;
-  std::mutex readersMutex_;
-  std::vector<std::unique_ptr<qarn::io::tims::TdfReader>> readers_;
+  TdfReaderPool readers_;
 };
 
 }  // namespace qarn::io::mavo
