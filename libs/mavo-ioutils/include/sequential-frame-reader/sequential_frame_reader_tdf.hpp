@@ -141,6 +141,20 @@ class SequentialFrameReaderTDF {
   std::optional<CppSQLite3Query> precursorInfo_;
   std::optional<CppSQLite3Query> msmsInfo_;
   std::optional<CppSQLite3Query> precursors_;
+  /// The transformations of the last parent frame of QUELF precursors (consecutive precursors
+  /// mostly share their parent): its store's own and its current m/z transformation (without
+  /// temperature information) and its mobility transformation once asked for. Transformations
+  /// are immutable, so sharing them between precursors changes no result.
+  struct ParentCalibration {
+    std::int64_t frame = -1;
+    qarn::calibration::ICalibrationTransformatorConstPtr raw;
+    qarn::calibration::ICalibrationTransformatorConstPtr current;
+    std::shared_ptr<const qarn::calibration::tims::ITransformator> mobility;
+  };
+  /// The m/z transformations of `parent` (read when the parent changes).
+  const ParentCalibration& parentCalibration(std::int64_t parent) const;
+
+  mutable ParentCalibration parentCalibration_;
   mutable qarn::calibration::ICalibrationTransformatorConstPtr mzCache_;
   mutable std::shared_ptr<const qarn::calibration::tims::ITransformator> mobilityCache_;
   mutable std::int32_t polarity_ = 0;
