@@ -12,6 +12,7 @@
 #include <denoising/denoising_windows.hpp>
 
 #include <qarn/logging/logger_stream.hpp>
+#include <qarn/sys/free_memory.hpp>
 
 #include <oneapi/tbb/parallel_pipeline.h>
 #include <oneapi/tbb/task_arena.h>
@@ -250,6 +251,8 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
 
   std::size_t const tokens = 2 * static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())) + 2;
   tbb::parallel_pipeline(tokens, read & decode & window & judge & append);
+  // The decoded frames and event lists of the pool threads are gone; their pages go back.
+  qarn::sys::returnFreeMemoryToSystem();
   if (failure) std::rethrow_exception(failure);
 }
 
