@@ -126,7 +126,7 @@ seconds=$(awk -v t="$wall" 'BEGIN { n = split(t, p, ":"); s = 0; for (i = 1; i <
 awk -v peaks="$ms1_peaks" -v frames="$ms1_frames" -v s="$seconds" -v rss="$rss_kb" -v u="$user" -v sy="$system" \
   -v threads="$threads" 'BEGIN {
   decoded = peaks * 8.0
-  printf "threads:                 %s\n", threads > 0 ? threads : "all cores"
+  printf "threads:                 %s\n", (threads > 0 ? threads : "all cores")
   printf "MS1 frames:              %d\n", frames
   printf "raw MS1 peaks:           %d\n", peaks
   printf "wall time:               %.1f s\n", s
@@ -192,7 +192,7 @@ END {
     if ((tn in first) && (tn in last) && last[tn] >= first[tn]) {
       a = first[tn]; b = last[tn]; span = b - a; cpu = cpuAt(b) - cpuAt(a)
       printf "%-22s %7d %9.2fs %8.2fs %8.1f %6.2f %7.0f MiB\n", s, count[s], nodeWall[s], span, cpu,
-             span > 0 ? cpu / span : 0, rssPeak(a, b) / 1024.0
+             (span > 0 ? cpu / span : 0), rssPeak(a, b) / 1024.0
     } else {
       printf "%-22s %7d %9.2fs %9s %8s %6s %10s\n", s, count[s], nodeWall[s], "-", "-", "-", "-"
     }
