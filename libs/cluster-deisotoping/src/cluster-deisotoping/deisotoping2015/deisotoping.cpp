@@ -20,6 +20,7 @@
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
@@ -210,13 +211,39 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
   }
 
   // Seeds are taken in intensity order; what a seed adds to the tree depends on the seeds before
-  // it, but its candidates depend only on the input. So the candidates of a block of seeds are
-  // made at once on the pool (each thread with its own pattern source, every cluster numbered
-  // from 0 within its seed), and then, in seed order, renumbered as the one-by-one search numbers
-  // them and offered to the tree. Traced seeds are searched one by one, as their trace text
-  // follows the numbers. The clusters' lazily computed traces are computed first, so that the
-  // input is only read meanwhile.
+  // it, but its candidates depend only on the input. With more than one thread, the candidates of
+  // a block of seeds are made at once on the pool (each thread with its own pattern source, every
+  // cluster numbered from 0 within its seed), and then, in seed order, renumbered as the one-by-
+  // one search numbers them and offered to the tree. Traced seeds are searched one by one, as
+  // their trace text follows the numbers. The clusters' lazily computed traces are computed
+  // first, so that the input is only read meanwhile.
   std::size_t const size = input->size();
+  // The progress line and report of seed k, and the check of the seed order.
+  auto announceSeed = [&](std::size_t k) {
+    if (k % kProgressStep == 0) {
+      if (logger.isEnabled(Level::INFO)) {
+        LoggerStream(logger, Level::INFO) << "Progress: " << static_cast<double>(k) / static_cast<double>(size) * 100.0
+                                          << "% (" << k + 1 << "/" << size << ")";
+      }
+      if (callback != nullptr) {
+        callback->reportProgress(0.65 + 0.35 * static_cast<double>(k) / static_cast<double>(size));
+      }
+    }
+    if (k >= input->intensityOrder.size()) throwLogic("in deisotoping: seed order shorter than the input");
+  };
+  if (tbb::this_task_arena::max_concurrency() <= 1) {
+    // One thread: the seeds one by one, without the work of making candidates ahead.
+    for (std::size_t k = 0; k < size; ++k) {
+      if (callback != nullptr && callback->cancellationRequested()) return;
+      announceSeed(k);
+      std::ostringstream trace;
+      search.seed(input->intensityOrder[k], trace, logger);
+    }
+    if (logger.isEnabled(Level::INFO)) {
+      LoggerStream(logger, Level::INFO) << "Progress: 100% (" << input->size() << "/" << input->size() << ")";
+    }
+    return;
+  }
   tbb::parallel_for(std::size_t{0}, input->clusters.size(), [&](std::size_t i) {
     if (input->clusters[i] != nullptr) input->clusters[i]->prepareConcurrentQueries();
   });
@@ -264,16 +291,7 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
     std::size_t const end = std::min(size, block + kSeedBlock);
     for (std::size_t k = block; k < end; ++k) {
       if (callback != nullptr && callback->cancellationRequested()) return;
-      if (k % kProgressStep == 0) {
-        if (logger.isEnabled(Level::INFO)) {
-          LoggerStream(logger, Level::INFO) << "Progress: " << static_cast<double>(k) / static_cast<double>(size) * 100.0
-                                            << "% (" << k + 1 << "/" << size << ")";
-        }
-        if (callback != nullptr) {
-          callback->reportProgress(0.65 + 0.35 * static_cast<double>(k) / static_cast<double>(size));
-        }
-      }
-      if (k >= input->intensityOrder.size()) throwLogic("in deisotoping: seed order shorter than the input");
+      announceSeed(k);
       std::uint64_t const n = input->intensityOrder[k];
       std::ostringstream trace;
       if (traced(n)) {

@@ -10,6 +10,7 @@
 #include <qarn/logging/logger.hpp>
 
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -27,8 +28,8 @@ constexpr std::size_t kRecordBlock = 4096;
 
 /// Serialises every peak list of `table` into the store (releasing each list of a table that may
 /// be consumed right after it), reporting progress 0.11 × i / rows every 10000 rows and polling
-/// cancellation before each row. The records of a block of lists are written on the pool and
-/// then listed in row order; a list whose record fails (an order event) fails at its row, after
+/// cancellation before each row. With more than one thread, the records of a block of lists are
+/// written on the pool and then listed in row order; a list whose record fails (an order event) fails at its row, after
 /// the rows before it were listed.
 template <class Table>
 void serialise(Table& table, StructuredClusterContainer& store,
@@ -37,6 +38,17 @@ void serialise(Table& table, StructuredClusterContainer& store,
   using List = std::remove_cvref_t<decltype(lists[0])>;
   using Writer = StructuredClusterWriter<List>;
   std::size_t const rows = lists.size();
+  if (tbb::this_task_arena::max_concurrency() <= 1) {
+    // One thread: each record straight into the store.
+    for (std::size_t i = 0; i < rows; ++i) {
+      if (callback != nullptr && i % kReportEvery == 0)
+        callback->reportProgress(0.11 * static_cast<double>(i) / static_cast<double>(rows));
+      throwIfCancelled(callback);
+      store.add(lists[i]);
+      if constexpr (!std::is_const_v<Table>) lists[i] = List();
+    }
+    return;
+  }
   std::vector<std::vector<std::byte>> records;
   std::vector<std::exception_ptr> failures;
   for (std::size_t block = 0; block < rows; block += kRecordBlock) {
