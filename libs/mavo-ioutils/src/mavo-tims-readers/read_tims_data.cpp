@@ -1,9 +1,8 @@
 #include <mavo-tims-readers/read_tims_data.hpp>
 
+#include "frame_reading_pipeline.hpp"
 #include "read_tims_data_impl.hpp"
 
-#include <mavo-tims-readers/assign_trafos.hpp>
-#include <mavo-tims-readers/make_frame.hpp>
 #include <tims-data-reader/file_path_info.hpp>
 
 #include <qarn/io/calibration/corrupt_data_error.hpp>
@@ -73,10 +72,6 @@ std::shared_ptr<qarn::mavo::IConstraint const> nonNegative() {
   return std::make_shared<qarn::mavo::RangeConstraint<double> const>(0.0, kLargest);
 }
 
-void appendRow(TimsInputDataChunk& chunk, ScanMetaData const& meta, TimsFrameTable&& table) {
-  chunk.push_back(TimsInputDataChunk::row_type(meta.readIndex, meta.rt, std::move(table)));
-}
-
 }  // namespace
 
 ReadTimsData::ReadTimsData()
@@ -140,7 +135,7 @@ void ReadTimsData::setParameters(qarn::mavo::IParameterSet const& parameters) {
                                       << ", scanNrTolerance = " << denoising.scanNrTolerance
                                       << ", frameNrTolerance = " << denoising.frameNrTolerance
                                       << ", minimalFrequency = " << denoising.minimalFrequency;
-  auto impl = std::make_unique<ReadTimsDataImpl>(denoising);
+  auto impl = std::make_unique<ReadTimsDataImpl>();
   denoisingEnabled_ = enabled;
   denoisingMode_ = mode;
   denoisingParameters_ = denoising;
@@ -152,7 +147,7 @@ void ReadTimsData::setParameters(qarn::mavo::IParameterSet const& parameters) {
                                       << "] Da, rt in [" << rtMin << "," << rtMax << "] s.";
 }
 
-void ReadTimsData::renewImplementation() { impl_ = std::make_unique<ReadTimsDataImpl>(denoisingParameters_); }
+void ReadTimsData::renewImplementation() { impl_ = std::make_unique<ReadTimsDataImpl>(); }
 
 bool ReadTimsData::cancellationRequested() const { return callback != nullptr && callback->cancellationRequested(); }
 
@@ -234,11 +229,7 @@ void ReadTimsData::process(MsInputInfo const& info, CalibrationMetaDataList cons
     LoggerStream(logger_, Level::INFO) << "Reading MS data of " << directory;
     chunk.reserve(impl_->reader->frameCount());
     LoggerStream(logger_, Level::TRACE) << "Reading frames from sequential reader...";
-    if (denoisingEnabled_) {
-      readDenoisedFrames(directory, metaDataList, chunk);
-    } else {
-      readFrames(directory, metaDataList, chunk);
-    }
+    readFrames(directory, metaDataList, chunk);
   } catch (ProcessingEvent const&) {
     renewImplementation();
     throw;
@@ -260,83 +251,16 @@ void ReadTimsData::process(MsInputInfo const& info, CalibrationMetaDataList cons
 void ReadTimsData::readFrames(std::string const& directory, CalibrationMetaDataList const& metaDataList,
                               TimsInputDataChunk& chunk) {
   ReadTimsDataImpl& impl = *impl_;
-  SequentialFrameReaderTDF& reader = *impl.reader;
-  std::size_t const plannedRows = reader.frameCount();
-  bool const trace = logger_.isEnabled(Level::TRACE);
-  while (!reader.eof() && !cancellationRequested()) {
-    reader.getFrame(impl.frame);
-    ScanMetaData meta;
-    meta.readIndex = impl.framesRead;
-    meta.scanId = static_cast<std::uint64_t>(reader.getFrameId());
-    meta.rt = static_cast<float>(reader.getRT());
-    assignTrafos(metaDataList, meta, reader);
-    if (trace) {
-      LoggerStream(logger_, Level::TRACE) << "Converting frame #" << meta.scanId << "(" << meta.readIndex + 1 << "/"
-                                          << plannedRows << ")";
-    }
-    TimsFrameTable table = makeFrame(impl.frame, meta, mzInterval_, logger_);
-    if (!table.empty()) {
-      appendRow(chunk, meta, std::move(table));
-    } else {
-      LoggerStream(logger_, Level::TRACE) << "Blipp";
-    }
-    reportProgress(directory, chunk.size(), plannedRows);
-    ++impl.framesRead;
-    reader.next();
-  }
-}
-
-void ReadTimsData::readDenoisedFrames(std::string const& directory, CalibrationMetaDataList const& metaDataList,
-                                      TimsInputDataChunk& chunk) {
-  ReadTimsDataImpl& impl = *impl_;
-  SequentialFrameReaderTDF& reader = *impl.reader;
-  std::size_t const plannedRows = reader.frameCount();
-  bool const trace = logger_.isEnabled(Level::TRACE);
-  double previousRt = 0.0;
-  // Converts the frames the denoiser emitted, in order, and empties its lists.
-  auto convertEmitted = [&](bool checkOrder) {
-    for (std::size_t k = 0; k < impl.denoisedFrames.size(); ++k) {
-      ScanMetaData const& meta = impl.denoisedMetaData[k];
-      if (trace) {
-        LoggerStream(logger_, Level::TRACE) << "Converting frame #" << meta.scanId << "(" << meta.readIndex + 1 << "/"
-                                            << plannedRows << "), rt = " << meta.rt << " s";
-      }
-      TimsFrameTable table = makeFrame(impl.denoisedFrames[k], meta, mzInterval_, logger_);
-      if (!table.empty()) appendRow(chunk, meta, std::move(table));
-      if (checkOrder) {
-        if (previousRt >= meta.rt) {
-          LoggerStream(logger_, Level::WARN) << "Wrong RT order detected: " << previousRt << " before " << meta.rt << " s";
-        }
-        previousRt = meta.rt;
-      }
-    }
-    impl.denoisedFrames.clear();
-    impl.denoisedMetaData.clear();
-  };
-
-  while (!reader.eof() && !cancellationRequested()) {
-    ScanMetaData meta;
-    meta.readIndex = impl.framesRead;
-    meta.scanId = static_cast<std::uint64_t>(reader.getFrameId());
-    meta.rt = static_cast<float>(reader.getRT());
-    assignTrafos(metaDataList, meta, reader);
-    reader.getFrame(impl.frame);
-    impl.denoiser.submit(impl.frame, meta);
-    if (trace) LoggerStream(logger_, Level::TRACE) << impl.denoisedFrames.size() << " frames were denoised.";
-    convertEmitted(true);
-    reportProgress(directory, chunk.size(), plannedRows);
-    ++impl.framesRead;
-    reader.next();
-    if (cancellationRequested()) {
-      LoggerStream(logger_, Level::WARN) << "Stopped reading because workflow was canceled.";
-      break;
-    }
-  }
-  LoggerStream(logger_, Level::TRACE) << "Calling final processing on denoising algorithm...";
-  impl.denoiser.finalProcessing();
-  LoggerStream(logger_, Level::DEBUG) << impl.denoisedFrames.size() << " frames were denoised.";
-  convertEmitted(false);
-  LoggerStream(logger_, Level::INFO) << "Finished reading MS data of " << directory;
+  std::size_t const plannedRows = impl.reader->frameCount();
+  FrameReadingPipeline::Settings settings;
+  settings.directory = directory;
+  settings.metaDataList = &metaDataList;
+  settings.mzInterval = mzInterval_;
+  settings.denoise = denoisingEnabled_;
+  settings.denoising = denoisingParameters_;
+  settings.callback = callback;
+  settings.reportProgress = [&](std::size_t rows) { reportProgress(directory, rows, plannedRows); };
+  FrameReadingPipeline(std::move(settings), *impl.reader, logger_).run(chunk, impl.framesRead);
 }
 
 }  // namespace qarn::io::mavo
