@@ -161,10 +161,18 @@ void ParameterSet::getKeys(std::string const& prefix, std::vector<std::string>& 
 bool ParameterSet::empty() const { return internal->parameters.empty() && internal->children.empty(); }
 
 void ParameterSet::setParameterValue(std::string const& key, boost::any const& value) {
-  ParameterUndoLog log;
-  UndoScope undo{log};
-  setParameterValueImpl(key, value, log);
-  undo.committed = true;
+  try {
+    ParameterUndoLog log;
+    UndoScope undo{log};
+    setParameterValueImpl(key, value, log);
+    undo.committed = true;
+  } catch (ParameterException const& e) {
+    // The refusal of a constraint names the parameter only by its own name (a mapped target's
+    // name when the value was passed on): the message names the key the value was given for.
+    std::string const path = getPath();
+    std::string const fullKey = path.empty() ? key : path + "." + key;
+    QARN_THROW(ParameterException("Parameter '" + fullKey + "': " + e.getMessage(), e.getParameterText()));
+  }
 }
 
 void ParameterSet::setParameterValueImpl(std::string const& key, boost::any const& value, ParameterUndoLog& log) {
