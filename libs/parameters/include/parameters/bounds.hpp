@@ -14,6 +14,18 @@ namespace qarn::mavo::bounds {
 /// The largest finite double, for settings whose default means "no limit".
 inline constexpr double kLargest = std::numeric_limits<double>::max();
 inline constexpr int kLargestInt = std::numeric_limits<int>::max();
+/// The largest m/z a setting may name (a calibrant, a lock mass, a range end): far above any
+/// instrument's range, yet a window around it stays affordable.
+inline constexpr double kLargestMz = 1e5;
+/// The widest mass tolerance a setting may give, in Da or in ppm alike.
+inline constexpr double kWidestMassTolerance = 1000.0;
+/// The range of a mass resolution (m/z over peak width) a setting may give: a peak finder's
+/// windows grow as the resolution falls.
+inline constexpr double kLowestResolution = 100.0;
+inline constexpr double kHighestResolution = 1e8;
+/// The largest collision cross section (square angstrom) and charge a calibrant list may hold.
+inline constexpr double kLargestCcs = 1e5;
+inline constexpr int kLargestCharge = 1000;
 
 /// A double in [lo, hi].
 std::shared_ptr<IConstraint const> real(double lo, double hi);
