@@ -96,3 +96,11 @@ TEST(Bounds, ARefusalInATreeNamesTheFullKeyTheValueAndTheRange) {
   EXPECT_EQ(refusal(root, "Mid.tolerance", boost::any(2.0)), "<accepted>");
   EXPECT_EQ(boost::any_cast<double>(root.getParameterValueAny("Mid.Leaf.tol")), 2.0);
 }
+
+TEST(Bounds, ARefusedListOfListsShowsTheValueGiven) {
+  ParameterSet set("S");
+  set.addParameter("lists", "d", boost::any(std::vector<std::vector<double>>{}), false, bounds::reals(0.0, 10.0));
+  EXPECT_EQ(refusal(set, "lists", boost::any(std::vector<std::vector<double>>{{1.5, 2.0}, {kInf}})),
+            "Parameter 'lists': Value 'unprintable type' does not meet constraint: every element in [0,10] (double) "
+            "(the value given: ((1.5,2),(inf)))");
+}

@@ -33,10 +33,12 @@ void ClusterProcessingParams::getDef(qarn::mavo::IParameterSet& def, bool ionMob
                      "for TIMS data (string clusters): take intensity and m/z at max. intensity or intensity weighted "
                      "centroid?",
                      true, false);
-    def.addParameter("timsVoxelSzRt", "so many positions of underlying RT raster form one raster cell", 2, false, cells);
+    def.addParameter("timsVoxelSzRt", "so many positions of underlying RT raster form one raster cell", 2, false,
+                     cells);
     def.addParameter("timsVoxelSzMob", "so many positions of underlying mobility raster form one raster cell", 2,
                      false, cells);
-    def.addParameter("timsVoxelSzMz", "so many positions of underlying MZ raster form one raster cell", 2, false, cells);
+    def.addParameter("timsVoxelSzMz", "so many positions of underlying MZ raster form one raster cell", 2, false,
+                     cells);
     def.addParameter("timsFilterSzRt",
                      "convolution (simple sum) over so many raster cells on retention time axis, used for m/z "
                      "computation",
@@ -59,13 +61,15 @@ void ClusterProcessingParams::getDef(qarn::mavo::IParameterSet& def, bool ionMob
                      "multiply intensity thresholds in deghosting with this factor for sensitivity control", 1.0,
                      false, bounds::nonNegative());
     def.addParameter("timsSplitDeltaFactor",
-                     "multiply with median of mean cluster intensities to derive delta for splitting", 0.0, false, bounds::nonNegative());
+                     "multiply with median of mean cluster intensities to derive delta for splitting", 0.0, false,
+                     bounds::nonNegative());
     def.addParameter("timsSplitFactor", "split factor (analog to clusteringSplitFactor) for splitting of tims clusters",
                      1.38, false, bounds::nonNegative());
     def.addParameter("timsSplitSigmaMob_", "gaussian sigma for mobility smoothing in splitting", 0.0, false, sigma);
     def.addParameter("timsSplitSigmaRt_", "gaussian sigma for RT smoothing in splitting", 0.0, false, sigma);
     def.addParameter("timsMinClusterSizeRt",
-                     "minimum cluster size after splitting (measured in raw data point deltas) on RT axis", 0, false, count);
+                     "minimum cluster size after splitting (measured in raw data point deltas) on RT axis", 0, false,
+                     count);
     def.addParameter("timsMinClusterSizeMob", "see 'timsMinClusterSizeRt', same thing for mobility", 0, false, count);
     def.addParameter("timsSplittingEnabled", "split tims clusters?", true, false);
     def.addParameter("rasterDbgTraceRequested", "", false, false);

@@ -26,10 +26,12 @@ using namespace qarn::mavo::bounds;
 namespace bounds = qarn::mavo::bounds;
 
 /// The averagine patterns are built in buckets up to chargeMax × mzRangesEnd, patternMzStep
-/// apart, under the pattern factory's process-wide lock: these bounds keep them to a few
-/// hundred thousand, each pattern below 100 kDa.
+/// apart, under the pattern factory's process-wide lock: these bounds keep them to 20000
+/// buckets (a few seconds), each pattern below 100 kDa.
 constexpr double kLargestPatternMz = 10000.0;
-constexpr double kSmallestPatternStep = 1.0;
+constexpr double kSmallestPatternStep = 5.0;
+/// The steps and windows of the small-molecule pattern ranges.
+constexpr double kSmallestRangeStep = 0.1;
 /// The isotope search tolerance (Da or ppm): windows around every expected isotope position.
 constexpr double kNarrowestIsotopeTolerance = 1e-5;
 constexpr double kWidestIsotopeTolerance = 100.0;
@@ -88,18 +90,21 @@ void DeisotopingParameters::getDef(qarn::mavo::IParameterSet& def, bool ionMobil
                    "small molecules: path to file with table: 6 x M/Z and 6 isotope intensities",
                    d.isotopePatternsFile, false);
   def.addParameter("mzRangesStart",
-                   "isotope pattern model starts here (small molecules as well as averagine model)", 50.0, false, real(0.0, kLargestPatternMz));
-  def.addParameter("mzRangesEnd", "isotope pattern model ends here (only averagine model)", 2000.0, false, real(0.0, kLargestPatternMz));
+                   "isotope pattern model starts here (small molecules as well as averagine model)", 50.0, false,
+                   real(0.0, kLargestPatternMz));
+  def.addParameter("mzRangesEnd", "isotope pattern model ends here (only averagine model)", 2000.0, false,
+                   real(0.0, kLargestPatternMz));
   def.addParameter("mzRangesWindowSize",
                    "small molecules: isotope patterns are computed for overlapping ranges of this size (a pattern "
                    "search is done over one range)",
-                   50.0, false, real(kSmallestPatternStep, kLargestPatternMz));
+                   50.0, false, real(kSmallestRangeStep, kLargestPatternMz));
   def.addParameter("mzRangesTreeStep", "small molecules: MZ step from one isotope pattern range to the next", 20.0,
-                   false, real(kSmallestPatternStep, kLargestPatternMz));
+                   false, real(kSmallestRangeStep, kLargestPatternMz));
   def.addParameter("mzRangesIntervalsStep",
                    "small molecules: for calculating MZ isotope search intervals. step from one MZ range to the next",
-                   10.0, false, real(kSmallestPatternStep, kLargestPatternMz));
-  def.addParameter("patternMzStep", "MZ step for averagine patterns", 50.0, false, real(kSmallestPatternStep, kLargestPatternMz));
+                   10.0, false, real(kSmallestRangeStep, kLargestPatternMz));
+  def.addParameter("patternMzStep", "MZ step for averagine patterns", 50.0, false,
+                   real(kSmallestPatternStep, kLargestPatternMz));
   def.addParameter("halogenDelta",
                    "used to filter for halogen-like patterns (forbidden for charge >=2). Fraction of max. peak.", 0.05,
                    false, fraction());
@@ -117,7 +122,8 @@ void DeisotopingParameters::getDef(qarn::mavo::IParameterSet& def, bool ionMobil
                    int{d.smallMoleculesAllowedGaps}, false, integer(0, kMaxIsotopes));
   def.addParameter("minNumClusters", "minimum number of clusters in an isotope cluster", int{d.minNumClusters},
                    false, integer(1, bounds::kLargestInt));
-  def.addParameter("maxIsotopes", "look for at most so many isotopes", int{d.maxIsotopes}, false, intRange(1, kMaxIsotopes));
+  def.addParameter("maxIsotopes", "look for at most so many isotopes", int{d.maxIsotopes}, false,
+                   intRange(1, kMaxIsotopes));
   def.addParameter("massTolerance", "massTolerance to find isotopes (applied to mean MZ of input clusters)",
                    d.massTolerance, true, real(kNarrowestIsotopeTolerance, kWidestIsotopeTolerance));
   def.addParameter("fineStructureMassTolerance",
@@ -159,7 +165,8 @@ void DeisotopingParameters::getDef(qarn::mavo::IParameterSet& def, bool ionMobil
                    d.minCorrelatedFraction, false, fraction());
   def.addParameter("enforcePrecursor", "enforce features for clusters close to MSMS precursors?", d.enforcePrecursor,
                    false);
-  def.addParameter("minExistFraction", "fraction of essential isotopes which must exist", d.minExistFraction, false, fraction());
+  def.addParameter("minExistFraction", "fraction of essential isotopes which must exist", d.minExistFraction, false,
+                   fraction());
   def.addParameter("minNumErrorIsotopes", "compute isotope pattern error over at least so many isotope positions",
                    int{d.minNumErrorIsotopes}, false, integer(0, kMaxIsotopes));
   def.addParameter("includeAllZeros", "if true, all empty positions are included in error computation",
@@ -224,7 +231,8 @@ void DeisotopingParameters::getDef(qarn::mavo::IParameterSet& def, bool ionMobil
                    "case)?",
                    d.areaCalculationNormalization, false);
   def.addParameter("debugTraceRequested", "trace detection of expected feature?", d.debugTraceRequested, false);
-  def.addParameter("debugTraceCharge", "expected charge", int{d.debugTraceCharge}, false, integer(-bounds::kLargestCharge, bounds::kLargestCharge));
+  def.addParameter("debugTraceCharge", "expected charge", int{d.debugTraceCharge}, false,
+                   integer(-bounds::kLargestCharge, bounds::kLargestCharge));
   def.addParameter("debugTraceMz", "expected M/Z", d.debugTraceMz, false, finite());
   def.addParameter("debugTraceRt", "expected retention time", d.debugTraceRt, false, finite());
   def.addParameter("debugTraceMzTol", "M/Z tolerance", d.debugTraceMzTol, false, nonNegative());
