@@ -8,7 +8,10 @@
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <qarn/logging/logger.hpp>
+#include <qarn/logging/logger_stream.hpp>
 
+#include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <type_traits>
 
@@ -17,21 +20,68 @@ namespace {
 
 constexpr std::size_t kReportEvery = 10000;
 
+/// The largest m/z and mobility a raster axis holds: far beyond any instrument, yet the axes
+/// over them stay affordable.
+constexpr double kLargestRasterMz = 1e5;
+constexpr float kLargestRasterMobility = 100.0f;
+
+/// A peak the raster can hold: every value finite, the m/z in (0, kLargestRasterMz], the
+/// mobility in [0, kLargestRasterMobility].
+bool rasterisable(float rt, float mobility, double mz, float intensity) {
+  return std::isfinite(rt) && std::isfinite(intensity) && mz > 0.0 && mz <= kLargestRasterMz && mobility >= 0.0f &&
+         mobility <= kLargestRasterMobility;
+}
+
+/// The number of peaks of `peaks` that the raster cannot hold.
+template <class PeakList>
+std::size_t countUnrasterisable(PeakList const& peaks) {
+  auto const& rt = peaks.template getColumn<tags::RT>();
+  auto const& mobility = peaks.template getColumn<tags::Mobility>();
+  auto const& mz = peaks.template getColumn<tags::MZ>();
+  auto const& intensity = peaks.template getColumn<tags::Intensity>();
+  std::size_t bad = 0;
+  for (std::size_t k = 0; k < rt.size(); ++k) bad += rasterisable(rt[k], mobility[k], mz[k], intensity[k]) ? 0 : 1;
+  return bad;
+}
+
+/// The peaks of `peaks` that the raster can hold, in their order.
+template <class PeakList>
+StoreTable rasterisablePeaks(PeakList const& peaks) {
+  auto const& rt = peaks.template getColumn<tags::RT>();
+  auto const& mobility = peaks.template getColumn<tags::Mobility>();
+  auto const& mz = peaks.template getColumn<tags::MZ>();
+  auto const& intensity = peaks.template getColumn<tags::Intensity>();
+  StoreTable kept;
+  for (std::size_t k = 0; k < rt.size(); ++k)
+    if (rasterisable(rt[k], mobility[k], mz[k], intensity[k]))
+      kept.push_back(StoreTable::row_type(rt[k], mobility[k], mz[k], intensity[k]));
+  return kept;
+}
+
 /// Serialises every peak list of `table` into the store (releasing each list of a table that may
 /// be consumed right after it), reporting progress 0.11 × i / rows every 10000 rows and polling
-/// cancellation before each row.
+/// cancellation before each row. Peaks the raster cannot hold are left out; the result is their
+/// number.
 template <class Table>
-void serialise(Table& table, StructuredClusterContainer& store,
-               qarn::mavo::IAlgorithmCallback const* callback) {
+std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
+                        qarn::mavo::IAlgorithmCallback const* callback) {
   auto& lists = table.template getColumn<tags::Peaklist>();
   std::size_t const rows = lists.size();
+  std::uint64_t dropped = 0;
   for (std::size_t i = 0; i < rows; ++i) {
     if (callback != nullptr && i % kReportEvery == 0)
       callback->reportProgress(0.11 * static_cast<double>(i) / static_cast<double>(rows));
     throwIfCancelled(callback);
-    store.add(lists[i]);
+    std::size_t const bad = countUnrasterisable(lists[i]);
+    if (bad == 0) {
+      store.add(lists[i]);
+    } else {
+      dropped += bad;
+      store.add(rasterisablePeaks(lists[i]));
+    }
     if constexpr (!std::is_const_v<Table>) lists[i] = std::remove_cvref_t<decltype(lists[i])>();
   }
+  return dropped;
 }
 
 }  // namespace
@@ -45,10 +95,16 @@ void InputData<C>::buildRasterClusters(input_table const* inputConst, input_tabl
   using qarn::logging::Level;
   if (logger.isEnabled(Level::TRACE)) logger.doLog(Level::TRACE, "convert clusters ...");
   StructuredClusterContainer store;
-  if (inputConst != nullptr) serialise(*inputConst, store, callback);
+  std::uint64_t dropped = 0;
+  if (inputConst != nullptr) dropped += serialise(*inputConst, store, callback);
   if (inputNonConst != nullptr) {
-    serialise(*inputNonConst, store, callback);
+    dropped += serialise(*inputNonConst, store, callback);
     *inputNonConst = input_table();
+  }
+  if (dropped > 0) {
+    qarn::logging::LoggerStream(logger, Level::WARN)
+        << dropped << " peaks were left out of the deisotoping: a value not finite, or an m/z outside (0, "
+        << kLargestRasterMz << "] or a mobility outside [0, " << kLargestRasterMobility << "]";
   }
 
   if (logger.isEnabled(Level::TRACE)) logger.doLog(Level::TRACE, "create raster clusters ...");
