@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -89,9 +90,23 @@ void propagateMappedDefaults(ParameterSet& parameters) {
   if (key.size() > 2 && key.front() == '(' && key.back() == ')') key = key.substr(1, key.size() - 2);
   if (key.rfind("--", 0) == 0) key.erase(0, 2);
   Parameter const* parameter = key.empty() ? nullptr : parameters.getParameterObject(key);
-  if (parameter == nullptr || !parameter->getConstraint()) throw;
-  QARN_THROW(TCLAPS::ArgException(e.error() + "; '" + key + "' must be " + parameter->getConstraint()->description(),
-                                  e.argId(), e.typeDescription()));
+  if (parameter == nullptr) throw;
+  // A key without a constraint of its own passes its value on to keys that have one.
+  std::string allowed;
+  if (parameter->getConstraint()) {
+    allowed = parameter->getConstraint()->description();
+  } else {
+    auto const dot = key.rfind('.');
+    ParameterSet const* owner = &parameters;
+    std::shared_ptr<ParameterSet const> child;
+    if (dot != std::string::npos) {
+      child = parameters.findParameterSet(key.substr(0, dot));
+      owner = child.get();
+    }
+    if (owner != nullptr) allowed = owner->constraintListToString(owner->getDependentConstraints(*parameter));
+  }
+  if (allowed.empty()) throw;
+  QARN_THROW(TCLAPS::ArgException(e.error() + "; '" + key + "' must be " + allowed, e.argId(), e.typeDescription()));
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ TEST(HostileSettings, EndTheRunBeforeAnyNodeRunsNamingKeyValueAndRange) {
       // Calibrant windows of gigabytes per frame.
       {"PeltaWorkflow.rawMassTolerance", "1e9", true, "'1e+09'", "in [0,1000] (double)"},
       {"PeltaWorkflow.rawMassTolerance", "1.7976931348623157e+308", true, "'1.79769e+308'", "in [0,1000] (double)"},
+      {"PeltaWorkflow.rawMassTolerance", "inf", true, "'inf'", "in [0,1000] (double)"},
       // A list is checked element by element.
       {"PeltaWorkflow.referenceMassLists", "(322.048121,inf)", true, "((322.048,inf))",
        "every element in [0,100000] (double)"},
