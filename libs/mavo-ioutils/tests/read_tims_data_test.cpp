@@ -90,7 +90,7 @@ TEST(ReadTimsDataDefinition, DenoisingModesAndCustomValues) {
     TimsOnlineDenoisingParameters expected;
   };
   Case const cases[] = {
-      {"original", {-1, -1, -1, -1}, {3, 20, 2, 20}},  // custom values are ignored, even negative ones
+      {"original", {7, 7, 7, 7}, {3, 20, 2, 20}},  // custom values are ignored
       {"external", {9, 9, 9, 9}, {4, 30, 0, 20}},
       {"niceClustering", {9, 9, 9, 9}, {2, 20, 1, 20}},
       {"sensitive", {9, 9, 9, 9}, {4, 20, 10, 20}},
@@ -126,14 +126,23 @@ TEST(ReadTimsDataDefinition, DenoisingModesAndCustomValues) {
   }
   char const* const keys[] = {"customDenoisingXTolerance", "customDenoisingScanNrTolerance",
                               "customDenoisingFrameNrTolerance", "customDenoisingMinimalFrequency"};
+  // Negative windows, and windows whose frames or searches a run cannot afford, are refused
+  // when they are set, whatever the mode.
   for (int k = 0; k < 4; ++k) {
-    Settings negative = good;
-    negative.mode = "custom";
-    negative.rtMin = 7.0;
-    negative.custom[k] = -1;
-    auto const [name, text] = thrownEvent([&] { body.setParameters(parametersOf(negative)); });
-    EXPECT_EQ(name, "InvalidParameters") << keys[k];
-    EXPECT_NE(text.find(keys[k]), std::string::npos) << text;
+    for (int bad : {-1, 1000000}) {
+      Settings negative = good;
+      negative.mode = "custom";
+      negative.rtMin = 7.0;
+      negative.custom[k] = bad;
+      try {
+        parametersOf(negative);
+        ADD_FAILURE() << keys[k] << " " << bad;
+      } catch (qarn::mavo::ParameterException const& e) {
+        EXPECT_NE(e.getMessage().find("Parameter '" + std::string(keys[k]) + "': Value '" + std::to_string(bad) + "'"),
+                  std::string::npos)
+            << e.getMessage();
+      }
+    }
   }
   EXPECT_EQ(body.denoisingMode(), DenoisingMode::original);
   EXPECT_EQ(body.rtRange().first, 5.0);

@@ -8,7 +8,7 @@
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 
 #include <mavo/nodes/processing_event.hpp>
-#include <parameters/range_constraint.hpp>
+#include <parameters/bounds.hpp>
 #include <parameters/values_constraint.hpp>
 
 #include <qarn/diag/throw.hpp>
@@ -68,9 +68,14 @@ RtWindowRow windowRow(double lower, double upper) {
   return row;
 }
 
-std::shared_ptr<qarn::mavo::IConstraint const> nonNegative() {
-  return std::make_shared<qarn::mavo::RangeConstraint<double> const>(0.0, kLargest);
-}
+std::shared_ptr<qarn::mavo::IConstraint const> nonNegative() { return qarn::mavo::bounds::nonNegative(); }
+
+/// The custom denoising windows: every frame of the frame window stays in memory, and the m/z
+/// and scan windows are searched for every peak.
+constexpr int kWidestXTolerance = 1000;
+constexpr int kWidestScanNrTolerance = 10000;
+constexpr int kWidestFrameNrTolerance = 50;
+constexpr int kLargestMinimalFrequency = 100000;
 
 }  // namespace
 
@@ -88,14 +93,18 @@ void ReadTimsData::getParameterDefinition(qarn::mavo::IParameterSet& parameters)
   parameters.addParameter(keys::denoisingMode, "choose the denoising mode", std::string("original"), false,
                           std::make_shared<qarn::mavo::ValuesConstraint<std::string> const>(std::vector<std::string>{
                               "original", "external", "niceClustering", "sensitive", "custom"}));
+  using qarn::mavo::bounds::integer;
   parameters.addParameter(custom::xTolerance, "Used for custom denoising mode: set denoising parameter 'xTolerance'", 3,
-                          false);
+                          false, integer(0, kWidestXTolerance));
   parameters.addParameter(custom::scanNrTolerance,
-                          "Used for custom denoising mode: set denoising parameter 'scanNrTolerance'", 20, false);
+                          "Used for custom denoising mode: set denoising parameter 'scanNrTolerance'", 20, false,
+                          integer(0, kWidestScanNrTolerance));
   parameters.addParameter(custom::frameNrTolerance,
-                          "Used for custom denoising mode: set denoising parameter 'frameNrTolerance'", 2, false);
+                          "Used for custom denoising mode: set denoising parameter 'frameNrTolerance'", 2, false,
+                          integer(0, kWidestFrameNrTolerance));
   parameters.addParameter(custom::minimalFrequency,
-                          "Used for custom denoising mode: set denoising parameter 'minimalFrequency'", 20, false);
+                          "Used for custom denoising mode: set denoising parameter 'minimalFrequency'", 20, false,
+                          integer(0, kLargestMinimalFrequency));
   parameters.addParameter(keys::rtMin, "Lower RT value for read range", 0.0, false, nonNegative());
   parameters.addParameter(keys::rtMax, "Upper RT value for read range", 1e11, false, nonNegative());
   parameters.addParameter(keys::mzLower, "Lower mz value for read range", 0.0, false, nonNegative());

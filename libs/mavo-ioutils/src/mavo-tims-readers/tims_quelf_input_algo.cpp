@@ -9,6 +9,7 @@
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 
 #include <mavo/nodes/processing_event.hpp>
+#include <parameters/bounds.hpp>
 
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
@@ -116,10 +117,12 @@ TimsQuelfInputAlgo::TimsQuelfInputAlgo() : logger_(qarn::logging::Logger::getLog
 TimsQuelfInputAlgo::~TimsQuelfInputAlgo() = default;
 
 void TimsQuelfInputAlgo::getParameterDefinition(qarn::mavo::IParameterSet& parameters) {
-  parameters.addParameter(kResolution, "Resolution for NewSPF", 15000.0, false);
+  namespace bounds = qarn::mavo::bounds;
+  parameters.addParameter(kResolution, "Resolution for NewSPF", 15000.0, false,
+                          bounds::real(bounds::kLowestResolution, bounds::kHighestResolution));
   parameters.addParameter(kUseArea, "if set area is used as intensities for peaks in fragmentation spectra", false, false);
-  parameters.addParameter(kRtMin, "Lower RT value for read range", 0.0, false);
-  parameters.addParameter(kRtMax, "Upper RT value for read range", 1e11, false);
+  parameters.addParameter(kRtMin, "Lower RT value for read range", 0.0, false, bounds::nonNegative());
+  parameters.addParameter(kRtMax, "Upper RT value for read range", 1e11, false, bounds::nonNegative());
 }
 
 void TimsQuelfInputAlgo::getEventList(std::set<std::string>& events) {
