@@ -1,6 +1,7 @@
 #include <chemicaltools/isotopepatterns/isotope_distribution.hpp>
 
 #include <chemicaltools/isotopepatterns/apply_threshold.hpp>
+#include <chemicaltools/isotopepatterns/rockwood.hpp>
 #include <chemicaltools/isotopepatterns/rockwood_emass.hpp>
 
 #include <qarn/diag/throw.hpp>
@@ -79,19 +80,22 @@ void IsotopeDistribution::CalcPeaksRockwoodEmass(double threshold) {
 
 void IsotopeDistribution::CalcPeaksTree(double, double, std::uint64_t) { throwUnavailable("polynomial isotope-cluster tree"); }
 
-void IsotopeDistribution::CalcPeaksRockwood1996(double, double) {
+void IsotopeDistribution::CalcPeaksRockwood1996(double threshold, double resolution) {
   lastCalculationType = 0;
-  throwUnavailable("Rockwood 1996");
+  Rockwood(*atomComposition, charge, threshold, resolution).calculate1996(masses, intensities);
+  lastCalculationType = PatternCalculation::ROCKWOOD_1996;
 }
 
-void IsotopeDistribution::CalcPeaksRockwood2003(double, double) {
+void IsotopeDistribution::CalcPeaksRockwood2003(double threshold, double resolution) {
   lastCalculationType = 0;
-  throwUnavailable("Rockwood 2003");
+  Rockwood(*atomComposition, charge, threshold, resolution).calculate2003(masses, intensities);
+  lastCalculationType = PatternCalculation::ROCKWOOD_2003;
 }
 
-void IsotopeDistribution::CalcPeaksRockwood2003mu(double, double) {
+void IsotopeDistribution::CalcPeaksRockwood2003mu(double threshold, double resolution) {
   lastCalculationType = 0;
-  throwUnavailable("Rockwood 2003 mu");
+  Rockwood(*atomComposition, charge, threshold, resolution).calculate2003mu(masses, intensities);
+  lastCalculationType = PatternCalculation::ROCKWOOD_2003_MU;
 }
 
 void IsotopeDistribution::applyThreshold(double threshold) { algorithm::applyThreshold(threshold, intensities, masses); }

@@ -32,8 +32,8 @@ public:
   /// Runs `algorithm`. Logs its name at TRACE on "qarn.algorithm.chemicaltools.IsotopeDistribution";
   /// a value that is no algorithm logs the WARN "Unknown value for PatternCalculation algorithm
   /// enum. No calculation is being done.", sets the last calculation type to 0 and keeps the held
-  /// peaks. Only `ROCKWOOD_EMASS` is available: the Fourier-transform and tree algorithms throw
-  /// `std::runtime_error` naming the algorithm, the held peaks kept.
+  /// peaks. The tree algorithms are not available yet: they throw `std::runtime_error` naming the
+  /// algorithm, the held peaks kept.
   void CalcIsotopeDistribution(PatternCalculation::Algorithm algorithm, double threshold, double resolution);
 
   /// emass with the pruning limit 1e-99, then `applyThreshold(threshold)` and `applyCharge`;
@@ -41,7 +41,11 @@ public:
   void CalcPeaksRockwoodEmass(double threshold);
   /// Not available in this build: `std::runtime_error`; the last calculation type stays.
   void CalcPeaksTree(double threshold, double resolution, std::uint64_t componentLimit);
-  /// Not available in this build: the last calculation type becomes 0, then `std::runtime_error`.
+  /// The Fourier-transform methods (`Rockwood`): the last calculation type becomes 0, the method
+  /// runs with its own threshold floor and applies threshold and charge itself, then the type
+  /// becomes 1, 2 or 3. The 2003 methods replace the held peaks; the 1996 method appends its peaks
+  /// to them, so a second 1996 calculation holds two ascending runs. `resolution` matters to the
+  /// 2003 method only (which yields nothing at charge 0). A failure leaves type 0.
   void CalcPeaksRockwood1996(double threshold, double resolution);
   void CalcPeaksRockwood2003(double threshold, double resolution);
   void CalcPeaksRockwood2003mu(double threshold, double resolution);
