@@ -3,7 +3,8 @@
 // composition of a mass, then emass peaks at charge 1, resolution 15000, relative threshold 1e-4
 // (0.01 for the compositions derived from it), over masses from 200 to 20000 Da (the centres of
 // 50-Da buckets), on 1 and 16 threads. The argument is the substance class (0 peptides,
-// 1 glycans, 3 oligonucleotides).
+// 1 glycans, 3 oligonucleotides). The Fourier-transform methods (1996 and 2003 mu) are measured
+// on the same peptide compositions beside emass.
 #include <chemicaltools/averagepatterns/averagine.hpp>
 #include <chemicaltools/isotopepatterns/simulate_isotope_pattern_peaks.hpp>
 #include <chemicaltools/singleton_periodic_table.hpp>
@@ -22,7 +23,8 @@ std::vector<double> bucketCentres() {
   return masses;
 }
 
-void averaginePatterns(benchmark::State& state, double threshold) {
+void averaginePatterns(benchmark::State& state, double threshold,
+                       PatternCalculation::Algorithm algorithm = PatternCalculation::ROCKWOOD_EMASS) {
   auto const substanceClass = static_cast<SubstanceClass::name>(state.range(0));
   PerioTab const& table = SingletonPeriodicTable::GetPerioTab();
   std::vector<double> const masses = bucketCentres();
@@ -33,7 +35,7 @@ void averaginePatterns(benchmark::State& state, double threshold) {
   std::size_t peaks = 0;
   for (auto _ : state) {
     SimulateIsotopePatternPeaks const simulator(exactAveragine(masses[i], substanceClass, table));
-    simulator(mz, intensities, 1, threshold, 15000.0, PatternCalculation::ROCKWOOD_EMASS);
+    simulator(mz, intensities, 1, threshold, 15000.0, algorithm);
     benchmark::DoNotOptimize(mz.data());
     benchmark::DoNotOptimize(intensities.data());
     peaks += mz.size();
@@ -49,6 +51,16 @@ BENCHMARK(BM_AveragineBasePattern)->Arg(0)->Arg(1)->Arg(3)->Threads(1)->Threads(
 
 void BM_AveragineDerivedPattern(benchmark::State& state) { averaginePatterns(state, 0.01); }
 BENCHMARK(BM_AveragineDerivedPattern)->Arg(0)->Threads(1)->Threads(16)->UseRealTime();
+
+void BM_AveragineRockwood1996Pattern(benchmark::State& state) {
+  averaginePatterns(state, 1e-4, PatternCalculation::ROCKWOOD_1996);
+}
+BENCHMARK(BM_AveragineRockwood1996Pattern)->Arg(0)->Threads(1)->Threads(16)->UseRealTime();
+
+void BM_AveragineRockwood2003MuPattern(benchmark::State& state) {
+  averaginePatterns(state, 1e-4, PatternCalculation::ROCKWOOD_2003_MU);
+}
+BENCHMARK(BM_AveragineRockwood2003MuPattern)->Arg(0)->Threads(1)->Threads(16)->UseRealTime();
 
 // The composition step alone, to separate it from the pattern calculation.
 void BM_ExactAveragine(benchmark::State& state) {

@@ -2,6 +2,7 @@
 // profiles are Gaussians of the stated FWHM worked out here: a Gaussian is at half its height half a
 // FWHM from its centre.
 
+#include <chemicaltools/isotopepatterns/gaussian_by_amplitude.hpp>
 #include <chemicaltools/isotopepatterns/pattern_folding.hpp>
 #include <chemicaltools/isotopepatterns/simulate_isotope_pattern_profile.hpp>
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +48,25 @@ std::string messageOf(std::function<void()> const& call) {
     return e.what();
   }
   return "no error";
+}
+
+TEST(GaussianByAmplitude, WritesOrAddsWithACutOffAboveTheCentre) {
+  V const x{10.0, 11.0, 12.0, 10.0 + 100.5 * 0.5, 10.0 - 100.5 * 0.5};
+  V out{1.0, 1.0, 1.0, 1.0, 1.0};
+  math::gaussianByAmplitude(x.begin(), x.end(), out.begin(), 10.0, 0.5, 4.0, false);
+  EXPECT_EQ(out[0], 4.0);
+  EXPECT_NEAR(out[1], 4.0 * std::exp(-2.0), 1e-15);
+  EXPECT_NEAR(out[2], 4.0 * std::exp(-8.0), 1e-15);
+  EXPECT_EQ(out[3], 0.0);
+  math::gaussianByAmplitude(x.begin(), x.end(), out.begin(), 10.0, 0.5, 4.0, true);
+  EXPECT_EQ(out[0], 8.0);
+  EXPECT_NEAR(out[1], 8.0 * std::exp(-2.0), 1e-15);
+  // Only points more than 100 sigma above the centre are cut off explicitly; below it the value
+  // is the Gaussian's (here an infinite amplitude times an underflow, not a number).
+  V inf(5, 0.0);
+  math::gaussianByAmplitude(x.begin(), x.end(), inf.begin(), 10.0, 0.5, std::numeric_limits<double>::infinity(), false);
+  EXPECT_EQ(inf[3], 0.0);
+  EXPECT_TRUE(std::isnan(inf[4]));
 }
 
 TEST(SimulateProfile, AxisFromThePeaksOrFromStartAndEnd) {

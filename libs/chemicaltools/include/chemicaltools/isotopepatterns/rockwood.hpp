@@ -29,7 +29,9 @@ namespace qarn::algorithm {
 /// enumeration of the fine structure bounded by the 1996 result). Charges: a non-zero charge z
 /// turns a mass M into (M - z x 0.00054857990946) / |z|.
 ///
-/// One object serves one calculation on one thread; it owns its transform engine.
+/// One object serves one calculation on the thread that made it. It has a transform engine of its
+/// own, which uses that thread's cache of prepared transforms (a transform of one length is
+/// prepared once per thread, not once per calculation).
 class Rockwood {
 public:
   /// The largest grid a calculation may use (points).
