@@ -108,35 +108,6 @@ TEST(IsotopeDistribution, UnknownAlgorithmWarnsAndKeepsTheHeldPeaks) {
   }
 }
 
-TEST(IsotopeDistribution, TreeAlgorithmsAreNotAvailableYet) {
-  struct Case {
-    PatternCalculation::Algorithm algorithm;
-    char const* traceText;
-  };
-  for (Case const& c : {
-           Case{PatternCalculation::POLYNOMIAL_TREE,
-                "PolynomialIsotopeClusterTree algorithm (defaulting to Rockwood emass above 2024 occurrences of a "
-                "single atom)"},
-           Case{PatternCalculation::POLYNOMIAL_TREE_LIMITED,
-                "PolynomialIsotopeClusterTree algorithm (defaulting to Rockwood emass at 200000 components)"},
-       }) {
-    IsotopeDistribution distribution(compositionOf({{"C", 2}, {"H", 6}}, builtinTable()), 1);
-    distribution.CalcIsotopeDistribution(PatternCalculation::ROCKWOOD_EMASS, 1e-4, 0.0);
-    Peaks const before = peaksOf(distribution);
-    std::string const log = capturedLog([&] {
-      try {
-        distribution.CalcIsotopeDistribution(c.algorithm, 1e-4, 15000.0);
-        ADD_FAILURE() << c.traceText << " calculated";
-      } catch (std::runtime_error const& e) {
-        EXPECT_NE(std::string(e.what()).find("is not available"), std::string::npos) << e.what();
-      }
-    });
-    EXPECT_EQ(countOf(log, std::string("[TRACE] ") + distributionLogger + ": " + c.traceText + "\n"), 1u) << log;
-    EXPECT_EQ(distribution.GetLastCalculationType(), 6) << c.traceText;
-    EXPECT_EQ(peaksOf(distribution).mz, before.mz);
-  }
-}
-
 TEST(IsotopeDistribution, FourierTransformMethodsThroughTheDispatcher) {
   PerioTab const& table = builtinTable();
   AtomComposition_t const composition = compositionOf({{"C", 6}, {"H", 12}, {"O", 6}}, table);

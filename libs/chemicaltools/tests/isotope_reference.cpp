@@ -143,13 +143,18 @@ std::vector<ReferenceIsotopologue> enumerateIsotopologues(ReferenceFormula const
   }
 
   std::vector<ReferenceIsotopologue> out;
+  std::vector<long double> parts;
   std::function<void(std::size_t, long double, long double, std::string const&)> combine =
       [&](std::size_t e, long double p, long double m, std::string const& text) {
         if (e == perElement.size()) {
-          out.push_back({p, m, text});
+          out.push_back({p, m, text, parts});
           return;
         }
-        for (Variant const& v : perElement[e]) combine(e + 1, p * v.probability, m + v.mass, text + v.text);
+        for (Variant const& v : perElement[e]) {
+          parts.push_back(v.probability);
+          combine(e + 1, p * v.probability, m + v.mass, text + v.text);
+          parts.pop_back();
+        }
       };
   combine(0, 1.0L, 0.0L, std::string());
   return out;

@@ -42,6 +42,9 @@ struct ReferenceIsotopologue {
   /// nominal mass + symbol, followed by the count when it is above 1; positions of count 0 left
   /// out. Glucose with one carbon-13 reads ^12C5^13C^1H12^16O6.
   std::string formula;
+  /// Per element (formula order): the probability of its own part (multinomial coefficient times
+  /// abundance powers); their product is `probability`.
+  std::vector<long double> elementProbabilities;
 };
 
 /// Every isotopologue of the formula (isotopes of zero abundance left out), in no particular order.

@@ -4,6 +4,7 @@
 #include <chemicaltools/singleton_periodic_table.hpp>
 #include <chemicaltools/sum_formula_properties.hpp>
 
+#include "element_values.hpp"
 #include "isotope_reference.hpp"
 #include "table_fixture.hpp"
 
@@ -23,48 +24,8 @@ namespace {
 using P = SumFormulaProperties;
 using test::builtinTable;
 using test::compositionOf;
-
-/// An element's values worked out from its isotope list alone.
-struct TableValues {
-  double average = 0.0;
-  double lowest = 0.0;
-  double mostAbundant = 0.0;
-  double integerAverage = 0.0;
-  double varianceAve = 0.0;
-  double varianceInt = 0.0;
-  double abundantRange = 0.0;
-};
-
-TableValues valuesOf(Element const& e) {
-  TableValues v;
-  double sum = 0.0;
-  for (double a : e.abundances) sum += a;
-  double best = -1.0;
-  double lightest = std::numeric_limits<double>::infinity();
-  double heaviest = -std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < e.isoMasses.size(); ++i) {
-    double const a = e.abundances[i] / sum;
-    double const m = e.isoMasses[i];
-    v.average += a * m;
-    v.integerAverage += a * std::floor(m + 0.5);
-    if (a > best) {
-      best = a;
-      v.mostAbundant = m;
-    }
-    if (a > 0.0) {
-      lightest = std::min(lightest, m);
-      heaviest = std::max(heaviest, m);
-    }
-  }
-  v.lowest = lightest;
-  v.abundantRange = heaviest - lightest;
-  for (std::size_t i = 0; i < e.isoMasses.size(); ++i) {
-    double const a = e.abundances[i] / sum;
-    v.varianceAve += a * std::pow(e.isoMasses[i] - v.average, 2);
-    v.varianceInt += a * std::pow(std::floor(e.isoMasses[i] + 0.5) - v.integerAverage, 2);
-  }
-  return v;
-}
+using test::TableValues;
+using test::valuesOf;
 
 template <class Field>
 double expectedSum(AtomComposition_t const& composition, Field field) {

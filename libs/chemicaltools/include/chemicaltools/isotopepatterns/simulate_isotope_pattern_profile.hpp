@@ -2,6 +2,9 @@
 
 #include <chemicaltools/isotopepatterns/simulate_isotope_pattern_base.hpp>
 
+#include <boost/shared_ptr.hpp>
+
+#include <string>
 #include <vector>
 
 namespace qarn::algorithm {
@@ -19,6 +22,22 @@ public:
   void operator()(std::vector<double>& profileMz, std::vector<double>& profileIntensities, int charge,
                   double threshold, double resolution, double samplingRate, double maxIntensity,
                   PatternCalculation::Algorithm algorithm, double start, double end) const;
+
+  /// The fine-structure peaks of the polynomial isotope-cluster tree (`peakMz`, with the formula of
+  /// each peak's most intense isotopologue in `formulas`) and the profile sampled from them. Any
+  /// algorithm but `POLYNOMIAL_TREE` throws `std::runtime_error` "Currently, only polynomial
+  /// algorithms supports formula string calculation for fine structure." before an output is
+  /// touched. An empty composition empties all four outputs.
+  void operator()(std::vector<double>& profileMz, std::vector<double>& profileIntensities,
+                  std::vector<std::string>& formulas, std::vector<double>& peakMz, int charge, double threshold,
+                  double resolution, double samplingRate, double maxIntensity, PatternCalculation::Algorithm algorithm,
+                  double start, double end) const;
+  /// The profile sampled from the tree's fine-structure peaks; the same algorithm check. The tree
+  /// argument only receives the computed tree inside the call: the caller's handle is not changed.
+  void operator()(std::vector<double>& profileMz, std::vector<double>& profileIntensities,
+                  boost::shared_ptr<IsotopeClusterTree> tree, int charge, double threshold, double resolution,
+                  double samplingRate, double maxIntensity, PatternCalculation::Algorithm algorithm, double start,
+                  double end) const;
 
   /// Adds the pattern's Gaussians onto the given axis: `intensities` is first resized to the axis
   /// (values kept, new slots 0), so repeated calls accumulate. No peaks: WARN "peak masses list is
