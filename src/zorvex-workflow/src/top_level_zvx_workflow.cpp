@@ -3,7 +3,7 @@
 #include <zorvex/workflow/dependent_parameters.hpp>
 #include <zorvex/workflow/feature_finder_child.hpp>
 #include <zorvex/workflow/make_zvx_workflow.hpp>
-#include <zorvex/workflow/pelorin_msms_output.hpp>
+#include <zorvex/algos/pelorin_msms_output.hpp>
 #include <zorvex/workflow/top_level_parameters.hpp>
 
 #include <zorvex/algos/mgf_sink.hpp>

@@ -1,5 +1,5 @@
 #include <zorvex/workflow/calibration_segment.hpp>
-#include <zorvex/workflow/pelorin_msms_output.hpp>
+#include <zorvex/algos/pelorin_msms_output.hpp>
 #include <zorvex/workflow/tlw_algorithm_callback.hpp>
 
 #include <mavo/datatypes/dummy_meta_data.hpp>

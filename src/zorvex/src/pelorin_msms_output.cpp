@@ -1,4 +1,4 @@
-#include <zorvex/workflow/pelorin_msms_output.hpp>
+#include <zorvex/algos/pelorin_msms_output.hpp>
 
 #include <parameters/range_constraint.hpp>
 #include <qarn/diag/throw.hpp>
