@@ -2,8 +2,8 @@
 
 #include <string>
 
-// The named values of the result service's feature records: what kind of entry a record is and
-// what its intensity means. Each is a small value class holding one wide (UTF-16) name; the
+// The named values of the result service's feature records: what kind of entry a record is, what
+// its intensity means, and how an MS/MS spectrum was fragmented. Each is a small value class holding one wide (UTF-16) name; the
 // named constants are made once, on first use (also when several threads ask at once), and live
 // until the program ends.
 namespace qarn::pelorin::processing::medivar::common::features {
@@ -43,6 +43,24 @@ public:
   static IntensityType const& heightIntensityType();
   /// "sumIntensity": the sum over several peaks.
   static IntensityType const& sumIntensityType();
+
+private:
+  std::wstring name_;
+};
+
+/// How the precursor of an MS/MS spectrum was fragmented. Default-constructed: the empty name.
+class FragmentationType {
+public:
+  FragmentationType() = default;
+  explicit FragmentationType(std::wstring name) : name_(std::move(name)) {}
+
+  std::wstring const& name() const { return name_; }
+  friend bool operator==(FragmentationType const&, FragmentationType const&) = default;
+
+  /// "CID": collision-induced dissociation.
+  static FragmentationType const& cidType();
+  /// "ETD": electron-transfer dissociation.
+  static FragmentationType const& etdType();
 
 private:
   std::wstring name_;

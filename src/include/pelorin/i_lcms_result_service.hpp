@@ -2,13 +2,10 @@
 
 #include <pelorin/calibration_records.hpp>
 #include <pelorin/features_chunk.hpp>
+#include <pelorin/msn_chunk.hpp>
 
 #include <string>
 #include <vector>
-
-namespace qarn::pelorin::processing::medivar::common::features {
-struct MsNChunk;
-}
 
 namespace qarn::pelorin::processing::medivar::zvx {
 

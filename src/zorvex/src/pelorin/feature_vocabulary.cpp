@@ -34,4 +34,14 @@ IntensityType const& IntensityType::sumIntensityType() {
   return type;
 }
 
+FragmentationType const& FragmentationType::cidType() {
+  static FragmentationType const type(L"CID");
+  return type;
+}
+
+FragmentationType const& FragmentationType::etdType() {
+  static FragmentationType const type(L"ETD");
+  return type;
+}
+
 }  // namespace qarn::pelorin::processing::medivar::common::features

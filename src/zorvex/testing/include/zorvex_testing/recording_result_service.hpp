@@ -5,6 +5,7 @@
 // life of a ScopedResultService.
 #include <pelorin/features_chunk.hpp>
 #include <pelorin/i_lcms_result_service.hpp>
+#include <pelorin/msn_chunk.hpp>
 #include <pelorin/result_service_factory.hpp>
 
 #include <atomic>
@@ -42,8 +43,10 @@ public:
     recordLocked("addFeaturesChunk", taskId);
     featureChunks_.push_back(chunk);
   }
-  void addMsNChunk(std::wstring const& taskId, medivar::common::features::MsNChunk const&) override {
-    record("addMsNChunk", taskId);
+  void addMsNChunk(std::wstring const& taskId, medivar::common::features::MsNChunk const& chunk) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recordLocked("addMsNChunk", taskId);
+    msnChunks_.push_back(chunk);
   }
   void addLcmsAssignments(std::wstring const& taskId, std::vector<medivar::zvx::LcmsAssignment> const& assignments) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -70,6 +73,10 @@ public:
   std::vector<medivar::zvx::FeaturesChunk> featureChunks() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return featureChunks_;
+  }
+  std::vector<medivar::common::features::MsNChunk> msnChunks() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return msnChunks_;
   }
   std::vector<std::vector<medivar::zvx::LcmsAssignment>> assignments() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -100,6 +107,7 @@ private:
   std::map<std::string, std::size_t> counts_;
   std::map<std::string, std::pair<std::size_t, std::string>> failures_;
   std::vector<medivar::zvx::FeaturesChunk> featureChunks_;
+  std::vector<medivar::common::features::MsNChunk> msnChunks_;
   std::vector<std::vector<medivar::zvx::LcmsAssignment>> assignments_;
   std::vector<medivar::common::calibration::CalibrationResult> calibrationResults_;
 };
