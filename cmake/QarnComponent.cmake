@@ -1,3 +1,86 @@
+# The headers every test executable shares precompiled (QARN_TEST_PCH): the test framework and
+# the standard headers most tests include; every source of a test executable sees them. Only
+# headers whose content no per-target definition changes (no Boost: its *_DYN_LINK definitions
+# differ from target to target), named as <...> so that the precompiled header is the same in
+# every checkout and the compiler cache shares it.
+set(QARN_TEST_PCH_HEADERS
+  <gmock/gmock.h> <gtest/gtest.h>
+  <algorithm> <array> <chrono> <cmath> <cstdint> <cstdlib> <fstream> <functional> <iostream> <limits>
+  <map> <memory> <optional> <set> <sstream> <stdexcept> <string> <tuple> <utility> <vector>)
+
+# Debug information of the test executables' own code in the RelWithDebInfo configuration:
+# line tables and function descriptions (-g1), which stack traces and their symbolisation need.
+# Full debug information of the test code costs about a quarter of its compile time; the product
+# code keeps the configuration's -g, and the Debug configuration (preset asan) keeps full
+# information everywhere. Empty keeps the configuration's flags.
+set(QARN_TEST_DEBUG_INFO "-g1" CACHE STRING "Debug-information option of the test sources in RelWithDebInfo builds")
+
+# The compile options every test source gets (see QARN_TEST_DEBUG_INFO).
+function(_qarn_test_compile_options target)
+  if(QARN_TEST_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:${QARN_TEST_DEBUG_INFO}>")
+  endif()
+endfunction()
+
+# The target qarn-test-pch that owns the one precompiled header of the test executables (one
+# file of some 150 MB per build folder, instead of one per executable). A precompiled header is
+# only used with the compile options it was made with, so it is compiled like the sources of a
+# test executable: position-independent executable code, GoogleTest's definitions and OpenMP
+# (which every test executable compiles with, see qarn_test_executable).
+function(qarn_add_test_precompiled_headers)
+  if(NOT QARN_TEST_PCH)
+    return()
+  endif()
+  add_library(qarn-test-pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/src/precompiled_headers.cpp)
+  target_link_libraries(qarn-test-pch PRIVATE GTest::gtest GTest::gmock OpenMP::OpenMP_CXX)
+  if(CMAKE_POSITION_INDEPENDENT_CODE)
+    set_target_properties(qarn-test-pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(qarn-test-pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  endif()
+  _qarn_test_compile_options(qarn-test-pch)
+  target_precompile_headers(qarn-test-pch PRIVATE ${QARN_TEST_PCH_HEADERS})
+endfunction()
+
+# Makes <target> a test executable: it compiles with OpenMP (so that every test executable
+# compiles alike), the test compile options and the shared precompiled test headers.
+#
+# GCC before 13 does not keep the `#pragma GCC diagnostic` state of a precompiled header, and
+# libstdc++ 12 silences three warnings of known false positives of its string code with such
+# pragmas; with the precompiled header those warnings would show up in the test sources, so the
+# test sources leave them off there (the sanitizer build checks the bounds at run time).
+function(qarn_test_executable target)
+  target_link_libraries(${target} PRIVATE OpenMP::OpenMP_CXX)
+  _qarn_test_compile_options(${target})
+  if(TARGET qarn-test-pch)
+    target_precompile_headers(${target} REUSE_FROM qarn-test-pch)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow)
+    endif()
+  endif()
+endfunction()
+
+# qarn_test_definitions(<target> <NAME>=<value>...)
+#
+# Defines each macro in those sources of <target> that name it, instead of in every source: the
+# values are paths of this checkout (programs, data folders), and a definition on the whole target
+# would keep the compiler cache from sharing the other objects, and the precompiled header,
+# between checkouts. The sources are read when the project is configured: a source that starts to
+# use one of the macros needs a new configuration (cmake --preset ...).
+function(qarn_test_definitions target)
+  get_target_property(srcs ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(definition IN LISTS ARGN)
+    string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*" macro "${definition}")
+    foreach(src IN LISTS srcs)
+      cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
+      file(STRINGS ${path} uses REGEX "(^|[^A-Za-z0-9_])${macro}([^A-Za-z0-9_]|$)" LIMIT_COUNT 1)
+      if(uses)
+        set_property(SOURCE ${path} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS "${definition}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Builds the GoogleTest sources of a component folder's tests/ (*.cpp, globbed) into
 # <name>-tests, linked against the component and `test_deps`, and registers them with CTest.
 function(_qarn_add_component_tests name)
@@ -11,6 +94,7 @@ function(_qarn_add_component_tests name)
         target_include_directories(${name}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
       endif()
       target_link_libraries(${name}-tests PRIVATE ${name} ${ARG_TEST_DEPS} qarn-testing qarn-test-logging GTest::gtest GTest::gmock GTest::gtest_main)
+      qarn_test_executable(${name}-tests)
       gtest_discover_tests(${name}-tests
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (preset "fuzz": clang, ASan + UBSan) and runs them.
+# Builds every target of the preset "fuzz" (clang, ASan + UBSan, warnings as errors: every
+# library, program and tool, so that the tree stays clang-clean, and the libFuzzer targets with
+# their seed generators) and runs the fuzz targets.
 #
 #   scripts/fuzz.sh                      every target briefly over its seeds (what CI runs):
 #                                        QARN_FUZZ_RUNS executions (default 20000), at most
-#                                        QARN_FUZZ_SECONDS seconds (default 10) per target
+#                                        QARN_FUZZ_SECONDS seconds (default 10) per target,
+#                                        QARN_FUZZ_JOBS targets at a time (default: the cores)
 #   scripts/fuzz.sh --list               the names of the fuzz targets
 #   scripts/fuzz.sh <target> [runs] [libFuzzer options...]
 #                                        one target for <runs> executions (default 1000000) over
@@ -78,13 +81,35 @@ fi
 
 runs="${QARN_FUZZ_RUNS:-20000}"
 seconds="${QARN_FUZZ_SECONDS:-10}"
-count=0
+# The brief runs go side by side, at most QARN_FUZZ_JOBS at a time (default: one per core); each
+# writes its own log, and the logs are shown in manifest order when all have ended.
+jobs="${QARN_FUZZ_JOBS:-$(nproc)}"
+logs="$build/run/logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+names=()
+pids=()
 while IFS= read -r line; do
   [ -n "$line" ] || continue
   name="$(cut -f1 <<<"$line")"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
   # A fresh corpus per brief run, so every run starts from the seeds alone.
   rm -rf "$build/run/$name"
-  run_target "$line" "$build/run/$name" -runs="$runs" -max_total_time="$seconds" </dev/null
-  count=$((count + 1))
+  run_target "$line" "$build/run/$name" -runs="$runs" -max_total_time="$seconds" </dev/null >"$logs/$name.log" 2>&1 &
+  names+=("$name")
+  pids+=("$!")
 done <"$manifest"
-echo "fuzz: $count target(s) passed"
+failed=()
+for i in "${!names[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    failed+=("${names[$i]}")
+  fi
+  cat "$logs/${names[$i]}.log"
+done
+if [ "${#failed[@]}" -ne 0 ]; then
+  echo "fuzz: failed: ${failed[*]} (findings in $build/artifacts)" >&2
+  exit 1
+fi
+echo "fuzz: ${#names[@]} target(s) passed"

@@ -5,6 +5,8 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config binutils
+  # The compiler cache every preset compiles through when it is present (cmake/QarnCompilerCache.cmake).
+  ccache
   libboost-all-dev
   libtbb-dev
   libopencv-core-dev libopencv-imgproc-dev

@@ -2,6 +2,7 @@
 
 #include <datastructures/tags.hpp>
 #include <qarn/diag/stack_trace.hpp>
+#include <qarn/diag/source_location.hpp>
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger.hpp>
 
@@ -14,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <source_location>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -215,7 +215,8 @@ private:
     queue_.push_back(row);
   }
 
-  [[noreturn]] static void fail(char const* message, std::source_location const where = std::source_location::current()) {
+  [[noreturn]] static void fail(char const* message,
+                                ::qarn::diag::SourceLocation const where = ::qarn::diag::SourceLocation::current()) {
     ::qarn::diag::StackTrace trace;
     ::qarn::diag::details::do_throw_exception(std::runtime_error(message), where.function_name(), where.file_name(),
                                               static_cast<int>(where.line()), trace);

@@ -115,11 +115,22 @@ struct MobilogramAnalysis {
   template <std::ranges::sized_range XRange, class Y>
   static void analyzeMobilogram(XRange const& x, std::vector<Y> const& y, std::size_t minWidth,
                                 std::vector<MobilogramPeak<unsigned long, Y>>& peaks) {
+    if (static_cast<std::size_t>(std::ranges::size(x)) != y.size())
+      QARN_THROW(std::invalid_argument("x and y must have same size"));
+    if (y.empty()) {
+      peaks.clear();
+      return;
+    }
+    analyzeMobilogram(static_cast<unsigned long>(*std::ranges::begin(x)), y, minWidth, peaks);
+  }
+
+  /// The same over the index range x0, x0 + 1, ... (one index per value of y).
+  template <class Y>
+  static void analyzeMobilogram(unsigned long const x0, std::vector<Y> const& y, std::size_t minWidth,
+                                std::vector<MobilogramPeak<unsigned long, Y>>& peaks) {
     std::size_t const n = y.size();
-    if (static_cast<std::size_t>(std::ranges::size(x)) != n) QARN_THROW(std::invalid_argument("x and y must have same size"));
     peaks.clear();
     if (n == 0) return;
-    unsigned long const x0 = static_cast<unsigned long>(*std::ranges::begin(x));
 
     auto apexOf = [&](std::size_t a, std::size_t b) {  // first largest value in [a, b]
       std::size_t apex = a;

@@ -11,15 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <ranges>
 #include <vector>
 
 namespace qarn::algorithm::timsclustering::tc_detail {
-
-/// Reads the summed intensity of a trace point.
-struct ExtractIntensity {
-  double operator()(TimsCluster::TimsPeak const& p) const { return p.intensity; }
-};
 
 inline double firstPeakMz(TimsCluster const& c) { return c.peaks.empty() ? 0.0 : c.peaks.front().mz; }
 
@@ -35,8 +29,11 @@ inline void splittingMinMax(TimsCluster const& c, std::vector<TimsCluster>& out,
   std::vector<TimsCluster::TimsPeak> trace;
   std::vector<std::size_t> lastIndices;
   makeClusterTraces(c.peaks, trace, lastIndices, logger);
+  // The elution profile: the summed intensity of each trace point.
+  std::vector<double> profile(trace.size());
+  for (std::size_t i = 0; i < trace.size(); ++i) profile[i] = trace[i].intensity;
   std::vector<std::size_t> splits;
-  minmax_split(trace | std::views::transform(ExtractIntensity()), p.minMaxSplitFactor, p.minMaxSplitDelta,
+  minmax_split(profile, p.minMaxSplitFactor, p.minMaxSplitDelta,
                static_cast<std::size_t>(static_cast<std::int64_t>(p.minClusterSizeSplitting)), splits);
   if (tracing)
     logging::LoggerStream(logger, logging::Level::TRACE)

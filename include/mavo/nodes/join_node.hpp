@@ -162,7 +162,7 @@ private:
   void makeStages(tbb::flow::graph& graph, std::index_sequence<I...>) {
     ((std::get<I>(stages_) = std::make_unique<port_stage_type<I>>(
           graph, tbb::flow::unlimited,
-          [this](auto const& item, typename port_stage_type<I>::output_ports_type&) noexcept { arrive<I>(item); }),
+          [this](auto const& item, typename port_stage_type<I>::output_ports_type&) noexcept { this->template arrive<I>(item); }),
       this->template inputPort<I>().receiver = std::get<I>(stages_).get()),
      ...);
   }

@@ -103,7 +103,8 @@ TEST(OHeapBinary, ResizeClearAssignAndCompare) {
   EXPECT_EQ(out.contents(), (Bytes{4, 5}));
   EXPECT_EQ(out.getWritePos(), 2);
 
-  out = out;
+  OHeapBinary const& itself = out;  // self-assignment, through a reference that compilers do not flag
+  out = itself;
   EXPECT_EQ(out.contents(), (Bytes{4, 5}));
   out.clear();
   EXPECT_TRUE(out.contents().empty());

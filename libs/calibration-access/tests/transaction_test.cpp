@@ -214,7 +214,7 @@ TEST_F(WriterTest, AfterARenewedBeginFailedEveryWriteFailsAndNothingIsWrittenAlo
 
   for (auto const& [label, write] : everyWrite()) {
     SCOPED_TRACE(label);
-    EXPECT_EQ(failure([&] { write(*writer); }),
+    EXPECT_EQ(failure([&, &write = write] { write(*writer); }),
               "runtime: Not inside transaction: the calibration writer of " + file + " writes nothing more");
   }
   EXPECT_EQ(failure([&] { writer->commitTransaction(); }), "runtime: Not inside transaction");

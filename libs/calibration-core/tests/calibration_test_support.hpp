@@ -9,6 +9,8 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 namespace qarn::calibration::test {
@@ -28,6 +30,13 @@ std::string messageOf(F&& f) {
 }
 
 inline std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+/// The dynamic type of `object`. Taken from a reference, so that the expression naming the object
+/// (a smart pointer's dereference, a factory call) is evaluated once, as an ordinary argument.
+template <class T>
+std::type_index dynamicType(T const& object) {
+  return std::type_index(typeid(object));
+}
 
 /// Finite doubles of every kind: the edge values (both zeros, the smallest subnormal, the largest
 /// subnormal, the smallest normal, the largest, their negatives, values with long decimal forms)

@@ -320,7 +320,7 @@ TEST(TofUtilities, SetMainConstantsMakesANewTransformationLikeTheGivenOne) {
 
   ModelPtr const tof2(createTransformator(createCalibrationConstantsFunctionalTOF2(150.0, 4e5, 0.0, 0.0, 0.0), physical({})));
   ModelPtr const cubic(u->SetMainCalibConstants(tof2, 150.0, 4e5, 1e-3, 0.0, 2.0));
-  EXPECT_EQ(std::type_index(typeid(*cubic)), typeid(CalibrationTransformatorTOF2Cubic));
+  EXPECT_EQ(dynamicType(*cubic), typeid(CalibrationTransformatorTOF2Cubic));
   double c3 = 0, dm = 0;
   u->GetMainCalibConstants(tof2, c0, c1, c2, c3, dm);
   EXPECT_EQ(dm, 0.0);

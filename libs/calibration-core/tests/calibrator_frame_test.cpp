@@ -210,7 +210,7 @@ TEST(CalibratorFactory, CreateCalibratorChoosesByStrategy) {
       {"ion trap (2)", boost::shared_ptr<ICalibrationTransformator>(new CalibrationTransformatorHalveryLinear(trapLinear(0, 1, 0)))},
   };
   for (auto const& [name, model] : others) {
-    EXPECT_EQ(messageOf<std::invalid_argument>([&] { createCalibrator(*model); }), refused) << name;
+    EXPECT_EQ(messageOf<std::invalid_argument>([&model = model] { createCalibrator(*model); }), refused) << name;
   }
 }
 

@@ -91,7 +91,7 @@ TEST(DecoratorFrame, ReadOnlyDecoratorsRefuseEverySetterAndMutableAccess) {
     std::vector<double> before;
     decorator->IndexToMass(0, 50, before);
     for (auto const& [setter, call] : setters) {
-      EXPECT_EQ(messageOf<std::logic_error>([&] { call(*decorator); }), "This transformator is not mutable.")
+      EXPECT_EQ(messageOf<std::logic_error>([&call = call, &decorator = decorator] { call(*decorator); }), "This transformator is not mutable.")
           << name << " " << setter;
     }
     std::vector<double> after;

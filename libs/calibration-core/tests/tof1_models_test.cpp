@@ -156,7 +156,7 @@ TEST(AllModels, CopiesKeepTheOffsetConvertAlikeAndAreEqual) {
     auto copy = qarn::calibration::clone<ICalibrationTransformator>(*m.model);
     EXPECT_TRUE(copy->Equals(*m.model)) << m.name;
     EXPECT_EQ(copy->GetIndexOffset(), 0.25) << m.name;
-    EXPECT_EQ(typeid(*copy), typeid(*m.model)) << m.name;
+    EXPECT_EQ(dynamicType(*copy), dynamicType(*m.model)) << m.name;
     EXPECT_EQ(bitsOf(copy->IndexToMass(4321)), bitsOf(m.model->IndexToMass(4321))) << m.name;
   }
 }

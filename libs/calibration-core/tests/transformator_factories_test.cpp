@@ -29,7 +29,7 @@ namespace {
 
 double const nan = std::numeric_limits<double>::quiet_NaN();
 
-std::type_index kindOf(std::unique_ptr<ICalibrationTransformator> const& t) { return typeid(*t); }
+std::type_index kindOf(std::unique_ptr<ICalibrationTransformator> const& t) { return dynamicType(*t); }
 
 /// FTMS functional constants that accept any calibration mode (the library's records refuse most).
 class AnyModeFtmsConstants : public virtual ICalibrationConstantsFunctionalFTMS04 {
@@ -308,23 +308,23 @@ TEST(SingleClassFactories, BuildTheirClassOrRefuseEmptyRecords) {
   auto const tof1 = createCalibrationConstantsFunctionalTOF1(150.0, 4e5, 0.0);
   auto const trap = createCalibrationConstantsFunctionalHalvery(0.5, 0.1, 0.0);
   auto const trapPhysical = createCalibrationConstantsPhysicalHalvery();
-  EXPECT_EQ(std::type_index(typeid(*createCalibrationTransformatorTOFLinear(tof1, physical(grid)))),
+  EXPECT_EQ(dynamicType(*createCalibrationTransformatorTOFLinear(tof1, physical(grid))),
             typeid(CalibrationTransformatorTOFLinear));
   // The class is the one named, whatever the constants would choose.
-  EXPECT_EQ(std::type_index(typeid(*createCalibrationTransformatorTOFQuadratic(tof1, physical(grid)))),
+  EXPECT_EQ(dynamicType(*createCalibrationTransformatorTOFQuadratic(tof1, physical(grid))),
             typeid(CalibrationTransformatorTOFQuadratic));
-  EXPECT_EQ(std::type_index(typeid(*createCalibrationTransformatorHalveryLinear(trap, trapPhysical))),
+  EXPECT_EQ(dynamicType(*createCalibrationTransformatorHalveryLinear(trap, trapPhysical)),
             typeid(CalibrationTransformatorHalveryLinear));
-  EXPECT_EQ(std::type_index(typeid(*createCalibrationTransformatorHalveryQuadratic(trap, trapPhysical))),
+  EXPECT_EQ(dynamicType(*createCalibrationTransformatorHalveryQuadratic(trap, trapPhysical)),
             typeid(CalibrationTransformatorHalveryQuadratic));
-  EXPECT_EQ(std::type_index(typeid(*createCalibrationTransformatorFTMS04(createCalibrationConstantsFunctionalFTMS04(),
-                                                                         ftmsPhysical({})))),
+  EXPECT_EQ(dynamicType(*createCalibrationTransformatorFTMS04(createCalibrationConstantsFunctionalFTMS04(),
+                                                             ftmsPhysical({}))),
             typeid(CalibrationTransformatorFTMS04));
-  EXPECT_EQ(std::type_index(typeid(*createCalibrationTransformatorFTMS15(createCalibrationConstantsFunctionalFTMS1356(),
-                                                                         ftmsPhysical({})))),
+  EXPECT_EQ(dynamicType(*createCalibrationTransformatorFTMS15(createCalibrationConstantsFunctionalFTMS1356(),
+                                                             ftmsPhysical({}))),
             typeid(CalibrationTransformatorFTMS15));
-  EXPECT_EQ(std::type_index(typeid(*createCalibrationTransformatorLinear(createCalibrationConstantsFunctionalLinear(),
-                                                                         createCalibrationConstantsPhysicalLinear()))),
+  EXPECT_EQ(dynamicType(*createCalibrationTransformatorLinear(createCalibrationConstantsFunctionalLinear(),
+                                                             createCalibrationConstantsPhysicalLinear())),
             typeid(CalibrationTransformatorLinear));
   EXPECT_EQ(messageOf<std::invalid_argument>([&] { createCalibrationTransformatorTOFLinear(tof1, nullptr); }),
             "clone(boost::shared_ptr<T>) expects a non-null pointer");

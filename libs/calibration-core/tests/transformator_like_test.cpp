@@ -62,7 +62,7 @@ void expectSameMasses(ICalibrationTransformator const& a, ICalibrationTransforma
 TEST(TransformatorLike, WithoutNewConstantsAnEqualIndependentCopy) {
   ModelPtr const t = tof1Model();
   auto const like = createTransformatorLike(*t, nullptr, nullptr);
-  EXPECT_EQ(std::type_index(typeid(*like)), std::type_index(typeid(*t)));
+  EXPECT_EQ(dynamicType(*like), dynamicType(*t));
   EXPECT_TRUE(like->Equals(*t));
   EXPECT_EQ(like->GetIndexOffset(), 0.25);
   ASSERT_TRUE(like->GetMeasurementModeInfo());
@@ -78,7 +78,7 @@ TEST(TransformatorLike, NewConstantsAreCopiedAndTheRestIsKept) {
   auto const physicalRecord = createCalibrationConstantsPhysicalTOF(1990.0, 0.5);
   auto const like = createTransformatorLike(*t, functional, physicalRecord);
   // c2 != 0 makes the quadratic model: the choice is made anew.
-  EXPECT_EQ(std::type_index(typeid(*like)), typeid(CalibrationTransformatorTOFQuadratic));
+  EXPECT_EQ(dynamicType(*like), typeid(CalibrationTransformatorTOFQuadratic));
   EXPECT_EQ(like->GetIndexOffset(), 0.25);
   EXPECT_TRUE(like->GetMeasurementModeInfo()->Equals(*t->GetMeasurementModeInfo()));
   CalibrationTransformatorTOFQuadratic expected = tof1Quadratic(160.0, 4.1e5, 1e-3, {1990.0, 0.5});
@@ -131,7 +131,7 @@ TEST(TransformatorLike, EveryFamilyIsRebuilt) {
     SCOPED_TRACE(c.name);
     auto const like = createTransformatorLike(*c.t, c.functional, nullptr);
     auto const direct = createTransformator(c.functional, c.t->GetPhysicalConstants());
-    EXPECT_EQ(std::type_index(typeid(*like)), std::type_index(typeid(*direct)));
+    EXPECT_EQ(dynamicType(*like), dynamicType(*direct));
     EXPECT_TRUE(like->Equals(*direct));
     EXPECT_EQ(like->GetStrategyID(), c.t->GetStrategyID());
   }

@@ -54,7 +54,7 @@ TEST(TrapLinearFTMSModels, ClonesConvertLikeTheirSourceAndEqualityStaysWithinOne
   for (Model const& m : all) {
     SCOPED_TRACE(m.name);
     auto copy = clone<ICalibrationTransformator>(*m.model);
-    EXPECT_EQ(typeid(*copy), typeid(*m.model));
+    EXPECT_EQ(dynamicType(*copy), dynamicType(*m.model));
     EXPECT_TRUE(copy->Equals(*m.model));
     EXPECT_EQ(copy->GetIndexOffset(), 0.25);
     std::vector<double> a;

@@ -341,7 +341,8 @@ TEST(PerioTabEditing, CopiesShareElementObjects) {
   PerioTab assigned;
   assigned = b;
   EXPECT_EQ(assigned.GetElement("C"), a.GetElement("C"));
-  assigned = assigned;
+  PerioTab const& itself = assigned;  // self-assignment, through a reference that compilers do not flag
+  assigned = itself;
   EXPECT_EQ(assigned.size(), b.size());
 }
 

@@ -452,7 +452,7 @@ TEST(ExpandIdImage, CopiesIntoTheTargetAndRepeatsTheEdgesOutward) {
 
   for (auto const& [size, left, top] : std::vector<std::tuple<cv::Size, int, int>>{
            {cv::Size(2, 2), 1, 0}, {cv::Size(2, 2), 0, 1}, {cv::Size(3, 3), -1, 0}, {cv::Size(3, 3), 0, -1}}) {
-    EXPECT_EQ(test::messageOf<std::logic_error>([&] { expandIdImage(ids, size, left, top); }),
+    EXPECT_EQ(test::messageOf<std::logic_error>([&, &size = size, left = left, top = top] { expandIdImage(ids, size, left, top); }),
               "in expandIdImage: negative border");
   }
 }

@@ -20,8 +20,6 @@ namespace {
 using test::messageOf;
 namespace interp = qarn::math::interpolation_details;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 // --- smoothing --------------------------------------------------------------------------------
 
 TEST(GaussianKernel, LengthFollowsSigmaAndTheSizeLimit) {

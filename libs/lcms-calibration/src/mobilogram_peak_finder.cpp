@@ -3,7 +3,6 @@
 #include <process-frames/mobilogram_analysis.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
-#include <ranges>
 
 namespace qarn::algorithm::lcms_calibration::mobilogram_peak_finder {
 
@@ -33,8 +32,7 @@ double halfHeightCentroid(std::vector<int> const& y, std::size_t apex, double he
 
 std::vector<Peak> findPeaks(std::vector<int> const& mobilogram, std::size_t minWidth) {
   std::vector<MobilogramPeak<unsigned long, int>> candidates;
-  MobilogramAnalysis::analyzeMobilogram(std::views::iota(std::size_t{0}, mobilogram.size()), mobilogram, minWidth,
-                                        candidates);
+  MobilogramAnalysis::analyzeMobilogram(0ul, mobilogram, minWidth, candidates);
   logging::LoggerStream(finderLog(), logging::Level::TRACE) << " found " << candidates.size() << " peaks";
   std::vector<Peak> peaks;
   for (auto const& c : candidates) {

@@ -1,4 +1,4 @@
-// Min/max valley splitting of profiles (double, float, int and read through an accessor), the
+// Min/max valley splitting of profiles (double, float, int, and in a deque), the
 // recursive valley search, the noise-model estimate and the split delta.
 #include <lcms-cluster-splitting/minmax-cluster-splitting.hpp>
 
@@ -7,7 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
-#include <ranges>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,15 +66,10 @@ TEST(MinMaxSplit, WorkedProfilesOfDoubles) { runCases<double>(); }
 TEST(MinMaxSplit, WorkedProfilesOfFloats) { runCases<float>(); }
 TEST(MinMaxSplit, WorkedProfilesOfInts) { runCases<int>(); }
 
-TEST(MinMaxSplit, WorkedProfilesReadThroughAnAccessor) {
-  struct Point {
-    double position;
-    double intensity;
-  };
+TEST(MinMaxSplit, WorkedProfilesInAnotherRandomAccessRange) {
   for (auto const& c : cases) {
-    std::vector<Point> points;
-    for (int v : c.profile) points.push_back({0.0, static_cast<double>(v)});
-    auto const profile = points | std::views::transform([](Point const& p) { return p.intensity; });
+    std::deque<double> profile;
+    for (int v : c.profile) profile.push_back(static_cast<double>(v));
     Splits splits = {7};
     minmax_split(profile, c.F, c.delta, c.d, splits);
     EXPECT_EQ(splits, c.expected) << c.what;

@@ -32,8 +32,6 @@ using qarn::test_support::capturedLog;
 
 static_assert(qarn::mavo::detail::HasCallbackMember<ReadTimsCalibrants>, "the node hands its callback to the body");
 
-constexpr char const* kLogger = "qarn.algorithm.ReadTimsCalibrants";
-
 /// One store for the tests that only read it.
 CalibrantStore const& sharedStore() {
   static CalibrantStore const store;

@@ -344,8 +344,9 @@ TEST_F(TimsCalibrationHandlingTest, AcquisitionsInFlightKeepTheirOwnParts) {
   std::set<std::string> seen;
   for (auto const& item : items) {
     auto const& [info, result, metadata] = item.getData();
-    auto const a = std::find_if(acquisitions.begin(), acquisitions.end(),
-                                [&](Acquisition const& x) { return x.info.analysisName == info->analysisName; });
+    auto const a = std::find_if(acquisitions.begin(), acquisitions.end(), [&info = info](Acquisition const& x) {
+      return x.info.analysisName == info->analysisName;
+    });
     ASSERT_NE(a, acquisitions.end());
     seen.insert(info->analysisName);
     ASSERT_EQ(metadata->size(), a->script.frames.size());

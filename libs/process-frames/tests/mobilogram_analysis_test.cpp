@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstddef>
 #include <numeric>
-#include <ranges>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -76,7 +75,7 @@ TEST(ExtractMobilograms, EmptyWindowsShortMobilogramsAndMissingWindows) {
 
 std::vector<Peak> analyze(std::vector<int> const& y, std::size_t width, unsigned long x0 = 0) {
   std::vector<Peak> out{{9, 9, 9, 9}};  // cleared by the analysis
-  MobilogramAnalysis::analyzeMobilogram(std::views::iota(x0, x0 + y.size()), y, width, out);
+  MobilogramAnalysis::analyzeMobilogram(x0, y, width, out);
   return out;
 }
 
@@ -100,9 +99,13 @@ TEST(AnalyzeMobilogram, SinglePeakWithoutSplit) {
 }
 
 TEST(AnalyzeMobilogram, RangeAndProfileMustMatch) {
-  std::vector<Peak> out;
+  // A range of indices: its first value is the start.
+  std::vector<Peak> out{{9, 9, 9, 9}};
+  MobilogramAnalysis::analyzeMobilogram(std::vector<unsigned long>{100, 101, 102, 103, 104, 105, 106},
+                                        std::vector<int>{0, 0, 5, 9, 5, 0, 0}, 3, out);
+  EXPECT_EQ(out, (std::vector<Peak>{{102, 104, 103, 9}}));
   try {
-    MobilogramAnalysis::analyzeMobilogram(std::views::iota(0ul, 3ul), std::vector<int>{1, 2}, 1, out);
+    MobilogramAnalysis::analyzeMobilogram(std::vector<unsigned long>{0, 1, 2}, std::vector<int>{1, 2}, 1, out);
     ADD_FAILURE() << "no error";
   } catch (std::invalid_argument const& e) {
     EXPECT_STREQ(e.what(), "x and y must have same size");

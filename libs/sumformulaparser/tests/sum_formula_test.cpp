@@ -196,12 +196,15 @@ TEST(SumFormula, SubtractionIsAllOrNothing) {
   EXPECT_EQ(f.getFirstPassResult(), f.getAtomCounts());
   EXPECT_EQ(f.getChargeState(), 0);
 
+  // Subtracting a formula from itself, through a reference that compilers do not flag.
   CSumFormula self(original);
-  self -= self;
+  CSumFormula const& selfAlias = self;
+  self -= selfAlias;
   EXPECT_EQ(self.getAtomCounts(), (SymbolCountList{{"C", 0}, {"H", 0}, {"O", 0}}));
   EXPECT_EQ(self.getChargeState(), 0);
   CSumFormula uncharged("CH4", MIXEDMODE);
-  uncharged -= uncharged;
+  CSumFormula const& unchargedAlias = uncharged;
+  uncharged -= unchargedAlias;
   EXPECT_FALSE(uncharged.hasDefinedChargeState());
 
   CSumFormula const d = CSumFormula("C2H6", MIXEDMODE) - CSumFormula("CH3^1-", MIXEDMODE);

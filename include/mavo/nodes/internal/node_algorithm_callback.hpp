@@ -10,7 +10,7 @@ class Taggable;
 
 /// The callback a body gets for one item. Progress and events go to the receivers it was made
 /// with (the node's generic base); the item must outlive the callback.
-class NodeAlgorithmCallback : public IAlgorithmCallback, public ProgressReporter, public EventReporter {
+class NodeAlgorithmCallback final : public IAlgorithmCallback, public ProgressReporter, public EventReporter {
 public:
   /// A callback without item and without receivers.
   NodeAlgorithmCallback() = default;

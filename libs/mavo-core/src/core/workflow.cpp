@@ -71,7 +71,7 @@ EventPolicy WorkflowInternals::getEventPolicy(std::string const& path) const {
 }
 
 Workflow::Workflow(ITopLevelWorkflow& topLevelWorkflow, std::string const& name)
-    : Node(topLevelWorkflow, name), internals_(std::make_unique<WorkflowInternals>(*this)) {}
+    : Node(topLevelWorkflow, name), internals_(std::make_unique<WorkflowInternals>()) {}
 
 Workflow::~Workflow() {
   // Children first, in the order added, while the mapping and this node still exist.

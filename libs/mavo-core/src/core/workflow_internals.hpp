@@ -19,8 +19,6 @@ class IEventProducer;
 /// path functions of event routing.
 class WorkflowInternals {
 public:
-  explicit WorkflowInternals(Workflow& owner) : owner_(owner) {}
-
   /// First component of `path` and the remainder; "Event name must have at least two components."
   /// without a dot. The child is the first direct child of that name as the wanted kind, or none.
   template <class Wanted>
@@ -36,9 +34,6 @@ public:
   std::vector<std::unique_ptr<Node>> children;
   std::map<std::string, std::string> eventMapping;
   std::uint64_t nameCounter = 0;
-
-private:
-  Workflow& owner_;
 };
 
 }  // namespace qarn::mavo

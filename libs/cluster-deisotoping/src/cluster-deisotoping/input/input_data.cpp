@@ -47,13 +47,17 @@ InputData<C>::InputData(input_table const* inputConst, input_table* inputNonCons
                         qarn::mavo::IAlgorithmCallback const* callback)
   requires std::is_same_v<C, Cluster3D>
 {
-  converted_table converted = convertClusterTable(inputConst, inputNonConst);
-  throwIfCancelled(callback);
-  components = boost::make_shared<component_table>();
-  createStringClusters(converted, m_stringClusters, components, params, callback);
-  throwIfCancelled(callback);
-  adoptStringClusters();
-  init();
+  // The body is compiled for the LC-MS type alone: an explicit instantiation of the class may
+  // instantiate every member, this constructor included, for the ion-mobility type too.
+  if constexpr (!kIsTims<C>) {
+    converted_table converted = convertClusterTable(inputConst, inputNonConst);
+    throwIfCancelled(callback);
+    components = boost::make_shared<component_table>();
+    createStringClusters(converted, m_stringClusters, components, params, callback);
+    throwIfCancelled(callback);
+    adoptStringClusters();
+    init();
+  }
 }
 
 template <class C>
@@ -61,25 +65,28 @@ InputData<C>::InputData(input_table const* inputConst, input_table* inputNonCons
                         bool keepRawData, qarn::mavo::IAlgorithmCallback const* callback, qarn::logging::Logger& logger)
   requires std::is_same_v<C, Cluster4D>
 {
-  components = boost::make_shared<component_table>();
-  rasterContainer = std::make_shared<RasterContainer>();
-  if (keepRawData) flatClusters = std::make_shared<FlatClusterContainer>();
-  if (logger.isEnabled(qarn::logging::Level::DEBUG)) {
-    std::uint64_t sum = 0;
-    if (inputConst != nullptr) sum += inputClustersHash(*inputConst);
-    if (inputNonConst != nullptr) sum += inputClustersHash(*inputNonConst);
-    logger.doLog(qarn::logging::Level::DEBUG, "input clusters hash: " + std::to_string(sum));
+  // Compiled for the ion-mobility type alone, as the LC-MS constructor above.
+  if constexpr (kIsTims<C>) {
+    components = boost::make_shared<component_table>();
+    rasterContainer = std::make_shared<RasterContainer>();
+    if (keepRawData) flatClusters = std::make_shared<FlatClusterContainer>();
+    if (logger.isEnabled(qarn::logging::Level::DEBUG)) {
+      std::uint64_t sum = 0;
+      if (inputConst != nullptr) sum += inputClustersHash(*inputConst);
+      if (inputNonConst != nullptr) sum += inputClustersHash(*inputNonConst);
+      logger.doLog(qarn::logging::Level::DEBUG, "input clusters hash: " + std::to_string(sum));
+    }
+    if (params.timsRasterClusters) {
+      buildRasterClusters(inputConst, inputNonConst, params, callback, logger);
+    } else {
+      if (logger.isEnabled(qarn::logging::Level::TRACE))
+        logger.doLog(qarn::logging::Level::TRACE, "create cluster strings ...");
+      converted_table converted = convertClusterTable(inputConst, inputNonConst);
+      createStringClusters(converted, m_stringClusters, flatClusters, components, params, callback);
+      adoptStringClusters();
+    }
+    init();
   }
-  if (params.timsRasterClusters) {
-    buildRasterClusters(inputConst, inputNonConst, params, callback, logger);
-  } else {
-    if (logger.isEnabled(qarn::logging::Level::TRACE))
-      logger.doLog(qarn::logging::Level::TRACE, "create cluster strings ...");
-    converted_table converted = convertClusterTable(inputConst, inputNonConst);
-    createStringClusters(converted, m_stringClusters, flatClusters, components, params, callback);
-    adoptStringClusters();
-  }
-  init();
 }
 
 template <class C>
