@@ -17,6 +17,7 @@
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/filesystem/path.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -57,8 +58,8 @@ constexpr char const* invalidParameters = "InvalidParameters";
 
 /// MsMsType of the MS1 frames.
 constexpr std::int32_t kMs1 = 0;
-/// Progress is reported when the number of rows filled is a multiple of this.
-constexpr std::size_t kProgressStep = 1000;
+/// Progress is reported about this many times while the frames of an acquisition are read.
+constexpr std::size_t kProgressReports = 100;
 
 constexpr double kLargest = std::numeric_limits<double>::max();
 
@@ -160,9 +161,13 @@ void ReadTimsData::report(std::string const& name, std::string const& info) cons
   callback->reportEvent(ProcessingEvent(name, info));
 }
 
-void ReadTimsData::reportProgress(std::string const& directory, std::size_t rows, std::size_t plannedRows) const {
-  if (rows % kProgressStep != 0) return;
-  double const fraction = plannedRows == 0 ? 0.0 : static_cast<double>(rows) / static_cast<double>(plannedRows);
+void ReadTimsData::reportProgress(std::string const& directory, std::size_t framesDone, std::size_t plannedFrames) const {
+  // The share of the frames read (not of the rows filled: frames without peaks and frames the
+  // denoiser still holds count too), about every hundredth of them.
+  std::size_t const step = std::max<std::size_t>(1, plannedFrames / kProgressReports);
+  if (framesDone % step != 0 && framesDone != plannedFrames) return;
+  double const fraction =
+      plannedFrames == 0 ? 0.0 : static_cast<double>(std::min(framesDone, plannedFrames)) / static_cast<double>(plannedFrames);
   LoggerStream(logger_, Level::TRACE)
       << "Reported progress for '" << directory << "': " << fraction;
   if (callback != nullptr) callback->reportProgress(fraction);
@@ -277,7 +282,7 @@ void ReadTimsData::readFrames(std::string const& directory, CalibrationMetaDataL
     } else {
       LoggerStream(logger_, Level::TRACE) << "Blipp";
     }
-    reportProgress(directory, chunk.size(), plannedRows);
+    reportProgress(directory, impl.framesRead + 1, plannedRows);
     ++impl.framesRead;
     reader.next();
   }
@@ -321,7 +326,7 @@ void ReadTimsData::readDenoisedFrames(std::string const& directory, CalibrationM
     impl.denoiser.submit(impl.frame, meta);
     if (trace) LoggerStream(logger_, Level::TRACE) << impl.denoisedFrames.size() << " frames were denoised.";
     convertEmitted(true);
-    reportProgress(directory, chunk.size(), plannedRows);
+    reportProgress(directory, impl.framesRead + 1, plannedRows);
     ++impl.framesRead;
     reader.next();
     if (cancellationRequested()) {
