@@ -95,6 +95,9 @@ void TopLevelParameters::declare(ParameterSet& tree, TargetMsData target, bool r
     tree.hideParameter("ZvxWorkflow.MSMSDeisotoping.instrumentType");
     tree.hideParameter("ZvxWorkflow.MsmsSource.filename");
     tree.hideParameter("ZvxWorkflow.numberMsmsSpectra");
+  } else {
+    // Visible, but its value comes from the acquisition: the user need not give it.
+    tree.setParameterRequired("PeltaWorkflow.Msms.MSMSDeisotoping.instrumentType", false);
   }
 
   // 7. Skipping the feature finding.
