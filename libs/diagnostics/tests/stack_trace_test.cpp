@@ -1,12 +1,15 @@
 #include <qarn/diag/stack_trace.hpp>
 
 #include "addr2line_path.hpp"
+#include "executable_path.hpp"
 #include "frame_walker.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <execinfo.h>
+
+#include <chrono>
 
 #include <set>
 #include <sstream>
@@ -176,6 +179,32 @@ TEST(FrameWalker, ExecutablePathFailureIsReportedNotThrown) {
   std::string const err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(lines.size(), static_cast<std::size_t>(n));
   EXPECT_EQ(count_of(err, "Executable path lookup failed: no /proc here\n"), 1u) << err;
+}
+
+// An addr2line that never answers (a large executable takes seconds to load) does not hold up a
+// walk with a time limit: every frame gets its line, from the loader's answers, and one line on
+// standard error tells why.
+TEST(FrameWalker, ATimeLimitBoundsTheWaitForAnswers) {
+  test::TempDir dir;
+  boost::filesystem::path const silent = dir.path() / "addr2line";
+  test::write_file(silent, "#!/bin/sh\nwhile read -r address; do :; done\n", true);
+  void* frames[64];
+  int const n = ::backtrace(frames, 64);
+  details::FrameWalker walker(silent.string(), &details::executable_path, std::chrono::milliseconds(200));
+  ::testing::internal::CaptureStderr();
+  std::vector<std::string> const lines = walker.walk(frames, static_cast<std::size_t>(n));
+  std::string const err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(lines.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(count_of(err, "addr2line: no answer within the time limit for module "), 1u) << err;
+  EXPECT_TRUE(no_children_left());
+}
+
+TEST(StackTrace, TheSymbolisationTimeLimitIsProcessWide) {
+  EXPECT_EQ(StackTrace::symbolisationTimeLimit(), std::chrono::milliseconds::zero()) << "no limit unless a program sets one";
+  StackTrace::setSymbolisationTimeLimit(std::chrono::milliseconds(250));
+  EXPECT_EQ(StackTrace::symbolisationTimeLimit(), std::chrono::milliseconds(250));
+  StackTrace::setSymbolisationTimeLimit(std::chrono::milliseconds(-5));
+  EXPECT_EQ(StackTrace::symbolisationTimeLimit(), std::chrono::milliseconds::zero());
 }
 
 TEST(FrameWalker, FrameLineFormat) {
