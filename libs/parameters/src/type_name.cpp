@@ -3,6 +3,7 @@
 #include <qarn/sys/type_info.hpp>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -38,6 +39,7 @@ NameTable const& table() {
     enter<float>(t, "float");
     enter<double>(t, "double");
     enter<std::string>(t, "string");
+    t.emplace(typeid(std::map<std::string, std::string>), "map of string to string");
     return t;
   }();
   return names;

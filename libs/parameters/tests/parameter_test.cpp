@@ -181,6 +181,7 @@ TEST(ParameterText, ReadableTypeNames) {
       {boost::any(std::vector<int>{}), "list of int"},
       {boost::any(true), "bool"},
       {boost::any(2.5f), "float"},
+      {boost::any(std::map<std::string, std::string>{}), "map of string to string"},
       {boost::any(std::map<int, int>{}), "std::map<int, int, std::less<int>, std::allocator<std::pair<int const, int> > >"},
   };
   for (auto const& c : cases) {
