@@ -236,18 +236,15 @@ TEST(HpcCalibrator, EveryOrderOfTheRecalibration) {
     ASSERT_TRUE(decorator);
     EXPECT_TRUE(decorator->GetUseHPC());
 
-    // The inner model: temperature-compensating TOF1 constants with C1 of the first fit, c0 and c2
-    // of the generation, no temperatures, the record's physical constants.
+    // The inner model: temperature-compensating TOF1 constants (c2 of the generation, c0 and C1
+    // fitted around the correction), no temperatures, the record's physical constants.
     ICalibrationTransformator const& inner = decorator->GetInternalTransformator();
     EXPECT_EQ(inner.GetStrategyID(), 9);
     auto const compensation =
         boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTemperatureCompensation>(inner.GetFunctionalConstants());
     ASSERT_TRUE(compensation);
     EXPECT_TRUE(compensation->GetTemperatures().empty());
-    ICalibrationTransformatorPtr const first =
-        createCalibratorTOF()->Calibrate(data, modeOf(ICalibrationMode::ID_MODE_QUADRATIC_STANDARD));
     Fitted const f = fittedOf(result);
-    EXPECT_EQ(f.C1, fittedOf(first).C1);
     EXPECT_NEAR(inner.MassToDIndex(500.0), (inner.MassToRaw(500.0) - kDelay) / kBase, 1e-6);
 
     auto const polynomial = decorator->GetHPCPolynomial();

@@ -141,22 +141,23 @@ TEST(TofFitRoutines, LinearFitsSlopeAndConstantWithTheHigherTermsHeld) {
                        {"one point", X1, {170}, in, with(in, 100, 2, 0.5), ""},
                        {"one point, t0 = 0", X1, {0}, in, in, ""},
                        {"one point, residual too small", X1, {150}, in, in, ""},
-                       // Coefficient 2 is held at 0, not at c2, which comes back unchanged.
-                       {"four points", X4, timesOf(X4, 100, 2), S, with(S, 100, 2, 0.25), ""},
+                       // Coefficient 2 is held at c2, which comes back unchanged, and there is no
+                       // cubic term: the line is the one of the curve the model keeps.
+                       {"four points", X4, timesOf(X4, 100, 2, 0.25), S, with(S, 100, 2, 0.25), ""},
+                       {"four points, cubic data", X4, timesOf(X4, 100, 2, 0.25, 0.125), S,
+                        with(S, -3275, 262, 0.25), ""},
                        {"singular", XS, {1, 2, 3}, S, S, ""},
                        {"no points", X0, {}, S, {}, kNoPoints},
                    });
   }
-  // Two points: a straight line at order 2; order 3 frees the cubic term as well.
-  K const twoIn = S;
-  K k = twoIn;
-  CalibrateLinear(k.c0, k.c1, k.c2, X2, timesOf(X2, 100, 2), 2);
-  EXPECT_NEAR(k.c0, 100, 1e-9);
-  EXPECT_NEAR(k.c1, 2, 1e-12);
-  EXPECT_EQ(k.c2, S.c2);
-  expectFitTable("CalibrateLinear (3), order 3",
-                 [](K& q, V const& x, V const& t) { CalibrateLinear(q.c0, q.c1, q.c2, x, t, 3); },
-                 {{"two points", X2, timesOf(X2, 100, 2), S, {}, kTooFewPoints}});
+  // Two points: the line through them, at order 2 and at order 3 alike (only c0 and c1 are free).
+  for (int order : {2, 3}) {
+    K k = S;
+    CalibrateLinear(k.c0, k.c1, k.c2, X2, timesOf(X2, 100, 2, S.c2), order);
+    EXPECT_NEAR(k.c0, 100, 1e-9) << order;
+    EXPECT_NEAR(k.c1, 2, 1e-12) << order;
+    EXPECT_EQ(k.c2, S.c2) << order;
+  }
 
   K const in4 = with(S, 7, 9, 0.5, 0.01);
   expectFitTable("CalibrateLinear (4)",

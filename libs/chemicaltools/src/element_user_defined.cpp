@@ -8,7 +8,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,9 +147,17 @@ void Element::addFraction(boost::shared_ptr<Element> const& element, boost::shar
   for (std::size_t i = 0; i < component->isotopeCount(); ++i) {
     double const mass = component->IsoMasses(i);
     double const abundance = component->Abundances(i) * addedScale;
-    std::int32_t const index = element->getIsotopeIndexForNominalMass(nominalMass(mass));
+    std::int32_t const nominal = nominalMass(mass);
+    std::int32_t const index = element->getIsotopeIndexForNominalMass(nominal);
     if (index < 0) {
-      element->addIsotope(mass, abundance);
+      // A new nominal mass goes to its place in mass order: the isotope patterns read an element's
+      // isotopes from the lightest to the heaviest abundant one, so a lighter component merged
+      // after a heavier one must not end up behind it.
+      auto const at = static_cast<std::ptrdiff_t>(
+          std::upper_bound(element->isoMasses.begin(), element->isoMasses.end(), mass) - element->isoMasses.begin());
+      element->isoMasses.insert(element->isoMasses.begin() + at, mass);
+      element->abundances.insert(element->abundances.begin() + at, abundance);
+      element->intMasses.insert(element->intMasses.begin() + at, nominal);
       continue;
     }
     auto const k = static_cast<std::size_t>(index);

@@ -294,12 +294,21 @@ void processWithRtSegments(LCMSCalibrationConfiguration const& configuration, LC
     auto const transformators = detail_segment_free_calibration::averageCalibrantSegmentTemperatures(
         logger, in, reference, i < spectrumLists.size() ? spectrumLists[i] : std::vector<std::uint64_t>{});
     LoggerStream(logger, Level::DEBUG) << "Size of 'calibrantTransformators' = " << transformators.size();
-    if (transformators.empty() && logger.isEnabled(Level::TRACE))
+    qarn::calibration::ICalibrationTransformator const* measuredUnder =
+        transformators.empty() ? nullptr : transformators.front().get();
+    if (measuredUnder == nullptr && !filtered[i].empty()) {
+      // No temperature compensation applies (no compensation constants, or an FTMS calibration): as
+      // in segment mode, the calibrant's mean m/z stands as measured, carried over through the
+      // reference transformation itself.
+      LoggerStream(logger, Level::DEBUG) << "No temperature compensation for reference Nr. " << i
+                                         << ", its peaks' m/z are taken as measured";
+      measuredUnder = reference.get();
+    }
+    if (measuredUnder == nullptr && logger.isEnabled(Level::TRACE))
       LoggerStream(logger, Level::TRACE) << "No peaks found for reference Nr. " << i
                                          << " from the provided reference list, setting everything to NaN";
-    detail_segment_free_calibration::setAverageReferenceAt(
-        filtered[i], transformators.empty() ? nullptr : transformators.front().get(), *reference, averaged,
-        measuredTimes, i);
+    detail_segment_free_calibration::setAverageReferenceAt(filtered[i], measuredUnder, *reference, averaged,
+                                                           measuredTimes, i);
   }
   LoggerStream(logger, Level::DEBUG) << "Supplied reference list contains " << kept << " peaks.";
   record.bestReferencePeakListIndex = 0;

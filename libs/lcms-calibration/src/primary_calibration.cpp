@@ -64,9 +64,14 @@ bool ftmsCalibration(qarn::logging::Logger& logger, std::vector<double> const& r
   linear = recalibrateIcr(*start, raw, masses, ICalibrationMode::ID_MODE_LINEAR);
   if (!linear) return false;
 
+  // The quadratic start keeps the reference's index-to-frequency step, which its calibration mode
+  // fixes (width / (size - 1) for modes 0, 1 and 3, width / size for 4, 5 and 6): the calibrants'
+  // raw values were taken on that axis, and a model on the other one would map their indices to
+  // frequencies up to one step apart, parts per million to per mille of the mass.
+  int const quadraticMode = calibMode == 0 || calibMode == 1 ? 1 : calibMode == 3 || calibMode == 6 ? calibMode : 5;
   auto const quadraticFit = [&] {
     ICalibrationTransformatorPtr const quadraticStart = createCalibrationTransformatorFTMS15(
-        createCalibrationConstantsFunctionalFTMS1356(alpha, first, second, 5, rawMode), physical);
+        createCalibrationConstantsFunctionalFTMS1356(alpha, first, second, quadraticMode, rawMode), physical);
     calibrated = recalibrateIcr(*quadraticStart, raw, masses, ICalibrationMode::ID_MODE_FTMS_QUADRATIC_RECALIBRATION);
     return static_cast<bool>(calibrated);
   };

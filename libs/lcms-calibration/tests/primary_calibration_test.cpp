@@ -222,6 +222,83 @@ TEST(PrimaryCalibration, FourierTransformModels) {
   }
 }
 
+/// The frequency of D-index d on an FTMS axis (low 5e4, width 5e5, 100001 points): width / (size
+/// - 1) per point for calibration modes 0, 1 and 3, width / size for 4, 5 and 6.
+double axisFrequency(double d, int calibMode) {
+  double const points = calibMode >= 4 ? 100001.0 : 100000.0;
+  return (5e5 + 5e4) - d * 5e5 / points;
+}
+
+// A quadratic FTMS calibration reproduces its calibrants: exactly when they lie on a quadratic
+// truth, and as the least-squares parabola in 1/m (solved here) when they scatter; whatever the
+// calibration mode of the reference, linear or quadratic.
+TEST(PrimaryCalibration, QuadraticFourierTransformCalibrationReproducesItsCalibrants) {
+  using LD = long double;
+  // Frequencies from 3.7e5 down to 5.3e4: inside the axis.
+  std::vector<double> const masses = test::spreadMasses(9, 300.0, 1900.0);
+  for (int const calibMode : {0, 1, 4, 5}) {
+    bool const linearReference = calibMode == 0 || calibMode == 4;
+    ICalibrationTransformatorPtr const reference = calibration::createCalibrationTransformatorFTMS(
+        linearReference ? 0.0 : 2e9, linearReference ? -50.0 : 50.0, 5e4, 1e8, 5e5, 100001u, false, calibMode, 0);
+    for (double const scatterPpm : {0.0, 2.0}) {
+      SCOPED_TRACE(testing::Message() << "calibration mode " << calibMode << ", scatter " << scatterPpm << " ppm");
+      // The truth: f = 40 + 1.0002e8 / m + 3e9 / m^2, measured with a scatter of the masses.
+      std::vector<double> index, frequency;
+      AveragedCalibrantTable averaged;
+      for (std::size_t k = 0; k < masses.size(); ++k) {
+        double const m = masses[k] * (1.0 + scatterPpm * 1e-6 * std::sin(7.0 * static_cast<double>(k)));
+        double const f = 40.0 + 1.0002e8 / m + 3e9 / (m * m);
+        double const points = calibMode >= 4 ? 100001.0 : 100000.0;
+        index.push_back(((5e5 + 5e4) - f) * points / 5e5);
+        frequency.push_back(axisFrequency(index.back(), calibMode));
+        averaged.push_back(AveragedCalibrantTable::row_type(1e-4, masses[k], index.back(), 1e5f));
+      }
+      ICalibrationTransformatorPtr calibrated, linear;
+      std::uint64_t calibrants = 0;
+      M::model model = M::HPCDegree10;
+      bool notEnough = false;
+      auto log = logger();
+      ASSERT_TRUE(primaryCalibration(log, masses, averaged, {M::Quadratic}, reference, calibrated, linear, calibrants, model,
+                                     notEnough));
+      EXPECT_EQ(model, M::Quadratic);
+
+      // The least-squares parabola f = a0 + a1 y + a2 y^2 in y = 1000 / m, by the normal equations.
+      LD s[5] = {0, 0, 0, 0, 0}, r[3] = {0, 0, 0};
+      for (std::size_t k = 0; k < masses.size(); ++k) {
+        LD const y = 1000.0L / masses[k];
+        LD p = 1.0L;
+        for (int j = 0; j < 5; ++j, p *= y) {
+          s[j] += p;
+          if (j < 3) r[j] += p * frequency[k];
+        }
+      }
+      LD a[3][4] = {{s[0], s[1], s[2], r[0]}, {s[1], s[2], s[3], r[1]}, {s[2], s[3], s[4], r[2]}};
+      for (int c = 0; c < 3; ++c) {
+        for (int row = c + 1; row < 3; ++row) {
+          LD const factor = a[row][c] / a[c][c];
+          for (int j = c; j < 4; ++j) a[row][j] -= factor * a[c][j];
+        }
+      }
+      LD b[3];
+      for (int c = 2; c >= 0; --c) {
+        LD v = a[c][3];
+        for (int j = c + 1; j < 3; ++j) v -= a[c][j] * b[j];
+        b[c] = v / a[c][c];
+      }
+      for (std::size_t k = 0; k < masses.size(); ++k) {
+        LD const d = frequency[k] - b[0];
+        LD const y = 2.0L * d / (b[1] + std::sqrt(b[1] * b[1] + 4.0L * b[2] * d));
+        double const expected = static_cast<double>(1000.0L / y);
+        double const actual = calibrated->DIndexToMass(index[k]);
+        EXPECT_NEAR((actual - expected) / expected * 1e6, 0.0, 1e-3) << masses[k];
+        if (scatterPpm == 0.0) {
+          EXPECT_NEAR((actual - masses[k]) / masses[k] * 1e6, 0.0, 0.01) << masses[k];
+        }
+      }
+    }
+  }
+}
+
 TEST(CharacteristicsPeakTables, ConvertedColumnByColumn) {
   std::vector<CalibrantPeakTable> tables(2);
   tables[0].push_back(CalibrantPeakTable::row_type(12.5, 300.001, 4000.5, 1234.5f));

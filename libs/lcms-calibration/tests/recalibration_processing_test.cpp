@@ -315,6 +315,61 @@ TEST(Recalibration, SegmentFreeModeCalibratesWithTheRetentionTimesOfItsCalibrant
   EXPECT_NE(o.log.find("Using calibration with RT-distributed reference masses.\n"), std::string::npos);
 }
 
+// Transformations without compensation constants: the calibrants' m/z stand as measured (as in
+// segment mode), the fit recovers the planted shift, and only the final temperature step is
+// reported as not possible.
+TEST(Recalibration, SegmentFreeModeWithoutTemperatureCompensationRecoversAPlantedShift) {
+  for (double const shift : {2.0, 6.0}) {
+    SCOPED_TRACE(shift);
+    test::SyntheticRun r = run8();
+    r.errorPpm = [shift](std::size_t i, std::size_t k) {
+      return shift + 0.2 * (static_cast<double>((i * 7 + k * 3) % 5) - 2.0);
+    };
+    LCMSSpectrumTable const in = test::makeRun(r);
+    Outcome const o = run(bodyWith(segmentFree()), in, in.getColumn<tags::Trafo>().front());
+    EXPECT_EQ(o.event, "TemperatureCompensationNotPossible") << o.log;
+    EXPECT_TRUE(o.record.successfulCalibration);
+    EXPECT_FALSE(o.record.temperatureCompensated);
+    EXPECT_EQ(o.record.processingEvents, std::vector<Events::events>{Events::TemperatureCompensationNotPossible});
+    ASSERT_TRUE(o.record.measuredRetentionTime);
+    EXPECT_GE(o.record.measuredRetentionTime->size(), 5u);
+    expectRecalibrated(in, o.out);
+    for (double const mass : kRefs) {
+      EXPECT_NEAR(plantedErrorPpm(in, 30, mass), shift, 0.5) << mass;
+      EXPECT_NEAR(plantedErrorPpm(o.out, 30, mass), 0.0, 0.5) << mass;
+    }
+    EXPECT_EQ(o.log.find("setting everything to NaN"), std::string::npos);
+  }
+}
+
+// An FTMS run has no temperature step either: segment-free mode calibrates it from the measured
+// m/z of its calibrants.
+TEST(Recalibration, SegmentFreeModeCalibratesFourierTransformRuns) {
+  // Frequencies 4e4 to 7.4e5 over the points: the axis holds every reference mass.
+  TrafoPtr const ftms = calibration::createCalibrationTransformatorFTMS(0.0, -50.0, 4e4, 1e8, 7e5, 100001u, false, 0, 0);
+  test::SyntheticRun r = run8();
+  r.errorPpm = [](std::size_t i, std::size_t k) { return 3.0 + 0.2 * (static_cast<double>((i * 7 + k * 3) % 5) - 2.0); };
+  LCMSSpectrumTable in = test::makeRun(r);
+  for (std::size_t row = 0; row < in.size(); ++row) {
+    auto& peaks = in.getColumn<tags::Peaklist>()[row];
+    for (std::size_t p = 0; p < peaks.size(); ++p)
+      peaks.getColumn<tags::Index>()[p] = ftms->MassToDIndex(peaks.getColumn<tags::MZ>()[p]);
+    in.getColumn<tags::Trafo>()[row] = ftms;
+  }
+  Outcome const o = run(bodyWith(both(segmentFree(), [](auto& s) {
+                          s.set("calibrationModels", std::vector<std::string>{"Quadratic"});
+                        })),
+                        in, ftms);
+  EXPECT_EQ(o.event, "(none)") << o.log;
+  EXPECT_TRUE(o.record.successfulCalibration);
+  EXPECT_FALSE(o.record.temperatureCompensated);
+  expectRecalibrated(in, o.out);
+  for (double const mass : kRefs) {
+    EXPECT_NEAR(plantedErrorPpm(in, 30, mass), 3.0, 0.5) << mass;
+    EXPECT_NEAR(plantedErrorPpm(o.out, 30, mass), 0.0, 0.5) << mass;
+  }
+}
+
 TEST(Recalibration, SegmentFreeRetriesWithThreeTimesTheTolerance) {
   // Planted 20 ppm off: 10 ppm finds nothing, 30 ppm finds them all.
   test::SyntheticRun r = run8();

@@ -114,7 +114,7 @@ TEST(TimsPrecursorInfoSourceDefinition, ParametersAndEvents) {
   EXPECT_EQ(boost::any_cast<double>(p.declarations[1].value), 1e11);
   for (auto const& d : p.declarations) {
     EXPECT_FALSE(d.required) << d.key;
-    EXPECT_FALSE(d.constrained) << d.key;
+    EXPECT_TRUE(d.constrained) << d.key;  // any finite time
   }
 
   std::set<std::string> events;
@@ -363,7 +363,8 @@ TEST(TimsPrecursorInfoSource, CorruptDataAndReaderFailuresBecomeEvents) {
     std::vector<PrecursorInfo> out;
     auto const [name, text] = thrownEvent([&] { b.body.process(info, out); });
     EXPECT_EQ(name, "DataCorrupt");
-    EXPECT_EQ(text, store.file());
+    // The file and the parent frame whose mobility calibration is missing.
+    EXPECT_EQ(text, store.file() + ", frame " + std::to_string(store.result.truth.precursors.at(0).parentFrame));
     EXPECT_TRUE(b.callback.events.empty());
     EXPECT_TRUE(out.empty());
   }

@@ -4,6 +4,9 @@
 #include "calibration_fixtures.hpp"
 
 #include <tims-data-reader/calibration_approximator.hpp>
+#include <tims-data-reader/file_path_info.hpp>
+
+#include <qarn/io/calibration/corrupt_data_error.hpp>
 
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <calibration-core/transformation/fast/fast_index_to_mz_activator.hpp>
@@ -295,6 +298,46 @@ TEST(CalibrationApproximator, AnAbsentTransformationIsRefusedWhenApproximating) 
   } catch (const std::invalid_argument& e) {
     EXPECT_EQ(std::string(e.what()), "Need non-null target transformator.");
   }
+}
+
+// The lookup table has one entry per index bin; a bin count from the metadata beyond what a scan's
+// index range can need is refused before anything is allocated, naming the store's database.
+TEST(CalibrationApproximator, RefusesIndexBinCountsBeyondTheLimit) {
+  struct Case {
+    const char* samples;
+    const char* scale;
+    std::uint64_t bins;
+  };
+  const Case cases[] = {
+      {"16777217", "1", 16777217},      // one above the limit
+      {"4194304", "8", 33554432},       // above it through the scale factor
+      {"2147483648", "1", 2147483648},  // a 16 GiB table
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bins);
+    qarn::test_support::TempDir dir("tims-approximator");
+    const fs::path d = dir.path() / "run.d";
+    makeSmallStore(d, 4, {std::string("('DigitizerNumSamples', '") + c.samples + "')",
+                          std::string("('PeakListIndexScaleFactor', '") + c.scale + "')"});
+    const OpenedStore opened(d);
+    const CalibrationApproximator approximator(
+        opened.holder, opened.cache, [](std::int64_t frame, bool) { return tofOfFrame(frame); },
+        FastIndexToMzApproximation{});
+    const std::string database = opened.holder->getDatabasePath();
+    try {
+      approximator.getMzTrafo(3, false);
+      ADD_FAILURE() << "no exception";
+    } catch (const qarn::io::calibration::CorruptDataError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Unreasonable number of index bins for the m/z lookup table: " + std::to_string(c.bins) +
+                    " (DigitizerNumSamples * PeakListIndexScaleFactor in GlobalMetadata of " + database +
+                    "), at most 16777216 are supported.");
+      const std::string* path = qarn::io::tims::attachedFilePath(e);
+      ASSERT_NE(path, nullptr);
+      EXPECT_EQ(*path, database);
+    }
+  }
+  EXPECT_EQ(CalibrationApproximator::kMaxIndexBins, 16777216u);
 }
 
 TEST(CalibrationApproximator, RefusesMissingConstructorArguments) {

@@ -1,6 +1,6 @@
 #include <zorvex/workflow/pelorin_msms_output.hpp>
 
-#include <parameters/range_constraint.hpp>
+#include <parameters/bounds.hpp>
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
 #include <qarn/sys/unicode.hpp>
@@ -18,10 +18,10 @@ void PelorinMsmsOutput::getParameterDefinition(qarn::mavo::IParameterSet& defini
   definition.addParameter("taskId", "an ID that the algorithm uses to identify the current analysis result when outputting data",
                           std::string(), true);
   definition.addParameter("chunkSize", "Sets the number of msms spectra in each output chunk.", 100, false,
-                          std::make_shared<qarn::mavo::RangeConstraint<int>>(1, std::numeric_limits<int>::max()));
+                          qarn::mavo::bounds::integer(1, qarn::mavo::bounds::kLargestInt));
   definition.addParameter("fillStrategy", "Defines how non-deconvoluted peaks are filled up.", std::string("topN"), false);
   definition.addParameter("fillNonDeconvolutedValue", "Parameter for filling the msms spectra with non-deconvoluted peaks",
-                          150.0, false);
+                          150.0, false, qarn::mavo::bounds::finite());
 }
 
 void PelorinMsmsOutput::getEventList(std::set<std::string>& events) { events.insert("OutputMsmsError"); }

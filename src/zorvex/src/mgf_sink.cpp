@@ -4,6 +4,7 @@
 #include <zorvex/algos/mgf_formatter_lyvora.hpp>
 #include <zorvex/algos/mgf_formatter_msbrolan.hpp>
 
+#include <parameters/bounds.hpp>
 #include <parameters/values_constraint.hpp>
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
@@ -43,7 +44,8 @@ void MGFOutput<FF>::getParameterDefinition(qarn::mavo::IParameterSet& definition
   definition.addParameter("fillStrategy", "Defines how non-deconvoluted peaks are filled up.", std::string("topN"), false,
                           std::make_shared<Values const>(std::vector<std::string>{"topN", "threshold"}));
   definition.addParameter("fillNonDeconvolutedValue",
-                          "Parameter for filling the msms spectra with non-deconvoluted peaks", 150.0, false);
+                          "Parameter for filling the msms spectra with non-deconvoluted peaks", 150.0, false,
+                          qarn::mavo::bounds::finite());
   definition.addParameter("cutTooHighMasses",
                           "Throw away msms isotope pattern with neutral masses above those of the precursor", false, false);
   definition.addParameter("convertToSingleCharge",
@@ -228,18 +230,35 @@ void MGFOutput<FF>::finishRecord() {
 }
 
 template <class FF>
-void MGFOutput<FF>::commit() {
+std::vector<TemporaryOutputFile*> MGFOutput<FF>::pendingFiles() {
   if (failed_)
     QARN_THROW(std::runtime_error("MGF file '" + mgfFileName_ + "' could not be written; nothing to complete"));
   completed_ = true;
-  if (!file_) return;
-  if (file_->outputExists()) LoggerStream(logger_, Level::INFO) << "Overwriting existing mgf file '" << mgfFileName_ << "'";
+  if (!file_ || file_->committed()) return {};
   try {
-    file_->commit();
+    file_->finish();
   } catch (...) {
     failed_ = true;
     file_.reset();
     throw;
+  }
+  if (file_->outputExists()) LoggerStream(logger_, Level::INFO) << "Overwriting existing mgf file '" << mgfFileName_ << "'";
+  return {&file_->file()};
+}
+
+template <class FF>
+void MGFOutput<FF>::commit() {
+  pendingFiles();
+  if (!file_) return;
+  // A commit of the whole run may have moved the file already.
+  if (!file_->committed()) {
+    try {
+      file_->commit();
+    } catch (...) {
+      failed_ = true;
+      file_.reset();
+      throw;
+    }
   }
   file_.reset();
   LoggerStream(logger_, Level::DEBUG) << "Completed MGF file '" << mgfFileName_ << "'";

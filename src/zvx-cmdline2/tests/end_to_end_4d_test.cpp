@@ -3,6 +3,7 @@
 // without leaving new result files.
 
 #include "child_run.hpp"
+#include "example_run.hpp"
 
 #include <featurescore/scorer.hpp>
 #include <sqlite/cppsqlite3_db.hpp>
@@ -29,48 +30,13 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-// Floors of the end-to-end run on the generated acquisition below. Recall and precision start
+// Floors of the end-to-end run on the generated acquisition of generateRun. Recall and precision start
 // at the values. MGF records: a compound whose precursor deisotoping assigned to a
 // neighbouring feature carries that feature's m/z, so a record may match no planted precursor
 // strictly; the floor leaves room for that (on this seed every record matches).
 constexpr double kMinRecall = 0.9;
 constexpr double kMinPrecision = 0.8;
 constexpr double kMinMgfMatch = 0.9;
-
-/// A generated acquisition "<name>.d" in `dir` with its truth beside it: 60 frames, 40 regular
-/// features plus the hard kinds, QUELF MS/MS.
-tdfsynth::GenerationResult generateRun(TempDir const& dir, std::string const& name) {
-  tdfsynth::Options options;
-  options.seed = 7;
-  options.frames = 60;
-  options.features = 40;
-  return tdfsynth::generate(options, dir.path().string() + "/" + name + ".d");
-}
-
-/// The bundled example configuration with the analysis directory replaced, written into `dir`.
-std::string writeConfig(TempDir const& dir, std::string const& analysisDirectory) {
-  std::ifstream in(ZVX_EXAMPLE_CONFIG);
-  std::ostringstream out;
-  std::string line;
-  bool replaced = false;
-  while (std::getline(in, line)) {
-    if (line.rfind("analysisDirectory=", 0) == 0) {
-      line = "analysisDirectory=" + analysisDirectory;
-      replaced = true;
-    }
-    out << line << "\n";
-  }
-  EXPECT_TRUE(replaced) << "no analysisDirectory line in " << ZVX_EXAMPLE_CONFIG;
-  std::string const path = dir.file("run.config");
-  writeFile(path, out.str());
-  return path;
-}
-
-std::set<std::string> filesIn(std::string const& directory) {
-  std::set<std::string> names;
-  for (auto const& entry : boost::filesystem::directory_iterator(directory)) names.insert(entry.path().filename().string());
-  return names;
-}
 
 int score(std::vector<std::string> const& arguments, std::string& report) {
   std::ostringstream out;
@@ -180,11 +146,11 @@ TEST(EndToEnd4d, AcquisitionsThatCannotBeReadFailWithTheFileNamedAndLeaveNoNewRe
   }
 }
 
-// The ".features" file is written before the MS/MS rows and the MGF file; it stands under its
-// name while the run goes on, and only the run's conclusion decides between it and the older
-// file it replaces. A run that fails after the feature writer (here: the MGF file cannot take
-// its name, a directory stands there) leaves the older file byte for byte and no new one; a
-// completed run leaves exactly the new one and no backup.
+// The ".features" file is written before the MS/MS rows and the MGF file; it waits under a
+// temporary name while the run goes on, and only the run's conclusion moves it over the older
+// file. A run that fails in its commit (here: the MGF file cannot take its name, a directory
+// stands there) leaves the older file byte for byte and no new one; a completed run leaves
+// exactly the new one and no backup.
 TEST(EndToEnd4d, TheOlderFeaturesFileStaysUntilTheRunCompletes) {
   std::string const older("older features\0\1\2", 17);
   for (bool const mgfBlocked : {true, false}) {

@@ -80,7 +80,9 @@ ICalibrationConstantsFunctionalPtr CalibratorTOF2::ComputeFunctionalCoefficients
       CalibrateLinearC1(c0, c1, c2, c3, x, raw);
       break;
     case Mode::ID_MODE_LINEAR:
-      CalibrateLinear(c0, c1, c2, x, raw, raw.size() > 2 ? 3 : 2);
+      // The model keeps the start's c2, c3 and mass shift (all 0 without fallback constants): the
+      // line is fitted with those terms held, so the constants describe the calibrants as fitted.
+      CalibrateLinear(c0, c1, c2, c3, x, raw, 3);
       break;
     case Mode::ID_MODE_ITERATIVE_REGRESSION:
       if (n > 9) {

@@ -208,7 +208,7 @@ void HPCPolynomial::GenerateFromMassListsInternal(ID_DEVICE, std::vector<std::ve
   minSpots_ = 1;
   minSignalsPerSpot_ = 7;
   minReferenceOccurrences_ = 1;
-  recalibrationPpm_ = 50.0;
+  recalibrationPpm_ = generationRecalibrationPpm_;
 
   // Simple recalibration: every spot on a plain quadratic TOF1 model of its constants (calibration
   // mode 2), recalibrated once with the shift check on. Plain TOF1, also for the temperature-compensated

@@ -48,6 +48,14 @@ public:
   void Set_GlobalMinMass(double mass) { globalMinMass_ = mass; }
   void Set_GlobalMaxMass(double mass) { globalMaxMass_ = mass; }
   void Set_Coefficients(std::vector<double> const& coefficients) { hpcCoefficients_ = coefficients; }
+  /// The largest mean spot error (ppm) a generation accepts (20 unless set); a caller that accepts
+  /// on its own measure of the result sets it to infinity (a mean that is not a number is still
+  /// refused).
+  void Set_MaxMeanSpotError(double ppm) { maxMeanSpotError_ = ppm; }
+  /// The recalibration window (ppm) a generation sets for its spot recalibrations: 50 unless set. A
+  /// calibrant whose mass misses its reference by more than the window after a spot recalibration
+  /// takes no part in the polynomial, nor in its mass range.
+  void Set_GenerationRecalibrationPpm(double ppm) { generationRecalibrationPpm_ = ppm; }
   /// Element 0 of the coefficient vector as minMass, element 1 as maxMass (0.0 when missing), the
   /// order, and the remaining elements (p0 first) as `coefficients`.
   void Get_HPCPolynomial(double& minMass, double& maxMass, std::uint32_t& order, std::vector<double>& coefficients) const;
@@ -152,6 +160,7 @@ private:
 
   double initialMassErrorPpm_ = 300.0;
   double recalibrationPpm_ = 300.0;
+  double generationRecalibrationPpm_ = 50.0;
   HPCData hpcData_;
   std::vector<double> hpcCoefficients_;
   std::uint32_t order_ = 10;

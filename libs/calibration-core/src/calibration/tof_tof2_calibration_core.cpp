@@ -179,7 +179,9 @@ void CalibrateLinear(double& c0, double& c1, double& c2, Vec const& x, Vec const
     }
     return;
   }
-  takeLinear(fit(x, t, order, {{2, 0.0}}), c0, c1);
+  // c2 stays the model's quadratic term and there is no cubic one: fitting either would give a
+  // slope and constant that belong to another curve than the one the model keeps.
+  takeLinear(fit(x, t, order, {{2, c2}, {3, 0.0}}), c0, c1);
 }
 
 void CalibrateLinear(double& c0, double& c1, double const& c2, double const& c3, Vec const& x, Vec const& t, int order) {

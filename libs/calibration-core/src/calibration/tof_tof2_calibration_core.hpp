@@ -53,9 +53,9 @@ void CalibrateLinearC1(double const& c0, double& c1, double const& c2, Vec const
 void CalibrateLinearC1(double const& c0, double& c1, double const& c2, double const& c3, Vec const& x, Vec const& t);
 
 /// Slope and constant with c2 (and c3) held. One point: if t0 > 0, r = t0 - c0 - c2 x0^2 [- c3 x0^3]
-/// and, if |r| > 1e-8, c1 = r / x0. Otherwise a fit of the given order with coefficient 2 held at 0
-/// (3 coefficients; at order 3 coefficient 3 is fitted and dropped) or 2 and 3 held at c2 and c3
-/// (4 coefficients); guarded: c1, c0.
+/// and, if |r| > 1e-8, c1 = r / x0. Otherwise a fit of the given order with coefficient 2 held at
+/// c2 and 3 held at 0 (3 coefficients) or at c3 (4 coefficients): the fit is made with the terms
+/// the model keeps, so only c0 and c1 are free; guarded: c1, c0.
 void CalibrateLinear(double& c0, double& c1, double& c2, Vec const& x, Vec const& t, int order);
 void CalibrateLinear(double& c0, double& c1, double const& c2, double const& c3, Vec const& x, Vec const& t, int order);
 

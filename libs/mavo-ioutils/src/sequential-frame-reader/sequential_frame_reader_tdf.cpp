@@ -3,9 +3,13 @@
 #include <process-frames/raw_peak.hpp>
 #include <process-frames/triple_based_accumulator.hpp>
 
+#include <tims-data-reader/file_path_info.hpp>
+
 #include <qarn/diag/throw.hpp>
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 #include <qarn/logging/logger_stream.hpp>
+
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
@@ -64,10 +68,12 @@ SequentialFrameReaderTDF::SequentialFrameReaderTDF(TdfReader&& reader, std::int3
       msmsType_(msmsType),
       window_(windowOf(window)),
       logger_(logging::Logger::getLogger("qarn.io.tims.SequentialFrameReaderTDF")) {
-  open();
+  // The store's tables are read here: their errors name the database (unless they name another file).
+  withFilePath(reader_.getDatabasePath(), [&] { open(); });
 }
 
 void SequentialFrameReaderTDF::open() {
+  parentCalibration_ = ParentCalibration();
   mzCache_.reset();
   mobilityCache_.reset();
   polarity_ = 0;
@@ -202,12 +208,16 @@ void SequentialFrameReaderTDF::next() {
   mobilityCache_.reset();
   polarity_ = 0;
   if (msmsType_ == 8) {
-    precursors_->nextRow();
-    if (!precursors_->eof()) preparePrecursor();
+    withFilePath(reader_.getDatabasePath(), [&] { nextPrecursor(); });
     return;
   }
   frames_.nextRow();
   if (msmsType_ == 2 && msmsInfo_ && !msmsInfo_->eof()) msmsInfo_->nextRow();
+}
+
+void SequentialFrameReaderTDF::nextPrecursor() {
+  precursors_->nextRow();
+  if (!precursors_->eof()) preparePrecursor();
 }
 
 void SequentialFrameReaderTDF::preparePrecursor() {
@@ -248,11 +258,23 @@ void SequentialFrameReaderTDF::preparePrecursor() {
   } while (!precursorInfo_->eof() && precursorInfo_->getInt64Field(kInfoPrecursor) == id);
 }
 
+const SequentialFrameReaderTDF::ParentCalibration& SequentialFrameReaderTDF::parentCalibration(std::int64_t parent) const {
+  if (parentCalibration_.frame != parent) {
+    parentCalibration_ = ParentCalibration();
+    parentCalibration_.raw = reader_.getRawMzTrafo(parent, false);
+    parentCalibration_.current = reader_.getMzTrafo(parent, false);
+    parentCalibration_.frame = parent;
+  }
+  return parentCalibration_;
+}
+
 void SequentialFrameReaderTDF::makeQuelfPrecursorInfo() {
   const std::int64_t parent = precursors_->getInt64Field(kPreParent);
-  const double isolationMz = recalibrateMz(reader_, parent, precursorInfo_->getFloatField(kInfoIsolationMz));
-  const double monoisotopicMz = recalibrateMz(reader_, parent, precursors_->getFloatField(kPreMono));
-  if (!mzCache_) mzCache_ = reader_.getMzTrafo(parent, false);
+  const ParentCalibration& calibration = parentCalibration(parent);
+  const double isolationMz =
+      recalibrateMz(calibration.raw, calibration.current, parent, precursorInfo_->getFloatField(kInfoIsolationMz));
+  const double monoisotopicMz = recalibrateMz(calibration.raw, calibration.current, parent, precursors_->getFloatField(kPreMono));
+  if (!mzCache_) mzCache_ = calibration.current;
   const double isolationIndex = mzCache_->MassToDIndex(isolationMz);
   std::int32_t charge = precursors_->getIntField(kPreCharge);
   if (polarity_ == -1) charge = -charge;
@@ -269,7 +291,10 @@ void SequentialFrameReaderTDF::makeQuelfPrecursorInfo() {
   current_.isolationWindowUpper = isolationMz + width / 2;
   current_.fragmentationMode = 1;
 
-  if (!mobilityCache_) mobilityCache_ = getMobilityTransformator(static_cast<std::uint64_t>(parent));
+  if (!mobilityCache_) {
+    if (!parentCalibration_.mobility) parentCalibration_.mobility = getMobilityTransformator(static_cast<std::uint64_t>(parent));
+    mobilityCache_ = parentCalibration_.mobility;
+  }
   algorithm::QuelfInfo quelf;
   quelf.parentFrameId = static_cast<unsigned long>(parent);
   quelf.peakMobility = mobilityCache_->scanNumberToOneOverK0(precursors_->getFloatField(kPreScanNumber));
@@ -386,7 +411,11 @@ NormalizationType SequentialFrameReaderTDF::getNormalizationTypeForFrame() const
 qarn::calibration::ICalibrationTransformatorConstPtr SequentialFrameReaderTDF::getTransformator(
     bool withTemperatureInfo) const {
   throwIfEof();
-  if (msmsType_ == 8) return reader_.getMzTrafo(parentFrame(), withTemperatureInfo);
+  if (msmsType_ == 8) {
+    const std::int64_t parent = parentFrame();
+    if (!withTemperatureInfo && parentCalibration_.frame == parent) return parentCalibration_.current;
+    return reader_.getMzTrafo(parent, withTemperatureInfo);
+  }
   return reader_.getMzTrafo(frames_.getInt64Field(kFrameId), withTemperatureInfo);
 }
 
@@ -407,20 +436,51 @@ std::shared_ptr<const qarn::calibration::tims::ITransformator> SequentialFrameRe
 std::shared_ptr<const qarn::calibration::tims::ITransformator> SequentialFrameReaderTDF::getMobilityTransformator(
     std::uint64_t frameId) const {
   std::unique_ptr<qarn::calibration::tims::ITransformator> t = reader_.getMobTrafo(static_cast<std::int64_t>(frameId));
-  if (!t) QARN_THROW(CorruptDataError("No mobility calibration for frame " + std::to_string(frameId) + "."));
+  if (!t) {
+    // Only the store's own tables leave a frame without mobility calibration.
+    withFilePath(reader_.getDatabasePath(), [&] {
+      withFrameId(static_cast<std::int64_t>(frameId), [&] {
+        QARN_THROW(CorruptDataError("No mobility calibration for frame " + std::to_string(frameId) + "."));
+      });
+    });
+  }
   return std::shared_ptr<const qarn::calibration::tims::ITransformator>(std::move(t));
 }
 
 std::uint32_t SequentialFrameReaderTDF::numScansOf(std::int64_t frameId) const {
-  CppSQLite3Statement statement = db_->compileStatement("SELECT NumScans FROM Frames WHERE Id = ?");
-  statement.bind(1, static_cast<long long>(frameId));
-  CppSQLite3Query query = statement.execQuery();
-  if (query.eof()) QARN_THROW(CorruptDataError("Frame " + std::to_string(frameId) + " does not exist."));
-  const long long scans = query.getInt64Field(0);
-  if (scans < 0 || scans > std::numeric_limits<std::uint32_t>::max()) {
-    QARN_THROW(CorruptDataError("Frame " + std::to_string(frameId) + " has an invalid NumScans."));
-  }
-  return static_cast<std::uint32_t>(scans);
+  return withFilePath(reader_.getDatabasePath(), [&] {
+    return withFrameId(frameId, [&] {
+      CppSQLite3Statement statement = db_->compileStatement("SELECT NumScans FROM Frames WHERE Id = ?");
+      statement.bind(1, static_cast<long long>(frameId));
+      CppSQLite3Query query = statement.execQuery();
+      if (query.eof()) QARN_THROW(CorruptDataError("Frame " + std::to_string(frameId) + " does not exist."));
+      // NULL and text would read as 0 scans: the frame would be lost without a word.
+      const long long scans = query.fieldDataType(0) == SQLITE_INTEGER ? query.getInt64Field(0) : -1;
+      if (scans < 0 || scans > std::numeric_limits<std::uint32_t>::max()) {
+        QARN_THROW(CorruptDataError("Frame " + std::to_string(frameId) + " has an invalid NumScans."));
+      }
+      return static_cast<std::uint32_t>(scans);
+    });
+  });
+}
+
+void SequentialFrameReaderTDF::requireScansOfFrame(std::int64_t frameId, std::uint32_t scanEnd) const {
+  // The range comes from the precursor's rows: a range beyond the frame's scans is their fault,
+  // not the binary file's.
+  const std::int64_t scans = reader_.getFrameInfo(frameId).numScans;
+  if (scans < 0 || scanEnd <= scans) return;
+  withFilePath(reader_.getDatabasePath(), [&] {
+    withFrameId(frameId, [&] {
+      QARN_THROW(CorruptDataError("Scan range of precursor " + std::to_string(current_.number) + " ends at scan " +
+                                  std::to_string(scanEnd) + ", beyond the " + std::to_string(scans) +
+                                  " scans of frame " + std::to_string(frameId) + "."));
+    });
+  });
+}
+
+void SequentialFrameReaderTDF::requireQuelfScanRange(std::uint32_t scanEnd) const {
+  if (!current_.quelfInfo) return;
+  for (const unsigned long id : current_.quelfInfo->msmsFrameIds) requireScansOfFrame(static_cast<std::int64_t>(id), scanEnd);
 }
 
 void SequentialFrameReaderTDF::getFrame(algorithm::DataFrame<int, int>& frame) {
@@ -435,12 +495,19 @@ void SequentialFrameReaderTDF::getFrameForQUELF(algorithm::DataFrame<int, int>& 
   throwIfEof();
   if (msmsType_ != 8) QARN_THROW(std::runtime_error("Summed QUELF frames belong to QUELF precursors only."));
   const NormalizationType normalization = getNormalizationTypeForFrame();
+  requireQuelfScanRange(scanEnd);
+  static const std::vector<unsigned long> none;
+  sumQuelfFrames(reader_, current_.quelfInfo ? current_.quelfInfo->msmsFrameIds : none, scanBegin, scanEnd, normalization,
+                 frame, quelfScratch_, staging_);
+}
+
+void sumQuelfFrames(TdfReader& reader, const std::vector<unsigned long>& frameIds, std::uint32_t scanBegin,
+                    std::uint32_t scanEnd, NormalizationType normalization, algorithm::DataFrame<int, int>& frame,
+                    algorithm::DataFrame<int, int>& scratch, ScanStaging& staging) {
   algorithm::TripleBasedAccumulator<algorithm::RawPeak<int, int>> accumulator;
-  if (current_.quelfInfo) {
-    for (const unsigned long id : current_.quelfInfo->msmsFrameIds) {
-      readFrame(reader_, static_cast<std::int64_t>(id), scanBegin, scanEnd, normalization, quelfScratch_, staging_);
-      accumulator.addFrame(quelfScratch_);
-    }
+  for (const unsigned long id : frameIds) {
+    readFrame(reader, static_cast<std::int64_t>(id), scanBegin, scanEnd, normalization, scratch, staging);
+    accumulator.addFrame(scratch);
   }
   const algorithm::tbmc_detail::sequential_execution_policy sequential;
   accumulator.merge(sequential);

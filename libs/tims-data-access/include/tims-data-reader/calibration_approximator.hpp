@@ -33,6 +33,11 @@ class FrameInfoCache;
 /// the per-frame source and the frame table cache allow it.
 class CalibrationApproximator {
  public:
+  /// The largest number of index bins a lookup table is built for: 2^24 (a table of 128 MiB),
+  /// well above the index range of a time-of-flight scan (a few hundred thousand to a few million
+  /// bins). A larger count in the metadata is refused rather than allocated.
+  static constexpr std::uint64_t kMaxIndexBins = std::uint64_t{1} << 24;
+
   /// The exact transformation of a frame (frame id, withTemperatureInfo); the store reader binds
   /// it to its calibration provider's getUnapproximatedMzTrafo.
   using GetUnapproximatedMzTrafo =
@@ -54,7 +59,9 @@ class CalibrationApproximator {
   /// With approximation parameters, errors of building a polarity's approximation: "Query result
   /// unexpectedly empty: SELECT Id FROM Frames WHERE Polarity = '+' ORDER BY Id LIMIT 1" (or '-')
   /// when the store has no frame of that polarity, the checked query's errors for the number of
-  /// index bins (DigitizerNumSamples * PeakListIndexScaleFactor of GlobalMetadata), "max_mz_abserr
+  /// index bins (DigitizerNumSamples * PeakListIndexScaleFactor of GlobalMetadata), CorruptDataError
+  /// "Unreasonable number of index bins for the m/z lookup table: ..." naming the frame store's
+  /// database file (also attached as FilePathInfo) when that count exceeds kMaxIndexBins, "max_mz_abserr
   /// must be >= 0"; an absent frame transformation fails with "Need non-null target
   /// transformator."; errors of the source and of the frame table cache propagate.
   qarn::calibration::ICalibrationTransformatorConstPtr getMzTrafo(std::int64_t frameId, bool withTemperatureInfo) const;

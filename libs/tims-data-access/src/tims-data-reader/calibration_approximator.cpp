@@ -1,13 +1,17 @@
 #include <tims-data-reader/calibration_approximator.hpp>
 
 #include <tims-data-reader/data_holder.hpp>
+#include <tims-data-reader/file_path_info.hpp>
 #include <tims-data-reader/frame_info_cache.hpp>
+
+#include <qarn/io/calibration/corrupt_data_error.hpp>
 
 #include <sqlite/cppsqlite_tools.hpp>
 
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
+#include <boost/exception/info.hpp>
 #include <boost/optional.hpp>
 
 #include <stdexcept>
@@ -83,6 +87,13 @@ std::unique_ptr<const FastIndexToMzActivator> CalibrationApproximator::buildAppr
   // The base does not depend on what the first caller asked for: always the plain transformation.
   ICalibrationTransformatorConstPtr base = shared(getUnapproximatedMzTrafo_(baseFrame, false));
   const auto bins = cppsqlite::simpleCheckedQuery<std::uint64_t>(db, kIndexBinsStatement);
+  if (bins > kMaxIndexBins) {
+    QARN_THROW(boost::enable_error_info(calibration::CorruptDataError(
+                   "Unreasonable number of index bins for the m/z lookup table: " + std::to_string(bins) +
+                   " (DigitizerNumSamples * PeakListIndexScaleFactor in GlobalMetadata of " + holder_->getDatabasePath() +
+                   "), at most " + std::to_string(kMaxIndexBins) + " are supported."))
+               << FilePathInfo(holder_->getDatabasePath()));
+  }
   boost::optional<double> maxError;
   if (approximation_->maxMzAbsErr) maxError = *approximation_->maxMzAbsErr;
   auto activator = std::make_unique<const FastIndexToMzActivator>(std::move(base), static_cast<std::size_t>(bins), maxError);

@@ -187,6 +187,9 @@ void CalibrationTransformatorHPC::SetHPCPolynomial(boost::shared_ptr<ICalibratio
 }
 
 double CalibrationTransformatorHPC::invert(double mass) const {
+  // A mass that is not finite has no precise mass: it passes through as the inner model passed it
+  // (the forward correction maps it onto itself as well).
+  if (!std::isfinite(mass)) return mass;
   double const guess = mass - (correct(mass) - mass);
   if (std::fabs(mass - correct(guess)) < kGuessTolerance) return guess;
 

@@ -8,18 +8,27 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace qarn::calibration::Transformation {
 
 namespace {
 
+/// The masses of indices 0..lastIndex, held where the exact model wrote them: the shared array
+/// owns the vector, so the table exists once in memory, also while it is built.
 boost::shared_array<double> readTable(ICalibrationTransformator const& exact, int lastIndex) {
-  std::vector<double> masses;
-  exact.IndexToMass(0, lastIndex, masses);
-  boost::shared_array<double> table(new double[masses.size()]);
-  std::copy(masses.begin(), masses.end(), table.get());
-  return table;
+  auto masses = std::make_shared<std::vector<double>>();
+  exact.IndexToMass(0, lastIndex, *masses);
+  std::size_t const expected = static_cast<std::size_t>(lastIndex) + 1;
+  if (masses->size() != expected) {
+    BOOST_THROW_EXCEPTION(std::logic_error("lookup table: the exact model gave " + std::to_string(masses->size()) +
+                                           " masses for " + std::to_string(expected) + " indices"));
+  }
+  double* const data = masses->data();
+  return boost::shared_array<double>(data, [owner = std::move(masses)](double*) mutable { owner.reset(); });
 }
 
 /// The interpolator as a transform functor of the vector drivers.

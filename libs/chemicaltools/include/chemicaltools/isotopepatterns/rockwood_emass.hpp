@@ -32,8 +32,10 @@ inline constexpr double emptyPeakMass = -10000000.0;
 /// isotope offset with its probability and its probability-weighted mean mass, normalised so that
 /// the strongest peak is 1.0. Masses are neutral; charges are applied by the caller.
 ///
-/// Each element's isotope pattern (its isotopes from the lightest to the heaviest abundant one,
-/// zero-abundance isotopes between them included) is raised to the element's atom count by
+/// Each element's isotope pattern (one peak per nominal mass from its lightest to its heaviest
+/// abundant isotope: isotopes of one nominal mass share a peak at their abundance-weighted mean
+/// mass, a nominal mass without isotope gives an empty peak; abundant isotopes more than 10000
+/// nominal masses apart throw `std::invalid_argument`) is raised to the element's atom count by
 /// repeated squaring: super-atoms of 1, 2, 4, 8 ... atoms are convolved into the running result
 /// along the set bits of the count. After every convolution the peaks at both ends that are not
 /// above the pruning limit are dropped; inner peaks are kept whatever their abundance.

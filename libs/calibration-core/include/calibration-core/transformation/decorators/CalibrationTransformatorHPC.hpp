@@ -71,6 +71,8 @@ private:
 /// coming out of the inner model is inverted back (mp with F(mp) = m): first the guess m - (F(m) - m),
 /// kept when it misses by less than 1e-5; otherwise a root search of F in [m - w, m + w], w the
 /// larger of the maximum mass correction (1.0 unless set) and twice the larger end-error magnitude.
+/// A mass that is not finite (NaN, infinite) passes through both directions unchanged, in every
+/// single-value, list and range form, as it passes through the plain models.
 /// Raw and index arithmetic, constants and the mutating operations are the inner model's.
 ///
 /// The decorator owns its inner model alone (constructors copy or take it over) and keeps its own
