@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <execinfo.h>
 
 #include <chrono>
-
+#include <cstring>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -56,8 +58,36 @@ private:
   std::string previous_;
 };
 
+/// Whether the 64-bit ELF file at `path` has a ".debug_line" section, the line table that
+/// addr2line needs for file names and line numbers (a build without -g has none).
+bool hasLineTable(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  Elf64_Ehdr header{};
+  if (!in.read(reinterpret_cast<char*>(&header), sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+      header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum) {
+    return false;
+  }
+  auto const sectionHeader = [&in, &header](std::size_t index) {
+    Elf64_Shdr section{};
+    in.seekg(static_cast<std::streamoff>(header.e_shoff + index * sizeof(Elf64_Shdr)));
+    in.read(reinterpret_cast<char*>(&section), sizeof section);
+    return section;
+  };
+  Elf64_Shdr const names = sectionHeader(header.e_shstrndx);
+  std::string table(names.sh_size, '\0');
+  in.seekg(static_cast<std::streamoff>(names.sh_offset));
+  if (!in.read(table.data(), static_cast<std::streamsize>(table.size()))) return false;
+  for (std::size_t i = 0; i < header.e_shnum; ++i) {
+    Elf64_Shdr const section = sectionHeader(i);
+    if (!in || section.sh_name >= table.size()) return false;
+    if (std::strcmp(table.c_str() + section.sh_name, ".debug_line") == 0) return true;
+  }
+  return false;
+}
+
 TEST(StackTrace, RealAddr2lineNamesConstructorThenCaller) {
   if (details::addr2line_path().empty()) GTEST_SKIP() << "no addr2line at the configured path";
+  if (!hasLineTable("/proc/self/exe")) GTEST_SKIP() << "built without line tables: addr2line cannot name files and lines";
   ::testing::internal::CaptureStderr();
   StackTrace const trace = captureHere();
   ASSERT_GE(trace.size(), 4u);
