@@ -1,7 +1,11 @@
+#include <zvx-cmdline2/log_directory.hpp>
 #include <zvx-cmdline2/program_entry.hpp>
 
 #include <zorvex/workflow/top_level_zvx_workflow.hpp>
 
+#include <qarn/diag/stack_trace.hpp>
+
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -14,4 +18,11 @@ std::unique_ptr<qarn::mavo::TopLevelWorkflow> makeFeatureFinderWorkflow(bool is4
 
 }  // namespace
 
-int main(int argc, char** argv) { return qarn::zvx::runProgram(argc, argv, &makeFeatureFinderWorkflow); }
+int main(int argc, char** argv) {
+  // Before the first logger is made: the shipped logging configuration puts the log file there.
+  qarn::zvx::exportLogDirectory(argc, argv);
+  // A failure is reported at once: addr2line needs seconds to load the debug information of this
+  // large executable, so the stack trace of the failure message waits for it only this long.
+  qarn::diag::StackTrace::setSymbolisationTimeLimit(std::chrono::milliseconds(300));
+  return qarn::zvx::runProgram(argc, argv, &makeFeatureFinderWorkflow);
+}

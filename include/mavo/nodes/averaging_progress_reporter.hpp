@@ -23,7 +23,8 @@ class AveragingProgressReporterImpl;
 /// at 1, at most once per 0.1 s. With a single registered child its reports pass unchanged.
 ///
 /// When every registered child has reported 1.0 for an item, the item's total is passed on at
-/// once, whatever the throttle, and the item's fractions are released. Fractions of items that
+/// once, whatever the throttle, and the item's fractions are released; later reports on that
+/// item in the same run are ignored, so its total never falls back. Fractions of items that
 /// never completed are released when the owner prepares its next run.
 class AveragingProgressReporter : public IProgressReportReceiver, public ProgressReporter {
 public:

@@ -43,6 +43,10 @@ namespace qarn::mavo::detail {
 ///
 /// An ended stream releases its copy of the input item and its body at once; the source stage
 /// stays until the node releases the pipeline.
+///
+/// Progress: the stream is one item to the node's progress receiver. The fractions the body
+/// reports while it reads are passed on; the fraction 1.0 is reported once, with the chunk that
+/// ends the stream (or with the call that finished the body without delivering).
 template <class Body>
 class ChunkProducerPipeline : public Node, public Outputs<typename Body::output_typelist>, public SerialParameterizedBodyHandler<Body> {
 public:
@@ -123,9 +127,12 @@ public:
           break;  // the body is released below, after its callback was withdrawn
         }
       }
-      chunk.setTag(tagName_, ChunkInformation{chunkOriginId_, chunkCount_, body.isFinished()});
+      bool const last = body.isFinished();
+      chunk.setTag(tagName_, ChunkInformation{chunkOriginId_, chunkCount_, last});
       ++chunkCount_;
-      owner_.progressComplete(chunk);
+      // All chunks of a stream carry the tags of its input item, so progress counts them as one
+      // item: only the last chunk completes it. Before that the body's own fractions stand.
+      if (last) owner_.progressComplete(chunk);
       std::chrono::duration<double> elapsed = stopwatch.elapsed();
       if (!timeRecorder_) throw std::bad_function_call();
       timeRecorder_(elapsed);

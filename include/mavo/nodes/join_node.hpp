@@ -40,9 +40,11 @@ enum JoinNodePolicy {
 
 namespace detail {
 
-/// Logs at WARN how many items a join node still held when a run ended, with some of their keys.
+/// Logs how many items a join node still held when a run ended, with some of their keys: at WARN,
+/// or at DEBUG for a join that closes one of several alternative paths (`expected`), where the
+/// items of the paths not taken stay unmatched by design.
 void logUnmatchedJoinItems(qarn::logging::Logger& logger, std::string const& nodeName, std::size_t count,
-                           std::vector<std::size_t> const& keys, bool keyed);
+                           std::vector<std::size_t> const& keys, bool keyed, bool expected = false);
 
 }  // namespace detail
 
@@ -53,7 +55,8 @@ void logUnmatchedJoinItems(qarn::logging::Logger& logger, std::string const& nod
 /// Items wait at their port until every other port holds a partner: one with the same item
 /// number (TagMatching) or simply the next one in arrival order (Queueing). Several items of one
 /// key at one port are paired in arrival order. Items still waiting when a run ends are logged
-/// with their count and keys, then released; the next run starts empty.
+/// with their count and keys (at WARN, or at DEBUG on an alternative path), then released; the
+/// next run starts empty.
 ///
 /// An item is filed in the thread that delivers it (no task of its own), so items delivered one
 /// after another keep their order. A complete tuple is merged and sent on in a task of its own:
@@ -87,6 +90,12 @@ public:
       : Node(topLevelWorkflow, "") {
     commonConstruction(topLevelWorkflow);
   }
+
+  /// Declares that the join closes one of several alternative paths of its workflow (a router
+  /// sends each item down one of them): items that the other paths sent it stay unmatched in
+  /// every run, which is then no sign of trouble and is logged at DEBUG instead of WARN.
+  void setOnAlternativePath(bool onAlternativePath) { onAlternativePath_ = onAlternativePath; }
+  bool isOnAlternativePath() const { return onAlternativePath_; }
 
   /// Items waiting for partners now.
   std::size_t getNumWaitingItems() const {
@@ -261,11 +270,15 @@ private:
       count += shard.waiting;
       for (auto const& entry : shard.keyed) keys.push_back(entry.first);
     }
-    if (count > 0) detail::logUnmatchedJoinItems(getTopLevelWorkflow().getLogger(), getFullNodeName(), count, keys, policy == TagMatching);
+    if (count > 0) {
+      detail::logUnmatchedJoinItems(getTopLevelWorkflow().getLogger(), getFullNodeName(), count, keys, policy == TagMatching,
+                                    onAlternativePath_);
+    }
     clearWaiting();
   }
 
   key_function_type keyFunction_;
+  bool onAlternativePath_ = false;
   std::array<Shard, kShards> shards_;
   std::atomic<bool> failed_{false};
   std::exception_ptr failure_;  // written once by the first failure, read after the run

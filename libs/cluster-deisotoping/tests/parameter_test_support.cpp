@@ -1,6 +1,5 @@
 #include "parameter_test_support.hpp"
 
-#include <boost/algorithm/string/replace.hpp>
 
 #include <gtest/gtest.h>
 
@@ -76,9 +75,7 @@ void RecordingParameterSet::setFromText(std::string const& key, std::string cons
 std::string renderDefinition(std::vector<Declaration> const& declarations) {
   std::string out;
   for (auto const& d : declarations) {
-    std::string constraint = d.constraint ? d.constraint->description() : "none";
-    boost::replace_all(constraint, "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >",
-                       "std::string");
+    std::string const constraint = d.constraint ? d.constraint->description() : "none";
     out += d.key + " | " + typeAndValue(d.defaultValue) + " | " + (d.required ? "required" : "optional") + " | " +
            constraint + " | \"" + d.description + "\"\n";
   }

@@ -22,7 +22,7 @@ bool inAnyGroup(const CmdLineInterface::XorGroups& groups, const Arg& arg) {
 }
 
 std::string descriptionText(const Arg& arg) {
-  if (!arg.isRequired()) return arg.getDescription();
+  if (!arg.isRequired() && !arg.isMarkedRequired()) return arg.getDescription();
   return "(" + arg.getRequireLabel() + ")  " + arg.getDescription();
 }
 
@@ -112,7 +112,15 @@ void StdOutput::spacePrint(std::ostream& os, const std::string& text, int width,
     if (lineLength == allowed) {
       int pos = lineLength;
       while (pos >= 0 && !isBreak(at(start + pos))) --pos;
-      if (pos > 0) lineLength = pos;
+      if (pos > 0) {
+        lineLength = pos;
+      } else {
+        // A word longer than the line (an option name, say) is never cut: the line runs on to
+        // the word's end.
+        pos = lineLength;
+        while (start + pos < length && !isBreak(at(start + pos))) ++pos;
+        lineLength = pos;
+      }
     }
     for (int k = 0; k < lineLength; ++k) {
       if (text[static_cast<std::size_t>(start + k)] == '\n') {

@@ -41,8 +41,11 @@ TEST(StdOutput, SpacePrintWrapping) {
       // Length plus indent of exactly 75 stays on one line; one more wraps.
       {std::string(72, 'x'), 3, 0, "   " + std::string(72, 'x') + "\n"},
       {std::string(70, 'x') + " yy", 3, 0, "   " + std::string(70, 'x') + "\n   yy\n"},
-      // A word longer than a line is cut without a hyphen.
-      {std::string(80, 'x'), 5, 0, "     " + std::string(70, 'x') + "\n     " + std::string(10, 'x') + "\n"},
+      // A word longer than a line is never cut: the line runs on to its end.
+      {std::string(80, 'x'), 5, 0, "     " + std::string(80, 'x') + "\n"},
+      {"--" + std::string(78, 'k') + " <list of double>", 3, 3, "   --" + std::string(78, 'k') + "\n      <list of double>\n"},
+      {"[--a] [--" + std::string(70, 'k') + "] [--b]", 3, 10,
+       "   [--a]\n             [--" + std::string(70, 'k') + "]\n             [--b]\n"},
       // Break at the last blank within 70 columns, blanks dropped; continuation at the offset.
       {w10 + w10 + w10 + w10 + w10 + w10 + w10 + "tail", 5, 0,
        "     " + w10 + w10 + w10 + w10 + w10 + w10 + "aaaaaaaaa\n     tail\n"},
@@ -54,8 +57,7 @@ TEST(StdOutput, SpacePrintWrapping) {
       {std::string(60, 'a') + "," + std::string(20, 'b'), 5, 0,
        "     " + std::string(60, 'a') + "\n     ," + std::string(20, 'b') + "\n"},
       // A newline inside a long text ends its line, so an empty line follows.
-      {"abc\n" + std::string(80, 'z'), 0, 0,
-       "abc\n\n" + std::string(75, 'z') + "\n" + std::string(5, 'z') + "\n"},
+      {"abc\n" + std::string(80, 'z'), 0, 0, "abc\n\n" + std::string(80, 'z') + "\n"},
       // A short text is written unchanged, inner newline included.
       {"ab\ncd", 3, 0, "   ab\ncd\n"},
       {"", 3, 0, "   \n"},
@@ -138,6 +140,23 @@ TEST(StdOutput, RequiredOptionsGroupsAndWrappedShortUsage) {
             "\n"
             "\n");
   EXPECT_NE(text.find("   --ff <3d|4d>\n     (required)  Feature finder to run.\n\n"), std::string::npos);
+}
+
+// An option that a run needs but that may come from a configuration file: marked required in the
+// long usage, optional ("[...]") in the short one, and the parser does not demand it.
+TEST(StdOutput, MarkedRequiredOptionsAreShownRequired) {
+  CmdLine cmd("msg", ' ', "none", true);
+  auto key = std::make_shared<ValueArg<std::string>>("", "analysisDirectory", "The directory.", false, "", "string");
+  key->markRequired();
+  cmd.add(key);
+  parseProgramName(cmd);
+  std::ostringstream shortUsage;
+  static_cast<StdOutput&>(*cmd.getOutput())._shortUsage(cmd, shortUsage);
+  EXPECT_NE(shortUsage.str().find("[--analysisDirectory <string>]"), std::string::npos) << shortUsage.str();
+  std::ostringstream longUsage;
+  static_cast<StdOutput&>(*cmd.getOutput())._longUsage(cmd, longUsage);
+  EXPECT_NE(longUsage.str().find("   --analysisDirectory <string>\n     (required)  The directory.\n"), std::string::npos)
+      << longUsage.str();
 }
 
 TEST(StdOutput, FailureGolden) {

@@ -2,10 +2,16 @@
 
 #include <qarn-boost/process/context.hpp>
 #include <qarn-boost/process/launch.hpp>
+#include <qarn-boost/process/pistream.hpp>
 
 #include <boost/filesystem/operations.hpp>
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -26,14 +32,34 @@ void send_address(std::ostream& in, std::uint64_t address) {
   in.flush();
 }
 
+// Waits until the child's output has something to read (or has ended), at most until the
+// cache's deadline. Past it, reports once and marks the walk's time as spent.
+bool answer_ready(bp::pistream& out, char const* module, addr2line_cache& cache) {
+  if (!cache.deadline || out.rdbuf()->in_avail() > 0) return true;
+  pollfd ready{out.handle(), POLLIN, 0};
+  for (;;) {
+    auto const left = std::chrono::ceil<std::chrono::milliseconds>(*cache.deadline - std::chrono::steady_clock::now());
+    int const n = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX))) : 0;
+    if (n > 0) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return true;  // let the read find out what is wrong
+    cache.expired = true;
+    std::fprintf(stderr, "addr2line: no answer within the time limit for module %s; the frames left are not symbolised\n",
+                 module);
+    return false;
+  }
+}
+
 // Reads the function line and the location line answering one address; reports the line that
 // could not be read ("Reading " + which + "source function failed ...") and returns false then.
-bool read_answer(std::istream& out, char const* which, char const* module, std::string& function,
-                 std::string& location) {
+bool read_answer(bp::pistream& out, char const* which, char const* module, std::string& function,
+                 std::string& location, addr2line_cache& cache) {
+  if (!answer_ready(out, module, cache)) return false;
   if (!std::getline(out, function)) {
     std::fprintf(stderr, "addr2line: Reading %ssource function failed for module %s\n", which, module);
     return false;
   }
+  if (!answer_ready(out, module, cache)) return false;
   if (!std::getline(out, location)) {
     std::fprintf(stderr, "addr2line: Reading %ssource file information failed for module %s\n", which, module);
     return false;
@@ -64,7 +90,7 @@ processable* start_child(char const* module, addr2line_cache& cache) {
 
 bool addr2line_lookup(char const* module, addr_offsets offsets, std::string& function, std::string& file,
                       std::uint32_t& line, addr2line_cache& cache) {
-  if (cache.program.empty()) return false;
+  if (cache.program.empty() || cache.expired) return false;
 
   processable* entry = nullptr;
   if (auto found = cache.children.find(module); found != cache.children.end())
@@ -83,14 +109,14 @@ bool addr2line_lookup(char const* module, addr_offsets offsets, std::string& fun
     return false;
   }
 
-  std::istream& out = child.get_stdout();
+  bp::pistream& out = child.get_stdout();
   std::string function_answer;
   std::string location_answer;
-  if (!read_answer(out, "", module, function_answer, location_answer)) return false;
+  if (!read_answer(out, "", module, function_answer, location_answer, cache)) return false;
   if (two) {
     std::string second_function;
     std::string second_location;
-    if (!read_answer(out, "second ", module, second_function, second_location)) return false;
+    if (!read_answer(out, "second ", module, second_function, second_location, cache)) return false;
     // One of the two addresses is meaningless for the module; its answer is the shorter "??" form.
     if (second_function.size() >= function_answer.size()) function_answer = std::move(second_function);
     if (second_location.size() >= location_answer.size()) location_answer = std::move(second_location);

@@ -3,7 +3,9 @@
 #include "addr_offsets.hpp"
 #include "processable.hpp"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -17,6 +19,10 @@ struct addr2line_cache {
 
   std::string program;
   std::unordered_map<std::string, processable> children;
+  /// When set, no answer is waited for beyond this time: the first answer that has not come by
+  /// then is reported, and every later lookup of the walk returns false at once, silently.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  bool expired = false;
 };
 
 /// Asks the addr2line child of `module` (started on first use) for `offsets` and stores the answer in

@@ -72,13 +72,14 @@ bool is_other_module(char const* module, ExecutableOnce& executable) {
 
 }  // namespace
 
-FrameWalker::FrameWalker(std::string addr2line, ExecutablePathLookup executable)
-    : addr2line_(std::move(addr2line)), executable_(std::move(executable)) {}
+FrameWalker::FrameWalker(std::string addr2line, ExecutablePathLookup executable, std::chrono::milliseconds timeLimit)
+    : addr2line_(std::move(addr2line)), executable_(std::move(executable)), timeLimit_(timeLimit) {}
 
 std::vector<std::string> FrameWalker::walk(void* const* frames, std::size_t count) const {
   std::vector<std::string> lines;
   lines.reserve(count);
   addr2line_cache cache(addr2line_);
+  if (timeLimit_ > std::chrono::milliseconds::zero()) cache.deadline = std::chrono::steady_clock::now() + timeLimit_;
   ExecutableOnce executable(executable_);
 
   for (std::size_t i = 0; i < count; ++i) {

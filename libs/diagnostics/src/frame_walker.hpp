@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,7 +18,10 @@ public:
 
   /// `addr2line`: absolute path of the program, empty to use the loader's answers only.
   /// `executable`: where the path of the running executable comes from.
-  FrameWalker(std::string addr2line, ExecutablePathLookup executable);
+  /// `timeLimit`: how long one walk may wait for addr2line's answers in all (zero: no limit);
+  /// the frames left when it is spent keep the loader's answers.
+  FrameWalker(std::string addr2line, ExecutablePathLookup executable,
+              std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero());
 
   /// One line per address, in order. Problems go to standard error; nothing is thrown for them.
   std::vector<std::string> walk(void* const* frames, std::size_t count) const;
@@ -24,6 +29,7 @@ public:
 private:
   std::string addr2line_;
   ExecutablePathLookup executable_;
+  std::chrono::milliseconds timeLimit_;
 };
 
 /// The frame-line text: "<address>: <function> + 0x<offset> at line <line> in <file> in <module>",

@@ -7,10 +7,26 @@
 
 #include <execinfo.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
 
 namespace qarn::diag {
+
+namespace {
+
+std::atomic<std::int64_t> symbolisationLimitMs{0};
+
+}  // namespace
+
+void StackTrace::setSymbolisationTimeLimit(std::chrono::milliseconds limit) {
+  symbolisationLimitMs.store(limit.count() > 0 ? limit.count() : 0);
+}
+
+std::chrono::milliseconds StackTrace::symbolisationTimeLimit() {
+  return std::chrono::milliseconds(symbolisationLimitMs.load());
+}
 
 StackTrace::Frames::Frames(void* const* addresses, std::size_t count) : addresses_(addresses, addresses + count) {}
 
@@ -18,7 +34,7 @@ std::vector<std::string> const& StackTrace::Frames::lines() {
   if (!done_.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!done_.load(std::memory_order_relaxed)) {
-      details::FrameWalker walker(details::addr2line_path(), &details::executable_path);
+      details::FrameWalker walker(details::addr2line_path(), &details::executable_path, symbolisationTimeLimit());
       lines_ = walker.walk(addresses_.data(), addresses_.size());
       done_.store(true, std::memory_order_release);
     }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -102,6 +106,32 @@ TEST(Addr2lineLookupCache, ExitedChildIsReportedNotFatal) {
   EXPECT_EQ(function, "f");
   EXPECT_NE(err.find("addr2line: Writing address value failed for module /m/a.so\n"), std::string::npos) << err;
   EXPECT_EQ(fake.starts().size(), 1u) << "a failed child stays in the cache";
+}
+
+// A walk with a deadline never waits past it: the answer that does not come (the child at 0x80
+// keeps silent) is reported once; every later lookup of the walk, of any module, fails at once
+// and silently; the silent child is stopped with the walk.
+TEST(Addr2lineLookupCache, NoAnswerIsWaitedForPastTheDeadline) {
+  FakeAddr2line fake;
+  std::string function = "f", file = "x";
+  std::uint32_t line = 1;
+  ::testing::internal::CaptureStderr();
+  {
+    addr2line_cache cache(fake.script().string());
+    cache.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    EXPECT_TRUE(addr2line_lookup("/m/a.so", {0x20, 0x20}, function, file, line, cache)) << "answers in time are read";
+    EXPECT_EQ(function, "realFunction");
+    EXPECT_FALSE(addr2line_lookup("/m/a.so", {0x80, 0x80}, function, file, line, cache));
+    EXPECT_TRUE(cache.expired);
+    EXPECT_FALSE(addr2line_lookup("/m/b.so", {0x20, 0x20}, function, file, line, cache));
+    EXPECT_FALSE(addr2line_lookup("/m/a.so", {0x22, 0x22}, function, file, line, cache));
+  }
+  std::string const err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "addr2line: no answer within the time limit for module /m/a.so; the frames left are not symbolised\n");
+  EXPECT_EQ(function, "realFunction");
+  EXPECT_EQ(file, "/src/real.cpp");
+  EXPECT_EQ(fake.starts(), std::vector<std::string>{"/m/a.so"});
+  EXPECT_TRUE(no_children_left());
 }
 
 TEST(Addr2lineLookupCache, EmptyProgramAnswersNothingSilently) {

@@ -1,13 +1,18 @@
 #include <qarn/diag/stack_trace.hpp>
 
 #include "addr2line_path.hpp"
+#include "executable_path.hpp"
 #include "frame_walker.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <execinfo.h>
 
+#include <chrono>
+#include <cstring>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -53,8 +58,36 @@ private:
   std::string previous_;
 };
 
+/// Whether the 64-bit ELF file at `path` has a ".debug_line" section, the line table that
+/// addr2line needs for file names and line numbers (a build without -g has none).
+bool hasLineTable(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  Elf64_Ehdr header{};
+  if (!in.read(reinterpret_cast<char*>(&header), sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+      header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum) {
+    return false;
+  }
+  auto const sectionHeader = [&in, &header](std::size_t index) {
+    Elf64_Shdr section{};
+    in.seekg(static_cast<std::streamoff>(header.e_shoff + index * sizeof(Elf64_Shdr)));
+    in.read(reinterpret_cast<char*>(&section), sizeof section);
+    return section;
+  };
+  Elf64_Shdr const names = sectionHeader(header.e_shstrndx);
+  std::string table(names.sh_size, '\0');
+  in.seekg(static_cast<std::streamoff>(names.sh_offset));
+  if (!in.read(table.data(), static_cast<std::streamsize>(table.size()))) return false;
+  for (std::size_t i = 0; i < header.e_shnum; ++i) {
+    Elf64_Shdr const section = sectionHeader(i);
+    if (!in || section.sh_name >= table.size()) return false;
+    if (std::strcmp(table.c_str() + section.sh_name, ".debug_line") == 0) return true;
+  }
+  return false;
+}
+
 TEST(StackTrace, RealAddr2lineNamesConstructorThenCaller) {
   if (details::addr2line_path().empty()) GTEST_SKIP() << "no addr2line at the configured path";
+  if (!hasLineTable("/proc/self/exe")) GTEST_SKIP() << "built without line tables: addr2line cannot name files and lines";
   ::testing::internal::CaptureStderr();
   StackTrace const trace = captureHere();
   ASSERT_GE(trace.size(), 4u);
@@ -176,6 +209,32 @@ TEST(FrameWalker, ExecutablePathFailureIsReportedNotThrown) {
   std::string const err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(lines.size(), static_cast<std::size_t>(n));
   EXPECT_EQ(count_of(err, "Executable path lookup failed: no /proc here\n"), 1u) << err;
+}
+
+// An addr2line that never answers (a large executable takes seconds to load) does not hold up a
+// walk with a time limit: every frame gets its line, from the loader's answers, and one line on
+// standard error tells why.
+TEST(FrameWalker, ATimeLimitBoundsTheWaitForAnswers) {
+  test::TempDir dir;
+  boost::filesystem::path const silent = dir.path() / "addr2line";
+  test::write_file(silent, "#!/bin/sh\nwhile read -r address; do :; done\n", true);
+  void* frames[64];
+  int const n = ::backtrace(frames, 64);
+  details::FrameWalker walker(silent.string(), &details::executable_path, std::chrono::milliseconds(200));
+  ::testing::internal::CaptureStderr();
+  std::vector<std::string> const lines = walker.walk(frames, static_cast<std::size_t>(n));
+  std::string const err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(lines.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(count_of(err, "addr2line: no answer within the time limit for module "), 1u) << err;
+  EXPECT_TRUE(no_children_left());
+}
+
+TEST(StackTrace, TheSymbolisationTimeLimitIsProcessWide) {
+  EXPECT_EQ(StackTrace::symbolisationTimeLimit(), std::chrono::milliseconds::zero()) << "no limit unless a program sets one";
+  StackTrace::setSymbolisationTimeLimit(std::chrono::milliseconds(250));
+  EXPECT_EQ(StackTrace::symbolisationTimeLimit(), std::chrono::milliseconds(250));
+  StackTrace::setSymbolisationTimeLimit(std::chrono::milliseconds(-5));
+  EXPECT_EQ(StackTrace::symbolisationTimeLimit(), std::chrono::milliseconds::zero());
 }
 
 TEST(FrameWalker, FrameLineFormat) {

@@ -65,6 +65,7 @@ public:
                "    50) echo 'zero'; echo '/src/zero.cpp:0' ;;\n"
                "    60) exit 0 ;;\n"
                "    70) echo 'half'; exit 0 ;;\n"
+               "    80) read -r never ;;\n"
                "    *) echo \"fn_$addr\"; echo \"/fake/$addr.cpp:42\" ;;\n"
                "  esac\n"
                "done\n",

@@ -81,7 +81,10 @@ LcmsCalibrationWorkflow<LCMSIn, LCMSOut>::LcmsCalibrationWorkflow(qarn::mavo::IT
   makeEdge<1, 0>(&firstSplit, &package);
 
   // Every join is keyed by the first split's numbers: all parts of one map carry them.
+  // The lock-mass switch sends each map down one of two paths; the joins that close them hold
+  // the other path's items unmatched in every run, by design.
   auto& diagnosticsJoin = addNewChild<DiagnosticsJoin>(*this, static_cast<ItemNumberer&>(firstSplit));
+  diagnosticsJoin.setOnAlternativePath(true);
   makeEdge<1, 0>(&firstSplit, &diagnosticsJoin);
   makeEdge<1, 1>(&secondSplit, &diagnosticsJoin);
 
@@ -92,11 +95,13 @@ LcmsCalibrationWorkflow<LCMSIn, LCMSOut>::LcmsCalibrationWorkflow(qarn::mavo::IT
                                                           std::index_sequence<0, 1, 2>{}, secondSplit, packageWithLockMass,
                                                           wrapTrafos);
   auto& lockMassResultJoin = *lockMassResult;
+  lockMassResultJoin.setOnAlternativePath(true);
   this->addChild(std::move(lockMassResult));
 
   auto directResult = join_split::makeJoinNode<0, 0, 0>(this->getTopLevelWorkflow(), firstSplit,
                                                         std::index_sequence<0, 1, 2>{}, lockMassSwitch, package, wrapTrafos);
   auto& directResultJoin = *directResult;
+  directResultJoin.setOnAlternativePath(true);
   this->addChild(std::move(directResult));
 
   makeEdge<0, 0>(&lockMassResultJoin, this->exitTimeRecorder);

@@ -104,6 +104,27 @@ TEST(AveragingProgress, WeightsGroupsThrottleAndTheFinalValueOfAnItem) {
   EXPECT_EQ(f.avg.getNumTrackedItems(), 1u) << "the fractions of a completed item are released";
 }
 
+// A node that completes each piece of an item (a deconvolution per precursor, say) reports 1.0
+// again after the item was passed on complete: the item stays complete, its total never falls
+// back to that node's share alone; other items go on as before. The next run starts afresh.
+TEST(AveragingProgress, ReportsOnACompletedItemAreIgnoredUntilTheNextRun) {
+  Fixture f;
+  f.avg.addProgressGroup("all", 1.0);
+  f.avg.addProgressNode(f.first, 0.8, "all");
+  f.avg.addProgressNode(f.second, 0.2, "all");
+  f.report(f.second, 7, 1.0);
+  f.report(f.first, 7, 1.0, 200ms);  // complete: 1.0
+  f.report(f.second, 7, 1.0, 200ms);
+  f.report(f.second, 7, 1.0, 200ms);
+  f.report(f.first, 8, 0.5, 200ms);  // another item: 0.4
+  EXPECT_EQ(f.up.fractions(), (std::vector<double>{0.2, 1.0, 0.4}));
+  EXPECT_EQ(f.avg.getNumTrackedItems(), 1u);
+
+  f.avg.prepareForExecution();
+  f.report(f.second, 7, 1.0, 200ms);
+  EXPECT_EQ(f.up.fractions().back(), 0.2) << "item numbers of an earlier run are not remembered";
+}
+
 TEST(AveragingProgress, FractionsOfItemsThatNeverCompletedGoWithTheNextPreparation) {
   Fixture f;
   f.avg.addProgressNode(f.first, 0.5);

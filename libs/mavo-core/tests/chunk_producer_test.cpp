@@ -1,6 +1,7 @@
 #include "flow_fixtures.hpp"
 
 #include <mavo/nodes/chunk_producer_algorithm_node.hpp>
+#include <mavo/nodes/i_progress_report_receiver.hpp>
 #include <mavo/nodes/processing_event.hpp>
 
 #include <parameters/i_parameterset.hpp>
@@ -14,8 +15,10 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace qarn::mavo;
 using namespace flow_test;
@@ -38,6 +41,8 @@ struct ChunkBody {
   void setAlgorithmCallbackInfo(IAlgorithmCallback* cb) { callback = cb; }
   void process(int const& k, int& out) {
     int const index = next++;
+    // The share of the stream done before this chunk, as a reader reports it.
+    if (callback != nullptr) callback->reportProgress(static_cast<double>(index) / k);
     finished = next >= k;
     out = 100 * k + index;
     if (index == eventAt) throw ProcessingEvent("Boom", "chunk " + std::to_string(index));
@@ -130,6 +135,35 @@ TEST(ChunkProducer, EachInputBecomesAStreamOfIndexedChunksEndingWithTheLastFlag)
   EXPECT_EQ(t.log->with("Last call for 'ChunkProducerPipeline#0x").size(), 2u);
   EXPECT_EQ(t.producer.getNumProcessedItems(), 5u) << "the time statistics count chunks";
   EXPECT_ANY_THROW(t.producer.getNumberFunction()(t.chunks.at(0)));
+}
+
+namespace {
+
+/// The fractions a node reports, per input (the "k" tag of the item), in arrival order.
+class ProgressByInput : public IProgressReportReceiver {
+public:
+  void processProgressReport(std::string const&, Taggable const& item, double fraction) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reports[boost::any_cast<int>(item.getTagAny("k"))].push_back(fraction);
+  }
+  std::map<int, std::vector<double>> reports;
+
+private:
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+// A stream is one item to progress: the body's fractions go up, and 1.0 comes once, at the end.
+// (A completion per chunk would read as 1.0, 0.33, 1.0, 0.67, 1.0 for three chunks.)
+TEST(ChunkProducer, ProgressOfAStreamRisesWithTheBodysFractionsAndCompletesOnceAtItsEnd) {
+  Chunks t({3, 1}, 50, true);
+  ProgressByInput progress;
+  t.producer.setProgressReceiver(&progress);
+  t.parameterise();
+  t.run();
+  EXPECT_EQ(progress.reports[3], (std::vector<double>{0.0, 1.0 / 3, 2.0 / 3, 1.0}));
+  EXPECT_EQ(progress.reports[1], (std::vector<double>{0.0, 1.0}));
 }
 
 TEST(ChunkProducer, TheLimiterHoldsChunksUntilConsumedChunksAreSignalled) {

@@ -92,6 +92,20 @@ TEST(JoinNode, TagMatchingMergesEqualNumbersAndReportsTheUnmatchedAtTheEndOfTheR
   EXPECT_EQ(u.join.getNumWaitingItems(), 0u);
 }
 
+// A join behind one of two alternative paths keeps the other path's items in every run: that
+// is reported at DEBUG, never as a warning.
+TEST(JoinNode, ItemsLeftOnAnAlternativePathAreNoWarning) {
+  ItemNumberer numbers;
+  TwoPortJoin<TagMatching> u(numbers, {numberedA(numbers, 3, 3)}, {}, qarn::logging::Level::DEBUG);
+  u.join.setOnAlternativePath(true);
+  u.run();
+  EXPECT_TRUE(u.log->with("[WARN ]").empty());
+  auto const lines = u.log->with("JoinNode 'Join': 1 item of a path not taken left unmatched (item numbers without partners: 3).");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("[DEBUG]"), std::string::npos) << lines[0];
+  EXPECT_EQ(u.join.getNumWaitingItems(), 0u);
+}
+
 TEST(JoinNode, PayloadObjectsAreSharedTagsOfTheLowestPortWinAndTheIdIsFresh) {
   ItemNumberer numbers;
   auto a = numberedA(numbers, 1, 0);

@@ -174,7 +174,9 @@ TEST(ReadTimsDataEvents, CancellationKeepsTheRowsRead) {
   }
 }
 
-TEST(ReadTimsDataEvents, ProgressEveryThousandRows) {
+// Progress follows the frames read, about every hundredth of them: 2100 frames give a report
+// every 21 frames, rising to 1.0, and the completion at the end.
+TEST(ReadTimsDataEvents, ProgressRisesWithTheFramesRead) {
   tdfsynth::Options o = ms1Options(2100);
   o.scans = 4;
   o.bins = 20000;
@@ -184,12 +186,23 @@ TEST(ReadTimsDataEvents, ProgressEveryThousandRows) {
   o.weakFeatures = 0;
   o.noisePeaksPerScan = 6.0;
   Store const store(o);
-  Body b;
-  TimsInputDataChunk chunk;
-  std::string const log = b.run(infoOf(store), chunk);
-  ASSERT_EQ(chunk.size(), 2100u);
-  EXPECT_EQ(b.callback.progress, (std::vector<double>{1000.0 / 2100.0, 2000.0 / 2100.0, 1.0}));
-  EXPECT_EQ(countOf(linesOf(log, "TRACE", kLogger), "Reported progress for '" + store.d().string() + "': "), 2u);
+  for (bool const denoising : {false, true}) {
+    SCOPED_TRACE(denoising ? "denoising" : "plain");
+    Settings s;
+    s.denoising = denoising;
+    Body b(s);
+    TimsInputDataChunk chunk;
+    std::string const log = b.run(infoOf(store), chunk);
+    if (!denoising) {
+      ASSERT_EQ(chunk.size(), 2100u);
+    }
+    std::vector<double> expected;
+    for (int k = 1; k <= 100; ++k) expected.push_back(21.0 * k / 2100.0);
+    expected.push_back(1.0);
+    ASSERT_EQ(b.callback.progress.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(b.callback.progress[i], expected[i]) << i;
+    EXPECT_EQ(countOf(linesOf(log, "TRACE", kLogger), "Reported progress for '" + store.d().string() + "': "), 100u);
+  }
 }
 
 }  // namespace

@@ -232,6 +232,10 @@ void ParameterSet::hideParameter(std::string const& key) {
   p->setHidden(true);
 }
 
+void ParameterSet::setParameterRequired(std::string const& key, bool required) {
+  requireParameter(key, "setParameterRequired").setRequired(required);
+}
+
 void ParameterSet::unhideParameter(std::string const& key) {
   Parameter* p = getParameterObject(key);
   if (p == nullptr) QARN_THROW(std::runtime_error("unhideParameter: Can't find key '" + key + "'."));

@@ -147,6 +147,19 @@ TEST(ParameterSetValues, TypedReadOfAnotherTypeCarriesKeyAndListing) {
   }
 }
 
+// A required value that the workflow derives itself is not required of the user: the sanity
+// check no longer misses it, and an unknown key is an error naming it.
+TEST(ParameterSetValues, RequiredFlagCanBeDropped) {
+  auto root = makeTree();
+  root->findParameterSet("A")->addParameter("r", "needed", boost::any(2), true);
+  EXPECT_FALSE(root->sanityCheck(ParameterSet::Policy::Ignore));
+  root->setParameterRequired("A.r", false);
+  EXPECT_FALSE(root->getParameterObject("A.r")->isRequired());
+  EXPECT_TRUE(root->sanityCheck(ParameterSet::Policy::Ignore));
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { root->setParameterRequired("A.nothing", false); }),
+            "setParameterRequired: parameter with key 'A.nothing' is not defined.");
+}
+
 TEST(ParameterSetValues, HideAndUnhide) {
   auto root = makeTree();
   root->setAndHideParameter("A.y", boost::any(3));

@@ -165,6 +165,33 @@ TEST(ParameterText, MembersInOrder) {
                           "\"type\":\"void\" , \"constraint\":null , \"value\":unprintable type}");
 }
 
+// The text form names the value types of parameters as a user reads them, not with the
+// standard library's own names; other types keep their demangled names.
+TEST(ParameterText, ReadableTypeNames) {
+  struct Case {
+    boost::any value;
+    std::string type;
+  };
+  std::vector<Case> const cases = {
+      {boost::any(std::string("s")), "string"},
+      {boost::any(std::vector<double>{1.0}), "list of double"},
+      {boost::any(std::vector<std::vector<double>>{}), "list of list of double"},
+      {boost::any(std::vector<std::string>{}), "list of string"},
+      {boost::any(std::vector<std::vector<std::string>>{}), "list of list of string"},
+      {boost::any(std::vector<int>{}), "list of int"},
+      {boost::any(true), "bool"},
+      {boost::any(2.5f), "float"},
+      {boost::any(std::map<std::string, std::string>{}), "map of string to string"},
+      {boost::any(std::map<int, int>{}), "std::map<int, int, std::less<int>, std::allocator<std::pair<int const, int> > >"},
+  };
+  for (auto const& c : cases) {
+    Parameter p("p", "d", c.value, false, nullptr);
+    EXPECT_EQ(p.getTypeDesc(), "\"type\":\"" + c.type + "\" , \"constraint\":null") << c.type;
+  }
+  EXPECT_EQ(ValuesConstraint<std::string>({"Da", "ppm"}).description(), "[Da,ppm] (string)");
+  EXPECT_EQ(VectorOfValuesConstraint<double>({0.5}).description(), "[0.5] (list of double)");
+}
+
 TEST(ParameterEquality, ComparesNamesOnly) {
   Parameter a("x", "d", boost::any(1), false, nullptr);
   Parameter b("x", "other", boost::any(std::string("s")), true, nullptr);

@@ -103,9 +103,11 @@ VelquistMsWorkflow::VelquistMsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWo
   makeEdge<0, 0>(&gatherJoin, &gather);
   makeEdge<0, 0>(&gather, exitTimeRecorder);
 
+  // "Calibration" is the only member of its group and counts with its whole weight, so that the
+  // sub-workflow reaches 1.0 when it recalibrates (at 0.5 it would end at 0.75).
   addProgressGroup("calibration", 0.5);
   addProgressGroup("ms", 0.5);
-  addProgressNode(calibration, 0.5, "calibration");
+  addProgressNode(calibration, 1.0, "calibration");
   addProgressNode(reader, 0.4, "ms");
   addProgressNode(clustering, 0.22, "ms");
   addProgressNode(deisotoping, 0.35, "ms");

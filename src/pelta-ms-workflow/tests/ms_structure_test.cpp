@@ -222,10 +222,10 @@ std::vector<double> reportAll(bool withoutRecalibration) {
 }
 
 TEST(MsProgress, GroupsAndWeightsWithAndWithoutRecalibration) {
-  // "calibration" 0.5 x node 0.5; "ms" 0.5 x (0.4, 0.22, 0.35, 0.01, 0.02); writer and
-  // gatherer carry no share.
+  // "calibration" 0.5 x node 1.0; "ms" 0.5 x (0.4, 0.22, 0.35, 0.01, 0.02); writer and
+  // gatherer carry no share. Both ways the sub-workflow ends at 1.0.
   std::vector<double> const with = reportAll(false);
-  std::vector<double> const expected = {0.25, 0.45, 0.56, 0.735, 0.74, 0.75};
+  std::vector<double> const expected = {0.5, 0.7, 0.81, 0.985, 0.99, 1.0};
   ASSERT_EQ(with.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(with[i], expected[i], 1e-9) << i;
 

@@ -1,6 +1,7 @@
 #include <zorvex/workflow/top_level_parameters.hpp>
 
 #include <parameters/parameter_set.hpp>
+#include <parameters/range_constraint.hpp>
 #include <parameters/values_constraint.hpp>
 
 #include <boost/any.hpp>
@@ -94,6 +95,9 @@ void TopLevelParameters::declare(ParameterSet& tree, TargetMsData target, bool r
     tree.hideParameter("ZvxWorkflow.MSMSDeisotoping.instrumentType");
     tree.hideParameter("ZvxWorkflow.MsmsSource.filename");
     tree.hideParameter("ZvxWorkflow.numberMsmsSpectra");
+  } else {
+    // Visible, but its value comes from the acquisition: the user need not give it.
+    tree.setParameterRequired("PeltaWorkflow.Msms.MSMSDeisotoping.instrumentType", false);
   }
 
   // 7. Skipping the feature finding.
@@ -102,7 +106,13 @@ void TopLevelParameters::declare(ParameterSet& tree, TargetMsData target, bool r
                     "selection).",
                     false, false);
 
-  // 8. The targets of optional sources follow their defaults from the start.
+  // 8. How often a run shows its progress.
+  tree.addParameter(progressIntervalKey,
+                    "seconds between two progress lines of a run (logger qarn.zvx.progress: the console and the log "
+                    "file with the shipped logging configuration)",
+                    10.0, false, std::make_shared<qarn::mavo::RangeConstraint<double>>(0.01, 3600.0));
+
+  // 9. The targets of optional sources follow their defaults from the start.
   tree.propagateOptionalDefaultValues();
 }
 

@@ -4,71 +4,153 @@
 
 #include <qarn/logging/logger_stream.hpp>
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 namespace qarn::zvx {
 
 using qarn::logging::Level;
 using qarn::logging::LoggerStream;
 
+namespace {
+
+std::chrono::steady_clock::duration toDuration(double seconds) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+/// The heartbeat looks a few times per line interval, but at least once a second and at most
+/// every 10 ms.
+std::chrono::steady_clock::duration heartbeatPeriod(std::chrono::steady_clock::duration lineInterval) {
+  using namespace std::chrono_literals;
+  std::chrono::steady_clock::duration const quarter = lineInterval / 4;
+  return std::clamp<std::chrono::steady_clock::duration>(quarter, 10ms, 1s);
+}
+
+}  // namespace
+
 TopLevelProgress::TopLevelProgress(TargetMsData target, bool resultServiceMode)
     : logger_(qarn::logging::Logger::getLogger("qarn.zvx.TopLevelZvxWorkflow")),
+      progressLogger_(qarn::logging::Logger::getLogger(progressLoggerName)),
       workflowName_(TopLevelParameters::childName(target)),
       resultServiceMode_(resultServiceMode),
+      lineInterval_(toDuration(defaultLineIntervalSeconds)),
       runStart_(Clock::now()),
-      lastLogged_(runStart_) {}
+      lastLine_(runStart_) {}
+
+TopLevelProgress::~TopLevelProgress() { heartbeat_.stop(); }
+
+void TopLevelProgress::setLineInterval(Clock::duration interval) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lineInterval_ = interval;
+}
 
 void TopLevelProgress::startRun(Clock::time_point now) {
+  heartbeat_.stop();
   std::lock_guard<std::mutex> lock(mutex_);
-  inputProgress_ = workflowProgress_ = outputProgress_ = 0.0;
-  inputDone_ = workflowDone_ = false;
-  runStart_ = now;
-  lastAccepted_.reset();
-  lastLogged_ = now;
+  input_ = workflow_ = output_ = Child();
+  runStart_ = lastLine_ = now;
+  showingLines_ = true;
+  lineShown_ = false;
+  shown_ = 0.0;
+}
+
+void TopLevelProgress::startHeartbeat(std::function<bool()> running) {
+  Clock::duration interval;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    interval = lineInterval_;
+  }
+  heartbeat_.start(heartbeatPeriod(interval), [this, running = std::move(running)] {
+    if (!running()) return false;
+    tick(Clock::now());
+    return true;
+  });
+}
+
+void TopLevelProgress::endRun() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    showingLines_ = false;
+  }
+  heartbeat_.stop();
 }
 
 bool TopLevelProgress::report(std::string const& name, double fraction, Clock::time_point now) {
   std::lock_guard<std::mutex> lock(mutex_);
-  // A final report is never dropped: a finished child must not stay shown as unfinished.
+  Child* child = nullptr;
+  if (name == "InputInfoSource") {
+    child = &input_;
+  } else if (name == workflowName_) {
+    child = &workflow_;
+  } else if (resultServiceMode_ && name == "MsmsPelorinOutput") {
+    child = &output_;
+  } else {
+    return false;
+  }
+  // Each child has its own window: a child that reports often (or completes many items) holds
+  // back only its own reports. A final report is never dropped.
   bool const final = fraction >= 1.0;
-  if (!final && lastAccepted_ && now - *lastAccepted_ <= minReportInterval) return false;
+  if (!final && child->lastAccepted && now - *child->lastAccepted <= minReportInterval) return false;
   if (logger_.isEnabled(Level::TRACE)) {
     LoggerStream(logger_, Level::TRACE) << "processProgressReport: Progress report by '" << name << "', fraction " << fraction;
   }
-  if (name == "InputInfoSource") {
-    inputProgress_ = fraction;
-    if (final && !inputDone_) {
-      inputDone_ = true;
-      LoggerStream(logger_, Level::INFO) << "Stage done: acquisition described; " << workflowName_ << " running.";
-    }
-  } else if (name == workflowName_) {
-    workflowProgress_ = fraction;
-    if (final && !workflowDone_) {
-      workflowDone_ = true;
-      LoggerStream(logger_, Level::INFO) << "Stage done: " << workflowName_ << " finished all its items.";
-    }
-  } else if (resultServiceMode_ && name == "MsmsPelorinOutput") {
-    outputProgress_ = fraction;
+  child->fraction = fraction;
+  child->lastAccepted = now;
+  bool const newlyDone = final && !child->done;
+  if (final) child->done = true;
+
+  if (newlyDone && child == &input_) {
+    LoggerStream(logger_, Level::INFO) << "Stage done: acquisition described; " << workflowName_ << " running.";
   }
-  lastAccepted_ = now;
-  if (!lastLogged_ || now - *lastLogged_ >= logInterval) logProgress(now);
+  if (newlyDone && child == &workflow_) {
+    LoggerStream(logger_, Level::INFO) << "Stage done: " << workflowName_ << " finished all its items.";
+    // The last line of a run that showed lines; a short run shows none at all.
+    if (showingLines_ && lineShown_) {
+      std::ostringstream text;
+      text << "Progress: " << std::fixed << std::setprecision(1) << 100.0 * shownShare() << " % after "
+           << secondsSinceStart(now) << " s; " << workflowName_ << " finished all its items.";
+      LoggerStream(progressLogger_, Level::INFO) << text.str();
+    }
+    showingLines_ = false;
+    return true;
+  }
+  lineIfDue(now);
   return true;
 }
 
-void TopLevelProgress::logProgress(Clock::time_point now) {
-  lastLogged_ = now;
-  double const progress = 0.05 * inputProgress_ + 0.9 * workflowProgress_ + (resultServiceMode_ ? 0.05 : 0.0) * outputProgress_;
-  double const share = progress / attainableMaximum();
-  double const seconds = std::chrono::duration<double>(now - runStart_).count();
+void TopLevelProgress::tick(Clock::time_point now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lineIfDue(now);
+}
+
+void TopLevelProgress::lineIfDue(Clock::time_point now) {
+  if (!showingLines_ || now - lastLine_ < lineInterval_) return;
+  lastLine_ = now;
+  lineShown_ = true;
   std::ostringstream text;
-  text << "Progress: " << std::fixed << std::setprecision(1) << 100.0 * share << " % after " << seconds << " s";
-  LoggerStream(logger_, Level::INFO) << text.str();
+  text << "Progress: " << std::fixed << std::setprecision(1) << 100.0 * shownShare() << " % after "
+       << secondsSinceStart(now) << " s";
+  LoggerStream(progressLogger_, Level::INFO) << text.str();
+}
+
+double TopLevelProgress::shownShare() {
+  shown_ = std::max(shown_, std::min(combined() / attainableMaximum(), 1.0));
+  return shown_;
+}
+
+double TopLevelProgress::secondsSinceStart(Clock::time_point now) const {
+  return std::chrono::duration<double>(now - runStart_).count();
+}
+
+double TopLevelProgress::combined() const {
+  return 0.05 * input_.fraction + 0.9 * workflow_.fraction + (resultServiceMode_ ? 0.05 : 0.0) * output_.fraction;
 }
 
 double TopLevelProgress::get() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return 0.05 * inputProgress_ + 0.9 * workflowProgress_ + (resultServiceMode_ ? 0.05 : 0.0) * outputProgress_;
+  return combined();
 }
 
 double TopLevelProgress::attainableMaximum() const { return resultServiceMode_ ? 1.0 : 0.95; }

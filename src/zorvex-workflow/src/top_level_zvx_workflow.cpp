@@ -121,6 +121,7 @@ TopLevelZvxWorkflow::TopLevelZvxWorkflow(bool resultServiceMode, TargetMsData ta
   // Every run starts with fresh progress and no recorded output failure.
   registerPreparationCallback([this] {
     progressState_->startRun();
+    progressState_->startHeartbeat([this] { return isExecuting(); });
     std::lock_guard<std::mutex> lock(failuresMutex_);
     failedOutputs_.clear();
   });
@@ -131,6 +132,7 @@ TopLevelZvxWorkflow::TopLevelZvxWorkflow(bool resultServiceMode, TargetMsData ta
       prepareRun<FeatureFinder4d>();
     }
   });
+  registerRunEndCallback([this] { progressState_->endRun(); });
   auto logger = qarn::logging::Logger::getLogger("qarn.zvx.TopLevelZvxWorkflow");
   LoggerStream(logger, Level::INFO) << "This is Zorvex " << version;
 }
@@ -220,6 +222,9 @@ void TopLevelZvxWorkflow::addOwnParameterDefinition(ParameterSet& definition) co
 }
 
 void TopLevelZvxWorkflow::setOwnParameters(ParameterSet const& parameters) {
+  double const interval = parameters.getParameterValue<double>(TopLevelParameters::progressIntervalKey);
+  progressState_->setLineInterval(
+      std::chrono::duration_cast<TopLevelProgress::Clock::duration>(std::chrono::duration<double>(interval)));
   if (!resultServiceMode_) return;
   auto const taskId = parameters.getParameterValue<std::string>("taskId");
   taskId_ = qarn::sys::utf8_to_utf16(taskId.data(), taskId.data() + taskId.size());

@@ -70,10 +70,13 @@ TEST(TopLevelParameters, DefaultsReachTheNodeKeysWhichAreHidden) {
           EXPECT_TRUE(hidden(tree, key)) << key;
         }
       } else {
+        // Visible, but derived from the acquisition: not required of the user.
         EXPECT_FALSE(hidden(tree, "PeltaWorkflow.Msms.MSMSDeisotoping.instrumentType"));
+        EXPECT_FALSE(tree.getParameterObject("PeltaWorkflow.Msms.MSMSDeisotoping.instrumentType")->isRequired());
       }
       for (std::string const key : {"analysisDirectory", "recalibMode", "recalibModeParameter", "useCalibrationSegment",
-                                    "enableDenoising", "fillStrategy", "fillNonDeconvolutedValue", "noFeatureFinding"}) {
+                                    "enableDenoising", "fillStrategy", "fillNonDeconvolutedValue", "noFeatureFinding",
+                                    "progressInterval"}) {
         EXPECT_FALSE(hidden(tree, key)) << key;
       }
       // Required sources are not pushed: the directory is unset until given.

@@ -139,10 +139,9 @@ TEST(TopLevelZvxWorkflow, RunInProcessCompletesAndAnUnjoinedRunCanBeDestroyed) {
     workflow.startExecution();
     workflow.joinAndMaybeRethrow();
     EXPECT_FALSE(workflow.wasAborted());
-    // The input source finished (0.05); the sub-workflow's own averaging decides its share, and
-    // a command-line run never passes 0.95.
-    EXPECT_GE(workflow.getProgress(), 0.05);
-    EXPECT_LE(workflow.getProgress(), 0.95);
+    // The input source (0.05) and the sub-workflow (0.9) finished: a completed command-line run
+    // reaches its maximum, 0.95.
+    EXPECT_DOUBLE_EQ(workflow.getProgress(), 0.95);
     workflow.concludeRun(true);
     EXPECT_TRUE(workflow.getFailedOutputs().empty());
     while (workflow.tryPopEventQueue()) {

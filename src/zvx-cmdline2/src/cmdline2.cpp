@@ -200,8 +200,11 @@ bool ZorvexCmdLine2::_checkAndAdd(std::string const& key, Parameter const& param
 template <class T>
 void ZorvexCmdLine2::_addArg(std::string const& key, Parameter const& parameter, std::string const& typeDescription) {
   T value = boost::any_cast<T>(parameter.getValue());
-  parameterArgs_[key] = std::make_shared<TCLAPS::ValueArg<T>>("", key, parameter.getDescription(), false,
-                                                              std::move(value), typeDescription);
+  auto arg = std::make_shared<TCLAPS::ValueArg<T>>("", key, parameter.getDescription(), false, std::move(value),
+                                                   typeDescription);
+  // The parser does not demand it (the configuration file may give it), but the help shows it.
+  if (parameter.isRequired()) arg->markRequired();
+  parameterArgs_[key] = std::move(arg);
 }
 
 void ZorvexCmdLine2::_fillParameterSet(ParameterSet& parameters, qarn::logging::Logger& logger) {

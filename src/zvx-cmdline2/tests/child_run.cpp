@@ -18,8 +18,6 @@
 
 namespace zvx_test {
 
-namespace {
-
 std::vector<LogRecord> parseLog(std::string const& text) {
   // "YYYY-MM-DD hh:mm:ss.ffffff [tid=0x...] [LEVEL] name: message", messages may span lines.
   static std::regex const head(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6} \[tid=0x[0-9a-fA-F]+\] \[(.{5})\] ([^:]+): (.*)$)");
@@ -36,8 +34,6 @@ std::vector<LogRecord> parseLog(std::string const& text) {
   }
   return records;
 }
-
-}  // namespace
 
 std::vector<std::string> RunResult::records(std::string const& logger, std::string const& level) const {
   std::vector<std::string> messages;
@@ -57,8 +53,11 @@ ChildProcess::ChildProcess(std::string const& program, TempDir const& dir, std::
   boost::system::error_code ec;
   boost::filesystem::remove(logPath, ec);
 
-  std::vector<std::string> envStrings = {"TZ=UTC", "LC_ALL=C", "HOME=" + dir.path().string(),
-                                         "QARN_LOGGING_LOGCONF_PATH=" + confPath};
+  std::vector<std::string> envStrings = {"TZ=UTC", "LC_ALL=C", "HOME=" + dir.path().string()};
+  // The caller may name another configuration, or none (an empty value: the program's own).
+  bool const ownConfiguration =
+      std::any_of(env.begin(), env.end(), [](auto const& entry) { return entry.first == "QARN_LOGGING_LOGCONF_PATH"; });
+  if (!ownConfiguration) envStrings.push_back("QARN_LOGGING_LOGCONF_PATH=" + confPath);
   for (char const* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (char const* value = std::getenv(passed)) envStrings.push_back(std::string(passed) + "=" + value);
   for (auto const& [name, value] : env) envStrings.push_back(name + "=" + value);

@@ -35,6 +35,9 @@ struct RunResult {
   std::vector<std::string> entryRecords(std::string const& level) const { return records("qarn.zvx.cmdline", level); }
 };
 
+/// The records of a log text ("<time> [tid=0x...] [LEVEL] logger: message", messages may span
+/// lines), in order.
+std::vector<LogRecord> parseLog(std::string const& text);
 /// A child program started in `dir` (see runChild) that the test watches and signals while it
 /// runs. finish() waits for its end and collects what runChild returns; a child still running
 /// when the object goes is killed.
@@ -71,10 +74,12 @@ private:
 };
 
 /// Runs `program` with `args` in `dir` as working directory, with a clean environment (TZ=UTC,
-/// LC_ALL=C, the sanitizer options, a logger configuration that writes every record of INFO
-/// and above to "log.txt" in `dir`) plus `env`. Returns its exit status, its standard output
-/// and standard error, and its log records. A child still running after childTimeLimit is killed.
-/// `workDir` replaces `dir` as working directory when not empty.
+/// LC_ALL=C, HOME=`dir`, the sanitizer options, a logger configuration that writes every record
+/// of INFO and above to "log.txt" in `dir`) plus `env`. An entry QARN_LOGGING_LOGCONF_PATH in
+/// `env` replaces that configuration (an empty value leaves the program its own). Returns its
+/// exit status, its standard output and standard error, and its log records (of "log.txt"). A
+/// child still running after childTimeLimit is killed. `workDir` replaces `dir` as working
+/// directory when not empty.
 RunResult runChild(std::string const& program, TempDir const& dir, std::vector<std::string> const& args,
                    std::vector<std::pair<std::string, std::string>> const& env = {}, std::string const& workDir = {});
 

@@ -14,10 +14,14 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zvx_test {
@@ -184,6 +188,156 @@ TEST(EndToEnd4d, DataOfTheOtherFinderFailsBeforeAnyNodeRuns) {
   EXPECT_THAT(log, HasSubstr("TopLevelWorkflow was initialized as 4d (\"pelta\") workflow. Only tdf format can be input. (Using '" +
                              directory + "')"));
   EXPECT_EQ(filesIn(directory), (std::set<std::string>{"analysis.qdx"}));
+}
+
+
+// What a user of the shipped program sees: the program's own lines, the warnings and the
+// progress on the console; every record in the log file beside the results.
+
+/// The shipped logging configuration instead of the test's own.
+std::vector<std::pair<std::string, std::string>> const shippedLogging = {{"QARN_LOGGING_LOGCONF_PATH", ""}};
+
+std::size_t lineCount(std::string const& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+/// Every line of `text` except those that contain `part`.
+std::string linesWithout(std::string const& text, std::string const& part) {
+  std::istringstream in(text);
+  std::string line, kept;
+  while (std::getline(in, line))
+    if (line.find(part) == std::string::npos) kept += line + "\n";
+  return kept;
+}
+
+TEST(EndToEnd4d, TheShippedProgramShowsAShortConsoleAndLogsEverythingBesideItsResults) {
+  TempDir dir;
+  auto const generated = generateRun(dir, "run");
+  std::string const directory = generated.dDirectory.string();
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)}, shippedLogging);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_LE(lineCount(r.out) + lineCount(r.err), 40u) << r.out << r.err;
+  // Its own lines on standard output: no log record between them.
+  EXPECT_THAT(r.out, testing::StartsWith("Setting parameters...\nRunning workflow...  Done.\n"));
+  // The console gets warnings and worse, none of them about what every run does by design.
+  EXPECT_EQ(linesWithout(linesWithout(linesWithout(r.err, "[WARN ] "), "[ERROR] "), "[FATAL] "), "");
+  EXPECT_THAT(r.err, Not(HasSubstr("required argument not set")));
+  EXPECT_THAT(r.err, Not(HasSubstr("unmatched")));
+
+  // The full records are in the log file beside the results, nothing else is new there.
+  EXPECT_EQ(filesIn(directory),
+            (std::set<std::string>{"analysis.tdf", "analysis.tdf_bin", "run.d.features", "run.mgf", "zvx-cmdline2.log"}));
+  std::string const logText = readFile(directory + "/zvx-cmdline2.log");
+  auto const records = parseLog(logText);
+  auto const has = [&records](std::string const& logger, std::string const& level, std::string const& start) {
+    return std::any_of(records.begin(), records.end(), [&](LogRecord const& record) {
+      return record.logger == logger && record.level == level && record.message.rfind(start, 0) == 0;
+    });
+  };
+  EXPECT_TRUE(has("qarn.zvx.cmdline", "INFO ", "Parameters for ParameterSet path ''"));
+  EXPECT_TRUE(has("qarn.zvx.cmdline", "INFO ", "parameters (flat):\n"));
+  EXPECT_TRUE(has("qarn.io.mavo.ReadTimsData", "INFO ", "Reading MS data of " + directory));
+  // Readable type names in the tree's text form.
+  EXPECT_THAT(logText, HasSubstr("{\"name\":\"analysisDirectory\" , \"desc\":\"The .d directory containing the data to be "
+                                 "processed.\" , \"required\":true , \"hidden\":false , \"type\":\"string\""));
+  EXPECT_THAT(logText, HasSubstr("\"type\":\"list of list of double\""));
+  EXPECT_EQ(logText.find("std::__cxx11"), std::string::npos);
+  EXPECT_EQ(logText.find("[WARN ]"), std::string::npos);
+}
+
+/// The percentage of a progress line, "Progress: 24.2 % after ...".
+double percentOf(std::string const& message) { return std::stod(message.substr(std::string("Progress: ").size())); }
+
+// A run long enough for several progress lines (one every 0.02 s here): lines come while the
+// frames are read and while the MS/MS spectra are read, they never fall, and the last one, at
+// the end of the sub-workflow, shows 100 %. The console shows the same lines.
+TEST(EndToEnd4d, ProgressLinesComeDuringFrameReadingAndMsmsAndRiseToTheEnd) {
+  TempDir dir;
+  tdfsynth::Options options;
+  options.seed = 7;
+  options.frames = 600;
+  options.features = 150;
+  auto const generated = tdfsynth::generate(options, dir.path().string() + "/long.d");
+  std::string const directory = generated.dDirectory.string();
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory), "--progressInterval", "0.02"},
+                    shippedLogging);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  auto const records = parseLog(readFile(directory + "/zvx-cmdline2.log"));
+
+  // Positions of the stage records and of the progress lines, in the order they were written.
+  std::optional<std::size_t> framesStart, framesEnd, msmsStart, msmsEnd;
+  std::vector<std::pair<std::size_t, double>> progress;
+  std::string last;
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    LogRecord const& record = records[k];
+    if (record.logger == "qarn.zvx.progress") {
+      progress.emplace_back(k, percentOf(record.message));
+      last = record.message;
+    }
+    if (record.message.rfind("Reading MS data of ", 0) == 0) framesStart = k;
+    if (record.message.rfind("Finished reading MS data of ", 0) == 0) framesEnd = k;
+    if (record.logger == "qarn.zvx.PrepareMsmsExtraction" && record.message.rfind("Assigned ", 0) == 0) msmsStart = k;
+    if (record.logger == "qarn.io.mavo.TimsQuelfInputAlgo" && record.message.rfind("Finished reading '", 0) == 0) msmsEnd = k;
+  }
+  ASSERT_TRUE(framesStart && framesEnd && msmsStart && msmsEnd);
+  auto const linesBetween = [&progress](std::size_t from, std::size_t to) {
+    return std::count_if(progress.begin(), progress.end(), [&](auto const& line) { return from < line.first && line.first < to; });
+  };
+  EXPECT_GE(linesBetween(*framesStart, *framesEnd), 1) << "a line while the frames are read";
+  EXPECT_GE(linesBetween(*msmsStart, *msmsEnd), 1) << "a line while the MS/MS spectra are read";
+  ASSERT_FALSE(progress.empty());
+  for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].second, progress[i - 1].second) << i;
+  EXPECT_GE(progress.back().second, 95.0);
+  EXPECT_THAT(last, testing::MatchesRegex("Progress: 100.0 % after [0-9.]+ s; PeltaWorkflow finished all its items\\."));
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), static_cast<std::ptrdiff_t>(progress.size()))
+      << "the console shows the progress lines (and no warning)\n" << r.err;
+}
+
+// The help of the 4D finder: every option on a line of its own, whole, however long its name;
+// the keys a run needs marked "(required)", the instrument type (derived from the acquisition)
+// not.
+TEST(EndToEnd4d, TheHelpKeepsEveryOptionNameWholeAndMarksTheRequiredKeys) {
+  TempDir dir;
+  auto written = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--write"});
+  ASSERT_EQ(written.status, 0) << written.out;
+  std::set<std::string> names = {"help", "version", "ignore_rest", "h"};
+  std::istringstream config(readFile(dir.file("zvx.config")));
+  for (std::string line; std::getline(config, line);) names.insert(line.substr(0, line.find('=')));
+  ASSERT_TRUE(names.count("PeltaWorkflow.Msms.MsmsSource.useAreaAsIntensity"));
+
+  auto help = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--help"});
+  ASSERT_EQ(help.status, 0);
+  // Every "--name" in the text is a whole option name.
+  std::regex const option(R"(--([A-Za-z0-9_.^-]+))");
+  for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option); it != std::sregex_iterator(); ++it) {
+    EXPECT_TRUE(names.count((*it)[1].str())) << (*it)[0].str();
+  }
+  std::set<std::string> required;
+  std::regex const entry(R"(\n   --([A-Za-z0-9_.^-]+) <[^>\n]*>\n     \(required\)  )");
+  for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), entry); it != std::sregex_iterator(); ++it) {
+    required.insert((*it)[1].str());
+  }
+  EXPECT_EQ(required, (std::set<std::string>{"ff", "analysisDirectory", "PeltaWorkflow.Ms.ClusterDeisotoping.chargeMin",
+                                             "PeltaWorkflow.Ms.ClusterDeisotoping.chargeMax",
+                                             "PeltaWorkflow.Ms.ClusterDeisotoping.massTolerance",
+                                             "PeltaWorkflow.Ms.ClusterDeisotoping.substanceClass",
+                                             "PeltaWorkflow.Ms.Clustering.minClusterSize",
+                                             "PeltaWorkflow.Msms.MSMSDeisotoping.chargeMax",
+                                             "PeltaWorkflow.Msms.MSMSDeisotoping.proteomics",
+                                             "PeltaWorkflow.Msms.MSMSDeisotoping.relativeAbundanceThreshold"}));
+  EXPECT_THAT(help.out, HasSubstr("\n   --PeltaWorkflow.Msms.MSMSDeisotoping.instrumentType <string>\n     Some"));
+}
+
+// A mistyped directory with the shipped program: the failure names it on the console, exit 1;
+// the log goes to the user's state folder, and no folder of that name appears.
+TEST(EndToEnd4d, AMissingDirectoryFailsNamingItAndLogsOutsideIt) {
+  TempDir dir;
+  std::string const missing = dir.file("typo.d");
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--analysisDirectory", missing}, shippedLogging);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("Input directory " + missing + " does not exist"));
+  EXPECT_FALSE(boost::filesystem::exists(missing));
+  std::string const log = readFile(dir.file(".local/state/zvx-cmdline2/zvx-cmdline2.log"));
+  EXPECT_THAT(log, HasSubstr("[ERROR] qarn.zvx.cmdline: what() = "));
+  EXPECT_THAT(log, HasSubstr(missing));
 }
 
 }  // namespace

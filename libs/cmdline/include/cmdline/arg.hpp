@@ -61,6 +61,11 @@ public:
   void setRequireLabel(const std::string& label) { requireLabel_ = label; }
   /// Makes the option required (members of an exclusive-or group).
   void forceRequired() { required_ = true; }
+  /// Shows the option as required in the usage text ("(required)" before its description)
+  /// without making the parser demand it: its value may come from elsewhere (a configuration
+  /// file), but a run needs one.
+  void markRequired() { markedRequired_ = true; }
+  bool isMarkedRequired() const { return markedRequired_; }
   bool isValueRequired() const { return valueRequired_; }
   /// The already-set flag: the option has been processed (or a group partner was given).
   bool isSet() const { return alreadySet_; }
@@ -90,6 +95,7 @@ protected:
   std::string description_;
   bool required_;
   std::string requireLabel_ = "required";
+  bool markedRequired_ = false;
   bool valueRequired_;
   bool alreadySet_ = false;
   std::shared_ptr<Visitor> visitor_;

@@ -112,6 +112,9 @@ TimsCalibrationHandlingWorkflow<CalibrantReader>::TimsCalibrationHandlingWorkflo
                                                             std::index_sequence<0, 1, 2, 3>{}, numbering, merge,
                                                             recalibrationSplit, calibrantSplit);
   auto& writeJoin = *writeJoinNode;
+  // Its port 0 takes every acquisition, the others only those of the recalibration path: on the
+  // keep path that item stays unmatched, by design.
+  writeJoin.setOnAlternativePath(true);
   this->addChild(std::move(writeJoinNode));
 
   auto& write = addNewChild<Write>(*this, "WriteCalibration");

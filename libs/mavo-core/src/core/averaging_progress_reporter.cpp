@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <set>
 #include <stdexcept>
+#include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qarn::mavo {
 
@@ -71,8 +73,19 @@ public:
     return total;
   }
 
-  void release(std::uint64_t number) {
+  /// Marks the item done and drops its fractions; false when another thread did so first.
+  bool release(std::uint64_t number) {
+    {
+      std::lock_guard<std::mutex> lock(completedMutex);
+      if (!completed.insert(number).second) return false;
+    }
     for (auto& entry : nodes) entry.second.progress.erase(number);
+    return true;
+  }
+
+  bool isCompleted(std::uint64_t number) const {
+    std::lock_guard<std::mutex> lock(completedMutex);
+    return completed.count(number) != 0;
   }
 
   mutable qarn::logging::Logger logger;
@@ -83,6 +96,11 @@ public:
   std::unordered_map<std::string, ProgressNode> nodes;
   std::unordered_map<std::string, double> groups{{"0", 1.0}};
   bool defaultGroupPresent = true;
+  /// Numbers of the items passed on as complete in this run. A node may still report on such an
+  /// item (one completion per piece, say); stored again, its fraction alone would make the
+  /// item's total fall back after it was shown complete.
+  mutable std::mutex completedMutex;
+  std::unordered_set<std::uint64_t> completed;
 };
 
 AveragingProgressReporter::AveragingProgressReporter(Node& owner, qarn::logging::Logger const& logger, std::string const& name)
@@ -97,6 +115,10 @@ AveragingProgressReporter::AveragingProgressReporter(Node& owner, qarn::logging:
     // Items of an earlier run that never completed (suppressed or cut short) are not continued:
     // item numbers go on growing from run to run, so their fractions would only pile up.
     for (auto& entry : impl_->nodes) entry.second.progress.clear();
+    {
+      std::lock_guard<std::mutex> lock(impl_->completedMutex);
+      impl_->completed.clear();
+    }
     impl_->lastForward.store(0);
   });
 }
@@ -157,6 +179,7 @@ void AveragingProgressReporter::processProgressReport(std::string const& sender,
 
   std::uint64_t const number = in.numberFunction(item);
   if (trace) LoggerStream(in.logger, Level::TRACE) << sender << " reported " << fraction << " for item " << number;
+  if (in.isCompleted(number)) return;
   {
     tbb::concurrent_hash_map<std::uint64_t, double>::accessor entry;
     node->second.progress.insert(entry, number);
@@ -171,13 +194,15 @@ void AveragingProgressReporter::processProgressReport(std::string const& sender,
     if (!(elapsed > forwardInterval)) return;
   }
   double const total = in.weightedTotal(number);
+  // Of two threads that both completed the item, one passes the completion on; a partial total
+  // made while another thread completed the item is not passed on after the completion.
+  if (complete ? !in.release(number) : in.isCompleted(number)) return;
   if (trace) {
     LoggerStream(in.logger, Level::TRACE) << " total_progress for itemId '" << number << "' in '" << getProgressReporterName()
                                           << "' is " << total;
   }
   receiver->processProgressReport(getProgressReporterName(), item, std::min(total, 1.0));
   in.lastForward.store(now);
-  if (complete) in.release(number);
 }
 
 std::size_t AveragingProgressReporter::getNumTrackedItems() const {

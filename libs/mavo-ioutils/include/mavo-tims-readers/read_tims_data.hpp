@@ -80,7 +80,8 @@ private:
   bool openReader(std::string const& directory, MsInputInfo const& info, bool useSelector);
   /// The frame loop (FrameReadingPipeline), with or without denoising.
   void readFrames(std::string const& directory, CalibrationMetaDataList const& metaDataList, TimsInputDataChunk& chunk);
-  void reportProgress(std::string const& directory, std::size_t rows, std::size_t plannedRows) const;
+  /// Reports the share of frames read, about every hundredth of them.
+  void reportProgress(std::string const& directory, std::size_t framesDone, std::size_t plannedFrames) const;
   /// Ends a call: releases reader and denoiser and reports completion.
   void finish();
 

@@ -106,6 +106,7 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
   std::size_t takenHere = 0;      // first stage only: frames taken from the reader by this run
   std::exception_ptr failure;     // last stage only
   double previousRt = 0.0;        // last stage only
+  std::size_t framesDone = 0;     // last stage only
 
   // The reader's records, in acquisition order.
   auto read = tbb::make_filter<void, Item*>(tbb::filter_mode::serial_in_order, [&](tbb::flow_control& control) -> Item* {
@@ -243,7 +244,8 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
       return;
     }
     if (!item->end) {
-      if (settings_.reportProgress) settings_.reportProgress(chunk.size());
+      ++framesDone;
+      if (settings_.reportProgress) settings_.reportProgress(framesDone);
     } else if (denoise) {
       LoggerStream(logger_, Level::INFO) << "Finished reading MS data of " << settings_.directory;
     }

@@ -42,7 +42,7 @@ public:
     bool denoise = false;
     qarn::algorithm::TimsOnlineDenoisingParameters denoising;
     qarn::mavo::IAlgorithmCallback* callback = nullptr;  ///< asked for cancellation
-    std::function<void(std::size_t rows)> reportProgress;  ///< after each frame, with the chunk's rows
+    std::function<void(std::size_t framesDone)> reportProgress;  ///< after each frame, with the frames done
   };
 
   FrameReadingPipeline(Settings settings, qarn::io::tims::SequentialFrameReaderTDF& reader, qarn::logging::Logger& logger);

@@ -17,6 +17,7 @@
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/filesystem/path.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -57,8 +58,8 @@ constexpr char const* invalidParameters = "InvalidParameters";
 
 /// MsMsType of the MS1 frames.
 constexpr std::int32_t kMs1 = 0;
-/// Progress is reported when the number of rows filled is a multiple of this.
-constexpr std::size_t kProgressStep = 1000;
+/// Progress is reported about this many times while the frames of an acquisition are read.
+constexpr std::size_t kProgressReports = 100;
 
 constexpr double kLargest = std::numeric_limits<double>::max();
 
@@ -165,9 +166,13 @@ void ReadTimsData::report(std::string const& name, std::string const& info) cons
   callback->reportEvent(ProcessingEvent(name, info));
 }
 
-void ReadTimsData::reportProgress(std::string const& directory, std::size_t rows, std::size_t plannedRows) const {
-  if (rows % kProgressStep != 0) return;
-  double const fraction = plannedRows == 0 ? 0.0 : static_cast<double>(rows) / static_cast<double>(plannedRows);
+void ReadTimsData::reportProgress(std::string const& directory, std::size_t framesDone, std::size_t plannedFrames) const {
+  // The share of the frames read (not of the rows filled: frames without peaks and frames the
+  // denoiser still holds count too), about every hundredth of them.
+  std::size_t const step = std::max<std::size_t>(1, plannedFrames / kProgressReports);
+  if (framesDone % step != 0 && framesDone != plannedFrames) return;
+  double const fraction =
+      plannedFrames == 0 ? 0.0 : static_cast<double>(std::min(framesDone, plannedFrames)) / static_cast<double>(plannedFrames);
   LoggerStream(logger_, Level::TRACE)
       << "Reported progress for '" << directory << "': " << fraction;
   if (callback != nullptr) callback->reportProgress(fraction);
@@ -268,7 +273,7 @@ void ReadTimsData::readFrames(std::string const& directory, CalibrationMetaDataL
   settings.denoise = denoisingEnabled_;
   settings.denoising = denoisingParameters_;
   settings.callback = callback;
-  settings.reportProgress = [&](std::size_t rows) { reportProgress(directory, rows, plannedRows); };
+  settings.reportProgress = [&](std::size_t framesDone) { reportProgress(directory, framesDone, plannedRows); };
   FrameReadingPipeline(std::move(settings), *impl.reader, logger_).run(chunk, impl.framesRead);
 }
 

@@ -53,6 +53,7 @@ private:
   friend class ParameterSet;
 
   void setHidden(bool h) { hidden = h; }
+  void setRequired(bool r) { required = r; }
   /// Restores a state saved before a failed tree update.
   void restore(boost::any oldValue, bool oldSet) {
     value = std::move(oldValue);

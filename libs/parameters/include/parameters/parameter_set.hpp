@@ -72,6 +72,9 @@ public:
   void setAndHideParameter(std::string const& key, boost::any const& value);
   void hideParameter(std::string const& key);
   void unhideParameter(std::string const& key);
+  /// Changes whether `key` needs a value before a run: a workflow that derives a node's required
+  /// value itself does not require it of the user. Throws for an unknown key.
+  void setParameterRequired(std::string const& key, bool required);
 
   boost::any const& getParameterValueAny(std::string const& key) override;
   boost::any const& getParameterValueAny(std::string const& key) const override;

@@ -12,7 +12,8 @@ namespace qarn::zvx {
 
 /// The program's own top-level parameters: the few settings a user thinks of as one choice but
 /// that several nodes need (analysis directory, recalibration mode, calibration segment,
-/// denoising, fill strategy of MS/MS peak lists, task identifier, no feature finding). Each is
+/// denoising, fill strategy of MS/MS peak lists, task identifier, no feature finding), and how
+/// often a run shows its progress. Each of the former is
 /// mapped onto the node keys that carry it, which are then hidden; the node keys whose values
 /// are derived from the acquisition are hidden too, and the result-service MS/MS sink is
 /// switched on or off by mode.
@@ -20,6 +21,8 @@ class TopLevelParameters {
 public:
   /// The recalibration mode that recalibrates: the default of "recalibMode".
   static constexpr char const* defaultRecalibMode = "doRecalibration";
+  /// Seconds between two progress lines of a run.
+  static constexpr char const* progressIntervalKey = "progressInterval";
 
   /// "ZvxWorkflow" for Ms3d, "PeltaWorkflow" for any other target.
   static std::string childName(TargetMsData target);

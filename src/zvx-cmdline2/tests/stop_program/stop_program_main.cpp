@@ -2,7 +2,9 @@
 // process stop itself (SIGSTOP) once at a chosen point of the run, so that a test can send a
 // signal exactly there (the process waits after it goes on until the signal has reached the
 // workflow):
-//   "reading"    the first progress report of the feature finder with frames read,
+//   "reading"    the first progress report of the frame reader with some frames read and not all
+//                (taken at the reader itself: the workflows above it pass reports on only now
+//                and then, so theirs may come after the feature writer has begun),
 //   "msms"       the first MS/MS peak list stored in the new ".features" file,
 //   "commit:<k>" the k-th step of the commit of the result files (1 the journal written, ...).
 
@@ -11,6 +13,9 @@
 #include <zorvex/workflow/top_level_zvx_workflow.hpp>
 
 #include <mavo/nodes/i_continue_notifier.hpp>
+#include <mavo/nodes/i_progress_report_receiver.hpp>
+#include <mavo/nodes/progress_reporter.hpp>
+#include <mavo/nodes/workflow.hpp>
 
 #include <oneapi/tbb/flow_graph.h>
 
@@ -18,7 +23,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -27,6 +34,36 @@ namespace {
 std::string pausePoint() {
   char const* text = std::getenv("ZVX_TEST_PAUSE_AT");
   return text != nullptr ? text : "";
+}
+
+/// Stands between the frame reader of the MS sub-workflow and its receiver: passes every report
+/// on, after calling `onReading` for a report of frames read while more are to come.
+class ReadingProgressTap : public qarn::mavo::IProgressReportReceiver {
+public:
+  ReadingProgressTap(qarn::mavo::ProgressReporter& reader, std::function<void()> onReading)
+      : reader_(reader), next_(reader.getProgressReceiver()), onReading_(std::move(onReading)) {
+    reader_.setProgressReceiver(this);
+  }
+  ~ReadingProgressTap() { reader_.setProgressReceiver(next_); }
+  ReadingProgressTap(ReadingProgressTap const&) = delete;
+  ReadingProgressTap& operator=(ReadingProgressTap const&) = delete;
+
+  void processProgressReport(std::string const& sender, qarn::mavo::Taggable const& item, double fraction) override {
+    if (fraction > 0.0 && fraction < 1.0) onReading_();
+    if (next_ != nullptr) next_->processProgressReport(sender, item, fraction);
+  }
+
+private:
+  qarn::mavo::ProgressReporter& reader_;
+  qarn::mavo::IProgressReportReceiver* const next_;
+  std::function<void()> const onReading_;
+};
+
+/// The frame reader node of the feature finder's MS sub-workflow.
+qarn::mavo::ProgressReporter& frameReaderOf(qarn::mavo::Workflow const& top) {
+  auto const& finder = dynamic_cast<qarn::mavo::Workflow const&>(top.getChildByName("PeltaWorkflow"));
+  auto const& ms = dynamic_cast<qarn::mavo::Workflow const&>(finder.getChildByName("Ms"));
+  return dynamic_cast<qarn::mavo::ProgressReporter&>(ms.getChildByName("ReadTimsData"));
 }
 
 class PausingWorkflow : public qarn::zvx::TopLevelZvxWorkflow {
@@ -39,6 +76,7 @@ public:
         }) {
     auto& msms = dynamic_cast<qarn::mavo::IContinueNotifier&>(getChildByName("MsmsSqliteOutput"));
     tbb::flow::make_edge(msms.continue_msg_port(), msmsStored_);
+    if (point_ == "reading") readingTap_.emplace(frameReaderOf(*this), [this] { pauseOnce(); });
     if (point_.rfind("commit:", 0) == 0) {
       int const step = std::atoi(point_.c_str() + 7);
       setOutputCommitObserver([this, step](qarn::zvx::OutputCommitStep, std::string const&) {
@@ -48,13 +86,9 @@ public:
   }
 
   ~PausingWorkflow() override {
+    readingTap_.reset();
     auto& msms = dynamic_cast<qarn::mavo::IContinueNotifier&>(getChildByName("MsmsSqliteOutput"));
     tbb::flow::remove_edge(msms.continue_msg_port(), msmsStored_);
-  }
-
-  void processProgressReport(std::string const& sender, qarn::mavo::Taggable const& item, double fraction) override {
-    TopLevelZvxWorkflow::processProgressReport(sender, item, fraction);
-    if (point_ == "reading" && sender == "PeltaWorkflow" && fraction > 0.0) pauseOnce();
   }
 
 private:
@@ -74,6 +108,7 @@ private:
   std::atomic<bool> paused_{false};
   int commitSteps_ = 0;
   tbb::flow::function_node<tbb::flow::continue_msg> msmsStored_;
+  std::optional<ReadingProgressTap> readingTap_;
 };
 
 }  // namespace

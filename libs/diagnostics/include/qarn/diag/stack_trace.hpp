@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <iosfwd>
 #include <memory>
@@ -22,6 +23,13 @@ public:
   static constexpr std::size_t kMaxFrames = 1024;
 
   StackTrace();
+
+  /// Bounds the time that making the lines of one trace may wait for addr2line (zero, the
+  /// default: no bound). A program whose failure message must not wait for the symbolisation of
+  /// a large executable sets it at start; frames not symbolised in time keep what the dynamic
+  /// loader knows (module, exported names), and one line on standard error says so.
+  static void setSymbolisationTimeLimit(std::chrono::milliseconds limit);
+  static std::chrono::milliseconds symbolisationTimeLimit();
 
   /// A copy of line `index`, or an empty string when out of range.
   std::string trace_string(std::size_t index) const;
