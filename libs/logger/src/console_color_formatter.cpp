@@ -38,15 +38,19 @@ constexpr PlaneDefaults kBuiltIn[6] = {
 
 constexpr char const* kResetSequence = "\x1b[m";  // ansi_eoc
 
-boost::optional<Color> colorFromWord(std::string const& word) {
+// Sets `color` from a colour word; false for a word that names no colour.
+bool colorFromWord(std::string const& word, Color& color) {
   static constexpr std::pair<std::string_view, Color> table[] = {
       {"none", kNone}, {"default", kDefault}, {"black", 0},       {"blue", 1},       {"green", 2},
       {"cyan", 3},     {"red", 4},            {"magenta", 5},     {"yellow", 6},     {"white", 7},
   };
   for (auto const& [w, c] : table) {
-    if (word == w) return c;
+    if (word == w) {
+      color = c;
+      return true;
+    }
   }
-  return boost::none;
+  return false;
 }
 
 int ansiNumber(Color c) { return ((c & 4) ? 1 : 0) | (c & 2) | ((c & 1) ? 4 : 0); }
@@ -57,9 +61,9 @@ int ansiNumber(Color c) { return ((c & 4) ? 1 : 0) | (c & 2) | ((c & 1) ? 4 : 0)
 Color readPlane(log_conf const& attrs, char const* colorKey, char const* styleKey, Color builtIn) {
   Color code = kDefault;
   if (auto word = attrs.get_optional<std::string>(colorKey)) {
-    auto c = colorFromWord(*word);
-    if (!c) fail(std::string("<rule> element with invalid ") + colorKey + " attribute: '" + *word + "'");
-    code = *c;
+    if (!colorFromWord(*word, code)) {
+      fail(std::string("<rule> element with invalid ") + colorKey + " attribute: '" + *word + "'");
+    }
   }
   if (auto style = attrs.get_optional<std::string>(styleKey)) {
     if (*style == "bright") {
