@@ -132,10 +132,18 @@ struct TraceClusteringState {
     c.add(seed);
     open.push_back(std::move(c));
   }
+  /// Keeps the emptied peak vector of a closed cluster for a later seed. Only short ones are
+  /// kept: most seeds close after a few spectra, and a pool of vectors grown by long traces would
+  /// hold memory that rises with the length of the run.
   void recycle(Cluster& peaks) {
+    if (peaks.capacity() > kSpareCapacity) {
+      Cluster().swap(peaks);
+      return;
+    }
     peaks.clear();
     spare.push_back(std::move(peaks));
   }
+  static constexpr std::size_t kSpareCapacity = 16;
 };
 
 namespace trace_detail {
