@@ -118,6 +118,18 @@ struct Generator {
         add(FeatureKind::Dense, mz, z, frame, mobility, intensity);
       }
     }
+    for (std::size_t i = 0; i < spec.mzNeighbourPairs; ++i) {
+      int const z = random.charge();
+      double const mz = randomMz(z);
+      double const frame = randomFrame();
+      double const mobility = randomMobility();
+      double const intensity = logUniformIntensity();
+      add(FeatureKind::MzNeighbour, mz, z, frame, mobility, intensity);
+      double const frame2 = frame + random.uniform(-0.5, 0.5);
+      double const mobility2 = randomMobility();
+      double const intensity2 = logUniformIntensity();
+      add(FeatureKind::MzNeighbour, mz + spec.mzNeighbourGap, z, frame2, mobility2, intensity2);
+    }
   }
 };
 
@@ -136,6 +148,7 @@ std::string toString(FeatureKind kind) {
     case FeatureKind::Interleaved: return "interleaved";
     case FeatureKind::Weak: return "weak";
     case FeatureKind::Dense: return "dense";
+    case FeatureKind::MzNeighbour: return "mz-neighbour";
   }
   return "unknown";
 }

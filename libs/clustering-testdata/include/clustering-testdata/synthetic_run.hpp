@@ -23,6 +23,8 @@ enum class FeatureKind : std::uint8_t {
   Weak,
   /// A member of a crowd of features within about one m/z unit and a few frames.
   Dense,
+  /// One of two co-eluting features of the same charge whose m/z lie `mzNeighbourGap` apart.
+  MzNeighbour,
 };
 
 std::string toString(FeatureKind kind);
@@ -72,6 +74,9 @@ struct RunSpec {
   std::size_t weakFeatures = 0;
   std::size_t denseCrowds = 0;
   std::size_t denseCrowdSize = 20;
+  /// Pairs of co-eluting features `mzNeighbourGap` (Da) apart in m/z, at mobilities of their own.
+  std::size_t mzNeighbourPairs = 0;
+  double mzNeighbourGap = 0.05;
 
   /// Elution standard deviation range, in frames.
   double rtSigmaMin = 1.5;

@@ -1,0 +1,388 @@
+#pragma once
+
+#include <lcms-cluster-splitting/minmax-cluster-splitting.hpp>
+#include <lcms-clustering/clustering_result.hpp>
+#include <lcms-clustering/detail/clustering_with_splitting_parameters.hpp>
+#include <lcms-clustering/detail/qmr_style_trace_clustering.hpp>
+#include <lcms-clustering/detail/throw_functions.hpp>
+
+#include <datastructures/tags.hpp>
+#include <mavo/nodes/i_algorithm_callback.hpp>
+#include <parameters/i_parameterset.hpp>
+#include <qarn/logging/logger.hpp>
+
+#include <boost/mpl/vector.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qarn::algorithm {
+
+/// The body of the LC-MS clustering node: turns one LC-MS map (rows: spectra in acquisition
+/// order with RT and a Peaklist of ascending MZ and Intensity) into the LC-MS cluster table.
+///
+/// The spectra stream through the QMR-style trace clustering; every cluster it closes is, at
+/// once, separated into parallel m/z traces where it holds more than one peak in some spectra,
+/// reduced to one peak per spectrum (cleanup), split at intensity valleys (or its split positions
+/// recorded) and written as rows. A cancellation request, polled before every spectrum, ends the
+/// run normally with the rows written so far.
+///
+/// A body serves one map at a time and shares nothing with other bodies.
+template <class LcmsMap, class AdditionalAttributeTag = clustering::EmptyAttributeTag>
+class ClusteringWithSplitting {
+  static_assert(std::is_same_v<AdditionalAttributeTag, clustering::EmptyAttributeTag>,
+                "the LC-MS clustering carries no additional per-peak attribute");
+
+public:
+  using Attribute = clustering::EmptyAttributeType;
+  using ClusteringResultType = LcmsClusteringResult<LcmsMap, AdditionalAttributeTag>;
+  using PeakTable = typename detail::ClusterUnderlyingPeaksType<LcmsMap, AdditionalAttributeTag>::type;
+  using input_typelist = boost::mpl::vector<LcmsMap>;
+  using output_typelist = boost::mpl::vector<ClusteringResultType>;
+  using Parameters = cws_detail::ClusteringWithSplittingParameters;
+  using OutputPeak = clustering::OutputPeak<Attribute>;
+  using output_peaklist_type = typename OutputPeak::Cluster;
+  using ClusterCollection = typename OutputPeak::ClusterCollection;
+
+  /// Thrown by the pull function when the node asks to cancel; never leaves process.
+  struct CancellationRequested {};
+
+  ClusteringWithSplitting() : logger_(logging::Logger::getLogger("qarn.algorithm.ClusteringWithSplitting")) {}
+  ClusteringWithSplitting(ClusteringWithSplitting const&) = delete;
+  ClusteringWithSplitting& operator=(ClusteringWithSplitting const&) = delete;
+
+  static void getParameterDefinition(mavo::IParameterSet& definition) {
+    cws_detail::declareClusteringWithSplittingParameters(definition);
+  }
+  /// The body raises no named events; its failures are exceptions.
+  static void getEventList(std::set<std::string>&) {}
+
+  /// Reads and checks the parameters (see readClusteringWithSplittingParameters). The record
+  /// counts as set from the start, also when a check fails; it then holds the values read so far
+  /// and the defaults of the rest.
+  void setParameters(mavo::IParameterSet const& parameters) {
+    params_.emplace();
+    cws_detail::readClusteringWithSplittingParameters(parameters, *params_);
+  }
+
+  /// Clusters one map into `clusters`. Before any setParameters: std::runtime_error "Parameters
+  /// not set."; a clustering method other than "qmr_style": std::invalid_argument "Unexpected
+  /// initial-clustering method.". Errors of the clustering, cleanup and splitting propagate.
+  void process(LcmsMap const& map, ClusteringResultType& clusters) {
+    if (!params_) timsclustering::throwRuntime("Parameters not set.");
+    Parameters const& p = *params_;
+    debug() << "Start clustering...";
+    struct Release {
+      ClusteringWithSplitting& body;
+      ~Release() { body.map_ = nullptr; }
+    } const release{*this};
+    setCurrentMap(map);
+    debug() << "Clustering input: " << map.size() << " spectra.";
+    if (p.initialClusteringMethod != "qmr_style")
+      timsclustering::throwInvalidArgument("Unexpected initial-clustering method.");
+    try {
+      clustering::qmrStyleClustering<Attribute>(
+          p.mzTolerance, p.minClusterSize, 1, [this] { return getPeaklist(); },
+          [this, &clusters](ClusterCollection&& batch) { addBatch(clusters, batch); }, meanUpdate_);
+    } catch (CancellationRequested const&) {
+      debug() << "Clustering cancelled.";
+    }
+    debug() << "Done. Found " << clusters.size() << " clusters.";
+  }
+
+  /// The pull function: the next spectrum of the current map as a view of its peak list, or
+  /// nothing after the last. Throws CancellationRequested when the callback asks to cancel.
+  std::optional<clustering::InputSpectrum<Attribute>> getPeaklist() {
+    if (callback != nullptr && callback->cancellationRequested()) throw CancellationRequested{};
+    std::size_t const rows = map_->size();
+    if (next_ == rows) return std::nullopt;
+    auto const& list = map_->template getColumn<tags::Peaklist>()[next_];
+    clustering::InputSpectrum<Attribute> s;
+    s.rt = map_->template getColumn<tags::RT>()[next_];
+    s.mz = std::span<double const>(list.template getColumn<tags::MZ>());
+    s.intensity = std::span<float const>(list.template getColumn<tags::Intensity>());
+    if (logger_.isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger_, logging::Level::TRACE)
+          << "Current clustering progress: "
+          << 100.0 * (static_cast<double>(next_) / static_cast<double>(rows)) << "%";
+    ++next_;
+    return s;
+  }
+
+  /// Writes the clusters of one batch, in batch order; each takes the tolerance at the m/z of
+  /// its first peak (1 for an empty cluster). The clusters are reordered in place.
+  void addBatch(ClusteringResultType& out, ClusterCollection& batch) {
+    if (!params_) return;
+    for (output_peaklist_type& cluster : batch) {
+      double const tolerance = cluster.empty() ? 1.0 : params_->mzTolerance(cluster.front().mz);
+      mzSplitAndAddClusters(out, cluster, tolerance, static_cast<std::uint64_t>(params_->maxNumMissingSpectra));
+    }
+  }
+
+  /// Sorts the cluster (spectrum, then m/z) and writes it. A cluster with at most one peak per
+  /// spectrum, or too few surplus peaks to form a second trace of the minimum size, goes to
+  /// cleanup and splitting whole. Otherwise its parallel m/z traces are separated first: a trace
+  /// starts with the closest pair (within 2 t) of two neighbouring spectrum groups at most
+  /// `allowance` apart and takes, group by group while the gap stays within allowance + 1, the
+  /// peak closest to its recent peaks; each trace of the minimum size is written, and peaks that
+  /// join no trace are dropped.
+  void mzSplitAndAddClusters(ClusteringResultType& out, output_peaklist_type& cluster, double t,
+                             std::uint64_t allowance) {
+    if (cluster.empty() || !params_) return;
+    std::sort(cluster.begin(), cluster.end(), clustering::OutputPeakCmp());
+    std::size_t const n = cluster.size();
+    std::size_t distinct = 1;
+    for (std::size_t k = 1; k < n; ++k)
+      if (cluster[k].spectrum != cluster[k - 1].spectrum) ++distinct;
+    if (n < distinct + params_->minClusterSize) {
+      addClusterMaybeCleaningSplitting(out, cluster);
+      return;
+    }
+    remaining_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) remaining_[k] = k;
+    while (!remaining_.empty()) {
+      separateNextTrace(cluster, t, allowance);
+      if (trace_.empty()) {
+        remaining_.clear();
+        return;
+      }
+      checkAndOutputSubCluster(out, cluster, trace_, remaining_);
+    }
+  }
+
+  /// Writes one separated trace (positions into the sorted cluster) when it holds at least the
+  /// minimum size of peaks: with doSplitting through cleanup and splitting, else as it is. Then
+  /// removes its positions from `remaining` and empties it.
+  void checkAndOutputSubCluster(ClusteringResultType& out, output_peaklist_type const& sorted,
+                                std::vector<std::size_t>& trace, std::vector<std::size_t>& remaining) {
+    Parameters const& p = *params_;
+    if (trace.size() >= p.minClusterSize) {
+      if (p.doSplitting) {
+        subCluster_.clear();
+        for (std::size_t k : trace) subCluster_.push_back(sorted.at(k));
+        addClusterMaybeCleaningSplitting(out, subCluster_);
+      } else {
+        addCluster(out, sorted, std::span<std::size_t const>(trace), characteristic_points_type{});
+      }
+    }
+    if (trace.empty()) return;
+    taken_.assign(sorted.size(), 0);
+    for (std::size_t k : trace) taken_.at(k) = 1;
+    std::erase_if(remaining, [this](std::size_t k) { return taken_[k] != 0; });
+    trace.clear();
+  }
+
+  /// Cleanup (with doMzCleanup: one peak per spectrum, the first met unless a later one is
+  /// strictly more intense, in spectrum order), then nothing below the minimum size; else the
+  /// whole cluster (neither splitting nor checking), its valley pieces with the tail only when
+  /// it has the minimum size (doSplitting), or the whole cluster with one characteristic point
+  /// per potential split (checkSplitting alone).
+  void addClusterMaybeCleaningSplitting(ClusteringResultType& out, output_peaklist_type const& cluster) {
+    Parameters const& p = *params_;
+    output_peaklist_type const& cleaned = p.doMzCleanup ? cleanup(cluster) : cluster;
+    std::size_t const m = cleaned.size();
+    if (m < p.minClusterSize) return;
+    if (!p.doSplitting && !p.checkSplitting) {
+      addCluster(out, cleaned, 0, m);
+      return;
+    }
+    profile_.resize(m);
+    for (std::size_t k = 0; k < m; ++k) profile_[k] = cleaned[k].intensity;
+    minmax_split(profile_, p.minMaxSplitFactor, p.minMaxSplitDelta, p.minClusterSize, splits_);
+    if (p.doSplitting) {
+      std::size_t begin = 0;
+      for (std::size_t s : splits_) {
+        addCluster(out, cleaned, begin, s);
+        begin = s;
+      }
+      if (m - std::min(begin, m) >= p.minClusterSize) addCluster(out, cleaned, begin, m);
+      return;
+    }
+    characteristic_points_type points;
+    for (std::size_t s : splits_) points.emplace_back(kindOfCharacteristicPoint::maximum, s);
+    addCluster(out, cleaned, 0, m, points);
+  }
+
+  /// Writes the peaks [first, last) of `cluster` as one row with `points`. last < first:
+  /// std::invalid_argument "expected ind_end >= ind_begin"; first == last: as an empty list.
+  void addCluster(ClusteringResultType& out, output_peaklist_type const& cluster, std::size_t first,
+                  std::size_t last, characteristic_points_type const& points = {}) {
+    if (last < first) timsclustering::throwInvalidArgument("expected ind_end >= ind_begin");
+    if (last > cluster.size()) timsclustering::throwInvalidArgument("peak position outside the cluster");
+    appendRow(out, cluster, last - first, [first](std::size_t k) { return first + k; }, points);
+  }
+
+  /// Writes the peaks at `positions` (in list order) of `cluster` as one row with `points`: the
+  /// peaks with the retention times of their spectra; m/z, RT and intensity of the first most
+  /// intense of them. An empty list: std::invalid_argument "Expected at least one index.".
+  void addCluster(ClusteringResultType& out, output_peaklist_type const& cluster,
+                  std::span<std::size_t const> positions, characteristic_points_type const& points) {
+    for (std::size_t k : positions)
+      if (k >= cluster.size()) timsclustering::throwInvalidArgument("peak position outside the cluster");
+    appendRow(out, cluster, positions.size(), [positions](std::size_t k) { return positions[k]; }, points);
+  }
+
+  /// The map whose retention times the rows take (process sets it for its run).
+  void setCurrentMap(LcmsMap const& map) {
+    map_ = &map;
+    next_ = 0;
+  }
+
+  /// How the streaming stage keeps its clusters' mean m/z (the same clusters either way).
+  void setMeanMzUpdate(clustering::MeanMzUpdate update) { meanUpdate_ = update; }
+
+  std::optional<Parameters> const& parameters() const { return params_; }
+  /// The logger "qarn.algorithm.ClusteringWithSplitting" of this body.
+  logging::Logger& logger() { return logger_; }
+
+  /// The node's per-item callback (cancellation); may be null.
+  mavo::IAlgorithmCallback* callback = nullptr;
+
+private:
+  logging::LoggerStream debug() { return logging::LoggerStream(logger_, logging::Level::DEBUG); }
+
+  /// One peak per spectrum (see addClusterMaybeCleaningSplitting), into cleaned_.
+  output_peaklist_type const& cleanup(output_peaklist_type const& cluster) {
+    std::size_t const n = cluster.size();
+    order_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) order_[k] = k;
+    auto const bySpectrum = [&cluster](std::size_t a, std::size_t b) {
+      return cluster[a].spectrum < cluster[b].spectrum;
+    };
+    if (!std::is_sorted(order_.begin(), order_.end(), bySpectrum))
+      std::stable_sort(order_.begin(), order_.end(), bySpectrum);
+    cleaned_.clear();
+    for (std::size_t k : order_) {
+      OutputPeak const& peak = cluster[k];
+      if (!cleaned_.empty() && cleaned_.back().spectrum == peak.spectrum) {
+        if (peak.intensity > cleaned_.back().intensity) cleaned_.back() = peak;
+      } else {
+        cleaned_.push_back(peak);
+      }
+    }
+    return cleaned_;
+  }
+
+  /// Builds the next trace from the remaining positions into trace_ (left empty when no seed
+  /// pair exists).
+  void separateNextTrace(output_peaklist_type const& c, double t, std::uint64_t allowance) {
+    trace_.clear();
+    groups_.clear();
+    for (std::size_t k = 0; k < remaining_.size(); ++k)
+      if (k == 0 || c[remaining_[k]].spectrum != c[remaining_[k - 1]].spectrum) groups_.push_back(k);
+    std::size_t const groupCount = groups_.size();
+    if (groupCount < 2) return;
+    groups_.push_back(remaining_.size());
+    auto const spectrumOf = [&](std::size_t g) { return c[remaining_[groups_[g]]].spectrum; };
+    double const reach = 2.0 * t;
+
+    std::size_t seedGroup = groupCount;
+    std::size_t a = 0;
+    std::size_t b = 0;
+    for (std::size_t g = 0; g + 1 < groupCount && seedGroup == groupCount; ++g) {
+      if (spectrumOf(g + 1) - spectrumOf(g) > allowance) continue;
+      double best = 0.0;
+      bool found = false;
+      for (std::size_t i = groups_[g]; i < groups_[g + 1]; ++i) {
+        for (std::size_t j = groups_[g + 1]; j < groups_[g + 2]; ++j) {
+          double const d = std::fabs(c[remaining_[j]].mz - c[remaining_[i]].mz);
+          if (d <= reach && (!found || d <= best)) {
+            best = d;
+            a = remaining_[i];
+            b = remaining_[j];
+            found = true;
+          }
+        }
+      }
+      if (found) seedGroup = g;
+    }
+    if (seedGroup == groupCount) return;
+    trace_.push_back(a);
+    trace_.push_back(b);
+
+    for (std::size_t g = seedGroup + 2; g < groupCount; ++g) {
+      std::uint64_t const last = c[trace_.back()].spectrum;
+      std::uint64_t const here = spectrumOf(g);
+      if (here <= last) continue;
+      if (here - last - 1 > allowance) break;
+      double best = 0.0;
+      std::size_t chosen = c.size();
+      for (std::size_t j = groups_[g]; j < groups_[g + 1]; ++j) {
+        OutputPeak const& candidate = c[remaining_[j]];
+        double distance = 0.0;
+        bool any = false;
+        for (std::size_t q = trace_.size(); q-- > 0;) {
+          OutputPeak const& p = c[trace_[q]];
+          if (candidate.spectrum - p.spectrum - 1 > allowance) break;
+          double const d = std::fabs(candidate.mz - p.mz);
+          if (!any || d < distance) distance = d;
+          any = true;
+        }
+        if (any && distance <= reach && (chosen == c.size() || distance <= best)) {
+          best = distance;
+          chosen = remaining_[j];
+        }
+      }
+      if (chosen != c.size()) trace_.push_back(chosen);
+    }
+  }
+
+  /// Appends one row of `count` peaks, the k-th at cluster position positionAt(k).
+  template <class PositionAt>
+  void appendRow(ClusteringResultType& out, output_peaklist_type const& cluster, std::size_t count,
+                 PositionAt positionAt, characteristic_points_type const& points) {
+    if (count == 0) timsclustering::throwInvalidArgument("Expected at least one index.");
+    if (map_ == nullptr) timsclustering::throwLogic("LC-MS clustering: no current map for the cluster rows");
+    auto const& rt = map_->template getColumn<tags::RT>();
+    std::vector<double> mz(count);
+    std::vector<float> rts(count);
+    std::vector<float> intensity(count);
+    std::size_t apex = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      OutputPeak const& peak = cluster[positionAt(k)];
+      if (peak.spectrum >= rt.size())
+        timsclustering::throwRuntime("LC-MS clustering: a cluster peak lies in spectrum " +
+                                     std::to_string(peak.spectrum) + ", beyond the map's " +
+                                     std::to_string(rt.size()) + " spectra");
+      mz[k] = peak.mz;
+      rts[k] = rt[peak.spectrum];
+      intensity[k] = peak.intensity;
+      if (intensity[k] > intensity[apex]) apex = k;
+    }
+    // The apex values are read before the columns move into the peak table.
+    double const apexMz = mz[apex];
+    float const apexRt = rts[apex];
+    float const apexIntensity = intensity[apex];
+    out.push_back(typename ClusteringResultType::row_type(apexMz, apexRt, apexIntensity,
+                                                          PeakTable(std::move(mz), std::move(rts), std::move(intensity)),
+                                                          characteristic_points_type(points)));
+  }
+
+  logging::Logger logger_;
+  std::optional<Parameters> params_;
+  LcmsMap const* map_ = nullptr;
+  std::size_t next_ = 0;
+  clustering::MeanMzUpdate meanUpdate_ = clustering::MeanMzUpdate::running;
+
+  // Buffers reused from cluster to cluster.
+  std::vector<std::size_t> remaining_;
+  std::vector<std::size_t> groups_;
+  std::vector<std::size_t> trace_;
+  std::vector<unsigned char> taken_;
+  std::vector<std::size_t> order_;
+  std::vector<std::size_t> splits_;
+  std::vector<float> profile_;
+  output_peaklist_type cleaned_;
+  output_peaklist_type subCluster_;
+};
+
+}  // namespace qarn::algorithm
