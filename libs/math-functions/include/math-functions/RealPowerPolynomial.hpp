@@ -15,7 +15,9 @@ namespace qarn::math {
 /// with the coefficients c0..cN of P (an empty list is the single coefficient 0), the exponent
 /// offset q and step s. The range is x when it has exactly two entries (a negative end becomes 0),
 /// else {1e-10, 1}. The element of mode 6 evaluates through this class, so a caller holding one
-/// gets the element's results bit for bit without its virtual dispatch.
+/// gets the element's results bit for bit without its virtual dispatch. The two steps the
+/// calibration models use are evaluated without the general power function: x^1 is x, and x^(1/2)
+/// is the correctly rounded square root (x^(-1/2) its reciprocal).
 class RealPowerPolynomial {
 public:
   /// The function 0 on {1e-10, 1}.
@@ -51,9 +53,15 @@ private:
 
   bool inside(double x) const { return detail::insideRange(range_, x); }
 
+  double power(double x) const {
+    if (step_ == 1.0) return x;
+    if (step_ == 0.5) return std::sqrt(x);
+    return std::pow(x, step_);
+  }
+
   double insideValue(double x) const {
     if (x <= 0) return coeffs_[0];
-    double const u = std::pow(x, step_);
+    double const u = power(x);
     double const p = detail::hornerValue(coeffs_, u);
     return offset_ == 0 ? p : p * std::pow(u, offset_);
   }
@@ -63,8 +71,8 @@ private:
   // x^(s-1) sum i s c_i x^(s(i-1)).
   double insideDerivative(double x) const {
     if (x <= 0) return degree_ >= 1 ? step_ * coeffs_[1] : 0.0;
-    double const u = std::pow(x, step_);
-    double const xs1 = std::pow(x, step_ - 1);
+    double const u = power(x);
+    double const xs1 = step_ == 1.0 ? 1.0 : (step_ == 0.5 ? 1.0 / u : std::pow(x, step_ - 1));
     if (offset_ == 0) return step_ * xs1 * detail::hornerDerivative(coeffs_, u);
     double sum = 0;
     for (std::size_t i = coeffs_.size(); i-- > 0;) sum = sum * u + (static_cast<double>(i) + offset_) * coeffs_[i];
