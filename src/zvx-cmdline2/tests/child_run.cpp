@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,14 +89,14 @@ ChildProcess::ChildProcess(std::string const& program, TempDir const& dir, std::
 ChildProcess::~ChildProcess() {
   if (ended_) return;
   kill(pid_, SIGKILL);
-  while (waitpid(pid_, &wstatus_, 0) < 0 && errno == EINTR) {
+  while (wait4(pid_, &wstatus_, 0, &usage_) < 0 && errno == EINTR) {
   }
 }
 
 bool ChildProcess::reaped(bool stoppedToo) {
   if (ended_) return true;
   int status = 0;
-  pid_t const done = waitpid(pid_, &status, WNOHANG | (stoppedToo ? WUNTRACED : 0));
+  pid_t const done = wait4(pid_, &status, WNOHANG | (stoppedToo ? WUNTRACED : 0), &usage_);
   if (done != pid_) return done < 0 && errno != EINTR;
   if (WIFSTOPPED(status)) {
     stopped_ = true;
@@ -138,7 +139,7 @@ RunResult ChildProcess::finish() {
   while (!reaped(false)) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid_, SIGKILL);
-      while (waitpid(pid_, &wstatus_, 0) < 0 && errno == EINTR) {
+      while (wait4(pid_, &wstatus_, 0, &usage_) < 0 && errno == EINTR) {
       }
       ended_ = true;
       break;
@@ -148,6 +149,7 @@ RunResult ChildProcess::finish() {
   }
   RunResult result;
   result.status = WIFEXITED(wstatus_) ? WEXITSTATUS(wstatus_) : 128 + WTERMSIG(wstatus_);
+  result.peakMemoryKb = usage_.ru_maxrss;
   result.out = readFile(outPath_);
   result.err = readFile(errPath_);
   boost::system::error_code ec;

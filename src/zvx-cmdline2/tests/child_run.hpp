@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/resource.h>
+
 #include "temp_dir.hpp"
 
 #include <chrono>
@@ -21,6 +23,8 @@ inline constexpr std::chrono::seconds childTimeLimit{120};
 
 struct RunResult {
   int status = -1;
+  /// The child's peak resident memory (maximum resident set size) in KiB.
+  long peakMemoryKb = 0;
   std::string out;
   std::string err;
   std::vector<LogRecord> log;
@@ -61,6 +65,7 @@ private:
   std::string errPath_;
   int pid_ = -1;
   int wstatus_ = 0;
+  struct rusage usage_ {};
   bool ended_ = false;
   bool stopped_ = false;
 };
