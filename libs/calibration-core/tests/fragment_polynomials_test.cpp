@@ -13,6 +13,7 @@
 #include <calibration-core/transformation/zelt/CalibrationPolynomialSimple.hpp>
 #include <calibration-core/transformation/zelt/CalibrationPolynomialZELT1.hpp>
 #include <calibration-core/transformation/zelt/CalibrationPolynomialZELT2.hpp>
+#include <calibration-core/utilities/SerializeVector.hpp>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -449,6 +451,11 @@ TEST(PsdFastPolynomial, Texts) {
   std::string text = "> ";
   auto const q = createCalibrationPolynomialPSDFAST({1.0 / 3}, {0.0}, 0.1, 1.0, 1000.0, 1000.0, 1.0, 2.0);
   dynamic_cast<ICalibrationSerializationConstants const&>(*q).SerializeToString(text);
-  EXPECT_EQ(text, "> 0.100000000000000006 1 1000 1000 1 2 V1.0VectorDouble 1 0.3333333333333333 V1.0VectorDouble 0 "
-                  "V1.0VectorDouble 1 0.3333333333333333 V1.0VectorDouble 1 0 ");
+  // Every number with 18 significant digits, the lists too, so every double reads back.
+  EXPECT_EQ(text, "> 0.100000000000000006 1 1000 1000 1 2 V1.0VectorDouble 1 0.333333333333333315 V1.0VectorDouble 0 "
+                  "V1.0VectorDouble 1 0.333333333333333315 V1.0VectorDouble 1 0 ");
+  std::istringstream back(text.substr(text.find("V1.0VectorDouble 0 V1.0VectorDouble") + 19));
+  std::vector<double> spc;
+  ASSERT_TRUE(DeserializeVector(spc, back));
+  EXPECT_EQ(spc, std::vector<double>{1.0 / 3}) << "the written SPC list reads back exactly";
 }

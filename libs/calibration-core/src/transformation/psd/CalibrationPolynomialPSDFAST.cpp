@@ -1,5 +1,7 @@
 #include <calibration-core/transformation/psd/CalibrationPolynomialPSDFAST.hpp>
 
+#include <calibration-core/utilities/SerializeVector.hpp>
+
 #include "utilities/constants_text.hpp"
 
 #include <qarn/diag/throw.hpp>
@@ -14,11 +16,6 @@ namespace {
 
 void writeList(std::ostream& os, std::vector<double> const& values) {
   for (double v : values) os << v << ",";
-}
-
-void writeVector(std::ostream& os, std::vector<double> const& values) {
-  os << "V1.0VectorDouble " << values.size() << ' ';
-  for (double v : values) os << v << ' ';
 }
 
 }  // namespace
@@ -137,11 +134,11 @@ void CalibrationPolynomialPSDFAST::SerializeToString(std::string& text) const {
   std::ostringstream os;
   os.precision(18);
   os << uRefFull_ << ' ' << uSegment_ << ' ' << parentMass_ << ' ' << calibMass_ << ' ' << minArg_ << ' ' << maxArg_ << ' ';
-  os.precision(16);
-  writeVector(os, coefficients_);
-  writeVector(os, {});
-  writeVector(os, spc_);
-  writeVector(os, ocp_);
+  // 18 significant digits, as everywhere else in the text form: 16 would not give every double back.
+  SerializeVector(coefficients_, os);
+  SerializeVector({}, os);
+  SerializeVector(spc_, os);
+  SerializeVector(ocp_, os);
   text += os.str();
 }
 

@@ -1,6 +1,9 @@
 #include <calibration-core/transformation/psd/CalibrationTransformatorPSD.hpp>
 
 #include <calibration-core/interfaces/clone.hpp>
+#include <calibration-core/interfaces/constants/serialization.hpp>
+#include <calibration-core/serialization/transformation_text.hpp>
+#include "serialization/blob_records.hpp"
 #include <calibration-core/transformation/sample_index.hpp>
 
 #include "utilities/TransformationFunctors.hpp"
@@ -10,6 +13,7 @@
 #include <boost/throw_exception.hpp>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <stdexcept>
@@ -19,9 +23,11 @@ namespace qarn::calibration::Transformation {
 namespace {
 
 constexpr double kTwoTo32 = 4294967296.0;
-/// The monotonicity test steps through at most this many whole apparent masses one by one; a
-/// longer range is sampled with a stride.
+/// The monotonicity test evaluates the curve at most this many times (fewer for polynomials of
+/// more than 16 coefficients, so that its work stays near 2^24 multiply-adds); a longer range is
+/// sampled with a stride.
 constexpr std::int64_t kMaxMonotonicitySteps = std::int64_t{1} << 20;
+constexpr std::int64_t kMaxMonotonicityWork = std::int64_t{1} << 24;
 constexpr int kNewtonFirstSteps = 101;
 constexpr int kSafeguardedSteps = 100;
 constexpr double kFlatSlope = 1e-18;
@@ -36,11 +42,6 @@ ICalibrationPolynomialPSDPtr copyOf(ICalibrationPolynomialPSDPtr const& polynomi
 }
 
 bool sameSign(double a, double b) { return (a < 0 && b < 0) || (a > 0 && b > 0); }
-
-[[noreturn]] void refuseWriting(char const* operation) {
-  BOOST_THROW_EXCEPTION(std::logic_error(std::string("CalibrationTransformatorPSD::") + operation +
-                                         "(): this form of the PSD transformation cannot be written by this library yet."));
-}
 
 }  // namespace
 
@@ -103,7 +104,9 @@ int CalibrationTransformatorPSD::Curve::checkMonotonicity(double parentMass, dou
   std::int64_t const last = n - 3;  // the pairs (i, i + 1) for i = k .. n - 3
   if (last >= k) {
     std::int64_t const count = last - k + 1;
-    std::int64_t const stride = count <= kMaxMonotonicitySteps ? 1 : (count + kMaxMonotonicitySteps - 1) / kMaxMonotonicitySteps;
+    std::int64_t const perValue = std::max<std::int64_t>(16, static_cast<std::int64_t>(coefficients.size()));
+    std::int64_t const maxSteps = std::max<std::int64_t>(1024, std::min(kMaxMonotonicitySteps, kMaxMonotonicityWork / perValue));
+    std::int64_t const stride = count <= maxSteps ? 1 : (count + maxSteps - 1) / maxSteps;
     for (std::int64_t i = k; i <= last; i += stride) {
       std::int64_t const next = stride == 1 ? i + 1 : std::min(i + stride, last + 1);
       if (value(static_cast<double>(i)) > value(static_cast<double>(next))) return 0;
@@ -446,8 +449,30 @@ std::string CalibrationTransformatorPSD::ToString() const {
   return os.str();
 }
 
-void CalibrationTransformatorPSD::SerializeToBlob(std::vector<unsigned char>&) const { refuseWriting("SerializeToBlob"); }
-void CalibrationTransformatorPSD::SerializeToString(std::string&) const { refuseWriting("SerializeToString"); }
-void CalibrationTransformatorPSD::SerializeDataToString(std::string&) const { refuseWriting("SerializeDataToString"); }
+void CalibrationTransformatorPSD::SerializeToBlob(std::vector<unsigned char>& blob) const {
+  calibration::detail::appendBlock(blob, calibration::detail::psdBlock(*this));
+}
+
+void CalibrationTransformatorPSD::SerializeToString(std::string& text) const { SerializeTransformatorTemplate(*this, text); }
+
+void CalibrationTransformatorPSD::SerializeDataToString(std::string& text) const {
+  auto const fast = boost::dynamic_pointer_cast<ICalibrationPolynomialPSDFAST>(polynomial_);
+  std::ostringstream os;
+  os << GetTransformatorSerializePraefix() << ' ';
+  SerializePraefixAndConstants(GetInternalTransformator(), os);
+  os << (fast ? 2 : 0) << ' ';
+  std::string block = os.str();
+  if (fast) {
+    auto const* serializable = dynamic_cast<ICalibrationSerializationConstants const*>(fast.get());
+    if (serializable == nullptr) {
+      QARN_THROW(std::invalid_argument(
+          "CalibrationTransformatorPSD::SerializeDataToString: fastPolynomial is not of type ICalibrationSerializationConstantsPtr"));
+    }
+    serializable->SerializeToString(block);
+  }
+  block += std::to_string(calibMode_) + ' ';
+  text += block;
+  text += block;
+}
 
 }  // namespace qarn::calibration::Transformation

@@ -1,5 +1,9 @@
 #include <calibration-core/transformation/zelt/CalibrationTransformatorZELT1.hpp>
 
+#include <calibration-core/serialization/transformation_text.hpp>
+#include "serialization/blob_records.hpp"
+#include <calibration-core/utilities/SerializeVector.hpp>
+
 #include "transformation/zelt/zelt_transformator_impl.hpp"
 
 #include <math-functions/RootSearch.hpp>
@@ -28,11 +32,6 @@ ICalibrationPolynomialZELT1Ptr copyOfZelt1(ICalibrationPolynomialZELTPtr const& 
 /// calibration reaches 1e20 by doubling in fewer than 70 steps, and one that starts far below 1
 /// would otherwise grow by 1000 at a time for as long as it takes.
 constexpr int kMaxWideningSteps = 200;
-
-[[noreturn]] void refuseWriting(char const* operation) {
-  BOOST_THROW_EXCEPTION(std::logic_error(std::string("CalibrationTransformatorZELT1::") + operation +
-                                         "(): this form of the ZELT1 transformation cannot be written by this library yet."));
-}
 
 }  // namespace
 
@@ -152,8 +151,26 @@ std::int32_t CalibrationTransformatorZELT1::getInterpolationMode() const {
   BOOST_THROW_EXCEPTION(std::runtime_error("Not implemented yet."));
 }
 
-void CalibrationTransformatorZELT1::SerializeToBlob(std::vector<unsigned char>&) const { refuseWriting("SerializeToBlob"); }
-void CalibrationTransformatorZELT1::SerializeToString(std::string&) const { refuseWriting("SerializeToString"); }
-void CalibrationTransformatorZELT1::SerializeDataToString(std::string&) const { refuseWriting("SerializeDataToString"); }
+void CalibrationTransformatorZELT1::SerializeToBlob(std::vector<unsigned char>& blob) const {
+  calibration::detail::appendBlock(blob, calibration::detail::zelt1Block(*this));
+}
+
+void CalibrationTransformatorZELT1::SerializeToString(std::string& text) const { SerializeTransformatorTemplate(*this, text); }
+
+void CalibrationTransformatorZELT1::SerializeDataToString(std::string& text) const {
+  std::ostringstream os;
+  os << GetTransformatorSerializePraefix() << ' ';
+  SerializePraefixAndConstants(base(), os);
+  ICalibrationPolynomialZELT1 const& p = *polynomial_;
+  std::vector<double> const zelt = p.GetZELTCoefficients();
+  os.precision(18);
+  os << zelt.size() << ' ' << p.GetMinIndex() << ' ' << p.GetMaxIndex() << ' ' << (p.GetIgnoreIndexBounds() ? 1 : 0) << ' '
+     << p.GetMinCalibTime() << ' ' << p.GetMaxCalibTime() << ' ' << p.GetTimeZELT() << ' ' << p.GetTimeCorr() << ' '
+     << p.GetParentMassCalib() << ' ' << p.GetParentMass() << ' ';
+  SerializeVector(zelt, os);
+  SerializeVector(p.GetPolynomialCoefficients(), os);
+  os << 1 << ' ' << 1 << ' ' << calibMode_ << ' ';
+  text += os.str();
+}
 
 }  // namespace qarn::calibration::Transformation

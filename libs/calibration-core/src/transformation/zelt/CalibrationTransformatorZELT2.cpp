@@ -1,5 +1,9 @@
 #include <calibration-core/transformation/zelt/CalibrationTransformatorZELT2.hpp>
 
+#include <calibration-core/serialization/transformation_text.hpp>
+#include "serialization/blob_records.hpp"
+#include <calibration-core/transformation/zelt/CalibrationPolynomialSimple.hpp>
+#include <calibration-core/utilities/SerializeVector.hpp>
 #include <calibration-core/utilities/monotonic_range.hpp>
 
 #include "transformation/zelt/zelt_transformator_impl.hpp"
@@ -24,6 +28,7 @@ namespace {
 
 char const* const kLoggerName = "qarn.calibration_core.Zelt2Transformator";
 constexpr double kLargest = std::numeric_limits<double>::max();
+constexpr std::size_t kMaxSearchedCoefficients = 64;
 
 ICalibrationPolynomialZELT2Ptr copyOfZelt2(ICalibrationPolynomialZELTPtr const& polynomial) {
   if (!polynomial) return ICalibrationPolynomialZELT2Ptr(clone(ICalibrationPolynomialZELT2Ptr()).release());
@@ -52,7 +57,9 @@ bool globalPolynomialEnabled(ICalibrationPolynomialZELT2 const& polynomial) {
 /// has no such range.
 bool monotonicOverRange(ICalibrationPolynomialSimple const& zelt2) {
   std::vector<double> const c = zelt2.GetPolynomialCoefficients();
-  if (c.empty()) return false;
+  // The range comes from the roots of the derivative (an eigenvalue problem of the degree's size):
+  // a polynomial of a degree no calibration has is not searched and counts as not shown monotonic.
+  if (c.empty() || c.size() > kMaxSearchedCoefficients) return false;
   vigra::Polynomial<double> polynomial(static_cast<unsigned>(c.size() - 1));
   for (std::size_t i = 0; i < c.size(); ++i) polynomial[static_cast<unsigned>(i)] = c[i];
   double const wMin = zelt2.GetMinArg();
@@ -68,11 +75,6 @@ bool monotonicOverRange(ICalibrationPolynomialSimple const& zelt2) {
 
 math::RealPowerPolynomial plainPolynomial(ICalibrationPolynomialSimple const& p) {
   return math::RealPowerPolynomial({p.GetMinArg(), p.GetMaxArg()}, p.GetPolynomialCoefficients(), 0.0, 1.0);
-}
-
-[[noreturn]] void refuseWriting(char const* operation) {
-  BOOST_THROW_EXCEPTION(std::logic_error(std::string("CalibrationTransformatorZELT2::") + operation +
-                                         "(): this form of the ZELT2 transformation cannot be written by this library yet."));
 }
 
 }  // namespace
@@ -225,8 +227,35 @@ std::pair<double, double> CalibrationTransformatorZELT2::usableMassRange(double 
   return monotonicMassRange(mass);
 }
 
-void CalibrationTransformatorZELT2::SerializeToBlob(std::vector<unsigned char>&) const { refuseWriting("SerializeToBlob"); }
-void CalibrationTransformatorZELT2::SerializeToString(std::string&) const { refuseWriting("SerializeToString"); }
-void CalibrationTransformatorZELT2::SerializeDataToString(std::string&) const { refuseWriting("SerializeDataToString"); }
+void CalibrationTransformatorZELT2::SerializeToBlob(std::vector<unsigned char>& blob) const {
+  calibration::detail::appendBlock(blob, calibration::detail::zelt2Block(*this));
+}
+
+void CalibrationTransformatorZELT2::SerializeToString(std::string& text) const { SerializeTransformatorTemplate(*this, text); }
+
+void CalibrationTransformatorZELT2::SerializeDataToString(std::string& text) const {
+  if (dynamic_cast<ICalibrationSerializationTransformators const*>(&base()) == nullptr) {
+    QARN_THROW(std::invalid_argument("CalibrationTransformatorZELT2::DumpData: the transformator is not serializable"));
+  }
+  ICalibrationPolynomialZELT2 const& p = *polynomial_;
+  std::ostringstream os;
+  os << GetTransformatorSerializePraefix() << ' ';
+  SerializePraefixAndConstants(base(), os);
+  os.precision(18);
+  std::vector<ICalibrationPolynomialSimplePtr> const& parents = p.GetParentPolynomials();
+  os << parents.size() << ' ';
+  for (ICalibrationPolynomialSimplePtr const& parent : parents) SerializePolynomialSimple(*parent, os);
+  SerializePolynomialSimple(*p.GetGlobalPolynomial(), os);
+  SerializeVector(p.GetVC0Coeffs(), os);
+  os << p.GetInterpolationMode() << ' ' << calibMode_ << ' ';
+  os << p.GetTimeZELT() << ' ' << p.GetTimeCorr() << ' ' << p.GetParentMassMeas() << ' ';
+  SerializePolynomialSimple(*p.GetZelt2Polynomial(), os);
+  SerializePolynomialSimple(*p.GetMeasGlobalPolynomial(), os);
+  os << p.GetMinIndex() << ' ' << p.GetMaxIndex() << ' ' << (p.GetIgnoreIndexBounds() ? "1" : "0") << ' ';
+  os << "1 1 " << calibMode_ << ' ';
+  std::string const block = os.str();
+  text += block;
+  text += block;
+}
 
 }  // namespace qarn::calibration::Transformation

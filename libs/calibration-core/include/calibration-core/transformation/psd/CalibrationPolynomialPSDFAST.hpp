@@ -82,9 +82,9 @@ public:
   /// Writes the coefficients of the values into `coefficients` (see the class description).
   void ComputePolynomialCoefficients(std::vector<double>& coefficients) const;
 
-  /// Appends URefFull, USegment, parent mass, calibration mass, minimum and maximum argument (18
-  /// significant digits, each followed by a blank), then four lists in the "V1.0VectorDouble" form
-  /// with 16 significant digits: the coefficients, an empty list, SPC, OCP.
+  /// Appends URefFull, USegment, parent mass, calibration mass, minimum and maximum argument, then
+  /// four lists in the "V1.0VectorDouble" form: the coefficients, an empty list, SPC, OCP; every
+  /// number with 18 significant digits, followed by a blank.
   void SerializeToString(std::string& text) const override;
   /// Reads nothing: the transformation text reader reads these values itself. Returns the text
   /// unchanged, complete.

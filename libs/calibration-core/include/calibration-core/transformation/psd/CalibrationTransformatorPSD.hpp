@@ -118,9 +118,9 @@ public:
   bool ApparentMassToMassDer(double apparentMass, double& mass, double& slope) const;
   /// 1 when F(hi) > F(lo), F does not fall from one whole apparent mass to the next between
   /// floor(lo + 1) and floor(hi) - 2, and the slopes at lo, pm and hi are not negative; else 0.
-  /// More than 2^20 steps are made with a stride instead, so one test evaluates F at most about
-  /// 2^20 times. Bounds that are not finite, below -1 (lo) or 0 (hi), or at or above 2^32 throw
-  /// std::invalid_argument.
+  /// More than 2^20 steps (fewer for more than 16 coefficients: about 2^24 multiply-adds in all)
+  /// are made with a stride instead. Bounds that are not finite, below -1 (lo) or 0 (hi), or at or
+  /// above 2^32 throw std::invalid_argument.
   int CheckMonotonicity(double parentMass, double lo, double hi) const;
   /// The inverse of F for `mass` from `start` (start mode 1: Newton first; 0: one bisection step
   /// first; other: Newton on the whole range).
@@ -129,10 +129,18 @@ public:
   /// 6.
   int GetTransformatorSerializeType() const override { return 6; }
   std::string GetTransformatorSerializePraefix() const override { return "V3.0CPSDCalibrationConstants"; }
-  /// The text and legacy binary forms of this model cannot be written by this library yet: each
-  /// throws std::logic_error and leaves its argument unchanged.
+  /// Appends the 104-byte PSD record (the wrapped transformation's time-of-flight record, the fast
+  /// polynomial's values, the argument range truncated to 32-bit integers, mode 2, the array offsets
+  /// and counts) and the SPC and OCP coefficients behind it. The PSD mode must be 2; an argument
+  /// that is not a number or lies outside the int range, more than 65535 coefficients per list, and
+  /// a wrapped transformation without time-of-flight constants throw std::invalid_argument; on any
+  /// failure `blob` stays as it was.
   void SerializeToBlob(std::vector<unsigned char>& blob) const override;
+  /// Replaces `text` by the complete text form (SerializeTransformatorTemplate).
   void SerializeToString(std::string& text) const override;
+  /// Appends the data block twice: the prefix, the wrapped transformation's prefix and constants,
+  /// the PSD mode (2 with a fast polynomial, else 0), the fast polynomial's text and the calibration
+  /// mode set on this transformation.
   void SerializeDataToString(std::string& text) const override;
 
   /// F without the virtual dispatch (the vector driver calls it inline).

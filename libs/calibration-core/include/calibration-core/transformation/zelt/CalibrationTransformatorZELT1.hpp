@@ -77,10 +77,18 @@ public:
   /// 7.
   int GetTransformatorSerializeType() const override { return 7; }
   std::string GetTransformatorSerializePraefix() const override { return "V3.0CZELTCalibrationConstants"; }
-  /// The text and legacy binary forms of this model cannot be written by this library yet: each
-  /// throws std::logic_error and leaves its argument unchanged.
+  /// Appends the 104-byte ZELT record (the base's time delay and time base, c0 0, c1 1, c2 0, the
+  /// polynomial's values) and the ZELT coefficients behind it (offset 104). More than 65535
+  /// coefficients (the count's 16 bits) and a base without time-of-flight physical constants throw
+  /// std::invalid_argument; on any failure `blob` stays as it was.
   void SerializeToBlob(std::vector<unsigned char>& blob) const override;
+  /// Replaces `text` by the complete text form (SerializeTransformatorTemplate).
   void SerializeToString(std::string& text) const override;
+  /// Appends the version-3 data part, once: the prefix, the base's prefix and constants, then the
+  /// number of ZELT coefficients, the index range, the ignore flag (1 or 0), the calibration time
+  /// range, ZELT time, time correction, calibration parent mass, parent mass, the ZELT and the
+  /// polynomial coefficients (vector text form), "1 1" and the calibration mode; reals with 18
+  /// significant digits. A base without the serialisation interface throws std::invalid_argument.
   void SerializeDataToString(std::string& text) const override;
 
   /// The element formulas (the vector drivers call them inline).

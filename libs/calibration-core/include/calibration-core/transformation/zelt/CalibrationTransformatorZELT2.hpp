@@ -93,10 +93,21 @@ public:
   /// 8.
   int GetTransformatorSerializeType() const override { return 8; }
   std::string GetTransformatorSerializePraefix() const override { return "V1.0CZelt2CalibrationConstants"; }
-  /// The text and legacy binary forms of this model cannot be written by this library yet: each
-  /// throws std::logic_error and leaves its argument unchanged.
+  /// Appends the ZELT2 block: the 100-byte record (the base's time delay and time base, 0, 1, 0, the
+  /// polynomial's scalars, the calibration mode, the counts and offsets), the global polynomial
+  /// record at 100 with its coefficients, each parent's record with its coefficients, the VC0
+  /// coefficients. More parents, VC0 or polynomial coefficients than 65535 (their 16-bit counts)
+  /// and a base without time-of-flight physical constants throw std::invalid_argument; on any
+  /// failure `blob` stays as it was.
   void SerializeToBlob(std::vector<unsigned char>& blob) const override;
+  /// Replaces `text` by the complete text form (SerializeTransformatorTemplate).
   void SerializeToString(std::string& text) const override;
+  /// Appends the data block twice: prefix, the base's prefix and constants, the number of parents
+  /// and each parent, the global polynomial, the VC0 coefficients, interpolation and calibration
+  /// mode, ZELT time, time correction, measured parent mass, the ZELT2 and measured global
+  /// polynomials, the index range, the ignore flag, "1 1" and the calibration mode. A base without
+  /// the serialisation interface throws std::invalid_argument "CalibrationTransformatorZELT2::
+  /// DumpData: the transformator is not serializable".
   void SerializeDataToString(std::string& text) const override;
 
   /// The element formulas (the vector drivers call them inline).
