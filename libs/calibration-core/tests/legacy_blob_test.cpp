@@ -375,6 +375,7 @@ TEST(StoredFormsAllocation, HugeCountsAllocateNothingBeyondTheInput) {
   for (int i = 0; i < 2000; ++i) sound.f64(25.0);
   EXPECT_GE(largestAllocationDuring([&] { deserializeFromQdxBlob(sound.bytes); }), 16000u);
   for (std::size_t i = 0; i < blobs.size(); ++i) {
+    largestAllocationDuring([&] { deserializeFromQdxBlob(blobs[i]); });
     std::size_t const largest = largestAllocationDuring([&] { deserializeFromQdxBlob(blobs[i]); });
     EXPECT_LE(largest, 4096u) << "blob " << i << " of " << blobs[i].size() << " bytes";
     EXPECT_EQ(readError(blobs[i]).substr(0, 12), kReadError.substr(0, 12)) << i;
@@ -383,6 +384,9 @@ TEST(StoredFormsAllocation, HugeCountsAllocateNothingBeyondTheInput) {
                              "bUse 0 endCHPCData V1.0CZelt2CalibrationConstants V3.0CTOFCalibrationConstants 2000 0.25 150 400000 0 3 ";
   for (std::string const& text : {header + "2000000000 V1.0CCalibPolynomial", header + "1 V1.0CCalibPolynomial V1.0VectorDouble 2000000000 1",
                                   std::string("V3.0CCalibrator 1 1 0 0 0 0 V1.0CHPCData Order 5 vCoeff V1.0VectorDouble 2000000000 1")}) {
+    // A first call sets up what a process does once (the logging configuration, read when the
+    // first logger is made); the probe then sees only what the text itself costs.
+    largestAllocationDuring([&] { deserializeFromString(text); });
     std::size_t const largest = largestAllocationDuring([&] { deserializeFromString(text); });
     EXPECT_LE(largest, 4096u) << text;
   }
