@@ -1,8 +1,13 @@
 #include "model_test_support.hpp"
 
+#include <calibration-core/factories/transformator_factories.hpp>
+
 #include <qarn/diag/throw.hpp>
 
+#include <calibration-core/interfaces/clone.hpp>
+
 #include <boost/exception/get_error_info.hpp>
+#include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
 #include <gtest/gtest.h>
@@ -40,20 +45,74 @@ template <class M>
 NamedModel named(std::string name, M model) {
   auto shared = std::make_shared<M>(std::move(model));
   shared->SetIndexOffset(0.25);
-  return {std::move(name), shared};
+  return {std::move(name), shared, Domain{}, 0.0, 0.0};
+}
+
+NamedModel namedShared(std::string name, ICalibrationTransformatorPtr const& model, Domain domain, double massOutTolerance,
+                       double massInTolerance) {
+  std::shared_ptr<ICalibrationTransformator> shared(clone(*model).release());
+  shared->SetIndexOffset(0.25);
+  return {std::move(name), shared, domain, massOutTolerance, massInTolerance};
 }
 
 }  // namespace
 
 std::vector<NamedModel> allModels() {
-  Grid const grid{2000.0, 0.25};
+  Grid const grid = instrumentGrid();
+  auto const base = boost::make_shared<CalibrationTransformatorTOFLinear>(tof1Linear(150.0, 4e5, 0.0, grid));
+  Domain zelt1Domain;
+  zelt1Domain.massLow = 60.0;
+  zelt1Domain.massHigh = 2800.0;
+  zelt1Domain.clipEdges = true;
+  Domain zelt2Domain;
+  zelt2Domain.rawLow = 200.0;
+  zelt2Domain.clipEdges = true;
   return {
       named("TOF1 linear", tof1Linear(150.0, 4e5, 0.0, grid)),
       named("TOF1 quadratic", tof1Quadratic(150.0, 4e5, 1e-3, grid)),
       named("TOF2 linear", tof2Linear(150.0, 4e5, 2.0, grid)),
       named("TOF2 quadratic", tof2Quadratic(150.0, 4e5, 1e-3, 2.0, grid)),
       named("TOF2 cubic", tof2Cubic(150.0, 4e5, 1e-3, 1e-7, 2.0, grid)),
+      namedShared("ZELT1", createCalibrationTransformatorZELT1(instrumentZelt1Polynomial(true), base), zelt1Domain, 0.0, 0.0),
+      namedShared("ZELT2", createCalibrationTransformatorZELT2(instrumentZelt2Polynomial(true), base), zelt2Domain, 1e-9, 0.0),
+      namedShared("PSD", createCalibrationTransformatorPSD(base, instrumentPsdPolynomial()), Domain{}, 0.0, 1e-9),
   };
+}
+
+ICalibrationPolynomialZELT1Ptr instrumentZelt1Polynomial(bool ignoreIndexBounds) {
+  ICalibrationPolynomialZELT1Ptr p = createCalibrationPolynomialZELT1();
+  p->SetZELTCoefficients({0.0, 0.0, 0.0, 1e-5, 1.2e-6});
+  p->SetParentMassCalib(800.0);
+  p->SetParentMass(600.0);
+  p->SetMinCalibTime(5000.0);
+  p->SetMaxCalibTime(50000.0);
+  p->SetMinIndex(12040);
+  p->SetMaxIndex(192040);
+  p->SetTimeCorr(10.0);
+  p->SetTimeZELT(10.0);
+  p->SetIgnoreIndexBounds(ignoreIndexBounds);
+  return p;
+}
+
+ICalibrationPolynomialZELT2Ptr instrumentZelt2Polynomial(bool globalEnabled) {
+  ICalibrationPolynomialZELT2Ptr p = createCalibrationPolynomialZELT2();
+  p->SetParentPolynomials({createCalibrationPolynomialSimple({150.0, 900.0, 0.05}, 500.0, 1.0, 60.0),
+                           createCalibrationPolynomialSimple({160.0, 905.0, 0.04}, 1500.0, 1.0, 60.0)});
+  std::vector<double> const global = globalEnabled ? std::vector<double>{0.001, 1.00002} : std::vector<double>{0.0, 1.0};
+  p->SetGlobalPolynomial(createCalibrationPolynomialSimple(global, 1000.0, 0.0, 1e5));
+  p->SetInterpolationMode(0);
+  p->SetParentMassMeas(1000.0);
+  p->SetParentMass(1000.0);
+  p->SetTimeCorr(5.0);
+  p->SetTimeZELT(5.0);
+  p->SetMinIndex(0);
+  p->SetMaxIndex(200000);
+  p->SetIgnoreIndexBounds(true);
+  return p;
+}
+
+ICalibrationPolynomialPSDFASTPtr instrumentPsdPolynomial() {
+  return createCalibrationPolynomialPSDFAST({0.5, 0.02, 0.98}, {1.0, 0.0, 0.0}, 2000.0, 1.0, 900.0, 1000.0, 0.0, 200000.0);
 }
 
 ICalibrationConstantsFunctionalTOF1Ptr compensatedTOF1(double c0, double c1, double c2) {

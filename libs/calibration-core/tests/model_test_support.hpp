@@ -10,6 +10,9 @@
 #include <calibration-core/interfaces/constants/functional_tof2.hpp>
 #include <calibration-core/interfaces/constants/physical_linear.hpp>
 #include <calibration-core/interfaces/constants/physical_tof.hpp>
+#include <calibration-core/interfaces/i_calibration_polynomial_psd.hpp>
+#include <calibration-core/interfaces/i_calibration_polynomial_zelt.hpp>
+#include <calibration-core/interfaces/i_calibration_polynomial_zelt2.hpp>
 #include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
 #include <calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.hpp>
 #include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.hpp>
@@ -56,15 +59,49 @@ inline CalibrationTransformatorTOF2Cubic tof2Cubic(double c0, double c1, double 
   return {createCalibrationConstantsFunctionalTOF2(c0, c1, c2, c3, dm), physical(g)};
 }
 
+/// The values a model converts without an error, for tests that feed it generated values.
+struct Domain {
+  double massLow = -50.0;
+  double massHigh = 3000.0;
+  double rawLow = 100.0;
+  double rawHigh = 60000.0;
+  /// Whether fixed edge values (0, -0, -2, 1, 150, 2000) outside a range are left out.
+  bool clipEdges = false;
+};
+
 /// A model as the rest of the system holds it, with a label for failure messages.
 struct NamedModel {
   std::string name;
   std::shared_ptr<ICalibrationTransformator> model;
+  Domain domain;
+  /// 0: conversions of a value give the same bits whichever way they are made. Otherwise the
+  /// relative tolerance (of the larger of 1 and the value) within which the results of an
+  /// iterative inversion may differ with its start value: for the conversions yielding masses
+  /// (massOut) or taking them (massIn).
+  double massOutTolerance = 0.0;
+  double massInTolerance = 0.0;
 };
 
 /// One model of each class on instrument-like constants (flight times in ns, a digitizer grid of
-/// 0.25 ns starting at 2 us, index offset 0.25), each with a mass shift where the class has one.
+/// 0.25 ns starting at 2 us, index offset 0.25), each with a mass shift where the class has one;
+/// the fragment models (ZELT1 with the ignore-index-bounds flag set, ZELT2 with an enabled global
+/// polynomial, PSD over TOF1) over the same grid.
 std::vector<NamedModel> allModels();
+
+/// The grid of allModels: 2 us delay, 0.25 ns per sample.
+inline Grid instrumentGrid() { return {2000.0, 0.25}; }
+
+/// Fragment polynomials on the grid of allModels (time correction 10 ns for ZELT1, 5 ns for ZELT2):
+/// - ZELT1: mass about 1.2e-6 x^2 + 1e-5 x^1.5 of the corrected time x, calibrated at parent mass
+///   800 and used at 600, calibration times 5000 to 50000 ns, indices 12040 to 192040.
+/// - ZELT2: two parents at 500 and 1500 (raw about 150 + 900 w + 0.05 w^2 over w in [1, 60]),
+///   measured parent mass 1000, interpolation mode 0, the global polynomial (0.001, 1.00002) at
+///   1000 (enabled) or the identity, ignore flag set.
+/// - PSD: SPC (0.5, 0.02, 0.98), OCP (1, 0, 0), URefFull 2000, USegment 1, parent mass 900,
+///   calibration mass 1000, indices 0 to 200000: F(a) = 0.45045 + 0.018994 sqrt(a) + 0.98098 a.
+ICalibrationPolynomialZELT1Ptr instrumentZelt1Polynomial(bool ignoreIndexBounds);
+ICalibrationPolynomialZELT2Ptr instrumentZelt2Polynomial(bool globalEnabled);
+ICalibrationPolynomialPSDFASTPtr instrumentPsdPolynomial();
 
 /// True when the exception carries the stack trace attached by the project's throw routine.
 bool hasStackTrace(std::exception const& e);

@@ -184,18 +184,23 @@ TEST(TofLayer, ConstantsWithoutATextFormAreRefusedBeforeAnythingIsAppended) {
   }
 }
 
-TEST(TofLayer, CompleteTextAndLegacyBlockAreRefusedAndChangeNothing) {
+TEST(TofLayer, CompleteTextReplacesAndLegacyBlockAppends) {
   for (ModelClass const& c : modelClasses()) {
     auto t = c.make(false);
     std::string text = "kept";
-    std::string const message = messageOf<std::logic_error>([&] { writer(t).SerializeToString(text); });
-    EXPECT_EQ(message, std::string(c.name) +
-                           "::SerializeToString(): the complete text form of a transformation (header and high-precision block) "
-                           "cannot be written by this library yet.");
-    EXPECT_EQ(text, "kept");
+    writer(t).SerializeToString(text);
+    std::string data;
+    writer(t).SerializeDataToString(data);
+    std::string const strategy = c.secondGeneration ? "12" : "1";
+    EXPECT_EQ(text, "V3.0CCalibrator " + strategy +
+                        " 1 0 0 -2147483648 2147483647  V1.0CHPCData  Order 0 vCoeff V1.0VectorDouble 0  c2 0 c0 0 minMass 0 "
+                        "maxMass 0 bUse 0 endCHPCData " +
+                        data)
+        << c.name;
     std::vector<unsigned char> blob{1, 2, 3};
-    EXPECT_EQ(messageOf<std::logic_error>([&] { writer(t).SerializeToBlob(blob); }),
-              std::string(c.name) + "::SerializeToBlob(): the legacy binary calibration block cannot be written by this library yet.");
-    EXPECT_EQ(blob, (std::vector<unsigned char>{1, 2, 3}));
+    writer(t).SerializeToBlob(blob);
+    ASSERT_EQ(blob.size(), 3u + (c.secondGeneration ? 56u : 40u)) << c.name;
+    EXPECT_EQ(blob[0], 1);
+    EXPECT_EQ(blob[2], 3);
   }
 }

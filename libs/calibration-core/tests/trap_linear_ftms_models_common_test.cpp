@@ -94,7 +94,7 @@ TEST(TrapLinearFTMSModels, VectorFormsGiveTheScalarBitsOnSeveralThreads) {
   }
 }
 
-TEST(TrapLinearFTMSModels, NoMassRangesAndNoCompleteTextFormYet) {
+TEST(TrapLinearFTMSModels, NoMassRangesAndTheCompleteTextForm) {
   for (Model const& m : models()) {
     SCOPED_TRACE(m.name);
     EXPECT_EQ(messageOf<std::runtime_error>([&] { m.model->monotonicMassRange(500); }),
@@ -104,8 +104,8 @@ TEST(TrapLinearFTMSModels, NoMassRangesAndNoCompleteTextFormYet) {
     auto const& forms = dynamic_cast<ICalibrationSerializationTransformators const&>(*m.model);
     EXPECT_EQ(forms.GetTransformatorSerializePraefix(), m.prefix);
     std::string text = "kept";
-    EXPECT_THROW(forms.SerializeToString(text), std::logic_error);
-    EXPECT_EQ(text, "kept");
+    forms.SerializeToString(text);
+    EXPECT_EQ(text.rfind("V3.0CCalibrator " + std::to_string(m.model->GetStrategyID()) + " 1 ", 0), 0u) << text;
     // The data part begins with the prefix and holds its constants group twice: the second group
     // starts right after the middle of the text.
     std::string data;

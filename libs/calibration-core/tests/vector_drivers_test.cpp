@@ -1,6 +1,8 @@
 // The vector and range forms of every model: identical bits to the scalar conversions on one and on
-// four OpenMP threads and inside an enclosing parallel region; the serial and parallel paths and how
-// each reports a failing element; empty and shrinking destinations; ranges; the element-count limit.
+// four OpenMP threads and inside an enclosing parallel region (within the inversion's tolerance
+// where an inversion starts from a previous solution); one model shared by eight TBB tasks; the
+// serial and parallel paths and how each reports a failing element; empty and shrinking
+// destinations; ranges; the element-count limit.
 
 #include "calibration_test_support.hpp"
 #include "model_test_support.hpp"
@@ -12,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <omp.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -40,32 +45,58 @@ private:
 };
 
 /// Values on both sides of the models' origins (flight time c0 = 150 ns, mass -dm = -2) and across
-/// the digitizer grid, with a few exact edge values.
-std::vector<double> mixedValues(std::size_t n, double low, double high, std::uint64_t seed) {
+/// the digitizer grid, with a few exact edge values (those outside [low, high] left out when
+/// `clipEdges`).
+std::vector<double> mixedValues(std::size_t n, double low, double high, std::uint64_t seed, bool clipEdges = false) {
   std::mt19937_64 rng(seed);
   std::uniform_real_distribution<double> u(low, high);
-  std::vector<double> v{0.0, -0.0, 150.0, -2.0, 2000.0, 1.0};
+  std::vector<double> v;
+  for (double edge : {0.0, -0.0, 150.0, -2.0, 2000.0, 1.0}) {
+    if (!clipEdges || (edge >= low && edge <= high)) v.push_back(edge);
+  }
   while (v.size() < n) v.push_back(u(rng));
   return v;
 }
 
+/// The same bits, or with `tolerance` > 0 values within tolerance * max(1, |expected|) (integers
+/// within 1).
 template <class T>
-void expectSameBits(std::vector<T> const& actual, std::vector<T> const& expected, std::string const& what) {
+void expectSameResults(std::vector<T> const& actual, std::vector<T> const& expected, std::string const& what,
+                       double tolerance = 0.0) {
   ASSERT_EQ(actual.size(), expected.size()) << what;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if constexpr (std::is_same_v<T, double>) {
-      ASSERT_EQ(bitsOf(actual[i]), bitsOf(expected[i])) << what << " element " << i << ": " << actual[i] << " vs " << expected[i];
+      if (tolerance > 0.0) {
+        ASSERT_LE(std::fabs(actual[i] - expected[i]), tolerance * std::fmax(1.0, std::fabs(expected[i])))
+            << what << " element " << i << ": " << actual[i] << " vs " << expected[i];
+      } else {
+        ASSERT_EQ(bitsOf(actual[i]), bitsOf(expected[i])) << what << " element " << i << ": " << actual[i] << " vs " << expected[i];
+      }
     } else {
-      ASSERT_EQ(actual[i], expected[i]) << what << " element " << i;
+      if (tolerance > 0.0) {
+        ASSERT_LE(std::abs(actual[i] - expected[i]), 1) << what << " element " << i;
+      } else {
+        ASSERT_EQ(actual[i], expected[i]) << what << " element " << i;
+      }
     }
   }
 }
 
-/// Every vector and range form of `t` against its scalar form, element by element.
-void checkAllForms(ICalibrationTransformator const& t, std::string const& label) {
+template <class T>
+void expectSameBits(std::vector<T> const& actual, std::vector<T> const& expected, std::string const& what) {
+  expectSameResults(actual, expected, what, 0.0);
+}
+
+/// Every vector and range form of the model against its scalar form, element by element, on values
+/// of the model's domain.
+void checkAllForms(NamedModel const& m, std::string const& label) {
+  ICalibrationTransformator const& t = *m.model;
+  Domain const& dom = m.domain;
+  double const out = m.massOutTolerance;
+  double const in = m.massInTolerance;
   std::size_t const n = 1000;
-  std::vector<double> const masses = mixedValues(n, -50.0, 3000.0, 1);
-  std::vector<double> const raws = mixedValues(n, 100.0, 60000.0, 2);
+  std::vector<double> const masses = mixedValues(n, dom.massLow, dom.massHigh, 1, dom.clipEdges);
+  std::vector<double> const raws = mixedValues(n, dom.rawLow, dom.rawHigh, 2, dom.clipEdges);
   std::vector<double> const dIndices = mixedValues(n, -10.0, 200000.0, 3);
   std::vector<int> indices;
   for (std::size_t i = 0; i < n; ++i) indices.push_back(static_cast<int>(i * 197) - 500);
@@ -79,37 +110,38 @@ void checkAllForms(ICalibrationTransformator const& t, std::string const& label)
     D scalar;
     VD sourceDest;
     VI inPlace;
+    double tolerance;
   };
   std::vector<DoubleForm> const forms{
       {"MassToRaw", &masses, [&](double v) { return t.MassToRaw(v); }, [&](auto const& s, auto& d) { t.MassToRaw(s, d); },
-       [&](auto& v) { t.MassToRaw(v); }},
+       [&](auto& v) { t.MassToRaw(v); }, in},
       {"RawToMass", &raws, [&](double v) { return t.RawToMass(v); }, [&](auto const& s, auto& d) { t.RawToMass(s, d); },
-       [&](auto& v) { t.RawToMass(v); }},
+       [&](auto& v) { t.RawToMass(v); }, out},
       {"MassToDIndex", &masses, [&](double v) { return t.MassToDIndex(v); }, [&](auto const& s, auto& d) { t.MassToDIndex(s, d); },
-       [&](auto& v) { t.MassToDIndex(v); }},
+       [&](auto& v) { t.MassToDIndex(v); }, in},
       {"DIndexToMass", &dIndices, [&](double v) { return t.DIndexToMass(v); }, [&](auto const& s, auto& d) { t.DIndexToMass(s, d); },
-       [&](auto& v) { t.DIndexToMass(v); }},
+       [&](auto& v) { t.DIndexToMass(v); }, out},
       {"DIndexToRaw", &dIndices, [&](double v) { return t.DIndexToRaw(v); }, [&](auto const& s, auto& d) { t.DIndexToRaw(s, d); },
-       [&](auto& v) { t.DIndexToRaw(v); }},
+       [&](auto& v) { t.DIndexToRaw(v); }, 0.0},
       {"RawToDIndex", &raws, [&](double v) { return t.RawToDIndex(v); }, [&](auto const& s, auto& d) { t.RawToDIndex(s, d); },
-       [&](auto& v) { t.RawToDIndex(v); }},
+       [&](auto& v) { t.RawToDIndex(v); }, 0.0},
   };
   for (DoubleForm const& f : forms) {
     std::vector<double> expected;
     for (double v : *f.input) expected.push_back(f.scalar(v));
     std::vector<double> dest(3, 7.0);
     f.sourceDest(*f.input, dest);
-    expectSameBits(dest, expected, label + " " + f.name + " source/destination");
+    expectSameResults(dest, expected, label + " " + f.name + " source/destination", f.tolerance);
     std::vector<double> inPlace = *f.input;
     f.inPlace(inPlace);
-    expectSameBits(inPlace, expected, label + " " + f.name + " in place");
+    expectSameResults(inPlace, expected, label + " " + f.name + " in place", f.tolerance);
   }
 
   std::vector<int> expectedIndices;
-  for (double m : masses) expectedIndices.push_back(t.MassToIndex(m));
+  for (double mass : masses) expectedIndices.push_back(t.MassToIndex(mass));
   std::vector<int> gotIndices;
   t.MassToIndex(masses, gotIndices);
-  expectSameBits(gotIndices, expectedIndices, label + " MassToIndex");
+  expectSameResults(gotIndices, expectedIndices, label + " MassToIndex", in);
   expectedIndices.clear();
   for (double r : raws) expectedIndices.push_back(t.RawToIndex(r));
   t.RawToIndex(raws, gotIndices);
@@ -119,7 +151,7 @@ void checkAllForms(ICalibrationTransformator const& t, std::string const& label)
   for (int i : indices) expected.push_back(t.IndexToMass(i));
   std::vector<double> got;
   t.IndexToMass(indices, got);
-  expectSameBits(got, expected, label + " IndexToMass of indices");
+  expectSameResults(got, expected, label + " IndexToMass of indices", out);
   expected.clear();
   for (int i : indices) expected.push_back(t.IndexToRaw(i));
   t.IndexToRaw(indices, got);
@@ -130,7 +162,7 @@ void checkAllForms(ICalibrationTransformator const& t, std::string const& label)
     for (int i = -3; i < -3 + count; ++i) expected.push_back(t.IndexToMass(i));
     got.assign(2, 1.0);
     t.IndexToMass(-3, -3 + count - 1, got);
-    expectSameBits(got, expected, label + " IndexToMass range of " + std::to_string(count));
+    expectSameResults(got, expected, label + " IndexToMass range of " + std::to_string(count), out);
   }
 }
 
@@ -169,7 +201,7 @@ TEST(VectorForms, MatchTheScalarConversionsBitForBitOnOneAndFourThreads) {
   for (NamedModel const& m : allModels()) {
     for (int threads : {1, 4}) {
       OmpThreads scope(threads);
-      checkAllForms(*m.model, m.name + " on " + std::to_string(threads) + " thread(s)");
+      checkAllForms(m, m.name + " on " + std::to_string(threads) + " thread(s)");
     }
   }
 }
@@ -184,12 +216,70 @@ TEST(VectorForms, InsideAParallelRegionRunSeriallyWithTheSameResults) {
   {
     EXPECT_TRUE(omp_in_parallel());
     if (omp_get_thread_num() == 0) {
-      for (NamedModel const& m : models) checkAllForms(*m.model, m.name + " nested");
+      for (NamedModel const& m : models) checkAllForms(m, m.name + " nested");
     }
     std::vector<double> raws = rawsWithFailureAt(500, 400);
     if (messageOf<std::logic_error>([&] { failingModel().RawToMass(raws); }) != kComplex) ++failures;
   }
   EXPECT_EQ(failures, 0);
+}
+
+// Eight TBB tasks converting through one shared model, each with OpenMP limited to one thread as
+// the program runs them, give what one thread converting the same values in turn gives (within the
+// inversion's tolerance for the models whose inversion starts from the thread's last solution).
+TEST(SharedModel, EightTbbTasksGiveTheSequentialResults) {
+  constexpr int kTasks = 8;
+  constexpr std::size_t kPerTask = 600;
+  for (NamedModel const& m : allModels()) {
+    SCOPED_TRACE(m.name);
+    ICalibrationTransformator const& t = *m.model;
+    std::vector<std::vector<double>> masses(kTasks);
+    std::vector<std::vector<double>> raws(kTasks);
+    for (int k = 0; k < kTasks; ++k) {
+      masses[k] = mixedValues(kPerTask, m.domain.massLow, m.domain.massHigh, 100 + k, m.domain.clipEdges);
+      raws[k] = mixedValues(kPerTask, m.domain.rawLow, m.domain.rawHigh, 200 + k, m.domain.clipEdges);
+    }
+    struct Results {
+      std::vector<double> rawsOfMasses, massesOfRaws, rangeMasses, scalarRaws, scalarMasses;
+    };
+    auto convert = [&](int k, Results& r) {
+      t.MassToRaw(masses[k], r.rawsOfMasses);
+      t.RawToMass(raws[k], r.massesOfRaws);
+      t.IndexToMass(k * 25000, k * 25000 + 999, r.rangeMasses);
+      r.scalarRaws.clear();
+      r.scalarMasses.clear();
+      for (std::size_t i = 0; i < 50; ++i) {
+        r.scalarRaws.push_back(t.MassToRaw(masses[k][i]));
+        r.scalarMasses.push_back(t.RawToMass(raws[k][i]));
+      }
+    };
+
+    std::vector<Results> sequential(kTasks);
+    {
+      OmpThreads one(1);
+      for (int k = 0; k < kTasks; ++k) convert(k, sequential[k]);
+    }
+    std::vector<Results> shared(kTasks);
+    tbb::task_arena arena(kTasks);
+    arena.execute([&] {
+      tbb::task_group group;
+      for (int k = 0; k < kTasks; ++k) {
+        group.run([&, k] {
+          omp_set_num_threads(1);
+          convert(k, shared[k]);
+        });
+      }
+      group.wait();
+    });
+    for (int k = 0; k < kTasks; ++k) {
+      std::string const task = " of task " + std::to_string(k);
+      expectSameResults(shared[k].rawsOfMasses, sequential[k].rawsOfMasses, "MassToRaw" + task, m.massInTolerance);
+      expectSameResults(shared[k].scalarRaws, sequential[k].scalarRaws, "scalar MassToRaw" + task, m.massInTolerance);
+      expectSameResults(shared[k].massesOfRaws, sequential[k].massesOfRaws, "RawToMass" + task, m.massOutTolerance);
+      expectSameResults(shared[k].scalarMasses, sequential[k].scalarMasses, "scalar RawToMass" + task, m.massOutTolerance);
+      expectSameResults(shared[k].rangeMasses, sequential[k].rangeMasses, "IndexToMass range" + task, m.massOutTolerance);
+    }
+  }
 }
 
 TEST(VectorForms, SerialAndParallelPathsReportAFailingElementDifferently) {

@@ -2,7 +2,7 @@
 
 #include <math-functions/CFunctionImp.hpp>
 
-#include "RootSearch.hpp"
+#include <math-functions/RootSearch.hpp>
 
 #include <cmath>
 
@@ -10,9 +10,6 @@ namespace qarn::math {
 
 namespace {
 
-constexpr int kDigits = 53;
-constexpr std::uint32_t kMaxIterations = 2600;
-constexpr double kAcceptedResidual = 1e-6;  // absolute, in the unit of y
 constexpr double kDerivativeStep = 1e-6;
 
 }  // namespace
@@ -51,21 +48,11 @@ void CFuncBaseElem::Inverse(CFunctionImp const& imp, std::vector<double> const& 
 
 double CFuncBaseElem::Inverse(CFunctionImp const& imp, double y, double start, double xmin, double xmax, int& success,
                               double& residual, int option) const {
-  double const rLo = (*this)(imp, xmin, option) - y;
-  double const rHi = (*this)(imp, xmax, option) - y;
-  if (rLo * rHi > 0) {
-    success = 0;
-    residual = (*this)(imp, start, option) - y;
-    return start;
-  }
-  auto g = [&](double x, double& dg) {
-    dg = Derivative(imp, x, option);
-    return (*this)(imp, x, option) - y;
-  };
-  detail::NewtonResult const r = detail::newtonRaphsonIterate(g, start, xmin, xmax, kDigits, kMaxIterations);
-  residual = (*this)(imp, r.root, option) - y;
-  success = (std::fabs(residual) <= kAcceptedResidual && r.iterations < kMaxIterations) ? 1 : 0;
-  return r.root;
+  bool ok = false;
+  double const x = rootSearch([&](double v) { return (*this)(imp, v, option); },
+                              [&](double v) { return Derivative(imp, v, option); }, y, start, xmin, xmax, ok, residual);
+  success = ok ? 1 : 0;
+  return x;
 }
 
 void CFuncBaseElem::GetXValues(CFunctionImp const& imp, std::vector<double>& xs) const {

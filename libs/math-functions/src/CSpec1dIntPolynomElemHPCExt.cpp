@@ -1,6 +1,6 @@
 #include <math-functions/CSpec1dIntPolynomElemHPCExt.hpp>
 
-#include "Polynomial.hpp"
+#include <math-functions/PolynomialEvaluation.hpp>
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include <math-functions/CSpec1dIntPolynomElemXAll.hpp>
 
-#include "Polynomial.hpp"
+#include <math-functions/PolynomialEvaluation.hpp>
 
 namespace qarn::math {
 

@@ -1,6 +1,6 @@
 #include <math-functions/CSpec1dIntPolynomElemXCopyExt.hpp>
 
-#include "Polynomial.hpp"
+#include <math-functions/PolynomialEvaluation.hpp>
 
 #include <cmath>
 

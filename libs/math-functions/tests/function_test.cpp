@@ -2,6 +2,8 @@
 #include <math-functions/CFixedElementFunction.hpp>
 #include <math-functions/CFunction.hpp>
 #include <math-functions/CGeomPoint1d.hpp>
+#include <math-functions/RealPowerPolynomial.hpp>
+#include <math-functions/RootSearch.hpp>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,31 @@ TEST(CFunction, RealExponentRangeAndParameters) {
   CFunction q(6, V{1, 16}, V{1, 2}, std::vector<int>{1, 2, 1, 1}, code);
   double const x = 4.0;
   EXPECT_NEAR(q.Derivative(x), (q(x + 1e-6) - q(x - 1e-6)) / 2e-6, 1e-6);
+}
+
+// Callers that evaluate and invert the mode-6 function once per value hold it as a value and use
+// the root search template: both must give the function's and its inverse's results bit for bit.
+TEST(CFunction, RealPowerPolynomialAndRootSearchGiveTheFunctionsBits) {
+  V const x{2.0, 50.0};
+  V const y{-3.0, 0.5, 0.25, 1e-3};
+  int code = 0;
+  CFunction f(6, x, y, std::vector<int>{0, 1, 1, 2}, code);
+  qarn::math::RealPowerPolynomial const p(x, y, 0.0, 0.5);
+  for (double v : {-5.0, 0.0, 1e-11, 2.0, 3.7, 49.99, 50.0 + 5e-11, 75.0}) {
+    EXPECT_EQ(f(v), p(v)) << v;
+    EXPECT_EQ(f.Derivative(v), p.derivative(v)) << v;
+  }
+  for (double target : {-3.5, 0.0, 1.0, 2.5, 40.0}) {
+    bool okF = false;
+    bool okP = true;
+    double resF = 0;
+    double resP = 1;
+    double const viaF = f.Inverse(target, 10.0, 0.0, 100.0, okF, resF);
+    double const viaP = qarn::math::rootSearch(p, [&p](double v) { return p.derivative(v); }, target, 10.0, 0.0, 100.0, okP, resP);
+    EXPECT_EQ(viaF, viaP) << target;
+    EXPECT_EQ(okF, okP) << target;
+    EXPECT_EQ(resF, resP) << target;
+  }
 }
 
 TEST(CFunction, TabulatedVectorFormsMatchScalar) {

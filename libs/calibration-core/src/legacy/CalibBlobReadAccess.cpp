@@ -35,4 +35,10 @@ CalibBlobReadAccess::Position CalibBlobReadAccess::Current() const {
   return begin_ + offset_;
 }
 
+void ReadAndThrow(CalibBlobReadAccess& access, void* buffer, std::int64_t bytes) {
+  if (!access.Read(buffer, bytes)) {
+    QARN_THROW(std::runtime_error("ReadAndThrow: fileAccess.Read(pBuffer, Bytes) is false: CVXQBaseException::READ_NUMBER_OF_BYTES"));
+  }
+}
+
 }  // namespace qarn::vxqlegacy::CALIBRATION

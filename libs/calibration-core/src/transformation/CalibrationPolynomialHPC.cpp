@@ -1,6 +1,6 @@
 #include <calibration-core/transformation/CalibrationPolynomialHPC.hpp>
 
-#include <calibration-core/utilities/SerializeVector.hpp>
+#include <calibration-core/serialization/transformation_text.hpp>
 
 #include "utilities/constants_text.hpp"
 
@@ -61,12 +61,25 @@ std::string CalibrationPolynomialHPC::ToString() const {
 
 void CalibrationPolynomialHPC::SerializeToString(std::string& text) const {
   std::ostringstream os;
-  os.precision(18);
-  os << " V1.0CHPCData " << " Order " << static_cast<std::uint64_t>(coefficients_.size()) - 1 << " vCoeff ";
-  SerializeVector(coefficients_, os);
-  os << " c2 " << c2_ << " c0 " << c0_ << " minMass " << globalMinMass_ << " maxMass " << globalMaxMass_ << " bUse " << 0
-     << " endCHPCData ";
+  SerializeHPCBlock(*this, false, os);
   text += os.str();
+}
+
+ConstantsReadResult CalibrationPolynomialHPC::DeserializeFromStringChecked(std::string text) {
+  std::istringstream is(text);
+  bool useHpc = false;
+  ICalibrationPolynomialHPCPtr const read = deserializeFromStringHPC(is, useHpc);
+  if (read) {
+    coefficients_ = read->GetPolynomialCoefficients();
+    parentMass_ = read->GetParentMass();
+    minArg_ = read->GetMinArg();
+    maxArg_ = read->GetMaxArg();
+    c0_ = read->GetC0();
+    c2_ = read->GetC2();
+    globalMinMass_ = read->GetGlobalMinMass();
+    globalMaxMass_ = read->GetGlobalMaxMass();
+  }
+  return {detail::restOfLine(is), true};
 }
 
 }  // namespace qarn::calibration::Transformation

@@ -9,12 +9,6 @@
 
 namespace qarn::calibration::Transformation::detail {
 
-void refuseCompleteTextForm(char const* modelName) {
-  BOOST_THROW_EXCEPTION(std::logic_error(std::string(modelName) +
-                                         "::SerializeToString(): the complete text form of a transformation (header and "
-                                         "high-precision block) cannot be written by this library yet."));
-}
-
 std::string constantsText(ICloneable const& record, char const* kind) {
   auto const* serializable = dynamic_cast<ICalibrationSerializationConstants const*>(&record);
   if (serializable == nullptr) BOOST_THROW_EXCEPTION(std::runtime_error(std::string(kind) + " constants not serializable."));

@@ -10,10 +10,6 @@
 
 namespace qarn::calibration::Transformation::detail {
 
-/// Throws std::logic_error: the complete text form needs the transformation header and the
-/// high-precision block, which this library cannot write yet.
-[[noreturn]] void refuseCompleteTextForm(char const* modelName);
-
 /// The record's text form (its SerializeToString). A record without one throws std::runtime_error
 /// "<kind> constants not serializable." (kind "Functional" or "Physical").
 std::string constantsText(ICloneable const& record, char const* kind);

@@ -5,6 +5,7 @@
 
 #include <calibration-core/interfaces/constants/functional_temperaturecompensation.hpp>
 #include <calibration-core/interfaces/constants/serialization.hpp>
+#include <calibration-core/serialization/transformation_text.hpp>
 #include <calibration-core/transformation/tof_transformator_base.hpp>
 
 #include "transformation/transformator_base_impl.hpp"
@@ -28,10 +29,8 @@ TofTransformator<D, MR, RI>::TofTransformator(std::uint64_t degree, ICalibration
     : TofTransformator(degree, functional, physical, 0.0, IMeasurementModeInfoPtr()) {}
 
 template <class D, class MR, class RI>
-void TofTransformator<D, MR, RI>::SerializeToString(std::string&) const {
-  BOOST_THROW_EXCEPTION(std::logic_error(std::string(getName()) +
-                                         "::SerializeToString(): the complete text form of a transformation (header and "
-                                         "high-precision block) cannot be written by this library yet."));
+void TofTransformator<D, MR, RI>::SerializeToString(std::string& text) const {
+  SerializeTransformatorTemplate(*this, text);
 }
 
 template <class D, class MR, class RI>
@@ -75,13 +74,6 @@ int TofTransformator<D, MR, RI>::tofSerializeType(bool secondGeneration) const {
   int const firstGeneration = compensated ? (reference ? 2 : 3) : (reference ? 4 : 1);
   if (!secondGeneration) return firstGeneration;
   return 12 - (compensated ? 0 : 1) - (reference ? 0 : 2);
-}
-
-template <class D, class MR, class RI>
-void TofTransformator<D, MR, RI>::refuseLegacyBlob() const {
-  BOOST_THROW_EXCEPTION(std::logic_error(std::string(getName()) +
-                                         "::SerializeToBlob(): the legacy binary calibration block cannot be written by "
-                                         "this library yet."));
 }
 
 }  // namespace qarn::calibration::Transformation

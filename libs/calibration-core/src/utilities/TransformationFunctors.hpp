@@ -175,6 +175,7 @@ QARN_CALIBRATION_TRANSFORM_FUNCTOR(IndexRawTransformFunctor, int, double, indexT
 QARN_CALIBRATION_TRANSFORM_FUNCTOR(DIndexRawTransformFunctor, double, double, dIndexToRawElement)
 QARN_CALIBRATION_TRANSFORM_FUNCTOR(RawIndexTransformFunctor, double, int, rawToIndexElement)
 QARN_CALIBRATION_TRANSFORM_FUNCTOR(RawDIndexTransformFunctor, double, double, rawToDIndexElement)
+QARN_CALIBRATION_TRANSFORM_FUNCTOR(ApparentMassToMassTransformFunctor, double, double, apparentMassToMassElement)
 
 #undef QARN_CALIBRATION_TRANSFORM_FUNCTOR
 

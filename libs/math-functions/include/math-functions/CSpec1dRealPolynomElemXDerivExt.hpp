@@ -1,11 +1,13 @@
 #pragma once
 
 #include <math-functions/CFuncBaseElem.hpp>
+#include <math-functions/RealPowerPolynomial.hpp>
 
 namespace qarn::math {
 
 /// f(x) = P(x^s) * (x^s)^q inside [lo, hi] (1e-10 tolerance), continued by the tangent at the
-/// nearer range end outside. For x <= 0 inside the range f = c0 and f' = s*c1.
+/// nearer range end outside. For x <= 0 inside the range f = c0 and f' = s*c1. The formulas are
+/// those of RealPowerPolynomial, which the element holds.
 class CSpec1dRealPolynomElemXDerivExt : public CFuncBaseElem {
 public:
   static constexpr int kClassId = E_SPEC1D_REAL_POLYNOM_XDERIV_EXT;
@@ -23,21 +25,13 @@ public:
                   int option) const override;
   int GetClassID() const override { return kClassId; }
 
-  std::vector<double> const& Range() const { return m_vRange; }
-  double Offset() const { return m_dOffset; }
-  double Step() const { return m_dStep; }
+  std::vector<double> const& Range() const { return m_function.range(); }
+  double Offset() const { return m_function.offset(); }
+  double Step() const { return m_function.step(); }
+  RealPowerPolynomial const& Function() const { return m_function; }
 
 private:
-  bool inside(double x) const;
-  double insideValue(double x) const;
-  double insideDerivative(double x) const;
-  double value(double x) const;
-
-  std::vector<double> m_vCoeffs;
-  std::vector<double> m_vRange;
-  int m_nDegree;
-  double m_dOffset;
-  double m_dStep;
+  RealPowerPolynomial m_function;
 };
 
 }  // namespace qarn::math

@@ -18,9 +18,16 @@
 #include <calibration-core/interfaces/constants/physical_halvery.hpp>
 #include <calibration-core/interfaces/constants/physical_linear.hpp>
 #include <calibration-core/interfaces/constants/physical_tof.hpp>
+#include <calibration-core/interfaces/i_calibration_polynomial.hpp>
 #include <calibration-core/interfaces/i_calibration_polynomial_hpc.hpp>
+#include <calibration-core/interfaces/i_calibration_polynomial_psd.hpp>
+#include <calibration-core/interfaces/i_calibration_polynomial_simple.hpp>
+#include <calibration-core/interfaces/i_calibration_polynomial_zelt.hpp>
+#include <calibration-core/interfaces/i_calibration_polynomial_zelt2.hpp>
 #include <calibration-core/transformation/decorators/i_calibration_transformator_hpc.hpp>
 #include <calibration-core/transformation/i_calibration_transformator.hpp>
+#include <calibration-core/transformation/i_calibration_transformator_psd.hpp>
+#include <calibration-core/transformation/i_calibration_transformator_zelt.hpp>
 
 #include <memory>
 #include <vector>
@@ -38,6 +45,15 @@ namespace qarn::calibration {
 /// "createTransformator: invalid calibration constants: types differ".
 std::unique_ptr<ICalibrationTransformator> createTransformator(ICalibrationConstantsFunctionalPtr const& functional,
                                                                ICalibrationConstantsPhysicalPtr const& physical);
+
+/// The model of the two records (as above), decorated by the polynomial's kind: an HPC polynomial
+/// gives the HPC correction decorator, a PSD polynomial the PSD fragment transformation over the
+/// model (the HPC test comes first). An empty polynomial or one of another kind throws
+/// std::invalid_argument "createDecoratedTransformator: invalid transformator: type unknown"; the
+/// errors of the first form come first.
+std::unique_ptr<ICalibrationTransformator> createTransformator(ICalibrationConstantsFunctionalPtr const& functional,
+                                                               ICalibrationConstantsPhysicalPtr const& physical,
+                                                               ICalibrationPolynomialPtr const& polynomial);
 
 /// TOF1 quadratic when c2 != 0 (a NaN counts as not 0), else TOF1 linear. A functional record that
 /// is not TOF1 throws std::invalid_argument "createTransformatorTof: funcConsts is not of type
@@ -84,6 +100,16 @@ std::unique_ptr<ICalibrationTransformator> createTransformatorIcr(int size, int 
                                                                   double frequencyLow, double frequencyWidth, double alpha,
                                                                   double beta, double frequencyHigh);
 
+/// A ZELT1 fragment transformation over the TOF1 model of (timeDelay, timeBase, c0, c1, c2): the
+/// ZELT1 polynomial gets the ZELT coefficients, the calibration time range as argument range and
+/// as calibration time range, the calibration parent mass, the parent mass, the ZELT time (also as
+/// its time correction) and the index range, with the ignore-index-bounds flag clear.
+std::unique_ptr<ICalibrationTransformator> createTransformatorZelt(double timeDelay, double timeBase, double c0, double c1,
+                                                                   double c2, double parentMass, double zeltTime,
+                                                                   std::vector<double> const& zeltCoefficients,
+                                                                   double calibParentMass, double lowerCalibTime,
+                                                                   double upperCalibTime, int minIndex, int maxIndex);
+
 /// The HPC correction decorator over a deep copy of `transformator`, with the correction switched on.
 /// An empty transformation or polynomial throws std::invalid_argument.
 std::unique_ptr<ICalibrationTransformator> createTransformatorHpc(ICalibrationTransformatorPtr const& transformator,
@@ -95,8 +121,8 @@ std::unique_ptr<ICalibrationTransformator> createTransformatorHpc(ICalibrationTr
 ///   must be of the kinds of t's strategy (1 and 9: TOF1 and TOF; 12 and 13: TOF2 and TOF; 2 ion
 ///   trap; 3 FTMS; 4 linear). The physical record is checked first: std::invalid_argument "Physical
 ///   constants don't have expected type.", then "Functional constants don't have expected type.".
-///   Any other strategy throws std::runtime_error "createTransformatorLike: unsupported transformator
-///   strategy <id>.".
+///   Any other strategy (the fragment models 6, 7 and 10 included) throws std::runtime_error
+///   "createTransformatorLike: unsupported transformator strategy <id>.".
 /// - the model: createTransformator of the two records, so the result's strategy is that of the
 ///   functional record (plain TOF1 constants on a strategy-9 transformation give strategy 1);
 /// - t's index offset and measurement mode;
@@ -139,6 +165,33 @@ std::unique_ptr<ICalibrationTransformator> createCalibrationTransformatorLinear(
 /// The HPC decorator over a deep copy of `transformator`, with the correction switched on.
 ICalibrationTransformatorHPCPtr createCalibrationTransformatorHPC(ICalibrationTransformatorPtr const& transformator,
                                                                   ICalibrationPolynomialHPCPtr const& polynomial);
+
+/// The fragment transformations over a deep copy of `base`: PSD with a polynomial that may be empty
+/// (then the transformation is its base), ZELT1 and ZELT2 with deep copies of their polynomials.
+/// Note the argument order: (base, polynomial) for PSD, (polynomial, base) for ZELT.
+ICalibrationTransformatorPSDPtr createCalibrationTransformatorPSD(ICalibrationTransformatorPtr const& base,
+                                                                  ICalibrationPolynomialPSDPtr const& polynomial);
+ICalibrationTransformatorZELTPtr createCalibrationTransformatorZELT1(ICalibrationPolynomialZELT1Ptr const& polynomial,
+                                                                     ICalibrationTransformatorPtr const& base);
+ICalibrationTransformatorZELTPtr createCalibrationTransformatorZELT2(ICalibrationPolynomialZELT2Ptr const& polynomial,
+                                                                     ICalibrationTransformatorPtr const& base);
+
+/// A simple polynomial without coefficients and with every number 0, or with the values given.
+ICalibrationPolynomialSimplePtr createCalibrationPolynomialSimple();
+ICalibrationPolynomialSimplePtr createCalibrationPolynomialSimple(std::vector<double> const& coefficients, double parentMass,
+                                                                  double minArg, double maxArg);
+/// Default ZELT polynomials of both generations.
+ICalibrationPolynomialZELT1Ptr createCalibrationPolynomialZELT1();
+ICalibrationPolynomialZELT2Ptr createCalibrationPolynomialZELT2();
+/// A fast PSD polynomial: empty, or from its lists and values (argument range 0 in the six-value
+/// form). SPC and OCP lists of different lengths throw std::invalid_argument.
+ICalibrationPolynomialPSDFASTPtr createCalibrationPolynomialPSDFAST();
+ICalibrationPolynomialPSDFASTPtr createCalibrationPolynomialPSDFAST(std::vector<double> const& spc, std::vector<double> const& ocp,
+                                                                    double uRefFull, double uSegment, double parentMass,
+                                                                    double calibMass);
+ICalibrationPolynomialPSDFASTPtr createCalibrationPolynomialPSDFAST(std::vector<double> const& spc, std::vector<double> const& ocp,
+                                                                    double uRefFull, double uSegment, double parentMass,
+                                                                    double calibMass, double minArg, double maxArg);
 
 /// An HPC polynomial without coefficients and with every number 0, or with the values given
 /// (parent mass and argument range 0).

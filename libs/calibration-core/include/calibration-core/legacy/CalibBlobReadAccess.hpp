@@ -35,4 +35,9 @@ private:
   std::int64_t offset_;
 };
 
+/// Read through the cursor; fewer bytes left than `bytes` throw std::runtime_error "ReadAndThrow:
+/// fileAccess.Read(pBuffer, Bytes) is false: CVXQBaseException::READ_NUMBER_OF_BYTES" with a stack
+/// trace and change nothing.
+void ReadAndThrow(CalibBlobReadAccess& access, void* buffer, std::int64_t bytes);
+
 }  // namespace qarn::vxqlegacy::CALIBRATION

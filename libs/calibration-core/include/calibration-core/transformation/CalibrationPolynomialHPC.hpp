@@ -1,5 +1,6 @@
 #pragma once
 
+#include <calibration-core/interfaces/constants/deserialization.hpp>
 #include <calibration-core/interfaces/constants/serialization.hpp>
 #include <calibration-core/interfaces/i_calibration_polynomial_hpc.hpp>
 
@@ -12,9 +13,10 @@ namespace qarn::calibration::Transformation {
 /// The high-precision calibration polynomial: a plain value record. Getters and setters are plain
 /// field access; the parent mass and the argument range are only stored.
 ///
-/// Its text form is the high-precision block of the transformation text form; reading that block
-/// back belongs to the transformation text reader.
-class CalibrationPolynomialHPC : public virtual ICalibrationPolynomialHPC, public virtual ICalibrationSerializationConstants {
+/// Its text form is the high-precision block of the transformation text form.
+class CalibrationPolynomialHPC : public virtual ICalibrationPolynomialHPC,
+                                 public virtual ICalibrationSerializationConstants,
+                                 public virtual ICalibrationDeserializationConstants {
 public:
   /// No coefficients, every number 0.
   CalibrationPolynomialHPC() = default;
@@ -56,6 +58,10 @@ public:
   /// 18 significant digits, the vector in the "V1.0VectorDouble" form). The use flag is always 0:
   /// switching the correction on belongs to the decorator.
   void SerializeToString(std::string& text) const override;
+  /// Reads one HPC block from the front of `text` (deserializeFromStringHPC, whose errors pass
+  /// through and leave the polynomial as it was) and copies the polynomial it holds; the empty block
+  /// (order 0, no coefficients) changes nothing. Returns the rest of the line behind the block.
+  ConstantsReadResult DeserializeFromStringChecked(std::string text) override;
 
 private:
   std::vector<double> coefficients_;

@@ -27,8 +27,7 @@ public:
   TofTransformator(std::uint64_t degree, ICalibrationConstantsFunctionalPtr const& functional,
                    ICalibrationConstantsPhysicalPtr const& physical);
 
-  /// The complete text form needs the transformation header and the high-precision block, which
-  /// this library cannot write yet: throws std::logic_error and leaves `text` unchanged.
+  /// Replaces `text` by the complete text form (SerializeTransformatorTemplate).
   void SerializeToString(std::string& text) const override;
   /// Appends the data part: the constants group twice, then one blank. A group is the
   /// temperature-compensation word (strategies 9 and 13), the model's prefix and a blank, then the
@@ -47,8 +46,6 @@ protected:
   /// whether measurement-mode information is held: first generation 1 (neither), 2 (both),
   /// 3 (compensated only), 4 (mode only); second generation 9, 12, 10 and 11.
   int tofSerializeType(bool secondGeneration) const;
-  /// Throws std::logic_error: writing the legacy binary block is not available in this library yet.
-  [[noreturn]] void refuseLegacyBlob() const;
 };
 
 }  // namespace qarn::calibration::Transformation

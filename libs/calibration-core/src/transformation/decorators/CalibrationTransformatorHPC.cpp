@@ -1,5 +1,10 @@
 #include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
 
+#include <calibration-core/serialization/transformation_text.hpp>
+
+#include "serialization/blob_records.hpp"
+#include "transformation/model_forms.hpp"
+
 #include <calibration-core/interfaces/clone.hpp>
 
 #include <qarn/diag/throw.hpp>
@@ -356,17 +361,15 @@ double CalibrationTransformatorHPC::MassWidthToIndex(double mass, double massWid
   return std::fabs(MassToDIndex(hi) - MassToDIndex(lo));
 }
 
-void CalibrationTransformatorHPC::SerializeToBlob(std::vector<unsigned char>&) const {
-  BOOST_THROW_EXCEPTION(std::logic_error(
-      "CalibrationTransformatorHPC::SerializeToBlob(): the legacy binary form with its HPC block cannot be written by "
-      "this library yet."));
+void CalibrationTransformatorHPC::SerializeToBlob(std::vector<unsigned char>& blob) const {
+  std::vector<unsigned char> block;
+  getDestination().SerializeToBlob(block);
+  calibration::detail::RecordBytes const hpc = calibration::detail::hpcBlock(*this);
+  block.insert(block.end(), hpc.bytes().begin(), hpc.bytes().end());
+  detail::appendLegacyBlock(blob, block);
 }
 
-void CalibrationTransformatorHPC::SerializeToString(std::string&) const {
-  BOOST_THROW_EXCEPTION(std::logic_error(
-      "CalibrationTransformatorHPC::SerializeToString(): the text form with its HPC block cannot be written by this "
-      "library yet."));
-}
+void CalibrationTransformatorHPC::SerializeToString(std::string& text) const { SerializeTransformatorTemplate(*this, text); }
 
 void CalibrationTransformatorHPC::SerializeDataToString(std::string& text) const { getDestination().SerializeToString(text); }
 

@@ -1,5 +1,7 @@
 #include <calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.hpp>
 
+#include <calibration-core/serialization/transformation_text.hpp>
+
 #include <calibration-core/interfaces/clone.hpp>
 #include <calibration-core/transformation/sample_index.hpp>
 
@@ -187,10 +189,8 @@ std::string CalibrationTransformatorIndexBoundsChecker::ToString() const {
   return os.str();
 }
 
-void CalibrationTransformatorIndexBoundsChecker::SerializeToString(std::string&) const {
-  BOOST_THROW_EXCEPTION(std::logic_error(
-      "CalibrationTransformatorIndexBoundsChecker::SerializeToString(): the text form of a transformation with index "
-      "bounds cannot be written by this library yet."));
+void CalibrationTransformatorIndexBoundsChecker::SerializeToString(std::string& text) const {
+  SerializeTransformatorTemplate(*this, text);
 }
 
 }  // namespace qarn::calibration::Transformation

@@ -1,5 +1,7 @@
 #include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS04.hpp>
 
+#include <calibration-core/serialization/transformation_text.hpp>
+
 #include <calibration-core/factories/ftms_constants_factory.hpp>
 
 #include "transformation/ftms/FTMSModelForms.hpp"
@@ -71,9 +73,7 @@ int CalibrationTransformatorFTMS04::GetTransformatorSerializeType() const {
   return 0x101 + (ftms.IsSpaceChargeCorrected() ? 1 : 0);
 }
 
-void CalibrationTransformatorFTMS04::SerializeToString(std::string&) const {
-  detail::refuseCompleteTextForm("CalibrationTransformatorFTMS04");
-}
+void CalibrationTransformatorFTMS04::SerializeToString(std::string& text) const { SerializeTransformatorTemplate(*this, text); }
 
 void CalibrationTransformatorFTMS04::SerializeDataToString(std::string& text) const {
   std::string const functional = detail::constantsText(functionalConstants(), "Functional");

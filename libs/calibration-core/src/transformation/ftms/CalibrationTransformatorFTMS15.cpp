@@ -1,5 +1,7 @@
 #include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS15.hpp>
 
+#include <calibration-core/serialization/transformation_text.hpp>
+
 #include <calibration-core/factories/ftms_constants_factory.hpp>
 
 #include "transformation/ftms/FTMSModelForms.hpp"
@@ -69,9 +71,7 @@ int CalibrationTransformatorFTMS15::GetTransformatorSerializeType() const {
   return 0x101 + (ftms.IsSpaceChargeCorrected() ? 1 : 0);
 }
 
-void CalibrationTransformatorFTMS15::SerializeToString(std::string&) const {
-  detail::refuseCompleteTextForm("CalibrationTransformatorFTMS15");
-}
+void CalibrationTransformatorFTMS15::SerializeToString(std::string& text) const { SerializeTransformatorTemplate(*this, text); }
 
 void CalibrationTransformatorFTMS15::SerializeDataToString(std::string& text) const {
   auto const& functional = dynamic_cast<ICalibrationConstantsFunctionalFTMS1356 const&>(functionalConstants());

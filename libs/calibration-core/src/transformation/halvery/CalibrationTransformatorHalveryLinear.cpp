@@ -1,5 +1,7 @@
 #include <calibration-core/transformation/halvery/CalibrationTransformatorHalveryLinear.hpp>
 
+#include <calibration-core/serialization/transformation_text.hpp>
+
 #include <calibration-core/factories/halvery_constants_factory.hpp>
 
 #include "transformation/halvery/HalveryModelForms.hpp"
@@ -39,9 +41,7 @@ void CalibrationTransformatorHalveryLinear::SerializeToBlob(std::vector<unsigned
   detail::appendTrapBlock(blob, functionalConstants(), physicalConstants());
 }
 
-void CalibrationTransformatorHalveryLinear::SerializeToString(std::string&) const {
-  detail::refuseCompleteTextForm("CalibrationTransformatorHalveryLinear");
-}
+void CalibrationTransformatorHalveryLinear::SerializeToString(std::string& text) const { SerializeTransformatorTemplate(*this, text); }
 
 void CalibrationTransformatorHalveryLinear::SerializeDataToString(std::string& text) const {
   detail::appendHalveryData(text, GetTransformatorSerializePraefix(), functionalConstants(), physicalConstants());

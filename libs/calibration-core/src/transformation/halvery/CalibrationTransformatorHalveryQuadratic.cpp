@@ -1,5 +1,7 @@
 #include <calibration-core/transformation/halvery/CalibrationTransformatorHalveryQuadratic.hpp>
 
+#include <calibration-core/serialization/transformation_text.hpp>
+
 #include <calibration-core/factories/halvery_constants_factory.hpp>
 
 #include "transformation/halvery/HalveryModelForms.hpp"
@@ -39,9 +41,7 @@ void CalibrationTransformatorHalveryQuadratic::SerializeToBlob(std::vector<unsig
   detail::appendTrapBlock(blob, functionalConstants(), physicalConstants());
 }
 
-void CalibrationTransformatorHalveryQuadratic::SerializeToString(std::string&) const {
-  detail::refuseCompleteTextForm("CalibrationTransformatorHalveryQuadratic");
-}
+void CalibrationTransformatorHalveryQuadratic::SerializeToString(std::string& text) const { SerializeTransformatorTemplate(*this, text); }
 
 void CalibrationTransformatorHalveryQuadratic::SerializeDataToString(std::string& text) const {
   detail::appendHalveryData(text, GetTransformatorSerializePraefix(), functionalConstants(), physicalConstants());

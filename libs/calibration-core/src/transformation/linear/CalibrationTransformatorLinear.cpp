@@ -1,5 +1,7 @@
 #include <calibration-core/transformation/linear/CalibrationTransformatorLinear.hpp>
 
+#include <calibration-core/serialization/transformation_text.hpp>
+
 #include <calibration-core/legacy/CalibBlobWriteAccess.hpp>
 
 #include "transformation/model_forms.hpp"
@@ -54,9 +56,7 @@ void CalibrationTransformatorLinear::SerializeToBlob(std::vector<unsigned char>&
   detail::appendLegacyBlock(blob, block);
 }
 
-void CalibrationTransformatorLinear::SerializeToString(std::string&) const {
-  detail::refuseCompleteTextForm("CalibrationTransformatorLinear");
-}
+void CalibrationTransformatorLinear::SerializeToString(std::string& text) const { SerializeTransformatorTemplate(*this, text); }
 
 void CalibrationTransformatorLinear::SerializeDataToString(std::string& text) const {
   std::string const functional = detail::constantsText(functionalConstants(), "Functional");

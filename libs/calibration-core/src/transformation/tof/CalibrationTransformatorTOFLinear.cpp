@@ -1,5 +1,7 @@
 #include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
 
+#include <calibration-core/serialization/legacy_blob.hpp>
+
 #include <calibration-core/utilities/monotonic_range.hpp>
 
 #include "transformation/tof_transformator_base_impl.hpp"
@@ -38,7 +40,7 @@ std::pair<double, double> CalibrationTransformatorTOFLinear::usableMassRange(dou
   return monotonicMassRange(massInside);
 }
 
-void CalibrationTransformatorTOFLinear::SerializeToBlob(std::vector<unsigned char>&) const { refuseLegacyBlob(); }
+void CalibrationTransformatorTOFLinear::SerializeToBlob(std::vector<unsigned char>& blob) const { SerializeTofToBlob(*this, blob); }
 
 int CalibrationTransformatorTOFLinear::GetTransformatorSerializeType() const { return tofSerializeType(false); }
 

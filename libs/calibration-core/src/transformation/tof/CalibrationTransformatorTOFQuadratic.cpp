@@ -1,5 +1,7 @@
 #include <calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.hpp>
 
+#include <calibration-core/serialization/legacy_blob.hpp>
+
 #include <calibration-core/factories/tof_constants_factory.hpp>
 #include <calibration-core/utilities/monotonic_range.hpp>
 
@@ -43,7 +45,7 @@ std::pair<double, double> CalibrationTransformatorTOFQuadratic::usableMassRange(
   return monotonicMassRange(massInside);
 }
 
-void CalibrationTransformatorTOFQuadratic::SerializeToBlob(std::vector<unsigned char>&) const { refuseLegacyBlob(); }
+void CalibrationTransformatorTOFQuadratic::SerializeToBlob(std::vector<unsigned char>& blob) const { SerializeTofToBlob(*this, blob); }
 
 int CalibrationTransformatorTOFQuadratic::GetTransformatorSerializeType() const { return tofSerializeType(false); }
 

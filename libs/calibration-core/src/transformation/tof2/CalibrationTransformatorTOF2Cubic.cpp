@@ -1,5 +1,7 @@
 #include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.hpp>
 
+#include <calibration-core/serialization/legacy_blob.hpp>
+
 #include <calibration-core/factories/tof2_constants_factory.hpp>
 #include <calibration-core/factories/tof_constants_factory.hpp>
 
@@ -33,7 +35,7 @@ std::unique_ptr<ICloneable> CalibrationTransformatorTOF2Cubic::Clone() const {
   return std::make_unique<CalibrationTransformatorTOF2Cubic>(*this);
 }
 
-void CalibrationTransformatorTOF2Cubic::SerializeToBlob(std::vector<unsigned char>&) const { refuseLegacyBlob(); }
+void CalibrationTransformatorTOF2Cubic::SerializeToBlob(std::vector<unsigned char>& blob) const { SerializeTof2ToBlob(*this, blob); }
 
 int CalibrationTransformatorTOF2Cubic::GetTransformatorSerializeType() const { return tofSerializeType(true); }
 

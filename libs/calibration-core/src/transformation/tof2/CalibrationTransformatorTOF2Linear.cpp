@@ -1,5 +1,7 @@
 #include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Linear.hpp>
 
+#include <calibration-core/serialization/legacy_blob.hpp>
+
 #include <calibration-core/factories/tof2_constants_factory.hpp>
 #include <calibration-core/factories/tof_constants_factory.hpp>
 #include <calibration-core/utilities/monotonic_range.hpp>
@@ -43,7 +45,7 @@ std::pair<double, double> CalibrationTransformatorTOF2Linear::usableMassRange(do
   return monotonicMassRange(massInside);
 }
 
-void CalibrationTransformatorTOF2Linear::SerializeToBlob(std::vector<unsigned char>&) const { refuseLegacyBlob(); }
+void CalibrationTransformatorTOF2Linear::SerializeToBlob(std::vector<unsigned char>& blob) const { SerializeTof2ToBlob(*this, blob); }
 
 int CalibrationTransformatorTOF2Linear::GetTransformatorSerializeType() const { return tofSerializeType(true); }
 

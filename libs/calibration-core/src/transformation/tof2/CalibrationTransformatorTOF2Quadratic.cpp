@@ -1,5 +1,7 @@
 #include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Quadratic.hpp>
 
+#include <calibration-core/serialization/legacy_blob.hpp>
+
 #include <calibration-core/utilities/monotonic_range.hpp>
 
 #include "transformation/tof_transformator_base_impl.hpp"
@@ -40,7 +42,7 @@ std::pair<double, double> CalibrationTransformatorTOF2Quadratic::usableMassRange
   return monotonicMassRange(massInside);
 }
 
-void CalibrationTransformatorTOF2Quadratic::SerializeToBlob(std::vector<unsigned char>&) const { refuseLegacyBlob(); }
+void CalibrationTransformatorTOF2Quadratic::SerializeToBlob(std::vector<unsigned char>& blob) const { SerializeTof2ToBlob(*this, blob); }
 
 int CalibrationTransformatorTOF2Quadratic::GetTransformatorSerializeType() const { return tofSerializeType(true); }
 

@@ -155,11 +155,13 @@ public:
   double IndexWidthToMass(double mass, double indexWidth) const override;
   double MassWidthToIndex(double mass, double massWidth) const override;
 
-  /// The legacy binary form with its HPC block cannot be written by this library yet: throws
-  /// std::logic_error and leaves `blob` unchanged.
+  /// Appends the inner model's legacy block, then the 40-byte HPC block (c0, c2, the global mass
+  /// range, the use flag, the coefficient count and the offset 40) and the coefficients. More than
+  /// 65535 coefficients (the count's 16 bits) throw std::invalid_argument; on any failure `blob`
+  /// stays as it was.
   void SerializeToBlob(std::vector<unsigned char>& blob) const override;
-  /// The text form with its HPC block cannot be written by this library yet: throws
-  /// std::logic_error and leaves `text` unchanged.
+  /// Replaces `text` by the complete text form (SerializeTransformatorTemplate): the header, this
+  /// decorator's HPC block with its use flag, the inner model's constants.
   void SerializeToString(std::string& text) const override;
   /// The inner model's complete text form.
   void SerializeDataToString(std::string& text) const override;

@@ -86,8 +86,8 @@ public:
   /// "CalibrationTransformatorIndexBoundsChecker[ <decoratee prefix>", the decoratee's description,
   /// "index bounds: [<lower>,<upper>]", "] ", one line each.
   std::string ToString() const override;
-  /// The text form with index bounds cannot be written by this library yet: throws
-  /// std::logic_error and leaves `text` unchanged.
+  /// Replaces `text` by the complete text form of the checker (SerializeTransformatorTemplate),
+  /// whose header records the bounds.
   void SerializeToString(std::string& text) const override;
 
 private:

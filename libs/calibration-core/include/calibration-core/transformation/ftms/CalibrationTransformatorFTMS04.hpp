@@ -60,8 +60,7 @@ public:
   void SerializeToBlob(std::vector<unsigned char>& blob) const override;
   /// 257 (0x101); 258 for space-charge-corrected constants.
   int GetTransformatorSerializeType() const override;
-  /// Throws std::logic_error and leaves `text` unchanged: the header and high-precision block of the
-  /// complete text form cannot be written by this library yet.
+  /// Replaces `text` by the complete text form (SerializeTransformatorTemplate).
   void SerializeToString(std::string& text) const override;
   std::string GetTransformatorSerializePraefix() const override { return "V3.0CICRCalibrationConstants"; }
   /// Appends twice the prefix, a blank, the functional text (0, beta, frequency high, 0) and the

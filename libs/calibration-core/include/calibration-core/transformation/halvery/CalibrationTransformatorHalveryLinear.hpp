@@ -44,8 +44,7 @@ public:
   void SerializeToBlob(std::vector<unsigned char>& blob) const override;
   /// 4097 (0x1001), as the quadratic ion-trap model.
   int GetTransformatorSerializeType() const override { return 0x1001; }
-  /// Throws std::logic_error and leaves `text` unchanged: the header and high-precision block of the
-  /// complete text form cannot be written by this library yet.
+  /// Replaces `text` by the complete text form (SerializeTransformatorTemplate).
   void SerializeToString(std::string& text) const override;
   std::string GetTransformatorSerializePraefix() const override { return "V3.0CHalveryCalibrationConstants"; }
   /// Appends twice the prefix, a blank, c0 c1 c2, b p and the calibration mode, then one more blank.

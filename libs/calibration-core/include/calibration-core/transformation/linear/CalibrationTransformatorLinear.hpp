@@ -42,8 +42,7 @@ public:
   void SerializeToBlob(std::vector<unsigned char>& blob) const override;
   /// 4098 (0x1002), whatever the measurement mode.
   int GetTransformatorSerializeType() const override { return 0x1002; }
-  /// Throws std::logic_error and leaves `text` unchanged: the header and high-precision block of the
-  /// complete text form cannot be written by this library yet.
+  /// Replaces `text` by the complete text form (SerializeTransformatorTemplate).
   void SerializeToString(std::string& text) const override;
   std::string GetTransformatorSerializePraefix() const override { return "V3.0CLinearCalibrationConstants"; }
   /// Appends the prefix, a blank, c0 and c1, "-1 ", then the same again with "-1  " at the end: the

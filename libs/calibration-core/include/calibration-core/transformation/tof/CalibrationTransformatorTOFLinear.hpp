@@ -37,7 +37,7 @@ public:
   /// monotonicMassRange of the mass, through the virtual call; the error bound is not used.
   std::pair<double, double> usableMassRange(double massInside, double acceptableError) const override;
   char const* getName() const override { return "CalibrationTransformatorTOFLinear"; }
-  /// Throws std::logic_error: the legacy block cannot be written yet.
+  /// Appends the legacy record of the model (by compensation and measurement mode, SerializeTofToBlob).
   void SerializeToBlob(std::vector<unsigned char>& blob) const override;
   /// 1, 2, 3 or 4 (first-generation rule of the time-of-flight layer).
   int GetTransformatorSerializeType() const override;

@@ -39,7 +39,7 @@ public:
   /// monotonicMassRange of the mass, through the virtual call; the error bound is not used.
   std::pair<double, double> usableMassRange(double massInside, double acceptableError) const override;
   char const* getName() const override { return "CalibrationTransformatorTOF2Linear"; }
-  /// Throws std::logic_error: the legacy block cannot be written yet.
+  /// Appends the legacy record of the model (by compensation and measurement mode, SerializeTof2ToBlob).
   void SerializeToBlob(std::vector<unsigned char>& blob) const override;
   /// 9, 10, 11 or 12 (second-generation rule of the time-of-flight layer).
   int GetTransformatorSerializeType() const override;

@@ -1,5 +1,8 @@
 #pragma once
 
+// Polynomial evaluation shared by the polynomial function elements and by callers that evaluate
+// those functions inline.
+
 #include <cstddef>
 #include <vector>
 
