@@ -188,12 +188,12 @@ TEST(Deghosting, RemovesGhostsAboveKeepsNeighboursBelowAndTheFlatRecordsFollowTh
 TEST(Deghosting, AWeakClusterWithItsApexAwayFromTheSourcesIsAnIonOfItsOwn) {
   Clusters f;
   Containers run;
-  // The source over columns 3 to 9, apex at column 5; 0.3 above it two clusters of which the
+  // The source over columns 3 to 11, apex at column 5; 0.3 above it three clusters of which the
   // source explains every cell (0.028 x the source's value exceeds theirs everywhere).
-  run.add(f.at({1000, 4000, 10000, 10000, 10000, 4000, 1000}, 500.0, 3, 1));
-  run.add(f.at({10, 40, 100, 100, 100, 40, 10}, 500.3, 3, 2));  // apex column 5: a ghost
-  run.add(f.at({10, 20, 50, 100, 250, 60, 10}, 500.3, 3, 3));   // apex column 7: its own ion
-  run.add(f.at({10, 20, 50, 250, 100, 60, 10}, 500.3, 3, 4));   // apex column 6, one cell away: a ghost
+  run.add(f.at({1000, 4000, 10000, 10000, 10000, 10000, 10000, 4000, 1000}, 500.0, 3, 1));
+  run.add(f.at({10, 40, 100, 100, 100, 100, 100, 40, 10}, 500.3, 3, 2));  // apex column 5: a ghost
+  run.add(f.at({10, 20, 50, 60, 80, 100, 250, 60, 10}, 500.3, 3, 3));     // apex column 9: its own ion
+  run.add(f.at({10, 20, 50, 100, 250, 100, 100, 60, 10}, 500.3, 3, 4));   // apex column 7, two cells away: a ghost
   deghosting(run.container, run.flat, 1.0f, nullptr);
   EXPECT_EQ(run.records(), (std::vector<float>{0, 2}));
 }

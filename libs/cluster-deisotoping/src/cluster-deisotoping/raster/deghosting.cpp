@@ -39,10 +39,10 @@ void reportAndPoll(qarn::mavo::IAlgorithmCallback const* callback, std::size_t i
 }
 
 /// How far (raster cells, each axis) a ghost's apex may lie from its source's apex.
-constexpr std::int64_t kGhostApexCells = 1;
+constexpr std::int64_t kGhostApexCells = 2;
 
 /// A ghost duplicates its source in the same retention-time and mobility cells, so its apex lies
-/// where the source's does. A weaker cluster whose apex lies elsewhere is an ion of its own (a
+/// where the source's does (give or take the cells that noise and the raster's binning move it). A weaker cluster whose apex lies elsewhere is an ion of its own (a
 /// weak feature beside a strong one, at its own mobility) and is never taken for a ghost.
 bool apexBesideSource(RasterCluster const& target, RasterCluster const& source) {
   auto const cell = [](std::uint64_t offset, int index) {
