@@ -185,6 +185,19 @@ TEST(Deghosting, RemovesGhostsAboveKeepsNeighboursBelowAndTheFlatRecordsFollowTh
   EXPECT_TRUE(oldContainer->pool()->blocks().empty());
 }
 
+TEST(Deghosting, AWeakClusterWithItsApexAwayFromTheSourcesIsAnIonOfItsOwn) {
+  Clusters f;
+  Containers run;
+  // The source over columns 3 to 11, apex at column 5; 0.3 above it three clusters of which the
+  // source explains every cell (0.028 x the source's value exceeds theirs everywhere).
+  run.add(f.at({1000, 4000, 10000, 10000, 10000, 10000, 10000, 4000, 1000}, 500.0, 3, 1));
+  run.add(f.at({10, 40, 100, 100, 100, 100, 100, 40, 10}, 500.3, 3, 2));  // apex column 5: a ghost
+  run.add(f.at({10, 20, 50, 60, 80, 100, 250, 60, 10}, 500.3, 3, 3));     // apex column 9: its own ion
+  run.add(f.at({10, 20, 50, 100, 250, 100, 100, 60, 10}, 500.3, 3, 4));   // apex column 7, two cells away: a ghost
+  deghosting(run.container, run.flat, 1.0f, nullptr);
+  EXPECT_EQ(run.records(), (std::vector<float>{0, 2}));
+}
+
 TEST(Deghosting, AClusterThatBecameAGhostExplainsNothingWhenItsTurnComes) {
   Clusters f;
   Containers run;
@@ -197,17 +210,18 @@ TEST(Deghosting, AClusterThatBecameAGhostExplainsNothingWhenItsTurnComes) {
 }
 
 TEST(Deghosting, EqualApexIntensitiesAreProcessedBySequenceNumber) {
-  // P and Q share their apex (100). P explains Q's twelve faint cells (0.6 x 100 > 10: 120 of 230)
-  // but not Q's apex; Q alone would explain R (0.6 x 10 > 5: 5 of 6). Processed first, P makes Q
-  // a ghost that then explains nothing, and R stays; processed after Q, it comes too late for R.
+  // P and Q share their apex intensity (100), at neighbouring columns. P explains Q's thirteen
+  // faint cells (0.6 x 100 > 10: 130 of 230) but not Q's apex; Q alone would explain R (6 of 6),
+  // whose apex lies at Q's. Processed first, P makes Q a ghost that then explains nothing, and R
+  // stays (P explains only 1 of its 6); processed after Q, it comes too late for R.
   std::vector<float> q(13, 10.0f);
   q.insert(q.begin(), 100.0f);
   for (std::uint64_t pSequence : {1u, 9u}) {
     Clusters f;
     Containers run;
-    run.add(f.at(std::vector<float>(13, 100.0f), 500.0, 0, pSequence));
+    run.add(f.at(std::vector<float>(13, 100.0f), 500.0, 1, pSequence));
     run.add(f.at(q, 500.05, 0, 5));
-    run.add(f.at({5, 1}, 500.1, 13, 20));
+    run.add(f.at({5, 1}, 500.1, 0, 20));
     deghosting(run.container, run.flat, 1.0f, nullptr);
     std::vector<double> const expected =
         pSequence == 1 ? std::vector<double>{500.0, 500.1} : std::vector<double>{500.0};

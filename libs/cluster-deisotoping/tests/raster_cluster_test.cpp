@@ -262,6 +262,8 @@ TEST(RasterClusterSplitPart, KeepsThePixelsOfItsLabelInsideTheRectangleAndTheFig
       (decoded(p, codes[0][3]) * 9 + decoded(p, codes[1][2]) * 4 + decoded(p, codes[1][3]) * 9 + decoded(p, codes[2][2]) * 6) /
       28;
   EXPECT_NEAR(p.getMzCentroid(), expected, 1e-9);
+  // The m/z of a feature comes from the part's raw peaks.
+  EXPECT_NEAR(p.getRawMzCentroid(), (500.1 * 50 + 500.3 * 80 + 500.2 * 20) / 150, 1e-9);
 
   RasterCluster const cut = f.part(2, cv::Rect(2, 0, 2, 3), 0.9f);
   EXPECT_EQ(valuesOf(cut.intensImg().mat), (Rows{{9}, {9}})) << "the part's own cut-off: the pixels of at least 8.1";

@@ -3,6 +3,7 @@
 // windows of the images, the errors, and the agreement of the streaming ring of summed-area
 // slices with the plain cube calculation on random clusters, also long ones.
 #include <cluster-deisotoping/memory/custom_pool.hpp>
+#include <cluster-deisotoping/raster/raster_cluster.hpp>
 #include <cluster-deisotoping/raster/raster_data.hpp>
 #include <cluster-deisotoping/store/structured_cluster_container.hpp>
 
@@ -166,6 +167,20 @@ TEST(RasterData, FramesOfOneRetentionTimeCellAddUpInOneRow) {
   EXPECT_FLOAT_EQ(r.intensity(1, 0), 7.0f * 12.5f);
   EXPECT_EQ(r.data->m_numPeaks, 3u);
   EXPECT_EQ(r.data->m_maxPeakIntensity, 100.0f);
+}
+
+TEST(RasterData, TheRawPeaksGiveTheClusterTheirIntensityWeightedMz) {
+  // Peaks off their cell centres over two m/z cells and two frames: the raster's m/z codes are
+  // means over windows of cells, the raw peaks keep their own m/z.
+  TimsRasterizationParams const defaults;
+  Rasterised r({{0.5f, mobCentre(2), 104.37, 10.0f},
+                {0.5f, mobCentre(2), 104.81, 30.0f},
+                {1.5f, mobCentre(2), 104.52, 5.0f},
+                {1.5f, mobCentre(2), 105.1, 2.0f}},
+               defaults);
+  double const expected = (104.37 * 10 + 104.81 * 30 + 104.52 * 5 + 105.1 * 2) / 47;
+  RasterCluster const c(std::move(*r.data), r.pool, defaults, std::make_shared<Raster const>(r.raster), 1);
+  EXPECT_NEAR(c.getRawMzCentroid(), expected, 1e-12);
 }
 
 TEST(RasterData, PixelsSumABoxOfCellsAndTakeTheMostIntenseMzWindow) {

@@ -109,6 +109,38 @@ TEST(EndToEnd4d, PlantedCalibrantsGiveOneNewCalibrationStateAndRecalibratedFeatu
   std::cout << report;
 }
 
+// Weak features at 1/40 to 1/250 of a strong co-eluting neighbour, 0.2 to 1.8 away in m/z and
+// one to three mobility widths apart, on a full mobility ramp: a weak ion at its own mobility is
+// not a ghost of its neighbour, and the m/z of the features comes from their raw peaks.
+TEST(EndToEnd4d, WeakFeaturesBesideStrongOnesAreFoundAndStrongFeaturesCarryPreciseMz) {
+  TempDir dir;
+  tdfsynth::Options options;
+  options.seed = 68;
+  options.frames = 120;
+  options.scans = 918;
+  options.features = 120;
+  options.mobilityPairs = 0;
+  options.interleavedPairs = 0;
+  options.weakFeatures = 64;
+  options.weakRatioMin = 0.004;
+  options.weakRatioMax = 0.025;
+  options.intensityMin = 1e5;
+  options.intensityMax = 1e6;
+  options.noisePeaksPerScan = 1.0;
+  auto const generated = tdfsynth::generate(options, dir.path().string() + "/weak.d");
+  std::string const directory = generated.dDirectory.string();
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+  std::string report;
+  int const status = score({"--features", directory + "/weak.d.features", "--truth", generated.truthFile.string(), "--mgf",
+                            directory + "/weak.mgf", "--min-recall", "0.93", "--min-precision", "0.97",
+                            "--min-kind-recall", "weak=0.85", "--max-median-ppm", "0.3", "--min-mgf-match", "1"},
+                           report);
+  EXPECT_EQ(status, 0) << report;
+  std::cout << report;
+}
+
 TEST(EndToEnd4d, AcquisitionsThatCannotBeReadFailWithTheFileNamedAndLeaveNoNewResultFile) {
   struct Case {
     std::string name;

@@ -25,8 +25,8 @@ namespace {
 // run this test, take the digests it prints on failure, check with the end-to-end scores
 // (EndToEnd4d) that the new results are sound, and state the change of results in the commit.
 // A change that is not meant to change results must leave them as they are.
-constexpr char const* kFeaturesDigest = "64f68e7543013d4b";
-constexpr char const* kMgfDigest = "52f3a6d0a01db0e1";
+constexpr char const* kFeaturesDigest = "041f326ee1cb35e3";
+constexpr char const* kMgfDigest = "31e612cb1c1eb0c9";
 
 /// About a million MS1 peaks and a few hundred QUELF precursors: enough for every parallel path
 /// (frame chunks, several precursors in flight), a few seconds per run.

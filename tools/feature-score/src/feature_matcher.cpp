@@ -61,7 +61,37 @@ struct Candidate {
   }
 };
 
+/// The value at nearest rank q (0..1) of sorted values.
+double rank(std::vector<double> const& sorted, double q) {
+  if (sorted.empty()) return 0.0;
+  const auto at = static_cast<std::size_t>(std::ceil(q * static_cast<double>(sorted.size())));
+  return sorted[std::min(sorted.size() - 1, at == 0 ? 0 : at - 1)];
+}
+
 }  // namespace
+
+ErrorSummary ErrorSummary::of(std::vector<double> const& errors) {
+  ErrorSummary e;
+  e.count = errors.size();
+  if (errors.empty()) return e;
+  std::vector<double> magnitudes;
+  magnitudes.reserve(errors.size());
+  double sum = 0.0;
+  for (double x : errors) {
+    magnitudes.push_back(std::abs(x));
+    sum += x;
+  }
+  e.mean = sum / static_cast<double>(errors.size());
+  double squares = 0.0;
+  for (double x : errors) squares += (x - e.mean) * (x - e.mean);
+  e.sd = std::sqrt(squares / static_cast<double>(errors.size()));
+  e.medianAbs = median(magnitudes);
+  std::sort(magnitudes.begin(), magnitudes.end());
+  e.p90Abs = rank(magnitudes, 0.9);
+  e.p99Abs = rank(magnitudes, 0.99);
+  e.maxAbs = magnitudes.back();
+  return e;
+}
 
 double FeatureScore::recall() const {
   return findable == 0 ? 1.0 : static_cast<double>(matchedFindable) / static_cast<double>(findable);
@@ -109,6 +139,15 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
   }
   std::sort(candidates.begin(), candidates.end());
 
+  // Every planted feature with some candidate, and for every written feature its nearest
+  // planted one (candidates are sorted by distance, so the first one seen).
+  std::vector<bool> plantedNear(planted.size(), false);
+  std::vector<std::size_t> nearestPlanted(written.size(), planted.size());
+  for (const Candidate& c : candidates) {
+    plantedNear[c.truth] = true;
+    if (nearestPlanted[c.written] == planted.size()) nearestPlanted[c.written] = c.truth;
+  }
+
   FeatureScore s;
   s.planted = planted.size();
   s.written = written.size();
@@ -124,38 +163,60 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
   std::sort(s.matches.begin(), s.matches.end(), [](const FeatureMatch& a, const FeatureMatch& b) { return a.truth < b.truth; });
   s.matchedWritten = s.matches.size();
 
-  const auto span = calibrationSpan(truth);
-  for (std::size_t i = 0; i < written.size(); ++i) {
-    if (!writtenUsed[i] && isCalibrant(truth, span, written[i], t.ppm)) ++s.calibrantWritten;
-  }
-
   for (const char* kind : {tdfsynth::kKindRegular, tdfsynth::kKindMobilityPair, tdfsynth::kKindInterleaved,
                            tdfsynth::kKindWeak, tdfsynth::kKindDense}) {
-    s.kinds.push_back({kind, 0, 0});
+    s.kinds.push_back(KindRecall{kind});
   }
+  auto kindOf = [&s](const std::string& name) {
+    auto kind = std::find_if(s.kinds.begin(), s.kinds.end(), [&](const KindRecall& k) { return k.kind == name; });
+    return kind != s.kinds.end() ? kind : s.kinds.insert(s.kinds.end(), KindRecall{name});
+  };
+
+  const auto span = calibrationSpan(truth);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (writtenUsed[i]) continue;
+    if (isCalibrant(truth, span, written[i], t.ppm)) {
+      ++s.calibrantWritten;
+    } else if (nearestPlanted[i] < planted.size()) {
+      ++kindOf(planted[nearestPlanted[i]].kind)->duplicates;
+    } else {
+      ++s.unattributedWritten;
+    }
+  }
+  for (const FeatureMatch& m : s.matches) ++kindOf(planted[m.truth].kind)->written;
+
   for (std::size_t p = 0; p < planted.size(); ++p) {
     const tdfsynth::FeatureTruth& f = planted[p];
     if (static_cast<double>(f.observedIntensity) < options.minObservedIntensity) continue;
-    auto kind = std::find_if(s.kinds.begin(), s.kinds.end(), [&](const KindRecall& k) { return k.kind == f.kind; });
-    if (kind == s.kinds.end()) kind = s.kinds.insert(s.kinds.end(), KindRecall{f.kind, 0, 0});
+    auto kind = kindOf(f.kind);
     ++kind->findable;
     ++s.findable;
+    if (plantedNear[p]) {
+      ++kind->found;
+      ++s.foundFindable;
+    }
     if (plantedUsed[p]) {
       ++kind->matched;
       ++s.matchedFindable;
     }
   }
 
-  std::vector<double> ppm, rt, mobility;
+  std::vector<double> ppm, ppmStrong, rt, mobility;
   for (const FeatureMatch& m : s.matches) {
-    ppm.push_back(std::abs(m.ppmError));
-    rt.push_back(std::abs(m.rtError));
-    if (hasMobility(planted[m.truth])) mobility.push_back(std::abs(m.mobilityError));
+    ppm.push_back(m.ppmError);
+    const tdfsynth::FeatureTruth& f = planted[m.truth];
+    if (f.signalToNoise > 0.0 && f.signalToNoise >= options.signalToNoise) ppmStrong.push_back(m.ppmError);
+    rt.push_back(m.rtError);
+    if (hasMobility(f)) mobility.push_back(m.mobilityError);
   }
+  s.ppm = ErrorSummary::of(ppm);
+  s.ppmAboveSignalToNoise = ErrorSummary::of(ppmStrong);
+  s.rt = ErrorSummary::of(rt);
+  s.mobility = ErrorSummary::of(mobility);
   s.mobilityMatches = mobility.size();
-  s.medianAbsPpm = median(std::move(ppm));
-  s.medianAbsRt = median(std::move(rt));
-  s.medianAbsMobility = median(std::move(mobility));
+  s.medianAbsPpm = s.ppm.medianAbs;
+  s.medianAbsRt = s.rt.medianAbs;
+  s.medianAbsMobility = s.mobility.medianAbs;
   return s;
 }
 

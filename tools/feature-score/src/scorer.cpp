@@ -38,6 +38,20 @@ std::string format(const char* pattern, double a) {
 
 std::string ratio(std::size_t part, std::size_t whole) { return std::to_string(part) + " of " + std::to_string(whole); }
 
+double ratioOf(std::size_t part, std::size_t whole) {
+  return whole == 0 ? 1.0 : static_cast<double>(part) / static_cast<double>(whole);
+}
+
+/// "  <name> n=<count>  <median> <p90> <p99> <max>  mean <mean> sd <sd>" in the given format.
+std::string errorLine(const char* name, const ErrorSummary& e, const char* number) {
+  std::string line = "  " + std::string(name);
+  line.resize(std::max<std::size_t>(line.size(), 16), ' ');
+  line += " n=" + std::to_string(e.count);
+  if (e.count == 0) return line + "\n";
+  for (double v : {e.medianAbs, e.p90Abs, e.p99Abs, e.maxAbs}) line += " " + format(number, v);
+  return line + "  mean " + format(number, e.mean) + " sd " + format(number, e.sd) + "\n";
+}
+
 }  // namespace
 
 std::string scorerUsage() {
@@ -61,6 +75,10 @@ segment.
   --min-recall R         floor of the recall (default 0.9)
   --min-precision P      floor of the precision (default 0.8)
   --min-mgf-match F      floor of the share of MGF records that match (default 1)
+  --min-kind-recall K=R  floor of the one-to-one recall of planted kind K (repeatable)
+  --signal-to-noise X    also summarise the m/z error of planted features at or above this
+                         signal-to-noise (apex bin over the mean noise count; default 20)
+  --max-median-ppm X     ceiling of that median |m/z error| in ppm
   --help                 this text
 
 Exit status 0 when every floor holds, 1 otherwise or on unreadable input.
@@ -82,6 +100,16 @@ ScorerOptions parseScorerArguments(const std::vector<std::string>& arguments) {
       {"min-recall", [&](auto& k, auto& v) { o.minRecall = parseNumber(k, v, 0.0, 1.0); }},
       {"min-precision", [&](auto& k, auto& v) { o.minPrecision = parseNumber(k, v, 0.0, 1.0); }},
       {"min-mgf-match", [&](auto& k, auto& v) { o.minMgfMatch = parseNumber(k, v, 0.0, 1.0); }},
+      {"signal-to-noise", [&](auto& k, auto& v) { o.score.signalToNoise = parseNumber(k, v, 0.0, 1e12); }},
+      {"max-median-ppm", [&](auto& k, auto& v) { o.maxMedianPpm = parseNumber(k, v, 0.0, 1e6); }},
+      {"min-kind-recall",
+       [&](auto& k, auto& v) {
+         const std::size_t equals = v.find('=');
+         if (equals == std::string::npos || equals == 0) {
+           throw std::invalid_argument("--" + k + ": \"" + v + "\" is not <kind>=<recall>");
+         }
+         o.minKindRecall[v.substr(0, equals)] = parseNumber(k, v.substr(equals + 1), 0.0, 1.0);
+       }},
   };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
@@ -156,17 +184,36 @@ int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std:
       << " findable planted features matched; " << s.planted << " planted)\n";
   out << "precision " << format("%.4f", s.precision()) << " (" << ratio(s.matchedWritten, s.written - s.calibrantWritten)
       << " written features matched; " << s.calibrantWritten << " calibrant features left out)\n";
+  out << "recall (any written feature within tolerance, not one-to-one) " << format("%.4f", ratioOf(s.foundFindable, s.findable))
+      << "; " << s.unattributedWritten << " written features near no planted feature\n";
+  out << "  kind           findable  found  one-to-one  recall   any     written  duplicates  precision\n";
   for (const KindRecall& k : s.kinds) {
-    char line[160];
-    std::snprintf(line, sizeof line, "  %-14s recall %.4f (%zu of %zu)\n", k.kind.c_str(), k.recall(), k.matched,
-                  k.findable);
+    char line[200];
+    std::snprintf(line, sizeof line, "  %-14s %8zu %6zu %11zu  %.4f  %.4f %8zu %11zu    %.4f\n", k.kind.c_str(),
+                  k.findable, k.found, k.matched, k.recall(), k.anyRecall(), k.written, k.duplicates, k.precision());
     out << line;
   }
   out << "median |error| of " << s.matches.size() << " matches: " << format("%.3f", s.medianAbsPpm) << " ppm, RT "
       << format("%.4f", s.medianAbsRt) << " s"
       << (s.mobilityMatches > 0 ? ", 1/K0 " + format("%.5f", s.medianAbsMobility) : std::string()) << "\n";
+  out << "error distributions (|error|: median, 90 %, 99 %, max; signed: mean, sd):\n";
+  out << errorLine("m/z (ppm)", s.ppm, "%.3f");
+  out << errorLine(("m/z S/N>=" + format("%g", o.score.signalToNoise)).c_str(), s.ppmAboveSignalToNoise, "%.3f");
+  out << errorLine("RT (s)", s.rt, "%.4f");
+  if (s.mobilityMatches > 0) out << errorLine("1/K0", s.mobility, "%.5f");
 
   std::vector<std::string> failures;
+  for (const auto& [kind, floor] : o.minKindRecall) {
+    const auto k = std::find_if(s.kinds.begin(), s.kinds.end(), [&](const KindRecall& r) { return r.kind == kind; });
+    const double recall = k == s.kinds.end() ? 1.0 : k->recall();
+    if (recall < floor) {
+      failures.push_back(kind + " one-to-one recall " + format("%.4f", recall) + " below " + format("%g", floor));
+    }
+  }
+  if (o.maxMedianPpm && s.ppmAboveSignalToNoise.medianAbs > *o.maxMedianPpm) {
+    failures.push_back("median |m/z error| above S/N " + format("%g", o.score.signalToNoise) + " " +
+                       format("%.3f", s.ppmAboveSignalToNoise.medianAbs) + " ppm above " + format("%g", *o.maxMedianPpm));
+  }
   if (s.recall() < o.minRecall) failures.push_back("recall " + format("%.4f", s.recall()) + " below " + format("%g", o.minRecall));
   if (s.precision() < o.minPrecision) {
     failures.push_back("precision " + format("%.4f", s.precision()) + " below " + format("%g", o.minPrecision));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -76,6 +78,83 @@ TEST(FeatureScoreMatching, TwoWrittenNearOnePlantedMatchOnceTheNearerOne) {
   EXPECT_NEAR(s.matches[0].rtError, 0.1, 1e-9);
   EXPECT_DOUBLE_EQ(s.recall(), 1.0);
   EXPECT_DOUBLE_EQ(s.precision(), 0.5);
+}
+
+TEST(FeatureScoreMatching, PerKindTheOneToOneRecallTheAnyRecallAndThePrecisionDiffer) {
+  // A mobility pair 1.5 sigma apart on either side of 1/K0 1.0, a regular feature, and a weak one.
+  tdfsynth::FeatureTruth low = planted(1, 600.0, 2, 100.0, 1000, tdfsynth::kKindMobilityPair);
+  tdfsynth::FeatureTruth high = low;
+  high.id = 2;
+  low.oneOverK0Apex -= 1.5 * low.oneOverK0Sigma;
+  high.oneOverK0Apex += 1.5 * high.oneOverK0Sigma;
+  const tdfsynth::Truth truth = truthOf({low, high, planted(3, 700.0, 2, 100.0), planted(4, 800.0, 3, 100.0, 1000,
+                                                                                        tdfsynth::kKindWeak)});
+  WrittenFeature between = at(low);
+  between.mobility = 1.0;  // within 2 sigma of both members
+  const std::vector<WrittenFeature> written = {
+      between,
+      at(truth.features[2]),
+      shifted(truth.features[2], 2.0, 0.5, 0.0),  // a second feature for the regular one
+      shifted(truth.features[2], 0.0, 0.0, 0.0),  // and a third
+      at(truth.features[3]),
+      shifted(truth.features[3], 40.0, 0.0, 0.0),  // near nothing
+  };
+  const FeatureScore s = scoreFeatures(truth, written, ScoreOptions{});
+  auto kind = [&s](const std::string& name) {
+    return *std::find_if(s.kinds.begin(), s.kinds.end(), [&](const featurescore::KindRecall& k) { return k.kind == name; });
+  };
+  const featurescore::KindRecall pair = kind(tdfsynth::kKindMobilityPair);
+  EXPECT_EQ(pair.findable, 2u);
+  EXPECT_EQ(pair.found, 2u);
+  EXPECT_EQ(pair.matched, 1u);
+  EXPECT_DOUBLE_EQ(pair.recall(), 0.5);
+  EXPECT_DOUBLE_EQ(pair.anyRecall(), 1.0);
+  EXPECT_DOUBLE_EQ(pair.precision(), 1.0);
+  const featurescore::KindRecall regular = kind(tdfsynth::kKindRegular);
+  EXPECT_EQ(regular.written, 1u);
+  EXPECT_EQ(regular.duplicates, 2u);
+  EXPECT_DOUBLE_EQ(regular.precision(), 1.0 / 3.0);
+  EXPECT_DOUBLE_EQ(kind(tdfsynth::kKindWeak).precision(), 1.0);
+  EXPECT_EQ(s.unattributedWritten, 1u);
+  EXPECT_EQ(s.foundFindable, 4u);
+  EXPECT_EQ(s.matchedFindable, 3u);
+  EXPECT_DOUBLE_EQ(s.precision(), 3.0 / 6.0);
+}
+
+TEST(FeatureScoreErrors, DistributionsOfEveryErrorAndOfTheStrongFeaturesOnly) {
+  std::vector<tdfsynth::FeatureTruth> features;
+  std::vector<WrittenFeature> written;
+  // Ten features at m/z errors -1 .. -10 ppm / 2 (every second one weak), RT errors 0.01 .. 0.1 s.
+  for (std::uint32_t i = 1; i <= 10; ++i) {
+    tdfsynth::FeatureTruth f = planted(i, 300.0 + 50.0 * i, 2, 100.0);
+    f.signalToNoise = i % 2 == 0 ? 100.0 : 5.0;
+    features.push_back(f);
+    WrittenFeature w = shifted(f, -0.5 * i, 0.0, 0.0);
+    w.rt += 0.01 * i;
+    written.push_back(w);
+  }
+  ScoreOptions wide;  // the largest error, 5 ppm, sits on the default tolerance
+  wide.tolerances.ppm = 10.0;
+  const FeatureScore s = scoreFeatures(truthOf(features), written, wide);
+  ASSERT_EQ(s.matches.size(), 10u);
+  EXPECT_EQ(s.ppm.count, 10u);
+  EXPECT_NEAR(s.ppm.medianAbs, 2.75, 1e-6);
+  EXPECT_NEAR(s.ppm.p90Abs, 4.5, 1e-6);
+  EXPECT_NEAR(s.ppm.p99Abs, 5.0, 1e-6);
+  EXPECT_NEAR(s.ppm.maxAbs, 5.0, 1e-6);
+  EXPECT_NEAR(s.ppm.mean, -2.75, 1e-6);
+  EXPECT_NEAR(s.ppm.sd, std::sqrt(8.25) * 0.5, 1e-6);
+  // Only the even ones reach S/N 20: errors 1, 2, 3, 4, 5 ppm.
+  EXPECT_EQ(s.ppmAboveSignalToNoise.count, 5u);
+  EXPECT_NEAR(s.ppmAboveSignalToNoise.medianAbs, 3.0, 1e-6);
+  EXPECT_NEAR(s.rt.medianAbs, 0.055, 1e-9);
+  EXPECT_EQ(s.mobility.count, 10u);
+  EXPECT_DOUBLE_EQ(s.medianAbsPpm, s.ppm.medianAbs);
+
+  ScoreOptions strict = wide;
+  strict.signalToNoise = 1000.0;
+  EXPECT_EQ(scoreFeatures(truthOf(features), written, strict).ppmAboveSignalToNoise.count, 0u);
+  EXPECT_EQ(featurescore::ErrorSummary::of({}).count, 0u);
 }
 
 TEST(FeatureScoreMatching, UnfindableFeaturesLeaveRecallButTheirMatchesStayCorrect) {

@@ -98,6 +98,35 @@ TEST_F(ScorerRun, FloorsDecideTheExitStatus) {
   EXPECT_NE(o.err.find(mgfPath + ":3: "), std::string::npos) << o.err;
 }
 
+TEST_F(ScorerRun, KindRecallAndMedianPpmFloors) {
+  // Every feature 1 ppm off, except the mobility pairs, which are missing.
+  std::vector<featurescore::WrittenFeature> some;
+  for (const auto& f : g.truth().features) {
+    if (f.kind != tdfsynth::kKindMobilityPair) some.push_back(score_test::shifted(f, 1.0, 0.0, 0.0));
+  }
+  score_test::writeFeatureFile(featuresPath, some);
+  const std::vector<std::string> lenient = {"--min-observed", "0", "--min-recall", "0", "--min-precision", "0"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> a = lenient;
+    a.insert(a.end(), more.begin(), more.end());
+    return args(a);
+  };
+  Outcome o = run(with({"--min-kind-recall", "regular=1", "--min-kind-recall=weak=1", "--max-median-ppm", "1.01"}));
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("m/z S/N>=20"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("one-to-one"), std::string::npos) << o.out;
+
+  o = run(with({"--min-kind-recall", "mobility-pair=0.5"}));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("mobility-pair one-to-one recall 0.0000 below 0.5"), std::string::npos) << o.err;
+  o = run(with({"--max-median-ppm", "0.5"}));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("median |m/z error| above S/N 20 1.000 ppm above 0.5"), std::string::npos) << o.err;
+  o = run(with({"--min-kind-recall", "regular"}));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("--min-kind-recall: \"regular\" is not <kind>=<recall>"), std::string::npos) << o.err;
+}
+
 TEST_F(ScorerRun, UnreadableInputNamesTheFile) {
   score_test::writeFeatureFile(featuresPath, all);
   const std::string garbage = g.file("garbage.bin");

@@ -55,6 +55,8 @@ General:
   --seed N                  random seed (default 1)
   --threads N               worker threads, 0 = all cores (default 0)
   --large                   preset: about 430 million peaks (give it first; later options adjust it)
+  --hard-dense              preset: 7,500 features of every hard kind in 200 MS1 frames (give it
+                            first; later options adjust it)
   --overwrite               replace an earlier acquisition and truth of the same name
   --seeds FOLDER            also write single blocks as fuzz seed corpora into FOLDER
   --help                    this text
@@ -72,6 +74,8 @@ Features:
   --features N --mobility-pairs N --interleaved N --weak N --dense N --dense-window S
   --intensity-min X --intensity-max X --rt-sigma-min S --rt-sigma-max S --k0-sigma K
   --noise X (peaks per scan) --noise-intensity X --weak-snr X
+  --weak-ratio-min X --weak-ratio-max X   weak features beside a co-eluting neighbour at this
+                            share of its counts (log-uniform) instead of at --weak-snr
 MS/MS:
   --msms none|quelf|auto    (default quelf)
   --msms-per-cycle N --precursors-per-frame N --precursor-repeats N --fragments N
@@ -151,6 +155,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"noise", [&](auto& k, auto& v) { o.noisePeaksPerScan = parseNumber(k, v); }},
       {"noise-intensity", [&](auto& k, auto& v) { o.noiseIntensityMean = parseNumber(k, v); }},
       {"weak-snr", [&](auto& k, auto& v) { o.weakSignalToNoise = parseNumber(k, v); }},
+      {"weak-ratio-min", [&](auto& k, auto& v) { o.weakRatioMin = parseNumber(k, v); }},
+      {"weak-ratio-max", [&](auto& k, auto& v) { o.weakRatioMax = parseNumber(k, v); }},
       {"msms",
        [&](auto& k, auto& v) {
          if (v == "none") {
@@ -215,11 +221,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
-    if (a == "--large") {
+    if (a == "--large" || a == "--hard-dense") {
       if (i != 0) {
-        bad("large", "must come first, before the options it is combined with");
+        bad(a.substr(2), "must come first, before the options it is combined with");
       }
-      o = Options::large();
+      o = a == "--large" ? Options::large() : Options::hardDense();
       continue;
     }
     if (a.size() > 2 && a.compare(0, 2, "--") == 0) {

@@ -93,6 +93,32 @@ class FeatureDrafter {
                 rng_.logUniform(o_.intensityMin, o_.intensityMax));
   }
 
+  /// A weak feature beside a stronger neighbour (see Options::weakRatioMin): same elution, its
+  /// own charge, m/z 0.2 to 1.8 above or below the neighbour's with every one of its first four
+  /// isotope peaks clear of the neighbour's first six, 1/K0 one to three sigma from the
+  /// neighbour's, counts a log-uniform share of the neighbour's.
+  FeatureTruth beside(const FeatureTruth& n) {
+    const int z = charge();
+    double mz = 0.0;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      const double offset = rng_.uniform(0.2, 1.8) * (rng_.uniform() < 0.5 ? -1.0 : 1.0);
+      mz = n.monoisotopicMz + offset;
+      const double clearance = std::max(0.03, 4.0 * mz / o_.resolvingPower);
+      bool clear = mz > o_.mzLow + 1.0 && mz + 9.0 * kIsotopeSpacing / z < o_.mzHigh - 1.0;
+      for (int j = 0; clear && j < 4; ++j) {
+        for (int k = 0; clear && k < 6; ++k) {
+          clear = std::abs(offset + j * kIsotopeSpacing / z - k * kIsotopeSpacing / n.charge) >= clearance;
+        }
+      }
+      if (clear) {
+        break;
+      }
+    }
+    const double shift = rng_.uniform(1.0, 3.0) * o_.oneOverK0Sigma * (rng_.uniform() < 0.5 ? -1.0 : 1.0);
+    return make(kKindWeak, z, mz, n.rtApex, n.rtSigma, clampK(n.oneOverK0Apex + shift),
+                n.intensity * rng_.logUniform(o_.weakRatioMin, o_.weakRatioMax));
+  }
+
   Rng& rng() { return rng_; }
 
  private:
@@ -178,11 +204,28 @@ void planFeatures(Plan& plan, Rng& rng) {
     add(std::move(a));
     add(std::move(b));
   }
-  for (std::uint32_t i = 0; i < o.weakFeatures; ++i) {
-    add(drafter.random(kKindWeak, false));  // intensity set below from the noise level
+  const bool besideNeighbour = o.weakRatioMax > 0.0;
+  if (!besideNeighbour) {
+    for (std::uint32_t i = 0; i < o.weakFeatures; ++i) {
+      add(drafter.random(kKindWeak, false));  // intensity set below from the noise level
+    }
   }
   for (std::uint32_t i = 0; i < o.denseFeatures; ++i) {
     add(drafter.random(kKindDense, true));
+  }
+  if (besideNeighbour) {
+    std::vector<std::uint32_t> neighbours;
+    for (const Draft& d : drafts) {
+      if (d.truth.kind == kKindRegular || d.truth.kind == kKindDense) {
+        neighbours.push_back(d.order);
+      }
+    }
+    for (std::uint32_t i = 0; i < o.weakFeatures && !neighbours.empty(); ++i) {
+      const auto pick = std::min<std::size_t>(static_cast<std::size_t>(rng.uniform() * neighbours.size()),
+                                              neighbours.size() - 1);
+      const FeatureTruth neighbour = drafts[neighbours[pick]].truth;
+      add(drafter.beside(neighbour));
+    }
   }
 
   std::stable_sort(drafts.begin(), drafts.end(),
@@ -198,10 +241,12 @@ void planFeatures(Plan& plan, Rng& rng) {
     f.rtApex = t.rtApex;
     f.rtSigma = t.rtSigma;
     const double normaliser = elutionNormaliser(plan, t.rtApex, t.rtSigma);
-    if (t.kind == kKindWeak) {
+    const double apexShare = apexBinShare(plan, f, normaliser);
+    if (t.kind == kKindWeak && !besideNeighbour) {
       const double target = o.weakSignalToNoise * o.noiseIntensityMean;
-      t.intensity = target / std::max(apexBinShare(plan, f, normaliser), 1e-12);
+      t.intensity = target / std::max(apexShare, 1e-12);
     }
+    t.signalToNoise = apexShare * t.intensity / o.noiseIntensityMean;
     f.amplitude = normaliser > 0.0 ? t.intensity / normaliser : 0.0;
     plan.maxRtReach = std::max(plan.maxRtReach, 4.0 * t.rtSigma);
     plan.features.push_back(f);

@@ -64,6 +64,26 @@ Options Options::large() {
   return o;
 }
 
+Options Options::hardDense() {
+  Options o;
+  o.frames = 600;
+  o.scans = 918;
+  o.features = 2000;
+  o.mobilityPairs = 375;
+  o.interleavedPairs = 300;
+  o.weakFeatures = 600;
+  o.weakRatioMin = 1.0 / 250.0;
+  o.weakRatioMax = 1.0 / 40.0;
+  o.denseFeatures = 3550;
+  o.denseWindowSeconds = 20.0;
+  o.intensityMin = 1.0e4;
+  o.intensityMax = 2.0e5;
+  o.rtSigmaMin = 0.5;
+  o.rtSigmaMax = 1.5;
+  o.noisePeaksPerScan = 2.0;
+  return o;
+}
+
 void validate(const Options& o) {
   if (o.schemaVersion < 1 || o.schemaVersion > 3) {
     reject("schema", "must be 1, 2 or 3");
@@ -136,6 +156,18 @@ void validate(const Options& o) {
     reject("noise-intensity", "must be between 1 and 1000");
   }
   requirePositive(o.weakSignalToNoise, "weak-snr");
+  requireNonNegative(o.weakRatioMin, "weak-ratio-min");
+  requireNonNegative(o.weakRatioMax, "weak-ratio-max");
+  if (o.weakRatioMax > 0.0) {
+    if (o.weakRatioMin <= 0.0 || o.weakRatioMin > o.weakRatioMax || o.weakRatioMax > 1.0) {
+      reject("weak-ratio-max", "needs 0 < weak-ratio-min <= weak-ratio-max <= 1");
+    }
+    if (o.weakFeatures > 0 && o.features + o.denseFeatures == 0) {
+      reject("weak-ratio-max", "weak features beside a neighbour need regular or dense features");
+    }
+  } else if (o.weakRatioMin > 0.0) {
+    reject("weak-ratio-min", "needs weak-ratio-max as well");
+  }
   if (o.store == StoreKind::SpectraStore && o.msms != MsMsMode::None) {
     reject("msms", "a spectra store holds MS1 spectra only; use --msms none");
   }
@@ -230,6 +262,8 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("noise", number(o.noisePeaksPerScan));
   add("noise-intensity", number(o.noiseIntensityMean));
   add("weak-snr", number(o.weakSignalToNoise));
+  add("weak-ratio-min", number(o.weakRatioMin));
+  add("weak-ratio-max", number(o.weakRatioMax));
   add("msms", toString(o.msms));
   add("msms-per-cycle", std::to_string(o.msmsFramesPerCycle));
   add("precursors-per-frame", std::to_string(o.precursorsPerFrame));

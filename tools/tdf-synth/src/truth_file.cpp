@@ -16,7 +16,7 @@ const char* kSchema =
     "CREATE TABLE Features (Id INTEGER PRIMARY KEY, Kind TEXT NOT NULL, GroupId INTEGER NOT NULL, MonoisotopicMz REAL "
     "NOT NULL, Charge INTEGER NOT NULL, NeutralMass REAL NOT NULL, RtApex REAL NOT NULL, RtSigma REAL NOT NULL, "
     "OneOverK0Apex REAL NOT NULL, OneOverK0Sigma REAL NOT NULL, ScanApex REAL NOT NULL, Intensity REAL NOT NULL, "
-    "ObservedIntensity INTEGER NOT NULL, NumIsotopes INTEGER NOT NULL);"
+    "ObservedIntensity INTEGER NOT NULL, NumIsotopes INTEGER NOT NULL, SignalToNoise REAL NOT NULL);"
     "CREATE TABLE FeatureIsotopes (Feature INTEGER NOT NULL, Isotope INTEGER NOT NULL, Mz REAL NOT NULL, Fraction "
     "REAL NOT NULL, PRIMARY KEY (Feature, Isotope));"
     "CREATE TABLE Precursors (Id INTEGER PRIMARY KEY, Feature INTEGER NOT NULL, Mode TEXT NOT NULL, ParentFrame "
@@ -96,7 +96,7 @@ void writeTruth(const Truth& truth, const std::filesystem::path& file) {
   }
   {
     CppSQLite3Statement s = db.compileStatement(
-        "INSERT INTO Features VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO Features VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     CppSQLite3Statement iso = db.compileStatement("INSERT INTO FeatureIsotopes VALUES (?, ?, ?, ?)");
     for (const FeatureTruth& f : truth.features) {
       int c = 1;
@@ -114,6 +114,7 @@ void writeTruth(const Truth& truth, const std::filesystem::path& file) {
       s.bind(c++, f.intensity);
       s.bind(c++, f.observedIntensity);
       s.bind(c++, f.isotopes.mz.size());
+      s.bind(c++, f.signalToNoise);
       s.execDML();
       writeEnvelope(iso, f.id, f.isotopes);
     }
@@ -270,6 +271,8 @@ Truth loadTruth(const std::filesystem::path& file) {
       f.scanApex = q.getFloatField(10);
       f.intensity = q.getFloatField(11);
       f.observedIntensity = static_cast<std::uint64_t>(q.getInt64Field(12));
+      // Truth files written before the column existed end with NumIsotopes.
+      f.signalToNoise = q.numFields() > 14 ? q.getFloatField(14) : 0.0;
       f.isotopes = isotopes[f.id];
       t.features.push_back(std::move(f));
     }

@@ -36,6 +36,18 @@ TEST(SynthCommandLine, OptionsReachTheirFields) {
   const auto large = parseCommandLine({"--large", "--frames", "100", "big.d"});
   EXPECT_EQ(large.options.frames, 100u);
   EXPECT_EQ(large.options.scans, tdfsynth::Options::large().scans);
+
+  const auto hard = parseCommandLine({"--hard-dense", "--weak-ratio-min", "0.01", "--weak-ratio-max=0.05", "hard.d"});
+  const tdfsynth::Options preset = tdfsynth::Options::hardDense();
+  EXPECT_EQ(hard.options.frames, preset.frames);
+  EXPECT_EQ(hard.options.mobilityPairs, 375u);
+  EXPECT_EQ(hard.options.interleavedPairs, 300u);
+  EXPECT_EQ(hard.options.weakFeatures, 600u);
+  EXPECT_EQ(preset.features + 2 * preset.mobilityPairs + 2 * preset.interleavedPairs + preset.weakFeatures +
+                preset.denseFeatures,
+            7500u);
+  EXPECT_DOUBLE_EQ(hard.options.weakRatioMin, 0.01);
+  EXPECT_DOUBLE_EQ(hard.options.weakRatioMax, 0.05);
 }
 
 TEST(SynthCommandLine, BadArgumentsNameTheOption) {
@@ -64,6 +76,11 @@ TEST(SynthCommandLine, BadArgumentsNameTheOption) {
       {{"--calibration-segment", "--calibration-frames", "24", "x.d"}, "calibration-frames"},
       {{"--overwrite=yes", "x.d"}, "overwrite"},
       {{"--frames", "5", "--large", "x.d"}, "large"},
+      {{"--seed", "5", "--hard-dense", "x.d"}, "hard-dense"},
+      {{"--weak-ratio-min", "0.01", "x.d"}, "weak-ratio-min"},
+      {{"--weak-ratio-min", "0.1", "--weak-ratio-max", "0.05", "x.d"}, "weak-ratio-max"},
+      {{"--weak-ratio-min", "0.5", "--weak-ratio-max", "2", "x.d"}, "weak-ratio-max"},
+      {{"--features", "0", "--weak-ratio-min", "0.01", "--weak-ratio-max", "0.02", "x.d"}, "neighbour"},
       {{"a.d", "b.d"}, "b.d"},
       {{}, "no output"},
   };

@@ -169,6 +169,72 @@ TEST(SynthPlantedKinds, HardCasesHaveTheirDefiningProperties) {
   EXPECT_GT(active, 200);
 }
 
+TEST(SynthPlantedKinds, WeakFeaturesBesideANeighbourCoEluteAtTheirShareOfItsCounts) {
+  Options o;
+  o.seed = 5;
+  o.frames = 60;
+  o.features = 20;
+  o.mobilityPairs = 0;
+  o.interleavedPairs = 0;
+  o.weakFeatures = 12;
+  o.denseFeatures = 20;
+  o.weakRatioMin = 1.0 / 250.0;
+  o.weakRatioMax = 1.0 / 40.0;
+  fixtures::Written w(o);
+  const auto& features = w.result.truth.features;
+  std::size_t weak = 0;
+  for (const FeatureTruth& f : features) {
+    if (f.kind != tdfsynth::kKindWeak) {
+      continue;
+    }
+    ++weak;
+    // Its neighbour: a regular or dense feature with the same elution, within 2 in m/z.
+    const auto neighbour = std::find_if(features.begin(), features.end(), [&](const FeatureTruth& n) {
+      return (n.kind == tdfsynth::kKindRegular || n.kind == tdfsynth::kKindDense) && n.rtApex == f.rtApex &&
+             n.rtSigma == f.rtSigma && std::abs(n.monoisotopicMz - f.monoisotopicMz) <= 1.8 + 1e-9 &&
+             f.intensity >= n.intensity / 250.0 * (1 - 1e-9) && f.intensity <= n.intensity / 40.0 * (1 + 1e-9);
+    });
+    ASSERT_NE(neighbour, features.end()) << "weak feature " << f.id;
+    EXPECT_GE(std::abs(neighbour->monoisotopicMz - f.monoisotopicMz), 0.2);
+    const double shift = std::abs(neighbour->oneOverK0Apex - f.oneOverK0Apex);
+    EXPECT_GE(shift, 1.0 * o.oneOverK0Sigma - 1e-12);
+    EXPECT_LE(shift, 3.0 * o.oneOverK0Sigma + 1e-12);
+    // No isotope peak of its own sits on one of the neighbour's.
+    for (std::size_t j = 0; j < std::min<std::size_t>(4, f.isotopes.mz.size()); ++j) {
+      for (std::size_t k = 0; k < std::min<std::size_t>(6, neighbour->isotopes.mz.size()); ++k) {
+        EXPECT_GE(std::abs(f.isotopes.mz[j] - neighbour->isotopes.mz[k]), 0.03) << f.id;
+      }
+    }
+    EXPECT_GT(f.signalToNoise, 0.0);
+  }
+  EXPECT_EQ(weak, 12u);
+}
+
+TEST(SynthPlantedKinds, SignalToNoiseIsTheApexBinOverTheNoiseMean) {
+  Options o;
+  o.seed = 8;
+  o.weakSignalToNoise = 6.0;
+  o.noiseIntensityMean = 2.0;
+  fixtures::Written w(o);
+  for (const FeatureTruth& f : w.result.truth.features) {
+    if (f.kind == tdfsynth::kKindWeak) {
+      EXPECT_NEAR(f.signalToNoise, 6.0, 1e-9) << f.id;
+    } else {
+      EXPECT_GT(f.signalToNoise, 6.0) << f.id;
+    }
+  }
+  // Twice the counts, twice the signal-to-noise.
+  o.intensityMin *= 2.0;
+  o.intensityMax *= 2.0;
+  fixtures::Written twice(o);
+  for (std::size_t i = 0; i < twice.result.truth.features.size(); ++i) {
+    const FeatureTruth& f = twice.result.truth.features[i];
+    if (f.kind != tdfsynth::kKindWeak) {
+      EXPECT_NEAR(f.signalToNoise, 2.0 * w.result.truth.features[i].signalToNoise, 1e-9 * f.signalToNoise);
+    }
+  }
+}
+
 TEST(SynthPlantedCounts, FrameSumsSplitBySourceAndFeatureCountsAddUp) {
   Options o;
   o.seed = 3;
@@ -221,6 +287,7 @@ TEST(SynthTruthFile, LiesBesideTheDirectoryAndReadsBackAsWritten) {
     EXPECT_EQ(b.features[i].kind, a.features[i].kind);
     EXPECT_EQ(b.features[i].monoisotopicMz, a.features[i].monoisotopicMz);
     EXPECT_EQ(b.features[i].observedIntensity, a.features[i].observedIntensity);
+    EXPECT_EQ(b.features[i].signalToNoise, a.features[i].signalToNoise);
     EXPECT_EQ(b.features[i].isotopes.mz, a.features[i].isotopes.mz);
     EXPECT_EQ(b.features[i].isotopes.fraction, a.features[i].isotopes.fraction);
   }

@@ -48,6 +48,9 @@ public:
   virtual ClosedInterval<float> getIntervalMob(bool raw) const = 0;
   /// Intensity-weighted m/z of the cluster.
   virtual double getMzCentroid() const = 0;
+  /// The best estimate of the cluster's m/z for a reported feature: the intensity-weighted mean
+  /// of its raw peaks where the cluster keeps it, else getMzCentroid.
+  virtual double getRawMzCentroid() const { return getMzCentroid(); }
 
   virtual rt_range getRangeRt() const = 0;
   virtual mob_range getRangeMob() const = 0;

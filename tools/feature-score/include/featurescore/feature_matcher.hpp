@@ -27,6 +27,9 @@ struct ScoreOptions {
   /// A planted feature is findable (counted in recall) when at least this many counts were drawn
   /// for it (the truth's ObservedIntensity).
   double minObservedIntensity = 100.0;
+  /// The m/z error is also summarised over the matches whose planted feature has at least this
+  /// signal-to-noise (the truth's SignalToNoise; truths without it have none).
+  double signalToNoise = 20.0;
 };
 
 /// One written feature paired with one planted feature.
@@ -38,12 +41,37 @@ struct FeatureMatch {
   double mobilityError = 0.0;  ///< 0 for a planted feature without mobility
 };
 
-/// Recall of one kind of planted feature.
+/// Recall and precision of one kind of planted feature.
 struct KindRecall {
   std::string kind;
   std::size_t findable = 0;
-  std::size_t matched = 0;  ///< findable features of the kind that were matched
+  std::size_t matched = 0;  ///< findable features of the kind that were matched one-to-one
+  std::size_t found = 0;    ///< findable features of the kind with some written feature within tolerance
+  std::size_t written = 0;  ///< written features matched one-to-one to a planted feature of the kind
+  /// Unmatched written features whose nearest planted feature within tolerance is of the kind
+  /// (a second feature for one planted feature, or one between the two of a pair).
+  std::size_t duplicates = 0;
+  /// One-to-one recall: matched / findable (1 when nothing is findable).
   double recall() const { return findable == 0 ? 1.0 : static_cast<double>(matched) / static_cast<double>(findable); }
+  /// found / findable: recall when one written feature may stand for several planted ones.
+  double anyRecall() const { return findable == 0 ? 1.0 : static_cast<double>(found) / static_cast<double>(findable); }
+  /// written / (written + duplicates) (1 when both are 0).
+  double precision() const {
+    return written + duplicates == 0 ? 1.0 : static_cast<double>(written) / static_cast<double>(written + duplicates);
+  }
+};
+
+/// The distribution of one error over a set of matches.
+struct ErrorSummary {
+  std::size_t count = 0;
+  double medianAbs = 0.0;  ///< 0 without values
+  double p90Abs = 0.0;     ///< 90th percentile of |error| (nearest rank)
+  double p99Abs = 0.0;
+  double maxAbs = 0.0;
+  double mean = 0.0;       ///< signed
+  double sd = 0.0;         ///< standard deviation of the signed error
+
+  static ErrorSummary of(std::vector<double> const& errors);
 };
 
 struct FeatureScore {
@@ -61,6 +89,13 @@ struct FeatureScore {
   double medianAbsRt = 0.0;
   double medianAbsMobility = 0.0;     ///< over the matches of planted features with mobility
   std::size_t mobilityMatches = 0;    ///< matches whose planted feature has a mobility
+  std::size_t foundFindable = 0;      ///< findable planted features with some written feature within tolerance
+  /// Unmatched written features within tolerance of no planted feature (calibrants left out).
+  std::size_t unattributedWritten = 0;
+  ErrorSummary ppm;                   ///< m/z error in ppm over all matches
+  ErrorSummary ppmAboveSignalToNoise; ///< over the matches of planted features at or above ScoreOptions::signalToNoise
+  ErrorSummary rt;                    ///< seconds
+  ErrorSummary mobility;              ///< 1/K0, over the matches of planted features with mobility
 
   /// matched findable / findable (1 when nothing is findable).
   double recall() const;

@@ -3,6 +3,7 @@
 #include <featurescore/feature_matcher.hpp>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -25,6 +26,11 @@ struct ScorerOptions {
   double minRecall = kDefaultMinRecall;
   double minPrecision = kDefaultMinPrecision;
   double minMgfMatch = kDefaultMinMgfMatch;
+  /// Floors of the one-to-one recall of single kinds ("--min-kind-recall kind=R", repeatable).
+  std::map<std::string, double> minKindRecall;
+  /// Ceiling of the median |m/z error| (ppm) of the matches at or above the signal-to-noise of
+  /// ScoreOptions::signalToNoise; absent: no ceiling.
+  std::optional<double> maxMedianPpm;
 };
 
 /// Parses the program's arguments (without the program name); "--key value" and "--key=value".

@@ -87,6 +87,13 @@ struct Options {
   double noisePeaksPerScan = 0.3;     ///< mean number of isolated noise peaks per scan
   double noiseIntensityMean = 1.5;    ///< mean count of a noise peak (at least 1)
   double weakSignalToNoise = 4.0;     ///< apex-bin expectation of a weak feature over the noise mean
+  /// When weakRatioMax > 0, weak features are planted beside a stronger co-eluting neighbour (a
+  /// regular or dense feature) instead of at weakSignalToNoise: same elution, m/z within 2 of the
+  /// neighbour's with no isotope peak on one of its peaks, its own charge and a 1/K0 one to three
+  /// sigma from the neighbour's, and expected counts the neighbour's times a ratio drawn
+  /// log-uniformly between these two bounds.
+  double weakRatioMin = 0.0;
+  double weakRatioMax = 0.0;
 
   // MS/MS.
   MsMsMode msms = MsMsMode::Quelf;
@@ -115,6 +122,11 @@ struct Options {
 
   /// The preset of `--large`: hundreds of millions of peaks.
   static Options large();
+  /// The preset of `--hard-dense`: 7,500 features in 200 MS1 frames (600 frames with two QUELF
+  /// frames per cycle, 918 scans): 375 mobility pairs, 300 interleaved z / 2z pairs, 600 weak
+  /// features at 1/40 to 1/250 of a co-eluting neighbour, 2000 regular features and 3550 dense
+  /// ones in a 20 s window.
+  static Options hardDense();
 };
 
 /// Checks every value and combination; throws std::invalid_argument naming the option.

@@ -35,6 +35,9 @@ struct FeatureTruth {
   double scanApex = 0.0;            ///< fractional scan of the apex under the true mobility calibration
   double intensity = 0.0;           ///< expected total counts over all frames, scans and isotopes
   std::uint64_t observedIntensity = 0;  ///< counts actually planted (Poisson draws inside the bins)
+  /// Expected counts in the feature's apex bin (best case: apex frame, apex scan, strongest
+  /// isotope, peak centred in its bin) over the mean count of a noise peak; 0 when not known.
+  double signalToNoise = 0.0;
   Envelope isotopes;
 };
 

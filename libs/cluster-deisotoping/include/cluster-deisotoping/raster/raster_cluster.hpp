@@ -113,6 +113,10 @@ public:
   /// The intensity-weighted mean of the decoded codes of the intensity-bearing pixels; 0 when
   /// there are none.
   double getMzCentroid() const override;
+  /// The intensity-weighted mean m/z of the raw peaks the cluster was rasterised from (of a split
+  /// part: of the peaks inside its part); the raster's cells and m/z codes lose precision that the
+  /// raw peaks keep. getMzCentroid when no raw peak bears intensity.
+  double getRawMzCentroid() const override;
   /// Empty: a raster cluster keeps no per-peak columns.
   rt_range getRangeRt() const override;
   mob_range getRangeMob() const override;
@@ -205,6 +209,7 @@ private:
   std::uint64_t m_rtOffset = 0;
   std::uint64_t m_mobOffset = 0;
   double m_mzCentroid = 0.0;
+  double m_rawMzCentroid = std::numeric_limits<double>::quiet_NaN();
   OcvMat m_mzImg;
   OcvMat m_intensImg;
   std::int32_t m_apexCol = 0;

@@ -71,6 +71,9 @@ public:
   OcvMat m_mzImg;
   std::uint64_t m_numPeaks = 0;
   float m_maxPeakIntensity = 0.0f;
+  /// Sums over the raw peaks read: intensity and intensity times m/z offset from m_mzCenter.
+  double m_rawIntensity = 0.0;
+  double m_rawWeightedOffset = 0.0;
   /// The middle of the record's m/z interval; every m/z offset is measured from it.
   double m_mzCenter = 0.0;
   /// Self-check: 0 agreed (or not run), 1 the m/z image differs, 2 the intensity image differs.

@@ -351,7 +351,7 @@ double Match::getMonoisotopicMz(InputDataBase const& data) {
   if (lowest == members.end()) QARN_THROW(std::logic_error("in Match::calcMonoisotopicMz: no isotopes"));
   auto const i = static_cast<std::int32_t>(lowest - members.begin());
   std::uint64_t const id = getId(i);
-  return clusterOf(data, id).getMzCentroid() - patternMz[static_cast<std::size_t>(i)] + patternMz[0];
+  return clusterOf(data, id).getRawMzCentroid() - patternMz[static_cast<std::size_t>(i)] + patternMz[0];
 }
 
 std::optional<Point4D> Match::getNonSaturatedApexPos(InputDataBase const& data) {

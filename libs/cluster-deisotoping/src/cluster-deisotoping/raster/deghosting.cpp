@@ -13,6 +13,7 @@
 #include <boost/geometry/index/rtree.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <numeric>
 #include <utility>
@@ -35,6 +36,21 @@ void reportAndPoll(qarn::mavo::IAlgorithmCallback const* callback, std::size_t i
   if (callback == nullptr) return;
   if (i % kReportEvery == 0) callback->reportProgress(from + band * static_cast<double>(i) / static_cast<double>(n));
   if (callback->cancellationRequested()) throw CancelRequested{};
+}
+
+/// How far (raster cells, each axis) a ghost's apex may lie from its source's apex.
+constexpr std::int64_t kGhostApexCells = 2;
+
+/// A ghost duplicates its source in the same retention-time and mobility cells, so its apex lies
+/// where the source's does (give or take the cells that noise and the raster's binning move it). A weaker cluster whose apex lies elsewhere is an ion of its own (a
+/// weak feature beside a strong one, at its own mobility) and is never taken for a ghost.
+bool apexBesideSource(RasterCluster const& target, RasterCluster const& source) {
+  auto const cell = [](std::uint64_t offset, int index) {
+    return static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(index);
+  };
+  std::int64_t const rows = cell(target.rtOffset(), target.apexRow()) - cell(source.rtOffset(), source.apexRow());
+  std::int64_t const cols = cell(target.mobOffset(), target.apexCol()) - cell(source.mobOffset(), source.apexCol());
+  return std::abs(rows) <= kGhostApexCells && std::abs(cols) <= kGhostApexCells;
 }
 
 /// Container positions biggest cluster first: apex intensity descending, then sequence number.
@@ -75,7 +91,7 @@ void markGhosts(RasterContainer const& container, std::vector<DeghostInfo>& info
     tree.query(bgi::intersects(reach.box3d()), std::back_inserter(hits));
     for (Entry const& hit : hits) {
       DeghostInfo& target = infos[hit.second];
-      if (target.isGhost) continue;
+      if (target.isGhost || !apexBesideSource(*target.cluster, source)) continue;
       float const factor = getDeghostingFactor(target.cluster->getMzCentroid() - centroid, multiplier);
       target.update(&source, factor, maskPool);
     }

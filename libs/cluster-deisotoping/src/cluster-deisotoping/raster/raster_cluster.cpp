@@ -43,6 +43,7 @@ RasterCluster::RasterCluster(RasterData&& data, std::shared_ptr<MemoryAllocator>
       m_maxPeakIntensity(data.m_maxPeakIntensity),
       m_numPeaks(data.m_numPeaks),
       m_sequenceNumber(sequenceNumber) {
+  if (data.m_rawIntensity > 0.0) m_rawMzCentroid = data.m_mzCenter + data.m_rawWeightedOffset / data.m_rawIntensity;
   _processRasterData(data, allocator);
   _cutoffTailing(params.timsCutoffFraction);
   _filterMzImg(params.timsKSizeMz, allocator);
@@ -65,6 +66,16 @@ RasterCluster::RasterCluster(RasterCluster const& source, OcvMat const& labels,
   m_mzInterval = extentOf(peaks.getColumn<tags::MZ>());
   m_maxPeakIntensity = extentOf(peaks.getColumn<tags::Intensity>()).upper;
   m_numPeaks = peaks.size();
+  {
+    auto const& mz = peaks.getColumn<tags::MZ>();
+    auto const& intensity = peaks.getColumn<tags::Intensity>();
+    double weight = 0.0, weighted = 0.0;
+    for (std::size_t i = 0; i < mz.size(); ++i) {
+      weight += intensity[i];
+      weighted += static_cast<double>(intensity[i]) * (mz[i] - m_mzInterval.lower);
+    }
+    if (weight > 0.0) m_rawMzCentroid = m_mzInterval.lower + weighted / weight;
+  }
   _getPatches(labels, allocator, label, rect, source);
   _cutoffTailing(cutoffFraction);
   _calcMzCharacteristics();

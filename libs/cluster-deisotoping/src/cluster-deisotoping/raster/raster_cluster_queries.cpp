@@ -93,6 +93,8 @@ ClosedInterval<float> RasterCluster::getIntervalMob(bool raw) const {
 
 double RasterCluster::getMzCentroid() const { return m_mzCentroid; }
 
+double RasterCluster::getRawMzCentroid() const { return std::isnan(m_rawMzCentroid) ? m_mzCentroid : m_rawMzCentroid; }
+
 PeakCluster::rt_range RasterCluster::getRangeRt() const { return {}; }
 PeakCluster::mob_range RasterCluster::getRangeMob() const { return {}; }
 PeakCluster::mz_range RasterCluster::getRangeMz() const { return {}; }

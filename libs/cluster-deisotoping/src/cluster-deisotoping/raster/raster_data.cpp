@@ -165,7 +165,11 @@ void RasterData::_onNewSpectrum(StructuredClusterReader const& reader, Target co
   for (std::size_t k = 0; k < mzs.size(); ++k) {
     double const x = mzs[k];
     float const intensity = intensities[k];
-    if (count) m_maxPeakIntensity = std::max(m_maxPeakIntensity, intensity);
+    if (count) {
+      m_maxPeakIntensity = std::max(m_maxPeakIntensity, intensity);
+      m_rawIntensity += intensity;
+      m_rawWeightedOffset += static_cast<double>(intensity) * (x - m_mzCenter);
+    }
 
     mzCursor = mzAxis.advance(mzCursor, m_mzCells.last, x);
     auto const z = static_cast<std::uint64_t>(mzCursor - m_mzCells.first);
