@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the fuzz targets of the older-format readers: the input becomes the content of a
-// real file (the readers work on file streams), any broken expectation aborts the run, and a
+// Shared by the fuzz targets of the older-format readers: the input is served as the content of
+// one file through the readers' file-system seam, any broken expectation aborts the run, and a
 // format error must name that file.
 
 #include "qdx2sql/qdx_blocked_reader.hpp"
@@ -13,10 +13,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace qdx_fuzz {
 
@@ -27,36 +26,35 @@ inline void require(bool condition, const char* what) {
   }
 }
 
-/// One file per process, rewritten for every input.
-inline const std::string& scratchFile() {
-  static const std::string path = [] {
-    char name[] = "/tmp/qarn-fuzz-qdx-XXXXXX";
-    const int fd = ::mkstemp(name);
-    require(fd >= 0, "scratch file");
-    ::close(fd);
-    std::atexit([] { std::remove(scratchFile().c_str()); });
-    return std::string(name);
-  }();
-  return path;
-}
+/// The input served as the one file "fuzz-input.qdx" (no disk access per input).
+class MemoryFileSystem : public qarn::io::QdxFileSystem {
+ public:
+  MemoryFileSystem(const std::uint8_t* data, std::size_t size)
+      : bytes_(reinterpret_cast<const char*>(data), size) {}
+  boost::filesystem::file_status status(const boost::filesystem::path&) const override {
+    return boost::filesystem::file_status(boost::filesystem::regular_file);
+  }
+  std::unique_ptr<std::istream> openForReading(const boost::filesystem::path&) const override {
+    return std::make_unique<std::istringstream>(bytes_, std::ios::binary);
+  }
 
-inline void writeScratch(const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(scratchFile(), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  require(static_cast<bool>(out), "scratch file written");
-}
+ private:
+  std::string bytes_;
+};
+
+inline const char* const kInputName = "fuzz-input.qdx";
 
 /// Runs `walk` on a reader over the input; it must end normally or with a format error that
-/// names the scratch file.
+/// names the input.
 template <class Walk>
 void runOnFile(const std::uint8_t* data, std::size_t size, Walk&& walk) {
-  writeScratch(data, size);
-  qarn::io::QDXBlockedReader reader(scratchFile());
+  const MemoryFileSystem files(data, size);
+  qarn::io::QDXBlockedReader reader(kInputName, files);
   try {
     walk(reader);
   } catch (const qarn::io::Qdx2SqlFileFormatError& e) {
     const std::string* file = qarn::io::tims::attachedFilePath(e);
-    require(file != nullptr && *file == scratchFile(), "format errors name the file");
+    require(file != nullptr && *file == kInputName, "format errors name the file");
   }
 }
 
