@@ -1,0 +1,29 @@
+#pragma once
+
+#include "compression/vli2_code_tables.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qarn::compression {
+
+/// The VLI2 decoder. It uses its own tables whatever configuration the stream records (only the
+/// configuration's length is read), never reads past the stream, and never makes more values
+/// than the declared count: the buffer grows only as codes deliver values.
+class VariableDecoder2 {
+ public:
+  explicit VariableDecoder2(SpecialZeroTable tables) : tables_(std::move(tables)) {}
+
+  /// Decodes the stream into `buffer` (resized to `count`): the differences, then their running
+  /// sums modulo 2^32. False when the stream stops before its end code (input exhausted, a prefix
+  /// longer than 16 bits or naming no class, a configuration longer than the stream) or holds
+  /// another number of values than `count`.
+  template <class T>
+  bool Decode(const std::uint8_t* stream, std::size_t bytes, std::uint32_t count, std::vector<T>& buffer) const;
+
+ private:
+  SpecialZeroTable tables_;
+};
+
+}  // namespace qarn::compression
