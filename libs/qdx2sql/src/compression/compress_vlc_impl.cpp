@@ -7,6 +7,7 @@
 #include <qarn/diag/throw.hpp>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -59,6 +60,27 @@ std::size_t fidzEncode(const std::uint32_t* values, std::uint32_t count, std::ui
   return static_cast<std::size_t>((w.flushBytes() + 7) / 8);
 }
 
+/// A difference code by its first 8 bits: its length, payload width and class base; length 0 for
+/// the escape (00000001) and the codes led by 8 zero bits.
+struct VlcCode {
+  std::uint8_t length = 0;
+  std::uint8_t width = 0;
+  std::uint16_t base = 0;
+};
+
+constexpr std::array<VlcCode, 256> codeTable() {
+  std::array<VlcCode, 256> table{};
+  for (unsigned top = 2; top < 256; ++top) {
+    unsigned c = 0;  // leading zeros of the byte: the class
+    while ((top & (0x80u >> c)) == 0) ++c;
+    table[top] = VlcCode{static_cast<std::uint8_t>(2 * c + 6), static_cast<std::uint8_t>(c + 4),
+                         static_cast<std::uint16_t>(16u * ((1u << c) - 1))};
+  }
+  return table;
+}
+
+constexpr std::array<VlcCode, 256> kCodeOfTopByte = codeTable();
+
 /// Decodes the stream into out[0..capacity); returns the number of values, or capacity + 1 when
 /// the stream holds more or a code runs past its end. Decoding stops at the end code or when the
 /// stream's bits are used up.
@@ -73,25 +95,16 @@ std::uint64_t fidzDecode(const std::uint8_t* stream, std::size_t bytes, T* out, 
     r.refill();
     const auto top = static_cast<std::uint32_t>(r.peek(8));
     std::uint32_t value;
-    if (top >= 0x40) {
-      // 6-bit code (1...) or 8-bit code (01...).
-      const bool shortCode = top >= 0x80;
-      const unsigned length = shortCode ? 6 : 8;
-      const auto code = static_cast<std::uint32_t>(r.peek(length));
-      r.consume(length);
-      width = shortCode ? 4 : 5;
-      base = shortCode ? 0 : 16;
-      const std::uint32_t m = base + ((code >> 1) & ((1u << width) - 1));
-      value = (code & 1) ? running - m : running + m;
-    } else if (top >= 2) {
-      const auto c = static_cast<unsigned>(std::countl_zero(static_cast<std::uint8_t>(top)));
-      const unsigned length = 2 * c + 6;
-      const auto code = static_cast<std::uint32_t>(r.peek(length));
-      r.consume(length);
-      width = c + 4;
-      base = 16u * ((1u << c) - 1);
-      const std::uint32_t m = base + ((code >> 1) & ((1u << width) - 1));
-      value = (code & 1) ? running - m : running + m;
+    const VlcCode& c = kCodeOfTopByte[top];
+    if (c.length != 0) {
+      const auto code = static_cast<std::uint32_t>(r.peek(c.length));
+      r.consume(c.length);
+      width = c.width;
+      base = c.base;
+      const std::uint32_t payload = code & ((2u << width) - 1);
+      const std::uint32_t m = base + (payload >> 1);
+      const std::uint32_t negative = 0u - (payload & 1);  // all ones for a negative difference
+      value = running + ((m ^ negative) - negative);
     } else if (top == 1) {
       r.consume(8);
       value = static_cast<std::uint32_t>(r.peek(32));

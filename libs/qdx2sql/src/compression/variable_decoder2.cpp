@@ -4,13 +4,12 @@
 #include "compression/msb_bit_reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace qarn::compression {
 
 namespace {
-
-constexpr unsigned kEndPrefixLength = 16;
 
 /// Makes room for `extra` more values after `produced`, never beyond `count`; false when they
 /// would exceed it.
@@ -27,10 +26,22 @@ bool makeRoom(std::vector<T>& buffer, std::uint64_t produced, std::uint64_t extr
 
 }  // namespace
 
+VariableDecoder2::VariableDecoder2(SpecialZeroTable tables) : tables_(std::move(tables)) {
+  for (std::size_t c = 0; c < tables_.classCount(); ++c) {
+    const std::uint8_t prefix = tables_.prefixLength(c);
+    if (prefix == 0 || prefix > DetermineCodeAndBase::kMaxPrefixLength) continue;
+    const std::uint8_t width = tables_.width(c);
+    const std::uint8_t payloadBits = width == 0 ? 0 : static_cast<std::uint8_t>(width + 1);
+    const std::uint32_t mask = payloadBits == 0 || payloadBits >= 32 ? 0 : (1u << payloadBits) - 1;
+    codes_[prefix] = Code{c + 1 == tables_.classCount() ? kRaw : kClass, payloadBits, mask, tables_.base(c)};
+  }
+  codes_[tables_.zeroRunPrefixLength()] = Code{kRun, 32, 0, 0};
+  codes_[kEndPrefixLength] = Code{kEnd, 0, 0, 0};
+}
+
 template <class T>
 bool VariableDecoder2::Decode(const std::uint8_t* stream, std::size_t bytes, std::uint32_t count,
                               std::vector<T>& buffer) const {
-  const SpecialZeroTable& t = tables_;
   // Codes other than zero runs take at least one bit each, so only runs grow the buffer beyond
   // what the stream's bits can hold.
   fitBuffer(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(count, std::uint64_t{bytes} * 8)));
@@ -42,50 +53,58 @@ bool VariableDecoder2::Decode(const std::uint8_t* stream, std::size_t bytes, std
   if (configBytes > bytes - 4) return false;
   MsbBitReader r(stream + 4 + configBytes, bytes - 4 - static_cast<std::size_t>(configBytes));
 
-  const unsigned runPrefix = t.zeroRunPrefixLength();
-  const std::size_t lastClass = t.classCount() - 1;
+  T* out = buffer.data();
+  std::uint64_t room = buffer.size();
   std::uint64_t produced = 0;
+  std::uint32_t running = 0;
   for (;;) {
-    if (r.exhausted()) return false;
+    // One refill gives 56 bits: enough for the longest code (prefix 10 and 32 bits).
     r.refill();
-    const auto zerosAhead = static_cast<unsigned>(std::countl_zero(r.window()));
-    const unsigned prefix = zerosAhead + 1;
+    const auto prefix = static_cast<unsigned>(std::countl_zero(r.window())) + 1;
     if (prefix > kEndPrefixLength) return false;
-    r.consume(prefix);
-    if (r.consumedBits() > r.totalBits()) return false;
-    if (prefix == kEndPrefixLength) break;
-
-    std::uint32_t d = 0;
-    if (prefix == runPrefix) {
-      const std::uint64_t run = r.read(32);
+    const Code code = codes_[prefix];
+    if (code.kind == kClass) {
+      // Class 0 has no payload: its mask is 0 and its difference 0.
+      const unsigned length = prefix + code.payloadBits;
+      const auto payload = static_cast<std::uint32_t>(r.peek(length)) & code.payloadMask;
+      r.consume(length);
+      const std::uint32_t m = code.base + (payload >> 1);
+      const std::uint32_t negative = 0u - (payload & 1);  // all ones for a negative difference
+      running += (m ^ negative) - negative;
+    } else if (code.kind == kRaw) {
+      r.consume(prefix);
+      running += static_cast<std::uint32_t>(r.peek(32));
+      r.consume(32);
+    } else if (code.kind == kRun) {
+      r.consume(prefix);
+      const std::uint64_t run = r.peek(32);
+      r.consume(32);
       if (r.consumedBits() > r.totalBits()) return false;
-      if (!makeRoom(buffer, produced, run, count)) return false;
-      std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(produced), run, T{0});
+      if (produced + run > room) {
+        if (!makeRoom(buffer, produced, run, count)) return false;
+        out = buffer.data();
+        room = buffer.size();
+      }
+      std::fill_n(out + produced, run, static_cast<T>(running));
       produced += run;
       continue;
-    }
-    if (prefix > DetermineCodeAndBase::kMaxPrefixLength) return false;
-    const std::size_t c = t.classOfPrefix(prefix);
-    if (t.prefixLength(c) != prefix) return false;
-    const unsigned width = t.width(c);
-    if (c == lastClass) {
-      d = static_cast<std::uint32_t>(r.read(32));
-    } else if (width > 0) {
-      const auto code = static_cast<std::uint32_t>(r.read(width + 1));
-      const std::uint32_t m = t.base(c) + (code >> 1);
-      d = (code & 1) ? 0u - m : m;
+    } else if (code.kind == kEnd) {
+      r.consume(prefix);
+      if (r.consumedBits() > r.totalBits()) return false;
+      break;
+    } else {
+      return false;
     }
     if (r.consumedBits() > r.totalBits()) return false;
-    if (produced >= buffer.size() && !makeRoom(buffer, produced, 1, count)) return false;
-    buffer[static_cast<std::size_t>(produced++)] = static_cast<T>(d);
+    if (produced == room) {
+      if (!makeRoom(buffer, produced, 1, count)) return false;
+      out = buffer.data();
+      room = buffer.size();
+    }
+    out[produced++] = static_cast<T>(running);
   }
   if (produced != count) return false;
   buffer.resize(static_cast<std::size_t>(produced));
-  std::uint32_t running = 0;
-  for (auto& v : buffer) {
-    running += static_cast<std::uint32_t>(v);
-    v = static_cast<T>(running);
-  }
   return true;
 }
 

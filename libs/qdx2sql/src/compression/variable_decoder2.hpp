@@ -2,6 +2,7 @@
 
 #include "compression/vli2_code_tables.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,7 +14,7 @@ namespace qarn::compression {
 /// than the declared count: the buffer grows only as codes deliver values.
 class VariableDecoder2 {
  public:
-  explicit VariableDecoder2(SpecialZeroTable tables) : tables_(std::move(tables)) {}
+  explicit VariableDecoder2(SpecialZeroTable tables);
 
   /// Decodes the stream into `buffer` (resized to `count`): the differences, then their running
   /// sums modulo 2^32. False when the stream stops before its end code (input exhausted, a prefix
@@ -23,7 +24,21 @@ class VariableDecoder2 {
   bool Decode(const std::uint8_t* stream, std::size_t bytes, std::uint32_t count, std::vector<T>& buffer) const;
 
  private:
+  /// Prefix length of the end code.
+  static constexpr unsigned kEndPrefixLength = 16;
+  /// What a prefix length means: a class with its payload and base, the raw 32-bit class,
+  /// the zero run, the end, or nothing.
+  enum Kind : std::uint8_t { kNone, kClass, kRaw, kRun, kEnd };
+  struct Code {
+    Kind kind = kNone;
+    /// Bits after the prefix: payload and sign bit (0 for class 0).
+    std::uint8_t payloadBits = 0;
+    std::uint32_t payloadMask = 0;
+    std::uint32_t base = 0;
+  };
+
   SpecialZeroTable tables_;
+  std::array<Code, kEndPrefixLength + 1> codes_{};
 };
 
 }  // namespace qarn::compression
