@@ -50,6 +50,7 @@ void FeatureWriterNode(benchmark::State& state) {
   auto const precursors = bench_results::makeSyntheticPrecursors(map);
 
   for (auto _ : state) body.consume(info, map, precursors, meta);
+  body.commit();  // the file takes its name
 
   std::size_t const clusters = map.m_componentTable->size();
   double const rows = static_cast<double>(clusters + kFeatures + 3 * kFeatures + (rawPeaks ? clusters * kPeaksPerCluster : 0));

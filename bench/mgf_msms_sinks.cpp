@@ -138,6 +138,7 @@ void MsmsSqliteSink(benchmark::State& state) {
     qarn::zvx::FeatureWriter<cd::TimsInputClusterTable> featureWriter;
     configure(featureWriter, true);
     featureWriter.consume(acq.info, map, precursors, meta);
+    featureWriter.commit();
     state.ResumeTiming();
 
     qarn::zvx::MsmsSqliteOutput<FeatureFinder4d> body;

@@ -50,7 +50,13 @@ public:
   /// never wait for room forever) and rethrows the exception that ended it, if any.
   void joinAndMaybeRethrow();
 
+  /// Cancels the graph of the run; callable from any thread at any time. A request while a run
+  /// executes marks it as aborted (wasAborted).
   void requestCancellation() override;
+  /// True when requestCancellation was called since the latest startExecution began, also after
+  /// the run's graph ended: a derived workflow's concludeRun asks it before its outputs become
+  /// final, so that a stop that comes after the join still discards them.
+  bool isCancellationRequested() const;
   bool isExecuting() const;
   bool joinable() const;
   /// True when the latest run was cancelled, by requestCancellation or by an event whose policy

@@ -9,11 +9,14 @@
 #include <calibration-core/utilities/i_calibration_utilities.hpp>
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 
+#include <boost/exception/errinfo_file_name.hpp>
+#include <boost/exception/get_error_info.hpp>
 #include <boost/pointer_cast.hpp>
 
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 
 namespace calibration_reader_test {
 namespace {
@@ -126,6 +129,61 @@ TEST_F(ReaderTest, UnknownModelCodesAreCorruptData) {
   EXPECT_EQ(messageOf<CorruptDataError>([&] { reader->getReferenceMzTrafo(false); }), "Unknown m / z calibration model 0");
   EXPECT_EQ(messageOf<CorruptDataError>([&] { reader->getMobTrafo(1); }), "Unknown TIMS calibration model 1");
   EXPECT_EQ(mobilitiesOf(*reader->getMobTrafo(2)), mobilitiesOf(*calibration_writer_test::mobility(0.3)));
+}
+
+// A time-of-flight row whose C1 is 0, NULL or text would map every index to m/z 0: the frame would
+// be lost without a word. It is refused, naming the table, the row, the frame and the file.
+TEST_F(ReaderTest, TimeOfFlightRowsWithoutAUsableC1AreRefusedNamingTableRowAndFrame) {
+  std::string const key = commitState([](CalibrationWriterSqlite& writer) {
+    writer.addReferenceTransformator(false, *tof(100.0, 31000.0, 0.0));
+    writer.addFrameTransformator(1, *tof(100.0, 31000.0, 0.0), true);
+    writer.addFrameTransformator(2, *tof2(100.0, 31000.0, 2e-5, 1e-9, 0.25), true);
+    writer.addFrameTransformator(3, *calibration_writer_test::hpc(tof(100.0, 31000.0, 0.0), 2), true);
+    writer.addFrameTransformator(4, *tof(101.0, 31000.0, 0.0), true);
+  });
+  sql("UPDATE FrameMzCalibration SET C1 = 0 WHERE Id = 1");
+  sql("UPDATE FrameMzCalibration SET C1 = NULL WHERE Id = 2");
+  sql("UPDATE FrameMzCalibration SET C1 = 'fast' WHERE Id = 3");
+  sql("UPDATE RefMzCalibration SET C1 = 1e999");
+  auto const reader = open(key);
+  std::string const tail = ": a time-of-flight m/z calibration needs a finite, non-zero C1.";
+  struct Case {
+    std::function<void()> read;
+    std::string message;
+  };
+  Case const cases[] = {
+      {[&] { reader->getMzTrafo(1); }, "Field C1 of table FrameMzCalibration, row Id 1, of frame 1 in calibration state " + key + " is 0"},
+      {[&] { reader->getMzTrafo(2, false, 20.0, 20.0, true); },
+       "Field C1 of table FrameMzCalibration, row Id 2, of frame 2 in calibration state " + key + " is NULL"},
+      {[&] { reader->getMzTrafo(3); }, "Field C1 of table FrameMzCalibration, row Id 3, of frame 3 in calibration state " + key + " is text"},
+      {[&] { reader->getReferenceMzTrafo(false); },
+       "Field C1 of table RefMzCalibration, row Id -1, the reference of the positive polarity in calibration state " + key + " is inf"},
+  };
+  for (Case const& c : cases) {
+    try {
+      c.read();
+      ADD_FAILURE() << "read: " << c.message;
+    } catch (CorruptDataError const& e) {
+      EXPECT_EQ(std::string(e.what()), c.message + tail);
+      std::string const* file = boost::get_error_info<boost::errinfo_file_name>(e);
+      ASSERT_NE(file, nullptr);
+      EXPECT_THAT(*file, testing::EndsWith("calibration.sqlite"));
+    }
+  }
+  EXPECT_EQ(reader->getMzTrafo(4)->DIndexToMass(100.0), tof(101.0, 31000.0, 0.0)->DIndexToMass(100.0));
+}
+
+// A table of the calibration file replaced by a view is never read through it: a view may hide a
+// query without end.
+TEST_F(ReaderTest, TablesReplacedByViewsAreRefused) {
+  std::string const key = commitState([](CalibrationWriterSqlite& writer) {
+    writer.addFrameTransformator(1, *tof(100.0, 31000.0, 0.0), true);
+  });
+  sql("ALTER TABLE FrameMzCalibrationMapping RENAME TO MappingRows");
+  sql("CREATE VIEW FrameMzCalibrationMapping AS WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n) "
+      "SELECT m.* FROM MappingRows m, n WHERE n.k > 0");
+  EXPECT_THAT(messageOf<CppSQLite3Exception>([&] { open(key); }),
+              HasSubstr("FrameMzCalibrationMapping is a view; only tables are read from this database"));
 }
 
 TEST(CalibrationModels, KnownCodesPassUnknownOnesAreInvalid) {

@@ -2,8 +2,41 @@
 
 #include <sqlite3.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <utility>
+
+/// The views of the open database (by their names in lower case, since SQLite compares names
+/// without regard to ASCII case, to the names as declared) and the last one a compilation was
+/// refused for. Threads may compile on one connection: the name is guarded, and a refusal names
+/// a view whichever thread's it was.
+struct CppSQLite3DB::ViewRefusal {
+  std::map<std::string, std::string> names;
+  mutable std::mutex lock;
+  std::string refused;
+
+  void refuse(const std::string& name) {
+    const std::lock_guard<std::mutex> guard(lock);
+    refused = name;
+  }
+  std::string lastRefused() const {
+    const std::lock_guard<std::mutex> guard(lock);
+    return refused;
+  }
+};
+
+namespace {
+
+std::string asciiLower(const char* text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
 
 CppSQLite3DB::CppSQLite3DB() : mpDB(nullptr), mnBusyTimeoutMs(60000) {}
 
@@ -24,6 +57,9 @@ void CppSQLite3DB::releaseOnDestruction() noexcept {
   if (sqlite3_get_autocommit(mpDB) == 0) {
     sqlite3_exec(mpDB, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  // A statement that outlives this object may still be compiled again by SQLite: the authorizer
+  // must not refer to it then.
+  sqlite3_set_authorizer(mpDB, nullptr, nullptr);
   // Closes now, or as soon as the last outstanding statement is finalized.
   sqlite3_close_v2(std::exchange(mpDB, nullptr));
 }
@@ -66,6 +102,7 @@ void CppSQLite3DB::openWith(const std::string& path, int flags, const char* vfs)
     throw CppSQLite3Exception(rc, message.c_str());
   }
   mpDB = handle;
+  views_.reset();
   sqlite3_busy_timeout(mpDB, mnBusyTimeoutMs);
 }
 
@@ -75,6 +112,7 @@ void CppSQLite3DB::close() {
       throw CppSQLite3Exception(CPPSQLITE_ERROR, "Unable to close database");
     }
     mpDB = nullptr;
+    views_.reset();
   }
 }
 
@@ -90,9 +128,44 @@ sqlite3_stmt* CppSQLite3DB::compile(const char* sql) {
   const int rc = sqlite3_prepare_v2(mpDB, sql, -1, &statement, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(statement);
-    throw CppSQLite3Exception(rc, sqlite3_errmsg(mpDB));
+    throw compileError(rc, sqlite3_errmsg(mpDB));
   }
   return statement;
+}
+
+CppSQLite3Exception CppSQLite3DB::compileError(int rc, const char* message) const {
+  if (rc == SQLITE_AUTH && views_) {
+    return CppSQLite3Exception(rc, (views_->lastRefused() + " is a view; only tables are read from this database").c_str());
+  }
+  return CppSQLite3Exception(rc, message);
+}
+
+void CppSQLite3DB::refuseViews() {
+  checkDB();
+  auto views = std::make_unique<ViewRefusal>();
+  {
+    CppSQLite3Query query = execQuery("SELECT name FROM sqlite_master WHERE type = 'view'");
+    for (; !query.eof(); query.nextRow()) {
+      const char* name = query.getStringField(0, "");
+      views->names.emplace(asciiLower(name), name);
+    }
+  }
+  if (views->names.empty()) return;
+  views_ = std::move(views);
+  sqlite3_set_authorizer(mpDB, &CppSQLite3DB::authorize, this);
+}
+
+int CppSQLite3DB::authorize(void* data, int action, const char* first, const char* /*second*/,
+                            const char* /*database*/, const char* viewOrTrigger) {
+  ViewRefusal& views = *static_cast<CppSQLite3DB*>(data)->views_;
+  // A column read from a view names the view as its table; everything the view's own query does
+  // names it as the responsible view.
+  auto view = views.names.end();
+  if (viewOrTrigger != nullptr) view = views.names.find(asciiLower(viewOrTrigger));
+  if (view == views.names.end() && action == SQLITE_READ && first != nullptr) view = views.names.find(asciiLower(first));
+  if (view == views.names.end()) return SQLITE_OK;
+  views.refuse(view->second);
+  return SQLITE_DENY;
 }
 
 CppSQLite3Statement CppSQLite3DB::compileStatement(const char* sql) {
@@ -109,6 +182,10 @@ int CppSQLite3DB::execDML(const char* sql) {
   char* error = nullptr;
   const int rc = sqlite3_exec(mpDB, sql, nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {
+    if (rc == SQLITE_AUTH && views_) {
+      sqlite3_free(error);
+      throw compileError(rc, nullptr);
+    }
     throw CppSQLite3Exception(rc, error, true);
   }
   return sqlite3_changes(mpDB);
@@ -169,6 +246,10 @@ CppSQLite3Table CppSQLite3DB::getTable(const char* sql) {
   const int rc = sqlite3_get_table(mpDB, sql, &results, &rows, &columns, &error);
   if (rc != SQLITE_OK) {
     sqlite3_free_table(results);
+    if (rc == SQLITE_AUTH && views_) {
+      sqlite3_free(error);
+      throw compileError(rc, nullptr);
+    }
     throw CppSQLite3Exception(rc, error, true);
   }
   return CppSQLite3Table(results, rows, columns);

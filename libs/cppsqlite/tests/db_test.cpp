@@ -358,6 +358,54 @@ TEST_F(DbTest, DestroyingAConnectionWithOpenStatementsReleasesItsLocks) {
   // The statement objects finalize later; the handle is released then (leak checkers verify).
 }
 
+// A view can hide a query without end; a connection that refuses views fails every statement that
+// reads one, at compilation and naming the view, whatever way the statement takes in; tables
+// and a view nobody reads stay usable.
+TEST_F(DbTest, RefusedViewsFailEveryStatementThatReadsThemNamingTheView) {
+  db_.execDML(
+      "CREATE VIEW Endless AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n AS id FROM r;"
+      "CREATE VIEW Crossed AS SELECT a.id FROM t a, t b, t c;"
+      "CREATE VIEW Unread AS SELECT id FROM t");
+  CppSQLite3DB reader;
+  reader.open(file("test.sqlite"), CppSQLite3DB::OpenMode::ReadOnly);
+  reader.refuseViews();
+  struct Case {
+    std::function<void()> action;
+    const char* view;
+  };
+  const Case cases[] = {
+      {[&] { reader.execQuery("SELECT id FROM Endless WHERE id = 5"); }, "Endless"},
+      {[&] { reader.execQuery("SELECT id FROM endless LIMIT 1"); }, "Endless"},
+      {[&] { reader.compileStatement("SELECT count(*) FROM t JOIN Crossed USING (id)"); }, "Crossed"},
+      {[&] { reader.execScalar("SELECT (SELECT max(id) FROM Crossed)", 0); }, "Crossed"},
+      {[&] { reader.getTable("SELECT * FROM Endless"); }, "Endless"},
+      {[&] { reader.execDML("SELECT id FROM CROSSED"); }, "Crossed"},
+  };
+  for (const Case& c : cases) {
+    const auto e = errorOf(c.action);
+    EXPECT_EQ(e.errorCode(), 23);
+    EXPECT_EQ(std::string(e.what()), std::string("SQLITE_AUTH[23]: ") + c.view + " is a view; only tables are read from this database");
+  }
+  EXPECT_EQ(reader.execScalar("SELECT count(*) FROM t", -1), 2);
+  EXPECT_EQ(reader.getTable("PRAGMA TABLE_INFO(Endless)").numRows(), 1);
+  // Other errors keep their own text.
+  EXPECT_STREQ(errorOf([&] { reader.execQuery("SELECT * FROM missing"); }).what(),
+               "SQLITE_ERROR[1]: no such table: missing");
+
+  // Without the refusal, and after the connection is opened again, the views read as usual.
+  reader.open(file("test.sqlite"), CppSQLite3DB::OpenMode::ReadOnly);
+  EXPECT_EQ(reader.execScalar("SELECT count(*) FROM Crossed", -1), 8);
+}
+
+TEST_F(DbTest, RefusingViewsWithoutViewsChangesNothing) {
+  CppSQLite3DB reader;
+  reader.open(file("test.sqlite"), CppSQLite3DB::OpenMode::ReadOnly);
+  reader.refuseViews();
+  EXPECT_EQ(reader.execScalar("WITH x AS (SELECT id FROM t) SELECT count(*) FROM x", -1), 2);
+  CppSQLite3DB closed;
+  EXPECT_STREQ(errorOf([&] { closed.refuseViews(); }).what(), "CPPSQLITE_ERROR[1000]: Database not open");
+}
+
 class OpenModeTest : public TempFolder {};
 
 TEST_F(OpenModeTest, MustExistModesFailOnAMissingFileWithoutCreatingIt) {

@@ -4,6 +4,7 @@
 
 #include <lcms-calibration/tims_calibrant_extraction.hpp>
 #include <sequential-frame-reader/sequential_frame_reader_tdf.hpp>
+#include <tims-data-reader/file_path_info.hpp>
 
 #include <calibration-core/interfaces/clone.hpp>
 #include <datastructures/table_writer.hpp>
@@ -260,7 +261,7 @@ void ReadTimsCalibrants::readFrames(std::string const& directory, MsInputInfo co
     throw;
   } catch (std::exception const& e) {
     LoggerStream(logger_, Level::ERROR) << "Could not open analysis '" << directory << "' in TdfReader: " << e.what();
-    report(ev::fileCannotOpen, directory);
+    report(ev::fileCannotOpen, tims::failurePlace(e, directory));
     return;
   }
   if (reader->frameCount() < 2) {
@@ -334,12 +335,12 @@ void ReadTimsCalibrants::readFrames(std::string const& directory, MsInputInfo co
   } catch (qarn::io::calibration::CorruptDataError const& e) {
     LoggerStream(logger_, Level::ERROR) << "CorruptDataError in pelta::TimsCalibrantExtraction for " << input.fileName
                                         << ": " << e.what();
-    QARN_THROW(ProcessingEvent(ev::dataCorrupt, input.fileName));
+    QARN_THROW(ProcessingEvent(ev::dataCorrupt, tims::failurePlace(e, input.fileName)));
   } catch (std::exception const& e) {
     LoggerStream(logger_, Level::ERROR) << "Exception while executing pelta::TimsCalibrantExtraction for "
                                         << input.fileName << ": " << e.what();
     LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
-    QARN_THROW(ProcessingEvent(ev::readerException, input.fileName));
+    QARN_THROW(ProcessingEvent(ev::readerException, tims::failurePlace(e, input.fileName)));
   }
 }
 

@@ -289,6 +289,7 @@ TEST(ReadTimsCalibrants, StoreThatCannotBeOpened) {
   EXPECT_EQ(thrownEvent([&] { without.run(info); }), std::make_pair(std::string("FileCannotOpen"), directory));
 }
 
+// The event names the damaged file, the binary one here, and the frame.
 TEST(ReadTimsCalibrants, CorruptFrameIsDataCorruptNamingTheFile) {
   tdfsynth::Options o = calibrantOptions(12, 6);
   o.damage.inconsistentBlockSize = true;
@@ -298,7 +299,9 @@ TEST(ReadTimsCalibrants, CorruptFrameIsDataCorruptNamingTheFile) {
   Reader r{s};
   std::pair<std::string, std::string> event;
   std::string const log = capturedLog([&] { event = thrownEvent([&] { r.run(store.info()); }); });
-  EXPECT_EQ(event, std::make_pair(std::string("DataCorrupt"), store.file()));
+  std::string const damaged = (std::filesystem::path(store.result.dDirectory) / "analysis.tdf_bin").string() +
+                              ", frame " + std::to_string(store.result.truth.damage.at(0).frame);
+  EXPECT_EQ(event, std::make_pair(std::string("DataCorrupt"), damaged));
   EXPECT_NE(log.find("CorruptDataError in pelta::TimsCalibrantExtraction for " + store.file() + ": "), std::string::npos);
   EXPECT_FALSE(r.out.calibrants.empty());  // the rows read before the damaged frame stay
   EXPECT_EQ(r.out.calibrants.size(), r.out.metaData.size());

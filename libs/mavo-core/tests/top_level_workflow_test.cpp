@@ -209,6 +209,27 @@ TEST(TopLevelWorkflow, CancellationReachesBodiesThatPollIt) {
   EXPECT_TRUE(chain.top.wasAborted());
 }
 
+// A stop may come after the graph has ended, while the caller is still concluding the run: it is
+// not an abort of the run, but it stays visible until the next run starts.
+TEST(TopLevelWorkflow, ACancellationRequestStaysVisibleUntilTheNextRunStarts) {
+  Chain chain(3, [](int v, IAlgorithmCallback const&) { return v; });
+  TopLevelWorkflow& top = chain.top;
+  EXPECT_FALSE(top.isCancellationRequested());
+  chain.parameterise();
+  top.startExecution();
+  top.joinAndMaybeRethrow();
+  EXPECT_FALSE(top.isCancellationRequested());
+  top.requestCancellation();
+  EXPECT_TRUE(top.isCancellationRequested());
+  EXPECT_FALSE(top.wasAborted());  // the run had ended
+
+  chain.parameterise();
+  top.startExecution();
+  top.joinAndMaybeRethrow();
+  EXPECT_FALSE(top.isCancellationRequested());
+  EXPECT_EQ(chain.sink.probe().getPackets().size(), 6u);
+}
+
 TEST(TopLevelWorkflow, ManyEventsNeverHangTheRun) {
   constexpr int items = 5000;  // more than the queue holds
   Chain chain(

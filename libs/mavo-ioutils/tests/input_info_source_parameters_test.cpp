@@ -222,6 +222,7 @@ TEST(InputInfoSourceProduce, AFolderThatMayNotBeSearchedIsAFileSystemError) {
   fs::permissions(locked, fs::perms::owner_all);
 }
 
+// The event names the file that is missing: here the binary file, which is looked for first.
 TEST(InputInfoSourceProduce, AFolderThatHoldsNoFrameStoreCannotBeOpened) {
   qarn::test_support::TempDir dir("ioutils");
   fs::path const d = dir.path() / "run.d";
@@ -231,7 +232,7 @@ TEST(InputInfoSourceProduce, AFolderThatHoldsNoFrameStoreCannotBeOpened) {
   MsInputInfo info;
   std::pair<std::string, std::string> event;
   std::string const log = capturedLog([&] { event = thrownEvent([&] { source.produce(info); }); });
-  EXPECT_EQ(event, std::make_pair(std::string("FileCannotOpen"), (d / "analysis.tdf").string()));
+  EXPECT_EQ(event, std::make_pair(std::string("FileCannotOpen"), (d / "analysis.tdf_bin").string()));
   std::string const error = linesOf(log, "ERROR", kLogger);
   EXPECT_EQ(error.rfind("Could not open analysis '" + d.string() + "' in TdfReader: ", 0), 0u) << error;
 }

@@ -110,7 +110,8 @@ TEST(PrecursorSourceNode, CorruptDataAbortsTheRun) {
   flow.run();
   EXPECT_TRUE(flow.top.wasAborted());
   EXPECT_TRUE(flow.collector.lists.empty());
-  EXPECT_EQ(flow.eventInfo("DataCorrupt"), store.file());
+  EXPECT_EQ(flow.eventInfo("DataCorrupt"),
+            store.file() + ", frame " + std::to_string(store.result.truth.precursors.at(0).parentFrame));
 }
 
 }  // namespace

@@ -100,18 +100,20 @@ TEST(ReadTimsDataEvents, FailuresWhileReadingAreThrownAndTheNextCallStartsAfresh
     std::string edit;
     char const* event;
     char const* error;
+    /// The event's information: the damaged file of the acquisition and the frame.
+    char const* place;
   };
   Case const cases[] = {
       {"no mobility calibration", nullptr, "DELETE FROM TimsCalibration", "DataCorrupt",
-       "CorruptDataError in qarn::io::mavo::ReadTimsData for "},
+       "CorruptDataError in qarn::io::mavo::ReadTimsData for ", "analysis.tdf, frame 1"},
       {"truncated binary file", [](tdfsynth::Options& o) { o.damage.truncateBinary = true; }, "", "DataCorrupt",
-       "CorruptDataError in qarn::io::mavo::ReadTimsData for "},
+       "CorruptDataError in qarn::io::mavo::ReadTimsData for ", "analysis.tdf_bin, frame 5"},
       {"frame without scans count", nullptr, "UPDATE Frames SET NumScans = -4 WHERE Id = 3", "DataCorrupt",
-       "CorruptDataError"},
+       "CorruptDataError", "analysis.tdf, frame 3"},
       {"unknown m/z calibration model", nullptr, "UPDATE MzCalibration SET ModelType = 99", "DataCorrupt",
-       "CorruptDataError"},
-      {"more scans listed than stored", nullptr, "UPDATE Frames SET NumScans = 100000 WHERE Id = 4", "ReaderException",
-       "Exception while executing qarn::io::mavo::ReadTimsData for "},
+       "CorruptDataError", "analysis.tdf, frame 1"},
+      {"more scans listed than stored", nullptr, "UPDATE Frames SET NumScans = 100000 WHERE Id = 4", "DataCorrupt",
+       "The block holds 40 scans, the Frames row's NumScans is 100000.", "analysis.tdf_bin, frame 4"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,7 +129,7 @@ TEST(ReadTimsDataEvents, FailuresWhileReadingAreThrownAndTheNextCallStartsAfresh
       std::pair<std::string, std::string> thrown;
       std::string const log = qarn::test_support::capturedLog(
           [&] { thrown = thrownEvent([&] { b.body.process(infoOf(bad), {}, chunk); }); });
-      EXPECT_EQ(thrown, std::make_pair(std::string(c.event), bad.file()));
+      EXPECT_EQ(thrown, std::make_pair(std::string(c.event), (bad.d() / c.place).string()));
       EXPECT_NE(linesOf(log, "ERROR", kLogger).find(c.error), std::string::npos) << log;
       if (std::string(c.event) == "ReaderException") {
         EXPECT_NE(linesOf(log, "ERROR", kLogger).find("boost::diagnostic_information() = "), std::string::npos);

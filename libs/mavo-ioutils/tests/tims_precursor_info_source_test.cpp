@@ -363,7 +363,8 @@ TEST(TimsPrecursorInfoSource, CorruptDataAndReaderFailuresBecomeEvents) {
     std::vector<PrecursorInfo> out;
     auto const [name, text] = thrownEvent([&] { b.body.process(info, out); });
     EXPECT_EQ(name, "DataCorrupt");
-    EXPECT_EQ(text, store.file());
+    // The file and the parent frame whose mobility calibration is missing.
+    EXPECT_EQ(text, store.file() + ", frame " + std::to_string(store.result.truth.precursors.at(0).parentFrame));
     EXPECT_TRUE(b.callback.events.empty());
     EXPECT_TRUE(out.empty());
   }

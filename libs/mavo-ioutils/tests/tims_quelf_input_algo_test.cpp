@@ -278,10 +278,12 @@ TEST(TimsQuelfInputAlgo, ReaderFailuresBecomeEventsThatEndTheSequence) {
     std::string edit;
     std::string event;
     std::string logged;
+    std::string place;  ///< the event's information after the acquisition folder
   };
-  for (Case const& c : {Case{"DELETE FROM TimsCalibration", "DataCorrupt", "CorruptDataError in zvx::TimsMsmsInputAlgo for "},
-                        Case{"UPDATE QuelfFrameMsMsInfo SET ScanNumEnd = 5000", "ReaderException",
-                             "Exception while executing zvx::TimsMsmsInputAlgo for "}}) {
+  for (Case const& c : {Case{"DELETE FROM TimsCalibration", "DataCorrupt", "CorruptDataError in zvx::TimsMsmsInputAlgo for ",
+                             "/analysis.tdf, frame "},
+                        Case{"UPDATE QuelfFrameMsMsInfo SET ScanNumEnd = 5000", "DataCorrupt",
+                             "CorruptDataError in zvx::TimsMsmsInputAlgo for ", "/analysis.tdf, frame "}}) {
     Store store(quelfOptions());
     MsInputInfo const info = describe(store);
     store.edit(c.edit);
@@ -289,7 +291,8 @@ TEST(TimsQuelfInputAlgo, ReaderFailuresBecomeEventsThatEndTheSequence) {
     QuelfData item;
     std::pair<std::string, std::string> event;
     std::string const log = capturedLog([&] { event = thrownEvent([&] { r.body.process(info, readEverything(), item); }); });
-    EXPECT_EQ(event, (std::pair<std::string, std::string>{c.event, store.file()}));
+    EXPECT_EQ(event.first, c.event);
+    EXPECT_EQ(event.second.rfind(store.d().string() + c.place, 0), 0u) << event.second;
     EXPECT_TRUE(r.body.done()) << c.event << ": a Continue policy cannot repeat the failing call";
     EXPECT_NE(linesOf(log, "ERROR", kLogger).find(c.logged + store.file() + ": "), std::string::npos) << log;
   }

@@ -64,6 +64,8 @@ TEST_P(GeneratedStore, OpensAndEveryFrameRecordMatchesTheTruth) {
     expected.negativePolarity = std::string(c.polarity) == "-";
     expected.t1 = f.t1;
     expected.t2 = f.t2;
+    expected.numScans = tdf ? static_cast<std::int64_t>(o.scans) : -1;
+    expected.framePeaks = tdf ? static_cast<std::int64_t>(f.numPeaks) : -1;
     EXPECT_EQ(cache(f.id), expected) << "frame " << f.id;
   }
 }

@@ -195,9 +195,10 @@ TEST(FrameDecoding, IndicesBeyondTheBinsAreDroppedWithOneWarningPerReader) {
 }
 
 /// A generated store whose frame 1 is replaced by `block` at the start of the binary file.
-void replaceFrameOne(const Generated& g, const Bytes& block) {
+/// The binary file holds only `block`, frame 1's block of `numScans` scans.
+void replaceFrameOne(const Generated& g, const Bytes& block, std::uint32_t numScans) {
   writeBytes(g.binary(), block);
-  execSql(g.database(), {"UPDATE Frames SET TimsId=0 WHERE Id=1"});
+  execSql(g.database(), {"UPDATE Frames SET TimsId=0, NumScans=" + std::to_string(numScans) + " WHERE Id=1"});
 }
 
 Bytes lzfWords(const std::vector<std::int32_t>& words) {
@@ -222,7 +223,7 @@ TEST(FrameDecoding, ScansDecodedBeforeAFailureStay) {
     const auto lengths = std::vector<std::uint32_t>{static_cast<std::uint32_t>(s0.size()), 0,
                                                     static_cast<std::uint32_t>(s1.size()),
                                                     static_cast<std::uint32_t>(s2.size())};
-    replaceFrameOne(g, type1Block(offsetsFor(lengths), payload));
+    replaceFrameOne(g, type1Block(offsetsFor(lengths), payload), 4);
     TdfReader r(g.d());
     expectThrow<CorruptScanDataError>([&] { readFrame(r, 1, 0, 4, NormalizationType::Raw, f, staging); },
                                       "CorruptScanDataError for FrameId=1, Scan=2: Corrupt LZF input stream.");
@@ -233,7 +234,7 @@ TEST(FrameDecoding, ScansDecodedBeforeAFailureStay) {
   {
     Generated g(frameOptions(2));
     // Scan index (2 scans; scan 0 has 2 words), scan 0: (1, 10), scan 1: 3 words.
-    replaceFrameOne(g, type2Block(2, planes({2, 2, 1, 10, 2, 20, 5})));
+    replaceFrameOne(g, type2Block(2, planes({2, 2, 1, 10, 2, 20, 5})), 2);
     TdfReader r(g.d());
     expectThrow<CorruptScanDataError>(
         [&] { readFrame(r, 1, 0, 2, NormalizationType::Raw, f, staging); },

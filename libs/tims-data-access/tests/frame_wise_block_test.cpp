@@ -78,18 +78,6 @@ TEST(FrameWiseBlocks, GeneratedFramesDecodeToThePlannedPeaks) {
 }
 
 /// A binary file made of blocks; offsets of each.
-struct BlockFile {
-  qarn::test_support::TempDir dir{"tims-type2"};
-  std::string path = dir.file("analysis.tdf_bin");
-  Bytes bytes;
-  std::int64_t add(const Bytes& b) {
-    const auto at = static_cast<std::int64_t>(bytes.size());
-    bytes.insert(bytes.end(), b.begin(), b.end());
-    return at;
-  }
-  void write() const { writeBytes(path, bytes); }
-};
-
 std::vector<std::uint32_t> starts(const TdfFrameReader& r) {
   std::vector<std::uint32_t> out;
   for (std::uint32_t s = 0; s < r.numScans(); ++s) {

@@ -100,6 +100,20 @@ inline void makeStore(const fs::path& dir, bool isTdf, int schemaMajor, const st
   writeBytes((dir / (isTdf ? "analysis.tdf_bin" : "analysis.tsf_bin")).string(), binary);
 }
 
+/// A binary file of blocks put one after the other in a temporary folder.
+struct BlockFile {
+  qarn::test_support::TempDir dir{"tims-blocks"};
+  std::string path = dir.file("analysis.tdf_bin");
+  Bytes bytes;
+  /// Appends the block; returns its offset.
+  std::int64_t add(const Bytes& b) {
+    const auto at = static_cast<std::int64_t>(bytes.size());
+    bytes.insert(bytes.end(), b.begin(), b.end());
+    return at;
+  }
+  void write() const { writeBytes(path, bytes); }
+};
+
 /// A type 1 block: reserved word, numScans, the scan offsets (relative to the block) and the
 /// payload bytes that follow the offset table.
 inline Bytes type1Block(const std::vector<std::uint32_t>& offsets, const Bytes& payload, std::uint32_t reserved = 0) {

@@ -172,6 +172,28 @@ TEST(TdfCalibrationReader, FrameAndRowFaults) {
   EXPECT_TRUE(reader.getMzTrafo(1, true));
 }
 
+// C1 0, NULL or text would map every index of the frame to m/z 0: refused with the table, the row,
+// the frame and the file named, for both time-of-flight models.
+TEST(TdfCalibrationReader, TimeOfFlightRowsWithoutAUsableC1AreRefused) {
+  const Generated g(calibrationOptions());
+  const std::string tail = ": a time-of-flight m/z calibration needs a finite, non-zero C1.";
+  const struct {
+    const char* value;
+    int model;
+    std::string shown;
+  } cases[] = {{"0", 1, "0"}, {"NULL", 1, "NULL"}, {"'fast'", 2, "text"}, {"x'01'", 1, "a blob"}, {"-1e999", 2, "-inf"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    execSql(g.database(), {std::string("UPDATE MzCalibration SET C1 = ") + c.value + ", ModelType = " + std::to_string(c.model)});
+    const TdfCalibrationReaderImpl reader = readerOf(g);
+    for (bool compensate : {false, true}) {
+      EXPECT_EQ(expectThrow<CorruptDataError>([&] { reader.getMzTrafo(5, compensate); },
+                                              "Field C1 of table MzCalibration, row Id 1, of frame 5 is " + c.shown + tail),
+                g.database());
+    }
+  }
+}
+
 TEST(TdfCalibrationReader, TablesWithoutCoefficientColumnsAreRefusedAtConstruction) {
   for (const char* table : {"MzCalibration", "TimsCalibration"}) {
     SCOPED_TRACE(table);

@@ -79,9 +79,9 @@ TEST(TdfReader, OpeningRefusesUnusableMetadata) {
 TEST(TdfReader, BinCountAndCompressionType) {
   Generated g(options(1));
   setMetadata(g, "PeakListIndexScaleFactor", "'+1'");
-  setMetadata(g, "DigitizerNumSamples", "'4294967295'");
+  setMetadata(g, "DigitizerNumSamples", "'2147483647'");
   TdfReader r(g.d());
-  EXPECT_EQ(r.getNumBins(), 4'294'967'295u);
+  EXPECT_EQ(r.getNumBins(), 2'147'483'647u);
   EXPECT_EQ(r.getCompressionType(), 1);
   EXPECT_EQ(r.decompressionBufferSize(), 1000u);
   EXPECT_FALSE(r.binOverflowSeen());

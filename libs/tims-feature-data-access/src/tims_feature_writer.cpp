@@ -38,6 +38,14 @@ bool TimsFeatureWriter::isOpen() const {
   return impl_ && !impl_->closed();
 }
 
+std::size_t TimsFeatureWriter::skippedRows() const {
+  return impl_ ? impl_->skippedRows() : 0;
+}
+
+char const* TimsFeatureWriter::unstorableColumn(qarn::algorithm::PrecursorInfo const& precursor) {
+  return qarn::io::timsfeature::unstorableColumn(precursor);
+}
+
 void TimsFeatureWriter::changeAnalysis(std::string const& analysisIdentifier) {
   impl("changeAnalysis").changeAnalysis(analysisIdentifier);
 }

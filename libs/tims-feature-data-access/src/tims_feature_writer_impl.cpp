@@ -3,7 +3,10 @@
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
+#include <limits>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace qarn::io::timsfeature {
 
@@ -74,6 +77,10 @@ void TimsFeatureWriterImpl::close() {
     }
   }
   buildIndexesAndClose(firstFailure);
+  if (skipped_.count > 0 && !failed_ && firstFailure.empty()) {
+    LoggerStream(handler_.logger(), Level::WARN) << "Tims feature file '" << handler_.path() << "': " << skipped_.count
+                                                 << " rows that could not be stored were skipped";
+  }
   if (failed_) {
     if (!firstFailure.empty()) logError("Tims feature file '" + handler_.path() + "': " + firstFailure);
     QARN_THROW(std::runtime_error("Tims feature file '" + handler_.path() +
@@ -149,10 +156,23 @@ void TimsFeatureWriterImpl::changeAnalysis(std::string const& analysisIdentifier
 void TimsFeatureWriterImpl::insertTimsClusters(ClusterTable const& clusters, bool withRawPeaks) {
   guarded([&] {
     for (auto const cluster : clusters) {
+      std::int64_t const clusterId = cluster.get<tags::ID>();
+      if (char const* column = unstorableColumn(cluster)) {
+        skipped_.clusters.insert(clusterId);
+        skip("cluster id " + std::to_string(clusterId), std::string(column) + " is NaN");
+        continue;
+      }
       handler_.writeClusterEntry(cluster);
       if (!withRawPeaks) continue;
-      std::int64_t const clusterId = cluster.get<tags::ID>();
-      for (auto const peak : cluster.get<tags::Peaklist>()) handler_.writePeakEntry(peak, clusterId);
+      std::size_t k = 0;
+      for (auto const peak : cluster.get<tags::Peaklist>()) {
+        if (char const* column = unstorableColumn(peak)) {
+          skip("raw peak " + std::to_string(k) + " of cluster id " + std::to_string(clusterId), std::string(column) + " is NaN");
+        } else {
+          handler_.writePeakEntry(peak, clusterId);
+        }
+        ++k;
+      }
     }
   });
 }
@@ -160,6 +180,19 @@ void TimsFeatureWriterImpl::insertTimsClusters(ClusterTable const& clusters, boo
 void TimsFeatureWriterImpl::insertFeature(FeatureTable const& features) {
   guarded([&] {
     for (auto const& feature : features) {
+      std::int64_t const featureId = feature.get<tags::ID>();
+      std::string reason;
+      if (char const* column = unstorableColumn(feature)) reason = std::string(column) + " is NaN";
+      for (auto const mapping : feature.get<FeatureClusterMapping>()) {
+        if (!reason.empty()) break;
+        if (skipped_.clusters.count(mapping.get<tags::ID>()) != 0)
+          reason = "its cluster id " + std::to_string(mapping.get<tags::ID>()) + " was not stored";
+      }
+      if (!reason.empty()) {
+        skipped_.features.insert(featureId);
+        skip("feature id " + std::to_string(featureId), reason);
+        continue;
+      }
       std::int64_t const featureRowId = handler_.writeFeatureEntry(feature);
       for (auto const mapping : feature.get<FeatureClusterMapping>()) {
         handler_.writeFeatureClusterEntry(featureRowId, mapping);
@@ -177,36 +210,90 @@ void TimsFeatureWriterImpl::insertProcessingParameters(std::vector<ProcessingPar
 
 void TimsFeatureWriterImpl::insertPrecursorInformation(std::vector<qarn::algorithm::PrecursorInfo> const& precursors) {
   guarded([&] {
-    for (auto const& precursor : precursors) handler_.writePrecursorInformation(precursor);
+    for (auto const& precursor : precursors) {
+      if (char const* column = unstorableColumn(precursor)) {
+        skipped_.precursors.insert(precursor.number);
+        skip("precursor #" + std::to_string(precursor.number), std::string(column) + " is NaN");
+        continue;
+      }
+      handler_.writePrecursorInformation(precursor);
+    }
   });
 }
 
 void TimsFeatureWriterImpl::insertPrecursorFeatureMapping(PrecursorFeatureAssignment const& assignment) {
   guarded([&] {
     for (auto const& [precursorNumber, featureIds] : assignment) {
-      for (auto const featureId : featureIds) handler_.writeFeaturePrecursorMapping(featureId, precursorNumber);
+      if (skipped_.precursors.count(precursorNumber) != 0) continue;
+      for (auto const featureId : featureIds) {
+        bool const skippedFeature =
+            featureId <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) &&
+            skipped_.features.count(static_cast<std::int64_t>(featureId)) != 0;
+        if (!skippedFeature) handler_.writeFeaturePrecursorMapping(featureId, precursorNumber);
+      }
     }
   });
+}
+
+MsmsPeakTable const& TimsFeatureWriterImpl::storablePeaks(MsmsPeakTable const& peaks, MsmsPeakTable& storable,
+                                                          std::unordered_set<std::uint64_t>& skippedIds) {
+  bool all = true;
+  for (auto const peak : peaks) all = all && unstorableColumn(peak) == nullptr;
+  if (all) return peaks;
+  for (auto const peak : peaks) {
+    if (char const* column = unstorableColumn(peak)) {
+      skippedIds.insert(peak.get<tags::ID>());
+      skip("MS/MS peak id " + std::to_string(peak.get<tags::ID>()), std::string(column) + " is NaN");
+    } else {
+      storable.push_back({peak.get<tags::ID>(), peak.get<tags::MZ>(), peak.get<tags::Intensity>()});
+    }
+  }
+  return storable;
+}
+
+void TimsFeatureWriterImpl::linkPeaklist(std::int64_t peaklistRowId, std::vector<std::uint64_t> const& precursorNumbers) {
+  for (auto const number : precursorNumbers) {
+    if (skipped_.precursors.count(number) == 0) handler_.writeMsmsPeaklistToPrecursorMapping(peaklistRowId, number);
+  }
 }
 
 void TimsFeatureWriterImpl::insertMsmsPeaklist(MsmsPeakTable const& peaks,
                                                std::vector<std::uint64_t> const& precursorNumbers) {
   guarded([&] {
     if (peaks.empty()) return;
+    MsmsPeakTable storable;
+    std::unordered_set<std::uint64_t> skippedIds;
     SQLiteHandler::PeakMap peakMap;
-    std::int64_t const peaklistRowId = handler_.writeMsmsPeaklist(peaks, peakMap);
-    for (auto const number : precursorNumbers) handler_.writeMsmsPeaklistToPrecursorMapping(peaklistRowId, number);
+    std::int64_t const peaklistRowId = handler_.writeMsmsPeaklist(storablePeaks(peaks, storable, skippedIds), peakMap);
+    linkPeaklist(peaklistRowId, precursorNumbers);
   });
 }
 
 void TimsFeatureWriterImpl::insertChargeStates(ChargeStateTable const& chargeStates, MsmsPeakTable const& peaks,
                                                std::vector<std::uint64_t> const& precursorNumbers) {
   guarded([&] {
+    MsmsPeakTable storable;
+    std::unordered_set<std::uint64_t> skippedIds;
     SQLiteHandler::PeakMap peakMap;
     std::optional<std::int64_t> peaklistRowId;
-    if (!peaks.empty() || !precursorNumbers.empty()) peaklistRowId = handler_.writeMsmsPeaklist(peaks, peakMap);
-    for (auto const chargeState : chargeStates) handler_.writeChargeState(chargeState, peaklistRowId, peakMap);
-    for (auto const number : precursorNumbers) handler_.writeMsmsPeaklistToPrecursorMapping(*peaklistRowId, number);
+    if (!peaks.empty() || !precursorNumbers.empty())
+      peaklistRowId = handler_.writeMsmsPeaklist(storablePeaks(peaks, storable, skippedIds), peakMap);
+    for (auto const chargeState : chargeStates) {
+      std::string reason;
+      if (char const* column = unstorableColumn(chargeState)) reason = std::string(column) + " is NaN";
+      auto const& mono = chargeState.get<MonoIsotopicPeakIndex>();
+      if (reason.empty() && mono && skippedIds.count(*mono) != 0) reason = "its peak id " + std::to_string(*mono) + " was not stored";
+      for (auto const index : chargeState.get<PeakIndex>()) {
+        if (!reason.empty()) break;
+        if (skippedIds.count(index) != 0) reason = "its peak id " + std::to_string(index) + " was not stored";
+      }
+      if (!reason.empty()) {
+        skip("charge state with m/z " + std::to_string(chargeState.get<tags::MZ>()), reason);
+        continue;
+      }
+      handler_.writeChargeState(chargeState, peaklistRowId, peakMap);
+    }
+    if (peaklistRowId) linkPeaklist(*peaklistRowId, precursorNumbers);
   });
 }
 

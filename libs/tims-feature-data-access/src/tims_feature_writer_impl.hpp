@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sqlite_handler.hpp"
+#include "unstorable_rows.hpp"
 
 #include <qarn/io/timsfeature/feature_file_tables.hpp>
 #include <qarn/io/timsfeature/tims_feature_writer_options.hpp>
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace qarn::io::timsfeature {
@@ -29,6 +31,7 @@ public:
   void close();
   bool failed() const { return failed_; }
   bool closed() const { return closed_; }
+  std::size_t skippedRows() const { return skipped_.count; }
 
   void changeAnalysis(std::string const& analysisIdentifier);
   void insertTimsClusters(ClusterTable const& clusters, bool withRawPeaks);
@@ -50,11 +53,19 @@ private:
   /// failure is kept in `firstFailure` when it is the first, else logged.
   void buildIndexesAndClose(std::string& firstFailure) noexcept;
   void logError(std::string const& message) noexcept;
+  void skip(std::string const& row, std::string const& reason) { skipped_.skip(handler_.logger(), handler_.path(), row, reason); }
+  /// The peaks of a peak list that can be stored, or `peaks` itself when all can; `skippedIds`
+  /// receives the ids of the others.
+  MsmsPeakTable const& storablePeaks(MsmsPeakTable const& peaks, MsmsPeakTable& storable,
+                                     std::unordered_set<std::uint64_t>& skippedIds);
+  /// The precursor links of a peak list, without the precursors that were not stored.
+  void linkPeaklist(std::int64_t peaklistRowId, std::vector<std::uint64_t> const& precursorNumbers);
 
   SQLiteHandler handler_;
   bool failed_ = false;
   bool closed_ = false;
   std::string failure_;
+  SkippedRows skipped_;
 };
 
 }  // namespace qarn::io::timsfeature

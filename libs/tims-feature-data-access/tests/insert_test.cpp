@@ -1,5 +1,7 @@
 #include "feature_file_fixture.hpp"
 
+#include <gmock/gmock.h>
+
 #include <limits>
 
 namespace feature_file_test {
@@ -236,6 +238,112 @@ TEST_F(InsertTest, ProcessingParameters) {
         {"2", "Ms.name", "it's \"quoted\"; DROP TABLE Analysis", "1"},
         {"3", "global", "", "NULL"}}},
   });
+}
+
+// A NaN in a column that must hold a number would make SQLite refuse the row and end the whole
+// transaction. Such a row is skipped with one WARN naming it, and so are the rows that refer to
+// it; the rest of the file is written and close() reports the count.
+TEST_F(InsertTest, RowsThatCannotBeStoredAreSkippedWithTheRowsThatReferToThem) {
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    char const* label;
+    std::function<void(TimsFeatureWriter&)> act;
+    std::string query;
+    Rows rows;
+    std::vector<std::string> warnings;  // beginnings of the WARN lines, in order
+  };
+  auto const clustersAndFeatures = [](TimsFeatureWriter& w, ClusterTable const& clusterTable) {
+    w.insertTimsClusters(clusterTable, true);
+    w.insertFeature(features({feature(70, 500.0, 2, {{40, 1.0, true}}), feature(71, 700.0, 1, {{41, 1.0, true}})}));
+    w.insertPrecursorInformation({precursor(8)});
+    w.insertPrecursorFeatureMapping({{8, {70, 71}}});
+  };
+  std::vector<Case> const cases = {
+      {"a precursor without readable frames: the others, the features and their assignment are kept",
+       [&](TimsFeatureWriter& w) {
+         w.insertTimsClusters(clusters({cluster(40, 500.0)}), false);
+         w.insertFeature(features({feature(70, 500.0, 2, {{40, 1.0, true}})}));
+         PrecursorInfo broken = precursor(9, QuelfInfo{3000, 0.95, 0.9, 1.0, {3001}});
+         broken.rt = broken.monoisotopicMz = broken.isolationMz = nan;
+         w.insertPrecursorInformation({precursor(8), broken, precursor(10)});
+         w.insertPrecursorFeatureMapping({{8, {70}}, {9, {70}}, {10, {70}}});
+         w.insertChargeStates(chargeStates({{300.0, 1, 3u, {3u}}}), msmsPeaks({{3, 300.0}}), {9, 10});
+       },
+       "SELECT (SELECT group_concat(PrecursorId) FROM Precursor), (SELECT count(*) FROM MsmsFrame), "
+       "(SELECT count(*) FROM LcTimsMsFeature), (SELECT group_concat(PrecursorId) FROM FeaturePrecursorMapping), "
+       "(SELECT group_concat(PrecursorId) FROM MsmsPeaklistToPrecursor), (SELECT count(*) FROM DeisotopedChargeState)",
+       {{"8,10", "0", "1", "1,2", "2", "1"}},
+       {"Tims feature file '" + path + "': precursor #9 not stored (RT is NaN)"}},
+      {"a cluster with a NaN bound: its raw peaks and the feature it belongs to are left out",
+       [&](TimsFeatureWriter& w) {
+         auto broken = cluster(41, 700.0, rawPeaks({700.001}));
+         broken.get<ClusterInterval<qarn::algorithm::tags::RT>>().upper = nan;
+         clustersAndFeatures(w, clusters({cluster(40, 500.0, rawPeaks({500.001})), broken}));
+       },
+       "SELECT (SELECT group_concat(ClusterId) FROM LcTimsMsCluster), (SELECT count(*) FROM RawPeaks), "
+       "(SELECT group_concat(FeatureId) FROM LcTimsMsFeature), (SELECT count(*) FROM FeatureClusterMapping), "
+       "(SELECT count(*) FROM FeaturePrecursorMapping)",
+       {{"40", "1", "70", "1", "1"}},
+       {"Tims feature file '" + path + "': cluster id 41 not stored (RT_upper is NaN)",
+        "Tims feature file '" + path + "': feature id 71 not stored (its cluster id 41 was not stored)"}},
+      {"a raw peak and an MS/MS peak with NaN: each alone, and the charge state on that peak",
+       [&](TimsFeatureWriter& w) {
+         RawPeakTable peaks = rawPeaks({500.001, 500.002});
+         peaks.push_back({500.003, 60.5, nan, 1000.0});
+         w.insertTimsClusters(clusters({cluster(40, 500.0, peaks)}), true);
+         w.insertPrecursorInformation({precursor(8)});
+         MsmsPeakTable msms = msmsPeaks({{3, 300.0}, {4, 400.0}});
+         msms.push_back({5, 500.0, nan});
+         w.insertChargeStates(chargeStates({{300.0, 1, 3u, {3u}}, {400.0, 2, 4u, {4u, 5u}}}), msms, {8});
+       },
+       "SELECT (SELECT count(*) FROM RawPeaks), (SELECT count(*) FROM MsmsPeak), "
+       "(SELECT group_concat(MZ) FROM DeisotopedChargeState), (SELECT count(*) FROM MsmsPeaklistToPrecursor)",
+       {{"2", "2", "300.0", "1"}},
+       {"Tims feature file '" + path + "': raw peak 2 of cluster id 40 not stored (Mobility is NaN)",
+        "Tims feature file '" + path + "': MS/MS peak id 5 not stored (Intensity is NaN)",
+        "Tims feature file '" + path + "': charge state with m/z 400.000000 not stored (its peak id 5 was not stored)"}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.label);
+    boost::filesystem::remove(path);
+    // A fresh log for each case.
+    log = boost::make_shared<RecordingSink>();
+    auto impl = boost::make_shared<qarn::logging::Logger::Impl>();
+    impl->name = RecordingSink::name;
+    impl->level = Level::INFO;
+    impl->sinks.push_back(qarn::logging::impl::SinkInfo{log, Level::TRACE});
+    options.logger = qarn::logging::Logger(qarn::logging::Logger::Init{impl});
+    {
+      TimsFeatureWriter writer = open();
+      c.act(writer);
+      EXPECT_FALSE(writer.failed());
+      EXPECT_EQ(writer.skippedRows(), c.warnings.size());
+      writer.close();
+    }
+    EXPECT_EQ(Inspector(path).rows(c.query), c.rows);
+    std::vector<std::string> warnings = log->messages(Level::WARN);
+    ASSERT_EQ(warnings.size(), c.warnings.size() + 1);
+    for (std::size_t k = 0; k < c.warnings.size(); ++k) EXPECT_THAT(warnings[k], testing::StartsWith(c.warnings[k]));
+    EXPECT_EQ(warnings.back(), "Tims feature file '" + path + "': " + std::to_string(c.warnings.size()) +
+                                   " rows that could not be stored were skipped");
+  }
+}
+
+// A flood of such rows names the first ones and counts the rest.
+TEST_F(InsertTest, OnlyTheFirstSkippedRowsAreNamed) {
+  RawPeakTable peaks;
+  for (int k = 0; k < 100; ++k) peaks.push_back({std::numeric_limits<double>::quiet_NaN(), 60.5, 0.9, 1000.0});
+  {
+    TimsFeatureWriter writer = open();
+    writer.insertTimsClusters(clusters({cluster(40, 500.0, peaks)}), true);
+    EXPECT_EQ(writer.skippedRows(), 100u);
+    writer.close();
+  }
+  EXPECT_EQ(Inspector(path).count("LcTimsMsCluster"), 1);
+  auto const warnings = log->messages(Level::WARN);
+  ASSERT_EQ(warnings.size(), 22u);
+  EXPECT_THAT(warnings[20], testing::HasSubstr("further rows that cannot be stored are only counted"));
+  EXPECT_THAT(warnings[21], testing::HasSubstr("100 rows that could not be stored were skipped"));
 }
 
 }  // namespace

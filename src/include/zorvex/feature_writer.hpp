@@ -2,7 +2,7 @@
 
 #include <zorvex/features_output_file.hpp>
 #include <zorvex/output_filenames.hpp>
-#include <zorvex/replaced_features_file.hpp>
+#include <zorvex/staged_features_files.hpp>
 #include <zorvex/written_cluster_set.hpp>
 
 #include <cluster-deisotoping/deisotoping_tables.hpp>
@@ -39,16 +39,16 @@ namespace qarn::zvx {
 /// MS parameter set. Feature n is the n-th isotope cluster of the deisotoping result, the
 /// numbering of the feature table and of the assignment.
 ///
-/// Every enabled call replaces the file: the new one is written under a temporary name beside it,
-/// closed and only then renamed into place (the MS/MS sink opens it there afterwards); an older
-/// file (with its "-wal" and "-shm") is first moved aside to a backup name beside it. The run
-/// then decides: commit() removes the backups, discard() removes the new files and puts the
-/// older ones back. A body destroyed without either keeps the new files and removes the backups,
-/// as commit() would: callers that write one file and never complete (the MS path alone) see a
-/// plain replacement; the top-level workflow always completes explicitly.
+/// Every enabled call writes a new file under a temporary name beside the output name and closes
+/// it; the output name is left as it is until the run decides (the MS/MS rows of the run go into
+/// the new file under its temporary name, see stagedFileFor). commit() moves the new files into
+/// place, discard() removes them; the top-level workflow instead moves them together with its
+/// other outputs (pendingFiles, commitOutputFiles) and then calls commit(). A body destroyed
+/// without either commits, so callers that write one file and never complete (the MS path alone)
+/// see a plain replacement.
 /// A database failure is reported as the event "FeatureWriterError" (information: the message,
 /// "[", the output name, "]") and the call returns; any other failure leaves the call. In both
-/// cases the output name is left as it was (an older file stays, no new file appears).
+/// cases no new file is kept.
 ///
 /// `ClusterTable` is the clustering table of the deisotoping result (LC-MS or ion mobility); the
 /// LC-MS variant writes the fixed mobility 0.05 in [0.0, 0.1] for its clusters. `Writer` is the
@@ -67,15 +67,22 @@ public:
   FeatureWriter() : logger_(qarn::logging::Logger::getLogger("qarn.zvx.FeatureWriter")) {}
   FeatureWriter(FeatureWriter&&) = default;
   FeatureWriter& operator=(FeatureWriter&&) = default;
-  /// Keeps the files written and removes their backups (as commit()) unless completed.
-  ~FeatureWriter() = default;
+  /// Commits the files not completed yet; a failure is logged.
+  ~FeatureWriter();
 
-  /// The run completed: removes the backups of the older files; the new files stay. Never
-  /// throws (a backup that cannot be removed is logged).
-  void commit() noexcept;
-  /// The run failed or was aborted: removes every file this body wrote since the last completion
-  /// (with its companions) and puts the older file back. Never throws; failures are logged.
+  /// The run completed: moves the files written since the last completion into place (those
+  /// that a commit of the whole run moved already stay as they are). Throws std::runtime_error
+  /// naming the file when one cannot be moved; the files not moved are removed.
+  void commit();
+  /// The run failed or was aborted: removes every file this body wrote since the last
+  /// completion; the output names stay as they were. Never throws.
   void discard() noexcept;
+  /// The files written since the last completion and not yet moved into place, for a commit
+  /// of several outputs together.
+  std::vector<TemporaryOutputFile*> pendingFiles() { return staged_.pending(); }
+  /// The temporary name of the file written for `outputName` in this run (empty without one):
+  /// where the run's later writers add their rows.
+  std::string stagedFileFor(std::string const& outputName) const { return staged_.temporaryNameOf(outputName); }
 
   /// "enable", "writeRawPeaks" (both bool, false) and "allParameters" (map text to text, empty).
   static void getParameterDefinition(qarn::mavo::IParameterSet& definition);
@@ -115,8 +122,8 @@ private:
   bool enable_ = false;
   bool writeRawPeaks_ = false;
   std::map<std::string, std::string> allParameters_;
-  /// The files written since the last completion, with the older files they replaced.
-  mutable std::vector<std::unique_ptr<ReplacedFeaturesFile>> replaced_;
+  /// The files written since the last completion, under their temporary names.
+  mutable StagedFeaturesFiles staged_;
 };
 
 extern template class FeatureWriter<qarn::algorithm::cluster_deisotoping::TimsInputClusterTable>;

@@ -68,16 +68,17 @@ void FeatureWriter<ClusterTable, Writer>::consume(qarn::io::mavo::MsInputInfo co
     LoggerStream(logger_, Level::DEBUG) << "Empty inputInfo.fileName - using current directory.";
     name = info.analysisName + ".features";
   }
-  FeaturesOutputFile output(name);  // refuses a name that does not end in ".features"
+  auto output = std::make_unique<FeaturesOutputFile>(name);  // refuses a name that does not end in ".features"
   LoggerStream(logger_, Level::INFO) << "Starting sqlite feature writer. Output filename '" << name << "'";
   if (writeRawPeaks_ && result.m_rawPeaks) LoggerStream(logger_, Level::INFO) << "Raw peaks are included in cluster result.";
   std::string const analysisIdentifier = makeDataDirectoryName(info);
 
-  // The file reaches the output name only through output.commit(); on every other way out the
-  // temporary file is removed, and a writer destroyed without close() rolls its rows back.
+  // The file stays under its temporary name until the run's completion step; on every way out
+  // before it is staged the temporary file is removed, and a writer destroyed without close()
+  // rolls its rows back.
   std::string failure;
   try {
-    Writer writer(output.temporaryName(), analysisIdentifier);
+    Writer writer(output->temporaryName(), analysisIdentifier);
     writeAll(writer, name, result, precursors);
     try {
       writer.close();
@@ -88,36 +89,33 @@ void FeatureWriter<ClusterTable, Writer>::consume(qarn::io::mavo::MsInputInfo co
   } catch (CppSQLite3Exception const& e) {
     failure = e.what();
   }
-  if (failure.empty()) {
-    // The older file goes aside only now, so that a failed write leaves it as it was.
-    auto replaced = std::make_unique<ReplacedFeaturesFile>(name);
-    if (replaced->hadOlderFile())
-      LoggerStream(logger_, Level::WARN) << "Features file exists already, overwriting..." << name;
-    try {
-      output.commit();
-    } catch (...) {
-      replaced->revert();
-      throw;
-    }
-    replaced_.push_back(std::move(replaced));
-  } else {
+  if (!failure.empty()) {
     reportFailure(failure, name);
     return;
   }
+  if (output->file().outputExists())
+    LoggerStream(logger_, Level::WARN) << "Features file exists already, overwriting..." << name;
+  staged_.add(std::move(output));
   LoggerStream(logger_, Level::INFO) << "Feature writer done.";
 }
 
 template <class ClusterTable, class Writer>
-void FeatureWriter<ClusterTable, Writer>::commit() noexcept {
-  for (auto& replaced : replaced_) replaced->keep();
-  replaced_.clear();
+FeatureWriter<ClusterTable, Writer>::~FeatureWriter() {
+  try {
+    staged_.commit();
+  } catch (std::exception const& e) {
+    qarn::logging::LoggerStream(logger_, qarn::logging::Level::ERROR) << "Couldn't keep the features file: " << e.what();
+  }
+}
+
+template <class ClusterTable, class Writer>
+void FeatureWriter<ClusterTable, Writer>::commit() {
+  staged_.commit();
 }
 
 template <class ClusterTable, class Writer>
 void FeatureWriter<ClusterTable, Writer>::discard() noexcept {
-  // Latest first: a name written twice ends with the file that stood before the first write.
-  for (auto it = replaced_.rbegin(); it != replaced_.rend(); ++it) (*it)->revert();
-  replaced_.clear();
+  staged_.discard();
 }
 
 template <class ClusterTable, class Writer>

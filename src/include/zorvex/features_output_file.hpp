@@ -22,6 +22,8 @@ public:
 
   std::string const& outputName() const { return file_.outputName(); }
   std::string const& temporaryName() const { return file_.temporaryName(); }
+  /// The file-system side, for a commit of several outputs together (commitOutputFiles).
+  TemporaryOutputFile& file() { return file_; }
 
   /// Renames the temporary file to the output name (replacing what stands there). A file-system
   /// error passes on as boost::filesystem::filesystem_error; the temporary file is then removed

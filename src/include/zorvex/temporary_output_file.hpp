@@ -22,6 +22,8 @@ public:
 
   std::string const& outputName() const { return outputName_; }
   std::string const& temporaryName() const { return temporaryName_; }
+  /// The companion suffixes given at construction.
+  std::vector<std::string> const& companionSuffixes() const { return companionSuffixes_; }
   bool committed() const { return committed_; }
 
   /// Creates the temporary file, empty, with open(2)'s O_CREAT | O_EXCL | O_NOFOLLOW, so that

@@ -152,6 +152,16 @@ struct MsRun {
     std::string const log = qarn::test_support::capturedLog([this] {
       top.startExecution();
       top.joinAndMaybeRethrow();
+      // The ".features" files wait under temporary names until the run is completed, as the
+      // program's top-level workflow completes it.
+      auto& writer = dynamic_cast<qarn::zvx::pelta::ms_nodes::FeatureWriterNode&>(ms.getChildByName("IsotopeClustersOutput"));
+      if (writer.hasBody()) {
+        if (top.wasAborted()) {
+          writer.getBody()->body->discard();
+        } else {
+          writer.getBody()->body->commit();
+        }
+      }
     });
     while (auto event = top.tryPopEventQueue()) events.push_back(event->getPathName());
     return log;

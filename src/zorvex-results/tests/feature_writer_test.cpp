@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -54,10 +55,15 @@ std::set<std::string> filesIn(TempDir const& dir) {
   return names;
 }
 
-std::string consumeLogged(Body const& body, qarn::io::mavo::MsInputInfo const& info, TimsMap const& map,
-                          std::vector<PrecursorInfo> const& list) {
+/// Writes one result and, unless `complete` is false, completes it as a complete run would
+/// (commit: the file takes its output name).
+std::string consumeLogged(Body& body, qarn::io::mavo::MsInputInfo const& info, TimsMap const& map,
+                          std::vector<PrecursorInfo> const& list, bool complete = true) {
   qarn::mavo::DummyMetaData meta;
-  return qarn::test_support::capturedLog([&] { body.consume(info, map, list, meta); });
+  return qarn::test_support::capturedLog([&] {
+    body.consume(info, map, list, meta);
+    if (complete) body.commit();
+  });
 }
 
 /// The message of the std::runtime_error that `f` throws, or "<no error>".
@@ -163,7 +169,7 @@ TEST(FeatureWriter, RawPeakCountsComeFromTheContainerWhetherOrNotPeaksAreWritten
   for (Case const& c : cases) {
     SCOPED_TRACE(std::to_string(c.writeRawPeaks) + std::to_string(c.container));
     TempDir dir("zorvex-writer");
-    Body const body = makeWriterBody<Body>(true, c.writeRawPeaks);
+    Body body = makeWriterBody<Body>(true, c.writeRawPeaks);
     std::string const log = consumeLogged(body, infoIn(dir), makeSmallResult(c.container), precursors({7, 9}));
     std::string const file = dir.file("run7.d.features");
     Rows counts;
@@ -183,7 +189,7 @@ TEST(FeatureWriter, RawPeakCountsComeFromTheContainerWhetherOrNotPeaksAreWritten
 TEST(FeatureWriter, DisabledTouchesNoFile) {
   TempDir dir("zorvex-writer");
   qarn::test_support::writeFile(dir.file("run7.d.features"), "old");
-  Body const body = makeWriterBody<Body>(false, true);
+  Body body = makeWriterBody<Body>(false, true);
   std::string const log = consumeLogged(body, infoIn(dir), makeSmallResult(true), {});
   EXPECT_EQ(qarn::test_support::readFile(dir.file("run7.d.features")), "old");
   EXPECT_EQ(filesIn(dir), std::set<std::string>{"run7.d.features"});
@@ -203,7 +209,6 @@ TEST(FeatureWriter, ReplacesAnExistingFileTogetherWithItsWriteAheadLog) {
   std::string const log = consumeLogged(body, infoIn(dir), makeSmallResult(false), precursors({7, 9}));
   EXPECT_NE(qarn::test_support::linesOf(log, "WARN ", kLogger).find("Features file exists already, overwriting..." + file),
             std::string::npos);
-  body.commit();  // removes the backup of the older file
   EXPECT_EQ(filesIn(dir), std::set<std::string>{"run7.d.features"});
   EXPECT_EQ(queryNumber(file, "SELECT count(*) FROM LcTimsMsFeature"), 2.0);
   EXPECT_EQ(queryNumber(file, "SELECT count(*) FROM Analysis"), 1.0);
@@ -242,6 +247,28 @@ TEST(FeatureWriter, DatabaseFailureIsReportedWithTheOutputNameAndLeavesTheOlderF
   EXPECT_EQ(qarn::test_support::readFile(file), "old");
 }
 
+// A precursor without readable frames carries NaN fields that no required column takes. It is
+// skipped with one WARN naming it, the count comes at the end, and everything else is written:
+// the features, the other precursors and their assignment.
+TEST(FeatureWriter, APrecursorThatCannotBeStoredIsSkippedAndTheRestIsWritten) {
+  TempDir dir("zorvex-writer");
+  std::vector<PrecursorInfo> list = precursors({7, 8, 9});
+  list[1].rt = list[1].isolationMz = std::numeric_limits<double>::quiet_NaN();
+  TimsMap map = makeSmallResult(false);
+  map.m_assignments[8] = {0};
+  Body body = makeWriterBody<Body>(true, false);
+  RecordingCallback callback;
+  body.callback = &callback;
+  std::string const log = consumeLogged(body, infoIn(dir), map, list);
+  EXPECT_TRUE(callback.events.empty());
+  std::string const file = dir.file("run7.d.features");
+  EXPECT_EQ(queryNumber(file, "SELECT count(*) FROM LcTimsMsFeature"), 2.0);
+  EXPECT_EQ(queryNumbers(file, "SELECT PrecursorId FROM Precursor ORDER BY Id"), (Rows{{7.0}, {9.0}}));
+  std::string const warnings = qarn::test_support::linesOf(log, "WARN ", "qarn.io.tims.FeatureWriter.SQLiteHandler");
+  EXPECT_EQ(qarn::test_support::countOf(warnings, "precursor #8 not stored (RT is NaN)"), 1u) << log;
+  EXPECT_EQ(qarn::test_support::countOf(warnings, "1 rows that could not be stored were skipped"), 1u) << log;
+}
+
 TEST(FeatureWriter, OtherFailuresLeaveTheCallAndNoFile) {
   TempDir dir("zorvex-writer");
   TimsMap map = makeSmallResult(false);
@@ -257,7 +284,7 @@ TEST(FeatureWriter, OtherFailuresLeaveTheCallAndNoFile) {
 TEST(FeatureWriter, RefusesAnOutputNameWithoutTheFeaturesExtension) {
   TempDir dir("zorvex-writer");
   qarn::test_support::writeFile(dir.file("analysis.tdf"), "acquisition");
-  Body const body = makeWriterBody<Body>(true, false);
+  Body body = makeWriterBody<Body>(true, false);
 
   // Without a short name the output name would not end in ".features".
   qarn::io::mavo::MsInputInfo info = infoIn(dir);
@@ -272,18 +299,20 @@ TEST(FeatureWriter, RefusesAnOutputNameWithoutTheFeaturesExtension) {
 
 namespace {
 
-/// Files in `dir` whose names start with "run7.d.features." (backups and temporary files).
-std::size_t sideFilesIn(TempDir const& dir) {
-  std::size_t n = 0;
-  for (std::string const& name : filesIn(dir)) n += name.rfind("run7.d.features.", 0) == 0 ? 1 : 0;
-  return n;
+/// Files in `dir` whose names start with "run7.d.features." (temporary files).
+std::vector<std::string> sideFilesIn(TempDir const& dir) {
+  std::vector<std::string> names;
+  for (std::string const& name : filesIn(dir))
+    if (name.rfind("run7.d.features.", 0) == 0) names.push_back(name);
+  return names;
 }
 
 }  // namespace
 
-// The older file goes aside while the run decides: commit keeps the new file, discard puts the
-// older one back byte for byte (with its companions) and leaves nothing of the new one.
-TEST(FeatureWriter, KeepsTheOlderFileAsideUntilCommitOrDiscard) {
+// The output name stays as it was while the run decides; the new file waits under its temporary
+// name, where the run's later writers find it. Commit moves it into place (stale companions of
+// the name go), discard removes it; the older file stays byte for byte.
+TEST(FeatureWriter, TheOutputNameStaysAsItWasUntilCommitOrDiscard) {
   struct Case {
     char const* name;
     bool olderFile;
@@ -300,8 +329,20 @@ TEST(FeatureWriter, KeepsTheOlderFileAsideUntilCommitOrDiscard) {
       qarn::test_support::writeFile(file + "-wal", "older log");
     }
     Body body = makeWriterBody<Body>(true, false);
-    consumeLogged(body, infoIn(dir), makeSmallResult(false), precursors({7, 9}));
-    EXPECT_EQ(sideFilesIn(dir), c.olderFile ? 2u : 0u);  // the backup and its log, or nothing
+    consumeLogged(body, infoIn(dir), makeSmallResult(false), precursors({7, 9}), false);
+    auto const staged = sideFilesIn(dir);
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_EQ(body.stagedFileFor(file), dir.file(staged.front()));
+    EXPECT_EQ(body.stagedFileFor(dir.file("other.d.features")), "");
+    EXPECT_EQ(queryNumber(body.stagedFileFor(file), "SELECT count(*) FROM LcTimsMsFeature"), 2.0);
+    ASSERT_EQ(body.pendingFiles().size(), 1u);
+    EXPECT_EQ(body.pendingFiles().front()->temporaryName(), body.stagedFileFor(file));
+    if (c.olderFile) {
+      EXPECT_EQ(qarn::test_support::readFile(file), older);
+      EXPECT_EQ(qarn::test_support::readFile(file + "-wal"), "older log");
+    } else {
+      EXPECT_FALSE(boost::filesystem::exists(file));
+    }
 
     if (c.commit) {
       body.commit();
@@ -317,6 +358,8 @@ TEST(FeatureWriter, KeepsTheOlderFileAsideUntilCommitOrDiscard) {
         EXPECT_TRUE(filesIn(dir).empty());
       }
     }
+    EXPECT_EQ(body.stagedFileFor(file), "");
+    EXPECT_TRUE(body.pendingFiles().empty());
     // Completion is once: a later completion of the other kind changes nothing.
     std::set<std::string> const after = filesIn(dir);
     if (c.commit) body.discard(); else body.commit();
@@ -324,18 +367,29 @@ TEST(FeatureWriter, KeepsTheOlderFileAsideUntilCommitOrDiscard) {
   }
 }
 
-// Two files under one name in one run: discard ends with the file that stood before both.
-TEST(FeatureWriter, DiscardAfterTwoWritesRestoresTheFirstOlderFile) {
-  TempDir dir("zorvex-writer");
-  std::string const file = dir.file("run7.d.features");
-  qarn::test_support::writeFile(file, "first");
-  Body body = makeWriterBody<Body>(true, false);
-  consumeLogged(body, infoIn(dir), makeSmallResult(false), precursors({7, 9}));
-  consumeLogged(body, infoIn(dir), makeManyClusters(7, 7), {});
-  ASSERT_EQ(queryNumber(file, "SELECT count(*) FROM LcTimsMsFeature"), 7.0);
-  body.discard();
-  EXPECT_EQ(filesIn(dir), std::set<std::string>{"run7.d.features"});
-  EXPECT_EQ(qarn::test_support::readFile(file), "first");
+// Two files under one name in one run: only the later one waits; discard leaves the file that
+// stood before both.
+TEST(FeatureWriter, ASecondWriteOfTheSameNameReplacesTheFirstWaitingFile) {
+  for (bool const commit : {true, false}) {
+    SCOPED_TRACE(commit ? "commit" : "discard");
+    TempDir dir("zorvex-writer");
+    std::string const file = dir.file("run7.d.features");
+    qarn::test_support::writeFile(file, "first");
+    Body body = makeWriterBody<Body>(true, false);
+    consumeLogged(body, infoIn(dir), makeSmallResult(false), precursors({7, 9}), false);
+    consumeLogged(body, infoIn(dir), makeManyClusters(7, 7), {}, false);
+    EXPECT_EQ(sideFilesIn(dir).size(), 1u);
+    EXPECT_EQ(queryNumber(body.stagedFileFor(file), "SELECT count(*) FROM LcTimsMsFeature"), 7.0);
+    if (commit) {
+      body.commit();
+      EXPECT_EQ(filesIn(dir), std::set<std::string>{"run7.d.features"});
+      EXPECT_EQ(queryNumber(file, "SELECT count(*) FROM LcTimsMsFeature"), 7.0);
+    } else {
+      body.discard();
+      EXPECT_EQ(filesIn(dir), std::set<std::string>{"run7.d.features"});
+      EXPECT_EQ(qarn::test_support::readFile(file), "first");
+    }
+  }
 }
 
 // Callers that never complete (the MS path alone) get a plain replacement when the body goes.
@@ -345,7 +399,8 @@ TEST(FeatureWriter, ABodyDestroyedWithoutCompletionKeepsTheNewFile) {
   qarn::test_support::writeFile(file, "old");
   {
     Body body = makeWriterBody<Body>(true, false);
-    consumeLogged(body, infoIn(dir), makeSmallResult(false), precursors({7, 9}));
+    consumeLogged(body, infoIn(dir), makeSmallResult(false), precursors({7, 9}), false);
+    EXPECT_EQ(qarn::test_support::readFile(file), "old");
   }
   EXPECT_EQ(filesIn(dir), std::set<std::string>{"run7.d.features"});
   EXPECT_EQ(queryNumber(file, "SELECT count(*) FROM LcTimsMsFeature"), 2.0);

@@ -64,9 +64,10 @@ TEST(LcmsVariants, WriterGivesClustersAndFeaturesTheFixedMobility) {
   info.fileName = dir.file("analysis.qdx");
   info.analysisName = "lc.d";
   using Body = qarn::zvx::FeatureWriter<cd::LcmsInputClusterTable>;
-  Body const body = zorvex_test::makeWriterBody<Body>(true, true);
+  Body body = zorvex_test::makeWriterBody<Body>(true, true);
   qarn::mavo::DummyMetaData meta;
   body.consume(info, lcmsResult(), {}, meta);
+  body.commit();
   std::string const file = dir.file("lc.d.features");
   using Rows = std::vector<std::vector<double>>;
   EXPECT_EQ(zorvex_test::queryNumbers(file, "SELECT ClusterId, Mobility, Mobility_lower, Mobility_upper, RawPeakCount "

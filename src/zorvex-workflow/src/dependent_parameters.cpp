@@ -96,6 +96,7 @@ void DependentParameters::apply(ParameterSet& tree, TargetMsData target, MsInput
                                 std::string const& analysisFile, std::string const& formatText, IWorkflowHooks& hooks) {
   auto logger = derivationLogger();
   std::string const child = TopLevelParameters::childName(target);
+  hooks.acquisitionDescribed(info);
 
   tree.setParameterValue("InputInfoSource.filename", analysisFile);
   tree.setParameterValue("InputInfoSource.dataFormat", formatText);

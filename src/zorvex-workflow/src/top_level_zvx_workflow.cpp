@@ -10,6 +10,8 @@
 #include <zorvex/algos/msms_sqlite_sink.hpp>
 #include <zorvex/algos/output_sink_completion.hpp>
 #include <zorvex/feature_finder.hpp>
+#include <zorvex/output_commit.hpp>
+#include <zorvex/output_filenames.hpp>
 #include <zorvex/zorvex_compound.hpp>
 
 #include <ioutils/input_info_source.hpp>
@@ -17,6 +19,7 @@
 #include <mavo/nodes/i_continue_notifier.hpp>
 #include <mavo/nodes/multi_limiter.hpp>
 #include <mavo/nodes/numbering_node.hpp>
+#include <mavo/nodes/on_destruction.hpp>
 #include <mavo/nodes/repeater_node_v2.hpp>
 #include <mavo/nodes/sink_node.hpp>
 #include <mavo/nodes/source_node.hpp>
@@ -30,6 +33,8 @@
 
 #include <boost/mpl/vector.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -69,19 +74,39 @@ bool isOutputFailure(std::string const& path) {
   return false;
 }
 
-/// The derivation's effects outside the tree, on the sub-workflows of this root.
+/// The derivation's effects outside the tree, on the sub-workflows of this root and on the run's
+/// result files.
 class WorkflowHooks final : public DependentParameters::IWorkflowHooks {
 public:
-  WorkflowHooks(qarn::mavo::Workflow& root, TargetMsData target) : root_(root), target_(target) {}
+  WorkflowHooks(qarn::mavo::Workflow& root, TargetMsData target, std::string& directory, std::vector<std::string>& outputs)
+      : root_(root), target_(target), directory_(directory), outputs_(outputs) {}
   void noRecalibration() override { tlw_detail::noRecalibration(root_, target_); }
   void setFrameNumbers(std::uint64_t msFrames, std::uint64_t precursors) override {
     tlw_detail::setFrameNumbers(root_, target_, msFrames, precursors);
+  }
+  /// The ".features" and MGF names of the acquisition, whether or not they are enabled: a
+  /// stopped earlier run may have left either.
+  void acquisitionDescribed(MsInputInfo const& info) override {
+    directory_ = makeDataDirectoryName(info);
+    if (directory_.empty()) directory_ = ".";
+    outputs_ = {makeOutputFilename(info, "features")};
+    std::string const mgf = MGFOutput<FeatureFinder4d>::mgfFileNameFor(info);
+    if (!mgf.empty()) outputs_.push_back(mgf);
   }
 
 private:
   qarn::mavo::Workflow& root_;
   TargetMsData target_;
+  std::string& directory_;
+  std::vector<std::string>& outputs_;
 };
+
+/// The feature writer of the MS sub-workflow ("PeltaWorkflow.Ms.IsotopeClustersOutput").
+pelta::ms_nodes::FeatureWriterNode& featureWriterOf(qarn::mavo::Workflow& root) {
+  auto& finder = dynamic_cast<qarn::mavo::Workflow&>(root.getChildByName("PeltaWorkflow"));
+  auto& ms = dynamic_cast<qarn::mavo::Workflow&>(finder.getChildByName("Ms"));
+  return dynamic_cast<pelta::ms_nodes::FeatureWriterNode&>(ms.getChildByName("IsotopeClustersOutput"));
+}
 
 }  // namespace
 
@@ -97,6 +122,13 @@ TopLevelZvxWorkflow::TopLevelZvxWorkflow(bool resultServiceMode, TargetMsData ta
     progressState_->startRun();
     std::lock_guard<std::mutex> lock(failuresMutex_);
     failedOutputs_.clear();
+  });
+  registerPreparationCallback([this] {
+    if (targetMsData_ == Ms3d) {
+      prepareRun<FeatureFinder3d>();
+    } else {
+      prepareRun<FeatureFinder4d>();
+    }
   });
   auto logger = qarn::logging::Logger::getLogger("qarn.zvx.TopLevelZvxWorkflow");
   LoggerStream(logger, Level::INFO) << "This is Zorvex " << version;
@@ -116,6 +148,12 @@ TopLevelZvxWorkflow::~TopLevelZvxWorkflow() {
       concludeRun(false);
     } catch (...) {
       // discarding never throws; nothing is left to report to
+    }
+  } else if (concludePending_) {
+    // A run that joined but was never concluded did not complete as far as anyone knows.
+    try {
+      concludeRun(false);
+    } catch (...) {
     }
   }
 }
@@ -189,8 +227,40 @@ void TopLevelZvxWorkflow::setOwnParameters(ParameterSet const& parameters) {
 }
 
 void TopLevelZvxWorkflow::determineDependentParameters(ParameterSet& parameters) {
-  WorkflowHooks hooks(*this, targetMsData_);
+  acquisitionDirectory_.clear();
+  outputNames_.clear();
+  WorkflowHooks hooks(*this, targetMsData_, acquisitionDirectory_, outputNames_);
   DependentParameters::derive(parameters, targetMsData_, hooks);
+}
+
+template <class FF>
+void TopLevelZvxWorkflow::prepareRun() {
+  // A run that was started before and never concluded leaves nothing behind now.
+  if (concludePending_) concludeRun(false);
+  if (!outputNames_.empty()) {
+    int const error = runLock_.tryLock(acquisitionDirectory_);
+    if (error == EWOULDBLOCK) {
+      QARN_THROW(std::runtime_error("Another run is using the acquisition directory '" + acquisitionDirectory_ +
+                                    "': one run per acquisition at a time; start this one when the other has ended"));
+    }
+    // A directory that cannot be opened cannot be read either: the input source reports it.
+    if (error != 0) {
+      LoggerStream(localLogger_, Level::DEBUG) << "No lock on '" << acquisitionDirectory_ << "': " << std::strerror(error);
+    }
+    try {
+      recoverOutputFiles(outputNames_);
+    } catch (...) {
+      runLock_.release();
+      throw;
+    }
+  }
+  concludePending_ = true;
+  // The MS/MS rows go into the new ".features" file under its temporary name.
+  auto& msmsSqlite = dynamic_cast<MsmsSqliteNode<FF>&>(getChildByName("MsmsSqliteOutput"));
+  auto& featureWriter = featureWriterOf(*this);
+  msmsSqlite.getBody()->body->setFeaturesFileLocator([&featureWriter](std::string const& outputName) {
+    return featureWriter.hasBody() ? featureWriter.getBody()->body->stagedFileFor(outputName) : std::string();
+  });
 }
 
 double TopLevelZvxWorkflow::getProgress() { return progressState_->get(); }
@@ -209,6 +279,10 @@ void TopLevelZvxWorkflow::handleProcessingEvent(qarn::mavo::CoreEvent event, std
 }
 
 void TopLevelZvxWorkflow::concludeRun(bool completed) {
+  qarn::OnDestruction const endOfRun([this] {
+    concludePending_ = false;
+    runLock_.release();
+  });
   if (targetMsData_ == Ms3d) {
     concludeSinks<FeatureFinder3d>(completed);
   } else {
@@ -220,35 +294,30 @@ template <class FF>
 void TopLevelZvxWorkflow::concludeSinks(bool completed) {
   auto& mgf = dynamic_cast<MgfNode<FF>&>(getChildByName("MGFOutput"));
   auto& msmsSqlite = dynamic_cast<MsmsSqliteNode<FF>&>(getChildByName("MsmsSqliteOutput"));
-  // The feature writer of the MS sub-workflow ("PeltaWorkflow.Ms.IsotopeClustersOutput").
-  auto& finder = dynamic_cast<qarn::mavo::Workflow&>(getChildByName("PeltaWorkflow"));
-  auto& ms = dynamic_cast<qarn::mavo::Workflow&>(finder.getChildByName("Ms"));
-  auto& featureWriter = dynamic_cast<pelta::ms_nodes::FeatureWriterNode&>(ms.getChildByName("IsotopeClustersOutput"));
+  auto& featureWriter = featureWriterOf(*this);
   if (!completed) {
-    // The MS/MS rows go before the ".features" file they were written into is taken back.
+    // The MS/MS rows go before the ".features" file they were written into is removed.
     completeOutputSink(msmsSqlite, false);
     completeOutputSink(mgf, false);
     completeOutputSink(featureWriter, false);
     return;
   }
-  // The MS/MS rows first: when their commit fails, the MGF file and the new ".features" file are
-  // discarded too and the run leaves none. A commit that succeeded cannot be taken back, so the
-  // steps least likely to fail come last: the rename of the MGF file, then the removal of the
-  // older ".features" file's backup (which never fails the run).
+  // The MS/MS rows first, into the new ".features" file under its temporary name; then every
+  // result file takes its name in one recoverable commit. On any failure the files not yet in
+  // place are removed and the older files stay.
   try {
     completeOutputSink(msmsSqlite, true);
+    std::vector<TemporaryOutputFile*> files = pendingOutputFiles(featureWriter);
+    for (TemporaryOutputFile* file : pendingOutputFiles(mgf)) files.push_back(file);
+    commitOutputFiles(files, [this] { return isCancellationRequested(); }, commitObserver_);
   } catch (...) {
     completeOutputSink(mgf, false);
     completeOutputSink(featureWriter, false);
     throw;
   }
-  try {
-    completeOutputSink(mgf, true);
-  } catch (...) {
-    completeOutputSink(featureWriter, false);
-    throw;
-  }
+  // The bodies forget the files that are now in place.
   completeOutputSink(featureWriter, true);
+  completeOutputSink(mgf, true);
 }
 
 std::vector<std::string> TopLevelZvxWorkflow::getFailedOutputs() const {

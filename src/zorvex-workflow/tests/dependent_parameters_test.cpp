@@ -46,6 +46,8 @@ struct RecordingHooks final : DependentParameters::IWorkflowHooks {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> frameNumbers;
   void noRecalibration() override { ++noRecalibrationCalls; }
   void setFrameNumbers(std::uint64_t ms, std::uint64_t precursors) override { frameNumbers.emplace_back(ms, precursors); }
+  void acquisitionDescribed(MsInputInfo const& info) override { described.push_back(info.analysisName); }
+  std::vector<std::string> described;
 };
 
 /// The declared stand-in tree, with the 4D lock mass mapped into "Ms" as the real workflow
@@ -122,6 +124,7 @@ TEST(DependentParameters, DirectoriesTheFinderCannotReadFailBeforeAnythingIsSet)
     EXPECT_FALSE(tree.isParameterSet("InputInfoSource.filename")) << c.name;
     EXPECT_EQ(hooks.noRecalibrationCalls, 0);
     EXPECT_THAT(hooks.frameNumbers, IsEmpty());
+    EXPECT_THAT(hooks.described, IsEmpty());
   }
 }
 
@@ -187,6 +190,8 @@ TEST(DependentParameters, GeneratedAcquisitionSetsTheHiddenKeysAndTheCalibration
   EXPECT_GT(info.numberPrecursors, 0u);
   EXPECT_THAT(hooks.frameNumbers, ElementsAre(std::make_pair(info.numberMsSpectra, info.numberPrecursors)));
   EXPECT_EQ(hooks.noRecalibrationCalls, 0);
+  // The result files are named after the acquisition described.
+  EXPECT_THAT(hooks.described, ElementsAre("run.d"));
 }
 
 // --- Derivation from a description ------------------------------------------------------

@@ -228,18 +228,35 @@ void MGFOutput<FF>::finishRecord() {
 }
 
 template <class FF>
-void MGFOutput<FF>::commit() {
+std::vector<TemporaryOutputFile*> MGFOutput<FF>::pendingFiles() {
   if (failed_)
     QARN_THROW(std::runtime_error("MGF file '" + mgfFileName_ + "' could not be written; nothing to complete"));
   completed_ = true;
-  if (!file_) return;
-  if (file_->outputExists()) LoggerStream(logger_, Level::INFO) << "Overwriting existing mgf file '" << mgfFileName_ << "'";
+  if (!file_ || file_->committed()) return {};
   try {
-    file_->commit();
+    file_->finish();
   } catch (...) {
     failed_ = true;
     file_.reset();
     throw;
+  }
+  if (file_->outputExists()) LoggerStream(logger_, Level::INFO) << "Overwriting existing mgf file '" << mgfFileName_ << "'";
+  return {&file_->file()};
+}
+
+template <class FF>
+void MGFOutput<FF>::commit() {
+  pendingFiles();
+  if (!file_) return;
+  // A commit of the whole run may have moved the file already.
+  if (!file_->committed()) {
+    try {
+      file_->commit();
+    } catch (...) {
+      failed_ = true;
+      file_.reset();
+      throw;
+    }
   }
   file_.reset();
   LoggerStream(logger_, Level::DEBUG) << "Completed MGF file '" << mgfFileName_ << "'";

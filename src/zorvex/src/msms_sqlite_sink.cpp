@@ -60,17 +60,27 @@ void MsmsSqliteOutput<FF>::openWriter(qarn::io::mavo::MsInputInfo const& info) {
   path_ = makeOutputFilename(info, "features");
   std::string const analysis = makeDataDirectoryName(info);
   // The MS/MS rows refer to the precursors that the feature writer stored; without its file the
-  // run can only fail, and it must not leave a new, empty result file behind.
-  if (!boost::filesystem::exists(boost::filesystem::path(path_))) {
+  // run can only fail, and it must not leave a new, empty result file behind nor add rows to an
+  // older file.
+  std::string file = path_;
+  if (locator_) {
+    file = locator_(path_);
+    if (file.empty()) {
+      QARN_THROW(std::runtime_error("Couldn't open output file " + path_ +
+                                    ": this run has not written it; the feature writer (IsotopeClustersOutput) writes it first"));
+    }
+  }
+  if (!boost::filesystem::exists(boost::filesystem::path(file))) {
     QARN_THROW(std::runtime_error("Couldn't open output file " + path_ +
                                   ": it does not exist; the feature writer (IsotopeClustersOutput) writes it first"));
   }
   try {
-    writer_ = std::make_unique<qarn::io::timsfeature::TimsFeatureWriter>(path_, analysis);
+    writer_ = std::make_unique<qarn::io::timsfeature::TimsFeatureWriter>(file, analysis);
   } catch (std::exception const& e) {
     QARN_THROW(std::runtime_error("Couldn't open output file " + path_ + ": " + e.what()));
   }
   LoggerStream(logger_, Level::INFO) << "Opened file '" << path_ << "'";
+  if (file != path_) LoggerStream(logger_, Level::DEBUG) << "MS/MS rows go to '" << file << "' until the run has completed.";
 }
 
 template <class FF>
@@ -82,6 +92,14 @@ void MsmsSqliteOutput<FF>::consume(qarn::io::mavo::MsInputInfo const& info, Zorv
   if (!writer_) openWriter(info);
   qarn::algorithm::MsDeconvolutionCompoundList const& list = compound.compoundList;
   std::uint64_t const number = compound.precursorInfo.number;
+  // The feature writer could not store such a precursor either: its peak list has nothing to
+  // refer to. Skipped, not failed, so that the rest of the file is kept.
+  if (char const* column = qarn::io::timsfeature::TimsFeatureWriter::unstorableColumn(compound.precursorInfo)) {
+    ++skippedPeakLists_;
+    LoggerStream(logger_, Level::WARN) << "MS/MS peak list of precursor #" << number << " not stored in '" << path_
+                                       << "': the precursor's " << column << " is NaN";
+    return;
+  }
   if (list.getCompounds().empty() && list.peaks.empty())
     LoggerStream(logger_, Level::DEBUG) << "precursor #" << number << " does not contain fragment peaks.";
   LoggerStream(logger_, Level::DEBUG) << "Output precursor #" << number;
@@ -170,6 +188,10 @@ void MsmsSqliteOutput<FF>::commit() {
     QARN_THROW(std::runtime_error("Couldn't store the MS/MS peak lists in output file " + path_ + ": " + e.what()));
   }
   LoggerStream(logger_, Level::DEBUG) << "Stored the MS/MS peak lists in '" << path_ << "'";
+  if (skippedPeakLists_ > 0) {
+    LoggerStream(logger_, Level::WARN) << skippedPeakLists_ << " MS/MS peak lists were not stored in '" << path_
+                                       << "': their precursors could not be stored";
+  }
 }
 
 template <class FF>

@@ -40,11 +40,17 @@ void StagedTextFile::write(std::string_view text) {
   }
 }
 
-void StagedTextFile::commit() {
+void StagedTextFile::finish() {
+  if (finished_) return;
   if (fd_ < 0) fail("finish", EBADF);
   if (::fsync(fd_) != 0) fail("flush", errno);
   int const fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) fail("close", errno);
+  finished_ = true;
+}
+
+void StagedTextFile::commit() {
+  finish();
   try {
     file_.commit();
   } catch (boost::filesystem::filesystem_error const& e) {

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,54 @@ TEST(MsmsSqliteSink, AKilledRunLeavesTheFeatureRowsAndNoMsmsRows) {
   body.consume(acq.info, typicalCompound(7), noMeta());
   body.commit();
   EXPECT_EQ(queryNumber(acq.features, "SELECT count(*) FROM MsmsPeaklist"), 1.0);
+}
+
+// A precursor without readable frames carries NaN fields; the feature writer skipped it. Its peak
+// list is skipped with one WARN naming it, the count comes at the commit, and the other peak
+// lists are stored. A precursor that is simply unknown still fails.
+TEST(MsmsSqliteSink, APeakListWhosePrecursorCannotBeStoredIsSkipped) {
+  Acquisition acq;
+  MsmsSqliteOutput<FeatureFinder4d> body;
+  configureSink(body, {});
+  ZorvexCompound broken = typicalCompound(8);
+  broken.precursorInfo.rt = std::numeric_limits<double>::quiet_NaN();
+  std::string const log = capturedLog([&] {
+    body.consume(acq.info, typicalCompound(7), noMeta());
+    body.consume(acq.info, broken, noMeta());
+    body.consume(acq.info, typicalCompound(9), noMeta());
+    body.commit();
+  });
+  EXPECT_EQ(linesOf(log, "WARN ", kLogger), "MS/MS peak list of precursor #8 not stored in '" + acq.features +
+                                                "': the precursor's RT is NaN\n1 MS/MS peak lists were not stored in '" +
+                                                acq.features + "': their precursors could not be stored\n");
+  EXPECT_EQ(queryNumbers(acq.features, "SELECT pr.PrecursorId FROM MsmsPeaklistToPrecursor l "
+                                       "JOIN Precursor pr ON pr.Id = l.PrecursorId ORDER BY l.MsmsPeaklistId"),
+            (Rows{{7.0}, {9.0}}));
+}
+
+// In a run whose ".features" file waits under a temporary name, the locator names it: the rows go
+// there and the output name is not touched; a run that wrote no file fails the first item.
+TEST(MsmsSqliteSink, TheLocatorNamesTheFileOfTheRun) {
+  Acquisition acq;
+  std::string const staged = acq.features + ".0a1b-2c3d-4e5f.tmp";
+  fs::rename(acq.features, staged);
+  {
+    MsmsSqliteOutput<FeatureFinder4d> body;
+    configureSink(body, {});
+    body.setFeaturesFileLocator([&](std::string const& name) { return name == acq.features ? staged : std::string(); });
+    body.consume(acq.info, typicalCompound(7), noMeta());
+    body.commit();
+    EXPECT_EQ(body.fileName(), acq.features);
+  }
+  EXPECT_FALSE(fs::exists(acq.features));
+  EXPECT_EQ(queryNumber(staged, "SELECT count(*) FROM MsmsPeaklist"), 1.0);
+
+  MsmsSqliteOutput<FeatureFinder4d> none;
+  configureSink(none, {});
+  none.setFeaturesFileLocator([](std::string const&) { return std::string(); });
+  std::string const error = errorOf([&] { none.consume(acq.info, typicalCompound(7), noMeta()); });
+  EXPECT_EQ(error.rfind("Couldn't open output file " + acq.features + ": this run has not written it", 0), 0u) << error;
+  EXPECT_FALSE(fs::exists(acq.features));
 }
 
 TEST(MsmsSqliteSink, ChargeStateTableOfAResult) {

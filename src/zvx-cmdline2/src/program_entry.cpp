@@ -2,8 +2,10 @@
 
 #include <zvx-cmdline2/cmdline2.hpp>
 #include <zvx-cmdline2/openmp_thread_limit.hpp>
+#include <zvx-cmdline2/stop_signals.hpp>
 
 #include <cmdline/exit_exception.hpp>
+#include <mavo/nodes/on_destruction.hpp>
 #include <mavo/nodes/top_level_workflow.hpp>
 #include <parameters/parameter_set.hpp>
 #include <qarn/diag/throw.hpp>
@@ -60,26 +62,47 @@ bool is4d(int& argc, char**& argv) {
 }
 
 int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflow) {
+  // First of all, before any thread exists: SIGINT and SIGTERM go to the watcher only.
+  StopSignals stopSignals;
   auto logger = qarn::logging::Logger::getLogger("qarn.zvx.cmdline");
   // Numerical kernels run serially inside the node bodies; the task pool gives the parallelism.
   OpenMpThreadLimit const openMpLimit(1);
+  std::unique_ptr<qarn::mavo::TopLevelWorkflow> workflow;
+  // The watcher must not reach the workflow once it is gone (destroyed before the workflow).
+  qarn::OnDestruction const withdrawStopAction([&stopSignals] { stopSignals.setStopAction({}); });
+  // A stopped run fails with the conventional status of the signal; its new outputs are gone.
+  auto stopped = [&stopSignals, &logger]() {
+    std::cout.flush();
+    LoggerStream(logger, Level::ERROR) << "*** stopped by " << StopSignals::nameOf(stopSignals.signalTaken())
+                                       << "; the run did not complete and its new outputs were discarded ***";
+    return stopSignals.exitStatus();
+  };
   try {
     bool const fourD = is4d(argc, argv);
-    std::unique_ptr<qarn::mavo::TopLevelWorkflow> workflow = makeWorkflow(fourD);
+    workflow = makeWorkflow(fourD);
     if (!workflow) QARN_THROW(std::logic_error("no top-level workflow was built"));
+    stopSignals.setStopAction([&workflow] { workflow->requestCancellation(); });
     qarn::mavo::ParameterSet parameters = workflow->getParameterDefinition();
     std::cout << "Setting parameters..." << std::endl;
     ZorvexCmdLine2 cmdLine;
     cmdLine.processArgs(argc, argv, parameters);
     workflow->setParameters(parameters);
+    if (stopSignals.signalTaken() != 0) return stopped();
 
     std::cout << "Running workflow..." << std::flush;
     workflow->startExecution();
+    // A signal taken while the run was being started may have found no run to cancel.
+    if (stopSignals.signalTaken() != 0) workflow->requestCancellation();
     try {
       workflow->joinAndMaybeRethrow();
     } catch (...) {
       discardOutputs(*workflow, logger);
+      if (stopSignals.signalTaken() != 0) return stopped();
       throw;
+    }
+    if (stopSignals.signalTaken() != 0) {
+      discardOutputs(*workflow, logger);
+      return stopped();
     }
     std::cout << "  Done." << std::endl;
     printEvents(*workflow);
@@ -91,11 +114,19 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     // but it did not complete: that is a failure, and its outputs are discarded.
     if (workflow->wasAborted()) {
       discardOutputs(*workflow, logger);
+      if (stopSignals.signalTaken() != 0) return stopped();
       LoggerStream(logger, Level::ERROR) << "*** workflow aborted by an event; the run did not complete ***";
       return 1;
     }
-    // Only now do the outputs written under temporary names take their final names.
-    workflow->concludeRun(true);
+    // Only now do the outputs written under temporary names take their final names. A stop
+    // during this step discards them unless the commit was already final (then the run
+    // completed, and the stop comes too late to change that).
+    try {
+      workflow->concludeRun(true);
+    } catch (...) {
+      if (stopSignals.signalTaken() != 0) return stopped();
+      throw;
+    }
     // An enabled output that could not be written fails the run, although the other outputs
     // were kept.
     auto const failedOutputs = workflow->getFailedOutputs();

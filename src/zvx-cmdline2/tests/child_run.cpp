@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,8 +46,9 @@ std::vector<std::string> RunResult::records(std::string const& logger, std::stri
   return messages;
 }
 
-RunResult runChild(std::string const& program, TempDir const& dir, std::vector<std::string> const& args,
-                   std::vector<std::pair<std::string, std::string>> const& env, std::string const& workDir) {
+ChildProcess::ChildProcess(std::string const& program, TempDir const& dir, std::vector<std::string> const& args,
+                           std::vector<std::pair<std::string, std::string>> const& env, std::string const& workDir)
+    : dir_(dir), outPath_(dir.file("child.out")), errPath_(dir.file("child.err")) {
   std::string const logPath = dir.file("log.txt");
   std::string const confPath = dir.file("logconf.xml");
   writeFile(confPath,
@@ -70,42 +72,96 @@ RunResult runChild(std::string const& program, TempDir const& dir, std::vector<s
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  std::string const outPath = dir.file("child.out"), errPath = dir.file("child.err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::string const childDir = workDir.empty() ? dir.path().string() : workDir;
   posix_spawn_file_actions_addchdir_np(&actions, childDir.c_str());
   pid_t pid = 0;
   int const rc = posix_spawn(&pid, programCopy.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("could not start " + program);
-  int wstatus = 0;
+  pid_ = pid;
+}
+
+ChildProcess::~ChildProcess() {
+  if (ended_) return;
+  kill(pid_, SIGKILL);
+  while (wait4(pid_, &wstatus_, 0, &usage_) < 0 && errno == EINTR) {
+  }
+}
+
+bool ChildProcess::reaped(bool stoppedToo) {
+  if (ended_) return true;
+  int status = 0;
+  pid_t const done = wait4(pid_, &status, WNOHANG | (stoppedToo ? WUNTRACED : 0), &usage_);
+  if (done != pid_) return done < 0 && errno != EINTR;
+  if (WIFSTOPPED(status)) {
+    stopped_ = true;
+    return false;
+  }
+  wstatus_ = status;
+  ended_ = true;
+  return true;
+}
+
+bool ChildProcess::waitForOutput(std::string const& text, std::chrono::milliseconds limit) {
+  auto const deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (readFile(outPath_).find(text) != std::string::npos) return true;
+    if (reaped(false)) return readFile(outPath_).find(text) != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+bool ChildProcess::waitUntilStopped(std::chrono::milliseconds limit) {
+  auto const deadline = std::chrono::steady_clock::now() + limit;
+  stopped_ = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (reaped(true)) return false;
+    if (stopped_) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+void ChildProcess::signal(int signal) {
+  if (!ended_) kill(pid_, signal);
+}
+
+RunResult ChildProcess::finish() {
   // A child that hangs is killed after a generous bound, so that the test fails instead of hanging.
   auto const deadline = std::chrono::steady_clock::now() + childTimeLimit;
   auto pause = std::chrono::milliseconds(1);
-  for (;;) {
-    pid_t const done = waitpid(pid, &wstatus, WNOHANG);
-    if (done == pid || (done < 0 && errno != EINTR)) break;
+  while (!reaped(false)) {
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+      kill(pid_, SIGKILL);
+      while (wait4(pid_, &wstatus_, 0, &usage_) < 0 && errno == EINTR) {
       }
+      ended_ = true;
       break;
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
   RunResult result;
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  result.out = readFile(outPath);
-  result.err = readFile(errPath);
-  boost::filesystem::remove(outPath, ec);
-  boost::filesystem::remove(errPath, ec);
-  result.log = parseLog(readFile(logPath));
+  result.status = WIFEXITED(wstatus_) ? WEXITSTATUS(wstatus_) : 128 + WTERMSIG(wstatus_);
+  result.peakMemoryKb = usage_.ru_maxrss;
+  result.out = readFile(outPath_);
+  result.err = readFile(errPath_);
+  boost::system::error_code ec;
+  boost::filesystem::remove(outPath_, ec);
+  boost::filesystem::remove(errPath_, ec);
+  result.log = parseLog(readFile(dir_.file("log.txt")));
   return result;
+}
+
+RunResult runChild(std::string const& program, TempDir const& dir, std::vector<std::string> const& args,
+                   std::vector<std::pair<std::string, std::string>> const& env, std::string const& workDir) {
+  return ChildProcess(program, dir, args, env, workDir).finish();
 }
 
 RunResult runEntry(TempDir const& dir, std::vector<std::string> const& args,

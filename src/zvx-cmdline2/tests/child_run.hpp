@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/resource.h>
+
 #include "temp_dir.hpp"
 
 #include <chrono>
@@ -21,6 +23,8 @@ inline constexpr std::chrono::seconds childTimeLimit{120};
 
 struct RunResult {
   int status = -1;
+  /// The child's peak resident memory (maximum resident set size) in KiB.
+  long peakMemoryKb = 0;
   std::string out;
   std::string err;
   std::vector<LogRecord> log;
@@ -29,6 +33,41 @@ struct RunResult {
   std::vector<std::string> records(std::string const& logger, std::string const& level) const;
   /// The messages of the records of that level on "qarn.zvx.cmdline", in order.
   std::vector<std::string> entryRecords(std::string const& level) const { return records("qarn.zvx.cmdline", level); }
+};
+
+/// A child program started in `dir` (see runChild) that the test watches and signals while it
+/// runs. finish() waits for its end and collects what runChild returns; a child still running
+/// when the object goes is killed.
+class ChildProcess {
+public:
+  ChildProcess(std::string const& program, TempDir const& dir, std::vector<std::string> const& args,
+               std::vector<std::pair<std::string, std::string>> const& env = {}, std::string const& workDir = {});
+  ~ChildProcess();
+  ChildProcess(ChildProcess const&) = delete;
+  ChildProcess& operator=(ChildProcess const&) = delete;
+
+  /// Waits until the child's standard output contains `text`; false when the child ended first or
+  /// after `limit`.
+  bool waitForOutput(std::string const& text, std::chrono::milliseconds limit = childTimeLimit);
+  /// Waits until the child has stopped itself (SIGSTOP); false when it ended first or after `limit`.
+  bool waitUntilStopped(std::chrono::milliseconds limit = childTimeLimit);
+  /// Sends `signal` to the child (also to a stopped one).
+  void signal(int signal);
+  /// Waits for the end (killing the child after childTimeLimit) and collects its result.
+  RunResult finish();
+
+private:
+  /// Reaps the child when it has ended; true then.
+  bool reaped(bool stoppedToo);
+
+  TempDir const& dir_;
+  std::string outPath_;
+  std::string errPath_;
+  int pid_ = -1;
+  int wstatus_ = 0;
+  struct rusage usage_ {};
+  bool ended_ = false;
+  bool stopped_ = false;
 };
 
 /// Runs `program` with `args` in `dir` as working directory, with a clean environment (TZ=UTC,

@@ -2,6 +2,7 @@
 // against the generator's planted truth, and runs that must fail before or during processing
 // without leaving new result files.
 
+#include "acquisition_run.hpp"
 #include "child_run.hpp"
 
 #include <featurescore/scorer.hpp>
@@ -41,31 +42,6 @@ tdfsynth::GenerationResult generateRun(TempDir const& dir, std::string const& na
   options.frames = 60;
   options.features = 40;
   return tdfsynth::generate(options, dir.path().string() + "/" + name + ".d");
-}
-
-/// The bundled example configuration with the analysis directory replaced, written into `dir`.
-std::string writeConfig(TempDir const& dir, std::string const& analysisDirectory) {
-  std::ifstream in(ZVX_EXAMPLE_CONFIG);
-  std::ostringstream out;
-  std::string line;
-  bool replaced = false;
-  while (std::getline(in, line)) {
-    if (line.rfind("analysisDirectory=", 0) == 0) {
-      line = "analysisDirectory=" + analysisDirectory;
-      replaced = true;
-    }
-    out << line << "\n";
-  }
-  EXPECT_TRUE(replaced) << "no analysisDirectory line in " << ZVX_EXAMPLE_CONFIG;
-  std::string const path = dir.file("run.config");
-  writeFile(path, out.str());
-  return path;
-}
-
-std::set<std::string> filesIn(std::string const& directory) {
-  std::set<std::string> names;
-  for (auto const& entry : boost::filesystem::directory_iterator(directory)) names.insert(entry.path().filename().string());
-  return names;
 }
 
 int score(std::vector<std::string> const& arguments, std::string& report) {
@@ -176,11 +152,11 @@ TEST(EndToEnd4d, AcquisitionsThatCannotBeReadFailWithTheFileNamedAndLeaveNoNewRe
   }
 }
 
-// The ".features" file is written before the MS/MS rows and the MGF file; it stands under its
-// name while the run goes on, and only the run's conclusion decides between it and the older
-// file it replaces. A run that fails after the feature writer (here: the MGF file cannot take
-// its name, a directory stands there) leaves the older file byte for byte and no new one; a
-// completed run leaves exactly the new one and no backup.
+// The ".features" file is written before the MS/MS rows and the MGF file; it waits under a
+// temporary name while the run goes on, and only the run's conclusion moves it over the older
+// file. A run that fails in its commit (here: the MGF file cannot take its name, a directory
+// stands there) leaves the older file byte for byte and no new one; a completed run leaves
+// exactly the new one and no backup.
 TEST(EndToEnd4d, TheOlderFeaturesFileStaysUntilTheRunCompletes) {
   std::string const older("older features\0\1\2", 17);
   for (bool const mgfBlocked : {true, false}) {

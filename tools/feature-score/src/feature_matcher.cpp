@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 
 namespace featurescore {
@@ -19,10 +21,17 @@ double median(std::vector<double> values) {
   return 0.5 * (upper + *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle)));
 }
 
-/// The retention-time span of the frames outside the main (last) segment; empty when none.
+/// The retention-time span of the calibrant ions: the truth's "calibrant-rt-begin" and
+/// "calibrant-rt-end" when it names them (LC-MS truths: a calibration segment or the whole run),
+/// else the frames outside the main (last) segment; empty when none.
 std::pair<double, double> calibrationSpan(const tdfsynth::Truth& truth) {
   double low = 1.0, high = 0.0;
   if (truth.frames.empty() || truth.calibrants.empty()) return {low, high};
+  try {
+    return {std::stod(truth.infoValue("calibrant-rt-begin")), std::stod(truth.infoValue("calibrant-rt-end"))};
+  } catch (const std::logic_error&) {
+    // Not named (or not a number): the calibration segment is every segment before the last one.
+  }
   const std::uint32_t main = truth.frames.back().segment;
   for (const tdfsynth::FrameTruth& f : truth.frames) {
     if (f.segment == main) continue;
@@ -63,11 +72,14 @@ double FeatureScore::precision() const {
   return counted == 0 ? 1.0 : static_cast<double>(matchedWritten) / static_cast<double>(counted);
 }
 
+bool hasMobility(const tdfsynth::FeatureTruth& planted) { return planted.oneOverK0Sigma > 0.0; }
+
 bool withinTolerance(const tdfsynth::FeatureTruth& planted, const WrittenFeature& written, const Tolerances& t) {
   return std::abs(written.charge) == planted.charge &&
          std::abs(ppmOf(written.mz, planted.monoisotopicMz)) <= t.ppm &&
          std::abs(written.rt - planted.rtApex) <= t.rtSigmas * planted.rtSigma &&
-         std::abs(written.mobility - planted.oneOverK0Apex) <= t.mobilitySigmas * planted.oneOverK0Sigma;
+         (!hasMobility(planted) ||
+          std::abs(written.mobility - planted.oneOverK0Apex) <= t.mobilitySigmas * planted.oneOverK0Sigma);
 }
 
 FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<WrittenFeature>& written,
@@ -91,7 +103,7 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
       if (!withinTolerance(f, w, t)) continue;
       const double a = ppmOf(w.mz, f.monoisotopicMz) / t.ppm;
       const double b = (w.rt - f.rtApex) / (t.rtSigmas * f.rtSigma);
-      const double c = (w.mobility - f.oneOverK0Apex) / (t.mobilitySigmas * f.oneOverK0Sigma);
+      const double c = hasMobility(f) ? (w.mobility - f.oneOverK0Apex) / (t.mobilitySigmas * f.oneOverK0Sigma) : 0.0;
       candidates.push_back({std::sqrt(a * a + b * b + c * c), p, *it});
     }
   }
@@ -106,7 +118,8 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
     plantedUsed[c.truth] = writtenUsed[c.written] = true;
     const tdfsynth::FeatureTruth& f = planted[c.truth];
     const WrittenFeature& w = written[c.written];
-    s.matches.push_back({c.truth, c.written, ppmOf(w.mz, f.monoisotopicMz), w.rt - f.rtApex, w.mobility - f.oneOverK0Apex});
+    s.matches.push_back({c.truth, c.written, ppmOf(w.mz, f.monoisotopicMz), w.rt - f.rtApex,
+                         hasMobility(f) ? w.mobility - f.oneOverK0Apex : 0.0});
   }
   std::sort(s.matches.begin(), s.matches.end(), [](const FeatureMatch& a, const FeatureMatch& b) { return a.truth < b.truth; });
   s.matchedWritten = s.matches.size();
@@ -137,8 +150,9 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
   for (const FeatureMatch& m : s.matches) {
     ppm.push_back(std::abs(m.ppmError));
     rt.push_back(std::abs(m.rtError));
-    mobility.push_back(std::abs(m.mobilityError));
+    if (hasMobility(planted[m.truth])) mobility.push_back(std::abs(m.mobilityError));
   }
+  s.mobilityMatches = mobility.size();
   s.medianAbsPpm = median(std::move(ppm));
   s.medianAbsRt = median(std::move(rt));
   s.medianAbsMobility = median(std::move(mobility));

@@ -6,6 +6,7 @@
 
 #include <tdfsynth/truth_file.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -42,10 +43,10 @@ std::string ratio(std::size_t part, std::size_t whole) { return std::to_string(p
 std::string scorerUsage() {
   return R"(usage: zvx-feature-score --features <file.features> --truth <run.truth.sqlite> [options]
 
-Scores the features of a ".features" result file against the truth that tdf-synth planted.
-Written and planted features are paired one-to-one (greedy, nearest first): same charge, m/z
-within --ppm of the planted monoisotopic m/z, RT and 1/K0 within the given numbers of the planted
-Gaussian sigmas. Recall counts the findable planted features (at least --min-observed counts
+Scores the features of a ".features" result file against the truth that tdf-synth or qdx-synth
+planted. Written and planted features are paired one-to-one (greedy, nearest first): same charge,
+m/z within --ppm of the planted monoisotopic m/z, RT and 1/K0 within the given numbers of the
+planted Gaussian sigmas (1/K0 only where the truth has a mobility; LC-MS truths have none). Recall counts the findable planted features (at least --min-observed counts
 drawn); precision counts every written feature except unmatched calibrant ions of a calibration
 segment.
 
@@ -146,9 +147,11 @@ int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std:
   const Tolerances& t = o.score.tolerances;
   out << kProgram << ": " << o.features.string() << " (analysis \"" << written.analysisIdentifier << "\") against "
       << o.truth.string() << "\n";
-  out << "tolerances: " << format("%g", t.ppm) << " ppm, RT " << format("%g", t.rtSigmas) << " sigma, 1/K0 "
-      << format("%g", t.mobilitySigmas) << " sigma, equal charge; findable: at least "
-      << format("%g", o.score.minObservedIntensity) << " observed counts\n";
+  const bool mobility = std::any_of(truth.features.begin(), truth.features.end(),
+                                    [](const tdfsynth::FeatureTruth& f) { return hasMobility(f); });
+  out << "tolerances: " << format("%g", t.ppm) << " ppm, RT " << format("%g", t.rtSigmas) << " sigma, "
+      << (mobility ? "1/K0 " + format("%g", t.mobilitySigmas) + " sigma" : std::string("no 1/K0 (truth without mobility)"))
+      << ", equal charge; findable: at least " << format("%g", o.score.minObservedIntensity) << " observed counts\n";
   out << "recall    " << format("%.4f", s.recall()) << " (" << ratio(s.matchedFindable, s.findable)
       << " findable planted features matched; " << s.planted << " planted)\n";
   out << "precision " << format("%.4f", s.precision()) << " (" << ratio(s.matchedWritten, s.written - s.calibrantWritten)
@@ -160,7 +163,8 @@ int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std:
     out << line;
   }
   out << "median |error| of " << s.matches.size() << " matches: " << format("%.3f", s.medianAbsPpm) << " ppm, RT "
-      << format("%.4f", s.medianAbsRt) << " s, 1/K0 " << format("%.5f", s.medianAbsMobility) << "\n";
+      << format("%.4f", s.medianAbsRt) << " s"
+      << (s.mobilityMatches > 0 ? ", 1/K0 " + format("%.5f", s.medianAbsMobility) : std::string()) << "\n";
 
   std::vector<std::string> failures;
   if (s.recall() < o.minRecall) failures.push_back("recall " + format("%.4f", s.recall()) + " below " + format("%g", o.minRecall));

@@ -4,6 +4,7 @@
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -212,10 +213,42 @@ void BlockEncoder::encodeType1(const FramePeaks& frame, std::vector<std::uint8_t
   }
 }
 
+void BlockEncoder::zstdZeros(std::uint64_t size, std::vector<std::uint8_t>& out) {
+  ZSTD_CCtx* cctx = context_->cctx;
+  ZSTD_CCtx_reset(cctx, ZSTD_reset_session_and_parameters);
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level_);
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, 1);
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 0);
+  ZSTD_CCtx_setPledgedSrcSize(cctx, size);
+  const std::vector<std::uint8_t> zeros(std::size_t{1} << 20, 0);
+  std::vector<std::uint8_t> chunk(ZSTD_CStreamOutSize());
+  std::uint64_t left = size;
+  for (;;) {
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+    left -= take;
+    const ZSTD_EndDirective mode = left == 0 ? ZSTD_e_end : ZSTD_e_continue;
+    ZSTD_inBuffer input{zeros.data(), take, 0};
+    std::size_t remaining = 0;
+    do {
+      ZSTD_outBuffer output{chunk.data(), chunk.size(), 0};
+      remaining = ZSTD_compressStream2(cctx, &output, &input, mode);
+      if (ZSTD_isError(remaining)) {
+        throw std::runtime_error(std::string("zstd compression failed: ") + ZSTD_getErrorName(remaining));
+      }
+      out.insert(out.end(), chunk.data(), chunk.data() + output.pos);
+    } while (mode == ZSTD_e_end ? remaining != 0 : input.pos != input.size);
+    if (left == 0) {
+      return;
+    }
+  }
+}
+
 void BlockEncoder::encodeType2(const FramePeaks& frame, std::vector<std::uint8_t>& block, const BlockFlaws& flaws) {
   const std::uint32_t numScans = frame.numScans;
   block.assign(8, 0);
-  if (!frame.peaks.empty()) {
+  if (flaws.zstdBomb) {
+    zstdZeros(std::uint64_t{1} << 30, block);
+  } else if (!frame.peaks.empty()) {
     words_.resize(numScans);
     words_[0] = numScans;
     for (std::uint32_t s = 0; s < numScans; ++s) {

@@ -86,7 +86,7 @@ Calibration:
   --calibration-db          write calibration.sqlite with several states
   --no-line-widths          spectra store without line peak widths
 Damage (for reader tests):
-  --damage truncated-bin|block-size|scan-offsets|zstd-no-size|null-timsid  (repeatable)
+  --damage truncated-bin|block-size|scan-offsets|zstd-no-size|null-timsid|zstd-bomb  (repeatable)
   --missing-table NAME      drop a table of the store
   --damage-frame N          the frame to damage (default: see README)
 )";
@@ -194,6 +194,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
            o.damage.zstdWithoutContentSize = true;
          } else if (v == "null-timsid") {
            o.damage.nullTimsId = true;
+         } else if (v == "zstd-bomb") {
+           o.damage.zstdBomb = true;
          } else {
            bad(k, "unknown damage \"" + v + "\"");
          }

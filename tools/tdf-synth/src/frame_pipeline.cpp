@@ -33,6 +33,7 @@ void FrameEncoder::produce(std::uint32_t frameIndex, EncodedFrame& out) {
     flaws.inconsistentBlockSize = d.inconsistentBlockSize;
     flaws.inconsistentScanOffsets = d.inconsistentScanOffsets;
     flaws.zstdWithoutContentSize = d.zstdWithoutContentSize;
+    flaws.zstdBomb = d.zstdBomb;
   }
   try {
     if (plan_.options.store == StoreKind::SpectraStore) {

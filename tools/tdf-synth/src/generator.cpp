@@ -194,6 +194,9 @@ GenerationResult generate(const Options& options, const fs::path& dDirectory) {
   if (d.zstdWithoutContentSize) {
     truth.damage.push_back({"zstd-no-size", damaged, "the block's zstd frames record no content size"});
   }
+  if (d.zstdBomb) {
+    truth.damage.push_back({"zstd-bomb", damaged, "the block's zstd frame holds 1073741824 zero bytes"});
+  }
   if (d.nullTimsId) {
     truth.frames[damaged - 1].timsId = -1;
     truth.damage.push_back({"null-timsid", damaged, "TimsId is NULL"});

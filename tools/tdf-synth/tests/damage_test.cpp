@@ -75,6 +75,14 @@ const DamageCase kCases[] = {
      [](fixtures::Written& w, std::uint32_t, long long offset, std::uint64_t size) {
        EXPECT_EQ(ZSTD_getFrameContentSize(w.bin.data() + offset + 8, size - 8), ZSTD_CONTENTSIZE_UNKNOWN);
      }},
+    {"ZstdBomb", 2, [](auto& d) { d.zstdBomb = true; },
+     [](fixtures::Written& w, std::uint32_t, long long offset, std::uint64_t size) {
+       EXPECT_LT(size, 64u * 1024u);
+       EXPECT_EQ(plain::u32(w.bin.data() + offset), size);
+       EXPECT_EQ(plain::u32(w.bin.data() + offset + 4), w.options.scans);
+       EXPECT_EQ(ZSTD_getFrameContentSize(w.bin.data() + offset + 8, size - 8), 1ull << 30);
+       EXPECT_EQ(ZSTD_findFrameCompressedSize(w.bin.data() + offset + 8, size - 8), size - 8);
+     }},
     {"NullTimsId", 2, [](auto& d) { d.nullTimsId = true; },
      [](fixtures::Written& w, std::uint32_t frame, long long, std::uint64_t) {
        EXPECT_EQ(plain::integer(*w.db, "SELECT count(*) FROM Frames WHERE TimsId IS NULL"), 1);

@@ -5,6 +5,7 @@
 #include <tims-calibration/ITransformator.hpp>
 
 #include <memory>
+#include <string>
 
 // Transformations from fetched coefficient rows (CalibrationTableReader). Each reader takes the
 // cursor on a row and the result column `c` where the model's values begin; value i is column
@@ -12,6 +13,12 @@
 // cursor's CppSQLite3Exception "Invalid field index requested". The readers do not look at the
 // model code: the caller picks the reader by the code.
 namespace qarn::io::calibration {
+
+/// Refuses a time-of-flight row (m/z model 1 or 2) whose c1, result column c + 1, is not a finite,
+/// non-zero number: NULL and text read as 0, and with 0 every index maps to m/z 0. Throws
+/// CorruptDataError "Field C1 of <where> is <NULL | text | blob | the value>: a time-of-flight
+/// m/z calibration needs a finite, non-zero C1."; `where` names the table, the row and the frame.
+void requireUsableTofC1(CppSQLite3Query const& query, int c, std::string const& where);
 
 /// m/z model 1: c0, c1, c2, c3, dm. Second-generation time of flight when c3 or dm is not 0 (a NaN
 /// counts as not 0), else first generation from c0, c1, c2; both on the digitizer's time delay and

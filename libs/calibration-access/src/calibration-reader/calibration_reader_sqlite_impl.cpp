@@ -88,6 +88,8 @@ CalibrationReaderSqliteImpl::CalibrationReaderSqliteImpl(boost::filesystem::path
   // Read-only: the reader never creates or changes anything in the acquisition.
   db_->setBusyTimeout(15000);
   db_->open(file_, CppSQLite3DB::OpenMode::ReadOnly);
+  // A table replaced by a view could run a query without end: only tables are read.
+  db_->refuseViews();
 
   auto const schemaType =
       qarn::cppsqlite::simpleCheckedQuery<std::string>(*db_, "SELECT Value FROM GlobalMetadata WHERE Key='SchemaType'");
@@ -186,6 +188,13 @@ std::optional<RefTrafoTuple> CalibrationReaderSqliteImpl::loadRefMzTrafo(bool ne
       if (!digitizerConstants_) fail(std::runtime_error("Missing digitizer constants, unable to load tof m/z transformators"));
       auto const [timeBase, timeDelay] = *digitizerConstants_;
       int const c = referenceTable_->firstCoefficientColumn();
+      try {
+        requireUsableTofC1(query, c,
+                           "table RefMzCalibration, row Id " + std::to_string(referenceId) + ", the reference of the " +
+                               polarityName(negative) + " polarity in calibration state " + stateKey_);
+      } catch (CorruptDataError const& e) {
+        fail(e);
+      }
       transformator = model == 1 ? getMzTrafoTof(query, c, timeDelay, timeBase) : getMzTrafoTof1Hpc(query, c, timeDelay, timeBase);
       temperatures = {query.getFloatField(2), query.getFloatField(3), query.getFloatField(4), query.getFloatField(5)};
       TemperatureCompensationInfo const info{{temperatures.t1, temperatures.t2}, {temperatures.dC1, temperatures.dC2}, 3};
@@ -231,7 +240,17 @@ std::pair<std::unique_ptr<ICalibrationTransformator>, bool> CalibrationReaderSql
   if (!frameTable_->getCalibratorCoefficients(id, row)) fail(std::runtime_error(missing));
   CppSQLite3Query const& query = row.query();
   int const c = frameTable_->firstCoefficientColumn();
-  switch (mzModelCode(query)) {
+  int const model = mzModelCode(query);
+  if (model == 1 || model == 2) {
+    try {
+      requireUsableTofC1(query, c,
+                         "table FrameMzCalibration, row Id " + std::to_string(id) + ", of frame " + std::to_string(frame) +
+                             " in calibration state " + stateKey_);
+    } catch (CorruptDataError const& e) {
+      fail(e);
+    }
+  }
+  switch (model) {
     case 1:
       if (!digitizerConstants_) fail(std::runtime_error("Missing digitizer constants, unable to load tof m/z transformators"));
       return {getMzTrafoTof(query, c, digitizerConstants_->second, digitizerConstants_->first), true};

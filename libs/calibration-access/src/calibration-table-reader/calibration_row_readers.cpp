@@ -9,7 +9,11 @@
 
 #include <boost/numeric/conversion/cast.hpp>
 
+#include <sqlite3.h>
+
+#include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <vector>
 
 namespace qarn::io::calibration {
@@ -34,6 +38,32 @@ std::unique_ptr<ICalibrationTransformator> tof1(CppSQLite3Query const& query, in
 }
 
 }  // namespace
+
+void requireUsableTofC1(CppSQLite3Query const& query, int c, std::string const& where) {
+  std::string value;
+  switch (query.fieldDataType(c + 1)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+      double const c1 = query.getFloatField(c + 1);
+      if (std::isfinite(c1) && c1 != 0.0) return;
+      std::ostringstream text;
+      text << c1;
+      value = text.str();
+      break;
+    }
+    case SQLITE_NULL:
+      value = "NULL";
+      break;
+    case SQLITE_TEXT:
+      value = "text";
+      break;
+    default:
+      value = "a blob";
+      break;
+  }
+  QARN_THROW(CorruptDataError("Field C1 of " + where + " is " + value +
+                              ": a time-of-flight m/z calibration needs a finite, non-zero C1."));
+}
 
 std::unique_ptr<ICalibrationTransformator> getMzTrafoTof(CppSQLite3Query const& query, int c, double timeDelay,
                                                          double timeBase) {

@@ -5,6 +5,7 @@
 #include <sqlite/cppsqlite3_statement.hpp>
 #include <sqlite/cppsqlite3_table.hpp>
 
+#include <memory>
 #include <string>
 
 struct sqlite3;
@@ -66,7 +67,21 @@ class CppSQLite3DB {
   void setBusyTimeout(int milliseconds);
   bool IsAutoCommitOn();
 
+  /// From now on until the connection closes, every statement that reads a view of the open
+  /// database fails when it is compiled (also through execDML, execQuery and getTable) with
+  /// CppSQLite3Exception SQLITE_AUTH "<name> is a view; only tables are read from this
+  /// database". For readers of untrusted files: a view can hide a query without end (a
+  /// recursive one, a cross join of large tables), while every query on tables is bounded by
+  /// the file. The views are listed once, now; statements compiled before stay as they are.
+  void refuseViews();
+
  private:
+  struct ViewRefusal;
+  static int authorize(void* data, int action, const char* first, const char* second, const char* database,
+                       const char* viewOrTrigger);
+  /// The exception of a failed compilation or execution with result code `rc`.
+  CppSQLite3Exception compileError(int rc, const char* message) const;
+
   void checkDB() const;
   sqlite3_stmt* compile(const char* sql);
   void openWith(const std::string& path, int flags, const char* vfs);
@@ -74,4 +89,5 @@ class CppSQLite3DB {
 
   sqlite3* mpDB;
   int mnBusyTimeoutMs;
+  std::unique_ptr<ViewRefusal> views_;
 };

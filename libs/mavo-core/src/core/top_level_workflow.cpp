@@ -146,6 +146,7 @@ void TopLevelWorkflow::startExecution() {
     throw;
   }
   in.aborted.store(false);
+  in.cancellationRequested.store(false);
   in.droppedEvents.store(0);
   if (!in.eventQueue.isOpen()) in.eventQueue.open();
   try {
@@ -203,10 +204,13 @@ void TopLevelWorkflow::joinAndMaybeRethrow() {
 void TopLevelWorkflow::requestCancellation() {
   auto& in = *internals_;
   std::lock_guard<std::mutex> lock(in.cancellationMutex);
+  in.cancellationRequested.store(true);
   // Only a request while a run executes marks that run as not completed.
   if (in.executing.load()) in.aborted.store(true);
   in.graph.cancel();
 }
+
+bool TopLevelWorkflow::isCancellationRequested() const { return internals_->cancellationRequested.load(); }
 
 bool TopLevelWorkflow::isExecuting() const { return internals_->executing.load(); }
 

@@ -38,6 +38,8 @@ public:
 
   /// Set by a cancellation request or an event with abort flag; cleared when a run starts.
   std::atomic<bool> aborted{false};
+  /// Set by every cancellation request, also one outside a run; cleared when a run starts.
+  std::atomic<bool> cancellationRequested{false};
   /// Events moved out of the queue while it was full (older than those still in the queue).
   std::mutex drainedMutex;
   std::deque<CoreEvent> drained;

@@ -13,6 +13,7 @@
 
 #include <boost/mpl/vector.hpp>
 
+#include <exception>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,7 +22,8 @@ namespace qarn::io::mavo {
 
 /// Body of the graph's source node: opens the configured acquisition once and produces exactly
 /// one MsInputInfo describing it. Fatal conditions are thrown as named ProcessingEvents whose
-/// information text is the file name; a frame store with frames of both polarities is reported
+/// information text is the file name, or for a store that cannot be opened or read the file the
+/// reader's error names (the binary file, say) and the frame it names; a frame store with frames of both polarities is reported
 /// through the algorithm callback and production goes on.
 ///
 /// This build reads frame stores (data format "tdf"); every other data format, the older analysis
@@ -64,6 +66,8 @@ public:
 private:
   void produceFromFrameStore(MsInputInfo& info, std::string const& folder);
   [[noreturn]] void raise(std::string const& eventName) const;
+  /// The event with the place of the reader's error `e` (tims::failurePlace) as information.
+  [[noreturn]] void raise(std::string const& eventName, std::exception const& e) const;
 
   qarn::logging::Logger logger_;
   qarn::mavo::IAlgorithmCallback* callback_ = nullptr;

@@ -97,11 +97,15 @@ class SequentialFrameReaderTDF {
   /// equal (scan, index) pairs of different frames become one pair with the summed intensity
   /// (saturated at the int maximum). Buffer scan i is scan scanBegin + i; the buffer ends with
   /// the last scan that holds a pair. Frames read with different scan counts throw
-  /// std::runtime_error "All frames in one cycle must have the same number of scans."; the
+  /// std::runtime_error "All frames in one cycle must have the same number of scans."; a range
+  /// that ends beyond a frame's NumScans throws CorruptDataError "Scan range of precursor <p>
+  /// ends at scan <e>, beyond the <n> scans of frame <f>." (database path and frame attached); the
   /// decoder's errors pass through. std::runtime_error for other kinds and at the end.
   void getFrameForQUELF(algorithm::DataFrame<int, int>& frame, std::uint32_t scanBegin, std::uint32_t scanEnd);
 
-  /// NumScans of a frame (CorruptDataError for a frame without a row or with an invalid count).
+  /// NumScans of a frame (CorruptDataError for a frame without a row or with an invalid count:
+  /// NULL, not an integer, negative or beyond 32 bits), errors carrying the database path and the
+  /// frame.
   std::uint32_t getNumScans(std::int64_t frameId) const { return numScansOf(frameId); }
 
   TdfReader& reader() { return reader_; }
@@ -109,10 +113,12 @@ class SequentialFrameReaderTDF {
  private:
   void open();
   void preparePrecursor();
+  void nextPrecursor();
   void makeQuelfPrecursorInfo();
   void requireMsmsInfoRow() const;
   std::int64_t parentFrame() const;
   std::uint32_t numScansOf(std::int64_t frameId) const;
+  void requireScansOfFrame(std::int64_t frameId, std::uint32_t scanEnd) const;
   /// The statement of `sql` with the window's bounds bound to ?1 and ?2 (when there is a window).
   CppSQLite3Statement boundStatement(const std::string& sql) const;
   /// The single count that `sql` (with the window bound) yields.

@@ -1,5 +1,6 @@
 #include <ioutils/input_info_source.hpp>
 
+#include <tims-data-reader/file_path_info.hpp>
 #include <tims-data-reader/tdf_reader.hpp>
 
 #include <ioutils/read_tdf_segment_information.hpp>
@@ -120,6 +121,10 @@ std::optional<qarn::io::calibration::CalibrationStateSelector> InputInfoSource::
 
 void InputInfoSource::raise(std::string const& eventName) const { QARN_THROW(ProcessingEvent(eventName, fileName_)); }
 
+void InputInfoSource::raise(std::string const& eventName, std::exception const& e) const {
+  QARN_THROW(ProcessingEvent(eventName, qarn::io::tims::failurePlace(e, fileName_)));
+}
+
 bool InputInfoSource::produce(MsInputInfo& info, qarn::mavo::IMetaData& /*metadata*/) {
   if (produced_) return false;
   LoggerStream(logger_, Level::INFO) << "Opening " << fileName_ << " to read io::MsInputInfo.";
@@ -157,7 +162,7 @@ void InputInfoSource::produceFromFrameStore(MsInputInfo& info, std::string const
     info.calibrationStateSelector = translateCalibrationStateSelector(selector_, *store, logger_);
   } catch (std::exception const& e) {
     LoggerStream(logger_, Level::ERROR) << "Could not open analysis '" << folder << "' in TdfReader: " << e.what();
-    raise(ev::fileCannotOpen);
+    raise(ev::fileCannotOpen, e);
   }
 
   try {
@@ -240,7 +245,7 @@ void InputInfoSource::produceFromFrameStore(MsInputInfo& info, std::string const
     info.segments = readTdfSegmentInformation(*db);
   } catch (qarn::io::calibration::CorruptDataError const& e) {
     LoggerStream(logger_, Level::ERROR) << "Corrupt data in '" << fileName_ << "': " << e.what();
-    raise(ev::dataCorrupt);
+    raise(ev::dataCorrupt, e);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <mavo-tims-readers/assign_trafos.hpp>
 #include <mavo-tims-readers/make_frame.hpp>
+#include <tims-data-reader/file_path_info.hpp>
 
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 
@@ -180,6 +181,7 @@ bool ReadTimsData::openReader(std::string const& directory, MsInputInfo const& i
   std::optional<qarn::io::calibration::CalibrationStateSelector> selector;
   if (useSelector) selector = info.calibrationStateSelector;
   char const* failure = nullptr;
+  std::string place = directory;
   try {
     impl_->reader = std::make_unique<SequentialFrameReaderTDF>(directory, selector, kMs1,
                                                                windowRow(rtMinInSeconds_, rtMaxInSeconds_));
@@ -199,9 +201,10 @@ bool ReadTimsData::openReader(std::string const& directory, MsInputInfo const& i
     LoggerStream(logger_, Level::ERROR) << "Could not open analysis '" << directory << "' in TdfReader: " << e.what();
     impl_->reader.reset();
     failure = ev::fileCannotOpen;
+    place = qarn::io::tims::failurePlace(e, directory);
   }
   if (failure == nullptr) return true;
-  report(failure, directory);
+  report(failure, place);
   return false;
 }
 
@@ -243,13 +246,13 @@ void ReadTimsData::process(MsInputInfo const& info, CalibrationMetaDataList cons
     LoggerStream(logger_, Level::ERROR) << "CorruptDataError in qarn::io::mavo::ReadTimsData for " << info.fileName
                                         << ": " << e.what();
     renewImplementation();
-    QARN_THROW(ProcessingEvent(ev::dataCorrupt, info.fileName));
+    QARN_THROW(ProcessingEvent(ev::dataCorrupt, qarn::io::tims::failurePlace(e, info.fileName)));
   } catch (std::exception const& e) {
     LoggerStream(logger_, Level::ERROR) << "Exception while executing qarn::io::mavo::ReadTimsData for "
                                         << info.fileName << ": " << e.what();
     LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
     renewImplementation();
-    QARN_THROW(ProcessingEvent(ev::readerException, info.fileName));
+    QARN_THROW(ProcessingEvent(ev::readerException, qarn::io::tims::failurePlace(e, info.fileName)));
   }
   finish();
 }

@@ -1,5 +1,7 @@
 #include <mavo-tims-readers/tims_precursor_info_source.hpp>
 
+#include <tims-data-reader/file_path_info.hpp>
+
 #include <sequential-frame-reader/sequential_frame_reader_tdf.hpp>
 
 #include <qarn/io/calibration/corrupt_data_error.hpp>
@@ -105,8 +107,9 @@ void TimsPrecursorInfoSource::process(MsInputInfo const& info, std::vector<qarn:
       LoggerStream(logger_, Level::ERROR) << "Could not open analysis '" << folder << "' in TdfReader: " << e.what();
       // There is no reader to read from: nothing is appended. Without a callback to report to,
       // the failure is thrown so that it cannot pass unnoticed.
-      if (callback == nullptr) QARN_THROW(ProcessingEvent(ev::fileCannotOpen, folder));
-      callback->reportEvent(ProcessingEvent(ev::fileCannotOpen, folder));
+      std::string const place = qarn::io::tims::failurePlace(e, folder);
+      if (callback == nullptr) QARN_THROW(ProcessingEvent(ev::fileCannotOpen, place));
+      callback->reportEvent(ProcessingEvent(ev::fileCannotOpen, place));
       return;
     }
 
@@ -142,12 +145,12 @@ void TimsPrecursorInfoSource::process(MsInputInfo const& info, std::vector<qarn:
       LoggerStream(logger_, Level::ERROR) << "Exception while executing qarn::io::mavo::TimsPrecursorInfoSource for "
                                           << info.fileName << ": " << e.what();
       LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
-      QARN_THROW(ProcessingEvent(ev::readerException, info.fileName));
+      QARN_THROW(ProcessingEvent(ev::readerException, qarn::io::tims::failurePlace(e, info.fileName)));
     }
   } catch (CorruptDataError const& e) {
     LoggerStream(logger_, Level::ERROR) << "CorruptDataError in qarn::io::mavo::TimsPrecursorInfoSource for "
                                         << info.fileName << ": " << e.what();
-    QARN_THROW(ProcessingEvent(ev::dataCorrupt, info.fileName));
+    QARN_THROW(ProcessingEvent(ev::dataCorrupt, qarn::io::tims::failurePlace(e, info.fileName)));
   }
 }
 

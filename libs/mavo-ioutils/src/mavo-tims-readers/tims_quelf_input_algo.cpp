@@ -1,6 +1,7 @@
 #include <io/mavo/algorithms/tims_quelf_input_algo.hpp>
 
 #include <sequential-frame-reader/sequential_frame_reader_tdf.hpp>
+#include <tims-data-reader/file_path_info.hpp>
 
 #include <process-frames/new_spf.hpp>
 
@@ -135,13 +136,13 @@ void TimsQuelfInputAlgo::process(MsInputInfo const& info, QuelfReaderConfig cons
                                           << e.what();
       LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
       done_ = true;
-      QARN_THROW(ProcessingEvent(ev::readerException, info.fileName));
+      QARN_THROW(ProcessingEvent(ev::readerException, qarn::io::tims::failurePlace(e, info.fileName)));
     }
   } catch (CorruptDataError const& e) {
     LoggerStream(logger_, Level::ERROR) << "CorruptDataError in zvx::TimsMsmsInputAlgo for " << info.fileName << ": "
                                         << e.what();
     done_ = true;
-    QARN_THROW(ProcessingEvent(ev::dataCorrupt, info.fileName));
+    QARN_THROW(ProcessingEvent(ev::dataCorrupt, qarn::io::tims::failurePlace(e, info.fileName)));
   }
 }
 
@@ -162,8 +163,9 @@ bool TimsQuelfInputAlgo::openReader(MsInputInfo const& info, QuelfReaderConfig c
     LoggerStream(logger_, Level::ERROR) << "Could not open analysis '" << folder << "' in TdfReader: " << e.what();
     // Nothing can be read: the sequence ends with this call.
     done_ = true;
-    if (callback == nullptr) QARN_THROW(ProcessingEvent(ev::fileCannotOpen, folder));
-    callback->reportEvent(ProcessingEvent(ev::fileCannotOpen, folder));
+    std::string const place = qarn::io::tims::failurePlace(e, folder);
+    if (callback == nullptr) QARN_THROW(ProcessingEvent(ev::fileCannotOpen, place));
+    callback->reportEvent(ProcessingEvent(ev::fileCannotOpen, place));
     return false;
   }
   precursorCount_ = reader_->precursorCount();

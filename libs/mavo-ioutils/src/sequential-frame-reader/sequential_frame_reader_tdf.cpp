@@ -3,9 +3,13 @@
 #include <process-frames/raw_peak.hpp>
 #include <process-frames/triple_based_accumulator.hpp>
 
+#include <tims-data-reader/file_path_info.hpp>
+
 #include <qarn/diag/throw.hpp>
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 #include <qarn/logging/logger_stream.hpp>
+
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
@@ -64,7 +68,8 @@ SequentialFrameReaderTDF::SequentialFrameReaderTDF(TdfReader&& reader, std::int3
       msmsType_(msmsType),
       window_(windowOf(window)),
       logger_(logging::Logger::getLogger("qarn.io.tims.SequentialFrameReaderTDF")) {
-  open();
+  // The store's tables are read here: their errors name the database (unless they name another file).
+  withFilePath(reader_.getDatabasePath(), [&] { open(); });
 }
 
 void SequentialFrameReaderTDF::open() {
@@ -202,12 +207,16 @@ void SequentialFrameReaderTDF::next() {
   mobilityCache_.reset();
   polarity_ = 0;
   if (msmsType_ == 8) {
-    precursors_->nextRow();
-    if (!precursors_->eof()) preparePrecursor();
+    withFilePath(reader_.getDatabasePath(), [&] { nextPrecursor(); });
     return;
   }
   frames_.nextRow();
   if (msmsType_ == 2 && msmsInfo_ && !msmsInfo_->eof()) msmsInfo_->nextRow();
+}
+
+void SequentialFrameReaderTDF::nextPrecursor() {
+  precursors_->nextRow();
+  if (!precursors_->eof()) preparePrecursor();
 }
 
 void SequentialFrameReaderTDF::preparePrecursor() {
@@ -407,20 +416,46 @@ std::shared_ptr<const qarn::calibration::tims::ITransformator> SequentialFrameRe
 std::shared_ptr<const qarn::calibration::tims::ITransformator> SequentialFrameReaderTDF::getMobilityTransformator(
     std::uint64_t frameId) const {
   std::unique_ptr<qarn::calibration::tims::ITransformator> t = reader_.getMobTrafo(static_cast<std::int64_t>(frameId));
-  if (!t) QARN_THROW(CorruptDataError("No mobility calibration for frame " + std::to_string(frameId) + "."));
+  if (!t) {
+    // Only the store's own tables leave a frame without mobility calibration.
+    withFilePath(reader_.getDatabasePath(), [&] {
+      withFrameId(static_cast<std::int64_t>(frameId), [&] {
+        QARN_THROW(CorruptDataError("No mobility calibration for frame " + std::to_string(frameId) + "."));
+      });
+    });
+  }
   return std::shared_ptr<const qarn::calibration::tims::ITransformator>(std::move(t));
 }
 
 std::uint32_t SequentialFrameReaderTDF::numScansOf(std::int64_t frameId) const {
-  CppSQLite3Statement statement = db_->compileStatement("SELECT NumScans FROM Frames WHERE Id = ?");
-  statement.bind(1, static_cast<long long>(frameId));
-  CppSQLite3Query query = statement.execQuery();
-  if (query.eof()) QARN_THROW(CorruptDataError("Frame " + std::to_string(frameId) + " does not exist."));
-  const long long scans = query.getInt64Field(0);
-  if (scans < 0 || scans > std::numeric_limits<std::uint32_t>::max()) {
-    QARN_THROW(CorruptDataError("Frame " + std::to_string(frameId) + " has an invalid NumScans."));
-  }
-  return static_cast<std::uint32_t>(scans);
+  return withFilePath(reader_.getDatabasePath(), [&] {
+    return withFrameId(frameId, [&] {
+      CppSQLite3Statement statement = db_->compileStatement("SELECT NumScans FROM Frames WHERE Id = ?");
+      statement.bind(1, static_cast<long long>(frameId));
+      CppSQLite3Query query = statement.execQuery();
+      if (query.eof()) QARN_THROW(CorruptDataError("Frame " + std::to_string(frameId) + " does not exist."));
+      // NULL and text would read as 0 scans: the frame would be lost without a word.
+      const long long scans = query.fieldDataType(0) == SQLITE_INTEGER ? query.getInt64Field(0) : -1;
+      if (scans < 0 || scans > std::numeric_limits<std::uint32_t>::max()) {
+        QARN_THROW(CorruptDataError("Frame " + std::to_string(frameId) + " has an invalid NumScans."));
+      }
+      return static_cast<std::uint32_t>(scans);
+    });
+  });
+}
+
+void SequentialFrameReaderTDF::requireScansOfFrame(std::int64_t frameId, std::uint32_t scanEnd) const {
+  // The range comes from the precursor's rows: a range beyond the frame's scans is their fault,
+  // not the binary file's.
+  const std::int64_t scans = reader_.getFrameInfo(frameId).numScans;
+  if (scans < 0 || scanEnd <= scans) return;
+  withFilePath(reader_.getDatabasePath(), [&] {
+    withFrameId(frameId, [&] {
+      QARN_THROW(CorruptDataError("Scan range of precursor " + std::to_string(current_.number) + " ends at scan " +
+                                  std::to_string(scanEnd) + ", beyond the " + std::to_string(scans) +
+                                  " scans of frame " + std::to_string(frameId) + "."));
+    });
+  });
 }
 
 void SequentialFrameReaderTDF::getFrame(algorithm::DataFrame<int, int>& frame) {
@@ -438,6 +473,7 @@ void SequentialFrameReaderTDF::getFrameForQUELF(algorithm::DataFrame<int, int>& 
   algorithm::TripleBasedAccumulator<algorithm::RawPeak<int, int>> accumulator;
   if (current_.quelfInfo) {
     for (const unsigned long id : current_.quelfInfo->msmsFrameIds) {
+      requireScansOfFrame(static_cast<std::int64_t>(id), scanEnd);
       readFrame(reader_, static_cast<std::int64_t>(id), scanBegin, scanEnd, normalization, quelfScratch_, staging_);
       accumulator.addFrame(quelfScratch_);
     }

@@ -52,8 +52,9 @@ class TdfCalibrationReaderImpl {
   /// - true with both 0: the same m/z scale, its constants carrying the frame's T1, T2, mode 3.
   /// Errors: "Frame <id> does not exists or is missing MzCalibration/Polarity" (also logged at
   /// ERROR); "Polarity has wrong format in TDF." for a polarity other than "+" and "-";
-  /// CorruptDataError "Foreign-key violation: expected MzCalibration entry with Id = <id>." and
-  /// "Unknown m/z calibration model <type>"; the row readers' and the framework's errors.
+  /// CorruptDataError "Foreign-key violation: expected MzCalibration entry with Id = <id>.",
+  /// "Unknown m/z calibration model <type>" and the C1 refusal of requireUsableTofC1 (naming the
+  /// table, the row and the frame); the row readers' and the framework's errors.
   std::unique_ptr<qarn::calibration::ICalibrationTransformator> getMzTrafo(std::int64_t frameId,
                                                                      bool compensateTemperature) const;
 

@@ -17,6 +17,15 @@ namespace qarn::io::tims::binary {
 /// Largest block, block part or decompressed content accepted (2^30 bytes).
 inline constexpr std::uint32_t kMaxBlockBytes = 1u << 30;
 
+/// Buffers of block bytes up to this capacity (32 MiB) are kept from block to block; a larger one
+/// is given back as soon as a block needs less than a quarter of it (fitCapacity).
+inline constexpr std::size_t kKeptBufferBytes = std::size_t{32} << 20;
+
+/// Gives the buffer's memory back when its capacity is above kKeptBufferBytes and more than four
+/// times `needed`: it then holds max(needed, kKeptBufferBytes) bytes of capacity (its content is
+/// lost). One damaged or unusually large block thus costs its memory only while it is in use.
+void fitCapacity(std::vector<std::uint8_t>& buffer, std::size_t needed);
+
 /// The first N little-endian uint32 words of the block at `offset`; leaves the stream at
 /// offset + 4 N. Failures are CorruptFrameDataError for `frameId`: the seek message (negative
 /// offsets included), "Error reading binary header.", "Error seeking to frame data.".
@@ -27,12 +36,15 @@ std::array<std::uint32_t, N> readBlockHeader(std::istream& in, std::int64_t offs
 /// decompresses the one zstd frame they must form into `decompressed` (resized to the content
 /// size the frame records). Failures are CorruptFrameDataError for `frameId`: "Error reading
 /// frame data." when fewer bytes arrive, and "Error decompressing frame data: " followed by
-/// zstd's error name, or by the reason when the bytes are not exactly one frame or the recorded
-/// content size is above 2^30 bytes or differs from what the frame holds. Both buffers grow
-/// beyond their capacity only as data actually arrive, so sizes recorded in a damaged block cost
-/// no memory that the file does not fill.
+/// zstd's error name, or by the reason when the bytes are not exactly one frame, the recorded
+/// content size is above 2^30 bytes ("recorded content size above 1073741824 bytes.") or above
+/// `maxContent` ("recorded content size of <c> bytes above the <maxContent> bytes that its frame
+/// can hold.") or differs from what the frame holds. Both buffers grow beyond their capacity only
+/// as data actually arrive, so sizes recorded in a damaged block cost no memory that the file
+/// does not fill, and both are fitted to the block first (fitCapacity).
 void readAndDecompress(std::uint32_t size, std::int64_t frameId, std::istream& in, ZStdDeompressionHandler& zstd,
-                       std::vector<std::uint8_t>& compressed, std::vector<std::uint8_t>& decompressed);
+                       std::vector<std::uint8_t>& compressed, std::vector<std::uint8_t>& decompressed,
+                       std::uint64_t maxContent = kMaxBlockBytes);
 
 /// Clears the stream's flags and seeks to `offset`; false for a negative offset or a failed seek.
 bool seekTo(std::istream& in, std::int64_t offset);

@@ -20,8 +20,10 @@ class DataHolder {
   /// std::runtime_error "Specified analysis directory does not exist." / "Specified path is not
   /// a directory." / <file path> " doesn't exist." / "TDF schema version <major>.<minor> not
   /// supported." (major above 3) / "Can't open file: <path> for reading.", SQLite's and the
-  /// checked query's errors for a database that cannot be read. Errors about a store file carry
-  /// its path (FilePathInfo). A failed construction leaves nothing open.
+  /// checked query's errors for a database that cannot be read. The connection reads tables only:
+  /// a statement of any reader of the store that reads a view fails (CppSQLite3DB::refuseViews).
+  /// Errors about a store file carry its path (FilePathInfo). A failed construction leaves
+  /// nothing open.
   DataHolder(const boost::filesystem::path& analysisDirectory, bool isTdf);
   DataHolder(const DataHolder&) = delete;
   DataHolder& operator=(const DataHolder&) = delete;

@@ -13,6 +13,11 @@ struct FrameInfo {
   bool negativePolarity = false;   ///< Polarity is exactly "-"
   double t1 = 0.0;                 ///< NULL reads as 0
   double t2 = 0.0;                 ///< NULL reads as 0
+  /// Frame store: NumScans, the scans the frame's block must hold; -1 when NULL or not stored.
+  std::int64_t numScans = -1;
+  /// Frame store: NumPeaks, the peaks of the frame, which bound what its block may hold; -1 when
+  /// NULL or not stored.
+  std::int64_t framePeaks = -1;
 
   friend bool operator==(const FrameInfo&, const FrameInfo&) = default;
 };

@@ -39,7 +39,9 @@ class ReaderImpl {
              std::shared_ptr<const ICalibrationProvider> provider,
              std::unique_ptr<const CalibrationApproximator> approximator);
 
-  /// See TdfReader.
+  /// See TdfReader. Before a frame's block is read, its scan count must equal the frame's NumScans
+  /// (when stored): CorruptFrameDataError "The block holds <n> scans, the Frames row's NumScans is
+  /// <m>." carrying the binary file's path.
   std::pair<const std::uint8_t*, std::uint32_t> getScanBlob(std::int64_t frameId, std::uint32_t scan);
   void hintWillReadScanRange(std::int64_t frameId, std::uint32_t scanBegin, std::uint32_t scanEnd);
   const std::vector<std::uint8_t>& getDecompressedScanData(std::int64_t frameId, std::uint32_t scan,
@@ -60,6 +62,9 @@ class ReaderImpl {
   const ICalibrationProvider& provider() const { return *provider_; }
 
  private:
+  /// Type 1: loads the frame's block header and compares its scan count with NumScans.
+  void checkScanCount(std::int64_t frameId, const detail::FrameInfo& info);
+
   std::shared_ptr<DataHolder> holder_;
   std::shared_ptr<const FrameInfoCache> frames_;
   std::shared_ptr<const ICalibrationProvider> provider_;

@@ -21,11 +21,22 @@ class TdfFrameReader {
   explicit TdfFrameReader(std::string binaryFilePath);
 
   /// Loads the frame whose block starts at `offset` unless it is the loaded one; a negative
-  /// offset is a frame without block (no scans). CorruptFrameDataError for `frameId`: the block
-  /// functions' errors, "Compressed frame size too small." (size word below 8), "Compressed scan
-  /// size too large." (above 2^30), and for a scan index longer than the data or whose starts
-  /// decrease or pass the end of the data.
-  void fill(std::istream& in, std::int64_t frameId, std::int64_t offset);
+  /// offset is a frame without block (no scans). `numScans` and `numPeaks` are the frame's
+  /// NumScans and NumPeaks (negative: not known): the block must hold exactly numScans scans, and
+  /// its content may not exceed contentBound(numScans, numPeaks), both checked before anything is
+  /// decompressed. CorruptFrameDataError for `frameId`: the block functions' errors,
+  /// "Compressed frame size too small." (size word below 8), "Compressed scan size too large."
+  /// (above 2^30), "The block holds <n> scans, the Frames row's NumScans is <m>.", and for a scan
+  /// index longer than the data or whose starts decrease or pass the end of the data.
+  void fill(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t numScans = -1,
+            std::int64_t numPeaks = -1);
+
+  /// The most content bytes a frame of `numScans` scans and `numPeaks` peaks may decompress to:
+  /// its scan index and two words per peak take 4 (numScans + 2 numPeaks) bytes; the bound is
+  /// 4 (3 numScans + 4 numPeaks), room for twice the peaks and one more pair per scan, so that
+  /// only contents far beyond the frame's own counts are refused. 2^30 when a count is unknown
+  /// (negative) or too large for the bound to be smaller.
+  static std::uint64_t contentBound(std::int64_t numScans, std::int64_t numPeaks);
 
   /// The decompressed frame and the scan's word range [begin, end) in it (0, 0 for a block
   /// without data). Throws std::invalid_argument "Scan number [" scan "] out of range." for
@@ -37,7 +48,8 @@ class TdfFrameReader {
   std::int64_t loadedOffset() const { return loadedOffset_; }
 
  private:
-  void load(std::istream& in, std::int64_t frameId, std::int64_t offset);
+  void load(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t expectedScans,
+            std::int64_t numPeaks);
 
   std::string filePath_;
   std::vector<std::uint8_t> compressed_;

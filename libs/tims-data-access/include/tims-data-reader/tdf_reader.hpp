@@ -45,7 +45,10 @@ class TdfReader final : public ISqliteReader {
   /// other than 1 and 2; CorruptDataError "Global metadatum <key> not set but required." / "...
   /// not interpretable as desired type." for "TimsCompressionType", "PeakListIndexScaleFactor"
   /// and "DigitizerNumSamples"; CorruptDataError "Unreasonable digitizer timing settings in global
-  /// metadata." when their product (taken in 64 bits) is not in 1 ... 4,294,967,295.
+  /// metadata." when their product (taken in 64 bits) is not in 1 ... 4,294,967,295, and
+  /// "PeakListIndexScaleFactor x DigitizerNumSamples = <n> index bins: more than 2147483647 are
+  /// not supported." above that (the frames hold indices as int). The errors of the global
+  /// metadata carry the database path.
   explicit TdfReader(const boost::filesystem::path& analysisDirectory,
                      std::optional<calibration::CalibrationStateSelector> selector = std::nullopt,
                      std::optional<FastIndexToMzApproximation> approximation = std::nullopt);
@@ -91,6 +94,21 @@ class TdfReader final : public ISqliteReader {
   /// Raw for schema major version 1, DutyCycle for 2, AccuTime100ms for any other.
   NormalizationType getDefaultNormalizationType() const;
 
+  /// Shortest and longest accumulation or ramp time (ms) that an intensity normalisation accepts.
+  static constexpr double kMinFrameTimeMs = 1e-3;
+  static constexpr double kMaxFrameTimeMs = 1e7;
+
+  /// The factor of the frame's intensities for DutyCycle (RampTime / AccumulationTime) or
+  /// AccuTime100ms (100 / AccumulationTime); 1 for schema 1, which stores no times. From schema 2
+  /// on, a time of the Frames row that is not a finite number from kMinFrameTimeMs to
+  /// kMaxFrameTimeMs would empty the frame or saturate every intensity:
+  /// CorruptFrameDataError "<field> <value> ms of the Frames row is not usable for intensity
+  /// normalisation (0.001 to 1e+07 ms)." carrying the database path and the frame.
+  double normalizationFactor(std::int64_t frameId, NormalizationType type) const;
+
+  const std::string& getDatabasePath() const;
+  const std::string& getBinaryPath() const;
+
   std::int32_t getCompressionType() const { return compressionType_; }
   /// PeakListIndexScaleFactor x DigitizerNumSamples: the index bins of a scan.
   std::uint32_t getNumBins() const { return numBins_; }
@@ -105,9 +123,10 @@ class TdfReader final : public ISqliteReader {
   /// default type. Peaks at an index not below getNumBins() are dropped with one WARN per
   /// reader. A failure (the block readers' errors, CorruptScanDataError "Corrupt LZF input
   /// stream.", "Maximum decompression-buffer size exceeded.", "LZF-decompressed size not a
-  /// multiple of 4.", "number of decompressed entries not an even number.") ends the call; scans
-  /// ended before it stay ended. An unknown type throws std::runtime_error "decodeScanRange() :
-  /// Unknown NormalizationType".
+  /// multiple of 4.", "number of decompressed entries not an even number.", the errors of
+  /// normalizationFactor) ends the call; scans ended before it stay ended. Every error carries
+  /// the frame and a file path (the binary file's unless the error named another). An unknown
+  /// type throws std::runtime_error "decodeScanRange() : Unknown NormalizationType".
   template <class BeginScan, class AddPeak, class EndScan>
   void decodeScanRange(std::int64_t frameId, std::uint32_t scanBegin, std::uint32_t scanEnd, BeginScan&& beginScan,
                        AddPeak&& addPeak, EndScan&& endScan, NormalizationType type) {
@@ -120,15 +139,13 @@ class TdfReader final : public ISqliteReader {
       }
       case NormalizationType::DutyCycle:
       case NormalizationType::DutyCycleRounded: {
-        const detail::FrameInfo& info = getFrameInfo(frameId);
-        detail::Normalizer_DutyCycle<std::remove_reference_t<AddPeak>> n(addPeak, detail::dutyCycleFactor(info.rampTime, info.accumulationTime),
+        detail::Normalizer_DutyCycle<std::remove_reference_t<AddPeak>> n(addPeak, normalizationFactor(frameId, type),
                                                 type == NormalizationType::DutyCycle ? 0.0 : 0.5);
         decodeScanRangeRaw(frameId, scanBegin, scanEnd, beginScan, n, endScan);
         return;
       }
       case NormalizationType::AccuTime100ms: {
-        const detail::FrameInfo& info = getFrameInfo(frameId);
-        detail::Normalizer_AccuTime_100ms<std::remove_reference_t<AddPeak>> n(addPeak, detail::dutyCycleFactor(100.0, info.accumulationTime));
+        detail::Normalizer_AccuTime_100ms<std::remove_reference_t<AddPeak>> n(addPeak, normalizationFactor(frameId, type));
         decodeScanRangeRaw(frameId, scanBegin, scanEnd, beginScan, n, endScan);
         return;
       }
@@ -138,10 +155,25 @@ class TdfReader final : public ISqliteReader {
   }
 
   /// The walk of decodeScanRange with `addPeak` already normalised (it receives stored
-  /// intensities of non-empty peaks).
+  /// intensities of non-empty peaks). Errors carry the frame and a file path as there.
   template <class BeginScan, class AddPeak, class EndScan>
   void decodeScanRangeRaw(std::int64_t frameId, std::uint32_t scanBegin, std::uint32_t scanEnd, BeginScan&& beginScan,
                           AddPeak&& addPeak, EndScan&& endScan) {
+    try {
+      walkScanRange(frameId, scanBegin, scanEnd, beginScan, addPeak, endScan);
+    } catch (...) {
+      rethrowWithFrameAndBinaryPath(frameId);
+    }
+  }
+
+ private:
+  /// Call only inside a catch handler: rethrows with the frame and the binary file's path
+  /// attached (information attached earlier is kept).
+  [[noreturn]] void rethrowWithFrameAndBinaryPath(std::int64_t frameId) const;
+
+  template <class BeginScan, class AddPeak, class EndScan>
+  void walkScanRange(std::int64_t frameId, std::uint32_t scanBegin, std::uint32_t scanEnd, BeginScan& beginScan,
+                     AddPeak& addPeak, EndScan& endScan) {
     hintWillReadScanRange(frameId, scanBegin, scanEnd);
     if (scanBegin >= scanEnd) return;
     if (compressionType_ == 1) {
@@ -166,7 +198,6 @@ class TdfReader final : public ISqliteReader {
     }
   }
 
- private:
   std::unique_ptr<ReaderImpl> impl_;
   logging::Logger logger_;
   std::int32_t compressionType_ = 0;

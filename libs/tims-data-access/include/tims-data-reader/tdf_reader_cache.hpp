@@ -66,7 +66,9 @@ class TdfReaderCache {
         return;
       }
       // Grows beyond its capacity only as the bytes arrive: offsets past the end of the file
-      // end in the read error without a buffer of their size.
+      // end in the read error without a buffer of their size. A buffer grown far beyond this
+      // range is given back first.
+      binary::fitCapacity(buffer_, static_cast<std::size_t>(size));
       if (!binary::readGrowing(in, buffer_, size)) {
         readFailed();
         return;

@@ -106,6 +106,10 @@ std::unique_ptr<ICalibrationTransformator> TdfCalibrationReaderImpl::getMzTrafo(
         {query.getFloatField(4), query.getFloatField(5)}, {query.getFloatField(6), query.getFloatField(7)}, 3};
     const int c = mzTable_.firstCoefficientColumn();
     std::unique_ptr<ICalibrationTransformator> transformator;
+    if (model == 1 || model == 2) {
+      io::calibration::requireUsableTofC1(
+          query, c, "table MzCalibration, row Id " + std::to_string(calibrationId) + ", of frame " + std::to_string(frameId));
+    }
     switch (model) {
       case 1:
         transformator = io::calibration::getMzTrafoTof(query, c, delay, timebase);
@@ -147,7 +151,8 @@ ICalibrationTransformatorConstPtr TdfCalibrationReaderImpl::getReferenceMzTrafo(
   if (!frame) {
     withPath([] { QARN_THROW(std::runtime_error("No m/z calibration available for specified polarity.")); });
   }
-  return ICalibrationTransformatorConstPtr(getMzTrafo(*frame, false));
+  // The reference is the row of that frame: its errors name the frame.
+  return tims::withFrameId(*frame, [&] { return ICalibrationTransformatorConstPtr(getMzTrafo(*frame, false)); });
 }
 
 std::unique_ptr<qarn::calibration::tims::ITransformator> TdfCalibrationReaderImpl::getMobTrafo(std::int64_t frameId) const {

@@ -70,6 +70,13 @@ bool readExactly(std::istream& in, void* data, std::uint64_t size) {
   return static_cast<std::uint64_t>(in.gcount()) == size;
 }
 
+void fitCapacity(std::vector<std::uint8_t>& buffer, std::size_t needed) {
+  if (buffer.capacity() <= kKeptBufferBytes || buffer.capacity() / 4 <= needed) return;
+  std::vector<std::uint8_t> fitted;
+  fitted.reserve(std::max(needed, kKeptBufferBytes));
+  buffer.swap(fitted);
+}
+
 bool readGrowing(std::istream& in, std::vector<std::uint8_t>& buffer, std::uint64_t size) {
   std::uint64_t step = std::min<std::uint64_t>(size, std::max<std::uint64_t>(buffer.capacity(), kFirstGrowth));
   std::uint64_t have = 0;
@@ -114,7 +121,9 @@ std::array<std::uint32_t, N> readBlockHeader(std::istream& in, std::int64_t offs
 template std::array<std::uint32_t, 2> readBlockHeader<2>(std::istream&, std::int64_t, std::int64_t);
 
 void readAndDecompress(std::uint32_t size, std::int64_t frameId, std::istream& in, ZStdDeompressionHandler& zstd,
-                       std::vector<std::uint8_t>& compressed, std::vector<std::uint8_t>& decompressed) {
+                       std::vector<std::uint8_t>& compressed, std::vector<std::uint8_t>& decompressed,
+                       std::uint64_t maxContent) {
+  fitCapacity(compressed, size);
   if (!readGrowing(in, compressed, size)) QARN_THROW(CorruptFrameDataError(frameId, "Error reading frame data."));
 
   const unsigned long long content = ZSTD_getFrameContentSize(compressed.data(), size);
@@ -125,8 +134,13 @@ void readAndDecompress(std::uint32_t size, std::int64_t frameId, std::istream& i
   if (ZSTD_isError(frameBytes)) decompressionFailed(frameId, ZSTD_getErrorName(frameBytes));
   if (frameBytes != size) decompressionFailed(frameId, "the block holds data after its zstd frame.");
   if (content > kMaxBlockBytes) decompressionFailed(frameId, "recorded content size above 1073741824 bytes.");
+  if (content > maxContent) {
+    decompressionFailed(frameId, "recorded content size of " + std::to_string(content) + " bytes above the " +
+                                     std::to_string(maxContent) + " bytes that its frame can hold.");
+  }
 
   const auto contentSize = static_cast<std::size_t>(content);
+  fitCapacity(decompressed, contentSize);
   std::size_t produced = 0;
   if (contentSize <= decompressed.capacity()) {
     decompressed.resize(contentSize);

@@ -37,6 +37,8 @@ DataHolder::DataHolder(const fs::path& analysisDirectory, bool isTdf)
   withFilePath(databasePath_, [&] {
     db_->open(databasePath_, CppSQLite3DB::OpenMode::ReadOnly);
     db_->execDML("PRAGMA busy_timeout=15000");
+    // A table replaced by a view could run a query without end: the store is read from tables only.
+    db_->refuseViews();
     schemaMajor_ = cppsqlite::simpleCheckedQuery<int>(*db_, "SELECT Value FROM GlobalMetadata WHERE Key='SchemaVersionMajor'");
     schemaMinor_ = cppsqlite::simpleCheckedQuery<int>(*db_, "SELECT Value FROM GlobalMetadata WHERE Key='SchemaVersionMinor'");
     if (schemaMajor_ > 3) {

@@ -6,15 +6,72 @@
 
 #include <qarn/diag/throw.hpp>
 
+#include <sqlite3.h>
+
 #include <cstring>
 #include <stdexcept>
 
 namespace qarn::io::tims {
 
+namespace {
+
+bool sameName(const char* a, const char* b) { return sqlite3_stricmp(a, b) == 0; }
+
+/// The frame store statement of NumScans and NumPeaks; NULL for a column the table lacks.
+std::string limitsStatement(CppSQLite3DB& db) {
+  bool scans = false;
+  bool peaks = false;
+  CppSQLite3Table columns = db.getTable("PRAGMA TABLE_INFO(Frames)");
+  for (int row = 0; row < columns.numRows(); ++row) {
+    columns.setRow(row);
+    const char* name = columns.getStringField(1, "");
+    scans = scans || sameName(name, "NumScans");
+    peaks = peaks || sameName(name, "NumPeaks");
+  }
+  return std::string("SELECT ") + (scans ? "NumScans" : "NULL") + ", " + (peaks ? "NumPeaks" : "NULL") +
+         " FROM Frames WHERE Id = ?";
+}
+
+/// An INTEGER value of the column, else -1.
+std::int64_t integerOrMinusOne(const CppSQLite3Query& query, int column) {
+  return query.fieldDataType(column) == SQLITE_INTEGER ? query.getInt64Field(column) : -1;
+}
+
+const char* storageClassName(int type) {
+  switch (type) {
+    case SQLITE_FLOAT:
+      return "real";
+    case SQLITE_TEXT:
+      return "text";
+    case SQLITE_BLOB:
+      return "blob";
+    default:
+      return "unknown";
+  }
+}
+
+/// Resets the statement on every way out: a statement left on a row keeps a read lock on the
+/// database.
+struct ResetAtExit {
+  CppSQLite3Statement& statement;
+  ~ResetAtExit() {
+    try {
+      statement.reset();
+    } catch (...) {
+    }
+  }
+};
+
+}  // namespace
+
 FrameInfoCache::FrameInfoCache(DataHolder& holder, bool isTdf)
     : db_(holder.getDb()), databasePath_(holder.getDatabasePath()) {
-  statement_ = withFilePath(databasePath_, [&] {
-    return db_->compileStatement(getFrameInfoStatement(isTdf, holder.getSchemaVersionMajor()));
+  withFilePath(databasePath_, [&] {
+    statement_ = db_->compileStatement(getFrameInfoStatement(isTdf, holder.getSchemaVersionMajor()));
+    if (isTdf) {
+      limitsStatement_ = db_->compileStatement(limitsStatement(*db_));
+      hasLimits_ = true;
+    }
   });
 }
 
@@ -41,31 +98,40 @@ const detail::FrameInfo& FrameInfoCache::operator()(std::int64_t frameId) const 
 }
 
 detail::FrameInfo FrameInfoCache::getFrameInfo_makeStruct(std::int64_t frameId) const {
-  return withFilePath(databasePath_, [&] {
-    // Reset on every way out: a statement left on a row keeps a read lock on the database.
-    struct ResetAtExit {
-      CppSQLite3Statement& statement;
-      ~ResetAtExit() {
-        try {
-          statement.reset();
-        } catch (...) {
-        }
-      }
-    } resetAtExit{statement_};
-    statement_.reset();
-    statement_.bind(1, frameId);
-    CppSQLite3Query query = statement_.execQuery();
-    if (query.eof()) QARN_THROW(CorruptFrameDataError(frameId, "Frame doesn't exist"));
-    detail::FrameInfo info;
-    info.timsId = query.getInt64Field(0, 0);
-    info.accumulationTime = query.getFloatField(1, 0.0);
-    info.rampTime = query.getFloatField(2, 0.0);
-    info.numPeaks = query.getInt64Field(3, 0);
-    info.negativePolarity = std::strcmp(query.getStringField(4, ""), "-") == 0;
-    info.t1 = query.getFloatField(5, 0.0);
-    info.t2 = query.getFloatField(6, 0.0);
-    return info;
-  });
+  return withFilePath(databasePath_, [&] { return withFrameId(frameId, [&] { return readRecord(frameId); }); });
+}
+
+detail::FrameInfo FrameInfoCache::readRecord(std::int64_t frameId) const {
+  const ResetAtExit resetAtExit{statement_};
+  statement_.reset();
+  statement_.bind(1, frameId);
+  CppSQLite3Query query = statement_.execQuery();
+  if (query.eof()) QARN_THROW(CorruptFrameDataError(frameId, "Frame doesn't exist"));
+  detail::FrameInfo info;
+  // Text reads as offset 0, the block of another frame.
+  const int timsIdType = query.fieldDataType(0);
+  if (timsIdType != SQLITE_INTEGER) {
+    QARN_THROW(CorruptFrameDataError(
+        frameId, std::string("TimsId of the Frames row is not an integer (") + storageClassName(timsIdType) + ")."));
+  }
+  info.timsId = query.getInt64Field(0, 0);
+  info.accumulationTime = query.getFloatField(1, 0.0);
+  info.rampTime = query.getFloatField(2, 0.0);
+  info.numPeaks = query.getInt64Field(3, 0);
+  info.negativePolarity = std::strcmp(query.getStringField(4, ""), "-") == 0;
+  info.t1 = query.getFloatField(5, 0.0);
+  info.t2 = query.getFloatField(6, 0.0);
+  if (hasLimits_) {
+    const ResetAtExit resetLimits{limitsStatement_};
+    limitsStatement_.reset();
+    limitsStatement_.bind(1, frameId);
+    CppSQLite3Query limits = limitsStatement_.execQuery();
+    if (!limits.eof()) {
+      info.numScans = integerOrMinusOne(limits, 0);
+      info.framePeaks = integerOrMinusOne(limits, 1);
+    }
+  }
+  return info;
 }
 
 }  // namespace qarn::io::tims

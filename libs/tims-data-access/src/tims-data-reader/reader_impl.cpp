@@ -1,6 +1,8 @@
 #include <tims-data-reader/reader_impl.hpp>
 
 #include <tims-data-reader/calibration_provider.hpp>
+#include <tims-data-reader/corrupt_frame_data_error.hpp>
+#include <tims-data-reader/file_path_info.hpp>
 
 #include <qarn/diag/throw.hpp>
 
@@ -43,16 +45,35 @@ ReaderImpl::ReaderImpl(std::shared_ptr<DataHolder> holder, std::shared_ptr<const
 
 std::pair<const std::uint8_t*, std::uint32_t> ReaderImpl::getScanBlob(std::int64_t frameId, std::uint32_t scan) {
   if (!scanCache_) QARN_THROW(std::runtime_error("Unexpected call to getScanBlob for analysis with frame compression"));
-  const std::int64_t timsId = frameInfo(frameId).timsId;
-  if (!scanCache_->contains(timsId, scan)) scanCache_->fillScan(holder_->getStream(), frameId, timsId, scan);
+  const detail::FrameInfo& info = frameInfo(frameId);
+  if (!scanCache_->contains(info.timsId, scan)) {
+    checkScanCount(frameId, info);
+    scanCache_->fillScan(holder_->getStream(), frameId, info.timsId, scan);
+  }
   return scanCache_->get(scan);
 }
 
 void ReaderImpl::hintWillReadScanRange(std::int64_t frameId, std::uint32_t scanBegin, std::uint32_t scanEnd) {
   if (scanEnd < scanBegin) QARN_THROW(std::invalid_argument("scan_end must be >= scan_begin."));
   if (!scanCache_) return;
-  const std::int64_t timsId = frameInfo(frameId).timsId;
-  scanCache_->fillScanRange(holder_->getStream(), frameId, timsId, scanBegin, scanEnd);
+  const detail::FrameInfo& info = frameInfo(frameId);
+  checkScanCount(frameId, info);
+  scanCache_->fillScanRange(holder_->getStream(), frameId, info.timsId, scanBegin, scanEnd);
+}
+
+void ReaderImpl::checkScanCount(std::int64_t frameId, const detail::FrameInfo& info) {
+  // A frame without block fails at its first scan, as before; a NumScans that was not stored
+  // leaves nothing to compare.
+  if (info.timsId < 0 || info.numScans < 0) return;
+  scanCache_->ensureFrameHeaderLoaded(holder_->getStream(), frameId, info.timsId);
+  const std::uint32_t stored = scanCache_->header().numScans();
+  if (static_cast<std::uint64_t>(info.numScans) != stored) {
+    withFilePath(holder_->getBinaryPath(), [&] {
+      QARN_THROW(CorruptFrameDataError(frameId, "The block holds " + std::to_string(stored) +
+                                                    " scans, the Frames row's NumScans is " +
+                                                    std::to_string(info.numScans) + "."));
+    });
+  }
 }
 
 const std::vector<std::uint8_t>& ReaderImpl::getDecompressedScanData(std::int64_t frameId, std::uint32_t scan,
@@ -60,8 +81,8 @@ const std::vector<std::uint8_t>& ReaderImpl::getDecompressedScanData(std::int64_
   if (!frameReader_) {
     QARN_THROW(std::runtime_error("Unexpected call to getDecompressedScanData for analysis with scan compression"));
   }
-  const std::int64_t timsId = frameInfo(frameId).timsId;
-  frameReader_->fill(holder_->getStream(), frameId, timsId);
+  const detail::FrameInfo& info = frameInfo(frameId);
+  frameReader_->fill(holder_->getStream(), frameId, info.timsId, info.numScans, info.framePeaks);
   return frameReader_->get(scan, begin, end);
 }
 

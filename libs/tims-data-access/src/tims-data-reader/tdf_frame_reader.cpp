@@ -6,6 +6,7 @@
 
 #include <qarn/diag/throw.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qarn::io::tims {
@@ -13,12 +14,21 @@ namespace qarn::io::tims {
 TdfFrameReader::TdfFrameReader(std::string binaryFilePath)
     : filePath_(std::move(binaryFilePath)), compressed_(10'000'000, 0), decompressed_(20'000'000, 0) {}
 
-void TdfFrameReader::fill(std::istream& in, std::int64_t frameId, std::int64_t offset) {
-  if (offset == loadedOffset_) return;
-  withFilePath(filePath_, [&] { load(in, frameId, offset); });
+std::uint64_t TdfFrameReader::contentBound(std::int64_t numScans, std::int64_t numPeaks) {
+  const std::int64_t largest = binary::kMaxBlockBytes;
+  if (numScans < 0 || numPeaks < 0 || numScans > largest || numPeaks > largest) return binary::kMaxBlockBytes;
+  return std::min<std::uint64_t>(binary::kMaxBlockBytes,
+                                 4 * (3 * static_cast<std::uint64_t>(numScans) + 4 * static_cast<std::uint64_t>(numPeaks)));
 }
 
-void TdfFrameReader::load(std::istream& in, std::int64_t frameId, std::int64_t offset) {
+void TdfFrameReader::fill(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t numScans,
+                          std::int64_t numPeaks) {
+  if (offset == loadedOffset_) return;
+  withFilePath(filePath_, [&] { load(in, frameId, offset, numScans, numPeaks); });
+}
+
+void TdfFrameReader::load(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t expectedScans,
+                          std::int64_t numPeaks) {
   loadedOffset_ = -2;
   numScans_ = 0;
   scanStarts_.clear();
@@ -29,10 +39,16 @@ void TdfFrameReader::load(std::istream& in, std::int64_t frameId, std::int64_t o
   const auto [blockSize, numScans] = binary::readBlockHeader<2>(in, offset, frameId);
   if (blockSize < 8) QARN_THROW(CorruptFrameDataError(frameId, "Compressed frame size too small."));
   if (blockSize > binary::kMaxBlockBytes) QARN_THROW(CorruptFrameDataError(frameId, "Compressed scan size too large."));
+  if (expectedScans >= 0 && numScans != static_cast<std::uint64_t>(expectedScans)) {
+    QARN_THROW(CorruptFrameDataError(frameId, "The block holds " + std::to_string(numScans) +
+                                                  " scans, the Frames row's NumScans is " +
+                                                  std::to_string(expectedScans) + "."));
+  }
   if (blockSize == 8) {
     decompressed_.clear();
   } else {
-    binary::readAndDecompress(blockSize - 8, frameId, in, zstd_, compressed_, decompressed_);
+    binary::readAndDecompress(blockSize - 8, frameId, in, zstd_, compressed_, decompressed_,
+                              contentBound(expectedScans, numPeaks));
     const std::size_t n = decompressed_.size() / 4;
     // The decoder reads scan words through these starts: they must stay inside the n words.
     if (numScans > n) QARN_THROW(CorruptFrameDataError(frameId, "Scan index longer than the frame data."));

@@ -2,9 +2,14 @@
 
 #include <tims-data-reader/reader_impl.hpp>
 
+#include <tims-data-reader/corrupt_frame_data_error.hpp>
+#include <tims-data-reader/file_path_info.hpp>
+
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 
+#include <cmath>
 #include <limits>
+#include <sstream>
 
 namespace qarn::io::tims {
 
@@ -16,19 +21,26 @@ TdfReader::TdfReader(const boost::filesystem::path& analysisDirectory,
     : impl_(makeRealTdfReaderImpl(analysisDirectory, std::move(selector), std::move(approximation), true)),
       logger_(logging::Logger::getLogger("qarn.io.tims.TdfReader")),
       decompressionBuffer_(1000, 0) {
-  compressionType_ = getGlobalMetadatumRequired<std::int32_t>(*this, "TimsCompressionType");
-  if (compressionType_ != 1 && compressionType_ != 2) {
-    QARN_THROW(std::runtime_error("TimsCompressionType " + std::to_string(compressionType_) + " not supported."));
-  }
-  // In 64 bits: a negative scale factor or a product beyond 32 bits is as unusable as 0, and
-  // must not wrap into a plausible-looking bin count.
-  const std::int64_t product =
-      std::int64_t{getGlobalMetadatumRequired<std::int32_t>(*this, "PeakListIndexScaleFactor")} *
-      std::int64_t{getGlobalMetadatumRequired<std::uint32_t>(*this, "DigitizerNumSamples")};
-  if (product <= 0 || product > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) {
-    QARN_THROW(CorruptDataError("Unreasonable digitizer timing settings in global metadata."));
-  }
-  numBins_ = static_cast<std::uint32_t>(product);
+  withFilePath(getDatabasePath(), [&] {
+    compressionType_ = getGlobalMetadatumRequired<std::int32_t>(*this, "TimsCompressionType");
+    if (compressionType_ != 1 && compressionType_ != 2) {
+      QARN_THROW(std::runtime_error("TimsCompressionType " + std::to_string(compressionType_) + " not supported."));
+    }
+    // In 64 bits: a negative scale factor or a product beyond 32 bits is as unusable as 0, and
+    // must not wrap into a plausible-looking bin count.
+    const std::int64_t product =
+        std::int64_t{getGlobalMetadatumRequired<std::int32_t>(*this, "PeakListIndexScaleFactor")} *
+        std::int64_t{getGlobalMetadatumRequired<std::uint32_t>(*this, "DigitizerNumSamples")};
+    if (product <= 0 || product > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) {
+      QARN_THROW(CorruptDataError("Unreasonable digitizer timing settings in global metadata."));
+    }
+    // The frames keep indices as int: a larger bin would turn negative there.
+    if (product > std::int64_t{std::numeric_limits<std::int32_t>::max()}) {
+      QARN_THROW(CorruptDataError("PeakListIndexScaleFactor x DigitizerNumSamples = " + std::to_string(product) +
+                                  " index bins: more than 2147483647 are not supported."));
+    }
+    numBins_ = static_cast<std::uint32_t>(product);
+  });
   binOverflow_.store(false);
 }
 
@@ -67,13 +79,15 @@ std::optional<std::vector<unsigned char>> TdfReader::getCalibrationInfoBlob(bool
 
 qarn::calibration::ICalibrationTransformatorConstPtr TdfReader::getMzTrafo(std::int64_t frameId,
                                                                             bool withTemperatureInfo) const {
-  return impl_->getMzTrafo(frameId, withTemperatureInfo);
+  return withFrameId(frameId, [&] { return impl_->getMzTrafo(frameId, withTemperatureInfo); });
 }
 
 qarn::calibration::ICalibrationTransformatorConstPtr TdfReader::getRawMzTrafo(std::int64_t frameId,
                                                                                bool withTemperatureInfo) const {
-  return qarn::calibration::ICalibrationTransformatorConstPtr(
-      impl_->provider().getRawMzTrafo(frameId, withTemperatureInfo).release());
+  return withFrameId(frameId, [&] {
+    return qarn::calibration::ICalibrationTransformatorConstPtr(
+        impl_->provider().getRawMzTrafo(frameId, withTemperatureInfo).release());
+  });
 }
 
 qarn::calibration::ICalibrationTransformatorConstPtr TdfReader::getReferenceMzTrafo(bool negative) const {
@@ -85,7 +99,7 @@ bool TdfReader::usingStateFromCalibrationFile() const { return impl_->provider()
 std::optional<std::string> TdfReader::getCalibrationStateId() const { return impl_->provider().getCalibrationStateId(); }
 
 std::unique_ptr<qarn::calibration::tims::ITransformator> TdfReader::getMobTrafo(std::int64_t frameId) const {
-  return impl_->provider().getMobTrafo(frameId);
+  return withFrameId(frameId, [&] { return impl_->provider().getMobTrafo(frameId); });
 }
 
 const detail::FrameInfo& TdfReader::getFrameInfo(std::int64_t frameId) const { return impl_->frameInfo(frameId); }
@@ -101,6 +115,40 @@ void TdfReader::hintWillReadScanRange(std::int64_t frameId, std::uint32_t scanBe
 const std::vector<std::uint8_t>& TdfReader::getDecompressedScanData(std::int64_t frameId, std::uint32_t scan,
                                                                     std::uint32_t& begin, std::uint32_t& end) {
   return impl_->getDecompressedScanData(frameId, scan, begin, end);
+}
+
+const std::string& TdfReader::getDatabasePath() const { return impl_->holder().getDatabasePath(); }
+
+const std::string& TdfReader::getBinaryPath() const { return impl_->holder().getBinaryPath(); }
+
+void TdfReader::rethrowWithFrameAndBinaryPath(std::int64_t frameId) const {
+  try {
+    rethrowWithFrameId(frameId);
+  } catch (...) {
+    rethrowWithFilePath(getBinaryPath());
+  }
+}
+
+double TdfReader::normalizationFactor(std::int64_t frameId, NormalizationType type) const {
+  const detail::FrameInfo& info = getFrameInfo(frameId);
+  const bool dutyCycle = type == NormalizationType::DutyCycle || type == NormalizationType::DutyCycleRounded;
+  // Schema 1 stores no times: both read as 0, which gives the factor 1.
+  if (impl_->holder().getSchemaVersionMajor() < 2) {
+    return detail::dutyCycleFactor(dutyCycle ? info.rampTime : 100.0, info.accumulationTime);
+  }
+  const auto usable = [&](const char* field, double ms) {
+    if (std::isfinite(ms) && ms >= kMinFrameTimeMs && ms <= kMaxFrameTimeMs) return;
+    std::ostringstream text;
+    text << field << " " << ms << " ms of the Frames row is not usable for intensity normalisation (" << kMinFrameTimeMs
+         << " to " << kMaxFrameTimeMs << " ms).";
+    withFilePath(getDatabasePath(), [&] { withFrameId(frameId, [&] { QARN_THROW(CorruptFrameDataError(frameId, text.str())); }); });
+  };
+  usable("AccumulationTime", info.accumulationTime);
+  if (dutyCycle) {
+    usable("RampTime", info.rampTime);
+    return detail::dutyCycleFactor(info.rampTime, info.accumulationTime);
+  }
+  return detail::dutyCycleFactor(100.0, info.accumulationTime);
 }
 
 NormalizationType TdfReader::getDefaultNormalizationType() const {

@@ -18,6 +18,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qarn::zvx {
 
@@ -67,6 +68,11 @@ public:
   /// std::runtime_error naming the file when it cannot finish the file, and after an earlier
   /// write failure.
   void commit();
+  /// The first half of commit() for a commit of several outputs together (commitOutputFiles):
+  /// finishes the file and returns it, still under its temporary name (nothing when no compound
+  /// was written); no further records are taken. commit() afterwards only forgets a file that
+  /// was moved. Throws as commit().
+  std::vector<TemporaryOutputFile*> pendingFiles();
   /// Completion of a failed or aborted run: removes the temporary file; never throws.
   void discard() noexcept;
 

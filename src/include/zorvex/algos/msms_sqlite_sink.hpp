@@ -14,6 +14,7 @@
 
 #include <boost/mpl/vector.hpp>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,11 +27,17 @@ namespace qarn::zvx {
 /// or every peak), one deisotoped charge state per deconvoluted component linked to its peaks
 /// and its monoisotopic peak, and the link of the peak list to the compound's precursor.
 ///
+/// Inside a run whose ".features" file stays under a temporary name until the run's completion
+/// step, a locator (setFeaturesFileLocator) names that file; without a locator the file under the
+/// output name is opened.
+///
 /// The first enabled item opens a TimsFeatureWriter on the file, whose one transaction holds every
 /// MS/MS row of the run. The rows become part of the file only through commit(), the completion
 /// step of a run that completed; discard(), or destroying the body without commit(), rolls them
 /// all back, leaving the feature writer's rows as they were. A precursor unknown to the file
-/// fails the item (the writer's InvalidId) and the run with it.
+/// fails the item (the writer's InvalidId) and the run with it, apart from a precursor that
+/// cannot be stored (NaN in a required field; the feature writer skipped it): its peak list is
+/// skipped with one WARN naming it, and commit() reports their count at WARN.
 ///
 /// `FF` is FeatureFinder3d or FeatureFinder4d; both behave alike. One body serves the node; it
 /// is not for concurrent callers.
@@ -53,10 +60,17 @@ public:
   static void getEventList(std::set<std::string>&) {}
   void setParameters(qarn::mavo::IParameterSet const& parameters);
 
+  /// The file of the run under an output name: the new file's temporary name, or empty when the
+  /// run has written none.
+  using FeaturesFileLocator = std::function<std::string(std::string const& outputName)>;
+  /// Makes the first enabled item open the file that `locator` names for the output name.
+  void setFeaturesFileLocator(FeaturesFileLocator locator) { locator_ = std::move(locator); }
+
   /// Stores one compound (nothing when disabled). The first enabled call opens the file
-  /// `makeOutputFilename`(info, "features") for the analysis `makeDataDirectoryName`(info);
-  /// std::runtime_error "Couldn't open output file <path>: <reason>" when it cannot, also when
-  /// the file does not exist (the feature writer of the run writes it first).
+  /// `makeOutputFilename`(info, "features") for the analysis `makeDataDirectoryName`(info), or
+  /// the file the locator names for it; std::runtime_error "Couldn't open output file <path>:
+  /// <reason>" when it cannot, also when the file does not exist or the locator names none (the
+  /// feature writer of the run writes it first).
   void consume(qarn::io::mavo::MsInputInfo const& info, ZorvexCompound const& compound, qarn::mavo::IMetaData const& meta);
 
   /// Completion of a run that completed: commits the MS/MS rows and closes the file (the
@@ -91,9 +105,11 @@ private:
   std::string fillStrategyText_;
   FillStrategy fillStrategy_ = FillStrategy::none;
 
+  FeaturesFileLocator locator_;
   std::string path_;
   std::unique_ptr<qarn::io::timsfeature::TimsFeatureWriter> writer_;
   bool completed_ = false;
+  std::size_t skippedPeakLists_ = 0;
 
   PeakTable peakTable_;
   mutable FillPeakSelector fillSelector_;

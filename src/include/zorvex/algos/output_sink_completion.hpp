@@ -1,8 +1,11 @@
 #pragma once
 
 #include <type_traits>
+#include <vector>
 
 namespace qarn::zvx {
+
+class TemporaryOutputFile;
 
 /// A sink body whose output becomes visible only through its completion step: commit() when the
 /// run completed (throws when the output cannot be finished), discard() otherwise (never throws).
@@ -36,6 +39,16 @@ void completeOutputSink(SerialSinkNode& node, bool runCompleted) {
   } else {
     body.discard();
   }
+}
+
+/// The finished files of the body of a serial sink node whose files are committed together with
+/// others (commitOutputFiles), still under their temporary names: the body's pendingFiles(). None
+/// when the node never made its body. Throws what pendingFiles() throws.
+template <class SerialSinkNode>
+std::vector<TemporaryOutputFile*> pendingOutputFiles(SerialSinkNode& node) {
+  if (!node.hasBody()) return {};
+  auto handle = node.getBody();
+  return handle->body->pendingFiles();
 }
 
 }  // namespace qarn::zvx

@@ -29,9 +29,15 @@ public:
   /// Appends `text` to the temporary file, all of it or an exception.
   void write(std::string_view text);
 
-  /// Flushes the file to the disk, closes it and renames it to the output name, replacing what
-  /// stands there. After a failure the temporary file is removed and the output name is left as
-  /// it was.
+  /// Flushes the file to the disk and closes it; it stays under its temporary name. After a
+  /// failure the temporary file is removed. Further calls do nothing.
+  void finish();
+  /// The file-system side, for a commit of several outputs together (commitOutputFiles); the
+  /// file is complete once finish() returned.
+  TemporaryOutputFile& file() { return file_; }
+
+  /// finish(), then renames the file to the output name, replacing what stands there. After a
+  /// failure the temporary file is removed and the output name is left as it was.
   void commit();
 
   /// Closes and removes the temporary file; never throws.
@@ -43,6 +49,7 @@ private:
 
   TemporaryOutputFile file_;
   int fd_ = -1;
+  bool finished_ = false;
 };
 
 }  // namespace qarn::zvx

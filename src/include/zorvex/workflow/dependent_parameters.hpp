@@ -25,13 +25,16 @@ namespace qarn::zvx {
 /// "ReferenceTransformatorMissing", which is ignored).
 class DependentParameters {
 public:
-  /// What the derivation changes outside the tree: the progress weights of the sub-workflows.
+  /// What the derivation changes outside the tree: the progress weights of the sub-workflows and
+  /// the result files of the run.
   class IWorkflowHooks {
   public:
     /// The MS sub-workflow skips its recalibration: its calibration progress weight moves to MS processing.
     virtual void noRecalibration() = 0;
     /// Progress weights of the 4D workflow's MS and MS/MS parts.
     virtual void setFrameNumbers(std::uint64_t msFrames, std::uint64_t precursors) = 0;
+    /// The acquisition the run reads (its result files are named after it); called first.
+    virtual void acquisitionDescribed(qarn::io::mavo::MsInputInfo const& info) = 0;
 
   protected:
     IWorkflowHooks() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <zorvex/output_commit.hpp>
 #include <zorvex/workflow/target_ms_data.hpp>
 #include <zorvex/workflow/top_level_progress.hpp>
 
@@ -7,6 +8,7 @@
 #include <mavo/nodes/top_level_workflow.hpp>
 
 #include <qarn/logging/logger.hpp>
+#include <qarn/sys/directory_lock.hpp>
 
 #include <memory>
 #include <mutex>
@@ -33,6 +35,12 @@ struct FeatureFinderChild;
 /// depend on the acquisition before a run (failing before any node runs when the directory cannot
 /// be read by the chosen finder), combines its children's progress, and at the end of a run
 /// commits or discards the result files written under temporary names (`concludeRun`).
+///
+/// One run per acquisition directory: when a run starts, the workflow takes the directory's lock
+/// (DirectoryLock) and holds it until the run is concluded; a second run on the same directory,
+/// in this or another process, fails to start with a message saying so. Under the lock, before any
+/// node runs, it mends what a stopped earlier run left beside the result files
+/// (recoverOutputFiles). No result file takes its name before `concludeRun`.
 ///
 /// The 3D finder and the result-service sinks are not part of this build: constructing the
 /// workflow for Ms3d or in result-service mode fails with a message saying so.
@@ -61,11 +69,15 @@ public:
 
   /// Notes the events that mean an enabled output was not written, then records the event.
   void handleProcessingEvent(qarn::mavo::CoreEvent event, std::string const& sender) override;
-  /// Commits the MS/MS rows of the ".features" file, the MGF file and finally the ".features"
-  /// file itself (its older version's backup is removed) after a complete run; discards all of
-  /// them otherwise (the older ".features" file is put back). A failed commit is thrown after the
-  /// outputs not yet committed were discarded (the run then fails).
+  /// After a complete run: commits the MS/MS rows into the new ".features" file (still under its
+  /// temporary name), then moves the ".features" and MGF files into place together
+  /// (commitOutputFiles); a cancellation requested before that commit is final undoes it. Otherwise,
+  /// and after any failure, discards all of them: the older files stay as they were. A failed or
+  /// stopped commit is thrown (the run then fails). Releases the acquisition directory's lock.
   void concludeRun(bool completed) override;
+  /// Called after each step of the commit of the result files (see commitOutputFiles); none by
+  /// default.
+  void setOutputCommitObserver(OutputCommitObserver observer) { commitObserver_ = std::move(observer); }
   /// One text per output whose failure event ("FeatureWriterError", "OutputMsmsError") the run
   /// continued past, naming the event.
   std::vector<std::string> getFailedOutputs() const override;
@@ -76,6 +88,9 @@ private:
   void addMsmsSinks(FeatureFinderChild const& subWorkflow, qarn::mavo::Node& numbering);
   template <class FF>
   void concludeSinks(bool completed);
+  /// Lock, recovery and the MS/MS sink's view of the new ".features" file; before any node runs.
+  template <class FF>
+  void prepareRun();
 
   bool const resultServiceMode_;
   TargetMsData const targetMsData_;
@@ -84,6 +99,13 @@ private:
   std::unique_ptr<TopLevelProgress> progressState_;
   mutable std::mutex failuresMutex_;
   std::vector<std::string> failedOutputs_;
+  /// The acquisition directory and the result files of the latest parameters.
+  std::string acquisitionDirectory_;
+  std::vector<std::string> outputNames_;
+  qarn::sys::DirectoryLock runLock_;
+  /// A run was started and not concluded yet.
+  bool concludePending_ = false;
+  OutputCommitObserver commitObserver_;
 };
 
 }  // namespace qarn::zvx

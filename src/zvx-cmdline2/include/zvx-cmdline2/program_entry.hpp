@@ -26,6 +26,11 @@ bool is4d(int& argc, char**& argv);
 /// all written (and after "--write", "--version" and "--help"), 1 after any failure, including a
 /// run that an event aborted and a run with an output that could not be written
 /// (`getFailedOutputs`). Failures are logged at ERROR on "qarn.zvx.cmdline".
+///
+/// SIGINT and SIGTERM stop the program through the workflow (StopSignals, taken on a thread of
+/// their own): the run is cancelled (`requestCancellation`), its outputs are discarded, and the
+/// status is 128 + the signal (130, 143). A signal that comes while the outputs are being
+/// committed discards them too, unless the commit was already final: the run then completed.
 int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflow);
 
 }  // namespace qarn::zvx

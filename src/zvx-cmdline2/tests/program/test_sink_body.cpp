@@ -6,7 +6,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <iostream>
 #include <stdexcept>
+#include <thread>
 
 namespace zvx_test {
 
@@ -24,6 +27,14 @@ void TestSinkBody::setParameters(qarn::mavo::IParameterSet const& parameters) {
   raise_ = parameters.getParameterValue<std::vector<std::string>>("raise");
 }
 
+void TestSinkBody::waitForCancellation() const {
+  std::cout << "waiting for a stop" << std::endl;
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!callback->cancellationRequested() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 void TestSinkBody::consume(int const& value, qarn::mavo::IMetaData const&) {
   if (value != raiseOn_) return;
   std::string const info = "item " + std::to_string(value) + ", maxCharge " + std::to_string(maxCharge_);
@@ -31,6 +42,10 @@ void TestSinkBody::consume(int const& value, qarn::mavo::IMetaData const&) {
     std::string const& name = raise_[k];
     if (name == "exception") QARN_THROW(std::runtime_error("test sink failed on " + info));
     if (name == "database") QARN_THROW(CppSQLite3Exception(SQLITE_CORRUPT, "test database is malformed"));
+    if (name == "wait") {
+      waitForCancellation();
+      continue;
+    }
     if (k + 1 == raise_.size()) throw qarn::mavo::ProcessingEvent(name, info);
     callback->reportEvent(qarn::mavo::ProcessingEvent(name, info));
   }

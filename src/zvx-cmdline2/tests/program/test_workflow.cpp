@@ -10,7 +10,11 @@
 
 #include <boost/any.hpp>
 
+#include <chrono>
 #include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <thread>
 
 namespace zvx_test {
 
@@ -53,6 +57,18 @@ void TestWorkflow::handleProcessingEvent(qarn::mavo::CoreEvent event, std::strin
 }
 
 void TestWorkflow::concludeRun(bool completed) {
+  if (completed && extra_ == "waitInConclusion") {
+    // Stands for a commit that a stop reaches before it is final.
+    std::cout << "concluding" << std::endl;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!isCancellationRequested() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (isCancellationRequested()) {
+      std::ofstream("conclusion.txt", std::ios::app) << "discarded\n";
+      throw std::runtime_error("stopped while concluding");
+    }
+  }
   std::ofstream("conclusion.txt", std::ios::app) << (completed ? "committed" : "discarded") << "\n";
 }
 

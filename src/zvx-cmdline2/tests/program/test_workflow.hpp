@@ -13,7 +13,9 @@ namespace zvx_test {
 /// parameter: "long" a parameter of a type the command line does not support, "ff" a
 /// parameter named like a general option. The run's conclusion is appended to "conclusion.txt"
 /// in the working directory ("committed" or "discarded"); with `extra` "failedOutput" every
-/// "Noted" event marks an output as not written.
+/// "Noted" event marks an output as not written; with "waitInConclusion" the conclusion of a
+/// complete run writes "concluding" to standard output and waits for a cancellation request (at
+/// most a minute), after which it discards and throws.
 class TestWorkflow : public qarn::mavo::TopLevelWorkflow {
 public:
   TestWorkflow(std::string const& name, std::string extra);

@@ -15,8 +15,12 @@ namespace featurescore {
 struct Tolerances {
   double ppm = 5.0;             ///< |m/z - planted monoisotopic m/z| in ppm of the planted m/z
   double rtSigmas = 3.0;        ///< |RT - planted apex| in planted RT sigmas
-  double mobilitySigmas = 2.0;  ///< |1/K0 - planted apex| in planted 1/K0 sigmas
+  double mobilitySigmas = 2.0;  ///< |1/K0 - planted apex| in planted 1/K0 sigmas (features with mobility)
 };
+
+/// Whether a planted feature has a mobility to match: LC-MS truths (no mobility dimension) record
+/// a 1/K0 sigma of 0, and their features are matched on m/z, RT and charge alone.
+bool hasMobility(const tdfsynth::FeatureTruth& planted);
 
 struct ScoreOptions {
   Tolerances tolerances;
@@ -31,7 +35,7 @@ struct FeatureMatch {
   std::size_t written = 0;  ///< index into the written features
   double ppmError = 0.0;    ///< (written - planted) / planted x 1e6
   double rtError = 0.0;     ///< written - planted, seconds
-  double mobilityError = 0.0;
+  double mobilityError = 0.0;  ///< 0 for a planted feature without mobility
 };
 
 /// Recall of one kind of planted feature.
@@ -55,7 +59,8 @@ struct FeatureScore {
   std::vector<KindRecall> kinds;      ///< regular, mobility-pair, interleaved, weak, dense, then others
   double medianAbsPpm = 0.0;          ///< over all matches; 0 without any
   double medianAbsRt = 0.0;
-  double medianAbsMobility = 0.0;
+  double medianAbsMobility = 0.0;     ///< over the matches of planted features with mobility
+  std::size_t mobilityMatches = 0;    ///< matches whose planted feature has a mobility
 
   /// matched findable / findable (1 when nothing is findable).
   double recall() const;
@@ -63,13 +68,15 @@ struct FeatureScore {
   double precision() const;
 };
 
-/// True when `written` lies within the tolerances of `planted` (charge compared by magnitude).
+/// True when `written` lies within the tolerances of `planted` (charge compared by magnitude; 1/K0
+/// only when the planted feature has a mobility).
 bool withinTolerance(const tdfsynth::FeatureTruth& planted, const WrittenFeature& written, const Tolerances& t);
 
 /// Pairs written and planted features one-to-one and scores them.
 ///
 /// Candidate pairs are those within tolerance. They are taken greedily in ascending order of the
-/// distance sqrt((dppm / ppm)^2 + (dRT / RT tolerance)^2 + (d1/K0 / 1/K0 tolerance)^2), ties by
+/// distance sqrt((dppm / ppm)^2 + (dRT / RT tolerance)^2 + (d1/K0 / 1/K0 tolerance)^2) (the last
+/// term left out for planted features without mobility), ties by
 /// planted then written index, each accepted while both sides are still free. So a written
 /// feature matches at most one planted feature and the other way round; a second written feature
 /// near an already matched planted feature stays unmatched and lowers precision. Greedy can miss

@@ -61,6 +61,7 @@ struct BlockFlaws {
   bool inconsistentBlockSize = false;   ///< type 1: numScans word; type 2 / 3: size word too large
   bool inconsistentScanOffsets = false; ///< type 1: one scan offset decreases
   bool zstdWithoutContentSize = false;  ///< type 2 / 3: zstd frames without recorded size
+  bool zstdBomb = false;                ///< type 2: one zstd frame of 2^30 zero bytes in place of the data
 };
 
 /// Encodes frames and spectra into the blocks of the binary files. One encoder per thread; it
@@ -88,6 +89,9 @@ class BlockEncoder {
 
   /// One zstd frame of the data, appended to `out`.
   void zstdCompress(const void* data, std::size_t size, bool recordContentSize, std::vector<std::uint8_t>& out);
+  /// One zstd frame of `size` zero bytes (content size recorded), appended to `out`, made from a
+  /// small buffer: 2^30 zeros take about 32 KB.
+  void zstdZeros(std::uint64_t size, std::vector<std::uint8_t>& out);
 
   /// The scan offsets (relative to the block start) of the last type 1 block.
   const std::vector<std::uint32_t>& lastScanOffsets() const { return offsets_; }

@@ -32,6 +32,13 @@ class TimsFeatureWriterImpl;
 /// was marked failed or any of these steps failed. A writer destroyed without close() (an
 /// exception unwinding, an abandoned run) rolls back, adds the indexes, closes and never throws.
 ///
+/// A row that holds NaN in a column that must hold a number cannot be stored (SQLite would bind
+/// it as NULL, and the refusal would end the whole transaction). Such a row is skipped instead,
+/// with one WARN naming it (the first 20; further ones are only counted), and so are the rows that
+/// refer to it (a cluster's raw peaks and its features, a feature's mapping and assignments, a
+/// precursor's frames, assignments and peak-list links, a peak's charge states); close() reports
+/// the count at WARN. The rest is written.
+///
 /// One thread at a time uses a writer; keep at most one writer on a file at a time. A second
 /// writer waits for the busy timeout of its connection and then fails with CppSQLite3Exception.
 class TimsFeatureWriter {
@@ -61,6 +68,10 @@ public:
   bool failed() const;
   /// True until close() or a move.
   bool isOpen() const;
+  /// Rows skipped because they could not be stored (not counting the rows that refer to them).
+  std::size_t skippedRows() const;
+  /// The first column of `precursor` that cannot be stored (it holds NaN); nullptr when none.
+  static char const* unstorableColumn(qarn::algorithm::PrecursorInfo const& precursor);
 
   /// Ends the open transaction (a rollback when marked failed, else a commit), begins a new one
   /// and makes the given analysis current, creating its row inside the new transaction when it is

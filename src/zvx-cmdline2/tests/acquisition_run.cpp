@@ -1,0 +1,36 @@
+#include "acquisition_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace zvx_test {
+
+std::string writeConfig(TempDir const& dir, std::string const& analysisDirectory) {
+  std::ifstream in(ZVX_EXAMPLE_CONFIG);
+  std::ostringstream out;
+  std::string line;
+  bool replaced = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("analysisDirectory=", 0) == 0) {
+      line = "analysisDirectory=" + analysisDirectory;
+      replaced = true;
+    }
+    out << line << "\n";
+  }
+  EXPECT_TRUE(replaced) << "no analysisDirectory line in " << ZVX_EXAMPLE_CONFIG;
+  std::string const path = dir.file("run.config");
+  writeFile(path, out.str());
+  return path;
+}
+
+std::set<std::string> filesIn(std::string const& directory) {
+  std::set<std::string> names;
+  for (auto const& entry : boost::filesystem::directory_iterator(directory)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+}  // namespace zvx_test

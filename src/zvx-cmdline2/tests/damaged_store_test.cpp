@@ -1,0 +1,159 @@
+// The shipped program on generated acquisitions with one planted fault each: the run ends with
+// exit status 1 (never a hang or a memory blow-up, never a silently empty or wrong result), the
+// user is told which file and which frame are damaged, and the older results stay as they were
+// with no new file beside them.
+
+#include "acquisition_run.hpp"
+#include "child_run.hpp"
+
+#include <sqlite/cppsqlite3_db.hpp>
+#include <tdfsynth/generator.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zvx_test {
+namespace {
+
+using testing::HasSubstr;
+
+/// Peak memory of a failing run on the small acquisition below: below the gigabyte that one block
+/// claiming 2^30 bytes of content costs when it is decompressed. The figure includes the
+/// symboliser that the error path of the program starts (about half of it).
+constexpr long kMaxPeakMemoryKb = 1024 * 1024;
+
+struct DamageCase {
+  std::string name;
+  /// Sets damage switches of the generator (may be empty).
+  std::function<void(tdfsynth::DamageOptions&)> switches;
+  /// SQL run on "analysis.tdf" after generation; "<frame>" stands for the damaged frame's id.
+  std::vector<std::string> sql;
+  /// The file the messages must name: "analysis.tdf" or "analysis.tdf_bin".
+  std::string file;
+  /// The frame the messages must name: kDamagedFrame, a frame id, or kNoFrame.
+  int frame;
+  /// Text the messages must contain besides.
+  std::string message;
+  /// Removes this file of the acquisition (empty: none).
+  std::string removed;
+};
+
+constexpr int kDamagedFrame = 0;
+constexpr int kNoFrame = -1;
+
+void PrintTo(DamageCase const& c, std::ostream* os) { *os << c.name; }
+
+std::string replaced(std::string text, std::string const& from, std::string const& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+class DamagedStore : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedStore, EndsWithExitOneNamingTheFileAndFrameAndLeavesTheOlderResults) {
+  DamageCase const& c = GetParam();
+  TempDir dir;
+  tdfsynth::Options options;
+  options.seed = 7;
+  if (c.switches) c.switches(options.damage);
+  auto const generated = tdfsynth::generate(options, dir.path().string() + "/run.d");
+  std::string const directory = generated.dDirectory.string();
+  // The frame its switches damaged; for the edits below the MS1 frame in the middle of the run.
+  auto frame = static_cast<std::uint32_t>(std::stoul(generated.truth.infoValue("damage-frame-used")));
+  if (frame == 0) {
+    std::vector<std::uint32_t> ms1;
+    for (auto const& f : generated.truth.frames)
+      if (f.msmsType == 0) ms1.push_back(f.id);
+    ASSERT_FALSE(ms1.empty());
+    frame = ms1[ms1.size() / 2];
+  }
+  ASSERT_EQ(generated.truth.frames.at(frame - 1).msmsType, 0) << "every MS1 frame is read";
+  if (!c.sql.empty()) {
+    CppSQLite3DB db;
+    db.open(directory + "/analysis.tdf", CppSQLite3DB::OpenMode::ReadWrite);
+    for (auto const& statement : c.sql) db.execDML(replaced(statement, "<frame>", std::to_string(frame)));
+  }
+  if (!c.removed.empty()) boost::filesystem::remove(directory + "/" + c.removed);
+  std::string const olderFeatures("older features\0\1", 16);
+  writeFile(directory + "/run.d.features", olderFeatures);
+  writeFile(directory + "/run.mgf", "older result\n");
+  std::set<std::string> const before = filesIn(directory);
+
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
+
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_LT(r.peakMemoryKb, kMaxPeakMemoryKb);
+  std::string everything = r.out + r.err;
+  for (auto const& record : r.log) everything += record.message + "\n";
+  // The event that ends the run names the damaged file and, for a frame's fault, the frame.
+  std::uint32_t const named = c.frame == kDamagedFrame ? frame : static_cast<std::uint32_t>(c.frame);
+  std::string const place = directory + "/" + c.file + (c.frame == kNoFrame ? "" : ", frame " + std::to_string(named));
+  EXPECT_THAT(everything, HasSubstr("(" + place + ")"));
+  EXPECT_THAT(everything, HasSubstr(replaced(c.message, "<frame>", std::to_string(frame))));
+  EXPECT_EQ(filesIn(directory), before);
+  EXPECT_EQ(readFile(directory + "/run.d.features"), olderFeatures);
+  EXPECT_EQ(readFile(directory + "/run.mgf"), "older result\n");
+}
+
+// The generator's defaults: 24 frames of 120 scans, an MS1 frame and two MS/MS frames per cycle;
+// the MS1 frame in the middle is frame 13, and every frame uses m/z calibration row 1, whose
+// reference frame (the first of its polarity) is frame 1.
+std::vector<DamageCase> const kCases = {
+    {"FramesTableIsAViewOverAnEndlessQuery", nullptr,
+     {"ALTER TABLE Frames RENAME TO FrameRows",
+      "CREATE VIEW Frames AS WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n) "
+      "SELECT f.* FROM FrameRows f, n WHERE n.k > 0"},
+     "analysis.tdf", kNoFrame, "Frames is a view; only tables are read from this database", ""},
+    {"BlockClaimsAGibibyteOfContent", [](tdfsynth::DamageOptions& d) { d.zstdBomb = true; }, {}, "analysis.tdf_bin",
+     kDamagedFrame,
+     "CorruptFrameDataError for FrameId=<frame>: Error decompressing frame data: recorded content size of 1073741824 "
+     "bytes above the ",
+     ""},
+    {"TimeOfFlightC1Zero", nullptr, {"UPDATE MzCalibration SET C1 = 0"}, "analysis.tdf", 1,
+     "Field C1 of table MzCalibration, row Id 1, of frame 1 is 0: ", ""},
+    {"TimeOfFlightC1Null", nullptr, {"UPDATE MzCalibration SET C1 = NULL"}, "analysis.tdf", 1,
+     "Field C1 of table MzCalibration, row Id 1, of frame 1 is NULL: ", ""},
+    {"TimeOfFlightC1Text", nullptr, {"UPDATE MzCalibration SET C1 = 'fast'"}, "analysis.tdf", 1,
+     "is text: a time-of-flight m/z calibration needs a finite, non-zero C1.", ""},
+    {"TimsIdStoredAsText", nullptr, {"UPDATE Frames SET TimsId = 'x' WHERE Id = <frame>"}, "analysis.tdf",
+     kDamagedFrame, "CorruptFrameDataError for FrameId=<frame>: TimsId of the Frames row is not an integer (text).", ""},
+    {"BinCountBeyondTheIntRange", nullptr,
+     {"UPDATE GlobalMetadata SET Value = '3000000000' WHERE Key = 'DigitizerNumSamples'"}, "analysis.tdf", kNoFrame,
+     "PeakListIndexScaleFactor x DigitizerNumSamples = 3000000000 index bins: more than 2147483647 are not supported.",
+     ""},
+    {"NumScansBelowTheBlocksScans", nullptr, {"UPDATE Frames SET NumScans = NumScans - 7 WHERE Id = <frame>"},
+     "analysis.tdf_bin", kDamagedFrame,
+     "CorruptFrameDataError for FrameId=<frame>: The block holds 120 scans, the Frames row's NumScans is 113.", ""},
+    {"NumScansAboveTheBlocksScans", nullptr, {"UPDATE Frames SET NumScans = NumScans + 1 WHERE Id = <frame>"},
+     "analysis.tdf_bin", kDamagedFrame, "The block holds 120 scans, the Frames row's NumScans is 121.", ""},
+    {"AccumulationTimeZero", nullptr, {"UPDATE Frames SET AccumulationTime = 0 WHERE Id = <frame>"}, "analysis.tdf",
+     kDamagedFrame, "AccumulationTime 0 ms of the Frames row is not usable for intensity normalisation", ""},
+    {"AccumulationTimeNegative", nullptr, {"UPDATE Frames SET AccumulationTime = -100 WHERE Id = <frame>"},
+     "analysis.tdf", kDamagedFrame, "AccumulationTime -100 ms of the Frames row", ""},
+    {"AccumulationTimeTiny", nullptr, {"UPDATE Frames SET AccumulationTime = 1e-300 WHERE Id = <frame>"},
+     "analysis.tdf", kDamagedFrame, "AccumulationTime 1e-300 ms of the Frames row", ""},
+    {"TruncatedBinaryFile",
+     [](tdfsynth::DamageOptions& d) {
+       d.truncateBinary = true;
+       d.frame = 13;
+     },
+     {}, "analysis.tdf_bin", kDamagedFrame, "CorruptFrameDataError for FrameId=<frame>: Error reading frame data.", ""},
+    {"BlockSizeWordTooLarge", [](tdfsynth::DamageOptions& d) { d.inconsistentBlockSize = true; }, {},
+     "analysis.tdf_bin", kDamagedFrame, "CorruptFrameDataError for FrameId=<frame>: Error decompressing frame data", ""},
+    {"MissingBinaryFile", nullptr, {}, "analysis.tdf_bin", kNoFrame, "analysis.tdf_bin doesn't exist.",
+     "analysis.tdf_bin"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedStore, testing::ValuesIn(kCases),
+                         [](auto const& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zvx_test

@@ -1,0 +1,200 @@
+// The shipped program stopped at chosen points of a run on a generated acquisition that holds
+// older results: SIGINT and SIGTERM end the run with the older files as they were and nothing new
+// beside them; after SIGKILL the older files are still under their names (a kill during the
+// commit may leave a mix until the next run mends it), and the next run cleans up. A second run
+// on an acquisition that another run holds is refused.
+
+#include "child_run.hpp"
+
+#include <sqlite/cppsqlite3_db.hpp>
+#include <tdfsynth/generator.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zvx_test {
+namespace {
+
+using testing::HasSubstr;
+
+/// File names with their contents; a failed comparison shows the names and sizes only.
+struct Results : std::map<std::string, std::string> {
+  using std::map<std::string, std::string>::map;
+};
+
+void PrintTo(Results const& results, std::ostream* out) {
+  for (auto const& [name, content] : results) *out << name << " (" << content.size() << " bytes) ";
+}
+
+/// The older results that every stopped run must leave intact.
+Results const kOlderResults = {
+    {"run.d.features", std::string("older features\0\1\2", 17)},
+    {"run.d.features-wal", "older write-ahead log"},
+    {"run.mgf", "BEGIN IONS\nolder record\nEND IONS\n"},
+};
+
+/// A generated acquisition "run.d" in `dir` with the older results beside its own files.
+struct Acquisition {
+  explicit Acquisition(TempDir const& dir) {
+    tdfsynth::Options options;
+    options.seed = 11;
+    options.frames = 40;
+    options.features = 20;
+    directory = tdfsynth::generate(options, dir.path().string() + "/run.d").dDirectory.string();
+    for (auto const& [name, content] : kOlderResults) writeFile(directory + "/" + name, content);
+    std::ifstream in(ZVX_EXAMPLE_CONFIG);
+    std::ostringstream out;
+    std::string line;
+    while (std::getline(in, line)) out << (line.rfind("analysisDirectory=", 0) == 0 ? "analysisDirectory=" + directory : line) << "\n";
+    config = dir.file("run.config");
+    writeFile(config, out.str());
+  }
+
+  /// Every name in the acquisition with its content, apart from the acquisition's own files.
+  Results results() const {
+    Results found;
+    for (auto const& entry : boost::filesystem::directory_iterator(directory)) {
+      std::string const name = entry.path().filename().string();
+      if (name != "analysis.tdf" && name != "analysis.tdf_bin") found[name] = readFile(entry.path().string());
+    }
+    return found;
+  }
+  std::vector<std::string> arguments() const { return {"--ff", "4d", "--readconfig", config}; }
+
+  std::string directory;
+  std::string config;
+};
+
+/// Runs the program until it stops itself at `point`, sends `signal` (and lets a stopped process
+/// go on, so that it can take the signal) and returns the end of the run.
+RunResult stopAt(TempDir const& dir, Acquisition const& acquisition, std::string const& point, int signal) {
+  ChildProcess child(ZVX_STOP_PROGRAM, dir, acquisition.arguments(), {{"ZVX_TEST_PAUSE_AT", point}});
+  bool const paused = child.waitUntilStopped();
+  EXPECT_TRUE(paused) << "the run did not reach " << point;
+  child.signal(signal);
+  if (signal != SIGKILL) child.signal(SIGCONT);
+  return child.finish();
+}
+
+struct KillPoint {
+  std::string name;
+  std::string point;
+  int signal;
+  /// Whether the commit was final when the signal came (only SIGKILL can come that late).
+  bool committed = false;
+};
+
+std::ostream& operator<<(std::ostream& out, KillPoint const& p) { return out << p.name; }
+
+class EndToEndStop : public testing::TestWithParam<KillPoint> {};
+
+TEST_P(EndToEndStop, OlderResultsSurviveAndTheNextRunCleansUp) {
+  KillPoint const& p = GetParam();
+  TempDir dir;
+  Acquisition const acquisition(dir);
+
+  RunResult const stopped = stopAt(dir, acquisition, p.point, p.signal);
+  EXPECT_EQ(stopped.status, 128 + p.signal) << stopped.out << stopped.err;
+  // The stop came where it was meant to: before the feature writer while reading, after it later.
+  EXPECT_EQ(stopped.records("qarn.zvx.FeatureWriter", "INFO ").empty(), p.point == "reading");
+  auto const left = acquisition.results();
+  // A killed run that had written files leaves them beside the older ones for the next run.
+  if (p.signal == SIGKILL && p.point != "reading") {
+    EXPECT_GT(left.size(), kOlderResults.size());
+  }
+  if (p.signal != SIGKILL) {
+    // The run discarded everything it wrote.
+    EXPECT_EQ(left, kOlderResults);
+    EXPECT_THAT(stopped.entryRecords("ERROR").back(), HasSubstr("stopped by"));
+  } else if (p.point.rfind("commit:", 0) != 0) {
+    // Killed: the older files stand under their names, with what the run was writing beside them.
+    for (auto const& [name, content] : kOlderResults) EXPECT_EQ(left.at(name), content) << name;
+    for (auto const& [name, content] : left) {
+      if (kOlderResults.count(name) == 0) {
+        EXPECT_THAT(name, testing::MatchesRegex(R"((run\.d\.features|run\.mgf)\.[0-9a-f-]{14}\.tmp(-wal|-shm)?)"));
+      }
+    }
+  }
+
+  if (p.signal == SIGKILL) {
+    // The next run mends what the killed one left before it runs; stopped itself, it leaves the
+    // older files, or the complete new set when the killed commit had become final.
+    auto const mended = stopAt(dir, acquisition, "reading", SIGTERM);
+    EXPECT_EQ(mended.status, 143) << mended.out << mended.err;
+    EXPECT_EQ(mended.records("qarn.zvx.OutputCommit", "WARN ").empty(), p.point == "reading");
+    if (p.committed) {
+      auto const now = acquisition.results();
+      EXPECT_EQ(now.size(), 2u);
+      EXPECT_EQ(now.count("run.d.features"), 1u);
+      EXPECT_EQ(now.count("run.mgf"), 1u);
+      EXPECT_NE(now.at("run.mgf"), kOlderResults.at("run.mgf"));
+    } else {
+      EXPECT_EQ(acquisition.results(), kOlderResults);
+    }
+  }
+
+  // A complete run afterwards succeeds and leaves exactly its results.
+  auto const complete = runChild(ZVX_PROGRAM, dir, acquisition.arguments());
+  ASSERT_EQ(complete.status, 0) << complete.out << complete.err;
+  auto const results = acquisition.results();
+  EXPECT_EQ(results.size(), 2u);
+  ASSERT_EQ(results.count("run.d.features"), 1u);
+  EXPECT_EQ(results.count("run.mgf"), 1u);
+  CppSQLite3DB db;
+  db.open(acquisition.directory + "/run.d.features", CppSQLite3DB::OpenMode::ReadOnly);
+  EXPECT_GT(db.execScalar("SELECT count(*) FROM LcTimsMsFeature"), 0);
+  EXPECT_GT(db.execScalar("SELECT count(*) FROM MsmsPeaklist"), 0);
+}
+
+// Commit steps with older files: 1 journal, 2 and 3 the backups, 4 and 5 the renames of the
+// ".features" and MGF files, 6 the journal removed (final), 7 the backups removed.
+INSTANTIATE_TEST_SUITE_P(
+    KillPoints, EndToEndStop,
+    testing::Values(KillPoint{"SigintWhileReading", "reading", SIGINT}, KillPoint{"SigtermWhileReading", "reading", SIGTERM},
+                    KillPoint{"SigkillWhileReading", "reading", SIGKILL}, KillPoint{"SigintInMsms", "msms", SIGINT},
+                    KillPoint{"SigtermInMsms", "msms", SIGTERM}, KillPoint{"SigkillInMsms", "msms", SIGKILL},
+                    KillPoint{"SigintBetweenTheRenames", "commit:4", SIGINT},
+                    KillPoint{"SigtermBetweenTheRenames", "commit:4", SIGTERM},
+                    KillPoint{"SigkillBetweenTheBackups", "commit:2", SIGKILL},
+                    KillPoint{"SigkillBetweenTheRenames", "commit:4", SIGKILL},
+                    KillPoint{"SigkillAfterTheRenames", "commit:5", SIGKILL},
+                    KillPoint{"SigkillOnceFinal", "commit:6", SIGKILL, true}),
+    [](testing::TestParamInfo<KillPoint> const& info) { return info.param.name; });
+
+// One run per acquisition: while another holder has the directory's lock, a run exits 1 saying so
+// before any node runs, and changes nothing.
+TEST(EndToEndConcurrentRun, ASecondRunOnTheSameAcquisitionIsRefused) {
+  TempDir dir;
+  Acquisition const acquisition(dir);
+  writeFile(acquisition.directory + "/run.mgf.0a1b-2c3d-4e5f.tmp", "left by a killed run");
+  auto const before = acquisition.results();
+  int const fd = ::open(acquisition.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  auto const refused = runChild(ZVX_PROGRAM, dir, acquisition.arguments());
+  EXPECT_EQ(refused.status, 1);
+  std::string everything;
+  for (auto const& record : refused.entryRecords("ERROR")) everything += record + "\n";
+  EXPECT_THAT(everything, HasSubstr("Another run is using the acquisition directory '" + acquisition.directory + "'"));
+  EXPECT_EQ(acquisition.results(), before) << "not even the leftovers are touched without the lock";
+  ::close(fd);
+
+  auto const alone = runChild(ZVX_PROGRAM, dir, acquisition.arguments());
+  EXPECT_EQ(alone.status, 0) << alone.out << alone.err;
+  EXPECT_EQ(acquisition.results().size(), 2u);
+}
+
+}  // namespace
+}  // namespace zvx_test

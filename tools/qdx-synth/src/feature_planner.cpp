@@ -1,0 +1,163 @@
+#include "plan.hpp"
+
+#include <tdfsynth/isotopes.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qdxsynth::detail {
+namespace {
+
+struct Draft {
+  tdfsynth::FeatureTruth truth;
+  std::uint32_t order = 0;
+};
+
+class FeatureDrafter {
+ public:
+  FeatureDrafter(const Plan& plan, tdfsynth::Rng& rng, std::uint8_t polarity)
+      : o_(plan.options), rng_(rng), polarity_(polarity) {
+    bool any = false;
+    for (const SpectrumPlan& s : plan.spectra) {
+      if (s.msLevel == 0 && !s.calibration && s.polarity == polarity) {
+        tFirst_ = any ? std::min(tFirst_, s.rt) : s.rt;
+        tLast_ = any ? std::max(tLast_, s.rt) : s.rt;
+        any = true;
+      }
+    }
+    sigmaCap_ = std::max((tLast_ - tFirst_) / 8.0, o_.cycleSeconds);
+  }
+
+  double rtSigma() { return std::min(rng_.uniform(o_.rtSigmaMin, o_.rtSigmaMax), sigmaCap_); }
+
+  double rtApex(double sigma) {
+    const double low = tFirst_ + 3.0 * sigma;
+    const double high = tLast_ - 3.0 * sigma;
+    return low < high ? rng_.uniform(low, high) : 0.5 * (tFirst_ + tLast_);
+  }
+
+  double denseApex(double sigma) {
+    const double middle = 0.5 * (tFirst_ + tLast_);
+    const double low = std::max(middle - 0.5 * o_.denseWindowSeconds, tFirst_ + 3.0 * sigma);
+    const double high = std::min(middle + 0.5 * o_.denseWindowSeconds, tLast_ - 3.0 * sigma);
+    return low < high ? rng_.uniform(low, high) : middle;
+  }
+
+  int charge() {
+    const double u = rng_.uniform();
+    return u < 0.25 ? 1 : u < 0.7 ? 2 : u < 0.9 ? 3 : 4;
+  }
+
+  /// A mono m/z whose whole envelope fits the acquired range.
+  double monoMz(int z) {
+    const double low = o_.mzLow + 3.0;
+    const double high = o_.mzHigh - 9.0 * tdfsynth::kIsotopeSpacing / z - 1.0;
+    return rng_.uniform(low, std::max(low, high));
+  }
+
+  tdfsynth::FeatureTruth make(const char* kind, int z, double mz, double apex, double sigma, double intensity) const {
+    tdfsynth::FeatureTruth f;
+    f.kind = kind;
+    f.charge = z;
+    f.monoisotopicMz = mz;
+    f.neutralMass = tdfsynth::massFromMz(mz, z, polaritySign(polarity_));
+    f.rtApex = apex;
+    f.rtSigma = sigma;
+    // No mobility: the 1/K0 columns of the truth hold 0.
+    f.oneOverK0Apex = 0.0;
+    f.oneOverK0Sigma = 0.0;
+    f.scanApex = 0.0;
+    f.intensity = intensity;
+    f.isotopes = makeEnvelope(mz, z, f.neutralMass);
+    return f;
+  }
+
+  tdfsynth::FeatureTruth random(const char* kind, bool dense) {
+    const int z = charge();
+    const double mz = monoMz(z);
+    const double sigma = rtSigma();
+    return make(kind, z, mz, dense ? denseApex(sigma) : rtApex(sigma), sigma,
+                rng_.logUniform(o_.intensityMin, o_.intensityMax));
+  }
+
+ private:
+  const Options& o_;
+  tdfsynth::Rng& rng_;
+  std::uint8_t polarity_;
+  double tFirst_ = 0.0;
+  double tLast_ = 0.0;
+  double sigmaCap_ = 1.0;
+};
+
+/// Expected counts of the most intense line of a feature per unit of total intensity.
+double apexLineShare(const tdfsynth::FeatureTruth& f, double normaliser) {
+  const double best = *std::max_element(f.isotopes.fraction.begin(), f.isotopes.fraction.end());
+  return best / normaliser;  // the apex spectrum has elution weight at most 1
+}
+
+}  // namespace
+
+void planFeatures(Plan& plan, tdfsynth::Rng& rng) {
+  const Options& o = plan.options;
+  const std::uint8_t polarity = o.polarity == Polarity::Negative ? 1 : 0;
+  FeatureDrafter drafter(plan, rng, polarity);
+  std::vector<Draft> drafts;
+  std::uint32_t group = 0;
+  auto add = [&drafts](tdfsynth::FeatureTruth f) {
+    Draft d;
+    d.truth = std::move(f);
+    d.order = static_cast<std::uint32_t>(drafts.size());
+    drafts.push_back(std::move(d));
+  };
+
+  for (std::uint32_t i = 0; i < o.features; ++i) {
+    add(drafter.random(tdfsynth::kKindRegular, false));
+  }
+  for (std::uint32_t i = 0; i < o.interleavedPairs; ++i) {
+    // A charge z envelope and a charge 2z envelope that starts half an isotope step above it, so
+    // that every second peak of the 2z envelope falls on a peak of the z envelope.
+    const int z = rng.uniform() < 0.5 ? 1 : 2;
+    const double mz = drafter.monoMz(2 * z);
+    const double sigma = drafter.rtSigma();
+    const double apex = drafter.rtApex(sigma);
+    tdfsynth::FeatureTruth a =
+        drafter.make(tdfsynth::kKindInterleaved, z, mz, apex, sigma, rng.logUniform(o.intensityMin, o.intensityMax));
+    tdfsynth::FeatureTruth b = drafter.make(tdfsynth::kKindInterleaved, 2 * z, mz + tdfsynth::kIsotopeSpacing / (2 * z),
+                                            apex, sigma, rng.logUniform(o.intensityMin, o.intensityMax));
+    a.group = b.group = ++group;
+    add(std::move(a));
+    add(std::move(b));
+  }
+  for (std::uint32_t i = 0; i < o.weakFeatures; ++i) {
+    add(drafter.random(tdfsynth::kKindWeak, false));  // intensity set below from the noise level
+  }
+  for (std::uint32_t i = 0; i < o.denseFeatures; ++i) {
+    add(drafter.random(tdfsynth::kKindDense, true));
+  }
+
+  std::stable_sort(drafts.begin(), drafts.end(),
+                   [](const Draft& a, const Draft& b) { return a.truth.rtApex < b.truth.rtApex; });
+
+  plan.features.reserve(drafts.size());
+  plan.truth.features.reserve(drafts.size());
+  for (Draft& d : drafts) {
+    tdfsynth::FeatureTruth& t = d.truth;
+    t.id = static_cast<std::uint32_t>(plan.truth.features.size() + 1);
+    FeaturePlan f;
+    f.species = addSpecies(plan, t.isotopes);
+    f.rtApex = t.rtApex;
+    f.rtSigma = t.rtSigma;
+    f.polarity = polarity;
+    const double normaliser = elutionNormaliser(plan, t.rtApex, t.rtSigma, polarity);
+    if (t.kind == tdfsynth::kKindWeak && normaliser > 0.0) {
+      t.intensity = o.weakSignalToNoise * o.noiseIntensityMean / apexLineShare(t, normaliser);
+    }
+    f.amplitude = normaliser > 0.0 ? t.intensity / normaliser : 0.0;
+    plan.maxRtReach = std::max(plan.maxRtReach, 4.0 * t.rtSigma);
+    plan.features.push_back(f);
+    plan.truth.features.push_back(std::move(t));
+  }
+}
+
+}  // namespace qdxsynth::detail

@@ -1,0 +1,119 @@
+#include "plan.hpp"
+
+#include <tdfsynth/isotopes.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qdxsynth::detail {
+namespace {
+
+/// Unused features of a polarity near their elution apex at a time: multiply charged ones first,
+/// then by expected intensity (ties by id).
+std::vector<std::uint32_t> candidatesAt(const Plan& plan, double time, std::uint8_t polarity,
+                                        const std::vector<bool>& used) {
+  std::vector<std::uint32_t> out;
+  const auto& features = plan.truth.features;
+  auto first = std::lower_bound(features.begin(), features.end(), time - plan.maxRtReach,
+                                [](const tdfsynth::FeatureTruth& f, double t) { return f.rtApex < t; });
+  for (auto it = first; it != features.end() && it->rtApex <= time + plan.maxRtReach; ++it) {
+    const auto index = static_cast<std::uint32_t>(it - features.begin());
+    if (used[index] || plan.features[index].polarity != polarity ||
+        std::abs(time - it->rtApex) > 1.2 * it->rtSigma) {
+      continue;
+    }
+    out.push_back(index);
+  }
+  std::stable_sort(out.begin(), out.end(), [&features](std::uint32_t a, std::uint32_t b) {
+    const bool multiA = features[a].charge >= 2, multiB = features[b].charge >= 2;
+    if (multiA != multiB) return multiA;
+    return features[a].intensity > features[b].intensity;
+  });
+  return out;
+}
+
+void planFragments(Plan& plan, tdfsynth::Rng& rng, PrecursorPlan& precursor, const tdfsynth::FeatureTruth& feature,
+                   std::uint32_t precursorId, std::uint8_t polarity) {
+  const Options& o = plan.options;
+  precursor.fragmentOffset = static_cast<std::uint32_t>(plan.fragments.size());
+  const double mass = feature.neutralMass;
+  const double low = std::max(60.0, 0.12 * mass);
+  const double high = mass - 40.0;
+  std::vector<tdfsynth::FragmentTruth> drafts;
+  std::vector<double> weights;
+  for (std::uint32_t j = 0; j < o.fragmentsPerPrecursor && low < high; ++j) {
+    const double fragmentMass = rng.uniform(low, high);
+    const int z = (feature.charge >= 2 && fragmentMass > 700.0 && rng.uniform() < 0.3) ? 2 : 1;
+    const double weight = rng.logUniform(0.05, 1.0);
+    const double mz = tdfsynth::mzFromMass(fragmentMass, z, polaritySign(polarity));
+    tdfsynth::FragmentTruth f;
+    f.precursor = precursorId;
+    f.charge = z;
+    f.neutralMass = fragmentMass;
+    f.monoisotopicMz = mz;
+    f.isotopes = makeEnvelope(mz, z, fragmentMass);
+    if (mz < o.mzLow || f.isotopes.mz.back() > o.mzHigh) {
+      continue;
+    }
+    drafts.push_back(std::move(f));
+    weights.push_back(weight);
+  }
+  double sum = 0.0;
+  for (double w : weights) {
+    sum += w;
+  }
+  const FeaturePlan& fp = plan.features[precursor.feature];
+  for (std::size_t j = 0; j < drafts.size(); ++j) {
+    tdfsynth::FragmentTruth& f = drafts[j];
+    f.id = static_cast<std::uint32_t>(plan.truth.fragments.size() + 1);
+    FragmentPlan p;
+    p.species = addSpecies(plan, f.isotopes);
+    p.share = o.fragmentYield * weights[j] / sum;
+    f.intensity = fp.amplitude * p.share;
+    plan.fragments.push_back(p);
+    plan.truth.fragments.push_back(std::move(f));
+  }
+  precursor.fragmentCount = static_cast<std::uint32_t>(drafts.size());
+}
+
+}  // namespace
+
+void planMsMs(Plan& plan, tdfsynth::Rng& rng) {
+  std::vector<bool> used(plan.truth.features.size(), false);
+  double ms1Time = 0.0;
+  for (SpectrumPlan& slot : plan.spectra) {
+    if (slot.msLevel == 0) {
+      ms1Time = slot.rt;
+      continue;
+    }
+    const std::vector<std::uint32_t> candidates = candidatesAt(plan, ms1Time, slot.polarity, used);
+    if (candidates.empty()) {
+      continue;  // no precursor: the slot is not acquired
+    }
+    const std::uint32_t chosen = candidates.front();
+    used[chosen] = true;
+    const tdfsynth::FeatureTruth& feature = plan.truth.features[chosen];
+    const auto id = static_cast<std::uint32_t>(plan.precursors.size() + 1);
+    slot.precursor = static_cast<std::int64_t>(plan.precursors.size());
+
+    tdfsynth::PrecursorTruth t;
+    t.id = id;
+    t.feature = feature.id;
+    t.mode = "auto";
+    t.monoisotopicMz = feature.monoisotopicMz;
+    t.storedMonoisotopicMz = storedMz(plan, feature.monoisotopicMz, slot.g);
+    t.charge = feature.charge;
+    t.isolationMz = feature.monoisotopicMz;
+    t.storedIsolationMz = t.storedMonoisotopicMz;
+    t.isolationWidth = t.isolationMz < 700.0 ? 2.0 : 3.0;
+    t.collisionEnergy = std::round((8.0 + 0.025 * feature.monoisotopicMz * feature.charge) * 10.0) / 10.0;
+
+    PrecursorPlan p;
+    p.feature = chosen;
+    planFragments(plan, rng, p, feature, id, slot.polarity);
+    plan.precursors.push_back(p);
+    plan.truth.precursors.push_back(std::move(t));
+  }
+}
+
+}  // namespace qdxsynth::detail

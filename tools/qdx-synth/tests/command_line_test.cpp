@@ -1,0 +1,125 @@
+#include "fixtures.hpp"
+
+#include <qdxsynth/command_line.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+using qdxsynth::parseCommandLine;
+
+TEST(QdxCommandLine, OptionsReachTheirFields) {
+  const auto cl = parseCommandLine(
+      {"--seed", "42", "--instrument=ftms", "--codec", "zlib", "--profile-values", "f32", "--spectra-kind", "both",
+       "--polarity", "mixed", "--calibrants", "throughout", "--mz-shift-ppm", "-3.5", "--acquisition-time",
+       "1999-12-31T23:59:59.250", "--time-zone", "-330", "--windows-1252", "--no-instrument-info", "--segments", "2",
+       "--line-layout", "1", "--damage", "zlib-short", "--damage", "truncated-xtr", "--second-acquisition-mode",
+       "out.d"});
+  const qdxsynth::Options& o = cl.options;
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_EQ(o.instrumentFamily, 512);
+  EXPECT_TRUE(o.fourierTransform());
+  EXPECT_EQ(o.codec, qdxsynth::Codec::Zlib);
+  EXPECT_EQ(o.profileValues, qdxsynth::ValueType::Float32);
+  EXPECT_EQ(o.polarity, qdxsynth::Polarity::Mixed);
+  EXPECT_EQ(o.calibrants, qdxsynth::CalibrantMode::Throughout);
+  EXPECT_DOUBLE_EQ(o.mzShiftPpm, -3.5);
+  EXPECT_EQ(o.acquisitionTime.year, 1999);
+  EXPECT_EQ(o.acquisitionTime.millisecond, 250);
+  EXPECT_EQ(o.acquisitionTime.timeZoneMinutes, -330);
+  EXPECT_TRUE(o.windows1252);
+  EXPECT_FALSE(o.instrumentInfo);
+  EXPECT_EQ(o.segments, 2u);
+  EXPECT_EQ(o.lineLayout, qdxsynth::LineLayout::Float32);
+  EXPECT_TRUE(o.damage.zlibCutShort);
+  EXPECT_TRUE(o.damage.truncatedExtra);
+  EXPECT_TRUE(o.secondAcquisitionMode);
+  EXPECT_EQ(cl.output, "out.d");
+
+  const auto large = parseCommandLine({"--large", "--spectra", "100", "big.d"});
+  EXPECT_EQ(large.options.spectra, 100u);
+  EXPECT_EQ(large.options.features, qdxsynth::Options::large().features);
+}
+
+TEST(QdxCommandLine, BadArgumentsNameTheOption) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {{"--frobnicate", "x.d"}, "--frobnicate"},
+      {{"--seed", "x.d"}, "seed"},
+      {{"--spectra"}, "spectra"},
+      {{"--spectra", "1", "x.d"}, "spectra"},
+      {{"--mz-low", "nan", "x.d"}, "mz-low"},
+      {{"--polarity", "positive", "x.d"}, "polarity"},
+      {{"--codec", "lzf", "x.d"}, "codec"},
+      {{"--instrument", "orbit", "x.d"}, "instrument"},
+      {{"--spectra-kind", "both", "--codec", "vlc", "--profile-values", "f32", "x.d"}, "profile-values"},
+      {{"--acquisition-time", "2021-02-29T00:00:00", "x.d"}, "acquisition-time"},
+      {{"--acquisition-time", "yesterday", "x.d"}, "acquisition-time"},
+      {{"--time-zone", "1440", "x.d"}, "time-zone"},
+      {{"--zlib-level", "10", "x.d"}, "zlib-level"},
+      {{"--spectra-kind", "profile", "--bins", "5000000", "x.d"}, "bins"},
+      {{"--segments", "500", "x.d"}, "segments"},
+      {{"--damage", "melt", "x.d"}, "melt"},
+      {{"--damage", "codec-count", "x.d"}, "codec-count"},
+      {{"--damage-spectrum", "9999", "x.d"}, "damage-spectrum"},
+      {{"--calibrants", "segment", "--calibration-spectra", "120", "x.d"}, "calibration-spectra"},
+      {{"--overwrite=yes", "x.d"}, "overwrite"},
+      {{"--spectra", "5", "--large", "x.d"}, "large"},
+      {{"a.d", "b.d"}, "b.d"},
+      {{}, "no output"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parseCommandLine(c.args);
+      ADD_FAILURE() << "accepted: " << ::testing::PrintToString(c.args);
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos)
+          << e.what() << " for " << ::testing::PrintToString(c.args);
+    }
+  }
+}
+
+int run(const std::string& arguments, std::string& output) {
+  const std::string command = std::string(QDX_SYNTH_PROGRAM) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return -1;
+  }
+  char buffer[512];
+  output.clear();
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    output += buffer;
+  }
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(QdxProgram, WritesTheAcquisitionReportsItsRateAndFailsWithExitOne) {
+  qarn::test_support::TempDir dir("qdx-synth");
+  const std::string target = dir.path().string() + "/cli.d";
+  std::string out;
+  ASSERT_EQ(run("--seed 3 --threads 2 " + target, out), 0) << out;
+  EXPECT_NE(out.find("spectra/s"), std::string::npos) << out;
+  for (const char* name : {"/analysis.qdx", "/analysis.qdx_idx", "/analysis.qdx_xtr"}) {
+    EXPECT_TRUE(std::filesystem::exists(target + name)) << name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.path().string() + "/cli.truth.sqlite"));
+
+  EXPECT_EQ(run("--seed 3 " + target, out), 1);
+  EXPECT_NE(out.find("--overwrite"), std::string::npos) << out;
+  EXPECT_EQ(run("--seed 4 --overwrite " + target, out), 0) << out;
+  EXPECT_EQ(run("--bins 10 " + target + "2", out), 1);
+  EXPECT_NE(out.find("bins"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(target + "2"));
+  EXPECT_EQ(run("--help", out), 0);
+  EXPECT_NE(out.find("usage: qdx-synth"), std::string::npos);
+}
+
+}  // namespace
