@@ -1,19 +1,12 @@
-// Writes the seeds of the quick_info fuzz target: extra files with MS1 and MS/MS records, with
-// and without calibration bytes.
+// Writes the seeds of this fuzz target: the extra files of two generated acquisitions and the
+// generator's quick-info containers behind the marker that opens the entries.
 
-#include "hand_built_seeds.hpp"
+#include "synth_seeds.hpp"
 
 int main(int argc, char** argv) {
-  using namespace qdx_test;
-  QuickInfo ms1;
-  QuickInfo msms;
-  msms.spectrum = 2;
-  msms.key.msLevel = 1;
-  msms.parents = {650.25f};
-  msms.calibration = {1, 2, 3, 4, 5, 6, 7, 8};
-  const Bytes head = concat({plainBlock(0x4001), plainBlock(0x7003), plainBlock(0x7004)});
-  return qdx_seeds::writeAll(
-      argc, argv,
-      {{"two-records", concat({head, container(quickInfoEntry(ms1)), container(quickInfoEntry(msms, 16))})},
-       {"one-record", concat({plainBlock(0x7004), container(quickInfoEntry(msms))})}});
+  return qdx_seeds::run(argc, argv, [](const qdx_seeds::Generated& g, const qdx_seeds::fs::path& out) {
+    qdx_seeds::copyFiles(g.vlcRun, "analysis.qdx_xtr", out);
+    qdx_seeds::copyFiles(g.zlibRun, "analysis.qdx_xtr", out);
+    qdx_seeds::copyFiles(g.seeds / "blocks", "quick-info", out, qdx_seeds::marker(0x7004));
+  });
 }

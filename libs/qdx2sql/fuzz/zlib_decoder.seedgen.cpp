@@ -1,15 +1,10 @@
-// Writes the seeds of the zlib_decoder fuzz target: sample arrays compressed by the codec itself.
+// Writes the seeds of the zlib_decoder fuzz target: the generator's zlib arrays (the format's worked
+// examples, empty arrays and real profiles).
 
-#include "seed_writer.hpp"
-
-#include "compression/compress_zlib_impl.hpp"
+#include "synth_seeds.hpp"
 
 int main(int argc, char** argv) {
-  if (const int rc = qdx_seeds::usage(argc, argv)) return rc;
-  qarn::compression::CompressZLibImpl codec;
-  int k = 0;
-  for (const auto& values : qdx_seeds::sampleArrays()) {
-    qdx_seeds::write(argv[1], "array-" + std::to_string(k++), qdx_seeds::compress(codec, values));
-  }
-  return 0;
+  return qdx_seeds::run(argc, argv, [](const qdx_seeds::Generated& g, const qdx_seeds::fs::path& out) {
+    qdx_seeds::copyFiles(g.seeds / "zlib", "", out);
+  });
 }
