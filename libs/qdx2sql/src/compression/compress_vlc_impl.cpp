@@ -92,7 +92,8 @@ std::uint64_t fidzDecode(const std::uint8_t* stream, std::size_t bytes, T* out, 
   unsigned width = 0;
   std::uint32_t produced = 0;
   while (!r.exhausted()) {
-    r.refill();
+    // The longest code is 40 bits (escape and value); a refill gives at least 56.
+    r.ensure(40);
     const auto top = static_cast<std::uint32_t>(r.peek(8));
     std::uint32_t value;
     const VlcCode& c = kCodeOfTopByte[top];

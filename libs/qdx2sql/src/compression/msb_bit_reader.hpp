@@ -33,6 +33,11 @@ class MsbBitReader {
     }
   }
 
+  /// Makes at least `n` bits (up to 56) available, refilling only when fewer are.
+  void ensure(unsigned n) {
+    if (count_ < n) refill();
+  }
+
   /// The next n bits (1 to 56, after `refill`) as a number.
   std::uint64_t peek(unsigned n) const { return acc_ >> (64 - n); }
   /// The available bits left-aligned (for counting leading zeros).

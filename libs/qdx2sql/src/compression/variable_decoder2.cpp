@@ -58,8 +58,8 @@ bool VariableDecoder2::Decode(const std::uint8_t* stream, std::size_t bytes, std
   std::uint64_t produced = 0;
   std::uint32_t running = 0;
   for (;;) {
-    // One refill gives 56 bits: enough for the longest code (prefix 10 and 32 bits).
-    r.refill();
+    // The longest code is 42 bits (prefix 10 and 32 bits); a refill gives at least 56.
+    r.ensure(42);
     const auto prefix = static_cast<unsigned>(std::countl_zero(r.window())) + 1;
     if (prefix > kEndPrefixLength) return false;
     const Code code = codes_[prefix];
