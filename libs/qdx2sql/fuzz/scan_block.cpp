@@ -15,7 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
-  constexpr std::uint32_t kLimit = 1u << 22;
+  // A limit far below the default keeps every execution fast; inflation still reaches it.
+  constexpr std::uint32_t kLimit = 1u << 16;
   static const std::array<qarn::compression::ICompressorPtr, 4> codecs = {
       nullptr, std::make_shared<qarn::compression::CompressVLCImpl>(kLimit),
       std::make_shared<qarn::compression::CompressVariableVLI2Impl>(kLimit),

@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
   // A smaller limit than the default keeps every execution fast; runs still reach it.
-  static qarn::compression::CompressVariableVLI2Impl codec(1u << 22);
+  static qarn::compression::CompressVariableVLI2Impl codec(1u << 16);
   const std::vector<std::uint8_t> bytes(data, data + size);
   std::vector<std::int32_t> ints;
   const bool ok = qdx_fuzz::decodes(codec, bytes, ints);
