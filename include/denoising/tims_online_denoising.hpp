@@ -1,6 +1,7 @@
 #pragma once
 
 #include <denoising/denoise_frame.hpp>
+#include <denoising/denoising_window.hpp>
 #include <denoising/detail/tims_denoising_events.hpp>
 #include <denoising/tims_online_denoising_parameters.hpp>
 
@@ -29,7 +30,9 @@ namespace qarn::algorithm {
 ///
 /// With k = 0 each submit emits its frame. With k > 0 nothing is emitted until 2k + 1 frames are
 /// buffered; that submit emits frames 0..k, every later one the window's centre, and
-/// finalProcessing the rest, after which the object starts a new stream at frame number 0.
+/// finalProcessing the rest, after which the object starts a new stream at frame number 0. So
+/// frame j of a stream of n frames is judged against the frames denoisingWindow(j, n, k) names;
+/// ParallelFrameDenoising makes the same frames with several frames judged at a time.
 /// One thread at a time.
 template <class Frame, class MetaData, class FrameSink = std::vector<Frame>, class MetaSink = std::vector<MetaData>>
 class TIMSOnlineDenoising {
@@ -40,7 +43,8 @@ public:
         metaSink_(&metaSink),
         metaRing_(windowCapacity()),
         scanCountRing_(windowCapacity()),
-        frameNumberRing_(windowCapacity()) {}
+        frameNumberRing_(windowCapacity()),
+        eventRing_(windowCapacity()) {}
 
   TimsOnlineDenoisingParameters const& parameters() const { return parameters_; }
 
@@ -54,7 +58,8 @@ public:
     frameNumberRing_.push_front(n);
     metaRing_.push_front(meta);
     scanCountRing_.push_front(frame.numScans());
-    detail::extractEvents(frame, n, bufferedEvents_, freshEvents_, mergeScratch_);
+    eventRing_.push_front(DenoisingFrameEvents());
+    denoisingEventsOf(frame, eventRing_.front());
     if (!frameNumberRing_.full()) return;
 
     std::size_t const k = parameters_.frameNrTolerance;
@@ -63,7 +68,8 @@ public:
     } else {
       denoiseFrame(k);
     }
-    if (!bufferedEvents_.empty()) detail::removeFirstFrameEvents(bufferedEvents_, frameNumberRing_.back());
+    // The oldest frame's events leave the window; its place stays until the next frame.
+    eventRing_.back().clear();
   }
 
   /// Emits every frame not emitted yet, oldest first, then returns to the initial state.
@@ -76,16 +82,19 @@ public:
     metaRing_.clear();
     scanCountRing_.clear();
     frameNumberRing_.clear();
-    bufferedEvents_.clear();
+    eventRing_.clear();
     filteredEvents_.clear();
-    freshEvents_.clear();
     workFrame_.clear();
   }
 
   /// Frames buffered and not yet emitted or dropped from the window (k > 0), for inspection.
   std::size_t bufferedFrameCount() const { return frameNumberRing_.size(); }
   /// Events currently held for the window.
-  std::size_t bufferedEventCount() const { return bufferedEvents_.size(); }
+  std::size_t bufferedEventCount() const {
+    std::size_t count = 0;
+    for (auto const& events : eventRing_) count += events.size();
+    return count;
+  }
 
 private:
   std::size_t windowCapacity() const { return 2 * std::size_t{parameters_.frameNrTolerance} + 1; }
@@ -93,64 +102,41 @@ private:
   /// k = 0: the frame alone, emitted at once.
   void submitAlone(Frame const& frame, MetaData const& meta) {
     Frame output;
-    if (frame.numScans() > 0) {
-      if (parameters_.xTolerance == 0 && parameters_.scanNrTolerance == 0) {
-        ::qarn::algorithm::denoiseFrame(frame, output, parameters_.minimalFrequency);
-      } else {
-        singleEvents_.clear();
-        detail::extractEvents(frame, singleEvents_, singleFresh_, singleScratch_);
-        detail::filterEventsByFrequency(singleEvents_, singleSurvivors_, parameters_.xTolerance,
-                                        parameters_.scanNrTolerance, parameters_.minimalFrequency);
-        detail::copyEventsToFrame(singleSurvivors_, output);
-      }
-    }
-    padScans(output, frame.numScans());
+    denoiseFrameAlone(frame, output, parameters_, singleEvents_, filteredEvents_);
     frameSink_->push_back(output);
     metaSink_->push_back(meta);
   }
 
-  /// Filters the buffered events for the frame at ring position `pos`, assembles it and emits it.
+  /// Judges the frame at ring position `pos` against every buffered frame, assembles it and emits it.
   void denoiseFrame(std::size_t pos) {
-    detail::filterEventsByFrequency(bufferedEvents_, filteredEvents_, parameters_.xTolerance, parameters_.scanNrTolerance,
-                                    parameters_.minimalFrequency, frameNumberRing_[pos]);
-    detail::copyEventsToFrame(filteredEvents_, workFrame_);
+    window_.clear();
+    for (auto const& events : eventRing_) window_.push_back(&events);
+    judgeFrameInWindow(window_, eventRing_[pos], scanCountRing_[pos], parameters_, filteredEvents_, workFrame_);
     emitFrame(pos);
   }
 
-  /// Pads the work frame to the scan count at `pos` and appends it and the metadata record.
+  /// Appends the work frame and the metadata record at `pos`.
   void emitFrame(std::size_t pos) {
-    padScans(workFrame_, scanCountRing_[pos]);
     frameSink_->push_back(workFrame_);
     metaSink_->push_back(metaRing_[pos]);
-  }
-
-  static void padScans(Frame& frame, std::size_t scans) {
-    while (frame.numScans() < scans) {
-      frame.startWriteScan(0);
-      frame.endWriteScan(0);
-    }
   }
 
   TimsOnlineDenoisingParameters parameters_;
   FrameSink* frameSink_;
   MetaSink* metaSink_;
 
-  std::vector<detail::EventXYMF> bufferedEvents_;
-  std::vector<detail::EventXYMF> filteredEvents_;
-  std::vector<detail::EventXYMF> freshEvents_;
-  std::vector<detail::EventXYMF> mergeScratch_;
+  DenoisingFrameEvents filteredEvents_;
+  DenoisingFrameEvents singleEvents_;
+  std::vector<DenoisingFrameEvents const*> window_;
   Frame workFrame_;
-
-  std::vector<detail::EventXYM> singleEvents_;
-  std::vector<detail::EventXYM> singleFresh_;
-  std::vector<detail::EventXYM> singleScratch_;
-  std::vector<detail::EventXYM> singleSurvivors_;
 
   // Newest frame at position 0; the three rings move in lockstep. Space-optimised rings allocate
   // as frames arrive, so a large frame tolerance costs memory only for frames actually buffered.
   boost::circular_buffer_space_optimized<MetaData> metaRing_;
   boost::circular_buffer_space_optimized<std::size_t> scanCountRing_;
   boost::circular_buffer_space_optimized<std::uint32_t> frameNumberRing_;
+  /// The sorted events of each buffered frame (emptied once a frame has left the window).
+  boost::circular_buffer_space_optimized<DenoisingFrameEvents> eventRing_;
 };
 
 }  // namespace qarn::algorithm

@@ -3,12 +3,15 @@
 #include <lcms-clustering/detail/throw_functions.hpp>
 #include <lcms-clustering/detail/variable_reader.hpp>
 
+#include <parameters/bounds.hpp>
 #include <parameters/i_parameterset.hpp>
 #include <qarn/logging/logger.hpp>
 
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -83,7 +86,8 @@ struct Clustering3DParam {
   static constexpr char const* paramFileKey = "paramFile";
 
   /// Declares the 26 node parameters ("C3D" + key, empty description, the default above, not
-  /// required, no constraint) in print order, then "C3DparamFile" (empty text).
+  /// required; numbers at least 0, counts at most kLargestCount) in print order, then
+  /// "C3DparamFile" (empty text).
   static void getDef(mavo::IParameterSet& definition) {
     Clustering3DParam const defaults;
     visit(defaults, [&](char const* key, auto const& value, bool node) {
@@ -208,9 +212,15 @@ struct Clustering3DParam {
   }
 
 private:
+  /// The largest generation count and sampling factor: both multiply the iterations.
+  static constexpr int kLargestCount = 10000;
+
   template <class T>
   static void _add(mavo::IParameterSet& definition, char const* key, T const& value) {
-    definition.addParameter(std::string(keyPrefix) + key, "", value, false);
+    std::shared_ptr<mavo::IConstraint const> bound;
+    if constexpr (std::is_same_v<T, double>) bound = mavo::bounds::nonNegative();
+    if constexpr (std::is_same_v<T, int>) bound = mavo::bounds::integer(0, kLargestCount);
+    definition.addParameter(std::string(keyPrefix) + key, "", value, false, std::move(bound));
   }
 
   template <class T>

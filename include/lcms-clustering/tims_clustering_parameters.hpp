@@ -4,12 +4,14 @@
 #include <lcms-clustering/detail/clustering_parameters.hpp>
 #include <lcms-clustering/detail/throw_functions.hpp>
 
+#include <parameters/bounds.hpp>
 #include <parameters/i_parameterset.hpp>
 #include <parameters/values_constraint.hpp>
 #include <qarn/logging/logger.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -49,37 +51,50 @@ struct TimsClusteringParameters {
   bool mzToleranceInPpm = false;
 };
 
+/// The m/z tolerance (Da or ppm): the open clusters are listed in m/z bins of this width, so a
+/// tolerance near 0 puts every peak into one bin and one beyond the widest lists most clusters in
+/// every bin; in both cases the work grows with the square of the peaks.
+inline constexpr double kNarrowestMzTolerance = 1e-4;
+inline constexpr double kWidestMzTolerance = 100.0;
+
 /// Declares the node parameters of the body (after the 3D tuning parameters), in this order.
 inline void declareTimsClusteringParameters(mavo::IParameterSet& d) {
+  namespace bounds = mavo::bounds;
+  auto const count = bounds::integer(0, bounds::kLargestInt);
   d.addParameter("clustering3d", "experimental algorithm: iterative clustering in 3D", false, false);
   d.addParameter("mzToleranceUnit", "unit for mzTolerance", std::string("Da"), false,
                  std::make_shared<mavo::ValuesConstraint<std::string>>(std::vector<std::string>{"Da", "ppm"}));
-  d.addParameter("minClusterSize", "minimum number of peaks a cluster must have", 20, true);
-  d.addParameter("minClusterLength", "minimum length in index rt a cluster must have", 1, false);
+  d.addParameter("minClusterSize", "minimum number of peaks a cluster must have", 20, true, count);
+  d.addParameter("minClusterLength", "minimum length in index rt a cluster must have", 1, false, count);
   d.addParameter("minMaxSplitFactor", "threshold for deepness of valleys for splitting (min. quotient peak/valley)",
-                 1.3, false);
+                 1.3, false, bounds::nonNegative());
   d.addParameter("minMaxSplitDelta",
                  "threshold for deepness of valleys for splitting (min. difference between peak and valley)", 0.0,
-                 false);
-  d.addParameter("minMaxSplitDeltaFactor", "factor used for calculating threshold", 2.0, false);
-  d.addParameter("minClusterSizeSplitting", "minimum number of peaks for clusterSplitting", 20, false);
+                 false, bounds::nonNegative());
+  d.addParameter("minMaxSplitDeltaFactor", "factor used for calculating threshold", 2.0, false, bounds::nonNegative());
+  d.addParameter("minClusterSizeSplitting", "minimum number of peaks for clusterSplitting", 20, false, count);
   d.addParameter("calculateSplitDelta", "do cluster specific calculation of minMaxSplitDelta splitting", false, false);
   d.addParameter("doMzCleanup", "do cleanup (ensure single peak per RT)", true, false);
   d.addParameter("doSplitting", "do cluster splitting", false, false);
   d.addParameter("dbscanSegmentation", "perform dbscan for cluster segmentation", false, false);
   d.addParameter("checkSplitting", "check and characterize potential cluster splittings", true, false);
-  d.addParameter("mzTolerance", "mz distance to avgMz in a cluster", 0.03, false);
-  d.addParameter("mzDistance", "maximum mz distance of peaks in a cluster", 0.006, false);
-  d.addParameter("mobilityDistance", "mobility distance of peaks in a cluster", 2.0, false);
-  d.addParameter("rtDistanceInFrames", "rt distance of peaks in a cluster", 2.0, false);
+  d.addParameter("mzTolerance", "mz distance to avgMz in a cluster", 0.03, false,
+                 bounds::real(kNarrowestMzTolerance, kWidestMzTolerance));
+  d.addParameter("mzDistance", "maximum mz distance of peaks in a cluster", 0.006, false,
+                 bounds::real(0.0, kWidestMzTolerance));
+  // Scan and frame distances; clusters stay open (and are searched) as long as the frame
+  // distance lets them take peaks.
+  d.addParameter("mobilityDistance", "mobility distance of peaks in a cluster", 2.0, false, bounds::real(0.0, 1e5));
+  d.addParameter("rtDistanceInFrames", "rt distance of peaks in a cluster", 2.0, false, bounds::real(0.0, 1000.0));
   d.addParameter("dbscanEps",
                  "radius epsilon value for dbscan, initially it is set to 0.0 and thus the normalized variant using "
                  "the radius is disabled",
-                 0.0, false);
-  d.addParameter("dbscanMinSize", "number of samples in radius for dbscan", 3, false);
-  d.addParameter("mzDbscanEps", "mz epsilon value for dbscan", 0.006, false);
-  d.addParameter("mobDbscanEps", "mobility epsilon value for dbscan", 3.0, false);
-  d.addParameter("rtDbscanEps", "rt epsilon value for dbscan", 2.0, false);
+                 0.0, false, bounds::nonNegative());
+  d.addParameter("dbscanMinSize", "number of samples in radius for dbscan", 3, false,
+                 bounds::integer(1, bounds::kLargestInt));
+  d.addParameter("mzDbscanEps", "mz epsilon value for dbscan", 0.006, false, bounds::nonNegative());
+  d.addParameter("mobDbscanEps", "mobility epsilon value for dbscan", 3.0, false, bounds::nonNegative());
+  d.addParameter("rtDbscanEps", "rt epsilon value for dbscan", 2.0, false, bounds::nonNegative());
   d.addParameter("useIntensities", "consider intensities in dbscan", false, false);
   d.addParameter("clusteringHeuristic",
                  "how a peak picks among the open clusters that admit it (default: the m/z centroid within "
@@ -91,7 +106,7 @@ inline void declareTimsClusteringParameters(mavo::IParameterSet& d) {
                  "limits of 4; 8 limits of 4 widened by mzTolerance instead of mzDistance; 9 largest mean "
                  "intensity, limits of 4; 10 nearest normalised centroid, limits of 4; 11 = 10 plus a density "
                  "term; 12 = 10 plus a peak-height term; any other value: default",
-                 0, false);
+                 0, false, bounds::integer(std::numeric_limits<int>::min(), bounds::kLargestInt));
   d.addParameter("writeClusters",
                  "write all raw peaks and their cluster id into a file. The file names are output into the log file.",
                  false, false);

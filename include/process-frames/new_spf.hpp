@@ -3,7 +3,9 @@
 #include <calibration-core/transformation/i_calibration_transformator.hpp>
 #include <calibration-core/utilities/tof_info.hpp>
 #include <process-frames/local_maxima.hpp>
+#include <process-frames/occupied_profile.hpp>
 #include <process-frames/partial_sum_calculations.hpp>
+#include <process-frames/run_peak_search.hpp>
 #include <process-frames/variable_width.hpp>
 
 #include <cstddef>
@@ -44,11 +46,7 @@ public:
   void detectPeaks(Profile const& profile, std::size_t offset, Consumer&& consumer) {
     if (profile.empty()) return;
     std::size_t count = profile.size();
-    if (coveredSize_ < count + offset) {
-      std::size_t const covered = count + offset + 5000;
-      widths_.setWidths(covered, C0_, timeDelay_, timeBase_, resolution_, 1.0);
-      coveredSize_ = covered;
-    }
+    cover(count + offset);
     static thread_local std::vector<typename Profile::value_type> yCopy;
     static thread_local std::vector<double> ws;
     static thread_local std::vector<double> differences;
@@ -70,6 +68,26 @@ public:
     }
   }
 
+  /// The peaks detectPeaks finds in the profile that `profile` holds, computed on its occupied
+  /// index runs only (runPeakSearch): the same peaks, in the same order, with time in proportion
+  /// to the occupied indices rather than to the profile's length. A profile shorter than the
+  /// padding of detectPeaks is handed to detectPeaks as it is.
+  template <class Consumer>
+  void detectPeaksInRuns(OccupiedProfile<typename Profile::value_type> const& profile, Consumer&& consumer) {
+    std::size_t const count = profile.size();
+    std::size_t const offset = profile.offset();
+    if (count == 0) return;
+    cover(count + offset);
+    std::size_t const wmax = widths_.entries.back().width;
+    if (count < 3 * (wmax + 1)) {
+      Profile const dense(profile.values().begin(), profile.values().begin() + static_cast<std::ptrdiff_t>(count));
+      detectPeaks(dense, offset, consumer);
+      return;
+    }
+    static thread_local RunPeakSearchBuffers buffers;
+    runPeakSearch(profile.values(), profile.occupied(), count, offset, widths_, buffers, consumer);
+  }
+
   double C0() const { return C0_; }
   double timeDelay() const { return timeDelay_; }
   double timeBase() const { return timeBase_; }
@@ -79,6 +97,14 @@ public:
   variableWidth<std::size_t> const& widthTable() const { return widths_; }
 
 private:
+  /// Rebuilds the width table, with 5000 indices of headroom, when `indices` reach beyond it.
+  void cover(std::size_t indices) {
+    if (coveredSize_ >= indices) return;
+    std::size_t const covered = indices + 5000;
+    widths_.setWidths(covered, C0_, timeDelay_, timeBase_, resolution_, 1.0);
+    coveredSize_ = covered;
+  }
+
   double C0_;
   double timeDelay_;
   double timeBase_;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -107,37 +108,74 @@ TEST(IsotopeDistribution, UnknownAlgorithmWarnsAndKeepsTheHeldPeaks) {
   }
 }
 
-TEST(IsotopeDistribution, AlgorithmsNotInThisProgramFailClearly) {
+TEST(IsotopeDistribution, FourierTransformMethodsThroughTheDispatcher) {
+  PerioTab const& table = builtinTable();
+  AtomComposition_t const composition = compositionOf({{"C", 6}, {"H", 12}, {"O", 6}}, table);
+  auto const reference = enumerateIsotopeCombinations(referenceFormulaOf({{"C", 6}, {"H", 12}, {"O", 6}}, table));
   struct Case {
     PatternCalculation::Algorithm algorithm;
     char const* traceText;
-    int typeAfter;  // the Fourier-transform methods reset the type before they start
+    double threshold;  // after the method's floor
+    double massTolerance;
   };
   for (Case const& c : {
-           Case{PatternCalculation::ROCKWOOD_1996, "Rockwood 1996 algorithm", 0},
-           Case{PatternCalculation::ROCKWOOD_2003, "Rockwood 2003 algorithm", 0},
-           Case{PatternCalculation::ROCKWOOD_2003_MU, "Rockwood 2003 mu algorithm", 0},
-           Case{PatternCalculation::POLYNOMIAL_TREE,
-                "PolynomialIsotopeClusterTree algorithm (defaulting to Rockwood emass above 2024 occurrences of a "
-                "single atom)",
-                6},
-           Case{PatternCalculation::POLYNOMIAL_TREE_LIMITED,
-                "PolynomialIsotopeClusterTree algorithm (defaulting to Rockwood emass at 200000 components)", 6},
+           Case{PatternCalculation::ROCKWOOD_1996, "Rockwood 1996 algorithm", 0.001, 0.03},
+           Case{PatternCalculation::ROCKWOOD_2003, "Rockwood 2003 algorithm", 1e-5, 1e-4},
+           Case{PatternCalculation::ROCKWOOD_2003_MU, "Rockwood 2003 mu algorithm", 1e-4, 1e-4},
        }) {
-    IsotopeDistribution distribution(compositionOf({{"C", 2}, {"H", 6}}, builtinTable()), 1);
-    distribution.CalcIsotopeDistribution(PatternCalculation::ROCKWOOD_EMASS, 1e-4, 0.0);
-    Peaks const before = peaksOf(distribution);
-    std::string const log = capturedLog([&] {
-      try {
-        distribution.CalcIsotopeDistribution(c.algorithm, 1e-4, 15000.0);
-        ADD_FAILURE() << c.traceText << " calculated";
-      } catch (std::runtime_error const& e) {
-        EXPECT_NE(std::string(e.what()).find("is not available"), std::string::npos) << e.what();
-      }
-    });
-    EXPECT_EQ(countOf(log, std::string("[TRACE] ") + distributionLogger + ": " + c.traceText + "\n"), 1u) << log;
-    EXPECT_EQ(distribution.GetLastCalculationType(), c.typeAfter) << c.traceText;
-    EXPECT_EQ(peaksOf(distribution).mz, before.mz);
+    for (int charge : {1, -2}) {
+      IsotopeDistribution distribution(composition, charge);
+      std::string const log = capturedLog([&] { distribution.CalcIsotopeDistribution(c.algorithm, 1e-5, 15000.0); });
+      EXPECT_EQ(countOf(log, std::string("[TRACE] ") + distributionLogger + ": " + c.traceText + "\n"), 1u) << log;
+      EXPECT_EQ(distribution.GetLastCalculationType(), static_cast<int>(c.algorithm));
+      Peaks const p = peaksOf(distribution);
+      EXPECT_TRUE(samePattern(p.mz, p.intensities, expectedPattern(reference, charge, c.threshold), c.massTolerance,
+                              1e-6))
+          << c.traceText << " charge " << charge;
+    }
+  }
+}
+
+TEST(IsotopeDistribution, The1996MethodAppendsTheOthersReplace) {
+  AtomComposition_t const composition = compositionOf({{"C", 3}, {"H", 8}}, builtinTable());
+  IsotopeDistribution distribution(composition, 1);
+  distribution.CalcIsotopeDistribution(PatternCalculation::ROCKWOOD_1996, 0.0, 0.0);
+  Peaks const once = peaksOf(distribution);
+  ASSERT_GE(once.mz.size(), 2u);
+  distribution.CalcIsotopeDistribution(PatternCalculation::ROCKWOOD_1996, 0.0, 0.0);
+  Peaks const twice = peaksOf(distribution);
+  ASSERT_EQ(twice.mz.size(), 2 * once.mz.size());
+  EXPECT_TRUE(std::equal(once.mz.begin(), once.mz.end(), twice.mz.begin() + static_cast<long>(once.mz.size())));
+  // The range reads the first and the last peak, those of the two runs.
+  EXPECT_DOUBLE_EQ(distribution.GetMassRange(), once.mz.back() - once.mz.front());
+
+  distribution.CalcIsotopeDistribution(PatternCalculation::ROCKWOOD_2003_MU, 0.0, 0.0);
+  EXPECT_LT(peaksOf(distribution).mz.size(), twice.mz.size());
+  EXPECT_EQ(distribution.GetLastCalculationType(), 3);
+  distribution.CalcIsotopeDistribution(PatternCalculation::ROCKWOOD_2003, 0.0, 15000.0);
+  EXPECT_EQ(distribution.GetLastCalculationType(), 2);
+
+  // The 2003 method yields nothing at charge 0 (and says so); the type is still 2.
+  IsotopeDistribution neutral(composition, 0);
+  neutral.CalcIsotopeDistribution(PatternCalculation::ROCKWOOD_EMASS, 0.0, 0.0);
+  neutral.CalcIsotopeDistribution(PatternCalculation::ROCKWOOD_2003, 0.0, 15000.0);
+  EXPECT_TRUE(peaksOf(neutral).mz.empty());
+  EXPECT_EQ(neutral.GetLastCalculationType(), 2);
+}
+
+TEST(IsotopeDistribution, AFailedFourierTransformMethodLeavesNoType) {
+  AtomComposition_t composition = compositionOf({{"C", 1}}, builtinTable());
+  composition.emplace_back(nullptr, 1.0);
+  for (auto algorithm : {PatternCalculation::ROCKWOOD_1996, PatternCalculation::ROCKWOOD_2003,
+                         PatternCalculation::ROCKWOOD_2003_MU}) {
+    IsotopeDistribution distribution(composition, 1);
+    try {
+      distribution.CalcIsotopeDistribution(algorithm, 1e-4, 15000.0);
+      ADD_FAILURE() << algorithm;
+    } catch (std::runtime_error const& e) {
+      EXPECT_STREQ(e.what(), "Rockwood::CalcPeaksCore: Nullptr atom found in atom composition.");
+    }
+    EXPECT_EQ(distribution.GetLastCalculationType(), 0);
   }
 }
 

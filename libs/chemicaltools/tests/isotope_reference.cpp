@@ -94,6 +94,72 @@ std::vector<ReferencePeak> enumerateIsotopeCombinations(ReferenceFormula const& 
   return peaks;
 }
 
+std::vector<ReferenceIsotopologue> enumerateIsotopologues(ReferenceFormula const& formula) {
+  // Per element: every count vector over its abundant isotopes, with probability, mass and text.
+  struct Variant {
+    long double probability;
+    long double mass;
+    std::string text;
+  };
+  std::vector<std::vector<Variant>> perElement;
+  for (auto const& entry : formula) {
+    Element const* const element = entry.first;
+    unsigned const n = entry.second;
+    std::vector<std::size_t> isotopes;
+    for (std::size_t i = 0; i < element->abundances.size(); ++i) {
+      if (element->abundances[i] > 0.0) isotopes.push_back(i);
+    }
+    std::vector<Variant> variants;
+    std::vector<unsigned> counts(isotopes.size(), 0);
+    std::function<void(std::size_t, unsigned)> fill = [&](std::size_t slot, unsigned left) {
+      if (slot + 1 == isotopes.size()) {
+        counts[slot] = left;
+        long double probability = 1.0L;
+        long double mass = 0.0L;
+        std::string text;
+        unsigned remaining = n;
+        for (std::size_t s = 0; s < isotopes.size(); ++s) {
+          long double binomial = 1.0L;
+          for (unsigned j = 1; j <= counts[s]; ++j) binomial = binomial * (remaining - counts[s] + j) / j;
+          remaining -= counts[s];
+          double const abundance = element->abundances[isotopes[s]];
+          double const isotopeMass = element->isoMasses[isotopes[s]];
+          probability *= binomial * std::pow(static_cast<long double>(abundance), static_cast<long double>(counts[s]));
+          mass += counts[s] * static_cast<long double>(isotopeMass);
+          if (counts[s] == 0) continue;
+          text += "^" + std::to_string(std::lround(isotopeMass)) + element->symbol;
+          if (counts[s] > 1) text += std::to_string(counts[s]);
+        }
+        variants.push_back({probability, mass, text});
+        return;
+      }
+      for (unsigned c = 0; c <= left; ++c) {
+        counts[slot] = c;
+        fill(slot + 1, left - c);
+      }
+    };
+    if (!isotopes.empty()) fill(0, n);
+    perElement.push_back(std::move(variants));
+  }
+
+  std::vector<ReferenceIsotopologue> out;
+  std::vector<long double> parts;
+  std::function<void(std::size_t, long double, long double, std::string const&)> combine =
+      [&](std::size_t e, long double p, long double m, std::string const& text) {
+        if (e == perElement.size()) {
+          out.push_back({p, m, text, parts});
+          return;
+        }
+        for (Variant const& v : perElement[e]) {
+          parts.push_back(v.probability);
+          combine(e + 1, p * v.probability, m + v.mass, text + v.text);
+          parts.pop_back();
+        }
+      };
+  combine(0, 1.0L, 0.0L, std::string());
+  return out;
+}
+
 std::vector<double> relativeProbabilities(std::vector<ReferencePeak> const& peaks) {
   long double largest = 0.0L;
   for (auto const& p : peaks) largest = std::max(largest, p.probability);

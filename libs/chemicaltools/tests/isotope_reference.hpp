@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,24 @@ using ReferenceFormula = std::vector<std::pair<Element const*, unsigned>>;
 /// lightest isotope of non-zero abundance (isotopes up to the heaviest abundant one, zero-abundance
 /// ones between included), add up to k. The formula without atoms gives one group (1, 0).
 std::vector<ReferencePeak> enumerateIsotopeCombinations(ReferenceFormula const& formula);
+
+/// One isotopologue: how many atoms of each element are which isotope, its exact mass and its
+/// probability (multinomial coefficients times abundance powers).
+struct ReferenceIsotopologue {
+  long double probability = 0.0L;
+  long double mass = 0.0L;
+  /// Per element (formula order), per isotope position from the lightest abundant one: "^" +
+  /// nominal mass + symbol, followed by the count when it is above 1; positions of count 0 left
+  /// out. Glucose with one carbon-13 reads ^12C5^13C^1H12^16O6.
+  std::string formula;
+  /// Per element (formula order): the probability of its own part (multinomial coefficient times
+  /// abundance powers); their product is `probability`.
+  std::vector<long double> elementProbabilities;
+};
+
+/// Every isotopologue of the formula (isotopes of zero abundance left out), in no particular order.
+/// The formula without atoms gives one isotopologue (1, 0, "").
+std::vector<ReferenceIsotopologue> enumerateIsotopologues(ReferenceFormula const& formula);
 
 /// The group probabilities divided by the largest one.
 std::vector<double> relativeProbabilities(std::vector<ReferencePeak> const& peaks);

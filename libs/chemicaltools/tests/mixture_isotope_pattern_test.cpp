@@ -4,8 +4,10 @@
 // the components' own table isotopes.
 
 #include <chemicaltools/element.hpp>
+#include <chemicaltools/isotopepatterns/rockwood.hpp>
 #include <chemicaltools/isotopepatterns/rockwood_emass.hpp>
 #include <chemicaltools/perio_tab.hpp>
+#include <chemicaltools/sum_formula_properties.hpp>
 
 #include "table_fixture.hpp"
 
@@ -153,6 +155,39 @@ TEST(MixtureIsotopePattern, TheOrderOfTheComponentsDoesNotMatter) {
     EXPECT_EQ(first->monoMass, second->monoMass);
     EXPECT_NEAR(first->aveMass, second->aveMass, 1e-12);
     EXPECT_TRUE(samePeaks(emassPeaks({{first, 3.0}}), emassPeaks({{second, 3.0}})));
+  }
+}
+
+TEST(MixtureIsotopePattern, PropertiesAndFourierTransformPatternsReadTheWholeIsotopeRange) {
+  // The lighter component last: the lowest mass and the abundant range reach from 35Cl to 81Br.
+  for (char const* definition : {"Xm<0.5Br+0.5Cl>", "Xm<0.5Cl+0.5Br>"}) {
+    SCOPED_TRACE(definition);
+    auto const mixture = Element::CreateUserDefinedElement(definition, builtinTable());
+    AtomComposition_t const composition{{mixture, 2.0}};
+    std::vector<AtomIsotope> const isotopes = isotopesOfMixture({{"Br", 0.5}, {"Cl", 0.5}});
+    long double lightest = isotopes.front().mass;
+    long double heaviest = isotopes.front().mass;
+    for (AtomIsotope const& i : isotopes) {
+      lightest = std::min(lightest, i.mass);
+      heaviest = std::max(heaviest, i.mass);
+    }
+    EXPECT_NEAR(SumFormulaProperties::lowestMass(composition), 2.0 * static_cast<double>(lightest), 1e-9);
+    EXPECT_NEAR(SumFormulaProperties::abundantIsotopeMassRange(composition),
+                2.0 * static_cast<double>(heaviest - lightest), 1e-9);
+
+    std::vector<std::pair<double, double>> expected = enumerate({isotopes, isotopes});
+    std::erase_if(expected, [](auto const& peak) { return !(peak.second > 1e-4); });
+    Rockwood rockwood(composition, 0, 1e-4, 0.0);
+    std::vector<double> masses;
+    std::vector<double> intensities;
+    rockwood.calculate2003mu(masses, intensities);
+    std::vector<std::pair<double, double>> peaks;
+    for (std::size_t i = 0; i < masses.size(); ++i) peaks.emplace_back(masses[i], intensities[i]);
+    ASSERT_EQ(peaks.size(), expected.size());
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+      EXPECT_NEAR(peaks[i].first, expected[i].first, 1e-6) << i;
+      EXPECT_NEAR(peaks[i].second, expected[i].second, 1e-9) << i;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // sum formulas at known charge, retention time and mobility, with noise, run through the LC-MS
 // string clusters and through the rasterised ion-mobility input.
 #include <cluster-deisotoping/deisotoping2015/deisotoping.hpp>
+#include <cluster-deisotoping/deisotoping2015/isotope_cluster.hpp>
 #include <cluster-deisotoping/input/input_data.hpp>
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
 
@@ -11,7 +12,12 @@
 #include "planted_truth_support.hpp"
 #include "rasterize_test_support.hpp"
 
+#include <tbb/task_arena.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
 
 #include <cmath>
 #include <functional>
@@ -178,6 +184,50 @@ TEST(PlantedDeisotoping, NoisyRunsKeepRecallAndWrongChargeRateAboveTheirFloors) 
     // tolerance loses isotopes), 4D 0.99 and 0 (the raster clusters' filtered m/z).
     EXPECT_GE(recall, ionMobility ? 0.95 : 0.7);
     EXPECT_LE(wrongRate, ionMobility ? 0.02 : 0.05);
+  }
+}
+
+/// The search's clusters as text, in identifier order: identifier, seed, charge, monoisotopic m/z,
+/// intensity and intervals, each value with every bit.
+std::string describe(std::vector<std::shared_ptr<IsotopeClusterBase>> clusters) {
+  std::sort(clusters.begin(), clusters.end(), [](auto const& a, auto const& b) { return a->m_id < b->m_id; });
+  std::ostringstream out;
+  out.precision(17);
+  for (auto const& c : clusters) {
+    auto const& cluster = dynamic_cast<IsotopeCluster const&>(*c);
+    out << cluster.m_id << " seed " << cluster.seedId << " z " << cluster.m_charge << " mono " << cluster.m_monoMz
+        << " I " << cluster.m_peakIntensity << " rt " << cluster.m_rtInterval.lower << "-" << cluster.m_rtInterval.upper
+        << " mz " << cluster.m_mzInterval.lower << "-" << cluster.m_mzInterval.upper << " members";
+    for (ComponentData const& m : cluster.match.memberComponents) out << " " << m.id;
+    out << "\n";
+  }
+  return out.str();
+}
+
+TEST(PlantedDeisotoping, TheSearchOnManyThreadsMakesTheClustersOfOneThread) {
+  // Several blocks of seeds (more than 2048 input clusters), made ahead on the pool.
+  DeisotopingParameters const params = test::plantedParameters();
+  testdata::PlantedSpec spec;
+  spec.features = testdata::randomFeatures(700, spec.grid, 2e3, 5e4, 5);
+  spec.noiseClusters = 1500;
+  testdata::PlantedTables const tables = testdata::makePlantedTables(spec);
+  for (bool ionMobility : {false, true}) {
+    SCOPED_TRACE(ionMobility ? "4D" : "LC-MS");
+    std::string single;
+    std::size_t clusters = 0;
+    tbb::task_arena(1).execute([&] {
+      testdata::PlantedTables copy = tables;
+      auto const found = search(copy, ionMobility, params);
+      clusters = found.size();
+      single = describe(found);
+    });
+    std::string many;
+    tbb::task_arena(8).execute([&] {
+      testdata::PlantedTables copy = tables;
+      many = describe(search(copy, ionMobility, params));
+    });
+    EXPECT_GT(clusters, 500u);
+    EXPECT_EQ(many, single);
   }
 }
 

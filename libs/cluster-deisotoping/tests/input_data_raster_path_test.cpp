@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
@@ -160,6 +162,94 @@ TEST(RasterInputData, CancellationWhileSerialisingOrWhileDeghostingRebuildsLeave
     std::vector<double> const progress = rebuilding.progress();
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 0.61);
+  }
+}
+
+/// The lines of `log` of the given level ("WARN " and so on).
+std::vector<std::string> linesOf(RecordingLogger const& log, std::string const& level) {
+  std::vector<std::string> lines;
+  for (auto const& line : log.lines())
+    if (line.find("[" + level) != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+/// The WARN lines about peaks or clusters left out.
+std::vector<std::string> leftOut(RecordingLogger const& log) {
+  std::vector<std::string> lines;
+  for (auto const& line : linesOf(log, "WARN"))
+    if (line.find("left out of the deisotoping") != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+// Hostile cluster data ends neither the deisotoping nor the run: peaks the raster cannot hold
+// are left out with one WARN that counts them, and a cluster whose images would take the
+// memory of the run is left out with one WARN that counts such clusters.
+TEST(RasterInputData, PeaksTheRasterCannotHoldAreLeftOutWithOneWarningThatCountsThem) {
+  float const inf = std::numeric_limits<float>::infinity();
+  float const nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<std::vector<TimsPeak>> clusters = singlePeaks(0, 20);
+  // One good peak among bad ones: the cluster keeps it.
+  clusters.push_back({{50.0f, 1.0f, 700.0, 100.0f},
+                      {50.0f, 0.9f, std::numeric_limits<double>::infinity(), 100.0f},
+                      {51.0f, 1.0f, std::numeric_limits<double>::quiet_NaN(), 100.0f},
+                      {52.0f, 1.0f, 1e12, 100.0f},
+                      {53.0f, 1.0f, 700.0, nan},
+                      {54.0f, inf, 700.0, 100.0f},
+                      {55.0f, 1.0f, -700.0, 100.0f}});
+  // Nothing good: no cluster.
+  clusters.push_back({{60.0f, 1.0f, std::numeric_limits<double>::infinity(), 100.0f}});
+  TimsInputClusterTable const table = test::timsTable(clusters);
+  RecordingLogger log(Level::WARN);
+  InputData<Cluster4D> const input(&table, nullptr, test::rasterParams(false), true, nullptr, log.logger);
+  EXPECT_EQ(input.size(), 21u);
+  auto const warnings = leftOut(log);
+  ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(log.lines());
+  EXPECT_NE(warnings[0].find("7 peaks were left out of the deisotoping: a value not finite, or an m/z outside (0, "
+                             "100000] or a mobility outside [0, 100]"),
+            std::string::npos)
+      << warnings[0];
+}
+
+TEST(RasterInputData, PeaksABillionthApartLeaveTheRasterAffordable) {
+  std::vector<std::vector<TimsPeak>> clusters = singlePeaks(0, 20);
+  clusters.push_back({{50.0f, 1.0f, 700.0, 100.0f}, {50.0f, 1.0f, 700.0 + 1e-9, 100.0f}, {51.0f, 1.0f, 700.0, 90.0f}});
+  TimsInputClusterTable const table = test::timsTable(clusters);
+  RecordingLogger log(Level::WARN);
+  InputData<Cluster4D> const input(&table, nullptr, test::rasterParams(true), true, nullptr, log.logger);
+  EXPECT_EQ(input.size(), 21u);
+  bool raised = false;
+  for (auto const& line : linesOf(log, "WARN")) raised = raised || line.find("m/z raster: spacings below") != std::string::npos;
+  EXPECT_TRUE(raised) << ::testing::PrintToString(log.lines());
+}
+
+TEST(RasterInputData, AClusterWhoseImagesWouldTakeTheMemoryOfTheRunIsLeftOutWithOneWarning) {
+  std::vector<std::vector<TimsPeak>> clusters = singlePeaks(0, 20);
+  // Fine m/z spacings everywhere (a neighbouring pair 0.002 apart)...
+  clusters.push_back({{80.0f, 1.2f, 900.0, 100.0f}, {80.0f, 1.2f, 900.002, 100.0f}, {81.0f, 1.2f, 900.0, 90.0f}});
+  // ...and one cluster spanning 1400 m/z over a range of mobilities: 4 slices of ~10 mobility by
+  // ~340000 m/z cells.
+  std::vector<TimsPeak> wide;
+  for (int frame = 0; frame < 3; ++frame) {
+    for (int spectrum = 0; spectrum < 10; ++spectrum) {
+      float const rt = 90.0f + static_cast<float>(frame);
+      float const mobility = 1.1f - 0.03f * static_cast<float>(spectrum);
+      wide.push_back({rt, mobility, 300.0, 50.0f});
+      wide.push_back({rt, mobility, 1700.0, 50.0f});
+    }
+  }
+  clusters.push_back(wide);
+  TimsInputClusterTable const table = test::timsTable(clusters);
+  for (bool parallel : {false, true}) {
+    RecordingLogger log(Level::WARN);
+    InputData<Cluster4D> const input(&table, nullptr, test::rasterParams(parallel), true, nullptr, log.logger);
+    EXPECT_EQ(input.size(), 21u) << parallel;
+    EXPECT_EQ(input.flatClusters->size(), 21u) << parallel;
+    auto const warnings = leftOut(log);
+    ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(log.lines());
+    EXPECT_NE(warnings[0].find("1 of 22 clusters were left out of the deisotoping: their raster images would exceed "
+                               "4194304 cells"),
+              std::string::npos)
+        << warnings[0];
   }
 }
 

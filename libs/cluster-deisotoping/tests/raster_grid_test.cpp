@@ -341,5 +341,47 @@ TEST(RasterGrid, EqualMzValuesInOneSpectrumDoNotStopTheAxisFromEnding) {
             "in computeRaster: voxel size below 1");
 }
 
+TEST(RasterGrid, SpacingsBelowTheFloorAreRaisedOnceWithAWarningSoThatTheAxisStaysAffordable) {
+  // Two peaks a billionth of an m/z apart in one spectrum: that spacing would make the segment
+  // of 500 hold 2.5e10 cells.
+  StructuredClusterContainer store;
+  addCluster(store, {{1.0f, 0.80f, 500.0, 10}, {1.0f, 0.80f, 500.0 + 1e-9, 10}, {1.0f, 0.79f, 500.002, 10},
+                     {2.0f, 0.80f, 500.004, 10}});
+  TimsRasterizationParams const params;
+  Raster raster;
+  auto logger = testLogger();
+  std::string const log = capturedLog([&] {
+    findRaster(raster, store, ClosedInterval<float>(0.79f, 0.80f), ClosedInterval<double>(500.0, 500.004), params,
+               logger);
+  });
+  EXPECT_TRUE(logged(log, "WARN", "m/z raster: spacings below 1e-05 raised to it")) << log;
+  EXPECT_EQ(log.find("mobility raster: spacings below"), std::string::npos) << log;
+  // 0.004 m/z in steps of twice the floor, and the half step before the first value.
+  EXPECT_EQ(raster.mz.size(), 201u);
+
+  // A valid spacing stays as it was, and nothing is logged.
+  std::vector<DeltaBin<double>> bins{{550.0, 0.002}, {600.0, 0.003}};
+  std::string const quiet = capturedLog(
+      [&] { floorDeltas(bins, ClosedInterval<double>(500.0, 600.0), 2, kMinMzDelta, logger); });
+  EXPECT_EQ(deltasOf(bins), (std::vector<double>{0.002, 0.003}));
+  EXPECT_EQ(quiet.find("WARN"), std::string::npos) << quiet;
+}
+
+TEST(RasterGrid, AWideIntervalRaisesTheFloorSoThatTheAxisKeepsItsCellCap) {
+  // Fine spacings over the widest m/z interval the raster takes: the floor rises to the spacing
+  // at which the axis has at most kMaxAxisCells cells.
+  ClosedInterval<double> const wide(50.0, 1e5);
+  std::vector<DeltaBin<double>> bins = makeDeltaBins(wide, kMzBinWidth);
+  for (auto& bin : bins) bin.delta = 1e-4;
+  auto logger = testLogger();
+  std::string const log = capturedLog([&] { floorDeltas(bins, wide, 2, kMinMzDelta, logger); });
+  double const floor = (1e5 - 50.0) / (2.0 * kMaxAxisCells);
+  for (auto const& bin : bins) EXPECT_DOUBLE_EQ(bin.delta, floor);
+  EXPECT_NE(log.find("m/z raster: spacings below"), std::string::npos) << log;
+  Raster1D<double> axis;
+  computeRaster(bins, wide, 2, axis);
+  EXPECT_LE(static_cast<double>(axis.size()), kMaxAxisCells + 1.0);
+}
+
 }  // namespace
 }  // namespace qarn::algorithm::cluster_deisotoping

@@ -133,24 +133,6 @@ std::vector<Frame> reference(TimsOnlineDenoisingParameters const& p, std::vector
   return out;
 }
 
-std::vector<Frame> randomFrames(std::mt19937& rng, std::size_t n, int xRange, std::size_t maxScans, std::size_t peaksPerScan) {
-  std::vector<Frame> out;
-  std::uniform_int_distribution<int> xDist(0, xRange);
-  std::uniform_int_distribution<std::size_t> scanDist(0, maxScans);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::vector<ScanPeaks> scans(scanDist(rng));
-    for (auto& scan : scans) {
-      std::vector<int> xs;
-      for (std::size_t j = 0; j < peaksPerScan; ++j) xs.push_back(xDist(rng));
-      std::sort(xs.begin(), xs.end());
-      xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-      for (int x : xs) scan.emplace_back(x, 1 + x % 97);
-    }
-    out.push_back(makeFrame(scans));
-  }
-  return out;
-}
-
 TEST(TimsOnlineDenoising, MatchesTheNeighbourRuleOnRandomStreams) {
   std::mt19937 rng(11);
   TimsOnlineDenoisingParameters const cases[] = {presets::original, presets::niceClustering, {2, 3, 1, 4}, {1, 2, 2, 6},

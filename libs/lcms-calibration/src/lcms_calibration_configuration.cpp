@@ -6,7 +6,7 @@
 #include <lcms-calibration/reference_list_constraints.hpp>
 
 #include <mavo/nodes/processing_event.hpp>
-#include <parameters/range_constraint.hpp>
+#include <parameters/bounds.hpp>
 #include <parameters/vector_of_values_constraint.hpp>
 
 #include <qarn/diag/throw.hpp>
@@ -38,9 +38,11 @@ LCMSCalibrationConfiguration::LCMSCalibrationConfiguration()
     : logger_(qarn::logging::Logger::getLogger("qarn.algorithm.LcmsCalibration")) {}
 
 void LCMSCalibrationConfiguration::getParameterDefinition(qarn::mavo::IParameterSet& definition) {
-  auto const rtConstraint = std::make_shared<RefRtConstraint<FloatLists> const>(2);
+  namespace bounds = qarn::mavo::bounds;
+  auto const rtConstraint = bounds::allOf({std::make_shared<RefRtConstraint<FloatLists> const>(2),
+                                           bounds::floats(0.0f, std::numeric_limits<float>::max())});
   definition.addParameter("rawMassTolerance", "m/z tolerance for matching uncalibrated peaks", 0.01, true,
-                          std::make_shared<qarn::mavo::RangeConstraint<double> const>(0.0, kLargest));
+                          bounds::real(0.0, bounds::kWidestMassTolerance));
   definition.addParameter("rawMassToleranceUnit", "m/z tolerance unit",
                           std::string(lcmscalibration_internal::defaultRawMassToleranceUnit), true);
   definition.addParameter(
@@ -56,22 +58,29 @@ void LCMSCalibrationConfiguration::getParameterDefinition(qarn::mavo::IParameter
                           "calibration-segment, default = false",
                           false, false);
   definition.addParameter("segmentFreePeakIntensityCutoff",
-                          "Portion of max intensity a peak must have to be chosen for calibration", 0.2, false);
+                          "Portion of max intensity a peak must have to be chosen for calibration", 0.2, false,
+                          bounds::fraction());
   definition.addParameter("segmentFreeMedianFilterMultiplicator",
                           "Factor stretching the area around the median in which peaks are accepted, default = 0.3", 0.3,
-                          false);
+                          false, bounds::nonNegative());
   definition.addParameter("refMZ", "vector of vectors with m/z of reference peaks used for both calibration algorithms",
-                          DoubleLists{}, true, std::make_shared<RefMZConstraint<DoubleLists> const>(2));
+                          DoubleLists{}, true,
+                          bounds::allOf({std::make_shared<RefMZConstraint<DoubleLists> const>(2),
+                                         bounds::reals(0.0, bounds::kLargestMz)}));
   definition.addParameter("refMZGroupID",
                           "vector of vectors with group ids of reference peaks, for calibration-segment calibration",
-                          IntLists{}, false);
-  definition.addParameter("retentionTimeInSecondsStart", "begin (RT) of the calibration segment", 0.0, false);
-  definition.addParameter("retentionTimeInSecondsEnd", "end (RT) of the calibration segment", kLargest, false);
-  definition.addParameter("intensityThreshold", "minimal intensity of a calibrant", 5000.0, false);
-  definition.addParameter("saturationIntensity", "maximum intensity of a calibrant", kLargest, false);
-  definition.addParameter("minimalNumberOfMatchingSpectra", "minimum size of the calibrant spectra block", 5, false);
+                          IntLists{}, false, bounds::integers(std::numeric_limits<int>::min(), bounds::kLargestInt));
+  definition.addParameter("retentionTimeInSecondsStart", "begin (RT) of the calibration segment", 0.0, false,
+                          bounds::nonNegative());
+  definition.addParameter("retentionTimeInSecondsEnd", "end (RT) of the calibration segment", kLargest, false,
+                          bounds::nonNegative());
+  definition.addParameter("intensityThreshold", "minimal intensity of a calibrant", 5000.0, false, bounds::nonNegative());
+  definition.addParameter("saturationIntensity", "maximum intensity of a calibrant", kLargest, false,
+                          bounds::nonNegative());
+  definition.addParameter("minimalNumberOfMatchingSpectra", "minimum size of the calibrant spectra block", 5, false,
+                          bounds::integer(0, bounds::kLargestInt));
   definition.addParameter("minimalFrequencyOfCalibrants", "minimum frequency of a calibrant in the calibrant block", 4,
-                          false);
+                          false, bounds::integer(0, bounds::kLargestInt));
   definition.addParameter(
       "calibrationModels", "allowed calibration models",
       Strings{"Enhanced Quadratic", "Enhanced Cubic", "HPC Polynomial Degree 6", "HPC Polynomial Degree 7",

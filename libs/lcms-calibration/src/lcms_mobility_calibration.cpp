@@ -2,7 +2,7 @@
 
 #include <lcms-calibration/mass_tolerance_unit.hpp>
 
-#include <parameters/range_constraint.hpp>
+#include <parameters/bounds.hpp>
 
 #include <limits>
 #include <memory>
@@ -21,20 +21,27 @@ logging::Logger& mobilityNodeLog() {
 }
 
 void declareMobilityCalibrationParameters(mavo::IParameterSet& def) {
+  namespace bounds = mavo::bounds;
   def.addParameter("rawMassTolerance", "m/z tolerance for matching uncalibrated peaks", 0.05, true,
-                   std::make_shared<mavo::RangeConstraint<double>>(0.0, std::numeric_limits<double>::max()));
+                   bounds::real(0.0, bounds::kWidestMassTolerance));
   def.addParameter("rawMassToleranceUnit", "m/z tolerance unit",
                    std::string(mobilitycalibration_internal::defaultRawMassToleranceUnit), true);
-  def.addParameter("refMZ", "vector with m/z of reference peaks", std::vector<double>{}, true);
-  def.addParameter("refCCS", "vector with ccs of reference peaks", std::vector<double>{}, true);
-  def.addParameter("relativeOneOverK0Tolerance", "allowed relative deviation before calibration", 0.1, true);
-  def.addParameter("refCharge", "vector with charge of reference peaks", std::vector<int>{}, true);
-  def.addParameter("intensityThreshold", "minimal intensity of a calibrant", 0.0, false);
+  def.addParameter("refMZ", "vector with m/z of reference peaks", std::vector<double>{}, true,
+                   bounds::reals(0.0, bounds::kLargestMz));
+  def.addParameter("refCCS", "vector with ccs of reference peaks", std::vector<double>{}, true,
+                   bounds::reals(0.0, bounds::kLargestCcs));
+  def.addParameter("relativeOneOverK0Tolerance", "allowed relative deviation before calibration", 0.1, true,
+                   bounds::fraction());
+  def.addParameter("refCharge", "vector with charge of reference peaks", std::vector<int>{}, true,
+                   bounds::integers(-bounds::kLargestCharge, bounds::kLargestCharge));
+  def.addParameter("intensityThreshold", "minimal intensity of a calibrant", 0.0, false, bounds::nonNegative());
   def.addParameter("minNumConsecutiveFrames",
                    "must have at least this many frames with calibrants in it to actually do the calibration", 3, false,
-                   std::make_shared<mavo::RangeConstraint<int>>(0, std::numeric_limits<int>::max()));
-  def.addParameter("temperature", "temperature of the gas in the ion mobility trap in K", 305.0, false);
-  def.addParameter("molWeightOfGas", "molecular weight of the buffer gas (default N2)", 28.0134, false);
+                   bounds::integer(0, bounds::kLargestInt));
+  def.addParameter("temperature", "temperature of the gas in the ion mobility trap in K", 305.0, false,
+                   bounds::real(1.0, 10000.0));
+  def.addParameter("molWeightOfGas", "molecular weight of the buffer gas (default N2)", 28.0134, false,
+                   bounds::real(1.0, 1000.0));
 }
 
 LcmsMobilityCalibrationSettings readMobilityCalibrationSettings(mavo::IParameterSet const& p) {

@@ -6,6 +6,7 @@
 #include <lcms-calibration/mass_tolerance_unit.hpp>
 
 #include <datastructures/table_writer.hpp>
+#include <parameters/bounds.hpp>
 
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
@@ -42,19 +43,25 @@ LockMassCalibrationCore::LockMassCalibrationCore()
     : logger_(qarn::logging::Logger::getLogger("qarn.algorithm.lcms_calibration.LockMass")) {}
 
 void LockMassCalibrationCore::getParameterDefinition(qarn::mavo::IParameterSet& definition) {
-  definition.addParameter("mz", "exact m/z of lock mass", 0.0, true);
-  definition.addParameter("massTolerance", "absolute +- tolerance (unit given by massToleranceUnit)", 0.05, false);
+  namespace bounds = qarn::mavo::bounds;
+  definition.addParameter("mz", "exact m/z of lock mass", 0.0, true, bounds::real(0.0, bounds::kLargestMz));
+  definition.addParameter("massTolerance", "absolute +- tolerance (unit given by massToleranceUnit)", 0.05, false,
+                          bounds::real(0.0, bounds::kWidestMassTolerance));
   definition.addParameter("massToleranceUnit", "unit for mass tolerance (default Da)", std::string("Da"), false);
-  definition.addParameter("minIntensity", "minimum intensity for lock-mass peaks", 0, false);
-  definition.addParameter("pregapMaxAvgRt", "before gaps: maximum RT span (sec) to average over", 10.0, false);
-  definition.addParameter("pregapMaxAvgCnt", "before gaps: maximum number of spectra to average over", 50, false);
-  definition.addParameter("gapHoldTime", "in gaps: amount of time (sec) to continue with averaged m/z", 10.0, false);
+  definition.addParameter("minIntensity", "minimum intensity for lock-mass peaks", 0, false,
+                          bounds::integer(0, bounds::kLargestInt));
+  definition.addParameter("pregapMaxAvgRt", "before gaps: maximum RT span (sec) to average over", 10.0, false,
+                          bounds::nonNegative());
+  definition.addParameter("pregapMaxAvgCnt", "before gaps: maximum number of spectra to average over", 50, false,
+                          bounds::integer(0, bounds::kLargestInt));
+  definition.addParameter("gapHoldTime", "in gaps: amount of time (sec) to continue with averaged m/z", 10.0, false,
+                          bounds::nonNegative());
   definition.addParameter("gapDecayTime", "in gaps: exponential decay constant (sec) to use after gapHoldTime", 10.0,
-                          false);
+                          false, bounds::nonNegative());
   definition.addParameter(
       "coverageThreshold",
       "If coverage is below this fraction, trafos are not changed, i.e. lock mass calibration is not applied", 0.9,
-      false);
+      false, bounds::nonNegative());
 }
 
 void LockMassCalibrationCore::setParameters(qarn::mavo::IParameterSet const& parameters) {

@@ -3,7 +3,7 @@
 #include <lcms-calibration/selective_projection.hpp>
 
 #include <calibration-core/transformation/i_calibration_transformator.hpp>
-#include <parameters/range_constraint.hpp>
+#include <parameters/bounds.hpp>
 #include <qarn/diag/throw.hpp>
 
 #include <algorithm>
@@ -21,12 +21,14 @@ using Extraction = TimsCalibrantExtraction<DataFrame<int, int>, LCMSSpectrumTabl
 Extraction::TimsCalibrantExtraction() : log_(logging::Logger::getLogger("qarn.algorithm.TimsCalibrantExtraction")) {}
 
 void Extraction::getParameterDefinition(mavo::IParameterSet& definition) {
+  namespace bounds = mavo::bounds;
   definition.addParameter("rawMassTolerance", "m/z tolerance for matching uncalibrated peaks", 0.01, true,
-                          std::make_shared<mavo::RangeConstraint<double>>(0.0, std::numeric_limits<double>::max()));
+                          bounds::real(0.0, bounds::kWidestMassTolerance));
   definition.addParameter("rawMassToleranceUnit", "m/z tolerance unit", std::string("Da"), true);
   definition.addParameter("refMZ", "vector of vectors with m/z of reference peaks", std::vector<std::vector<double>>{},
-                          true);
-  definition.addParameter("resolution", "resolution mz/delta mz assumed for peak picking", 20000.0, true);
+                          true, bounds::reals(0.0, bounds::kLargestMz));
+  definition.addParameter("resolution", "resolution mz/delta mz assumed for peak picking", 20000.0, true,
+                          bounds::real(bounds::kLowestResolution, bounds::kHighestResolution));
   definition.addParameter("lockMZ", "value of lock mass if any", std::numeric_limits<double>::quiet_NaN(), false);
 }
 

@@ -6,6 +6,7 @@
 #include <lcms-calibration/reference_list_constraints.hpp>
 
 #include <mavo/nodes/processing_event.hpp>
+#include <parameters/all_of_constraint.hpp>
 #include <parameters/parameter_set.hpp>
 
 #include <gtest/gtest.h>
@@ -53,17 +54,17 @@ TEST(RecalibrationParameters, DeclarationTable) {
       {"segmentFreeCalibration", false, false,
        "flag indicating which algorithm to use: false = use calibration-segment, true = do not use calibration-segment, "
        "default = false"},
-      {"segmentFreePeakIntensityCutoff", false, false, "Portion of max intensity a peak must have to be chosen for calibration"},
-      {"segmentFreeMedianFilterMultiplicator", false, false,
+      {"segmentFreePeakIntensityCutoff", false, true, "Portion of max intensity a peak must have to be chosen for calibration"},
+      {"segmentFreeMedianFilterMultiplicator", false, true,
        "Factor stretching the area around the median in which peaks are accepted, default = 0.3"},
       {"refMZ", true, true, "vector of vectors with m/z of reference peaks used for both calibration algorithms"},
-      {"refMZGroupID", false, false, "vector of vectors with group ids of reference peaks, for calibration-segment calibration"},
-      {"retentionTimeInSecondsStart", false, false, "begin (RT) of the calibration segment"},
-      {"retentionTimeInSecondsEnd", false, false, "end (RT) of the calibration segment"},
-      {"intensityThreshold", false, false, "minimal intensity of a calibrant"},
-      {"saturationIntensity", false, false, "maximum intensity of a calibrant"},
-      {"minimalNumberOfMatchingSpectra", false, false, "minimum size of the calibrant spectra block"},
-      {"minimalFrequencyOfCalibrants", false, false, "minimum frequency of a calibrant in the calibrant block"},
+      {"refMZGroupID", false, true, "vector of vectors with group ids of reference peaks, for calibration-segment calibration"},
+      {"retentionTimeInSecondsStart", false, true, "begin (RT) of the calibration segment"},
+      {"retentionTimeInSecondsEnd", false, true, "end (RT) of the calibration segment"},
+      {"intensityThreshold", false, true, "minimal intensity of a calibrant"},
+      {"saturationIntensity", false, true, "maximum intensity of a calibrant"},
+      {"minimalNumberOfMatchingSpectra", false, true, "minimum size of the calibrant spectra block"},
+      {"minimalFrequencyOfCalibrants", false, true, "minimum frequency of a calibrant in the calibrant block"},
       {"calibrationModels", false, true, "allowed calibration models"},
   };
   ASSERT_EQ(set.declarations.size(), std::size(rows));
@@ -89,10 +90,25 @@ TEST(RecalibrationParameters, DeclarationTable) {
   EXPECT_EQ(boost::any_cast<double>(value(12)), largest);
   EXPECT_EQ(boost::any_cast<int>(value(13)), 5);
   EXPECT_EQ(boost::any_cast<int>(value(14)), 4);
-  EXPECT_EQ(set.declarations[0].constraint->description(), "in [0,1.79769e+308] (double)");
+  EXPECT_EQ(set.declarations[0].constraint->description(), "in [0,1000] (double)");
   EXPECT_EQ(set.declarations[2].constraint, set.declarations[3].constraint) << "one constraint object for both lists";
-  EXPECT_NE(dynamic_cast<RefMZConstraint<DoubleLists> const*>(set.declarations[7].constraint.get()), nullptr);
-  EXPECT_NE(dynamic_cast<RefRtConstraint<FloatLists> const*>(set.declarations[2].constraint.get()), nullptr);
+  // The list constraints keep their reference-list rules and add a finite range per element.
+  auto const partsOf = [&](std::size_t i) {
+    auto const* all = dynamic_cast<qarn::mavo::AllOfConstraint const*>(set.declarations[i].constraint.get());
+    EXPECT_NE(all, nullptr) << set.declarations[i].key;
+    return all == nullptr ? std::vector<std::shared_ptr<qarn::mavo::IConstraint const>>{} : all->parts();
+  };
+  ASSERT_EQ(partsOf(7).size(), 2u);
+  EXPECT_NE(dynamic_cast<RefMZConstraint<DoubleLists> const*>(partsOf(7)[0].get()), nullptr);
+  ASSERT_EQ(partsOf(2).size(), 2u);
+  EXPECT_NE(dynamic_cast<RefRtConstraint<FloatLists> const*>(partsOf(2)[0].get()), nullptr);
+  auto const& refMz = set.declarations[7].constraint;
+  EXPECT_TRUE(refMz->check(boost::any(DoubleLists{{322.05, 622.03}})));
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300}) {
+    EXPECT_FALSE(refMz->check(boost::any(DoubleLists{{322.05, bad}}))) << bad;
+  }
+  EXPECT_FALSE(set.declarations[2].constraint->check(
+      boost::any(FloatLists{{1.0f, std::numeric_limits<float>::quiet_NaN()}})));
   auto const& models = set.declarations[15].constraint;
   EXPECT_TRUE(models->check(boost::any(Strings{"Linear Minimal Peaks", "Quadratic", "HPC Polynomial Degree 10"})));
   EXPECT_FALSE(models->check(boost::any(Strings{"Cubic"})));

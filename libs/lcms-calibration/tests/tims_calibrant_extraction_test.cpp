@@ -93,8 +93,8 @@ TEST(TimsCalibrantExtractionParameters, DeclarationTable) {
   };
   Row const rows[] = {{"rawMassTolerance", "m/z tolerance for matching uncalibrated peaks", true, true},
                       {"rawMassToleranceUnit", "m/z tolerance unit", true, false},
-                      {"refMZ", "vector of vectors with m/z of reference peaks", true, false},
-                      {"resolution", "resolution mz/delta mz assumed for peak picking", true, false},
+                      {"refMZ", "vector of vectors with m/z of reference peaks", true, true},
+                      {"resolution", "resolution mz/delta mz assumed for peak picking", true, true},
                       {"lockMZ", "value of lock mass if any", false, false}};
   for (std::size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(rows[i].key);

@@ -97,9 +97,14 @@ TEST(Segmentation, MinSizeOneEmptyAndAllNoiseClusters) {
 
 TEST(Segmentation, ImpossibleNeighbourhoodsAndMismatchedLabelsFail) {
   TimsCluster const cluster = clusterOf({Peak{0, 1.0, 500.0, 3.0}});
+  // A neighbourhood of no points is refused when it is set.
+  {
+    Body refused;
+    EXPECT_THROW(configureSegmentation(refused, [](mavo::ParameterSet& p) { p.setParameterValue("dbscanMinSize", 0); }),
+                 mavo::ParameterException);
+  }
   for (auto const& change : std::vector<std::function<void(mavo::ParameterSet&)>>{
-           [](mavo::ParameterSet& p) { p.setParameterValue("mzDbscanEps", 0.0); },
-           [](mavo::ParameterSet& p) { p.setParameterValue("dbscanMinSize", 0); }}) {
+           [](mavo::ParameterSet& p) { p.setParameterValue("mzDbscanEps", 0.0); }}) {
     Body body;
     configureSegmentation(body, change);
     std::vector<std::vector<TimsCluster>> out(1);

@@ -84,7 +84,10 @@ TEST(TimsClusteringParameters, TuningKeysThenNodeKeysInOrderWithTheirDefaults) {
   EXPECT_EQ(declared, expected);
   for (auto const& d : set.declarations) {
     EXPECT_EQ(d.required, d.key == "minClusterSize") << d.key;
-    EXPECT_EQ(d.constrained, d.key == "mzToleranceUnit") << d.key;
+    // The unit has its words; every number has its range.
+    std::string const text = valueText(d.value);
+    bool const numeric = text.rfind("int:", 0) == 0 || text.rfind("double:", 0) == 0;
+    EXPECT_EQ(d.constrained, d.key == "mzToleranceUnit" || numeric) << d.key;
     if (d.key.rfind("C3D", 0) == 0) {
       EXPECT_EQ(d.description, "") << d.key;
     }
@@ -96,6 +99,12 @@ TEST(TimsClusteringParameters, TuningKeysThenNodeKeysInOrderWithTheirDefaults) {
   auto params = definition();
   EXPECT_NO_THROW(params->setParameterValue("mzToleranceUnit", std::string("ppm")));
   EXPECT_ANY_THROW(params->setParameterValue("mzToleranceUnit", std::string("points")));
+
+  // A tolerance near 0 would put every peak into one bin of the open-cluster table.
+  for (double bad : {0.0, -0.03, 1e-300, 1e-5, 1000.0}) {
+    EXPECT_THROW(params->setParameterValue("mzTolerance", bad), mavo::ParameterException) << bad;
+  }
+  for (double good : {1e-4, 0.01, 20.0, 100.0}) EXPECT_NO_THROW(params->setParameterValue("mzTolerance", good)) << good;
 }
 
 TEST(TimsClusteringParameters, TheDebugLineListsWhatWasRead) {

@@ -10,7 +10,7 @@
 #include <datastructures/table_writer.hpp>
 #include <mavo/nodes/processing_event.hpp>
 #include <parameters/parameter_set.hpp>
-#include <parameters/range_constraint.hpp>
+#include <parameters/bounds.hpp>
 #include <qarn/diag/throw.hpp>
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 #include <qarn/logging/logger_stream.hpp>
@@ -93,34 +93,39 @@ void appendList(std::ostringstream& out, std::vector<T> const& values) {
 ReadTimsCalibrants::ReadTimsCalibrants() : logger_(qarn::logging::Logger::getLogger("qarn.algorithm.ReadTimsCalibrants")) {}
 
 void ReadTimsCalibrants::getParameterDefinition(qarn::mavo::IParameterSet& d) {
-  double const largest = std::numeric_limits<double>::max();
+  namespace bounds = qarn::mavo::bounds;
   d.addParameter("rawMassTolerance", "m/z tolerance for matching uncalibrated peaks", 0.05, true,
-                 std::make_shared<qarn::mavo::RangeConstraint<double> const>(0.0, largest));
+                 bounds::real(0.0, bounds::kWidestMassTolerance));
   d.addParameter("rawMassToleranceUnit", "m/z tolerance unit", std::string("Da"), false);
   d.addParameter("referenceMassLists", "vector of vectors with m/z of reference peaks", std::vector<std::vector<double>>{},
-                 false);
-  d.addParameter("resolution", "resolution mz/delta mz assumed for peak picking", 15000.0, false);
+                 false, bounds::reals(0.0, bounds::kLargestMz));
+  d.addParameter("resolution", "resolution mz/delta mz assumed for peak picking", 15000.0, false,
+                 bounds::real(bounds::kLowestResolution, bounds::kHighestResolution));
   d.addParameter("enableLockMass", "set to enable lock mass calibration", false, false);
-  d.addParameter("lockMass", "value for lock mass [m/z]", 0.0, false);
+  d.addParameter("lockMass", "value for lock mass [m/z]", 0.0, false, bounds::real(0.0, bounds::kLargestMz));
   d.addParameter("enableMobilityCalibration", "set to enable mobility calibration", false, false);
   d.addParameter("referenceMobilityMassList", "vector of mass values of reference peaks for mobility calibration",
-                 std::vector<double>{}, false);
+                 std::vector<double>{}, false, bounds::reals(0.0, bounds::kLargestMz));
   d.addParameter("referenceMobilityCCSList", "vector of CCS values of reference peaks for mobility calibration",
-                 std::vector<double>{}, false);
+                 std::vector<double>{}, false, bounds::reals(0.0, bounds::kLargestCcs));
   d.addParameter("referenceMobilityChargeList", "vector of vectors with charge values for CCS calibration",
-                 std::vector<int>{}, false);
-  d.addParameter("mobilityIntensityThreshold", "minimal intensity of a mobility calibrant", 0.0, false);
+                 std::vector<int>{}, false, bounds::integers(-bounds::kLargestCharge, bounds::kLargestCharge));
+  d.addParameter("mobilityIntensityThreshold", "minimal intensity of a mobility calibrant", 0.0, false,
+                 bounds::nonNegative());
   d.addParameter("minNumConsecutiveFrames",
                  "must have at least this many frames with calibrants in it to actually do the calibration", 3, false,
-                 std::make_shared<qarn::mavo::RangeConstraint<int> const>(0, std::numeric_limits<int>::max()));
+                 bounds::integer(0, bounds::kLargestInt));
   d.addParameter("relativeOneOverK0Tolerance",
-                 "mobility tolerance (in relative 1/k0) for finding the reference mobility peaks", 0.1, false);
-  d.addParameter("rtMinInSeconds", "Lower RT value for range to read metadata / recalibrate masses in", 0.0, false);
-  d.addParameter("rtMaxInSeconds", "Upper RT value for to be read metadata / recalibrate masses in", 1e11, false);
+                 "mobility tolerance (in relative 1/k0) for finding the reference mobility peaks", 0.1, false,
+                 bounds::fraction());
+  d.addParameter("rtMinInSeconds", "Lower RT value for range to read metadata / recalibrate masses in", 0.0, false,
+                 bounds::nonNegative());
+  d.addParameter("rtMaxInSeconds", "Upper RT value for to be read metadata / recalibrate masses in", 1e11, false,
+                 bounds::nonNegative());
   d.addParameter("rtMinMobilityCalibrantsInSeconds", "Lower RT value for range to look for mobility calibrants", 0.0,
-                 false);
+                 false, bounds::nonNegative());
   d.addParameter("rtMaxMobilityCalibrantsInSeconds", "Upper RT value for range to look for mobility calibrants", 1e11,
-                 false);
+                 false, bounds::nonNegative());
 }
 
 void ReadTimsCalibrants::getEventList(std::set<std::string>& events) {

@@ -3,6 +3,7 @@
 
 #include <calibration-writer/calibration_writer_sqlite.hpp>
 #include <mavo/nodes/processing_event.hpp>
+#include <parameters/bounds.hpp>
 
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
@@ -66,7 +67,8 @@ WriteCalibration::WriteCalibration() : logger_(qarn::logging::Logger::getLogger(
 
 void WriteCalibration::getParameterDefinition(qarn::mavo::IParameterSet& definition) {
   definition.addParameter("referenceMobilityCCSList", "vector of CCS values of reference peaks for mobility calibration",
-                          std::vector<double>{}, false);
+                          std::vector<double>{}, false,
+                          qarn::mavo::bounds::reals(0.0, qarn::mavo::bounds::kLargestCcs));
 }
 
 void WriteCalibration::getEventList(std::set<std::string>& events) { events.insert(eventName); }

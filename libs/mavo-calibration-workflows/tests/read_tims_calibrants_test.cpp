@@ -112,10 +112,11 @@ TEST(ReadTimsCalibrantsDefinition, InvalidParameterRefusals) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(invalidText(c.settings), c.expected);
   }
-  // NaN bounds pass; an unknown unit fails with the unit parser's error; "points" passes here.
+  // NaN bounds are refused when they are set; an unknown unit fails with the unit parser's
+  // error; "points" passes here.
   ReaderSettings nanBounds;
   nanBounds.rtMin = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(invalidText(nanBounds), "");
+  EXPECT_THROW(readerParameters(nanBounds), qarn::mavo::ParameterException);
   ReaderSettings unknownUnit;
   unknownUnit.unit = "mDa";
   ReadTimsCalibrants body;

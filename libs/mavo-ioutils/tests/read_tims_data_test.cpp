@@ -10,6 +10,9 @@
 #include <mavo/nodes/internal/body_traits.hpp>
 #include <mavo/nodes/internal/process_call.hpp>
 
+#include <datastructures/data_frame.hpp>
+#include <denoising/tims_online_denoising.hpp>
+
 #include <boost/any.hpp>
 
 #include <algorithm>
@@ -87,7 +90,7 @@ TEST(ReadTimsDataDefinition, DenoisingModesAndCustomValues) {
     TimsOnlineDenoisingParameters expected;
   };
   Case const cases[] = {
-      {"original", {-1, -1, -1, -1}, {3, 20, 2, 20}},  // custom values are ignored, even negative ones
+      {"original", {7, 7, 7, 7}, {3, 20, 2, 20}},  // custom values are ignored
       {"external", {9, 9, 9, 9}, {4, 30, 0, 20}},
       {"niceClustering", {9, 9, 9, 9}, {2, 20, 1, 20}},
       {"sensitive", {9, 9, 9, 9}, {4, 20, 10, 20}},
@@ -123,14 +126,23 @@ TEST(ReadTimsDataDefinition, DenoisingModesAndCustomValues) {
   }
   char const* const keys[] = {"customDenoisingXTolerance", "customDenoisingScanNrTolerance",
                               "customDenoisingFrameNrTolerance", "customDenoisingMinimalFrequency"};
+  // Negative windows, and windows whose frames or searches a run cannot afford, are refused
+  // when they are set, whatever the mode.
   for (int k = 0; k < 4; ++k) {
-    Settings negative = good;
-    negative.mode = "custom";
-    negative.rtMin = 7.0;
-    negative.custom[k] = -1;
-    auto const [name, text] = thrownEvent([&] { body.setParameters(parametersOf(negative)); });
-    EXPECT_EQ(name, "InvalidParameters") << keys[k];
-    EXPECT_NE(text.find(keys[k]), std::string::npos) << text;
+    for (int bad : {-1, 1000000}) {
+      Settings negative = good;
+      negative.mode = "custom";
+      negative.rtMin = 7.0;
+      negative.custom[k] = bad;
+      try {
+        parametersOf(negative);
+        ADD_FAILURE() << keys[k] << " " << bad;
+      } catch (qarn::mavo::ParameterException const& e) {
+        EXPECT_NE(e.getMessage().find("Parameter '" + std::string(keys[k]) + "': Value '" + std::to_string(bad) + "'"),
+                  std::string::npos)
+            << e.getMessage();
+      }
+    }
   }
   EXPECT_EQ(body.denoisingMode(), DenoisingMode::original);
   EXPECT_EQ(body.rtRange().first, 5.0);
@@ -376,6 +388,80 @@ TEST(ReadTimsData, DenoisedFramesKeepAcquisitionOrder) {
     results.push_back(std::move(chunk));
   }
   EXPECT_TRUE(results[2] == results[3]) << "custom 4, 30, 0, 20 is the external preset";
+}
+
+/// The chunk of the frames read one after another: the sequential reader's frames, fed one by
+/// one to the online denoiser (or not denoised), each emitted frame converted and appended.
+TimsInputDataChunk readOneByOne(Store const& store, bool denoising, TimsOnlineDenoisingParameters const& p,
+                                qarn::algorithm::ClosedInterval<double> const& mz) {
+  using DataFrame = qarn::algorithm::DataFrame<int, int>;
+  SequentialFrameReaderTDF reader(store.d(), std::nullopt, 0);
+  std::vector<DataFrame> emitted;
+  std::vector<ScanMetaData> metas;
+  qarn::algorithm::TIMSOnlineDenoising<DataFrame, ScanMetaData> denoiser(p, emitted, metas);
+  auto logger = qarn::logging::Logger::getLogger("test");
+  TimsInputDataChunk chunk;
+  auto convert = [&] {
+    for (std::size_t i = 0; i < emitted.size(); ++i) {
+      auto table = qarn::io::mavo::makeFrame(emitted[i], metas[i], mz, logger);
+      if (!table.empty()) chunk.push_back(TimsInputDataChunk::row_type(metas[i].readIndex, metas[i].rt, std::move(table)));
+    }
+    emitted.clear();
+    metas.clear();
+  };
+  for (std::uint64_t index = 0; !reader.eof(); ++index, reader.next()) {
+    ScanMetaData meta;
+    meta.readIndex = index;
+    meta.scanId = static_cast<std::uint64_t>(reader.getFrameId());
+    meta.rt = static_cast<float>(reader.getRT());
+    qarn::io::mavo::assignTrafos(CalibrationMetaDataList(), meta, reader);
+    DataFrame frame;
+    reader.getFrame(frame);
+    if (denoising) {
+      denoiser.submit(frame, meta);
+    } else {
+      emitted.push_back(frame);
+      metas.push_back(meta);
+    }
+    convert();
+  }
+  denoiser.finalProcessing();
+  convert();
+  return chunk;
+}
+
+TEST(ReadTimsData, ChunksAreThoseOfTheFramesReadOneByOne) {
+  // Enough frames for many windows and for several frames in flight at once.
+  tdfsynth::Options o = ms1Options(40);
+  o.noisePeaksPerScan = 3.0;
+  o.scans = 60;
+  o.bins = 400000;
+  Store const store(o);
+  struct Case {
+    char const* mode;
+    int custom[4];
+    double mzLower;
+  };
+  Case const cases[] = {{"none", {}, 0.0},           {"original", {}, 0.0},         {"sensitive", {}, 0.0},
+                        {"custom", {2, 5, 1, 3}, 0.0}, {"custom", {3, 4, 0, 2}, 0.0}, {"custom", {0, 0, 0, 2}, 0.0},
+                        {"custom", {1, 3, 3, 4}, 700.0}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.custom[0]) + " " + std::to_string(c.custom[1]) + " " +
+                 std::to_string(c.custom[2]) + " " + std::to_string(c.custom[3]));
+    Settings s;
+    s.denoising = std::string(c.mode) != "none";
+    if (s.denoising) s.mode = c.mode;
+    std::copy(std::begin(c.custom), std::end(c.custom), s.custom);
+    s.mzLower = c.mzLower;
+    Body b(s);
+    TimsInputDataChunk chunk;
+    b.run(infoOf(store), chunk);
+    TimsInputDataChunk const expected =
+        readOneByOne(store, s.denoising, b.body.denoisingParameters(), b.body.mzInterval());
+    ASSERT_GT(expected.size(), 30u);
+    EXPECT_TRUE(chunk == expected);
+    EXPECT_EQ(peakCount(chunk), peakCount(expected));
+  }
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST(TimsPrecursorInfoSourceDefinition, ParametersAndEvents) {
   EXPECT_EQ(boost::any_cast<double>(p.declarations[1].value), 1e11);
   for (auto const& d : p.declarations) {
     EXPECT_FALSE(d.required) << d.key;
-    EXPECT_FALSE(d.constrained) << d.key;
+    EXPECT_TRUE(d.constrained) << d.key;  // any finite time
   }
 
   std::set<std::string> events;

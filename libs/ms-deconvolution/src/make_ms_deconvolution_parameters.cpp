@@ -2,6 +2,7 @@
 
 #include <ms-deconvolution/deconvolution_constants.hpp>
 
+#include <parameters/bounds.hpp>
 #include <parameters/range_constraint.hpp>
 #include <parameters/values_constraint.hpp>
 
@@ -71,18 +72,22 @@ std::vector<Declaration> declarations() {
        true, oneOf({"IonTrap", "FTMS", "aTOF", "oTOF"})},
       {"proteomics", "Assume averagine composition for isotope ratio check and monoisotopic assignemnt. ", true, true,
        nullptr},
-      {"maxComponents", "limits the number of result components, default size_t max", 2147483647, false, nullptr},
+      // A negative count reads as no limit (the value is widened with its sign to an unsigned
+      // count): every int is a count.
+      {"maxComponents", "limits the number of result components, default size_t max", 2147483647, false,
+       intRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max())},
       {"massAgreement",
        "Relative deviation threshold of neutral mass for peaks in a deconvoluted component. 0.0 (=auto) is the "
        "Default. Max 1.0",
        0.0, false, doubleRange(0.0, 1.0)},
       {"exclusionMassesStart", "Peaks with excluded masses are not used as anchor peaks.", std::vector<double>(), false,
-       nullptr},
+       qarn::mavo::bounds::reals(0.0, largestDouble)},
       {"exclusionMassesEnd", "Peaks with excluded masses are not used as anchor peaks.", std::vector<double>(), false,
-       nullptr},
+       qarn::mavo::bounds::reals(0.0, largestDouble)},
       {"reporterIons", "Peaks that may be reporter Ions are not used as anchor peaks.", std::string("None"), false,
        oneOf({"None", "TMT2", "TMT6", "iTRAQ4", "iTRAQ8"})},
-      {"maxInputPeaks", "Truncate input peaklist to N most abundant peaks", 10000, false, nullptr},
+      {"maxInputPeaks", "Truncate input peaklist to N most abundant peaks", 10000, false,
+       intRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max())},
   };
 }
 

@@ -95,16 +95,17 @@ TEST(MakeMsDeconvolutionParameters, DeclaresItsParametersInOrder) {
       {"instrumentType", is(std::string("oTOF")), true, "values",
        "Some instruments get special treatment in some places of the algorithm."},
       {"proteomics", is(true), true, "", "Assume averagine composition for isotope ratio check and monoisotopic assignemnt. "},
-      {"maxComponents", is(2147483647), false, "", "limits the number of result components, default size_t max"},
+      {"maxComponents", is(2147483647), false, "in [-2147483648,2147483647] (int)", "limits the number of result components, default size_t max"},
       {"massAgreement", is(0.0), false, "in [0,1] (double)",
        "Relative deviation threshold of neutral mass for peaks in a deconvoluted component. 0.0 (=auto) is the Default. "
        "Max 1.0"},
-      {"exclusionMassesStart", is(std::vector<double>()), false, "",
+      {"exclusionMassesStart", is(std::vector<double>()), false, "every element in [0,1.79769e+308] (double)",
        "Peaks with excluded masses are not used as anchor peaks."},
-      {"exclusionMassesEnd", is(std::vector<double>()), false, "", "Peaks with excluded masses are not used as anchor peaks."},
+      {"exclusionMassesEnd", is(std::vector<double>()), false, "every element in [0,1.79769e+308] (double)",
+       "Peaks with excluded masses are not used as anchor peaks."},
       {"reporterIons", is(std::string("None")), false, "values",
        "Peaks that may be reporter Ions are not used as anchor peaks."},
-      {"maxInputPeaks", is(10000), false, "", "Truncate input peaklist to N most abundant peaks"},
+      {"maxInputPeaks", is(10000), false, "in [-2147483648,2147483647] (int)", "Truncate input peaklist to N most abundant peaks"},
   };
   RecordingParameterSet set;
   MakeMsDeconvolutionParameters::getParameterDefinition(set);

@@ -9,6 +9,8 @@
 #include <boost/exception/info.hpp>
 
 #include <cctype>
+#include <locale>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -33,6 +35,31 @@ Parameter& mappingTarget(ParameterSet& set, std::string const& from, std::string
   if (target == nullptr)
     QARN_THROW(std::runtime_error("Can't find 'to' key '" + to + "' in ParameterSet::mapParameter."));
   return *target;
+}
+
+// The text of a list of lists of numbers, as "((a,b),(c))"; empty for any other value. The value
+// printer has no form for such lists, and a refused one should still show what was given.
+template <class T>
+bool appendNestedList(std::ostream& out, boost::any const& value) {
+  auto const* lists = boost::any_cast<std::vector<std::vector<T>>>(&value);
+  if (lists == nullptr) return false;
+  out << '(';
+  for (std::size_t i = 0; i < lists->size(); ++i) {
+    out << (i ? ",(" : "(");
+    auto const& list = (*lists)[i];
+    for (std::size_t j = 0; j < list.size(); ++j) out << (j ? "," : "") << list[j];
+    out << ')';
+  }
+  out << ')';
+  return true;
+}
+
+std::string nestedListText(boost::any const& value) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  if (appendNestedList<double>(out, value) || appendNestedList<float>(out, value) || appendNestedList<int>(out, value))
+    return out.str();
+  return std::string();
 }
 
 }  // namespace
@@ -161,10 +188,21 @@ void ParameterSet::getKeys(std::string const& prefix, std::vector<std::string>& 
 bool ParameterSet::empty() const { return internal->parameters.empty() && internal->children.empty(); }
 
 void ParameterSet::setParameterValue(std::string const& key, boost::any const& value) {
-  ParameterUndoLog log;
-  UndoScope undo{log};
-  setParameterValueImpl(key, value, log);
-  undo.committed = true;
+  try {
+    ParameterUndoLog log;
+    UndoScope undo{log};
+    setParameterValueImpl(key, value, log);
+    undo.committed = true;
+  } catch (ParameterException const& e) {
+    // The refusal of a constraint names the parameter only by its own name (a mapped target's
+    // name when the value was passed on): the message names the key the value was given for.
+    std::string const path = getPath();
+    std::string const fullKey = path.empty() ? key : path + "." + key;
+    std::string message = "Parameter '" + fullKey + "': " + e.getMessage();
+    std::string const given = nestedListText(value);
+    if (!given.empty()) message += " (the value given: " + given + ")";
+    QARN_THROW(ParameterException(message, e.getParameterText()));
+  }
 }
 
 void ParameterSet::setParameterValueImpl(std::string const& key, boost::any const& value, ParameterUndoLog& log) {

@@ -3,12 +3,13 @@
 #include <zorvex/workflow/dependent_parameters.hpp>
 #include <zorvex/workflow/feature_finder_child.hpp>
 #include <zorvex/workflow/make_zvx_workflow.hpp>
-#include <zorvex/workflow/pelorin_msms_output.hpp>
+#include <zorvex/workflow/result_service_sinks.hpp>
 #include <zorvex/workflow/top_level_parameters.hpp>
 
 #include <zorvex/algos/mgf_sink.hpp>
 #include <zorvex/algos/msms_sqlite_sink.hpp>
 #include <zorvex/algos/output_sink_completion.hpp>
+#include <zorvex/algos/pelorin_msms_output.hpp>
 #include <zorvex/feature_finder.hpp>
 #include <zorvex/output_commit.hpp>
 #include <zorvex/output_filenames.hpp>
@@ -159,9 +160,6 @@ TopLevelZvxWorkflow::~TopLevelZvxWorkflow() {
 }
 
 void TopLevelZvxWorkflow::buildGraph() {
-  if (resultServiceMode_) {
-    QARN_THROW(std::runtime_error("Result-service mode needs the result-service sinks, which are not part of this build."));
-  }
   // Input source with the policies of the acquisition description.
   auto& source = qarn::mavo::addNewChild<InputSourceNode>(*this, "InputInfoSource");
   for (char const* event : {"FileDoesntExist", "FileCannotOpen", "UnknownDataFormat", "FileCannotWriteCache", "DataCorrupt",
@@ -181,6 +179,7 @@ void TopLevelZvxWorkflow::buildGraph() {
   } else {
     addMsmsSinks<FeatureFinder4d>(subWorkflow, numbering);
   }
+  if (resultServiceMode_) tlw_detail::addResultServiceSinks(*this, targetMsData_, subWorkflow, numbering);
 }
 
 template <class FF>
@@ -294,23 +293,28 @@ template <class FF>
 void TopLevelZvxWorkflow::concludeSinks(bool completed) {
   auto& mgf = dynamic_cast<MgfNode<FF>&>(getChildByName("MGFOutput"));
   auto& msmsSqlite = dynamic_cast<MsmsSqliteNode<FF>&>(getChildByName("MsmsSqliteOutput"));
+  auto& pelorin = dynamic_cast<PelorinNode&>(getChildByName("MsmsPelorinOutput"));
   auto& featureWriter = featureWriterOf(*this);
   if (!completed) {
+    completeOutputSink(pelorin, false);
     // The MS/MS rows go before the ".features" file they were written into is removed.
     completeOutputSink(msmsSqlite, false);
     completeOutputSink(mgf, false);
     completeOutputSink(featureWriter, false);
     return;
   }
-  // The MS/MS rows first, into the new ".features" file under its temporary name; then every
-  // result file takes its name in one recoverable commit. On any failure the files not yet in
-  // place are removed and the older files stay.
+  // The last MS/MS chunk of the result service first, the output most likely to fail (what it
+  // sent cannot be taken back); then the MS/MS rows, into the new ".features" file under its
+  // temporary name; then every result file takes its name in one recoverable commit. On any
+  // failure the files not yet in place are removed and the older files stay.
   try {
+    completeOutputSink(pelorin, true);
     completeOutputSink(msmsSqlite, true);
     std::vector<TemporaryOutputFile*> files = pendingOutputFiles(featureWriter);
     for (TemporaryOutputFile* file : pendingOutputFiles(mgf)) files.push_back(file);
     commitOutputFiles(files, [this] { return isCancellationRequested(); }, commitObserver_);
   } catch (...) {
+    completeOutputSink(msmsSqlite, false);
     completeOutputSink(mgf, false);
     completeOutputSink(featureWriter, false);
     throw;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <zorvex/workflow/pelorin_msms_output.hpp>
+#include <zorvex/algos/pelorin_msms_output.hpp>
 #include <zorvex/workflow/target_ms_data.hpp>
 
 #include <ioutils/input_info_source.hpp>

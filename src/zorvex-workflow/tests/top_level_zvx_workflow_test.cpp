@@ -82,22 +82,13 @@ TEST(TopLevelZvxWorkflow, ParameterDefinitionOfTheRealGraphHasTheTopLevelKeys) {
   EXPECT_TRUE(definition.getParameterObject("PeltaWorkflow.Ms.IsotopeClustersOutput.allParameters")->isHidden());
 }
 
-TEST(TopLevelZvxWorkflow, ThreeDimensionalFinderAndResultServiceModeAreRefusedWithAClearMessage) {
-  struct Case {
-    bool resultService;
-    qarn::zvx::TargetMsData target;
-    std::string message;
-  };
-  std::vector<Case> const cases = {
-      {false, qarn::zvx::Ms3d, "The 3D feature finder (--ff 3d) is not part of this build"},
-      {true, qarn::zvx::Ms4d, "Result-service mode needs the result-service sinks, which are not part of this build."},
-  };
-  for (auto const& c : cases) {
+TEST(TopLevelZvxWorkflow, ThreeDimensionalFinderIsRefusedWithAClearMessageInBothModes) {
+  for (bool const resultService : {false, true}) {
     try {
-      TopLevelZvxWorkflow workflow(c.resultService, c.target);
-      ADD_FAILURE() << "built: " << c.message;
+      TopLevelZvxWorkflow workflow(resultService, qarn::zvx::Ms3d);
+      ADD_FAILURE() << "built with result-service mode " << resultService;
     } catch (std::runtime_error const& e) {
-      EXPECT_THAT(e.what(), HasSubstr(c.message));
+      EXPECT_THAT(e.what(), HasSubstr("The 3D feature finder (--ff 3d) is not part of this build"));
     }
   }
 }

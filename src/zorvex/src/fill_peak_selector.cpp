@@ -40,7 +40,8 @@ std::size_t clampedCount(double count, std::size_t available) {
 
 std::vector<std::size_t> const& FillPeakSelector::select(qarn::algorithm::MsDeconvolutionPeakList const& unassigned,
                                                          FillStrategy strategy, double value,
-                                                         std::size_t countedEntries, double largestIntensity) {
+                                                         std::size_t countedEntries, double largestIntensity,
+                                                         ThresholdComparison comparison) {
   selected_.clear();
   if (!(value > 0.0) || unassigned.empty() || strategy == FillStrategy::none) return selected_;
   order_.clear();
@@ -55,9 +56,11 @@ std::vector<std::size_t> const& FillPeakSelector::select(qarn::algorithm::MsDeco
     return selected_;
   }
   double const threshold = value * largestIntensity;
+  bool const exceeding = comparison == ThresholdComparison::exceeding;
   for (std::size_t i = 0; i < order_.size(); ++i) {
-    if (static_cast<double>(order_[i].first) >= threshold || countedEntries + i < kMinimumLines)
-      selected_.push_back(order_[i].second);
+    double const intensity = static_cast<double>(order_[i].first);
+    bool const above = exceeding ? intensity > threshold : intensity >= threshold;
+    if (above || countedEntries + i < kMinimumLines) selected_.push_back(order_[i].second);
   }
   return selected_;
 }

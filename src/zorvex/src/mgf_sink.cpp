@@ -4,6 +4,7 @@
 #include <zorvex/algos/mgf_formatter_lyvora.hpp>
 #include <zorvex/algos/mgf_formatter_msbrolan.hpp>
 
+#include <parameters/bounds.hpp>
 #include <parameters/values_constraint.hpp>
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
@@ -43,7 +44,8 @@ void MGFOutput<FF>::getParameterDefinition(qarn::mavo::IParameterSet& definition
   definition.addParameter("fillStrategy", "Defines how non-deconvoluted peaks are filled up.", std::string("topN"), false,
                           std::make_shared<Values const>(std::vector<std::string>{"topN", "threshold"}));
   definition.addParameter("fillNonDeconvolutedValue",
-                          "Parameter for filling the msms spectra with non-deconvoluted peaks", 150.0, false);
+                          "Parameter for filling the msms spectra with non-deconvoluted peaks", 150.0, false,
+                          qarn::mavo::bounds::finite());
   definition.addParameter("cutTooHighMasses",
                           "Throw away msms isotope pattern with neutral masses above those of the precursor", false, false);
   definition.addParameter("convertToSingleCharge",

@@ -3,6 +3,7 @@
 #include <zorvex/output_filenames.hpp>
 
 #include <datastructures/tags.hpp>
+#include <parameters/bounds.hpp>
 #include <parameters/values_constraint.hpp>
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
@@ -37,7 +38,7 @@ void MsmsSqliteOutput<FF>::getParameterDefinition(qarn::mavo::IParameterSet& def
       std::make_shared<qarn::mavo::ValuesConstraint<std::string> const>(std::vector<std::string>{"topN", "threshold"}));
   definition.addParameter("fillNonDeconvolutedValue",
                           "Parameter for writing raw msms peaks of non-deisotoped peaks if writeAllRawPeaks is false.",
-                          150.0, false);
+                          150.0, false, qarn::mavo::bounds::finite());
   definition.addParameter("writeAllRawPeaks",
                           "If true, all raw peaks are written. Otherwise, only deisotoped peaks are written", false, false);
 }

@@ -1,5 +1,6 @@
 #include <zvx-cmdline2/cmdline2.hpp>
 
+#include <cmdline/arg_exception.hpp>
 #include <cmdline/exit_exception.hpp>
 #include <cmdline/values_constraint.hpp>
 #include <config-file/config_file.hpp>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -81,6 +83,32 @@ void propagateMappedDefaults(ParameterSet& parameters) {
   parameters.propagateOptionalDefaultValues();
 }
 
+/// A value that cannot be read as its setting's type (such as "nan" or "1e999" for a number)
+/// fails with the option named; the message also gives the values the setting admits.
+[[noreturn]] void rethrowWithAllowedValues(TCLAPS::ArgException const& e, ParameterSet const& parameters) {
+  std::string key = e.argId();
+  if (key.size() > 2 && key.front() == '(' && key.back() == ')') key = key.substr(1, key.size() - 2);
+  if (key.rfind("--", 0) == 0) key.erase(0, 2);
+  Parameter const* parameter = key.empty() ? nullptr : parameters.getParameterObject(key);
+  if (parameter == nullptr) throw;
+  // A key without a constraint of its own passes its value on to keys that have one.
+  std::string allowed;
+  if (parameter->getConstraint()) {
+    allowed = parameter->getConstraint()->description();
+  } else {
+    auto const dot = key.rfind('.');
+    ParameterSet const* owner = &parameters;
+    std::shared_ptr<ParameterSet const> child;
+    if (dot != std::string::npos) {
+      child = parameters.findParameterSet(key.substr(0, dot));
+      owner = child.get();
+    }
+    if (owner != nullptr) allowed = owner->constraintListToString(owner->getDependentConstraints(*parameter));
+  }
+  if (allowed.empty()) throw;
+  QARN_THROW(TCLAPS::ArgException(e.error() + "; '" + key + "' must be " + allowed, e.argId(), e.typeDescription()));
+}
+
 }  // namespace
 
 ZorvexCmdLine2::ZorvexCmdLine2() : cmd_(welcomeMessage, ' ', "none", true) {}
@@ -94,12 +122,22 @@ void ZorvexCmdLine2::processArgs(int argc, char const* const* argv, ParameterSet
 
   std::vector<std::string> words;
   for (int k = 0; k < argc; ++k) words.emplace_back(argv[k] != nullptr ? argv[k] : "");
-  cmd_.parse(words);
+  try {
+    cmd_.parse(words);
+  } catch (TCLAPS::ArgException const& e) {
+    rethrowWithAllowedValues(e, parameters);
+  }
   // "--version" ends the parse after writing the version; nothing else is done then.
   if (versionRequested()) throw TCLAPS::ExitException(0);
 
   if (wasGiven(*write_)) writeConfigFileAndExit();
-  if (wasGiven(*readConfig_)) readConfigFile(readConfig_->getValue());
+  if (wasGiven(*readConfig_)) {
+    try {
+      readConfigFile(readConfig_->getValue());
+    } catch (TCLAPS::ArgException const& e) {
+      rethrowWithAllowedValues(e, parameters);
+    }
+  }
 
   _fillParameterSet(parameters, logger);
 

@@ -3,7 +3,7 @@
 // user is told which file and which frame are damaged, and the older results stay as they were
 // with no new file beside them.
 
-#include "acquisition_run.hpp"
+#include "example_run.hpp"
 #include "child_run.hpp"
 
 #include <sqlite/cppsqlite3_db.hpp>

@@ -2,8 +2,8 @@
 // against the generator's planted truth, and runs that must fail before or during processing
 // without leaving new result files.
 
-#include "acquisition_run.hpp"
 #include "child_run.hpp"
+#include "example_run.hpp"
 
 #include <featurescore/scorer.hpp>
 #include <sqlite/cppsqlite3_db.hpp>
@@ -26,23 +26,13 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-// Floors of the end-to-end run on the generated acquisition below. Recall and precision start
+// Floors of the end-to-end run on the generated acquisition of generateRun. Recall and precision start
 // at the values. MGF records: a compound whose precursor deisotoping assigned to a
 // neighbouring feature carries that feature's m/z, so a record may match no planted precursor
 // strictly; the floor leaves room for that (on this seed every record matches).
 constexpr double kMinRecall = 0.9;
 constexpr double kMinPrecision = 0.8;
 constexpr double kMinMgfMatch = 0.9;
-
-/// A generated acquisition "<name>.d" in `dir` with its truth beside it: 60 frames, 40 regular
-/// features plus the hard kinds, QUELF MS/MS.
-tdfsynth::GenerationResult generateRun(TempDir const& dir, std::string const& name) {
-  tdfsynth::Options options;
-  options.seed = 7;
-  options.frames = 60;
-  options.features = 40;
-  return tdfsynth::generate(options, dir.path().string() + "/" + name + ".d");
-}
 
 int score(std::vector<std::string> const& arguments, std::string& report) {
   std::ostringstream out;

@@ -9,8 +9,6 @@
 #include <datastructures/table_c.hpp>
 #include <datastructures/tags.hpp>
 
-#include <process-frames/full_profile_projector.hpp>
-
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <mavo/parameters/i_parameterset.hpp>
 
@@ -49,6 +47,12 @@ struct QuelfReaderConfig {
 /// indices, picks the peaks with the summed-profile peak finder, converts their positions to m/z
 /// with the precursor's parent-frame calibration and gives each the acquisition's expected peak
 /// width. One call makes one item; the done flag marks the last item of an input.
+///
+/// The precursor tables are walked by one sequential reader, in order; the summing and peak
+/// picking of the next precursors (at most twice the task pool's threads ahead) run at the same
+/// time on the task pool, and every call hands out the item of the next precursor in the
+/// reader's order. What a call logs and reports (progress, events) is kept for the call that
+/// hands out its item, so that the calls behave as if each had read its precursor alone.
 ///
 /// Events: "FileCannotOpen" (reported, text: the acquisition folder), "NoPrecursors" (only
 /// requested precursors and none in the window), "DataCorrupt" and "ReaderException" (text: the
@@ -115,14 +119,25 @@ public:
   qarn::mavo::IAlgorithmCallback* callback = nullptr;
 
 private:
-  using Frame = qarn::algorithm::DataFrame<int, int>;
+  struct Lookahead;
+  struct PlannedCall;
 
   void read(MsInputInfo const& info, QuelfReaderConfig const& config, QuelfData& out);
   bool openReader(MsInputInfo const& info, QuelfReaderConfig const& config, std::string const& folder);
   bool cancellationRequested() const;
-  void reportProgress();
-  void getStripe(Frame& frame, std::size_t precursor, qarn::algorithm::ClosedInterval<double> const& interval);
-  QuelfData processStripe(Frame const& frame, MsInputInfo const& info);
+  void reportProgress(std::size_t readerCounter, double progress);
+  double progress() const;
+  /// Plans calls until `lookahead` calls are waiting or the sequence is planned to its end.
+  void planAhead(MsInputInfo const& info, QuelfReaderConfig const& config, std::size_t lookahead);
+  /// What the next call of the sequence does, from the reader's current position on; moves the
+  /// reader on as that call would.
+  void planCall(MsInputInfo const& info, QuelfReaderConfig const& config, PlannedCall& call);
+  /// Hands out the next planned call's item into `out`.
+  void deliver(QuelfReaderConfig const& config, QuelfData& out);
+  /// Ends the sequence: done flag, closing log lines, reader and planned calls released.
+  void finishSequence(bool cancelled);
+  /// Forgets the planned calls (their jobs are waited for).
+  void discardPlanned();
 
   qarn::logging::Logger logger_;
   bool done_ = false;
@@ -130,15 +145,13 @@ private:
   std::size_t precursorsRead_ = 0;
   std::size_t precursorCount_ = 0;
   std::size_t readerCounter_ = 0;
-  std::size_t stripeIndex_ = 0;
   std::unique_ptr<qarn::io::tims::SequentialFrameReaderTDF> reader_;
   double sumPeakFinderResolution_ = 15000.0;
   bool useAreaAsIntensity_ = false;
   double rtMinInSeconds_ = 0.0;
   double rtMaxInSeconds_ = 1e11;
-  // Reused from item to item.
-  Frame frame_;
-  qarn::algorithm::FullProfileProjector<int> projector_;
+  std::string folder_;
+  std::unique_ptr<Lookahead> lookahead_;
 };
 
 }  // namespace qarn::io::mavo

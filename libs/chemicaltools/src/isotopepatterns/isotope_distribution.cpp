@@ -1,6 +1,9 @@
 #include <chemicaltools/isotopepatterns/isotope_distribution.hpp>
 
+#include <chemicaltools/chemical_calculator.hpp>
 #include <chemicaltools/isotopepatterns/apply_threshold.hpp>
+#include <chemicaltools/isotopepatterns/isotope_cluster_tree.hpp>
+#include <chemicaltools/isotopepatterns/rockwood.hpp>
 #include <chemicaltools/isotopepatterns/rockwood_emass.hpp>
 
 #include <qarn/diag/throw.hpp>
@@ -8,6 +11,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <ostream>
@@ -18,11 +22,6 @@ namespace qarn::algorithm {
 namespace {
 
 constexpr double emassPruningLimit = 1e-99;
-
-[[noreturn]] void throwUnavailable(char const* name) {
-  QARN_THROW(std::runtime_error(std::string("IsotopeDistribution: the ") + name +
-                                " algorithm is not available in this program"));
-}
 
 }  // namespace
 
@@ -77,30 +76,49 @@ void IsotopeDistribution::CalcPeaksRockwoodEmass(double threshold) {
   lastCalculationType = PatternCalculation::ROCKWOOD_EMASS;
 }
 
-void IsotopeDistribution::CalcPeaksTree(double, double, std::uint64_t) { throwUnavailable("polynomial isotope-cluster tree"); }
-
-void IsotopeDistribution::CalcPeaksRockwood1996(double, double) {
-  lastCalculationType = 0;
-  throwUnavailable("Rockwood 1996");
+void IsotopeDistribution::CalcPeaksTree(double threshold, double resolution, std::uint64_t componentLimit) {
+  isotopeClusterTree = boost::make_shared<IsotopeClusterTree>(*atomComposition, resolution, threshold, charge);
+  // Beyond the combinations one cluster element may enumerate, the tree falls back as it does
+  // beyond the caller's limit.
+  std::uint64_t const limit = std::min<std::uint64_t>(componentLimit, chemicaltools_detail::ClusterElement::maxCombinations);
+  if (IsotopeClusterTree::canCalculate(*atomComposition) && limit >= isotopeClusterTree->maxUniqueCombinations) {
+    try {
+      isotopeClusterTree->calc();
+      isotopeClusterTree->getClusteredMasses(masses);
+      isotopeClusterTree->getClusteredRelativeAbundances(intensities);
+      lastCalculationType = PatternCalculation::POLYNOMIAL_TREE;
+      return;
+    } catch (IsotopeClusterTree::MoleculeLimitExceeded const&) {
+      // Too many molecules to assemble: the tree holds nothing yet and takes the emass peaks.
+    }
+  }
+  CalcPeaksRockwoodEmass(threshold);
+  isotopeClusterTree->setValues(masses, intensities);
 }
 
-void IsotopeDistribution::CalcPeaksRockwood2003(double, double) {
+void IsotopeDistribution::CalcPeaksRockwood1996(double threshold, double resolution) {
   lastCalculationType = 0;
-  throwUnavailable("Rockwood 2003");
+  Rockwood(*atomComposition, charge, threshold, resolution).calculate1996(masses, intensities);
+  lastCalculationType = PatternCalculation::ROCKWOOD_1996;
 }
 
-void IsotopeDistribution::CalcPeaksRockwood2003mu(double, double) {
+void IsotopeDistribution::CalcPeaksRockwood2003(double threshold, double resolution) {
   lastCalculationType = 0;
-  throwUnavailable("Rockwood 2003 mu");
+  Rockwood(*atomComposition, charge, threshold, resolution).calculate2003(masses, intensities);
+  lastCalculationType = PatternCalculation::ROCKWOOD_2003;
+}
+
+void IsotopeDistribution::CalcPeaksRockwood2003mu(double threshold, double resolution) {
+  lastCalculationType = 0;
+  Rockwood(*atomComposition, charge, threshold, resolution).calculate2003mu(masses, intensities);
+  lastCalculationType = PatternCalculation::ROCKWOOD_2003_MU;
 }
 
 void IsotopeDistribution::applyThreshold(double threshold) { algorithm::applyThreshold(threshold, intensities, masses); }
 
 void IsotopeDistribution::applyCharge() {
   if (charge == 0) return;
-  double const shift = static_cast<double>(charge) * electronMass;
-  double const divisor = std::abs(static_cast<double>(charge));
-  for (double& m : masses) m = (m - shift) / divisor;
+  for (double& m : masses) m = ChemicalCalculator::calculateChargedMZ(m, charge);
 }
 
 void IsotopeDistribution::GetMasses(std::vector<double>& out) const { out.assign(masses.begin(), masses.end()); }
@@ -119,10 +137,11 @@ std::uint64_t IsotopeDistribution::GetiMostIntens() const {
 
 double IsotopeDistribution::GetMassRange() const { return masses.empty() ? 0.0 : masses.back() - masses.front(); }
 
-void IsotopeDistribution::GetFormulaStrings(std::vector<std::string>&) const {
-  // Only the tree algorithms record formulas, and none of them is part of this program, so no
-  // calculation leaves a tree to read.
-  throw std::runtime_error("IsotopeDistribution::GetFormulaStrings: No formula strings have been calculated.");
+void IsotopeDistribution::GetFormulaStrings(std::vector<std::string>& out) const {
+  if (!isotopeClusterTree) {
+    QARN_THROW(std::runtime_error("IsotopeDistribution::GetFormulaStrings: No formula strings have been calculated."));
+  }
+  isotopeClusterTree->getClusteredFormulaStrings(out);
 }
 
 std::ostream& operator<<(std::ostream& os, IsotopeDistribution const& distribution) {

@@ -92,6 +92,10 @@ public:
   virtual double getAreaIntensity(ClosedInterval<float> const& rtWindow,
                                   std::optional<ClosedInterval<float>> const& mobilityWindow, bool normalise) const = 0;
 
+  /// Fills every cache that the queries would fill on first use, so that afterwards the cluster
+  /// can be queried from several threads at once. Nothing by default.
+  virtual void prepareConcurrentQueries() const;
+
   /// Set on clusters that explain an MS/MS precursor; an enforced cluster always passes
   /// `seedCondition`. Nothing clears it.
   bool enforce = false;

@@ -4,6 +4,8 @@ namespace qarn::algorithm::cluster_deisotoping {
 
 PeakCluster::~PeakCluster() = default;
 
+void PeakCluster::prepareConcurrentQueries() const {}
+
 bool PeakCluster::biggerThan(PeakCluster const& other) const { return getApexIntensity() > other.getApexIntensity(); }
 
 Box3D boundingBoxOf(PeakCluster const& cluster, bool useCentroid, bool raw) {

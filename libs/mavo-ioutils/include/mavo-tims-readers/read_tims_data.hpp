@@ -29,7 +29,8 @@ class ReadTimsDataImpl;
 /// transformators (from the calibration metadata list where it has them, else from the frame
 /// store in the description's calibration state or the instrument calibration), optional online
 /// denoising over a window of frames, and the conversion into a frame table of m/z peaks inside
-/// the configured m/z interval.
+/// the configured m/z interval. The frames are decoded, denoised and converted on the task pool,
+/// several at a time, into the same one chunk (FrameReadingPipeline).
 ///
 /// Failures: a store that cannot be opened is reported as "FileCannotOpen", fewer than two MS1
 /// frames in a window with distinct bounds as "FrameDataMissing" (text: the acquisition folder);
@@ -77,9 +78,8 @@ private:
   void report(std::string const& name, std::string const& info) const;
   /// Opens the reader; false (event reported) when there is nothing to read.
   bool openReader(std::string const& directory, MsInputInfo const& info, bool useSelector);
+  /// The frame loop (FrameReadingPipeline), with or without denoising.
   void readFrames(std::string const& directory, CalibrationMetaDataList const& metaDataList, TimsInputDataChunk& chunk);
-  void readDenoisedFrames(std::string const& directory, CalibrationMetaDataList const& metaDataList,
-                          TimsInputDataChunk& chunk);
   void reportProgress(std::string const& directory, std::size_t rows, std::size_t plannedRows) const;
   /// Ends a call: releases reader and denoiser and reports completion.
   void finish();

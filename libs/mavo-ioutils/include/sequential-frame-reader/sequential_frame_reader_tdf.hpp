@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qarn::io::tims {
 
@@ -37,6 +38,16 @@ using RtWindowRow = algorithm::TableRow<algorithm::AttributeList<algorithm::Attr
 
 /// 1 for "+", -1 for any other text.
 int polarityToInt(const std::string& polarity);
+
+/// Sums scans [scanBegin, scanEnd) of the frames `frameIds` of `reader` into `frame` (cleared
+/// first), each frame decoded with `normalization` into `scratch` first: equal (scan, index)
+/// pairs of different frames become one pair with the summed intensity (saturated at the int
+/// maximum). Buffer scan i is scan scanBegin + i; the buffer ends with the last scan that holds a
+/// pair. Frames with different scan counts throw std::runtime_error "All frames in one cycle must
+/// have the same number of scans."; the decoder's errors pass through.
+void sumQuelfFrames(TdfReader& reader, const std::vector<unsigned long>& frameIds, std::uint32_t scanBegin,
+                    std::uint32_t scanEnd, NormalizationType normalization, algorithm::DataFrame<int, int>& frame,
+                    algorithm::DataFrame<int, int>& scratch, ScanStaging& staging);
 
 /// Walks the frames of one kind of a frame store in Time order, optionally inside a retention-time
 /// window (bounds excluded): MS1 frames (MsMsType 0) and auto-MS/MS frames (MsMsType 2) one per
@@ -93,15 +104,20 @@ class SequentialFrameReaderTDF {
   void getFrame(algorithm::DataFrame<int, int>& frame);
 
   /// QUELF: sums the current precursor's MS/MS frames over scans [scanBegin, scanEnd) into
-  /// `frame` (cleared first). Each frame's scans are decoded with the current normalisation;
-  /// equal (scan, index) pairs of different frames become one pair with the summed intensity
-  /// (saturated at the int maximum). Buffer scan i is scan scanBegin + i; the buffer ends with
-  /// the last scan that holds a pair. Frames read with different scan counts throw
-  /// std::runtime_error "All frames in one cycle must have the same number of scans."; a range
-  /// that ends beyond a frame's NumScans throws CorruptDataError "Scan range of precursor <p>
-  /// ends at scan <e>, beyond the <n> scans of frame <f>." (database path and frame attached); the
-  /// decoder's errors pass through. std::runtime_error for other kinds and at the end.
+  /// `frame` (cleared first), with the current normalisation (sumQuelfFrames). Equal (scan,
+  /// index) pairs of different frames become one pair with the summed intensity (saturated at the
+  /// int maximum). Buffer scan i is scan scanBegin + i; the buffer ends with the last scan that
+  /// holds a pair. Frames read with different scan counts throw std::runtime_error "All frames in
+  /// one cycle must have the same number of scans."; a range beyond a frame's scans throws as
+  /// requireQuelfScanRange does; the decoder's errors pass through. std::runtime_error for other
+  /// kinds and at the end.
   void getFrameForQUELF(algorithm::DataFrame<int, int>& frame, std::uint32_t scanBegin, std::uint32_t scanEnd);
+
+  /// Checks that a scan range of the current QUELF precursor ending at `scanEnd` lies inside
+  /// every one of its MS/MS frames: otherwise CorruptDataError "Scan range of precursor <p> ends
+  /// at scan <e>, beyond the <n> scans of frame <f>." (database path and frame attached). The
+  /// range comes from the precursor's rows, so the database is named, not the binary file.
+  void requireQuelfScanRange(std::uint32_t scanEnd) const;
 
   /// NumScans of a frame (CorruptDataError for a frame without a row or with an invalid count:
   /// NULL, not an integer, negative or beyond 32 bits), errors carrying the database path and the
@@ -140,6 +156,20 @@ class SequentialFrameReaderTDF {
   std::optional<CppSQLite3Query> precursorInfo_;
   std::optional<CppSQLite3Query> msmsInfo_;
   std::optional<CppSQLite3Query> precursors_;
+  /// The transformations of the last parent frame of QUELF precursors (consecutive precursors
+  /// mostly share their parent): its store's own and its current m/z transformation (without
+  /// temperature information) and its mobility transformation once asked for. Transformations
+  /// are immutable, so sharing them between precursors changes no result.
+  struct ParentCalibration {
+    std::int64_t frame = -1;
+    qarn::calibration::ICalibrationTransformatorConstPtr raw;
+    qarn::calibration::ICalibrationTransformatorConstPtr current;
+    std::shared_ptr<const qarn::calibration::tims::ITransformator> mobility;
+  };
+  /// The m/z transformations of `parent` (read when the parent changes).
+  const ParentCalibration& parentCalibration(std::int64_t parent) const;
+
+  mutable ParentCalibration parentCalibration_;
   mutable qarn::calibration::ICalibrationTransformatorConstPtr mzCache_;
   mutable std::shared_ptr<const qarn::calibration::tims::ITransformator> mobilityCache_;
   mutable std::int32_t polarity_ = 0;

@@ -1,15 +1,14 @@
 #include <mavo-tims-readers/read_tims_data.hpp>
 
+#include "frame_reading_pipeline.hpp"
 #include "read_tims_data_impl.hpp"
 
-#include <mavo-tims-readers/assign_trafos.hpp>
-#include <mavo-tims-readers/make_frame.hpp>
 #include <tims-data-reader/file_path_info.hpp>
 
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 
 #include <mavo/nodes/processing_event.hpp>
-#include <parameters/range_constraint.hpp>
+#include <parameters/bounds.hpp>
 #include <parameters/values_constraint.hpp>
 
 #include <qarn/diag/throw.hpp>
@@ -69,13 +68,14 @@ RtWindowRow windowRow(double lower, double upper) {
   return row;
 }
 
-std::shared_ptr<qarn::mavo::IConstraint const> nonNegative() {
-  return std::make_shared<qarn::mavo::RangeConstraint<double> const>(0.0, kLargest);
-}
+std::shared_ptr<qarn::mavo::IConstraint const> nonNegative() { return qarn::mavo::bounds::nonNegative(); }
 
-void appendRow(TimsInputDataChunk& chunk, ScanMetaData const& meta, TimsFrameTable&& table) {
-  chunk.push_back(TimsInputDataChunk::row_type(meta.readIndex, meta.rt, std::move(table)));
-}
+/// The custom denoising windows: every frame of the frame window stays in memory, and the m/z
+/// and scan windows are searched for every peak.
+constexpr int kWidestXTolerance = 1000;
+constexpr int kWidestScanNrTolerance = 10000;
+constexpr int kWidestFrameNrTolerance = 50;
+constexpr int kLargestMinimalFrequency = 100000;
 
 }  // namespace
 
@@ -93,14 +93,18 @@ void ReadTimsData::getParameterDefinition(qarn::mavo::IParameterSet& parameters)
   parameters.addParameter(keys::denoisingMode, "choose the denoising mode", std::string("original"), false,
                           std::make_shared<qarn::mavo::ValuesConstraint<std::string> const>(std::vector<std::string>{
                               "original", "external", "niceClustering", "sensitive", "custom"}));
+  using qarn::mavo::bounds::integer;
   parameters.addParameter(custom::xTolerance, "Used for custom denoising mode: set denoising parameter 'xTolerance'", 3,
-                          false);
+                          false, integer(0, kWidestXTolerance));
   parameters.addParameter(custom::scanNrTolerance,
-                          "Used for custom denoising mode: set denoising parameter 'scanNrTolerance'", 20, false);
+                          "Used for custom denoising mode: set denoising parameter 'scanNrTolerance'", 20, false,
+                          integer(0, kWidestScanNrTolerance));
   parameters.addParameter(custom::frameNrTolerance,
-                          "Used for custom denoising mode: set denoising parameter 'frameNrTolerance'", 2, false);
+                          "Used for custom denoising mode: set denoising parameter 'frameNrTolerance'", 2, false,
+                          integer(0, kWidestFrameNrTolerance));
   parameters.addParameter(custom::minimalFrequency,
-                          "Used for custom denoising mode: set denoising parameter 'minimalFrequency'", 20, false);
+                          "Used for custom denoising mode: set denoising parameter 'minimalFrequency'", 20, false,
+                          integer(0, kLargestMinimalFrequency));
   parameters.addParameter(keys::rtMin, "Lower RT value for read range", 0.0, false, nonNegative());
   parameters.addParameter(keys::rtMax, "Upper RT value for read range", 1e11, false, nonNegative());
   parameters.addParameter(keys::mzLower, "Lower mz value for read range", 0.0, false, nonNegative());
@@ -140,7 +144,7 @@ void ReadTimsData::setParameters(qarn::mavo::IParameterSet const& parameters) {
                                       << ", scanNrTolerance = " << denoising.scanNrTolerance
                                       << ", frameNrTolerance = " << denoising.frameNrTolerance
                                       << ", minimalFrequency = " << denoising.minimalFrequency;
-  auto impl = std::make_unique<ReadTimsDataImpl>(denoising);
+  auto impl = std::make_unique<ReadTimsDataImpl>();
   denoisingEnabled_ = enabled;
   denoisingMode_ = mode;
   denoisingParameters_ = denoising;
@@ -152,7 +156,7 @@ void ReadTimsData::setParameters(qarn::mavo::IParameterSet const& parameters) {
                                       << "] Da, rt in [" << rtMin << "," << rtMax << "] s.";
 }
 
-void ReadTimsData::renewImplementation() { impl_ = std::make_unique<ReadTimsDataImpl>(denoisingParameters_); }
+void ReadTimsData::renewImplementation() { impl_ = std::make_unique<ReadTimsDataImpl>(); }
 
 bool ReadTimsData::cancellationRequested() const { return callback != nullptr && callback->cancellationRequested(); }
 
@@ -234,11 +238,7 @@ void ReadTimsData::process(MsInputInfo const& info, CalibrationMetaDataList cons
     LoggerStream(logger_, Level::INFO) << "Reading MS data of " << directory;
     chunk.reserve(impl_->reader->frameCount());
     LoggerStream(logger_, Level::TRACE) << "Reading frames from sequential reader...";
-    if (denoisingEnabled_) {
-      readDenoisedFrames(directory, metaDataList, chunk);
-    } else {
-      readFrames(directory, metaDataList, chunk);
-    }
+    readFrames(directory, metaDataList, chunk);
   } catch (ProcessingEvent const&) {
     renewImplementation();
     throw;
@@ -260,83 +260,16 @@ void ReadTimsData::process(MsInputInfo const& info, CalibrationMetaDataList cons
 void ReadTimsData::readFrames(std::string const& directory, CalibrationMetaDataList const& metaDataList,
                               TimsInputDataChunk& chunk) {
   ReadTimsDataImpl& impl = *impl_;
-  SequentialFrameReaderTDF& reader = *impl.reader;
-  std::size_t const plannedRows = reader.frameCount();
-  bool const trace = logger_.isEnabled(Level::TRACE);
-  while (!reader.eof() && !cancellationRequested()) {
-    reader.getFrame(impl.frame);
-    ScanMetaData meta;
-    meta.readIndex = impl.framesRead;
-    meta.scanId = static_cast<std::uint64_t>(reader.getFrameId());
-    meta.rt = static_cast<float>(reader.getRT());
-    assignTrafos(metaDataList, meta, reader);
-    if (trace) {
-      LoggerStream(logger_, Level::TRACE) << "Converting frame #" << meta.scanId << "(" << meta.readIndex + 1 << "/"
-                                          << plannedRows << ")";
-    }
-    TimsFrameTable table = makeFrame(impl.frame, meta, mzInterval_, logger_);
-    if (!table.empty()) {
-      appendRow(chunk, meta, std::move(table));
-    } else {
-      LoggerStream(logger_, Level::TRACE) << "Blipp";
-    }
-    reportProgress(directory, chunk.size(), plannedRows);
-    ++impl.framesRead;
-    reader.next();
-  }
-}
-
-void ReadTimsData::readDenoisedFrames(std::string const& directory, CalibrationMetaDataList const& metaDataList,
-                                      TimsInputDataChunk& chunk) {
-  ReadTimsDataImpl& impl = *impl_;
-  SequentialFrameReaderTDF& reader = *impl.reader;
-  std::size_t const plannedRows = reader.frameCount();
-  bool const trace = logger_.isEnabled(Level::TRACE);
-  double previousRt = 0.0;
-  // Converts the frames the denoiser emitted, in order, and empties its lists.
-  auto convertEmitted = [&](bool checkOrder) {
-    for (std::size_t k = 0; k < impl.denoisedFrames.size(); ++k) {
-      ScanMetaData const& meta = impl.denoisedMetaData[k];
-      if (trace) {
-        LoggerStream(logger_, Level::TRACE) << "Converting frame #" << meta.scanId << "(" << meta.readIndex + 1 << "/"
-                                            << plannedRows << "), rt = " << meta.rt << " s";
-      }
-      TimsFrameTable table = makeFrame(impl.denoisedFrames[k], meta, mzInterval_, logger_);
-      if (!table.empty()) appendRow(chunk, meta, std::move(table));
-      if (checkOrder) {
-        if (previousRt >= meta.rt) {
-          LoggerStream(logger_, Level::WARN) << "Wrong RT order detected: " << previousRt << " before " << meta.rt << " s";
-        }
-        previousRt = meta.rt;
-      }
-    }
-    impl.denoisedFrames.clear();
-    impl.denoisedMetaData.clear();
-  };
-
-  while (!reader.eof() && !cancellationRequested()) {
-    ScanMetaData meta;
-    meta.readIndex = impl.framesRead;
-    meta.scanId = static_cast<std::uint64_t>(reader.getFrameId());
-    meta.rt = static_cast<float>(reader.getRT());
-    assignTrafos(metaDataList, meta, reader);
-    reader.getFrame(impl.frame);
-    impl.denoiser.submit(impl.frame, meta);
-    if (trace) LoggerStream(logger_, Level::TRACE) << impl.denoisedFrames.size() << " frames were denoised.";
-    convertEmitted(true);
-    reportProgress(directory, chunk.size(), plannedRows);
-    ++impl.framesRead;
-    reader.next();
-    if (cancellationRequested()) {
-      LoggerStream(logger_, Level::WARN) << "Stopped reading because workflow was canceled.";
-      break;
-    }
-  }
-  LoggerStream(logger_, Level::TRACE) << "Calling final processing on denoising algorithm...";
-  impl.denoiser.finalProcessing();
-  LoggerStream(logger_, Level::DEBUG) << impl.denoisedFrames.size() << " frames were denoised.";
-  convertEmitted(false);
-  LoggerStream(logger_, Level::INFO) << "Finished reading MS data of " << directory;
+  std::size_t const plannedRows = impl.reader->frameCount();
+  FrameReadingPipeline::Settings settings;
+  settings.directory = directory;
+  settings.metaDataList = &metaDataList;
+  settings.mzInterval = mzInterval_;
+  settings.denoise = denoisingEnabled_;
+  settings.denoising = denoisingParameters_;
+  settings.callback = callback;
+  settings.reportProgress = [&](std::size_t rows) { reportProgress(directory, rows, plannedRows); };
+  FrameReadingPipeline(std::move(settings), *impl.reader, logger_).run(chunk, impl.framesRead);
 }
 
 }  // namespace qarn::io::mavo

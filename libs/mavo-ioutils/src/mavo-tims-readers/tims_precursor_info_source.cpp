@@ -7,6 +7,7 @@
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 
 #include <mavo/nodes/processing_event.hpp>
+#include <parameters/bounds.hpp>
 
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
@@ -62,8 +63,8 @@ TimsPrecursorInfoSource::TimsPrecursorInfoSource()
     : logger_(qarn::logging::Logger::getLogger("qarn.io.mavo.TimsPrecursorInfoSource")) {}
 
 void TimsPrecursorInfoSource::getParameterDefinition(qarn::mavo::IParameterSet& parameters) {
-  parameters.addParameter(kRtMin, "Lower RT value for read range", 0.0, false);
-  parameters.addParameter(kRtMax, "Upper RT value for read range", 1e11, false);
+  parameters.addParameter(kRtMin, "Lower RT value for read range", 0.0, false, qarn::mavo::bounds::finite());
+  parameters.addParameter(kRtMax, "Upper RT value for read range", 1e11, false, qarn::mavo::bounds::finite());
 }
 
 void TimsPrecursorInfoSource::getEventList(std::set<std::string>& events) {

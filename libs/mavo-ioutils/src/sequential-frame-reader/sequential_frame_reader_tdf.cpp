@@ -73,6 +73,7 @@ SequentialFrameReaderTDF::SequentialFrameReaderTDF(TdfReader&& reader, std::int3
 }
 
 void SequentialFrameReaderTDF::open() {
+  parentCalibration_ = ParentCalibration();
   mzCache_.reset();
   mobilityCache_.reset();
   polarity_ = 0;
@@ -257,11 +258,23 @@ void SequentialFrameReaderTDF::preparePrecursor() {
   } while (!precursorInfo_->eof() && precursorInfo_->getInt64Field(kInfoPrecursor) == id);
 }
 
+const SequentialFrameReaderTDF::ParentCalibration& SequentialFrameReaderTDF::parentCalibration(std::int64_t parent) const {
+  if (parentCalibration_.frame != parent) {
+    parentCalibration_ = ParentCalibration();
+    parentCalibration_.raw = reader_.getRawMzTrafo(parent, false);
+    parentCalibration_.current = reader_.getMzTrafo(parent, false);
+    parentCalibration_.frame = parent;
+  }
+  return parentCalibration_;
+}
+
 void SequentialFrameReaderTDF::makeQuelfPrecursorInfo() {
   const std::int64_t parent = precursors_->getInt64Field(kPreParent);
-  const double isolationMz = recalibrateMz(reader_, parent, precursorInfo_->getFloatField(kInfoIsolationMz));
-  const double monoisotopicMz = recalibrateMz(reader_, parent, precursors_->getFloatField(kPreMono));
-  if (!mzCache_) mzCache_ = reader_.getMzTrafo(parent, false);
+  const ParentCalibration& calibration = parentCalibration(parent);
+  const double isolationMz =
+      recalibrateMz(calibration.raw, calibration.current, parent, precursorInfo_->getFloatField(kInfoIsolationMz));
+  const double monoisotopicMz = recalibrateMz(calibration.raw, calibration.current, parent, precursors_->getFloatField(kPreMono));
+  if (!mzCache_) mzCache_ = calibration.current;
   const double isolationIndex = mzCache_->MassToDIndex(isolationMz);
   std::int32_t charge = precursors_->getIntField(kPreCharge);
   if (polarity_ == -1) charge = -charge;
@@ -278,7 +291,10 @@ void SequentialFrameReaderTDF::makeQuelfPrecursorInfo() {
   current_.isolationWindowUpper = isolationMz + width / 2;
   current_.fragmentationMode = 1;
 
-  if (!mobilityCache_) mobilityCache_ = getMobilityTransformator(static_cast<std::uint64_t>(parent));
+  if (!mobilityCache_) {
+    if (!parentCalibration_.mobility) parentCalibration_.mobility = getMobilityTransformator(static_cast<std::uint64_t>(parent));
+    mobilityCache_ = parentCalibration_.mobility;
+  }
   algorithm::QuelfInfo quelf;
   quelf.parentFrameId = static_cast<unsigned long>(parent);
   quelf.peakMobility = mobilityCache_->scanNumberToOneOverK0(precursors_->getFloatField(kPreScanNumber));
@@ -395,7 +411,11 @@ NormalizationType SequentialFrameReaderTDF::getNormalizationTypeForFrame() const
 qarn::calibration::ICalibrationTransformatorConstPtr SequentialFrameReaderTDF::getTransformator(
     bool withTemperatureInfo) const {
   throwIfEof();
-  if (msmsType_ == 8) return reader_.getMzTrafo(parentFrame(), withTemperatureInfo);
+  if (msmsType_ == 8) {
+    const std::int64_t parent = parentFrame();
+    if (!withTemperatureInfo && parentCalibration_.frame == parent) return parentCalibration_.current;
+    return reader_.getMzTrafo(parent, withTemperatureInfo);
+  }
   return reader_.getMzTrafo(frames_.getInt64Field(kFrameId), withTemperatureInfo);
 }
 
@@ -458,6 +478,11 @@ void SequentialFrameReaderTDF::requireScansOfFrame(std::int64_t frameId, std::ui
   });
 }
 
+void SequentialFrameReaderTDF::requireQuelfScanRange(std::uint32_t scanEnd) const {
+  if (!current_.quelfInfo) return;
+  for (const unsigned long id : current_.quelfInfo->msmsFrameIds) requireScansOfFrame(static_cast<std::int64_t>(id), scanEnd);
+}
+
 void SequentialFrameReaderTDF::getFrame(algorithm::DataFrame<int, int>& frame) {
   throwIfEof();
   const std::int64_t id = getFrameId();
@@ -470,13 +495,19 @@ void SequentialFrameReaderTDF::getFrameForQUELF(algorithm::DataFrame<int, int>& 
   throwIfEof();
   if (msmsType_ != 8) QARN_THROW(std::runtime_error("Summed QUELF frames belong to QUELF precursors only."));
   const NormalizationType normalization = getNormalizationTypeForFrame();
+  requireQuelfScanRange(scanEnd);
+  static const std::vector<unsigned long> none;
+  sumQuelfFrames(reader_, current_.quelfInfo ? current_.quelfInfo->msmsFrameIds : none, scanBegin, scanEnd, normalization,
+                 frame, quelfScratch_, staging_);
+}
+
+void sumQuelfFrames(TdfReader& reader, const std::vector<unsigned long>& frameIds, std::uint32_t scanBegin,
+                    std::uint32_t scanEnd, NormalizationType normalization, algorithm::DataFrame<int, int>& frame,
+                    algorithm::DataFrame<int, int>& scratch, ScanStaging& staging) {
   algorithm::TripleBasedAccumulator<algorithm::RawPeak<int, int>> accumulator;
-  if (current_.quelfInfo) {
-    for (const unsigned long id : current_.quelfInfo->msmsFrameIds) {
-      requireScansOfFrame(static_cast<std::int64_t>(id), scanEnd);
-      readFrame(reader_, static_cast<std::int64_t>(id), scanBegin, scanEnd, normalization, quelfScratch_, staging_);
-      accumulator.addFrame(quelfScratch_);
-    }
+  for (const unsigned long id : frameIds) {
+    readFrame(reader, static_cast<std::int64_t>(id), scanBegin, scanEnd, normalization, scratch, staging);
+    accumulator.addFrame(scratch);
   }
   const algorithm::tbmc_detail::sequential_execution_policy sequential;
   accumulator.merge(sequential);

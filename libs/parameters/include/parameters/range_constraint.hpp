@@ -27,6 +27,9 @@ public:
     return min <= v && v <= max;
   }
 
+  T lower() const { return min; }
+  T upper() const { return max; }
+
 private:
   T min;
   T max;

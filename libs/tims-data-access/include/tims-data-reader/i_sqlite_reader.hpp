@@ -53,5 +53,10 @@ T getGlobalMetadatumRequired(const ISqliteReader& reader, const std::string& key
 double recalibrateMz(const ISqliteReader& reader, std::int64_t frameId, double mz);
 /// The same for every value of `mz`, in place.
 void recalibrateMz(const ISqliteReader& reader, std::int64_t frameId, std::vector<double>& mz);
+/// The same with the frame's two transformations already at hand (getRawMzTrafo and getMzTrafo
+/// of the frame, without temperature information); CorruptDataError "No m/z calibration for
+/// frame <id>." when either is missing.
+double recalibrateMz(const qarn::calibration::ICalibrationTransformatorConstPtr& raw,
+                     const qarn::calibration::ICalibrationTransformatorConstPtr& current, std::int64_t frameId, double mz);
 
 }  // namespace qarn::io::tims

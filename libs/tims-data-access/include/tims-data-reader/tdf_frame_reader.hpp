@@ -16,8 +16,9 @@ namespace qarn::io::tims {
 /// (FilePathInfo); after a failure nothing is loaded and the next fill reads again.
 class TdfFrameReader {
  public:
-  /// `binaryFilePath` names the file in errors. Buffers start with 10,000,000 (compressed) and
-  /// 20,000,000 (decompressed) bytes and keep their capacity from frame to frame.
+  /// `binaryFilePath` names the file in errors. Buffers start with a capacity of 10,000,000
+  /// (compressed) and 20,000,000 (decompressed) bytes, of which only what frames use is ever
+  /// written, and keep their capacity from frame to frame.
   explicit TdfFrameReader(std::string binaryFilePath);
 
   /// Loads the frame whose block starts at `offset` unless it is the loaded one; a negative

@@ -79,6 +79,11 @@ void requireTransformations(const qarn::calibration::ICalibrationTransformatorCo
 double recalibrateMz(const ISqliteReader& reader, std::int64_t frameId, double mz) {
   const auto raw = reader.getRawMzTrafo(frameId, false);
   const auto current = reader.getMzTrafo(frameId, false);
+  return recalibrateMz(raw, current, frameId, mz);
+}
+
+double recalibrateMz(const qarn::calibration::ICalibrationTransformatorConstPtr& raw,
+                     const qarn::calibration::ICalibrationTransformatorConstPtr& current, std::int64_t frameId, double mz) {
   requireTransformations(raw, current, frameId);
   return current->DIndexToMass(raw->MassToDIndex(mz));
 }

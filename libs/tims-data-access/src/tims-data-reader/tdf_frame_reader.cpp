@@ -11,8 +11,12 @@
 
 namespace qarn::io::tims {
 
-TdfFrameReader::TdfFrameReader(std::string binaryFilePath)
-    : filePath_(std::move(binaryFilePath)), compressed_(10'000'000, 0), decompressed_(20'000'000, 0) {}
+TdfFrameReader::TdfFrameReader(std::string binaryFilePath) : filePath_(std::move(binaryFilePath)) {
+  // Capacity only: the pages are touched (and become resident) as far as frames fill them, so
+  // that the many readers of parallel decoding do not each hold 30 MB of zeros.
+  compressed_.reserve(10'000'000);
+  decompressed_.reserve(20'000'000);
+}
 
 std::uint64_t TdfFrameReader::contentBound(std::int64_t numScans, std::int64_t numPeaks) {
   const std::int64_t largest = binary::kMaxBlockBytes;

@@ -18,6 +18,12 @@ enum class FillStrategy {
   none,       ///< any other text: no fill peaks
 };
 
+/// Whether the threshold rule takes a peak whose intensity equals the threshold.
+enum class ThresholdComparison {
+  reaching,   ///< intensity >= threshold (the MGF writer and the MS/MS result-file sink)
+  exceeding,  ///< intensity > threshold (the result-service MS/MS sink)
+};
+
 /// "topN" and "threshold" by name, everything else FillStrategy::none.
 FillStrategy fillStrategyFrom(std::string const& text);
 
@@ -33,13 +39,15 @@ public:
   /// is sorted by intensity, highest first (peaks of equal intensity in no defined order), and
   /// nothing is chosen unless `value` > 0:
   /// - topN: of the first `value` + 0.5 (truncated) peaks, those with an intensity above 10.0;
-  /// - threshold: the peak at sorted position i when its intensity reaches `value` times
-  ///   `largestIntensity` or when `countedEntries` + i <= 14 (so that together with the counted
-  ///   deconvoluted entries at least 15 lines are written where there are peaks for them).
+  /// - threshold: the peak at sorted position i when its intensity reaches (or, with
+  ///   `comparison` exceeding, exceeds) `value` times `largestIntensity` or when
+  ///   `countedEntries` + i <= 14 (so that together with the counted deconvoluted entries at
+  ///   least 15 lines are written where there are peaks for them).
   /// The result is valid until the next call.
   std::vector<std::size_t> const& select(qarn::algorithm::MsDeconvolutionPeakList const& unassigned,
                                          FillStrategy strategy, double value, std::size_t countedEntries,
-                                         double largestIntensity);
+                                         double largestIntensity,
+                                         ThresholdComparison comparison = ThresholdComparison::reaching);
 
 private:
   std::vector<std::pair<float, std::size_t>> order_;

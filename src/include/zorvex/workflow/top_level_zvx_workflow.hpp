@@ -42,8 +42,10 @@ struct FeatureFinderChild;
 /// node runs, it mends what a stopped earlier run left beside the result files
 /// (recoverOutputFiles). No result file takes its name before `concludeRun`.
 ///
-/// The 3D finder and the result-service sinks are not part of this build: constructing the
-/// workflow for Ms3d or in result-service mode fails with a message saying so.
+/// In result-service mode the result-service sinks follow (tlw_detail::addResultServiceSinks);
+/// the result service comes from its factory (createZorvexLcmsResultService), and a run without
+/// one fails at the first sink that needs it. The 3D finder is not part of this build:
+/// constructing the workflow for Ms3d fails with a message saying so.
 class TopLevelZvxWorkflow : public qarn::mavo::TopLevelWorkflow, public qarn::mavo::IProgressReportReceiver {
 public:
   using TargetMsData = qarn::zvx::TargetMsData;
@@ -69,11 +71,12 @@ public:
 
   /// Notes the events that mean an enabled output was not written, then records the event.
   void handleProcessingEvent(qarn::mavo::CoreEvent event, std::string const& sender) override;
-  /// After a complete run: commits the MS/MS rows into the new ".features" file (still under its
-  /// temporary name), then moves the ".features" and MGF files into place together
-  /// (commitOutputFiles); a cancellation requested before that commit is final undoes it. Otherwise,
-  /// and after any failure, discards all of them: the older files stay as they were. A failed or
-  /// stopped commit is thrown (the run then fails). Releases the acquisition directory's lock.
+  /// After a complete run: sends the result service's last MS/MS chunk, commits the MS/MS rows
+  /// into the new ".features" file (still under its temporary name), then moves the ".features"
+  /// and MGF files into place together (commitOutputFiles); a cancellation requested before that
+  /// commit is final undoes it. Otherwise, and after any failure, discards all of them: the older
+  /// files stay as they were and unsent MS/MS spectra are dropped. A failed or stopped commit is
+  /// thrown (the run then fails). Releases the acquisition directory's lock.
   void concludeRun(bool completed) override;
   /// Called after each step of the commit of the result files (see commitOutputFiles); none by
   /// default.

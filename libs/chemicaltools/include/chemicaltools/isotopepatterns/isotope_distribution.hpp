@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chemicaltools/atom_composition.hpp>
+#include <chemicaltools/chemical_calculator.hpp>
 #include <chemicaltools/isotopepatterns/pattern_calculation.hpp>
 
 #include <boost/shared_ptr.hpp>
@@ -22,8 +23,8 @@ class IsotopeClusterTree;
 /// An object is used by one thread; separate objects may run on any threads.
 class IsotopeDistribution {
 public:
-  /// The electron mass in unified atomic mass units.
-  static constexpr double electronMass = 0.00054857990946;
+  /// The electron mass in unified atomic mass units (`ChemicalCalculator::electronMass`).
+  static constexpr double electronMass = ChemicalCalculator::electronMass;
 
   /// Copies the composition (sharing its elements); no result held (`GetLastCalculationType` 0).
   IsotopeDistribution(AtomComposition_t const& composition, int charge);
@@ -32,16 +33,27 @@ public:
   /// Runs `algorithm`. Logs its name at TRACE on "qarn.algorithm.chemicaltools.IsotopeDistribution";
   /// a value that is no algorithm logs the WARN "Unknown value for PatternCalculation algorithm
   /// enum. No calculation is being done.", sets the last calculation type to 0 and keeps the held
-  /// peaks. Only `ROCKWOOD_EMASS` is available: the Fourier-transform and tree algorithms throw
-  /// `std::runtime_error` naming the algorithm, the held peaks kept.
+  /// peaks. `POLYNOMIAL_TREE` runs `CalcPeaksTree` without a component limit,
+  /// `POLYNOMIAL_TREE_LIMITED` with the limit 200000.
   void CalcIsotopeDistribution(PatternCalculation::Algorithm algorithm, double threshold, double resolution);
 
   /// emass with the pruning limit 1e-99, then `applyThreshold(threshold)` and `applyCharge`;
   /// last calculation type 6. Errors of emass leave the held result and type as they were.
   void CalcPeaksRockwoodEmass(double threshold);
-  /// Not available in this build: `std::runtime_error`; the last calculation type stays.
+  /// Builds a new `IsotopeClusterTree` (resolution, threshold, charge) into `isotopeClusterTree`.
+  /// When it can calculate (largest atom count below 2024) and no cluster element has more unique
+  /// isotope combinations than `componentLimit` (nor than `ClusterElement::maxCombinations`, the
+  /// memory bound of one element), the tree calculates and its peaks are held (type 4, also for
+  /// algorithm 5). Otherwise, and when the tree would assemble more than
+  /// `IsotopeClusterTree::maxMolecules` molecules, emass calculates (type 6) and its peaks are
+  /// loaded into the tree, so that the tree holds the same peaks. Other errors pass through; the
+  /// type then stays as it was.
   void CalcPeaksTree(double threshold, double resolution, std::uint64_t componentLimit);
-  /// Not available in this build: the last calculation type becomes 0, then `std::runtime_error`.
+  /// The Fourier-transform methods (`Rockwood`): the last calculation type becomes 0, the method
+  /// runs with its own threshold floor and applies threshold and charge itself, then the type
+  /// becomes 1, 2 or 3. The 2003 methods replace the held peaks; the 1996 method appends its peaks
+  /// to them, so a second 1996 calculation holds two ascending runs. `resolution` matters to the
+  /// 2003 method only (which yields nothing at charge 0). A failure leaves type 0.
   void CalcPeaksRockwood1996(double threshold, double resolution);
   void CalcPeaksRockwood2003(double threshold, double resolution);
   void CalcPeaksRockwood2003mu(double threshold, double resolution);
@@ -58,9 +70,9 @@ public:
   std::uint64_t GetiMostIntens() const;
   /// Last minus first peak position; 0.0 without peaks.
   double GetMassRange() const;
-  /// The fine-structure formula of every peak, which only the tree algorithms record; without a
-  /// tree throws `std::runtime_error` "IsotopeDistribution::GetFormulaStrings: No formula strings
-  /// have been calculated.".
+  /// The fine-structure formula of every peak from the tree of the last tree calculation (empty
+  /// formulas after its emass fallback); without a tree throws `std::runtime_error`
+  /// "IsotopeDistribution::GetFormulaStrings: No formula strings have been calculated.".
   void GetFormulaStrings(std::vector<std::string>& out) const;
   /// The `PatternCalculation::Algorithm` value whose result is held, 0 when none.
   int GetLastCalculationType() const { return lastCalculationType; }

@@ -5,10 +5,14 @@
 
 #include <sumformulaparser/SumFormula.hpp>
 
+#include <boost/shared_ptr.hpp>
+
 #include <string>
 #include <vector>
 
 namespace qarn::algorithm {
+
+class IsotopeClusterTree;
 
 /// Holds the atom composition of one molecule for isotope-pattern questions; the answering
 /// forms derive from it. The composition is fixed at construction and never has a count below 0.
@@ -48,6 +52,33 @@ public:
   static void doCalculatePattern(std::vector<double>& masses, std::vector<double>& intensities,
                                  AtomComposition_t const& composition, int charge, double threshold, double resolution,
                                  PatternCalculation::Algorithm algorithm);
+
+  /// The isotope-cluster tree of a calculation with `algorithm` at `charge` (0 stays 0: neutral
+  /// masses), or an empty pointer: for an empty composition, and for algorithms other than the
+  /// tree algorithms (4 and 5), which always leave a tree, also when they fall back to emass.
+  /// Warnings on "qarn.algorithm.formulascoring.SimulateIsotopePatternFunctor.
+  /// doCalculateFineStructureWithStrings": a resolution of 0 or below ("Resolution is <= 0. Do you
+  /// know what you are doing?"), a threshold below 0, an empty composition.
+  boost::shared_ptr<IsotopeClusterTree> doCalculateFineStructureWithStrings(AtomComposition_t const& composition,
+                                                                            int charge, double threshold,
+                                                                            double resolution,
+                                                                            PatternCalculation::Algorithm algorithm) const;
+
+  /// Samples Gaussians of one FWHM (height maxIntensity x intensity_k at each peak m/z) on an
+  /// equidistant axis: from `start` upwards in steps of 1 / samplingRate over |end - start| rounded
+  /// to whole steps, plus one point. Start and end both 0 mean the first peak - 3 FWHM to the last
+  /// peak + 3 FWHM (one point at 0 without peaks). The profile outputs are replaced.
+  ///
+  /// Errors, logged at ERROR on "qarn.algorithm.formulascoring.SimulateIsotopePatternFunctor.
+  /// simulateProfile" and thrown as `std::runtime_error` before any output changes (numbers with six
+  /// decimals): "SimulateIsotopePatternBase::simulateProfile: Size of mass and intensity vectors does
+  /// not match.", "start and end must not be negative. start = <start>, end = <end>" (unless both
+  /// are 0), "SamplingRate has to be positive for pattern simulation, but is <rate>",
+  /// "maxIntensity has to be positive for pattern simulation, but is <value>", and an axis of more
+  /// than `maxProfilePoints` points. TRACE: the point count and sigma.
+  static void simulateProfile(std::vector<double>& profileMz, std::vector<double>& profileIntensities,
+                              std::vector<double> const& mz, std::vector<double> const& intensities, double fwhm,
+                              double maxIntensity, double samplingRate, double start, double end);
 
 protected:
   AtomComposition_t composition_;

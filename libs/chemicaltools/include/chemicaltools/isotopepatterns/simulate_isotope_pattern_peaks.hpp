@@ -2,6 +2,9 @@
 
 #include <chemicaltools/isotopepatterns/simulate_isotope_pattern_base.hpp>
 
+#include <boost/shared_ptr.hpp>
+
+#include <string>
 #include <vector>
 
 namespace qarn::algorithm {
@@ -19,6 +22,20 @@ public:
   /// `doCalculatePattern` on the stored composition.
   void operator()(std::vector<double>& masses, std::vector<double>& intensities, int charge, double threshold,
                   double resolution, PatternCalculation::Algorithm algorithm) const;
+
+  /// The peaks of the polynomial isotope-cluster tree with the formula of the most intense
+  /// isotopologue behind each (charge 0: neutral masses). Any algorithm but `POLYNOMIAL_TREE`
+  /// throws `std::runtime_error` "Currently, only polynomial isotope cluster tree supports formula
+  /// string calculation." before an output is touched; otherwise the three outputs are emptied and
+  /// stay empty for an empty composition.
+  void operator()(std::vector<double>& masses, std::vector<double>& intensities, std::vector<std::string>& formulas,
+                  int charge, double threshold, double resolution, PatternCalculation::Algorithm algorithm) const;
+
+  /// `tree` is replaced by a tree holding the pattern: the calculated tree of the tree algorithms
+  /// (an empty pointer for an empty composition), or, for the other algorithms, a new uncalculated
+  /// tree loaded with the peaks of the peak form (`setValues`).
+  void operator()(boost::shared_ptr<IsotopeClusterTree>& tree, int charge, double threshold, double resolution,
+                  PatternCalculation::Algorithm algorithm) const;
 };
 
 }  // namespace qarn::algorithm

@@ -151,6 +151,8 @@ public:
                                                 ClosedInterval<float>* unscaled) const override;
   /// Always present.
   std::optional<ClosedInterval<float>> getMobilogramInterval(float fraction, float scale) const override;
+  /// Computes the chromatogram and the mobilogram that the queries compute on first use.
+  void prepareConcurrentQueries() const override;
   /// The codes over the window (the raster mobility interval without a mobility window) clipped
   /// to the image, with the border rows and columns weighted by their covered part (the image's
   /// end cells count fully), times intensScale; with `normalise` divided by the clipped window's

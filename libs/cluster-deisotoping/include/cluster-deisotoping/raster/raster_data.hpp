@@ -42,6 +42,18 @@ public:
   /// large" (a cell count beyond int); the self-check's own; and those of the buffers.
   RasterData(StructuredClusterReader reader, Raster const& raster, std::shared_ptr<MemoryAllocator> allocator,
              TimsRasterizationParams const& params, bool check);
+  /// The most cells a cluster's working cube ((timsFilterSzRt + 1) slices of its mobility × m/z
+  /// cells, two of them, in double) and one of its images (its retention-time × mobility cells,
+  /// in float) may have: a cluster beyond either is not rasterised, so that one hostile cluster
+  /// cannot take the memory of the run.
+  static constexpr std::uint64_t kMaxCubeCells = std::uint64_t{1} << 22;
+  static constexpr std::uint64_t kMaxImageCells = std::uint64_t{1} << 22;
+
+  /// False when the images of `reader`'s cluster on `raster` would exceed kMaxCubeCells or
+  /// kMaxImageCells; true for a reader without peaks and for a cluster that reaches past an axis
+  /// (the constructor reports that).
+  static bool fits(StructuredClusterReader const& reader, Raster const& raster, TimsRasterizationParams const& params);
+
   RasterData(RasterData&&) = default;
   RasterData(RasterData const&) = delete;
   RasterData& operator=(RasterData const&) = delete;

@@ -23,11 +23,18 @@ inline constexpr float kMobilityBinWidth = 0.3f;
 inline constexpr double kMzBinWidth = 50.0;
 inline constexpr float kDefaultMobilityDelta = 0.0012f;
 inline constexpr double kDefaultMzDelta = 0.005;
+/// The floor of the spacings: far below those of any instrument, so that only hostile data (two
+/// values a billionth apart) meet it.
+inline constexpr float kMinMobilityDelta = 1e-5f;
+inline constexpr double kMinMzDelta = 1e-5;
+/// The most cells a mobility or m/z axis may have; the floor of its spacings rises where the
+/// axis interval would need more.
+inline constexpr double kMaxAxisCells = 16777216.0;
 
 /// Fills the three axes of `raster` (its voxelSzRt stays as the creator set it) from every
 /// cluster of `store`, over the global mobility and m/z intervals of the store: spacings per
 /// segment (WARN "could not determine delta for <axis> raster. Take default: <delta>" for an axis
-/// without any), then the axes; at TRACE the spacings of both axes. An empty store gives three
+/// without any), raised to their floor (floorDeltas), then the axes; at TRACE the spacings of both axes. An empty store gives three
 /// empty axes. A voxel size below 1 is a logic error (the parameter record refuses it).
 void findRaster(Raster& raster, StructuredClusterContainer const& store, ClosedInterval<float> const& mobInterval,
                 ClosedInterval<double> const& mzInterval, TimsRasterizationParams const& params,
@@ -52,6 +59,14 @@ void findRaster(std::set<float>& frameTimes, std::vector<DeltaBin<float>>& mobBi
 /// `defaultDelta` everywhere.
 template <class T>
 void finalizeDeltas(std::vector<DeltaBin<T>>& bins, qarn::logging::Logger& logger, T defaultDelta);
+
+/// Raises every spacing of `bins` to the floor of the axis over `interval` with cells of
+/// `voxelSize` spacings: `minDelta`, or the spacing at which the axis has kMaxAxisCells cells if
+/// that is larger. One WARN "<axis> raster: spacings below <floor> raised to it" when a spacing
+/// was raised.
+template <class T>
+void floorDeltas(std::vector<DeltaBin<T>>& bins, ClosedInterval<T> const& interval, int voxelSize, T minDelta,
+                 qarn::logging::Logger& logger);
 
 /// The retention-time axis of `times` (ascending, distinct): `voxelSize` frames per cell, borders
 /// halfway between neighbouring frames, 0.1 beyond the first and the last frame.

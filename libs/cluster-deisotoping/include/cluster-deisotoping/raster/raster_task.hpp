@@ -41,12 +41,13 @@ public:
   RasterTask(StructuredClusterContainer& store, RasterContainer& rasterContainer, FlatClusterContainer* flatContainer,
              std::shared_ptr<Raster const> raster, TimsRasterizationParams const& settings,
              qarn::mavo::IAlgorithmCallback const* callback, std::mutex& taskLock, float splitDelta,
-             std::uint64_t& processedCount);
+             std::uint64_t& processedCount, std::uint64_t& skippedCount);
 
   /// Rasterises and stores clusters b to e - 1, giving each record back to the store once its
   /// cluster is done. Every 10000th finished cluster of the run reports progress 0.11 + 0.37 ×
   /// finished / records; after each cluster a cancellation request ends the call, leaving the
-  /// rest of the range in the store. A record without peaks is released and gives nothing.
+  /// rest of the range in the store. A record without peaks is released and gives nothing; so
+  /// is one whose images would exceed the caps of RasterData::fits, counted in `skippedCount`.
   /// False when a cancellation request ended the call.
   bool operator()(std::size_t b, std::size_t e) const;
 
@@ -68,6 +69,8 @@ private:
   bool publish(std::size_t i, std::span<Staged> staged) const;
   /// Gives record i back, counts it, reports progress; false on a cancellation request.
   bool finish(std::size_t i) const;
+  /// `finish` for a record that is left out, counted as skipped.
+  bool skip(std::size_t i) const;
   /// `finish` with the task lock held.
   bool finishLocked(std::size_t i) const;
 
@@ -80,6 +83,7 @@ private:
   std::mutex& m_taskLock;
   float m_splitDelta;
   std::uint64_t& m_processedCount;
+  std::uint64_t& m_skippedCount;
   std::uint64_t m_total;
   std::uint64_t m_stride;
 };

@@ -6,6 +6,7 @@
 #include <cluster-deisotoping/store/structured_cluster_writer.hpp>
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
@@ -38,6 +39,11 @@ public:
       throw;
     }
   }
+
+  /// Lists a record that a StructuredClusterWriter wrote elsewhere (its `write` output, all of
+  /// it) as the next cluster; the store keeps a copy of the bytes in its pool. So records can be
+  /// written on several threads and listed in order on one.
+  void addRecord(std::span<std::byte const> record);
 
   /// The number of clusters, released ones included.
   std::size_t size() const { return m_records.size(); }

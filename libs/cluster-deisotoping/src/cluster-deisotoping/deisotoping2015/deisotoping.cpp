@@ -18,11 +18,19 @@
 #include <qarn/logging/logger.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 namespace {
@@ -31,6 +39,8 @@ using qarn::logging::Level;
 using qarn::logging::LoggerStream;
 
 constexpr std::size_t kProgressStep = 10000;
+/// Seeds whose candidates are made at once on the pool before they are offered to the tree.
+constexpr std::size_t kSeedBlock = 2048;
 
 bool isTraced(PeakCluster const& seed, DeisotopingParameters const& p) {
   if (!p.debugTraceRequested) return false;
@@ -62,11 +72,27 @@ struct Search {
   std::uint64_t created = 0;
 
   void seed(std::uint64_t n, std::ostringstream& trace, qarn::logging::Logger& logger);
+  /// The candidates of seed `n` (its surviving clusters, one per charge at most, not yet offered
+  /// to the tree); `created` counts every cluster made.
+  void candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::ostringstream& trace);
+  /// Offers a seed's candidates to the tree.
+  void offer(IsotopeClusterList const& candidates, std::ostringstream& trace);
   void chargePass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
                   bool traced, std::int32_t z, IsotopeClusterList& candidates, std::ostringstream& trace);
 };
 
 void Search::seed(std::uint64_t n, std::ostringstream& trace, qarn::logging::Logger& logger) {
+  IsotopeClusterList candidates;
+  candidatesOf(n, candidates, trace);
+  offer(candidates, trace);
+  printIfNotEmpty(trace, logger);
+}
+
+void Search::offer(IsotopeClusterList const& candidates, std::ostringstream& trace) {
+  for (std::shared_ptr<IsotopeCluster> const& c : candidates) updateIsotopeClusters(input, tree, c, *params, trace);
+}
+
+void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::ostringstream& trace) {
   DeisotopingParameters const& p = *params;
   if (n >= input->clusters.size() || input->clusters[n] == nullptr) {
     throwLogic("in deisotoping: seed " + std::to_string(n) + " is not an input cluster");
@@ -74,10 +100,7 @@ void Search::seed(std::uint64_t n, std::ostringstream& trace, qarn::logging::Log
   PeakCluster const& seedCluster = *input->clusters[n];
   bool const traced = isTraced(seedCluster, p);
   if (traced) seedCluster.printSeedInfo(p, trace);
-  if (!seedCluster.seedCondition(p)) {
-    printIfNotEmpty(trace, logger);
-    return;
-  }
+  if (!seedCluster.seedCondition(p)) return;
 
   bool saturated = false;
   Point4D seedPoint;
@@ -93,12 +116,9 @@ void Search::seed(std::uint64_t n, std::ostringstream& trace, qarn::logging::Log
     seedPoint = seedCluster.getApex4D(false);
   }
 
-  IsotopeClusterList candidates;
   for (std::int32_t const z : buildChargeList(p.chargeRange, p.polarity)) {
     chargePass(n, seedCluster, seedPoint, saturated, traced, z, candidates, trace);
   }
-  for (std::shared_ptr<IsotopeCluster> const& c : candidates) updateIsotopeClusters(input, tree, c, p, trace);
-  printIfNotEmpty(trace, logger);
 }
 
 void Search::chargePass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
@@ -190,9 +210,16 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
     LoggerStream(logger, Level::INFO) << "correlation threshold: " << search.reference * p.scaleToCorThresh;
   }
 
-  for (std::size_t k = 0; k < input->size(); ++k) {
-    if (callback != nullptr && callback->cancellationRequested()) return;
-    std::size_t const size = input->size();
+  // Seeds are taken in intensity order; what a seed adds to the tree depends on the seeds before
+  // it, but its candidates depend only on the input. With more than one thread, the candidates of
+  // a block of seeds are made at once on the pool (each thread with its own pattern source, every
+  // cluster numbered from 0 within its seed), and then, in seed order, renumbered as the one-by-
+  // one search numbers them and offered to the tree. Traced seeds are searched one by one, as
+  // their trace text follows the numbers. The clusters' lazily computed traces are computed
+  // first, so that the input is only read meanwhile.
+  std::size_t const size = input->size();
+  // The progress line and report of seed k, and the check of the seed order.
+  auto announceSeed = [&](std::size_t k) {
     if (k % kProgressStep == 0) {
       if (logger.isEnabled(Level::INFO)) {
         LoggerStream(logger, Level::INFO) << "Progress: " << static_cast<double>(k) / static_cast<double>(size) * 100.0
@@ -203,8 +230,83 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
       }
     }
     if (k >= input->intensityOrder.size()) throwLogic("in deisotoping: seed order shorter than the input");
-    std::ostringstream trace;
-    search.seed(input->intensityOrder[k], trace, logger);
+  };
+  if (tbb::this_task_arena::max_concurrency() <= 1) {
+    // One thread: the seeds one by one, without the work of making candidates ahead.
+    for (std::size_t k = 0; k < size; ++k) {
+      if (callback != nullptr && callback->cancellationRequested()) return;
+      announceSeed(k);
+      std::ostringstream trace;
+      search.seed(input->intensityOrder[k], trace, logger);
+    }
+    if (logger.isEnabled(Level::INFO)) {
+      LoggerStream(logger, Level::INFO) << "Progress: 100% (" << input->size() << "/" << input->size() << ")";
+    }
+    return;
+  }
+  tbb::parallel_for(std::size_t{0}, input->clusters.size(), [&](std::size_t i) {
+    if (input->clusters[i] != nullptr) input->clusters[i]->prepareConcurrentQueries();
+  });
+  struct Prepared {
+    IsotopeClusterList candidates;
+    std::uint64_t created = 0;
+    std::exception_ptr failure;
+  };
+  auto traced = [&](std::uint64_t n) {
+    return n < input->clusters.size() && input->clusters[n] != nullptr && isTraced(*input->clusters[n], p);
+  };
+  tbb::enumerable_thread_specific<std::shared_ptr<PatternSource>> sources([&] { return search.source->clone(); });
+  auto prepare = [&](std::size_t block, std::vector<Prepared>& into) {
+    std::size_t const end = std::min(size, block + kSeedBlock);
+    into.assign(end - block, Prepared());
+    tbb::parallel_for(block, end, [&](std::size_t k) {
+      if (k >= input->intensityOrder.size() || traced(input->intensityOrder[k])) return;
+      Prepared& mine = into[k - block];
+      try {
+        Search local{input, tree, search.params, sources.local(), search.reference, 0};
+        std::ostringstream unused;  // an untraced seed writes nothing
+        local.candidatesOf(input->intensityOrder[k], mine.candidates, unused);
+        mine.created = local.created;
+      } catch (...) {
+        mine.failure = std::current_exception();
+      }
+    });
+  };
+
+  std::vector<Prepared> current;
+  std::vector<Prepared> next;
+  if (size > 0) prepare(0, current);
+  for (std::size_t block = 0; block < size; block += kSeedBlock) {
+    // The next block's candidates are made while this block's are offered to the tree.
+    tbb::task_group ahead;
+    struct Join {
+      tbb::task_group& group;
+      ~Join() {
+        group.cancel();
+        group.wait();
+      }
+    } const join{ahead};
+    if (block + kSeedBlock < size) ahead.run([&, block] { prepare(block + kSeedBlock, next); });
+
+    std::size_t const end = std::min(size, block + kSeedBlock);
+    for (std::size_t k = block; k < end; ++k) {
+      if (callback != nullptr && callback->cancellationRequested()) return;
+      announceSeed(k);
+      std::uint64_t const n = input->intensityOrder[k];
+      std::ostringstream trace;
+      if (traced(n)) {
+        search.seed(n, trace, logger);
+        continue;
+      }
+      Prepared& mine = current[k - block];
+      if (mine.failure) std::rethrow_exception(mine.failure);
+      for (std::shared_ptr<IsotopeCluster> const& c : mine.candidates) c->m_id += search.created;
+      search.created += mine.created;
+      search.offer(mine.candidates, trace);
+      printIfNotEmpty(trace, logger);
+    }
+    ahead.wait();
+    current.swap(next);
   }
   if (logger.isEnabled(Level::INFO)) {
     LoggerStream(logger, Level::INFO) << "Progress: 100% (" << input->size() << "/" << input->size() << ")";

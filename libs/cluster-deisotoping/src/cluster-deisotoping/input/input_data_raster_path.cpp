@@ -8,30 +8,137 @@
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <qarn/logging/logger.hpp>
+#include <qarn/logging/logger_stream.hpp>
 
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <mutex>
 #include <type_traits>
+#include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
 
 constexpr std::size_t kReportEvery = 10000;
+/// Records written at once on the pool before they are listed in order.
+constexpr std::size_t kRecordBlock = 4096;
+
+/// The largest m/z and mobility a raster axis holds: far beyond any instrument, yet the axes
+/// over them stay affordable.
+constexpr double kLargestRasterMz = 1e5;
+constexpr float kLargestRasterMobility = 100.0f;
+
+/// A peak the raster can hold: every value finite, the m/z in (0, kLargestRasterMz], the
+/// mobility in [0, kLargestRasterMobility].
+bool rasterisable(float rt, float mobility, double mz, float intensity) {
+  return std::isfinite(rt) && std::isfinite(intensity) && mz > 0.0 && mz <= kLargestRasterMz && mobility >= 0.0f &&
+         mobility <= kLargestRasterMobility;
+}
+
+/// The number of peaks of `peaks` that the raster cannot hold.
+template <class PeakList>
+std::size_t countUnrasterisable(PeakList const& peaks) {
+  auto const& rt = peaks.template getColumn<tags::RT>();
+  auto const& mobility = peaks.template getColumn<tags::Mobility>();
+  auto const& mz = peaks.template getColumn<tags::MZ>();
+  auto const& intensity = peaks.template getColumn<tags::Intensity>();
+  std::size_t bad = 0;
+  for (std::size_t k = 0; k < rt.size(); ++k) bad += rasterisable(rt[k], mobility[k], mz[k], intensity[k]) ? 0 : 1;
+  return bad;
+}
+
+/// The peaks of `peaks` that the raster can hold, in their order.
+template <class PeakList>
+StoreTable rasterisablePeaks(PeakList const& peaks) {
+  auto const& rt = peaks.template getColumn<tags::RT>();
+  auto const& mobility = peaks.template getColumn<tags::Mobility>();
+  auto const& mz = peaks.template getColumn<tags::MZ>();
+  auto const& intensity = peaks.template getColumn<tags::Intensity>();
+  StoreTable kept;
+  for (std::size_t k = 0; k < rt.size(); ++k)
+    if (rasterisable(rt[k], mobility[k], mz[k], intensity[k]))
+      kept.push_back(StoreTable::row_type(rt[k], mobility[k], mz[k], intensity[k]));
+  return kept;
+}
+
+/// Writes the store record of `list` into `record`.
+template <class List>
+void writeRecord(List const& list, std::vector<std::byte>& record) {
+  using Writer = StructuredClusterWriter<List>;
+  Writer const writer(list, Writer::kMinRtDelta, Writer::kMinMobilityDelta);
+  record.resize(writer.max());
+  record.resize(writer.write(record.data()));
+}
 
 /// Serialises every peak list of `table` into the store (releasing each list of a table that may
 /// be consumed right after it), reporting progress 0.11 × i / rows every 10000 rows and polling
-/// cancellation before each row.
+/// cancellation before each row. Peaks the raster cannot hold are left out; the result is their
+/// number. With more than one thread, the records of a block of lists are written on the pool and
+/// then listed in row order; a list whose record fails (an order event) fails at its row, after
+/// the rows before it were listed.
 template <class Table>
-void serialise(Table& table, StructuredClusterContainer& store,
-               qarn::mavo::IAlgorithmCallback const* callback) {
+std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
+                        qarn::mavo::IAlgorithmCallback const* callback) {
   auto& lists = table.template getColumn<tags::Peaklist>();
+  using List = std::remove_cvref_t<decltype(lists[0])>;
   std::size_t const rows = lists.size();
-  for (std::size_t i = 0; i < rows; ++i) {
-    if (callback != nullptr && i % kReportEvery == 0)
-      callback->reportProgress(0.11 * static_cast<double>(i) / static_cast<double>(rows));
-    throwIfCancelled(callback);
-    store.add(lists[i]);
-    if constexpr (!std::is_const_v<Table>) lists[i] = std::remove_cvref_t<decltype(lists[i])>();
+  std::uint64_t dropped = 0;
+  if (tbb::this_task_arena::max_concurrency() <= 1) {
+    // One thread: each record straight into the store.
+    for (std::size_t i = 0; i < rows; ++i) {
+      if (callback != nullptr && i % kReportEvery == 0)
+        callback->reportProgress(0.11 * static_cast<double>(i) / static_cast<double>(rows));
+      throwIfCancelled(callback);
+      std::size_t const bad = countUnrasterisable(lists[i]);
+      if (bad == 0) {
+        store.add(lists[i]);
+      } else {
+        dropped += bad;
+        store.add(rasterisablePeaks(lists[i]));
+      }
+      if constexpr (!std::is_const_v<Table>) lists[i] = List();
+    }
+    return dropped;
   }
+  std::vector<std::vector<std::byte>> records;
+  std::vector<std::exception_ptr> failures;
+  std::vector<std::size_t> badPeaks;
+  for (std::size_t block = 0; block < rows; block += kRecordBlock) {
+    std::size_t const end = std::min(rows, block + kRecordBlock);
+    records.resize(end - block);
+    failures.assign(end - block, nullptr);
+    badPeaks.assign(end - block, 0);
+    tbb::parallel_for(block, end, [&](std::size_t i) {
+      try {
+        std::size_t const bad = countUnrasterisable(lists[i]);
+        badPeaks[i - block] = bad;
+        if (bad == 0) {
+          writeRecord(lists[i], records[i - block]);
+        } else {
+          writeRecord(rasterisablePeaks(lists[i]), records[i - block]);
+        }
+      } catch (...) {
+        failures[i - block] = std::current_exception();
+      }
+    });
+    for (std::size_t i = block; i < end; ++i) {
+      if (callback != nullptr && i % kReportEvery == 0)
+        callback->reportProgress(0.11 * static_cast<double>(i) / static_cast<double>(rows));
+      throwIfCancelled(callback);
+      if (failures[i - block]) std::rethrow_exception(failures[i - block]);
+      dropped += badPeaks[i - block];
+      store.addRecord(records[i - block]);
+      std::vector<std::byte>().swap(records[i - block]);
+      if constexpr (!std::is_const_v<Table>) lists[i] = List();
+    }
+  }
+  return dropped;
 }
 
 }  // namespace
@@ -45,10 +152,16 @@ void InputData<C>::buildRasterClusters(input_table const* inputConst, input_tabl
   using qarn::logging::Level;
   if (logger.isEnabled(Level::TRACE)) logger.doLog(Level::TRACE, "convert clusters ...");
   StructuredClusterContainer store;
-  if (inputConst != nullptr) serialise(*inputConst, store, callback);
+  std::uint64_t dropped = 0;
+  if (inputConst != nullptr) dropped += serialise(*inputConst, store, callback);
   if (inputNonConst != nullptr) {
-    serialise(*inputNonConst, store, callback);
+    dropped += serialise(*inputNonConst, store, callback);
     *inputNonConst = input_table();
+  }
+  if (dropped > 0) {
+    qarn::logging::LoggerStream(logger, Level::WARN)
+        << dropped << " peaks were left out of the deisotoping: a value not finite, or an m/z outside (0, "
+        << kLargestRasterMz << "] or a mobility outside [0, " << kLargestRasterMobility << "]";
   }
 
   if (logger.isEnabled(Level::TRACE)) logger.doLog(Level::TRACE, "create raster clusters ...");

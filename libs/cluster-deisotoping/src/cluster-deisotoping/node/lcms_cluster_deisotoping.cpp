@@ -13,11 +13,14 @@
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
+#include <qarn/sys/free_memory.hpp>
+
 #include <chrono>
 #include <stdexcept>
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
+
 
 using qarn::logging::Level;
 using qarn::logging::LoggerStream;
@@ -131,6 +134,8 @@ void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, 
   info(m_logger, m_processing.toString());
   info(m_logger, m_params.toString());
 
+  // The frame table that the clustering read is gone: its pages go back to the system.
+  qarn::sys::returnFreeMemoryToSystem();
   std::shared_ptr<InputData<C>> input;
   try {
     if constexpr (kIonMobility) {
@@ -148,6 +153,8 @@ void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, 
     LoggerStream(m_logger, Level::INFO) << " min/max apex intensity: " << input->minApexIntensity << "/"
                                         << input->maxApexIntensity;
   }
+  // So are the cluster tables that the input conversion emptied.
+  qarn::sys::returnFreeMemoryToSystem();
   output.m_rawPeaks = input->flatClusters;
   output.m_componentTable = input->components;
   input->buildBoxTree(m_callback);

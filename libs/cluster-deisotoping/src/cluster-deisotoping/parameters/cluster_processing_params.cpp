@@ -2,6 +2,7 @@
 
 #include "parameter_checks.hpp"
 
+#include <parameters/bounds.hpp>
 #include <parameters/i_parameterset.hpp>
 
 #include <locale>
@@ -9,7 +10,22 @@
 
 namespace qarn::algorithm::cluster_deisotoping {
 
+namespace {
+
+namespace bounds = qarn::mavo::bounds;
+
+/// Raster cells per voxel, filter and kernel widths in cells: the working cube of a cluster holds
+/// timsFilterSzRt + 1 slices, and every window is walked per pixel.
+constexpr int kLargestCellCount = 100;
+/// Gaussian sigmas in cells or points: the smoothing kernels span several sigmas.
+constexpr double kLargestSigma = 100.0;
+
+}  // namespace
+
 void ClusterProcessingParams::getDef(qarn::mavo::IParameterSet& def, bool ionMobility) {
+  auto const cells = bounds::integer(1, kLargestCellCount);
+  auto const count = bounds::integer(0, bounds::kLargestInt);
+  auto const sigma = bounds::real(0.0, kLargestSigma);
   if (ionMobility) {
     def.addParameter("timsRasterClusters",
                      "internal representation of clusters: as strings or as rasterized \"patches\"", true, false);
@@ -17,54 +33,58 @@ void ClusterProcessingParams::getDef(qarn::mavo::IParameterSet& def, bool ionMob
                      "for TIMS data (string clusters): take intensity and m/z at max. intensity or intensity weighted "
                      "centroid?",
                      true, false);
-    def.addParameter("timsVoxelSzRt", "so many positions of underlying RT raster form one raster cell", 2, false);
+    def.addParameter("timsVoxelSzRt", "so many positions of underlying RT raster form one raster cell", 2, false,
+                     cells);
     def.addParameter("timsVoxelSzMob", "so many positions of underlying mobility raster form one raster cell", 2,
-                     false);
-    def.addParameter("timsVoxelSzMz", "so many positions of underlying MZ raster form one raster cell", 2, false);
+                     false, cells);
+    def.addParameter("timsVoxelSzMz", "so many positions of underlying MZ raster form one raster cell", 2, false,
+                     cells);
     def.addParameter("timsFilterSzRt",
                      "convolution (simple sum) over so many raster cells on retention time axis, used for m/z "
                      "computation",
-                     3, false);
-    def.addParameter("timsFilterSzMob", "analog to 'timsFilterSzRt' for mobility", 3, false);
-    def.addParameter("timsFilterSzRt2", "like timsFilterSzRt, but used for intensity computation", 3, false);
-    def.addParameter("timsFilterSzMob2", "analog to 'timsFilterSzRt2' for mobility", 3, false);
-    def.addParameter("timsFilterSzMz", "analog to 'timsFilterSzRt' for m/z", 2, false);
+                     3, false, cells);
+    def.addParameter("timsFilterSzMob", "analog to 'timsFilterSzRt' for mobility", 3, false, cells);
+    def.addParameter("timsFilterSzRt2", "like timsFilterSzRt, but used for intensity computation", 3, false, cells);
+    def.addParameter("timsFilterSzMob2", "analog to 'timsFilterSzRt2' for mobility", 3, false, cells);
+    def.addParameter("timsFilterSzMz", "analog to 'timsFilterSzRt' for m/z", 2, false, cells);
     // The description ends with a blank and has no closing parenthesis.
     def.addParameter("timsCutoffFraction",
                      "fuzzy border areas of tims clusters are cut off (so that areas where all intensities are below "
                      "'timsCutoffFraction' x apex intensity are excluded ",
-                     0.0, false);
-    def.addParameter("timsKSizeMz", "kernel size for m/z filtering (in 2D)", 3, false);
+                     0.0, false, bounds::fraction());
+    def.addParameter("timsKSizeMz", "kernel size for m/z filtering (in 2D)", 3, false, cells);
     def.addParameter("timsDeghosting",
                      "if true, artifacts from abundant clusters (smaller duplicates at higher and lower MZs) are "
                      "eliminated",
                      true, false);
     def.addParameter("timsDeghostingMultiplier",
                      "multiply intensity thresholds in deghosting with this factor for sensitivity control", 1.0,
-                     false);
+                     false, bounds::nonNegative());
     def.addParameter("timsSplitDeltaFactor",
-                     "multiply with median of mean cluster intensities to derive delta for splitting", 0.0, false);
+                     "multiply with median of mean cluster intensities to derive delta for splitting", 0.0, false,
+                     bounds::nonNegative());
     def.addParameter("timsSplitFactor", "split factor (analog to clusteringSplitFactor) for splitting of tims clusters",
-                     1.38, false);
-    def.addParameter("timsSplitSigmaMob_", "gaussian sigma for mobility smoothing in splitting", 0.0, false);
-    def.addParameter("timsSplitSigmaRt_", "gaussian sigma for RT smoothing in splitting", 0.0, false);
+                     1.38, false, bounds::nonNegative());
+    def.addParameter("timsSplitSigmaMob_", "gaussian sigma for mobility smoothing in splitting", 0.0, false, sigma);
+    def.addParameter("timsSplitSigmaRt_", "gaussian sigma for RT smoothing in splitting", 0.0, false, sigma);
     def.addParameter("timsMinClusterSizeRt",
-                     "minimum cluster size after splitting (measured in raw data point deltas) on RT axis", 0, false);
-    def.addParameter("timsMinClusterSizeMob", "see 'timsMinClusterSizeRt', same thing for mobility", 0, false);
+                     "minimum cluster size after splitting (measured in raw data point deltas) on RT axis", 0, false,
+                     count);
+    def.addParameter("timsMinClusterSizeMob", "see 'timsMinClusterSizeRt', same thing for mobility", 0, false, count);
     def.addParameter("timsSplittingEnabled", "split tims clusters?", true, false);
     def.addParameter("rasterDbgTraceRequested", "", false, false);
-    def.addParameter("rasterDbgTraceMz", "", 0.0, false);
-    def.addParameter("rasterDbgTraceRt", "", 0.0, false);
-    def.addParameter("rasterDbgTraceMob", "", 0.0, false);
+    def.addParameter("rasterDbgTraceMz", "", 0.0, false, bounds::finite());
+    def.addParameter("rasterDbgTraceRt", "", 0.0, false, bounds::finite());
+    def.addParameter("rasterDbgTraceMob", "", 0.0, false, bounds::finite());
   }
-  def.addParameter("clusteringSplitFactor", "needed for cluster splitting", 1.3, false);
+  def.addParameter("clusteringSplitFactor", "needed for cluster splitting", 1.3, false, bounds::nonNegative());
   def.addParameter("splitDeltaFactor",
                    "multiply double of standard deviation (at highest intensity where minMaxSplitDelta is needed to "
                    "prevent wrong splits) with this factor to get minMaxSplitDelta for cluster splitting",
-                   0.0, false);
-  def.addParameter("minClusterSize", "minimum cluster size (needed for splitting)", 2, false);
-  def.addParameter("smoothTraceSigma", "smooth intensities (gaussian sigma), 0 means no smoothing", 0.0, false);
-  def.addParameter("smoothTraceSigmaMz", "same as 'smoothTraceSigma' but for m/z values", 0.0, false);
+                   0.0, false, bounds::nonNegative());
+  def.addParameter("minClusterSize", "minimum cluster size (needed for splitting)", 2, false, count);
+  def.addParameter("smoothTraceSigma", "smooth intensities (gaussian sigma), 0 means no smoothing", 0.0, false, sigma);
+  def.addParameter("smoothTraceSigmaMz", "same as 'smoothTraceSigma' but for m/z values", 0.0, false, sigma);
   def.addParameter("parallelClusterProcessing", "enable parallel processing", true, false);
 }
 

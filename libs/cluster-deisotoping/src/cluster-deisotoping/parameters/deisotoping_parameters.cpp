@@ -3,7 +3,7 @@
 #include "parameter_checks.hpp"
 
 #include <parameters/i_parameterset.hpp>
-#include <parameters/range_constraint.hpp>
+#include <parameters/bounds.hpp>
 #include <parameters/values_constraint.hpp>
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger.hpp>
@@ -20,16 +20,27 @@ namespace qarn::algorithm::cluster_deisotoping {
 namespace {
 
 using qarn::mavo::IConstraint;
-using qarn::mavo::RangeConstraint;
 using qarn::mavo::ValuesConstraint;
 
-std::shared_ptr<IConstraint const> intRange(int lo, int hi) {
-  return std::make_shared<RangeConstraint<int> const>(lo, hi);
-}
+using namespace qarn::mavo::bounds;
+namespace bounds = qarn::mavo::bounds;
 
-std::shared_ptr<IConstraint const> nonNegativeDouble() {
-  return std::make_shared<RangeConstraint<double> const>(0.0, std::numeric_limits<double>::max());
-}
+/// The averagine patterns are built in buckets up to chargeMax × mzRangesEnd, patternMzStep
+/// apart, under the pattern factory's process-wide lock: these bounds keep them to 20000
+/// buckets (a few seconds), each pattern below 100 kDa.
+constexpr double kLargestPatternMz = 10000.0;
+constexpr double kSmallestPatternStep = 5.0;
+/// The steps and windows of the small-molecule pattern ranges.
+constexpr double kSmallestRangeStep = 0.1;
+/// The isotope search tolerance (Da or ppm): windows around every expected isotope position.
+constexpr double kNarrowestIsotopeTolerance = 1e-5;
+constexpr double kWidestIsotopeTolerance = 100.0;
+/// Counts of isotope positions (the largest maxIsotopes).
+constexpr int kMaxIsotopes = 100;
+
+std::shared_ptr<IConstraint const> intRange(int lo, int hi) { return integer(lo, hi); }
+std::shared_ptr<IConstraint const> nonNegativeDouble() { return nonNegative(); }
+std::shared_ptr<IConstraint const> count() { return integer(0, bounds::kLargestInt); }
 
 std::shared_ptr<IConstraint const> oneOf(std::vector<std::string> words) {
   return std::make_shared<ValuesConstraint<std::string> const>(std::move(words));
@@ -74,46 +85,50 @@ void DeisotopingParameters::getDef(qarn::mavo::IParameterSet& def, bool ionMobil
   def.addParameter("polarity", "ion polarity of the acquisition", std::string("positive"), true,
                    oneOf({"positive", "negative"}));
   def.addParameter("maxIsotopePatternError", "maximum error in isotope pattern fitting", d.maxIsotopePatternError,
-                   false);
+                   false, nonNegative());
   def.addParameter("isotopePatternsFile",
                    "small molecules: path to file with table: 6 x M/Z and 6 isotope intensities",
                    d.isotopePatternsFile, false);
   def.addParameter("mzRangesStart",
-                   "isotope pattern model starts here (small molecules as well as averagine model)", 50.0, false);
-  def.addParameter("mzRangesEnd", "isotope pattern model ends here (only averagine model)", 2000.0, false);
+                   "isotope pattern model starts here (small molecules as well as averagine model)", 50.0, false,
+                   real(0.0, kLargestPatternMz));
+  def.addParameter("mzRangesEnd", "isotope pattern model ends here (only averagine model)", 2000.0, false,
+                   real(0.0, kLargestPatternMz));
   def.addParameter("mzRangesWindowSize",
                    "small molecules: isotope patterns are computed for overlapping ranges of this size (a pattern "
                    "search is done over one range)",
-                   50.0, false);
+                   50.0, false, real(kSmallestRangeStep, kLargestPatternMz));
   def.addParameter("mzRangesTreeStep", "small molecules: MZ step from one isotope pattern range to the next", 20.0,
-                   false);
+                   false, real(kSmallestRangeStep, kLargestPatternMz));
   def.addParameter("mzRangesIntervalsStep",
                    "small molecules: for calculating MZ isotope search intervals. step from one MZ range to the next",
-                   10.0, false);
-  def.addParameter("patternMzStep", "MZ step for averagine patterns", 50.0, false);
+                   10.0, false, real(kSmallestRangeStep, kLargestPatternMz));
+  def.addParameter("patternMzStep", "MZ step for averagine patterns", 50.0, false,
+                   real(kSmallestPatternStep, kLargestPatternMz));
   def.addParameter("halogenDelta",
                    "used to filter for halogen-like patterns (forbidden for charge >=2). Fraction of max. peak.", 0.05,
-                   false);
+                   false, fraction());
   def.addParameter("elementsLower", "additional elements for isotope pattern computation: min. number",
                    std::string(), false);
   def.addParameter("elementsUpper", "additional elements for isotope pattern computation: max. number",
                    std::string(), false);
   def.addParameter("minCorrelation",
                    "clusters must have at least this correlation to be part of the same isotope group.",
-                   d.minCorrelation, false);
+                   d.minCorrelation, false, real(-1.0, 1.0));
   def.addParameter("minPointsInCommon",
                    "minimum number of RT points that clusters must have in common for calculation of correlation", 3,
-                   false);
+                   false, count());
   def.addParameter("smallMoleculesAllowedGaps", "maximum number of gaps when substanceClass is SmallMolecules",
-                   int{d.smallMoleculesAllowedGaps}, false);
+                   int{d.smallMoleculesAllowedGaps}, false, integer(0, kMaxIsotopes));
   def.addParameter("minNumClusters", "minimum number of clusters in an isotope cluster", int{d.minNumClusters},
-                   false);
-  def.addParameter("maxIsotopes", "look for at most so many isotopes", int{d.maxIsotopes}, false, intRange(1, 100));
+                   false, integer(1, bounds::kLargestInt));
+  def.addParameter("maxIsotopes", "look for at most so many isotopes", int{d.maxIsotopes}, false,
+                   intRange(1, kMaxIsotopes));
   def.addParameter("massTolerance", "massTolerance to find isotopes (applied to mean MZ of input clusters)",
-                   d.massTolerance, true);
+                   d.massTolerance, true, real(kNarrowestIsotopeTolerance, kWidestIsotopeTolerance));
   def.addParameter("fineStructureMassTolerance",
                    "within this tolerance range around isotope positions peaks are reported",
-                   d.fineStructureMassTolerance, false);
+                   d.fineStructureMassTolerance, false, real(0.0, kWidestIsotopeTolerance));
   def.addParameter("reportFineStructure",
                    "if true, all peaks for positions [-1, maxIsotopes-1] (with pos. 0 first isotope of feature) are "
                    "reported",
@@ -129,36 +144,37 @@ void DeisotopingParameters::getDef(qarn::mavo::IParameterSet& def, bool ionMobil
                    d.precursorAssignmentThreshold, false, nonNegativeDouble());
   def.addParameter("isotopePatternCoverage",
                    "fraction of isotope pattern which must be covered (starting from the largest peaks)",
-                   d.isotopePatternCoverage, false);
+                   d.isotopePatternCoverage, false, fraction());
   def.addParameter("maxClusterOverlap",
                    "maximum overlap between isotope clusters (calculated as number of overlapping essential "
                    "components divided by the minimum size of both clusters)",
-                   d.maxClusterOverlap, false);
+                   d.maxClusterOverlap, false, nonNegative());
   def.addParameter("multiAssignment", "is assignment of multiple isotope-clusters to a MSMS precursor possible?",
                    d.multiAssignment, false);
   def.addParameter("assignment_minFraction",
                    "in assignment: required fraction of max. intensity-sum. Clusters with bigger value are "
                    "candidates for assignment.",
-                   d.assignment_minFraction, false);
+                   d.assignment_minFraction, false, fraction());
   def.addParameter("corOverErrThreshold",
                    "in 'firstBetterThanSecond': used for decision whether matching-error or sum of correlations is "
                    "used to determine better cluster",
-                   d.corOverErrThreshold, false);
+                   d.corOverErrThreshold, false, finite());
   def.addParameter("minCorrelatedFraction",
                    "if correlationCriterion is COR_ESSENTIAL_FRACTION: fraction of essential isotopes which must "
                    "correlate",
-                   d.minCorrelatedFraction, false);
+                   d.minCorrelatedFraction, false, fraction());
   def.addParameter("enforcePrecursor", "enforce features for clusters close to MSMS precursors?", d.enforcePrecursor,
                    false);
-  def.addParameter("minExistFraction", "fraction of essential isotopes which must exist", d.minExistFraction, false);
+  def.addParameter("minExistFraction", "fraction of essential isotopes which must exist", d.minExistFraction, false,
+                   fraction());
   def.addParameter("minNumErrorIsotopes", "compute isotope pattern error over at least so many isotope positions",
-                   int{d.minNumErrorIsotopes}, false);
+                   int{d.minNumErrorIsotopes}, false, integer(0, kMaxIsotopes));
   def.addParameter("includeAllZeros", "if true, all empty positions are included in error computation",
                    d.includeAllZeros, false);
   def.addParameter("maxNumEssential",
                    "largest number of essential isotopes; used only when useIsotopePatternCoverage is false",
-                   int{d.maxNumEssential}, false);
-  def.addParameter("minNumClusters_enforce", "", int{d.minNumClusters_enforce}, false);
+                   int{d.maxNumEssential}, false, integer(0, kMaxIsotopes));
+  def.addParameter("minNumClusters_enforce", "", int{d.minNumClusters_enforce}, false, integer(1, bounds::kLargestInt));
   def.addParameter("storeMonoisotopicPeaks", "store peaks of monoisotopic cluster in LcmsIsotopeCluster-objects?",
                    d.storeMonoisotopicPeaks, false);
   def.addParameter("useIsotopePatternCoverage",
@@ -168,12 +184,12 @@ void DeisotopingParameters::getDef(qarn::mavo::IParameterSet& def, bool ionMobil
   def.addParameter("scaleToDetectThresh",
                    "only if detectionThreshold <= 0: intensity threshold is computed as 'scaleToDetectThresh' times "
                    "the median intensity of the cluster apexes",
-                   2.0, false);
+                   2.0, false, nonNegative());
   def.addParameter("scaleToCorThresh",
                    "if correlationCriterion != COR_ESSENTIAL_FRACTION: correlation threshold is scaleToCorThresh x "
                    "median cluster apex intensity. Higher intensities are expected to correlate (but not more than "
                    "maxNumCor)",
-                   5.0, false);
+                   5.0, false, nonNegative());
   def.addParameter("correlationCriterion",
                    "CorEssentialFraction: 'minCorrelatedFraction' of essential peaks, COR_THRESH_*: compare "
                    "expected and/or measured peaks with threshold (see scaleToCorThresh)",
@@ -182,44 +198,45 @@ void DeisotopingParameters::getDef(qarn::mavo::IParameterSet& def, bool ionMobil
   def.addParameter("maxNumCor",
                    "when correlationCriterion != COR_ESSENTIAL_FRACTION: at most 'maxNumCor' isotopes are expected "
                    "to correlate",
-                   int{d.maxNumCor}, false);
+                   int{d.maxNumCor}, false, integer(0, kMaxIsotopes));
   def.addParameter("detectionThreshold",
                    "intensity threshold that decides whether an isotope is essential when useIsotopePatternCoverage "
                    "is false; 0 means that scaleToDetectThresh is used instead",
-                   0.0, false);
-  def.addParameter("minSeedClusterLength", "minimum size of seed cluster", int{d.minSeedClusterLength}, false);
+                   0.0, false, finite());
+  def.addParameter("minSeedClusterLength", "minimum size of seed cluster", int{d.minSeedClusterLength}, false, count());
   def.addParameter("compareScaleI",
                    "used as intensity weight in computation of quality measure for isotope clusters (in cluster "
                    "comparison)",
-                   d.compareScaleI, false);
+                   d.compareScaleI, false, finite());
   def.addParameter("saturationFraction",
                    "this fraction of the maximum intensity is considered as not saturated (for bigger intensities we "
                    "don't know)",
-                   0.8, false);
+                   0.8, false, fraction());
   def.addParameter("areaIntensity", "if true, the area under the chromatographic peak is taken as compound intensity",
                    d.areaIntensity, false);
   def.addParameter("featureIntervalMethod",
                    "method for computation of rt and mobility intervals for isotope clusters (BoundingBox, FWHM)",
                    std::string("BoundingBox"), false, oneOf({"BoundingBox", "FWHM"}));
   def.addParameter("featureIntervalFwhmScale", "scale FWHM interval by this factor to get feature interval", 2.0,
-                   false);
+                   false, nonNegative());
   def.addParameter("areaCalculationScale",
                    "scale threshold interval (see areaCalculationIntervalFactor) by this factor for area calculation",
-                   1.0, false);
+                   1.0, false, nonNegative());
   def.addParameter("areaCalculationIntervalFactor",
                    "for area calculation: scale max. intensity with this factor to derive threshold for interval "
                    "computation",
-                   0.5, false);
+                   0.5, false, nonNegative());
   def.addParameter("areaCalculationNormalization",
                    "when 'areaIntensity' true: divide area (volume in tims case) by interval length (area in tims "
                    "case)?",
                    d.areaCalculationNormalization, false);
   def.addParameter("debugTraceRequested", "trace detection of expected feature?", d.debugTraceRequested, false);
-  def.addParameter("debugTraceCharge", "expected charge", int{d.debugTraceCharge}, false);
-  def.addParameter("debugTraceMz", "expected M/Z", d.debugTraceMz, false);
-  def.addParameter("debugTraceRt", "expected retention time", d.debugTraceRt, false);
-  def.addParameter("debugTraceMzTol", "M/Z tolerance", d.debugTraceMzTol, false);
-  def.addParameter("debugTraceRtTol", "retention time tolerance", d.debugTraceRtTol, false);
+  def.addParameter("debugTraceCharge", "expected charge", int{d.debugTraceCharge}, false,
+                   integer(-bounds::kLargestCharge, bounds::kLargestCharge));
+  def.addParameter("debugTraceMz", "expected M/Z", d.debugTraceMz, false, finite());
+  def.addParameter("debugTraceRt", "expected retention time", d.debugTraceRt, false, finite());
+  def.addParameter("debugTraceMzTol", "M/Z tolerance", d.debugTraceMzTol, false, nonNegative());
+  def.addParameter("debugTraceRtTol", "retention time tolerance", d.debugTraceRtTol, false, nonNegative());
   def.addParameter("plotClusters",
                    "plot all detected isotope clusters (effective only where plotting support is built in)",
                    d.plotClusters, false);
@@ -227,20 +244,20 @@ void DeisotopingParameters::getDef(qarn::mavo::IParameterSet& def, bool ionMobil
                    d.plotAssignedClusters, false);
   def.addParameter("showPlots", "if true, plots are displayed interactively, otherwise they are saved as image",
                    d.showPlots, false);
-  def.addParameter("plotRegionRtLower", "", d.plotRegionRtLower, false);
-  def.addParameter("plotRegionRtUpper", "", d.plotRegionRtUpper, false);
-  def.addParameter("plotRegionMobLower", "", d.plotRegionMobLower, false);
-  def.addParameter("plotRegionMobUpper", "", d.plotRegionMobUpper, false);
-  def.addParameter("plotRegionMzLower", "", d.plotRegionMzLower, false);
-  def.addParameter("plotRegionMzUpper", "", d.plotRegionMzUpper, false);
+  def.addParameter("plotRegionRtLower", "", d.plotRegionRtLower, false, finite());
+  def.addParameter("plotRegionRtUpper", "", d.plotRegionRtUpper, false, finite());
+  def.addParameter("plotRegionMobLower", "", d.plotRegionMobLower, false, finite());
+  def.addParameter("plotRegionMobUpper", "", d.plotRegionMobUpper, false, finite());
+  def.addParameter("plotRegionMzLower", "", d.plotRegionMzLower, false, finite());
+  def.addParameter("plotRegionMzUpper", "", d.plotRegionMzUpper, false, finite());
   def.addParameter("deltaPlotting", "", d.deltaPlotting, false);
   def.addParameter("hashMask", "for debugging: used to mask out contributions in result hash computation", -1,
-                   false);
+                   false, integer(std::numeric_limits<int>::min(), bounds::kLargestInt));
   def.addParameter("isotopeThreshold",
                    "relative threshold for incorporation of non-essential isotopes into feature. if <= 0, not used "
                    "(abs. threshold maxIsotopePatternError used).",
-                   -1.0, false);
-  def.addParameter("isotopeThreshold2", "", 0.2, false);
+                   -1.0, false, finite());
+  def.addParameter("isotopeThreshold2", "", 0.2, false, finite());
   // The description ends with a blank.
   def.addParameter("assignConflicting", "if true, features which are assigned to precursors may be conflicting ",
                    d.assignConflicting, false);
@@ -263,10 +280,10 @@ void DeisotopingParameters::getDef(qarn::mavo::IParameterSet& def, bool ionMobil
   if (ionMobility) {
     def.addParameter("mobilityTolerance_",
                      "maximum difference of mobility centroids between isotopes. Set only for string type clusters!",
-                     0.0, false);
-    def.addParameter("debugTraceMob", "expected mobility", 0.0, false);
+                     0.0, false, nonNegative());
+    def.addParameter("debugTraceMob", "expected mobility", 0.0, false, finite());
     def.addParameter("minNumRawPeaks", "minimum number of raw data points in seed cluster", int{d.minNumRawPeaks},
-                     false);
+                     false, count());
   }
   def.addParameter("newDeisotoping", "", d.newDeisotoping, false);
   def.addParameter("experimentalSwitch", "", d.experimentalSwitch, false);

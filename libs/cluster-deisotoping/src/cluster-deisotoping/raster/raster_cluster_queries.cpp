@@ -152,6 +152,11 @@ void RasterCluster::_computeMobilogram() const {
   m_mobilogram.setColumnVectors(std::move(mobility), std::move(sums));
 }
 
+void RasterCluster::prepareConcurrentQueries() const {
+  if (m_chromatogram.size() == 0) _computeChromatogram();
+  if (m_mobilogram.size() == 0) _computeMobilogram();
+}
+
 PeakCluster::rt_range RasterCluster::getChromatogramRtRange() const {
   if (m_chromatogram.size() == 0) _computeChromatogram();
   return m_chromatogram.getColumn<tags::RT>();

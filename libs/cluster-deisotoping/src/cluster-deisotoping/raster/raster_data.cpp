@@ -29,6 +29,24 @@ std::pair<std::size_t, std::size_t> cellsOf(Raster1D<T> const& axis, ClosedInter
 
 }  // namespace
 
+bool RasterData::fits(StructuredClusterReader const& reader, Raster const& raster,
+                      TimsRasterizationParams const& params) {
+  if (reader.numPeaks() == 0) return true;
+  auto const [rtFirst, rtLast] = cellsOf(raster.rt, reader.rtInterval());
+  auto const [mobFirst, mobLast] = cellsOf(raster.mob, reader.mobInterval());
+  auto const [mzFirst, mzLast] = cellsOf(raster.mz, reader.mzInterval());
+  if (rtLast >= raster.rt.size() || mobLast >= raster.mob.size() || mzLast >= raster.mz.size()) return true;
+  // Cell counts of at most the axis lengths: the products below fit in 64 bits for any raster
+  // that fits in memory, and in double they cannot overflow.
+  double const rt = static_cast<double>(rtLast - rtFirst);
+  double const mob = static_cast<double>(mobLast - mobFirst);
+  double const mz = static_cast<double>(mzLast - mzFirst);
+  double const ring = static_cast<double>(std::max(params.timsFilterSzRt, 1)) + 1.0;
+  double const cube = ring * (mob + 2.0) * (mz + 1.0);
+  double const image = (rt + 1.0) * (mob + 1.0);
+  return cube <= static_cast<double>(kMaxCubeCells) && image <= static_cast<double>(kMaxImageCells);
+}
+
 RasterData::RasterData(StructuredClusterReader reader, Raster const& raster, std::shared_ptr<MemoryAllocator> allocator,
                        TimsRasterizationParams const& params, bool check)
     : m_raster(raster), m_params(params), m_allocator(std::move(allocator)) {

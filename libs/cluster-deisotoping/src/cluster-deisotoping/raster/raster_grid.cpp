@@ -151,6 +151,26 @@ void computeRaster(std::vector<DeltaBin<T>> const& bins, ClosedInterval<T> const
 }
 
 template <class T>
+void floorDeltas(std::vector<DeltaBin<T>>& bins, ClosedInterval<T> const& interval, int voxelSize, T minDelta,
+                 qarn::logging::Logger& logger) {
+  if (bins.empty()) return;
+  double const span = static_cast<double>(interval.upper) - static_cast<double>(interval.lower);
+  double const crowded = span / (static_cast<double>(std::max(voxelSize, 1)) * kMaxAxisCells);
+  T const floor = static_cast<T>(std::max(static_cast<double>(minDelta), crowded));
+  bool raised = false;
+  for (DeltaBin<T>& bin : bins) {
+    if (bin.delta < floor) {
+      bin.delta = floor;
+      raised = true;
+    }
+  }
+  if (raised) {
+    LoggerStream(logger, Level::WARN) << DeltaBin<T>::type() << " raster: spacings below " << floor
+                                      << " raised to it";
+  }
+}
+
+template <class T>
 void printDeltas(std::vector<DeltaBin<T>> const& bins, qarn::logging::Logger& logger) {
   if (!logger.isEnabled(Level::TRACE)) return;
   for (DeltaBin<T> const& bin : bins) LoggerStream(logger, Level::TRACE) << bin.upper << '\t' << bin.delta;
@@ -166,6 +186,8 @@ void findRaster(Raster& raster, StructuredClusterContainer const& store, ClosedI
   findRaster(frameTimes, mobBins, mzBins, store);
   finalizeDeltas(mobBins, logger, kDefaultMobilityDelta);
   finalizeDeltas(mzBins, logger, kDefaultMzDelta);
+  floorDeltas(mobBins, mobInterval, params.timsVoxelSzMob, kMinMobilityDelta, logger);
+  floorDeltas(mzBins, mzInterval, params.timsVoxelSzMz, kMinMzDelta, logger);
 
   std::vector<float> const times(frameTimes.begin(), frameTimes.end());
   computeRasterRt(times, params.timsVoxelSzRt, raster.rt);
@@ -187,6 +209,10 @@ template void finalizeDeltas(std::vector<DeltaBin<double>>&, qarn::logging::Logg
 template void computeRaster(std::vector<DeltaBin<float>> const&, ClosedInterval<float> const&, int, Raster1D<float>&);
 template void computeRaster(std::vector<DeltaBin<double>> const&, ClosedInterval<double> const&, int,
                             Raster1D<double>&);
+template void floorDeltas(std::vector<DeltaBin<float>>&, ClosedInterval<float> const&, int, float,
+                          qarn::logging::Logger&);
+template void floorDeltas(std::vector<DeltaBin<double>>&, ClosedInterval<double> const&, int, double,
+                          qarn::logging::Logger&);
 template void printDeltas(std::vector<DeltaBin<float>> const&, qarn::logging::Logger&);
 template void printDeltas(std::vector<DeltaBin<double>> const&, qarn::logging::Logger&);
 

@@ -35,7 +35,8 @@ int cellsOf(std::int32_t steps, std::int32_t voxelSize) {
 RasterTask::RasterTask(StructuredClusterContainer& store, RasterContainer& rasterContainer,
                        FlatClusterContainer* flatContainer, std::shared_ptr<Raster const> raster,
                        TimsRasterizationParams const& settings, qarn::mavo::IAlgorithmCallback const* callback,
-                       std::mutex& taskLock, float splitDelta, std::uint64_t& processedCount)
+                       std::mutex& taskLock, float splitDelta, std::uint64_t& processedCount,
+                       std::uint64_t& skippedCount)
     : m_store(store),
       m_rasterContainer(rasterContainer),
       m_flatContainer(flatContainer),
@@ -45,6 +46,7 @@ RasterTask::RasterTask(StructuredClusterContainer& store, RasterContainer& raste
       m_taskLock(taskLock),
       m_splitDelta(splitDelta),
       m_processedCount(processedCount),
+      m_skippedCount(skippedCount),
       m_total(store.size()),
       m_stride(m_total == 0 ? 0 : std::numeric_limits<std::uint64_t>::max() / m_total) {
   if (!m_raster) throwLogic("in RasterTask: no raster");
@@ -74,6 +76,9 @@ bool RasterTask::process(std::size_t i, int minRows, int minColumns) const {
   StructuredClusterReader const reader = m_store.reader(i);
   // A record without peaks has no image (and a released one no record): nothing to store.
   if (reader.numPeaks() == 0) return finish(i);
+  // A cluster whose images a run cannot afford (hostile data: peaks far apart in m/z, a cluster
+  // that lasts the whole run at every mobility) is left out; the others go on.
+  if (!RasterData::fits(reader, *m_raster, m_settings)) return skip(i);
 
   std::shared_ptr<MemoryAllocator> const& pool = s_pool();
   RasterData data(reader, *m_raster, pool, m_settings, false);
@@ -159,6 +164,12 @@ bool RasterTask::publish(std::size_t i, std::span<Staged> staged) const {
 
 bool RasterTask::finish(std::size_t i) const {
   std::lock_guard<std::mutex> lock(m_taskLock);
+  return finishLocked(i);
+}
+
+bool RasterTask::skip(std::size_t i) const {
+  std::lock_guard<std::mutex> lock(m_taskLock);
+  ++m_skippedCount;
   return finishLocked(i);
 }
 

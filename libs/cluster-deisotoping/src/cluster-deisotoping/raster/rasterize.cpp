@@ -4,6 +4,7 @@
 #include <cluster-deisotoping/misc/helper.hpp>
 #include <cluster-deisotoping/raster/deghosting.hpp>
 #include <cluster-deisotoping/raster/raster_container.hpp>
+#include <cluster-deisotoping/raster/raster_data.hpp>
 #include <cluster-deisotoping/raster/raster_grid.hpp>
 #include <cluster-deisotoping/raster/raster_task.hpp>
 #include <cluster-deisotoping/store/flat_cluster_container.hpp>
@@ -132,9 +133,10 @@ void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContaine
   std::size_t const n = store.size();
   std::mutex taskLock;
   std::uint64_t processed = 0;
+  std::uint64_t skipped = 0;
   {
     RasterTask const task(store, *rasterContainer, flatContainer.get(), raster, settings, callback, taskLock,
-                          splitDelta, processed);
+                          splitDelta, processed, skipped);
     if (!params.parallelClusterProcessing) {
       task(0, n);
     } else if (n > 0) {
@@ -144,6 +146,12 @@ void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContaine
   throwIfCancelled(callback);
   // A loop cut short without an exception was cancelled (by a task or by the caller's group).
   if (processed < n) throw CancelRequested{};
+  if (skipped > 0) {
+    LoggerStream(logger, Level::WARN) << skipped << " of " << n
+                                      << " clusters were left out of the deisotoping: their raster images would "
+                                         "exceed "
+                                      << RasterData::kMaxCubeCells << " cells";
+  }
 
   if (settings.timsDeghosting) {
     if (trace) LoggerStream(logger, Level::TRACE) << "deghosting ...";

@@ -2,7 +2,38 @@
 
 #include <cluster-deisotoping/misc/helper.hpp>
 
+#include <cstring>
+
 namespace qarn::algorithm::cluster_deisotoping {
+
+namespace {
+
+/// Copies finished record bytes into the pool.
+class CopyWriter final : public MemoryWriter {
+public:
+  explicit CopyWriter(std::span<std::byte const> bytes) : m_bytes(bytes) {}
+  std::size_t max() const override { return m_bytes.size(); }
+  std::size_t write(void* destination) const override {
+    std::memcpy(destination, m_bytes.data(), m_bytes.size());
+    return m_bytes.size();
+  }
+
+private:
+  std::span<std::byte const> m_bytes;
+};
+
+}  // namespace
+
+void StructuredClusterContainer::addRecord(std::span<std::byte const> record) {
+  CopyWriter const writer(record);
+  m_records.push_back(nullptr);
+  try {
+    m_records.back() = static_cast<std::byte*>(m_pool.write(writer));
+  } catch (...) {
+    m_records.pop_back();
+    throw;
+  }
+}
 
 std::byte const* StructuredClusterContainer::record(std::size_t i) const {
   if (i >= m_records.size()) throwLogic("in StructuredClusterContainer: bad index");

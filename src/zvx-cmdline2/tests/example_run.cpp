@@ -1,4 +1,4 @@
-#include "acquisition_run.hpp"
+#include "example_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,15 @@
 
 namespace zvx_test {
 
-std::string writeConfig(TempDir const& dir, std::string const& analysisDirectory) {
+tdfsynth::GenerationResult generateRun(TempDir const& dir, std::string const& name) {
+  tdfsynth::Options options;
+  options.seed = 7;
+  options.frames = 60;
+  options.features = 40;
+  return tdfsynth::generate(options, dir.path().string() + "/" + name + ".d");
+}
+
+std::string writeConfig(TempDir const& dir, std::string const& analysisDirectory, std::string const& extraLines) {
   std::ifstream in(ZVX_EXAMPLE_CONFIG);
   std::ostringstream out;
   std::string line;
@@ -22,6 +30,7 @@ std::string writeConfig(TempDir const& dir, std::string const& analysisDirectory
     out << line << "\n";
   }
   EXPECT_TRUE(replaced) << "no analysisDirectory line in " << ZVX_EXAMPLE_CONFIG;
+  out << extraLines;
   std::string const path = dir.file("run.config");
   writeFile(path, out.str());
   return path;

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <denoising/denoise_frame.hpp>
+#include <denoising/detail/tims_denoising_events.hpp>
+#include <denoising/tims_online_denoising_parameters.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace qarn::algorithm {
+
+/// The peaks of one raw frame as the windowed denoiser judges them: one event per peak (TOF
+/// index, intensity, scan), sorted by index and then scan.
+using DenoisingFrameEvents = std::vector<detail::EventXYM>;
+
+/// The events of `frame` in denoising order; `events` is replaced.
+template <class Frame>
+void denoisingEventsOf(Frame const& frame, DenoisingFrameEvents& events) {
+  detail::tims_events_internal::collect(frame, events, [](auto x, auto y, std::size_t s) {
+    return detail::EventXYM{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), s};
+  });
+  detail::sortEventsMZ(events);
+}
+
+/// The frames [first, last] of a stream of `count` frames against which the windowed denoiser
+/// with frame tolerance k judges frame `frame`: its own frame and k on each side, the window
+/// shifted inside the stream at its start (the first k + 1 frames share frames 0 to 2k) and at
+/// its end (the last k frames share the last 2k frames), and the whole stream when it is shorter
+/// than 2k + 1 frames.
+inline std::pair<std::size_t, std::size_t> denoisingWindow(std::size_t frame, std::size_t count, std::size_t k) {
+  if (k == 0) return {frame, frame};
+  if (count <= 2 * k) return {0, count - 1};
+  if (frame <= k) return {0, 2 * k};
+  if (frame + k >= count) return {count - 2 * k, count - 1};
+  return {frame - k, frame + k};
+}
+
+/// The events of `own` (the sorted events of the judged frame) with at least `minimalFrequency`
+/// events (themselves included) within `xTolerance` TOF indices (the lower bound not below 0)
+/// and `scanNrTolerance` scans, counted over the sorted event lists of the window's frames (the
+/// judged frame's own list among them), in the order of `own`. With a minimal frequency of 0 or 1
+/// every event of `own` survives. `survivors` is replaced.
+template <class Lists>
+void filterFrameInWindow(Lists const& window, DenoisingFrameEvents const& own, std::uint32_t xTolerance,
+                         std::uint32_t scanNrTolerance, std::uint32_t minimalFrequency, DenoisingFrameEvents& survivors) {
+  survivors.clear();
+  if (minimalFrequency <= 1) {
+    survivors = own;
+    return;
+  }
+  using Event = detail::EventXYM;
+  // Per list the start of the search for the current index block; indices ascend in `own`.
+  std::vector<std::size_t> from(std::size(window), 0);
+  std::vector<std::pair<std::size_t, std::size_t>> ranges(std::size(window));
+  bool haveBlock = false;
+  Event::x_type blockX = 0;
+  for (Event const& e : own) {
+    if (!haveBlock || e.x != blockX) {
+      std::size_t w = 0;
+      for (DenoisingFrameEvents const* list : window) {
+        ranges[w] = detail::eventRangeForBlockOfXValues(*list, from[w], e.x, xTolerance);
+        from[w] = ranges[w].first;
+        ++w;
+      }
+      blockX = e.x;
+      haveBlock = true;
+    }
+    std::uint32_t count = 0;
+    std::size_t w = 0;
+    for (DenoisingFrameEvents const* list : window) {
+      auto const [first, last] = ranges[w++];
+      for (std::size_t p = first; p < last && count < minimalFrequency; ++p)
+        if (detail::scanDistance((*list)[p], e) <= std::int64_t{scanNrTolerance}) ++count;
+      if (count >= minimalFrequency) break;
+    }
+    if (count >= minimalFrequency) survivors.push_back(e);
+  }
+}
+
+/// The denoised frame: the survivors of `own` in the window (filterFrameInWindow) as a frame of
+/// `scans` scans, each with its survivors in ascending TOF index. `survivors` is a working list.
+template <class Lists, class Frame>
+void judgeFrameInWindow(Lists const& window, DenoisingFrameEvents const& own, std::size_t scans,
+                        TimsOnlineDenoisingParameters const& parameters, DenoisingFrameEvents& survivors, Frame& output) {
+  filterFrameInWindow(window, own, parameters.xTolerance, parameters.scanNrTolerance, parameters.minimalFrequency,
+                      survivors);
+  detail::copyEventsToFrame(survivors, output);
+  while (output.numScans() < scans) {
+    output.startWriteScan(0);
+    output.endWriteScan(0);
+  }
+}
+
+/// The windowed denoiser's result for a frame with frame tolerance 0, judged alone: the exact
+/// index rule of denoiseFrame when both other tolerances are 0, else the neighbour rule within
+/// the frame; the output has the input's scan count. `events` and `survivors` are working lists.
+template <class Frame>
+void denoiseFrameAlone(Frame const& frame, Frame& output, TimsOnlineDenoisingParameters const& parameters,
+                       DenoisingFrameEvents& events, DenoisingFrameEvents& survivors) {
+  output.clear();
+  if (frame.numScans() > 0) {
+    if (parameters.xTolerance == 0 && parameters.scanNrTolerance == 0) {
+      ::qarn::algorithm::denoiseFrame(frame, output, parameters.minimalFrequency);
+    } else {
+      denoisingEventsOf(frame, events);
+      DenoisingFrameEvents const* const own[] = {&events};
+      filterFrameInWindow(own, events, parameters.xTolerance, parameters.scanNrTolerance, parameters.minimalFrequency,
+                          survivors);
+      detail::copyEventsToFrame(survivors, output);
+    }
+  }
+  while (output.numScans() < frame.numScans()) {
+    output.startWriteScan(0);
+    output.endWriteScan(0);
+  }
+}
+
+}  // namespace qarn::algorithm

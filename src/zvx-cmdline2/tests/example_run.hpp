@@ -1,0 +1,23 @@
+#pragma once
+
+#include "temp_dir.hpp"
+
+#include <tdfsynth/generator.hpp>
+
+#include <set>
+#include <string>
+
+namespace zvx_test {
+
+/// A generated acquisition "<name>.d" in `dir` with its truth beside it: 60 frames, 40 regular
+/// features plus the hard kinds, QUELF MS/MS.
+tdfsynth::GenerationResult generateRun(TempDir const& dir, std::string const& name);
+
+/// The bundled example configuration with the analysis directory replaced and `extraLines`
+/// appended, written into `dir` as "run.config"; returns its path.
+std::string writeConfig(TempDir const& dir, std::string const& analysisDirectory, std::string const& extraLines = {});
+
+/// The names of the entries of `directory`.
+std::set<std::string> filesIn(std::string const& directory);
+
+}  // namespace zvx_test

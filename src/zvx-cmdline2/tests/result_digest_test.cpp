@@ -1,0 +1,115 @@
+// The shipped program's results on a fixed generated acquisition stay exactly what they were:
+// changes that only make the run faster or smaller (parallel stages, other data layouts, other
+// ways of writing the files) must not move a single bit of the ".features" content or of the MGF
+// records. The run is made on all cores and on one core, so that both the parallel paths and the
+// single-thread path are compared.
+
+#include "child_run.hpp"
+#include "result_content.hpp"
+
+#include <tdfsynth/generator.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace zvx_test {
+namespace {
+
+// The digests of the results of main before the work on parallel stages. Regenerate them ONLY
+// when a change is meant to change results (a fix of the algorithms, new rows in the files):
+// run this test, take the digests it prints on failure, check with the end-to-end scores
+// (EndToEnd4d) that the new results are sound, and state the change of results in the commit.
+// A change that is not meant to change results must leave them as they are.
+constexpr char const* kFeaturesDigest = "64f68e7543013d4b";
+constexpr char const* kMgfDigest = "52f3a6d0a01db0e1";
+
+/// About a million MS1 peaks and a few hundred QUELF precursors: enough for every parallel path
+/// (frame chunks, several precursors in flight), a few seconds per run.
+tdfsynth::GenerationResult generateRun(TempDir const& dir) {
+  tdfsynth::Options options;
+  options.seed = 5;
+  options.frames = 150;
+  options.features = 800;
+  return tdfsynth::generate(options, dir.path().string() + "/digest.d");
+}
+
+/// The bundled example configuration without the recalibration against planted calibrants (this
+/// acquisition has none), with the analysis directory replaced.
+std::string writeConfig(TempDir const& dir, std::string const& analysisDirectory) {
+  std::ifstream in(ZVX_EXAMPLE_CONFIG);
+  std::ostringstream out;
+  std::string line;
+  auto dropped = [](std::string const& text) {
+    for (char const* key : {"useCalibrationSegment=", "PeltaWorkflow.referenceMassLists=", "PeltaWorkflow.rawMassTolerance",
+                            "PeltaWorkflow.calibrantIntensityThreshold="}) {
+      if (text.rfind(key, 0) == 0) return true;
+    }
+    return false;
+  };
+  while (std::getline(in, line)) {
+    if (line.rfind("analysisDirectory=", 0) == 0) line = "analysisDirectory=" + analysisDirectory;
+    if (!dropped(line)) out << line << "\n";
+  }
+  std::string const path = dir.file("run.config");
+  writeFile(path, out.str());
+  return path;
+}
+
+/// Restricts the calling thread (and so the children it starts) to one core while it lives.
+class OneCore {
+public:
+  OneCore() {
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OneCore() { sched_setaffinity(0, sizeof saved_, &saved_); }
+  OneCore(OneCore const&) = delete;
+  OneCore& operator=(OneCore const&) = delete;
+
+private:
+  cpu_set_t saved_;
+};
+
+TEST(ResultDigest, FeaturesAndMgfOfAFixedAcquisitionAreThoseOfTheReferenceRun) {
+  TempDir dir;
+  auto const generated = generateRun(dir);
+  std::string const directory = generated.dDirectory.string();
+  std::string const config = writeConfig(dir, directory);
+  for (bool const oneCore : {false, true}) {
+    SCOPED_TRACE(oneCore ? "one core" : "all cores");
+    RunResult r;
+    if (oneCore) {
+      OneCore const pinned;
+      r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", config});
+    } else {
+      r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", config});
+    }
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string const features = featuresContent(directory + "/digest.d.features");
+    std::string const mgf = mgfContent(directory + "/digest.mgf");
+    // The row counts tell at a glance which table moved.
+    std::string counts;
+    for (std::size_t at = features.find("== "); at != std::string::npos; at = features.find("\n== ", at + 1)) {
+      std::size_t const start = features[at] == '\n' ? at + 1 : at;
+      counts += features.substr(start, features.find('\n', start) - start) + "\n";
+    }
+    EXPECT_EQ(contentDigest(features), kFeaturesDigest) << counts;
+    EXPECT_EQ(contentDigest(mgf), kMgfDigest) << "MGF of " << mgf.size() << " bytes";
+  }
+}
+
+}  // namespace
+}  // namespace zvx_test
