@@ -2,6 +2,8 @@
 
 #include <qdx2sql/compressor_factory.hpp>
 
+#include <boost/exception/get_error_info.hpp>
+#include <boost/throw_exception.hpp>
 #include <boost/uuid/nil_generator.hpp>
 #include <boost/uuid/string_generator.hpp>
 
@@ -51,6 +53,12 @@ TEST(CompressorFactory, RejectsOtherIds) {
   EXPECT_EQ(messageOf<std::runtime_error>(
                 [] { createCompressor(boost::uuids::string_generator()(std::string("cba01e4f-6a5a-ed43-9562-d6d873034577"))); }),
             "unknown compressor id: cba01e4f-6a5a-ed43-9562-d6d873034577");
+  // The id comes from the acquisition, so the error says where it was raised.
+  try {
+    createCompressor(boost::uuids::nil_uuid());
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(boost::get_error_info<boost::throw_file>(e), nullptr);
+  }
 }
 
 TEST(CompressorFactory, TypesWithoutRoutinesFailAtOnceAndLeaveTheOutputAlone) {

@@ -4,6 +4,8 @@
 #include "compression/compress_vlc_impl.hpp"
 #include "compression/compress_zlib_impl.hpp"
 
+#include <qarn/diag/throw.hpp>
+
 #include <boost/uuid/string_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
@@ -40,7 +42,8 @@ ICompressorPtr createCompressor(const boost::uuids::uuid& id) {
   if (id == ids.vlc) return std::make_shared<CompressVLCImpl>();
   if (id == ids.vli2) return std::make_shared<CompressVariableVLI2Impl>();
   if (id == ids.zlib) return std::make_shared<CompressZLibImpl>();
-  throw std::runtime_error("unknown compressor id: " + boost::uuids::to_string(id));
+  // The id comes from the acquisition: the error carries where it was raised like every format error.
+  QARN_THROW(std::runtime_error("unknown compressor id: " + boost::uuids::to_string(id)));
 }
 
 }  // namespace qarn::compression
