@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
   // A limit far below the default keeps every execution fast; inflation still reaches it.
-  constexpr std::uint32_t kLimit = 1u << 16;
+  constexpr std::uint32_t kLimit = 1u << 13;
   static qarn::compression::CompressZLibImpl codec(kLimit);
   const std::vector<std::uint8_t> bytes(data, data + size);
   std::vector<std::int32_t> ints;
