@@ -136,6 +136,34 @@ TEST(ScanSpectrumBlockRead, EmptySpectraAndBlocksReadOneAfterAnother) {
   EXPECT_EQ(converted<std::uint32_t>(block), std::vector<std::uint32_t>{2});
 }
 
+TEST(ScanSpectrumBlockRead, ABlockReusedForEveryReadKeepsOnlyWhatItsLastSpectrumNeeds) {
+  // A few bytes of VLI2 (one zero-run code) that decode to 2^20 values, then small spectra.
+  const auto vli2 = std::make_shared<qarn::compression::CompressVariableVLI2Impl>();
+  const Bytes large = codec_test::compressed(*vli2, std::vector<std::int32_t>(1u << 20, 0));
+  ASSERT_LT(large.size(), 100u);
+  const Bytes small = codec_test::compressed(*vli2, std::vector<std::int32_t>{1, 2, 3});
+  FileFixture f(concat({scanBlock(0xFF, 5, static_cast<std::uint32_t>(large.size()), large),
+                        scanBlock(0xFF, 5, static_cast<std::uint32_t>(small.size()), small),
+                        scanBlock(0xFF, 5, static_cast<std::uint32_t>(large.size()), large),
+                        scanBlock(9, 0xFF, 2, bytesOf(std::vector<float>{1.5f, 2.5f}))}));
+  QDXBlockedReader reader(f.path());
+  ScanSpectrumBlock block;
+  block.Read(reader, vli2);
+  EXPECT_EQ(converted<double>(block).size(), 1u << 20);
+  EXPECT_GE(block.retainedBytes(), 4u << 20);
+  // The same value type, far fewer values.
+  block.Read(reader, vli2);
+  EXPECT_EQ(converted<double>(block), (std::vector<double>{1, 2, 3}));
+  EXPECT_LT(block.retainedBytes(), 1u << 20);
+  // Another value type: the large holder of the earlier one is given back.
+  block.Read(reader, vli2);
+  block.Read(reader, vli2);
+  EXPECT_EQ(converted<double>(block), (std::vector<double>{1.5, 2.5}));
+  EXPECT_LT(block.retainedBytes(), 1u << 20);
+  EXPECT_TRUE(block.int32Values.data.empty());
+  EXPECT_EQ(block.int32Values.pointer, nullptr);
+}
+
 TEST(ScanSpectrumBlockRead, DamagedBlocksFailWithTheirMessages) {
   const auto zlib = std::make_shared<qarn::compression::CompressZLibImpl>();
   const auto vlc = std::make_shared<qarn::compression::CompressVLCImpl>();

@@ -64,6 +64,26 @@ void convertHolder(const DataVectorBlock<S>& holder, std::vector<T>& out) {
   for (std::size_t i = 0; i < n; ++i) out[i] = convert<T>(values[i]);
 }
 
+/// Empties a holder and gives its storage back.
+template <class T>
+void release(DataVectorBlock<T>& holder) {
+  std::vector<T>().swap(holder.data);
+  holder.pointer = nullptr;
+  holder.byteSize = 0;
+}
+
+/// Gives back a holder's storage far above its values (which may move them).
+template <class T>
+void trim(DataVectorBlock<T>& holder) {
+  qarn::compression::trimBuffer(holder.data, holder.data.size());
+  holder.acceptRead();
+}
+
+template <class T>
+std::size_t capacityBytes(const DataVectorBlock<T>& holder) {
+  return holder.data.capacity() * sizeof(T);
+}
+
 template <class T>
 void readRaw(qarn::io::QDXBlockedReader& reader, DataVectorBlock<T>& holder, std::uint32_t count) {
   reader.readValues(holder.data, count);
@@ -131,6 +151,7 @@ void ScanSpectrumBlock::Read(qarn::io::QDXBlockedReader& reader, const qarn::com
       QARN_THROW(Qdx2SqlFileFormatError(std::string("Decompression failed; std::exception::what() = ") + e.what()));
     }
     qarn::compression::trimBuffer(compressed_, compressed_.size());
+    keepOnlyCurrentValues();
     return;
   }
 
@@ -161,6 +182,27 @@ void ScanSpectrumBlock::Read(qarn::io::QDXBlockedReader& reader, const qarn::com
   }
   storedBytes = std::uint64_t{count} * size;
   decodedBytes = storedBytes;
+  keepOnlyCurrentValues();
+}
+
+void ScanSpectrumBlock::keepOnlyCurrentValues() {
+  const auto keep = [this](auto& holder, std::uint8_t type) {
+    if (valueType_ == type) {
+      trim(holder);
+    } else {
+      release(holder);
+    }
+  };
+  keep(int32Values, PODT_INT32);
+  keep(uint32Values, PODT_UINT32);
+  keep(int64Values, PODT_INT64);
+  keep(floatValues, PODT_REAL32);
+  keep(doubleValues, PODT_REAL64);
+}
+
+std::size_t ScanSpectrumBlock::retainedBytes() const {
+  return compressed_.capacity() + capacityBytes(int32Values) + capacityBytes(uint32Values) +
+         capacityBytes(int64Values) + capacityBytes(floatValues) + capacityBytes(doubleValues);
 }
 
 template <class T>

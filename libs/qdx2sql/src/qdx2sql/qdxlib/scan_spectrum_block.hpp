@@ -15,7 +15,8 @@ namespace QARN::io::QDX {
 /// raw or compressed by the acquisition's codec, behind a 44-byte header.
 ///
 /// The data must lie inside the block: a count whose bytes the block does not hold fails before
-/// anything is allocated.
+/// anything is allocated. After a read only the holder of the current value type carries values;
+/// the others are emptied.
 class ScanSpectrumBlock {
  public:
   static constexpr std::uint16_t kResourceType = ResourceType::kScanSpectrum;
@@ -55,7 +56,15 @@ class ScanSpectrumBlock {
   template <class T>
   void GetScanDataSave(std::vector<T>& out) const;
 
+  /// Bytes the block's holders and compressed bytes hold on to between reads.
+  std::size_t retainedBytes() const;
+
  private:
+  /// After a read: gives back the storage of the holders of other value types and the storage of
+  /// the current holder far above its values, so that one large spectrum does not pin its memory
+  /// for the life of a block that is reused for every read.
+  void keepOnlyCurrentValues();
+
   std::uint8_t valueType_ = 0xFF;
   std::vector<std::uint8_t> compressed_;
 };
