@@ -37,6 +37,7 @@ VariableDecoder2::VariableDecoder2(SpecialZeroTable tables) : tables_(std::move(
   }
   codes_[tables_.zeroRunPrefixLength()] = Code{kRun, 32, 0, 0};
   codes_[kEndPrefixLength] = Code{kEnd, 0, 0, 0};
+  oneBitIsZero_ = codes_[1].kind == kClass && codes_[1].payloadBits == 0 && codes_[1].base == 0;
 }
 
 template <class T>
@@ -60,6 +61,21 @@ bool VariableDecoder2::Decode(const std::uint8_t* stream, std::size_t bytes, std
   for (;;) {
     // The longest code is 42 bits (prefix 10 and 32 bits); a refill gives at least 56.
     r.ensure(42);
+    if (oneBitIsZero_ && (r.window() >> 63) != 0) {
+      // A row of zero differences written one bit each (rows shorter than a run code). Only the
+      // 42 bits made available are taken; bits beyond the stream read as zeros, so a row never
+      // reaches past it.
+      const unsigned ones = std::min(static_cast<unsigned>(std::countl_one(r.window())), 42u);
+      if (produced + ones > room) {
+        if (!makeRoom(buffer, produced, ones, count)) return false;
+        out = buffer.data();
+        room = buffer.size();
+      }
+      r.consume(ones);
+      std::fill_n(out + produced, ones, static_cast<T>(running));
+      produced += ones;
+      continue;
+    }
     const auto prefix = static_cast<unsigned>(std::countl_zero(r.window())) + 1;
     if (prefix > kEndPrefixLength) return false;
     const Code code = codes_[prefix];

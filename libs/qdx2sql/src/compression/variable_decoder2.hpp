@@ -39,6 +39,9 @@ class VariableDecoder2 {
 
   SpecialZeroTable tables_;
   std::array<Code, kEndPrefixLength + 1> codes_{};
+  /// True when the one-bit code is a zero difference (class 0 without payload), so that a row of
+  /// 1 bits is decoded as that many repetitions at once.
+  bool oneBitIsZero_ = false;
 };
 
 }  // namespace qarn::compression
