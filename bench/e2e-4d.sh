@@ -53,7 +53,11 @@ if [ -z "$program" ]; then program="$build/src/zvx-cmdline2/zvx-cmdline2"; fi
 
 mkdir -p "$bench_dir"
 if [ ! -f "$acquisition/analysis.tdf" ]; then
-  "$build/tools/tdf-synth/tdf-synth" --seed 41 --overwrite "${synth_options[@]}" "$acquisition"
+  # A preset such as --large must come first on the generator's command line; seed 41 unless the
+  # options name one.
+  seed_option=(--seed 41)
+  for o in "${synth_options[@]}"; do [ "$o" = "--seed" ] && seed_option=(); done
+  "$build/tools/tdf-synth/tdf-synth" "${synth_options[@]}" "${seed_option[@]}" --overwrite "$acquisition"
 fi
 # Results of an earlier run would be replaced anyway; start clean so that sizes are comparable.
 rm -f "$acquisition"/*.features "$acquisition"/*.mgf

@@ -20,7 +20,8 @@
 namespace zvx_test {
 namespace {
 
-// The digests of the results of main before the work on parallel stages. Regenerate them ONLY
+// The digests of the current results (the parallel stages left them unchanged; the more precise
+// feature m/z and the narrower ghost rule changed them on purpose). Regenerate them ONLY
 // when a change is meant to change results (a fix of the algorithms, new rows in the files):
 // run this test, take the digests it prints on failure, check with the end-to-end scores
 // (EndToEnd4d) that the new results are sound, and state the change of results in the commit.
