@@ -109,7 +109,8 @@ TEST(ResultServiceMode, RunWithAServiceFeedsEverySinkAndSendsEveryChunkByTheEnd)
   for (auto const& call : service->calls()) EXPECT_EQ(call.taskId, run.workflow.getTaskId()) << call.operation;
   auto const operations = service->operations();
   ASSERT_FALSE(operations.empty());
-  EXPECT_EQ(operations.front(), "announceResult");
+  // The announcement and the calibration result come from branches that run side by side, so
+  // either may reach the service first; each comes exactly once.
   EXPECT_EQ(std::count(operations.begin(), operations.end(), "announceResult"), 1);
   EXPECT_EQ(std::count(operations.begin(), operations.end(), "addCalibrationResult"), 1);
   EXPECT_EQ(std::count(operations.begin(), operations.end(), "addLcmsAssignments"), 1);

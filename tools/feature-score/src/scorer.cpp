@@ -204,7 +204,7 @@ int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std:
 
   std::vector<std::string> failures;
   for (const auto& [kind, floor] : o.minKindRecall) {
-    const auto k = std::find_if(s.kinds.begin(), s.kinds.end(), [&](const KindRecall& r) { return r.kind == kind; });
+    const auto k = std::find_if(s.kinds.begin(), s.kinds.end(), [&kind = kind](const KindRecall& r) { return r.kind == kind; });
     const double recall = k == s.kinds.end() ? 1.0 : k->recall();
     if (recall < floor) {
       failures.push_back(kind + " one-to-one recall " + format("%.4f", recall) + " below " + format("%g", floor));
