@@ -72,7 +72,7 @@ std::vector<int> randomProfile(std::mt19937& rng, std::size_t length, int maxVal
     for (int k = 0; k < n && at < length; ++k, ++at) {
       switch (kind) {
         case 0: y[at] = top; break;                                        // plateau
-        case 1: y[at] = std::max(1, top - std::abs(2 * k - n) * top / (n + 1)); break;  // peak
+        case 1: y[at] = static_cast<int>(std::max<std::int64_t>(1, top - std::int64_t{std::abs(2 * k - n)} * top / (n + 1))); break;  // peak
         case 2: y[at] = value(rng); break;                                 // noise
         default: y[at] = (k == 0) ? top : 0; break;                        // spike
       }

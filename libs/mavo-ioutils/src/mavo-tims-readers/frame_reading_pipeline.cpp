@@ -16,6 +16,7 @@
 
 #include <oneapi/tbb/parallel_pipeline.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
@@ -252,7 +253,12 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
   });
 
   std::size_t const tokens = 2 * static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())) + 2;
-  tbb::parallel_pipeline(tokens, read & decode & window & judge & append);
+  // The items travel between the stages as raw pointers, which only the last stage frees: a
+  // pipeline cancelled from outside (the workflow's graph being cancelled) would drop the items
+  // in flight. So it runs in a context of its own and ends the way the frame loop does, by the
+  // first stage seeing the cancellation and ending the input; every stage catches its failures.
+  tbb::task_group_context own(tbb::task_group_context::isolated);
+  tbb::parallel_pipeline(tokens, read & decode & window & judge & append, own);
   // The decoded frames and event lists of the pool threads are gone; their pages go back.
   qarn::sys::returnFreeMemoryToSystem();
   if (failure) std::rethrow_exception(failure);
