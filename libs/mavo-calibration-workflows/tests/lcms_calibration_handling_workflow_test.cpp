@@ -166,6 +166,30 @@ TEST_F(LcmsCalibrationHandlingTest, TheRecalibrationPathStoresPerSpectrumMzTrans
   EXPECT_EQ(h.processedBy("NoRecalibrationResult"), 0u);
 }
 
+TEST_F(LcmsCalibrationHandlingTest, AMapWhoseSpectrumIdsStartAtZeroIsStoredFromSpectrumZeroOn) {
+  RunSpec spec;
+  spec.firstId = 0;
+  LcmsAcquisition a(dir, "run7.d", spec);
+  LcmsHandlingHarness h({a});
+  std::string const log = capturedLog([&] { h.run(); });
+  auto const items = h.out->items();
+  ASSERT_EQ(items.size(), 1u);
+  auto const& [info, result, map] = items[0].getData();
+  ASSERT_TRUE(info->calibrationStateSelector);
+  SqlFile file(a.calibrationFile());
+  // Spectra 0 to 29 stored in ascending order, 30 to 40 from the last one; no range wrapped below 0.
+  EXPECT_EQ(file.count("FrameMzCalibrationMapping"), 41);
+  EXPECT_EQ(file.value("SELECT MIN(FrameId) FROM FrameMzCalibrationMapping"), "0");
+  EXPECT_EQ(log.find("18446744073709551615"), std::string::npos);
+  CalibrationReaderSqlite reader(a.directory, *info->calibrationStateSelector);
+  for (std::size_t r = 0; r < map->size(); ++r) {
+    auto const row = map->getRow(r);
+    EXPECT_DOUBLE_EQ(reader.getMzTrafo(static_cast<std::int64_t>(row.get<tags::SpectrumId>()))->DIndexToMass(8e4),
+                     row.get<tags::Trafo>()->DIndexToMass(8e4))
+        << r;
+  }
+}
+
 TEST_F(LcmsCalibrationHandlingTest, AFailedWriteCancelsTheRunAndLeavesNoState) {
   LcmsAcquisition a(dir, "run7.d", RunSpec{});
   // The data file's directory is gone: the writer cannot open the calibration file.
