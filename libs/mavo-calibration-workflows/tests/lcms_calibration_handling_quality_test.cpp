@@ -5,7 +5,6 @@
 // 0.5 ppm of its reference where the model can represent the error, else no further off than the
 // plain least-squares fit of that model; a run that fails reports its event and stores nothing.
 #include "lcms_calibration_handling_harness.hpp"
-#include "write_calibration_support.hpp"
 
 #include <calibration-core/factories/ftms_constants_factory.hpp>
 #include <calibration-core/factories/tof2_constants_factory.hpp>
@@ -59,7 +58,8 @@ TrafoPtr compensatedTof() {
                       .release());
 }
 
-/// Frequencies 4e4 to 7.4e5 over 100001 points: every reference mass is on the axis.
+/// Frequencies 4e4 to 7.4e5 over 100001 points: every reference mass is on the axis, also with
+/// the quadratic term of the second (5e8 / m^2, 2.2e4 Hz at the lowest reference).
 TrafoPtr linearFtms() { return qarn::calibration::createCalibrationTransformatorFTMS(0.0, -50.0, 4e4, 1e8, 7e5, 100001u, false, 0, 0); }
 TrafoPtr quadraticFtms() { return qarn::calibration::createCalibrationTransformatorFTMS(5e8, 50.0, 4e4, 1e8, 7e5, 100001u, false, 5, 0); }
 
@@ -210,6 +210,9 @@ TEST(LcmsCalibrationHandlingQuality, SuccessfulRunsMatchTheirModelAndFailuresSto
       for (Error const& error : errors) {
         SCOPED_TRACE(testing::Message() << instrument.label << (segmentFree ? ", segment-free, " : ", segments, ") << error.label);
         LCMSMap const map = noiseFreeMap(instrument.trafo(), error.ppm);
+        // The map holds what was planted (its masses round-trip through the transformation).
+        for (double const m : referenceMasses())
+          ASSERT_NEAR((nearestMz(map, kSpectra / 2, m) - m) / m * 1e6, error.ppm(m), 1e-6) << m;
         Outcome const o = recalibrate(dir, "run" + std::to_string(run++) + ".d", map,
                                       Setting{segmentFree, instrument.models, error.tolerancePpm});
         std::vector<std::string> calibrationEvents;
