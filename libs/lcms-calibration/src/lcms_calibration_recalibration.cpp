@@ -55,7 +55,10 @@ std::vector<bool> acceptedByMedianScatter(std::vector<double> const& standardDev
   double median = std::numeric_limits<double>::quiet_NaN();
   std::size_t const n = sorted.size();
   if (n > 0) median = n % 2 == 1 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
-  double const threshold = median * (1.0 + multiplicator);
+  // A scatter below kNegligibleScatter is rounding noise of identical measurements, never a
+  // badly fitting calibrant: without the floor, a noise-free calibrant set would lose the
+  // calibrants whose rounding happens to be above the median (all of them when every scatter is 0).
+  double const threshold = std::max(median * (1.0 + multiplicator), kNegligibleScatter);
   std::vector<bool> accepted;
   accepted.reserve(standardDeviations.size());
   for (double const s : standardDeviations) accepted.push_back(threshold > s);  // false for NaN on either side

@@ -441,6 +441,10 @@ TEST(ScatterFilter, MedianThresholdIsStrict) {
   EXPECT_EQ(acceptedByMedianScatter({2.0, 2.6, 2.0}, 0.3), (std::vector<bool>{true, false, true}));  // equal: removed
   EXPECT_EQ(acceptedByMedianScatter({1.0, nan, 2.0, 3.0}, 0.3), (std::vector<bool>{true, false, true, false}));
   EXPECT_EQ(acceptedByMedianScatter({}, 0.3), std::vector<bool>{});
+  // Identical measurements: no scatter at all, or rounding noise, keeps every calibrant.
+  EXPECT_EQ(acceptedByMedianScatter({0.0, 0.0, 0.0}, 0.3), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(acceptedByMedianScatter({1e-14, 0.0, 6e-14, 3e-14, 0.0}, 0.3), (std::vector<bool>(5, true)));
+  EXPECT_EQ(acceptedByMedianScatter({0.0, 0.0, 1e-3}, 0.3), (std::vector<bool>{true, true, false}));
 }
 
 TEST(RecalibratePeaks, RowsFromTheirIndicesAndTheirOwnTransformation) {

@@ -31,8 +31,12 @@ void recalibratePeaks(LCMSSpectrumTable const& in, std::vector<TrafoPtr> const& 
 /// collection receives the input's transformations and retention times.
 void copyInputToOutput(LCMSSpectrumTable const& in, LCMSSpectrumTable& out, TrafoCollection& collection);
 
-/// The scatter filter's marks: an entry is accepted when median * (1 + multiplicator) is strictly
-/// greater than it. Entries that are not numbers are left out of the median and never accepted.
+/// Standard deviations of averaged calibrant m/z (Da) below this are taken as no scatter at all.
+inline constexpr double kNegligibleScatter = 1e-9;
+
+/// The scatter filter's marks: an entry is accepted when median * (1 + multiplicator), or
+/// kNegligibleScatter when that is larger, is strictly greater than it. Entries that are not
+/// numbers are left out of the median and never accepted.
 std::vector<bool> acceptedByMedianScatter(std::vector<double> const& standardDeviations, double multiplicator);
 
 /// Calibration-segment mode. `range` receives the first and last spectrum of the calibrant RT
