@@ -37,7 +37,8 @@ using ClusterAndIntensity = std::pair<std::shared_ptr<IsotopeClusterBase>, doubl
 
 /// Assigns every precursor its clusters and lists each assigned cluster once at the end of
 /// `result` (positions continue from its size), recording the positions per precursor and per
-/// cluster. Precursors with QUELF information and those of LC-MS data are assigned by intensity
+/// cluster. Of rival interpretations of the same peaks chosen for one precursor only one is
+/// assigned (withoutRivals); the others then lose the final selection to it. Precursors with QUELF information and those of LC-MS data are assigned by intensity
 /// in the window; auto-MS/MS precursors of ion-mobility data by the mobilogram of their raster
 /// clusters; auto-MS/MS precursors of ion-mobility input without raster clusters (string
 /// clusters, which have no mobilogram images) by intensity as well.
@@ -46,6 +47,13 @@ void selectAssignedClusters(std::shared_ptr<InputDataBase const> const& input,
                             std::shared_ptr<IsotpClusterTreeBase const> const& tree, ClusterList& result,
                             PrecursorMap& precursorMap, ClusterPositionMap& positions,
                             DeisotopingParameters const& params, qarn::logging::Logger& logger);
+
+/// The chosen clusters of one precursor without rival interpretations of one ion: clusters with
+/// the same monoisotopic peak cluster (the same ion read with another charge or pattern) cannot
+/// both be right, so a cluster whose monoisotopic peak cluster is that of an earlier one in
+/// `chosen` (the stronger one in the window, as the selections order them) is left out. The rest
+/// keep their order.
+ClusterList withoutRivals(ClusterList const& chosen, DeisotopingParameters const& params);
 
 /// Appends every cluster of the tree that is not enforced, not assigned and does not lose
 /// against an overlapping cluster (a better one, or any assigned one); a winner's conflicts are
