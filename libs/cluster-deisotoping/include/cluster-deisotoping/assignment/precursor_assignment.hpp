@@ -37,22 +37,24 @@ using ClusterAndIntensity = std::pair<std::shared_ptr<IsotopeClusterBase>, doubl
 
 /// Assigns every precursor its clusters and lists each assigned cluster once at the end of
 /// `result` (positions continue from its size), recording the positions per precursor and per
-/// cluster. Of rival interpretations of the same peaks chosen for one precursor only one is
-/// assigned (withoutRivals); the others then lose the final selection to it. Precursors with QUELF information and those of LC-MS data are assigned by intensity
+/// cluster. Precursors with QUELF information and those of LC-MS data are assigned by intensity
 /// in the window; auto-MS/MS precursors of ion-mobility data by the mobilogram of their raster
 /// clusters; auto-MS/MS precursors of ion-mobility input without raster clusters (string
-/// clusters, which have no mobilogram images) by intensity as well.
+/// clusters, which have no mobilogram images) by intensity as well. Of rival readings of the same
+/// peaks chosen for one precursor only one is assigned (withoutRivals); the others then lose the
+/// final selection to it.
 void selectAssignedClusters(std::shared_ptr<InputDataBase const> const& input,
                             std::vector<PrecursorInfo> const& precursors,
                             std::shared_ptr<IsotpClusterTreeBase const> const& tree, ClusterList& result,
                             PrecursorMap& precursorMap, ClusterPositionMap& positions,
                             DeisotopingParameters const& params, qarn::logging::Logger& logger);
 
-/// The chosen clusters of one precursor without rival interpretations of one ion: clusters with
-/// the same monoisotopic peak cluster (the same ion read with another charge or pattern) cannot
-/// both be right, so a cluster whose monoisotopic peak cluster is that of an earlier one in
-/// `chosen` (the stronger one in the window, as the selections order them) is left out. The rest
-/// keep their order.
+/// The chosen clusters of one precursor (strongest in the window first, as the selections order
+/// them) without rival readings of the same peaks, which cannot both be right: a cluster with the
+/// monoisotopic peak cluster of an earlier kept one (the same ion read with another charge) is
+/// left out; a cluster that overlaps kept ones by more than `maxClusterOverlap` (either measure)
+/// is left out unless it is better (betterThan) than each of them, when it takes the place of the
+/// first of them and the others go. The rest keep their order.
 ClusterList withoutRivals(ClusterList const& chosen, DeisotopingParameters const& params);
 
 /// Appends every cluster of the tree that is not enforced, not assigned and does not lose
