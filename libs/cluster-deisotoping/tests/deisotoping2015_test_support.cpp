@@ -16,7 +16,10 @@ std::uint64_t FixedInput::addPeak(double mz, float intensity) {
 
 std::vector<std::pair<std::uint64_t, Point2D2>> FixedInput::getIntersecting(Point2D const&, float,
                                                                             ClosedInterval<double> const& mz) const {
-  queries.push_back(mz);
+  {
+    std::lock_guard<std::mutex> const lock(m_queriesMutex);
+    queries.push_back(mz);
+  }
   std::vector<std::pair<std::uint64_t, Point2D2>> hits;
   for (std::size_t id = 0; id < m_owned.size(); ++id) {
     auto const& point = m_owned[id]->point;

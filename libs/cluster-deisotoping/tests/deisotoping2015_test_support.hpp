@@ -5,6 +5,7 @@
 #include <cluster-deisotoping/peak_cluster.hpp>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -61,7 +62,8 @@ public:
 };
 
 /// An input of fixed clusters. The point query answers every cluster whose point's m/z lies in
-/// the interval (in cluster order) and records the intervals it was asked for.
+/// the interval (in cluster order) and records the intervals it was asked for (under a lock: the
+/// search asks from several threads).
 class FixedInput : public InputDataBase {
 public:
   /// Adds a cluster and returns its index.
@@ -85,6 +87,7 @@ public:
 
 private:
   std::vector<std::unique_ptr<FixedCluster>> m_owned;
+  mutable std::mutex m_queriesMutex;
 };
 
 /// A predictor with a fixed isotope count that, like the averagine predictor, measures from the

@@ -198,6 +198,47 @@ TEST(PrecursorAssignment, AClusterChosenByTwoPrecursorsIsListedOnceWithBothPosit
   EXPECT_EQ(positions, (ClusterPositionMap{{6, 0}, {5, 1}}));
 }
 
+TEST(PrecursorAssignment, RivalReadingsOfTheSamePeaksAreNotAssignedTogether) {
+  // Candidates of one precursor by intensity in the window: 0 (200), 1 (135), 2 (130). Cluster 1
+  // holds `shared` members of 0 besides its own and, with `sameMono`, 0's monoisotopic peak
+  // cluster; 2 is apart. Cluster 0 has rank 1: 1 is better when its rank is larger.
+  struct Case {
+    char const* name;
+    bool sameMono;
+    std::size_t shared;
+    double rank1;
+    std::vector<std::uint64_t> expected;
+  } const cases[] = {
+      {"one ion read with two charges: the stronger reading alone", true, 2, 5.0, {0, 2}},
+      {"an overlapping better rival takes the place of the stronger", false, 2, 5.0, {1, 2}},
+      {"an overlapping rival that is not better is left out", false, 2, 0.5, {0, 2}},
+      {"no shared peaks: no rivals", false, 0, 5.0, {0, 1, 2}},
+  };
+  for (Case const& c : cases) {
+    Fixture f;
+    auto const strong = f.add(0, {500.0, 500.5}, 100.0f, 1.0);
+    std::vector<std::uint64_t> shared;
+    for (std::size_t i = 0; i < c.shared; ++i) shared.push_back(strong->members[i].id);
+    auto const rival = f.add(1, {500.2}, 45.0f, c.rank1, shared);
+    rival->m_monoisotopicComponent = c.sameMono ? strong->members[0].id : rival->members.back().id;
+    for (double mz : {500.3, 500.4}) {  // without shared members the same strength from own ones
+      if (c.shared == 0) rival->members.emplace_back(f.input->member(mz, 45.0f), false, 45.0f);
+    }
+    f.add(2, {500.8, 500.9}, 65.0f, 9.0);
+    ClusterList result;
+    PrecursorMap precursors;
+    ClusterPositionMap positions;
+    selectAssignedClusters(f.input, {Fixture::precursor(1, 10.0, 499.0, 501.0)}, f.tree, result, precursors, positions,
+                           f.params, f.log.logger);
+    std::vector<std::uint64_t> ids;
+    for (auto const& r : result) ids.push_back(r->m_id);
+    EXPECT_EQ(ids, c.expected) << c.name;
+    std::vector<std::uint64_t> expectedPositions;
+    for (std::uint64_t i = 0; i < c.expected.size(); ++i) expectedPositions.push_back(i);
+    EXPECT_EQ(precursors[1], expectedPositions) << c.name;
+  }
+}
+
 TEST(PrecursorAssignment, FinalSelectionChainEnforcedAndAssignedClusters) {
   auto const idsOf = [](ClusterList const& list) {
     std::vector<std::uint64_t> ids;

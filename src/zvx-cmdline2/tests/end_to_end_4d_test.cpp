@@ -31,12 +31,12 @@ using testing::HasSubstr;
 using testing::Not;
 
 // Floors of the end-to-end run on the generated acquisition of generateRun. Recall and precision start
-// at the values. MGF records: a compound whose precursor deisotoping assigned to a
-// neighbouring feature carries that feature's m/z, so a record may match no planted precursor
-// strictly; the floor leaves room for that (on this seed every record matches).
+// at the values. MGF records: every record carries the m/z of a feature deisotoping
+// assigned to its precursor, which is a planted precursor or a planted feature inside its
+// isolation window; rival readings of one ion are never assigned together.
 constexpr double kMinRecall = 0.9;
 constexpr double kMinPrecision = 0.8;
-constexpr double kMinMgfMatch = 0.9;
+constexpr double kMinMgfMatch = 1.0;
 
 int score(std::vector<std::string> const& arguments, std::string& report) {
   std::ostringstream out;

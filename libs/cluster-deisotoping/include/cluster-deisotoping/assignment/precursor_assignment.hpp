@@ -40,12 +40,22 @@ using ClusterAndIntensity = std::pair<std::shared_ptr<IsotopeClusterBase>, doubl
 /// cluster. Precursors with QUELF information and those of LC-MS data are assigned by intensity
 /// in the window; auto-MS/MS precursors of ion-mobility data by the mobilogram of their raster
 /// clusters; auto-MS/MS precursors of ion-mobility input without raster clusters (string
-/// clusters, which have no mobilogram images) by intensity as well.
+/// clusters, which have no mobilogram images) by intensity as well. Of rival readings of the same
+/// peaks chosen for one precursor only one is assigned (withoutRivals); the others then lose the
+/// final selection to it.
 void selectAssignedClusters(std::shared_ptr<InputDataBase const> const& input,
                             std::vector<PrecursorInfo> const& precursors,
                             std::shared_ptr<IsotpClusterTreeBase const> const& tree, ClusterList& result,
                             PrecursorMap& precursorMap, ClusterPositionMap& positions,
                             DeisotopingParameters const& params, qarn::logging::Logger& logger);
+
+/// The chosen clusters of one precursor (strongest in the window first, as the selections order
+/// them) without rival readings of the same peaks, which cannot both be right: a cluster with the
+/// monoisotopic peak cluster of an earlier kept one (the same ion read with another charge) is
+/// left out; a cluster that overlaps kept ones by more than `maxClusterOverlap` (either measure)
+/// is left out unless it is better (betterThan) than each of them, when it takes the place of the
+/// first of them and the others go. The rest keep their order.
+ClusterList withoutRivals(ClusterList const& chosen, DeisotopingParameters const& params);
 
 /// Appends every cluster of the tree that is not enforced, not assigned and does not lose
 /// against an overlapping cluster (a better one, or any assigned one); a winner's conflicts are

@@ -208,6 +208,38 @@ ClusterList selectClustersAutoMsms(std::shared_ptr<InputDataBase const> const& i
   return chosen;
 }
 
+ClusterList withoutRivals(ClusterList const& chosen, DeisotopingParameters const& params) {
+  ClusterList kept;
+  kept.reserve(chosen.size());
+  for (std::shared_ptr<IsotopeClusterBase> const& candidate : chosen) {
+    bool const sameIon = candidate->m_monoisotopicComponent &&
+                         std::any_of(kept.begin(), kept.end(), [&](std::shared_ptr<IsotopeClusterBase> const& k) {
+                           return k->m_monoisotopicComponent == candidate->m_monoisotopicComponent;
+                         });
+    if (sameIon) continue;
+    std::vector<std::size_t> rivals;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      double overlapCandidate = 0.0;
+      double overlapKept = 0.0;
+      candidate->computeOverlap(*kept[k], overlapCandidate, overlapKept);
+      if (overlapCandidate > params.maxClusterOverlap || overlapKept > params.maxClusterOverlap) rivals.push_back(k);
+    }
+    if (rivals.empty()) {
+      kept.push_back(candidate);
+      continue;
+    }
+    bool const better = std::all_of(rivals.begin(), rivals.end(), [&](std::size_t k) {
+      return candidate->betterThan(*kept[k], params, nullptr, 0);
+    });
+    if (!better) continue;
+    kept[rivals.front()] = candidate;
+    for (auto k = rivals.rbegin(); k != rivals.rend() && *k != rivals.front(); ++k) {
+      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(*k));
+    }
+  }
+  return kept;
+}
+
 void selectAssignedClusters(std::shared_ptr<InputDataBase const> const& input,
                             std::vector<PrecursorInfo> const& precursors,
                             std::shared_ptr<IsotpClusterTreeBase const> const& tree, ClusterList& result,
@@ -216,9 +248,11 @@ void selectAssignedClusters(std::shared_ptr<InputDataBase const> const& input,
   auto const allocator = std::make_shared<CustomPool>();
   bool const mobilograms = input->hasMobility() && hasRasterClusters(*input);
   for (PrecursorInfo const& precursor : precursors) {
-    ClusterList const chosen = !precursor.quelfInfo && mobilograms
-                                   ? selectClustersAutoMsms(input, tree, params, logger, precursor, allocator)
-                                   : selectClustersForPrecursor(input, tree, params, logger, precursor);
+    ClusterList const chosen =
+        withoutRivals(!precursor.quelfInfo && mobilograms
+                          ? selectClustersAutoMsms(input, tree, params, logger, precursor, allocator)
+                          : selectClustersForPrecursor(input, tree, params, logger, precursor),
+                      params);
     for (std::shared_ptr<IsotopeClusterBase> const& cluster : chosen) {
       auto const known = positions.find(cluster->m_id);
       if (known != positions.end()) {
