@@ -2,7 +2,8 @@
 //
 // Every input must end in a transformation, an empty pointer (an empty blob or an unknown block
 // type) or one of the reader's documented errors, all of them std::runtime_error or
-// std::logic_error (short reads, magic numbers, modes, extension kinds, refused constants); any
+// std::logic_error (short reads, data invalid, magic numbers, modes, extension kinds, refused
+// constants, a model that cannot convert its constants: "complex valued solution ..."); any
 // other exception escapes and aborts the run. A transformation that was read converts under the
 // sanitizers, and when it can be written (the writers refuse documented cases such as a PSD block
 // without polynomial) its blob reads back and writes back to the same bytes.

@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 using namespace qarn::calibration;
@@ -175,7 +176,7 @@ TEST(LegacyBlob, ReaderEdgeCases) {
   EXPECT_EQ(info->GetMSMSLevel(), 3);
   EXPECT_EQ(info->GetScanMode(), 4);
 
-  // Arrays: a count with offset 0 reads nothing; an offset past the end cannot be read.
+  // Arrays: a count with offset 0 reads nothing; an array past the end is invalid data.
   auto tof2Temperatures = [](std::uint32_t offset, unsigned count) {
     return Blob().u16(10).u16(0).tof().f64(0).f64(0).i32(1).u32(offset).u16(count).u16(0).bytes;
   };
@@ -183,7 +184,8 @@ TEST(LegacyBlob, ReaderEdgeCases) {
   EXPECT_TRUE(boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTemperatureCompensation>(noArray->GetFunctionalConstants())
                   ->GetTemperatures()
                   .empty());
-  EXPECT_EQ(readError(tof2Temperatures(68, 1)), kReadError);
+  EXPECT_EQ(readError(tof2Temperatures(68, 1)),
+            "qarn::calibration::deserializeFromQdxBlob: Invalid serialization: data invalid. Was data written with newer software?");
   EXPECT_EQ(readError(Blob().u16(10).u16(0).tof().f64(0).f64(0).i32(7).u32(0).u16(0).u16(0).bytes),
             "ICalibrationConstantsFunctionalTemperatureCompensation::compensationModeFromInt: No such compensation mode: 7");
 
@@ -289,16 +291,77 @@ TEST(LegacyBlob, TemperatureExtensionNeedsCompensatingConstants) {
             "ICalibrationConstantsFunctionalTemperatureCompensation::compensationModeFromInt: No such compensation mode: 9");
 }
 
-// Positions are record start plus a 32-bit offset, formed in 64 bits: an offset that a 32-bit
-// position would wrap onto the blob's first bytes cannot be read.
+// Positions are record start plus a 32-bit offset, formed in 64 bits. An array or polynomial block
+// that a record places outside the blob, also by an offset that a 32-bit position would wrap onto
+// the blob's first bytes, is invalid data of the part that places it (not a short read: the bytes
+// are there, the offset is wrong); one that ends at the blob's end reads. Running out of bytes while
+// reading on from the position stays the read error.
 TEST(LegacyBlob, OffsetsDoNotWrap) {
-  for (std::uint32_t offset : {0xFFFFFFFCu, 0x7FFFFFFFu, 0x80000000u}) {
-    Bytes const blob = Blob().u16(10).u16(0).tof().f64(0).f64(0).i32(1).u32(offset).u16(1).u16(0).bytes;
-    EXPECT_EQ(readError(blob), kReadError) << offset;
-  }
-  Blob zelt2;
-  zelt2.u16(8).u16(0).tof().f64(1000).f64(5).f64(5).i32(0).i32(0).i32(0).i32(0).u8(1).zeros(3).u16(1).u16(0).u32(0xFFFFFFFCu).u32(0).u32(0);
-  EXPECT_EQ(readError(zelt2.bytes), kReadError);
+  std::string const dataInvalid = ": Invalid serialization: data invalid. Was data written with newer software?";
+  std::string const block = "qarn::calibration::deserializeFromQdxBlob" + dataInvalid;
+  std::string const plainExtension = "qarn::calibration::DeserializeExtension" + dataInvalid;
+  std::string const referenceExtension = "qarn::calibration::DeserializeRefExtension" + dataInvalid;
+
+  // Type 10 (record at 4, 68 bytes) with two temperatures behind it: the blob has 88 bytes.
+  auto tof2 = [](std::uint32_t offset, unsigned count) {
+    return Blob().u16(10).u16(0).tof().f64(0).f64(0).i32(1).u32(offset).u16(count).u16(0).f64(25).f64(26).bytes;
+  };
+  // Type 3 and a plain extension (at 72) of two temperatures.
+  auto plain = [](std::uint32_t offset, unsigned count) {
+    return Blob().u16(3).u16(0).tof().i32(0).f64(25).info(-1, 0).u16(0xCFA0).u16(0).u32(36).i32(2).u32(offset).u16(count).u16(0)
+        .f64(25).f64(26).bytes;
+  };
+  // Type 2 and a reference extension (at 92) of one temperature and one correction factor.
+  auto reference = [](std::uint32_t temperatures, std::uint32_t factors) {
+    return Blob().u16(2).u16(0).tof().i32(0).u8(1).u8(2).u8(3).u8(4).f64(25).f64(0.5).info(-1, -1).u16(0xCFA1).u16(0).u32(44).u16(1)
+        .u16(0).i32(2).u32(temperatures).u32(factors).u16(1).u16(1).f64(25).f64(0.5).bytes;
+  };
+  // ZELT2: global polynomial at 100 behind the record, a chain of two parents from 148, each block
+  // with two coefficients at 32 behind it; 248 bytes.
+  auto zelt2 = [](std::uint32_t global, std::uint32_t parents, std::uint32_t globalCoefficients) {
+    Blob b;
+    b.u16(8).u16(0).tof(2000.0, 0.25, 0.0, 1.0, 0.0).f64(1000).f64(5).f64(5).i32(3).i32(0).i32(0).i32(100).u8(1).zeros(3).u16(2).u16(0)
+        .u32(global).u32(parents).u32(0);
+    b.f64(1000).f64(0).f64(1e5).u16(0).u16(2).u32(globalCoefficients).f64(0).f64(1);
+    b.f64(500).f64(1).f64(60).u16(0).u16(2).u32(32).f64(150).f64(900);
+    b.f64(1500).f64(1).f64(60).u16(0).u16(2).u32(32).f64(160).f64(905);
+    return b.bytes;
+  };
+  auto psd = [](std::uint32_t spc) { return Blob().u16(6).u16(0).tof().zeros(40).i32(2).u32(0).u32(spc).u32(0).u16(0).u16(1).u16(0).u16(0).bytes; };
+  auto without = [](Bytes b, std::size_t last) {
+    b.resize(b.size() - last);
+    return b;
+  };
+
+  ASSERT_TRUE(deserializeFromQdxBlob(tof2(68, 2)));
+  ASSERT_TRUE(deserializeFromQdxBlob(plain(20, 2)));
+  ASSERT_TRUE(deserializeFromQdxBlob(reference(28, 36)));
+  ASSERT_TRUE(deserializeFromQdxBlob(zelt2(100, 148, 32)));
+
+  struct Case {
+    char const* what;
+    Bytes blob;
+    std::string error;
+  };
+  std::vector<Case> const cases{
+      {"array one value past the end", tof2(68, 3), block},
+      {"array starting at the end", tof2(84, 1), block},
+      {"array at 2^32 - 4, 0 in 32 bits", tof2(0xFFFFFFFCu, 1), block},
+      {"array at 2^31 - 1", tof2(0x7FFFFFFFu, 1), block},
+      {"array at 2^31, negative in 32 bits", tof2(0x80000000u, 1), block},
+      {"PSD list at 2^32 - 4", psd(0xFFFFFFFCu), block},
+      {"global polynomial at 2^32 - 4", zelt2(0xFFFFFFFCu, 148, 32), block},
+      {"global polynomial past the end", zelt2(220, 148, 32), block},
+      {"parent chain at 2^31 - 1", zelt2(100, 0x7FFFFFFFu, 32), block},
+      {"polynomial coefficients wrapping onto the record", zelt2(100, 148, 0xFFFFFFE0u), block},
+      {"last parent's coefficients cut short", without(zelt2(100, 148, 32), 8), block},
+      {"last parent's block cut short, read on from the chain", without(zelt2(100, 148, 32), 40), kReadError},
+      {"plain extension temperatures past the end", plain(20, 3), plainExtension},
+      {"plain extension temperatures at 2^32 - 16", plain(0xFFFFFFF0u, 2), plainExtension},
+      {"reference temperatures past the end", reference(40, 36), referenceExtension},
+      {"reference factors at 2^32 - 1", reference(28, 0xFFFFFFFFu), referenceExtension},
+  };
+  for (Case const& c : cases) EXPECT_EQ(readError(c.blob), c.error) << c.what;
 }
 
 TEST(LegacyBlob, WriterRefusals) {
@@ -360,14 +423,19 @@ TEST(LegacyBlob, TranslationOfCompensationModes) {
 // Counts and offsets of a hostile input are checked against what it holds before anything is
 // allocated for them: the largest allocation stays near the input's own size.
 TEST(StoredFormsAllocation, HugeCountsAllocateNothingBeyondTheInput) {
-  std::vector<Bytes> const blobs{
-      Blob().u16(10).u16(0).tof().f64(0).f64(0).i32(1).u32(68).u16(65535).u16(0).bytes,
-      Blob().u16(12).u16(0).tof().f64(0).f64(0).u8(1).u8(2).u8(3).u8(4).u32(0).i32(0).u32(80).u32(80).u16(65535).u16(65535).bytes,
-      Blob().u16(6).u16(0).tof().zeros(40).i32(2).u32(104).u32(104).u32(104).u16(65535).u16(65535).u16(65535).u16(0).bytes,
-      Blob().u16(7).u16(0).tof().zeros(58).u32(104).u16(65535).bytes,
-      Blob().u16(8).u16(0).tof().zeros(44).u16(65535).u16(65535).u32(100).u32(100).u32(100).f64(0).f64(0).f64(0).u16(0).u16(65535).u32(32).bytes,
-      Blob().u16(1).u16(1).tof().zeros(34).u16(65535).u32(40).bytes,
-      Blob().u16(1).u16(0).tof().info(0, 0).u16(0xCFA0).u16(0).u32(0xFFFFFFFFu).i32(2).u32(20).u16(65535).u16(0).bytes,
+  std::string const dataInvalid = ": Invalid serialization: data invalid. Was data written with newer software?";
+  std::string const block = "qarn::calibration::deserializeFromQdxBlob" + dataInvalid;
+  std::vector<std::pair<Bytes, std::string>> const blobs{
+      {Blob().u16(10).u16(0).tof().f64(0).f64(0).i32(1).u32(68).u16(65535).u16(0).bytes, block},
+      {Blob().u16(12).u16(0).tof().f64(0).f64(0).u8(1).u8(2).u8(3).u8(4).u32(0).i32(0).u32(80).u32(80).u16(65535).u16(65535).bytes, block},
+      {Blob().u16(6).u16(0).tof().zeros(40).i32(2).u32(104).u32(104).u32(104).u16(65535).u16(65535).u16(65535).u16(0).bytes, block},
+      {Blob().u16(7).u16(0).tof().zeros(58).u32(104).u16(65535).bytes, block},
+      {Blob().u16(8).u16(0).tof().zeros(44).u16(65535).u16(65535).u32(100).u32(100).u32(100).f64(0).f64(0).f64(0).u16(0).u16(65535).u32(32).bytes,
+       block},
+      // The HPC coefficients follow the block directly: too few of them is a short read.
+      {Blob().u16(1).u16(1).tof().zeros(34).u16(65535).u32(40).bytes, kReadError},
+      {Blob().u16(1).u16(0).tof().info(0, 0).u16(0xCFA0).u16(0).u32(0xFFFFFFFFu).i32(2).u32(20).u16(65535).u16(0).bytes,
+       "qarn::calibration::DeserializeExtension" + dataInvalid},
   };
   // The probe sees what a sound blob of 2000 temperatures needs.
   Blob sound;
@@ -375,10 +443,11 @@ TEST(StoredFormsAllocation, HugeCountsAllocateNothingBeyondTheInput) {
   for (int i = 0; i < 2000; ++i) sound.f64(25.0);
   EXPECT_GE(largestAllocationDuring([&] { deserializeFromQdxBlob(sound.bytes); }), 16000u);
   for (std::size_t i = 0; i < blobs.size(); ++i) {
-    largestAllocationDuring([&] { deserializeFromQdxBlob(blobs[i]); });
-    std::size_t const largest = largestAllocationDuring([&] { deserializeFromQdxBlob(blobs[i]); });
-    EXPECT_LE(largest, 4096u) << "blob " << i << " of " << blobs[i].size() << " bytes";
-    EXPECT_EQ(readError(blobs[i]).substr(0, 12), kReadError.substr(0, 12)) << i;
+    Bytes const& blob = blobs[i].first;
+    largestAllocationDuring([&] { deserializeFromQdxBlob(blob); });
+    std::size_t const largest = largestAllocationDuring([&] { deserializeFromQdxBlob(blob); });
+    EXPECT_LE(largest, 4096u) << "blob " << i << " of " << blob.size() << " bytes";
+    EXPECT_EQ(readError(blob), blobs[i].second) << i;
   }
   std::string const header = "V3.0CCalibrator 10 1 0 0 0 0 V1.0CHPCData Order 0 vCoeff V1.0VectorDouble 0 c2 0 c0 0 minMass 0 maxMass 0 "
                              "bUse 0 endCHPCData V1.0CZelt2CalibrationConstants V3.0CTOFCalibrationConstants 2000 0.25 150 400000 0 3 ";

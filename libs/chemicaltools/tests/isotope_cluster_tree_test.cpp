@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -302,6 +303,66 @@ TEST(IsotopeClusterTree, EqualHalvesNameTheStrongestIsotopologue) {
     }
   }
   EXPECT_EQ(p.formulas[strongest], bestFormula);
+}
+
+TEST(IsotopeClusterTree, JoinedHalvesCarryTheMultinomialProbabilities) {
+  // 1100 atoms of one element are two equal halves of 550, joined into one child of each molecule.
+  // At a resolution that merges nothing the molecules of one nominal offset still share a mass,
+  // so each is a group whose isotopologues are the splits of the atoms between the halves; their
+  // probabilities must add up to the isotopologue's multinomial probability. They do so only when
+  // a joined combination keeps the arrangements of both halves (a multiplicity of 1 would drop the
+  // multinomial coefficients of the halves and give abundance powers alone).
+  for (char const* symbol : {"C", "O"}) {
+    AtomComposition_t const composition{{builtinTable().GetConstElement(symbol), 1100.0}};
+    IsotopeClusterTree tree(composition, 1e12, 1e-9, 0);
+    ASSERT_EQ(tree.getElementKeys(), (std::vector<std::string>{std::string(symbol) + "550", std::string(symbol) + "550"}));
+    tree.calc();
+
+    std::map<std::string, long double> flattened;
+    for (auto const& molecule : tree.getMolecules()) {
+      std::vector<std::string> formulas;
+      std::vector<double> intensities;
+      std::vector<double> masses;
+      molecule->getChildProperties(formulas, intensities, masses);
+      for (std::size_t i = 0; i < formulas.size(); ++i) flattened[formulas[i]] += intensities[i];
+    }
+
+    // The isotopologues with up to 30 atoms of each heavier isotope (all above 1e-4 of the
+    // strongest), by their multinomial probabilities.
+    Element const& e = *builtinTable().GetConstElement(symbol);
+    std::vector<std::size_t> isotopes;
+    for (std::size_t i = 0; i < e.abundances.size(); ++i) {
+      if (e.abundances[i] > 0.0) isotopes.push_back(i);
+    }
+    std::vector<std::pair<std::string, long double>> expected;
+    std::vector<unsigned> heavy(isotopes.size(), 0);  // position 0 unused: the lightest takes the rest
+    while (true) {
+      unsigned const rest = 1100u - std::accumulate(heavy.begin(), heavy.end(), 0u);
+      long double logP = std::lgamma(1101.0L) - std::lgamma(rest + 1.0L) + rest * std::log((long double)e.abundances[isotopes[0]]);
+      std::string formula = "^" + std::to_string(std::lround(e.isoMasses[isotopes[0]])) + symbol + std::to_string(rest);
+      for (std::size_t j = 1; j < isotopes.size(); ++j) {
+        logP += heavy[j] * std::log((long double)e.abundances[isotopes[j]]) - std::lgamma(heavy[j] + 1.0L);
+        if (heavy[j] == 0) continue;
+        formula += "^" + std::to_string(std::lround(e.isoMasses[isotopes[j]])) + symbol + (heavy[j] > 1 ? std::to_string(heavy[j]) : "");
+      }
+      expected.emplace_back(formula, std::exp(logP));
+      std::size_t j = 1;
+      while (j < heavy.size() && heavy[j] == 30) heavy[j++] = 0;
+      if (j == heavy.size()) break;
+      ++heavy[j];
+    }
+    long double largest = 0.0L;
+    for (auto const& [formula, probability] : expected) largest = std::max(largest, probability);
+    std::size_t compared = 0;
+    for (auto const& [formula, probability] : expected) {
+      if (!(probability / largest > 1e-4)) continue;
+      ++compared;
+      auto const found = flattened.find(formula);
+      ASSERT_NE(found, flattened.end()) << formula;
+      EXPECT_NEAR(static_cast<double>(found->second / probability), 1.0, 1e-7) << formula;
+    }
+    EXPECT_GE(compared, std::string(symbol) == "C" ? 20u : 40u) << symbol;
+  }
 }
 
 TEST(IsotopeClusterTree, ASecondCalcIsRefusedAndTheTreeStaysIntact) {

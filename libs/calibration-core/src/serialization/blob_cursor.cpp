@@ -18,8 +18,11 @@ BlobCursor::BlobCursor(std::vector<unsigned char> const& blob)
   if (size_ > std::numeric_limits<std::int32_t>::max()) throwBlobReadError();
 }
 
-void BlobCursor::seek(std::int64_t position) {
-  if (position < 0 || position > size_) throwBlobReadError();
+void BlobCursor::seekBlock(std::int64_t recordStart, std::uint32_t offset, std::int64_t bytes, char const* invalid) {
+  // All terms are below 2^33 (start and size below 2^31, offset below 2^32, bytes below 2^35), so
+  // the sums cannot overflow.
+  std::int64_t const position = recordStart + static_cast<std::int64_t>(offset);
+  if (recordStart < 0 || bytes < 0 || position > size_ || bytes > size_ - position) QARN_THROW(std::runtime_error(invalid));
   access_.SeekFromBeg(position);  // within [0, 2^31 - 1]: the cursor's 32 bits hold it exactly
 }
 
@@ -33,9 +36,9 @@ std::vector<double> BlobCursor::doubles(std::uint32_t count) {
   return values;
 }
 
-std::vector<double> BlobCursor::array(std::int64_t recordStart, std::uint32_t offset, std::uint32_t count) {
+std::vector<double> BlobCursor::array(std::int64_t recordStart, std::uint32_t offset, std::uint32_t count, char const* invalid) {
   if (offset == 0 || count == 0) return {};
-  seek(recordStart + offset);
+  seekBlock(recordStart, offset, static_cast<std::int64_t>(count) * 8, invalid);
   return doubles(count);
 }
 

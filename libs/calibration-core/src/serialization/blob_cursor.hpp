@@ -1,7 +1,9 @@
 #pragma once
 
 // Reading the legacy calibration blob: a read cursor whose positions are formed and checked in 64
-// bits, so an offset from a damaged blob can never wrap onto other bytes of it.
+// bits, so an offset from a damaged blob can never wrap onto other bytes of it. A range that a
+// record locates by an offset (an array, a polynomial block) and that leaves the blob is invalid
+// data, not a short read: it throws the data-invalid error of the part being read.
 
 #include <calibration-core/legacy/CalibBlobReadAccess.hpp>
 
@@ -25,8 +27,9 @@ public:
   std::int64_t size() const { return size_; }
   bool atEnd() const { return position() == size_; }
 
-  /// Moves to the absolute position; one outside the blob throws the read error.
-  void seek(std::int64_t position);
+  /// Moves to record start + offset, where a block of `bytes` bytes is to be read; a block that
+  /// leaves the blob throws std::runtime_error `invalid`.
+  void seekBlock(std::int64_t recordStart, std::uint32_t offset, std::int64_t bytes, char const* invalid);
   /// The next N bytes.
   template <std::size_t N>
   std::array<unsigned char, N> read() {
@@ -34,10 +37,12 @@ public:
     vxqlegacy::CALIBRATION::ReadAndThrow(access_, bytes.data(), static_cast<std::int64_t>(N));
     return bytes;
   }
-  /// The next `count` 64-bit reals; the bytes are checked to be there before anything is allocated.
+  /// The next `count` 64-bit reals; the bytes are checked to be there before anything is allocated
+  /// (fewer left throws the read error).
   std::vector<double> doubles(std::uint32_t count);
-  /// `count` reals at record start + offset, or none when either is 0 (the form's rule for arrays).
-  std::vector<double> array(std::int64_t recordStart, std::uint32_t offset, std::uint32_t count);
+  /// `count` reals at record start + offset, or none when either is 0 (the form's rule for arrays);
+  /// an array that leaves the blob throws std::runtime_error `invalid` before anything is allocated.
+  std::vector<double> array(std::int64_t recordStart, std::uint32_t offset, std::uint32_t count, char const* invalid);
 
 private:
   vxqlegacy::CALIBRATION::CalibBlobReadAccess access_;

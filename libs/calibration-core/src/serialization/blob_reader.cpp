@@ -88,7 +88,8 @@ void deserializeExtension(BlobCursor& cursor, ICalibrationTransformatorPtr& resu
         "Expected 53152 but m_Data.stHeader.usMagicNumber = " +
         std::to_string(magic)));
   }
-  std::vector<double> const temperatures = cursor.array(q, detail::u32At(header.data(), 12), detail::u16At(header.data(), 16));
+  std::vector<double> const temperatures = cursor.array(q, detail::u32At(header.data(), 12), detail::u16At(header.data(), 16),
+                                                        kPlainInvalid);
   std::int64_t const end = q + detail::u32At(header.data(), 4);
   ICalibrationConstantsFunctionalTemperatureCompensationPtr const constants = compensatingConstants(*result, kPlainInvalid);
   constants->SetTemperatures(temperatures);
@@ -119,8 +120,10 @@ void deserializeRefExtension(BlobCursor& cursor, ICalibrationTransformatorPtr& r
         "m_Data.stHeader.usMagicNumber = " +
         std::to_string(magic)));
   }
-  std::vector<double> const temperatures = cursor.array(q, detail::u32At(header.data(), 16), detail::u16At(header.data(), 24));
-  std::vector<double> const factors = cursor.array(q, detail::u32At(header.data(), 20), detail::u16At(header.data(), 26));
+  std::vector<double> const temperatures = cursor.array(q, detail::u32At(header.data(), 16), detail::u16At(header.data(), 24),
+                                                        kReferenceInvalid);
+  std::vector<double> const factors = cursor.array(q, detail::u32At(header.data(), 20), detail::u16At(header.data(), 26),
+                                                   kReferenceInvalid);
   std::int64_t const end = q + detail::u32At(header.data(), 4);
   ICalibrationConstantsFunctionalTemperatureCompensationPtr const constants = compensatingConstants(*result, kReferenceInvalid);
   constants->SetCorrectionFactors(factors);

@@ -20,6 +20,12 @@ namespace {
 
 using Mode = ICalibrationConstantsFunctionalTemperatureCompensation::ENUM_TEMPERATURE_COMPENSATION_MODE;
 
+/// An array or polynomial block that a record places outside the blob.
+char const* const kBlockInvalid =
+    "qarn::calibration::deserializeFromQdxBlob: Invalid serialization: data invalid. Was data written with newer software?";
+
+constexpr std::int64_t kPolynomialBlockBytes = 32;
+
 template <class T>
 boost::shared_ptr<T> shared(std::unique_ptr<T> p) {
   return boost::shared_ptr<T>(p.release());
@@ -52,8 +58,8 @@ void setMeasurementMode(ICalibrationTransformator& t, unsigned char const* tail)
 
 ICalibrationPolynomialSimplePtr simplePolynomial(BlobCursor& cursor) {
   std::int64_t const start = cursor.position();
-  auto const r = cursor.read<32>();
-  std::vector<double> coefficients = cursor.array(start, u32At(r.data(), 28), u16At(r.data(), 26));
+  auto const r = cursor.read<kPolynomialBlockBytes>();
+  std::vector<double> coefficients = cursor.array(start, u32At(r.data(), 28), u16At(r.data(), 26), kBlockInvalid);
   ICalibrationPolynomialSimplePtr const polynomial = createCalibrationPolynomialSimple();
   polynomial->SetPolynomialCoefficients(coefficients);
   polynomial->SetParentMass(f64At(r.data(), 0));
@@ -97,9 +103,9 @@ ICalibrationTransformatorPtr ftms(unsigned char const* r) {
 ICalibrationTransformatorPtr psd(BlobCursor& cursor, std::int64_t start) {
   auto const r = cursor.read<104>();
   unsigned char const* p = r.data();
-  std::vector<double> const first = cursor.array(start, u32At(p, 84), u16At(p, 96));
-  std::vector<double> const spc = cursor.array(start, u32At(p, 88), u16At(p, 98));
-  std::vector<double> const ocp = cursor.array(start, u32At(p, 92), u16At(p, 100));
+  std::vector<double> const first = cursor.array(start, u32At(p, 84), u16At(p, 96), kBlockInvalid);
+  std::vector<double> const spc = cursor.array(start, u32At(p, 88), u16At(p, 98), kBlockInvalid);
+  std::vector<double> const ocp = cursor.array(start, u32At(p, 92), u16At(p, 100), kBlockInvalid);
   ICalibrationTransformatorPtr const base = tof1(p);
   std::int32_t const mode = i32At(p, 80);
   ICalibrationPolynomialPSDPtr polynomial;
@@ -117,7 +123,7 @@ ICalibrationTransformatorPtr psd(BlobCursor& cursor, std::int64_t start) {
 ICalibrationTransformatorPtr zelt1(BlobCursor& cursor, std::int64_t start) {
   auto const r = cursor.read<104>();
   unsigned char const* p = r.data();
-  std::vector<double> const coefficients = cursor.array(start, u32At(p, 98), u16At(p, 102));
+  std::vector<double> const coefficients = cursor.array(start, u32At(p, 98), u16At(p, 102), kBlockInvalid);
   ICalibrationPolynomialZELT1Ptr const polynomial = createCalibrationPolynomialZELT1();
   polynomial->SetZELTCoefficients(coefficients);
   polynomial->SetParentMassCalib(f64At(p, 40));
@@ -137,15 +143,15 @@ ICalibrationTransformatorPtr zelt2(BlobCursor& cursor, std::int64_t start) {
   unsigned char const* p = r.data();
   // Global polynomial (always; an offset of 0 reads the record's own first 32 bytes), the chain of
   // parents, each behind where the one before ended, then the VC0 coefficients.
-  cursor.seek(start + u32At(p, 88));
+  cursor.seekBlock(start, u32At(p, 88), kPolynomialBlockBytes, kBlockInvalid);
   ICalibrationPolynomialSimplePtr const global = simplePolynomial(cursor);
   std::uint16_t const parentCount = u16At(p, 84);
   std::vector<ICalibrationPolynomialSimplePtr> parents;
   if (parentCount != 0) {
-    cursor.seek(start + u32At(p, 92));
+    cursor.seekBlock(start, u32At(p, 92), kPolynomialBlockBytes, kBlockInvalid);
     for (std::uint16_t i = 0; i < parentCount; ++i) parents.push_back(simplePolynomial(cursor));
   }
-  std::vector<double> const vc0 = cursor.array(start, u32At(p, 96), u16At(p, 86));
+  std::vector<double> const vc0 = cursor.array(start, u32At(p, 96), u16At(p, 86), kBlockInvalid);
   ICalibrationPolynomialZELT2Ptr const polynomial = createCalibrationPolynomialZELT2();
   polynomial->SetParentMassMeas(f64At(p, 40));
   polynomial->SetTimeCorr(f64At(p, 56));
@@ -214,7 +220,7 @@ ICalibrationTransformatorPtr readBlock(BlobCursor& cursor, std::uint16_t type) {
     case 10: {
       auto const r = cursor.read<68>();
       unsigned char const* p = r.data();
-      std::vector<double> const temperatures = cursor.array(start, u32At(p, 60), u16At(p, 64));
+      std::vector<double> const temperatures = cursor.array(start, u32At(p, 60), u16At(p, 64), kBlockInvalid);
       Mode const mode = ICalibrationConstantsFunctionalTemperatureCompensation::compensationModeFromInt(i32At(p, 56));
       return build(shared(createCalibrationConstantsFunctionalTOF2TemperatureCompensation(
                        f64At(p, 16), f64At(p, 24), f64At(p, 32), f64At(p, 40), f64At(p, 48), temperatures, mode)),
@@ -223,8 +229,8 @@ ICalibrationTransformatorPtr readBlock(BlobCursor& cursor, std::uint16_t type) {
     case 12: {
       auto const r = cursor.read<80>();
       unsigned char const* p = r.data();
-      std::vector<double> const temperatures = cursor.array(start, u32At(p, 68), u16At(p, 76));
-      std::vector<double> const factors = cursor.array(start, u32At(p, 72), u16At(p, 78));
+      std::vector<double> const temperatures = cursor.array(start, u32At(p, 68), u16At(p, 76), kBlockInvalid);
+      std::vector<double> const factors = cursor.array(start, u32At(p, 72), u16At(p, 78), kBlockInvalid);
       ICalibrationTransformatorPtr const t =
           build(shared(createCalibrationConstantsFunctionalTOF2TemperatureCompensation(f64At(p, 16), f64At(p, 24), f64At(p, 32),
                                                                                       f64At(p, 40), f64At(p, 48), temperatures,

@@ -33,10 +33,15 @@ std::vector<unsigned char> serializeToQdxBlob(ICalibrationTransformator const& t
                                               std::uint8_t acquisitionMode, std::uint8_t scanMode, std::uint8_t msmsLevel);
 
 /// Reads a blob: an empty blob, and a block type the form does not know, give an empty pointer;
-/// anything malformed throws (every read that needs more bytes than the blob holds:
-/// std::runtime_error "ReadAndThrow: fileAccess.Read(pBuffer, Bytes) is false:
-/// CVXQBaseException::READ_NUMBER_OF_BYTES"; offsets and counts are checked against the blob in 64
-/// bits before anything is read or allocated). The blob is only read.
+/// anything malformed throws. A read of the next bytes (header, record, HPC block and its
+/// coefficients, extension blocks, a chained parent polynomial) that needs more than the blob holds
+/// throws std::runtime_error "ReadAndThrow: fileAccess.Read(pBuffer, Bytes) is false:
+/// CVXQBaseException::READ_NUMBER_OF_BYTES". An array or polynomial block that a record places by
+/// an offset is checked against the blob in 64 bits before anything is read or allocated; one that
+/// leaves the blob throws std::runtime_error "<reader>: Invalid serialization: data invalid. Was
+/// data written with newer software?", the reader being qarn::calibration::deserializeFromQdxBlob
+/// for the block, qarn::calibration::DeserializeExtension or DeserializeRefExtension for the
+/// temperature extensions. The blob is only read.
 ICalibrationTransformatorPtr deserializeFromQdxBlob(std::vector<unsigned char> const& blob);
 
 namespace Transformation {
