@@ -238,6 +238,24 @@ TEST(LegacyBlob, ModelBlocksOnRead) {
   EXPECT_EQ(readError(ftms(6)), "MapQDX2CCO: CalibMode 3 and 6 not implemented.");
   EXPECT_EQ(readError(ftms(7)), "Invalid FTMS Mode: 0, 1, 2, 3, 4, 5 and 6 are possible, got 7");
   EXPECT_EQ(readError(ftms(-1)), "Invalid FTMS Mode: 0, 1, 2, 3, 4, 5 and 6 are possible, got -1");
+  // The extension info block may move an FTMS model between the modes its constants take (0 and
+  // 4, 1 and 5); any other mode would be written into a record no reader takes back.
+  auto ftmsWithInfo = [](int mode, int infoMode) {
+    return Blob().u16(0x101).u16(0).i32(mode).f64(7.0).f64(-35.0).f64(1.5e8).i32(1).i32(1001).i32(0).f64(1e5).f64(9e5)
+        .info(infoMode, 0)
+        .bytes;
+  };
+  char const* const extensionInvalid =
+      "qarn::calibration::DeserializeExtension: Invalid serialization: data invalid. Was data written with newer software?";
+  for (auto const& [mode, infoMode] : {std::pair{5, 3}, {5, 6}, {5, 2}, {5, 0}, {1, 4}, {0, 5}, {4, 1}, {0, 3}, {5, 9}}) {
+    EXPECT_EQ(readError(ftmsWithInfo(mode, infoMode)), extensionInvalid) << mode << " -> " << infoMode;
+  }
+  for (auto const& [mode, infoMode] : {std::pair{5, 1}, {1, 5}, {0, 4}, {4, 0}}) {
+    ICalibrationTransformatorPtr const read = deserializeFromQdxBlob(ftmsWithInfo(mode, infoMode));
+    EXPECT_EQ(read->GetCalibMode(), infoMode);
+    ICalibrationTransformatorPtr const again = deserializeFromQdxBlob(serializeToQdxBlob(*read));
+    EXPECT_EQ(serializeToQdxBlob(*again), serializeToQdxBlob(*read)) << mode << " -> " << infoMode;
+  }
 
   // PSD modes: 1 refused, 0 a warning on standard output and no polynomial, 3 no polynomial.
   auto psd = [](int mode) { return Blob().u16(6).u16(0).tof().zeros(40).i32(mode).zeros(20).bytes; };

@@ -6,6 +6,8 @@
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <calibration-core/interfaces/constants/functional_temperaturecompensation.hpp>
 #include <calibration-core/transformation/decorators/i_calibration_transformator_decorator.hpp>
+#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS04.hpp>
+#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS15.hpp>
 #include <calibration-core/transformation/decorators/i_calibration_transformator_hpc.hpp>
 
 #include "serialization/blob_cursor.hpp"
@@ -54,13 +56,29 @@ void setNestedCalibMode(ICalibrationTransformator& t, int mode) {
   if (auto* decorator = dynamic_cast<ICalibrationTransformatorDecorator*>(&t)) setInternalTransformatorCalibMode(*decorator, mode);
 }
 
+/// Whether an FTMS transformation's constants can take `mode`: the linear constants the modes 0
+/// and 4, the quadratic ones 1 and 5. Any other mode would be written into a record that no
+/// reader takes back (modes 2, 3 and 6 are not read), or would name constants of the other kind.
+/// The model beneath any decorators is asked, by its type, so that no other model is asked for
+/// constants it may not have.
+bool ftmsConstantsTakeMode(ICalibrationTransformator& t, int mode) {
+  ICalibrationTransformator* model = &t;
+  while (auto* decorator = dynamic_cast<ICalibrationTransformatorDecorator*>(model)) model = &decorator->GetInternalTransformator();
+  if (dynamic_cast<Transformation::CalibrationTransformatorFTMS04 const*>(model) != nullptr) return mode == 0 || mode == 4;
+  if (dynamic_cast<Transformation::CalibrationTransformatorFTMS15 const*>(model) != nullptr) return mode == 1 || mode == 5;
+  return true;
+}
+
 /// The extension info block at the cursor: its magic checked by `checkMagic`, then the
-/// calibration mode and the nested calibration mode applied.
+/// calibration mode and the nested calibration mode applied. A mode that an FTMS model's
+/// constants cannot take makes the blob invalid (`invalid`).
 template <class CheckMagic>
-void applyExtensionInfo(BlobCursor& cursor, ICalibrationTransformator& t, CheckMagic const& checkMagic) {
+void applyExtensionInfo(BlobCursor& cursor, ICalibrationTransformator& t, CheckMagic const& checkMagic, char const* invalid) {
   auto const info = cursor.read<24>();
   checkMagic(detail::u16At(info.data(), 0));
-  t.SetCalibMode(detail::i32At(info.data(), 4));
+  int const mode = detail::i32At(info.data(), 4);
+  if (!ftmsConstantsTakeMode(t, mode)) QARN_THROW(std::runtime_error(invalid));
+  t.SetCalibMode(mode);
   setNestedCalibMode(t, detail::i32At(info.data(), 8));
 }
 
@@ -77,7 +95,7 @@ void deserializeExtension(BlobCursor& cursor, ICalibrationTransformatorPtr& resu
   if (cursor.atEnd()) return;
   applyExtensionInfo(cursor, *result, [](std::uint16_t magic) {
     if (magic != kInfoMagic) QARN_THROW(std::runtime_error("qarn::calibration::DeserializeExtension: invalid serialization: id unknown"));
-  });
+  }, kPlainInvalid);
   if (cursor.atEnd()) return;
   std::int64_t const q = cursor.position();
   auto const header = cursor.read<20>();
@@ -109,7 +127,7 @@ void deserializeRefExtension(BlobCursor& cursor, ICalibrationTransformatorPtr& r
           "(49068) but is " +
           std::to_string(magic) + "."));
     }
-  });
+  }, kReferenceInvalid);
   if (cursor.atEnd()) return;
   std::int64_t const q = cursor.position();
   auto const header = cursor.read<28>();
