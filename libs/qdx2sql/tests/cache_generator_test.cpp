@@ -1,0 +1,256 @@
+// Caches generated from qdx-synth acquisitions, checked with plain SQL against the generator's
+// truth and plan.
+
+#include "cache_fixture.hpp"
+
+#include "qdx2sql/windows1252.hpp"
+
+#include <qdx2sql/array_id.hpp>
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace {
+
+using namespace cache_test;
+using qarn::io::ArrayId;
+using qarn::io::qdx2sql::VariablesPrefs;
+
+struct Scenario {
+  const char* name;
+  void (*adjust)(qdxsynth::Options&);
+};
+
+const std::vector<Scenario> kScenarios = {
+    {"vlc, line and profile, supported family", [](qdxsynth::Options&) {}},
+    {"vli2, profile only",
+     [](qdxsynth::Options& o) {
+       o.codec = qdxsynth::Codec::Vli2;
+       o.spectraKind = qdxsynth::SpectraKind::Profile;
+     }},
+    {"zlib, line only, two segments, mixed polarity",
+     [](qdxsynth::Options& o) {
+       o.codec = qdxsynth::Codec::Zlib;
+       o.spectraKind = qdxsynth::SpectraKind::Line;
+       o.segments = 2;
+       o.polarity = qdxsynth::Polarity::Mixed;
+     }},
+    {"no codec, unsupported family, calibration segment, profile every third",
+     [](qdxsynth::Options& o) {
+       o.codec = qdxsynth::Codec::None;
+       o.instrumentFamily = 3;
+       o.calibrants = qdxsynth::CalibrantMode::Segment;
+       o.profileEvery = 3;
+     }},
+    {"FTMS, Windows-1252 texts, no instrument info, offset -90",
+     [](qdxsynth::Options& o) {
+       o.instrumentFamily = 512;
+       o.windows1252 = true;
+       o.instrumentInfo = false;
+       o.acquisitionTime.timeZoneMinutes = -90;
+     }},
+    {"all MS1, tof2 without temperature compensation",
+     [](qdxsynth::Options& o) {
+       o.msmsPerCycle = 0;
+       o.tofGeneration = 2;
+       o.temperatureCompensation = false;
+     }},
+};
+
+bool supported(const qdxsynth::Options& o) { return o.supportedFamily(); }
+
+std::string idText(std::uint64_t offset, std::uint8_t type) { return std::to_string(ArrayId(offset, type).value()); }
+
+/// The acquisition keys of the plan with their ids in order of first appearance.
+std::map<std::tuple<int, int, int, int>, long long> plannedKeys(const qdxsynth::Synthesizer& s) {
+  std::map<std::tuple<int, int, int, int>, long long> keys;
+  for (std::uint32_t id = 1; id <= s.spectrumCount(); ++id) {
+    const auto d = s.spectrum(id);
+    keys.try_emplace({d.polarity, d.scanMode, d.acquisitionMode, d.msLevel}, static_cast<long long>(keys.size()) + 1);
+  }
+  return keys;
+}
+
+TEST(CacheGenerator, SpectraOfGeneratedAcquisitionsMatchTheTruth) {
+  for (const auto& scenario : kScenarios) {
+    SCOPED_TRACE(scenario.name);
+    qdxsynth::Options o = Acquisition::small();
+    scenario.adjust(o);
+    const Acquisition a(o);
+    a.generateCache();
+    const std::string c = a.cacheFile();
+    const auto& s = a.synth();
+    const auto& truth = a.result().truth;
+    const std::uint32_t n = s.spectrumCount();
+    ASSERT_EQ(integer(c, "SELECT COUNT(*) FROM Spectra"), n);
+    EXPECT_EQ(integer(c, "SELECT MIN(Id) FROM Spectra"), 1);
+    EXPECT_EQ(integer(c, "SELECT MAX(Id) FROM Spectra"), n);
+
+    // Acquisition keys: one row per distinct key, ids by first appearance.
+    const auto keys = plannedKeys(s);
+    std::map<std::tuple<int, int, int, int>, long long> stored;
+    for (const auto& r : rows(c, "SELECT Polarity, ScanMode, AcquisitionMode, MsLevel, Id FROM AcquisitionKeys")) {
+      stored[{std::stoi(*r[0]), std::stoi(*r[1]), std::stoi(*r[2]), std::stoi(*r[3])}] = std::stoll(*r[4]);
+    }
+    EXPECT_EQ(stored, keys);
+
+    const Rows spectra = rows(c,
+                              "SELECT Id, Rt, Segment, AcquisitionKey, Parent, MzAcqRangeLower, MzAcqRangeUpper, "
+                              "SumIntensity, MaxIntensity, TransformatorId, LineIndexId, LineIntensityId, "
+                              "LineIndexWidthId, LinePeakAreaId, LineSnrId, LineMzId, ProfileIntensityId, "
+                              "ProfileMzId FROM Spectra ORDER BY Id");
+    for (std::uint32_t id = 1; id <= n; ++id) {
+      SCOPED_TRACE(id);
+      const auto& r = spectra[id - 1];
+      const auto d = s.spectrum(id);
+      const auto& f = truth.frames[id - 1];
+      EXPECT_NEAR(std::stod(*r[1]), d.rt, 1e-9);
+      EXPECT_EQ(r[2], Field(std::to_string(d.segment)));
+      EXPECT_EQ(std::stoll(*r[3]), keys.at({d.polarity, d.scanMode, d.acquisitionMode, d.msLevel}));
+      EXPECT_EQ(r[4], d.msLevel != 0 && supported(o) ? Field(std::to_string(d.parent)) : Field());
+      EXPECT_EQ(r[5], Field(std::to_string(std::lround(o.mzLow))));
+      EXPECT_EQ(r[6], Field(std::to_string(std::lround(o.mzHigh))));
+      EXPECT_NEAR(std::stod(*r[7]), static_cast<double>(f.summedIntensity), 1.0 + 1e-6 * f.summedIntensity);
+      EXPECT_NEAR(std::stod(*r[8]), static_cast<double>(f.maxIntensity), 1.0 + 1e-6 * f.maxIntensity);
+      // The spectrum's own calibration blob, byte for byte.
+      const Field blob = field(c, "SELECT Blob FROM Transformators WHERE Id = " + *r[9]);
+      const auto expectedBlob = s.spectrumCalibrationBlob(id);
+      EXPECT_EQ(blob, Field(bytesOf(expectedBlob.data(), expectedBlob.size())));
+      if (d.line) {
+        const auto offset = static_cast<std::uint64_t>(f.timsId);
+        const std::uint8_t types[] = {16, 17, 18, 19, 20, 22};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(r[10 + i], Field(idText(offset, types[i]))) << i;
+      } else {
+        for (int i = 10; i < 16; ++i) EXPECT_FALSE(r[i]) << i;
+      }
+      if (d.profile) {
+        const ArrayId intensity = ArrayId::fromValue(std::stoull(*r[16]));
+        const ArrayId mz = ArrayId::fromValue(std::stoull(*r[17]));
+        EXPECT_EQ(intensity.type(), 66);
+        EXPECT_EQ(mz.type(), 67);
+        EXPECT_EQ(intensity.position(), mz.position());
+        // Without a line block the truth names the scan block; with one it follows the line block.
+        if (d.line) {
+          EXPECT_GT(intensity.position(), static_cast<std::uint64_t>(f.timsId));
+        } else {
+          EXPECT_EQ(intensity.position(), static_cast<std::uint64_t>(f.timsId));
+        }
+      } else {
+        EXPECT_FALSE(r[16]);
+        EXPECT_FALSE(r[17]);
+      }
+    }
+
+    // Steps: the isolation m/z of every MS/MS spectrum.
+    std::multiset<std::tuple<std::string, std::string, std::string, std::string, std::string, float>> steps;
+    for (const auto& r : rows(c, "SELECT TargetSpectrum, Number, IsolationType, ReactionType, MsLevel, Mass FROM Steps")) {
+      steps.emplace(*r[0], *r[1], *r[2], *r[3], *r[4], static_cast<float>(std::stod(*r[5])));
+    }
+    decltype(steps) expectedSteps;
+    const std::string one = supported(o) ? "1" : "-1";
+    for (std::uint32_t id = 1; id <= n; ++id) {
+      const auto d = s.spectrum(id);
+      if (d.precursor == 0) continue;
+      for (const auto& p : truth.precursors) {
+        if (p.id == d.precursor) {
+          expectedSteps.emplace(std::to_string(id), "0", one, one, one, static_cast<float>(p.storedIsolationMz));
+        }
+      }
+    }
+    EXPECT_EQ(steps, expectedSteps);
+    if (o.msmsPerCycle == 0) {
+      EXPECT_TRUE(steps.empty());
+      EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM Spectra WHERE Parent IS NOT NULL"), 0);
+    }
+
+    // Reference calibrations: the used ones follow the spectra's blobs, keyed by their MS1 key.
+    std::set<std::string> referenceBlobs;
+    for (const auto& b : s.referenceCalibrationBlobs()) referenceBlobs.insert(bytesOf(b.data(), b.size()));
+    std::set<std::string> storedReferences;
+    for (const auto& r : rows(c,
+                              "SELECT t.Id, t.Blob, k.Polarity, k.ScanMode, k.MsLevel FROM ReferenceTransformators r "
+                              "JOIN Transformators t ON t.Id = r.TransformatorId JOIN AcquisitionKeys k ON "
+                              "k.Id = r.AcquisitionKey")) {
+      EXPECT_GT(std::stoll(*r[0]), n);
+      EXPECT_EQ(*r[3], "0");
+      EXPECT_EQ(*r[4], "0");
+      storedReferences.insert(*r[1]);
+    }
+    EXPECT_EQ(storedReferences, referenceBlobs);
+    EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM ReferenceTransformators"), referenceBlobs.size());
+    EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM Transformators"), n + referenceBlobs.size());
+    if (o.fourierTransform()) {
+      EXPECT_TRUE(referenceBlobs.empty());
+    }
+  }
+}
+
+TEST(CacheGenerator, InfoAndPropertiesOfGeneratedAcquisitions) {
+  for (const auto& scenario : kScenarios) {
+    SCOPED_TRACE(scenario.name);
+    qdxsynth::Options o = Acquisition::small();
+    scenario.adjust(o);
+    const Acquisition a(o);
+    a.generateCache();
+    const std::string c = a.cacheFile();
+    const auto& truth = a.result().truth;
+
+    const Rows info = rows(c, "SELECT SchemaVersion, Compressor, QDXSize, IDXSize, XTRSize, AllVariables, "
+                              "typeof(QDXSize), typeof(Compressor) FROM Info");
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0][0], Field("1.6.2d"));
+    // The compressor's id in canonical lower-case form.
+    std::string uuid = truth.infoValue("codec-uuid");
+    for (char& ch : uuid) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(info[0][1], Field(uuid));
+    EXPECT_EQ(info[0][2], Field(std::to_string(boost::filesystem::file_size(a.mainFile()))));
+    EXPECT_EQ(info[0][3], Field(std::to_string(boost::filesystem::file_size(a.indexFile()))));
+    EXPECT_EQ(info[0][4], Field(std::to_string(boost::filesystem::file_size(a.extraFile()))));
+    EXPECT_EQ(info[0][5], Field("0"));
+    EXPECT_EQ(info[0][6], Field("integer"));
+    EXPECT_EQ(info[0][7], Field("text"));
+
+    std::map<std::string, std::string> properties;
+    for (const auto& r : rows(c, "SELECT Key, Value, typeof(Value) FROM Properties")) {
+      EXPECT_EQ(*r[2], "text") << *r[0];
+      properties[*r[0]] = *r[1];
+    }
+    const auto& t = o.acquisitionTime;
+    char zone[8];
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", t.timeZoneMinutes < 0 ? '-' : '+', std::abs(t.timeZoneMinutes) / 60,
+                  std::abs(t.timeZoneMinutes) % 60);
+    const std::map<std::string, std::string> expected = {
+        {"SchemaType", "Qdx2Sql"},
+        {"AcquisitionSoftware", "qdx-synth"},
+        {"AcquisitionSoftwareVendor", "Talvek"},
+        {"AcquisitionSoftwareVersion", "1.0"},
+        {"InstrumentVendor", "Talvek"},
+        {"InstrumentFamily", std::to_string(o.instrumentFamily)},
+        {"InstrumentName", o.fourierTransform() ? "qdx-synth FTMS" : "qdx-synth TOF"},
+        {"InstrumentRevision", std::to_string(o.instrumentRevision)},
+        {"InstrumentSourceType", "1"},
+        {"OperatorName", properties["OperatorName"]},
+        {"Description", properties["Description"]},
+        {"SampleName", properties["SampleName"]},
+        {"AcquisitionMethod", properties["AcquisitionMethod"]},
+        {"AcquisitionDateTime", std::string(t.timeZoneMinutes < 0 ? "2014-03-05T06:37:06.500" : "2014-03-05T09:07:06.500") + zone},
+        {"InstrumentSerialNumber", o.instrumentInfo ? "8255.10" : "-1.8255"},
+    };
+    EXPECT_EQ(properties, expected);
+    // Texts of the files keep their bytes: the sample name is the truth's text in Windows-1252.
+    EXPECT_EQ(qarn::io::qdx2sql::windows1252ToUtf8(properties["SampleName"]), truth.infoValue("sample-name"));
+    if (o.windows1252) {
+      EXPECT_NE(properties["SampleName"], truth.infoValue("sample-name"));
+    }
+    EXPECT_EQ(integer(c, "SELECT Value FROM Properties WHERE Key = 'InstrumentFamily'"), o.instrumentFamily);
+  }
+}
+
+}  // namespace
