@@ -56,6 +56,11 @@ const std::vector<Scenario> kScenarios = {
        o.instrumentInfo = false;
        o.acquisitionTime.timeZoneMinutes = -90;
      }},
+    {"profile only, every third spectrum without any block",
+     [](qdxsynth::Options& o) {
+       o.spectraKind = qdxsynth::SpectraKind::Profile;
+       o.profileEvery = 3;
+     }},
     {"all MS1, tof2 without temperature compensation",
      [](qdxsynth::Options& o) {
        o.msmsPerCycle = 0;
@@ -115,10 +120,15 @@ TEST(CacheGenerator, SpectraOfGeneratedAcquisitionsMatchTheTruth) {
       EXPECT_EQ(r[2], Field(std::to_string(d.segment)));
       EXPECT_EQ(std::stoll(*r[3]), keys.at({d.polarity, d.scanMode, d.acquisitionMode, d.msLevel}));
       EXPECT_EQ(r[4], d.msLevel != 0 && supported(o) ? Field(std::to_string(d.parent)) : Field());
-      EXPECT_EQ(r[5], Field(std::to_string(std::lround(o.mzLow))));
-      EXPECT_EQ(r[6], Field(std::to_string(std::lround(o.mzHigh))));
-      EXPECT_NEAR(std::stod(*r[7]), static_cast<double>(f.summedIntensity), 1.0 + 1e-6 * f.summedIntensity);
-      EXPECT_NEAR(std::stod(*r[8]), static_cast<double>(f.maxIntensity), 1.0 + 1e-6 * f.maxIntensity);
+      if (d.line || d.profile) {
+        EXPECT_EQ(r[5], Field(std::to_string(std::lround(o.mzLow))));
+        EXPECT_EQ(r[6], Field(std::to_string(std::lround(o.mzHigh))));
+        EXPECT_NEAR(std::stod(*r[7]), static_cast<double>(f.summedIntensity), 1.0 + 1e-6 * f.summedIntensity);
+        EXPECT_NEAR(std::stod(*r[8]), static_cast<double>(f.maxIntensity), 1.0 + 1e-6 * f.maxIntensity);
+      } else {
+        // No array data: no m/z range and no intensities; time, key and calibration are kept.
+        for (int i = 5; i <= 8; ++i) EXPECT_FALSE(r[i]) << i;
+      }
       // The spectrum's own calibration blob, byte for byte.
       const Field blob = field(c, "SELECT Blob FROM Transformators WHERE Id = " + *r[9]);
       const auto expectedBlob = s.spectrumCalibrationBlob(id);
@@ -251,6 +261,82 @@ TEST(CacheGenerator, InfoAndPropertiesOfGeneratedAcquisitions) {
     }
     EXPECT_EQ(integer(c, "SELECT Value FROM Properties WHERE Key = 'InstrumentFamily'"), o.instrumentFamily);
   }
+}
+
+/// The main file's first blocks (analysis header, instrument information, compression
+/// information) in another order; the blocks after them keep their positions.
+void reorderHead(const Acquisition& a, const std::vector<std::uint16_t>& order) {
+  auto bytes = fileBytes(a.mainFile());
+  std::map<std::uint16_t, std::vector<std::uint8_t>> blocks;
+  std::size_t at = 0;
+  while (blocks.size() < order.size()) {
+    const std::uint32_t size = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    const auto type = static_cast<std::uint16_t>(bytes[at + 4] | bytes[at + 5] << 8);
+    blocks[type].assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+    at += size;
+  }
+  std::size_t out = 0;
+  for (const std::uint16_t type : order) {
+    std::copy(blocks.at(type).begin(), blocks.at(type).end(), bytes.begin() + static_cast<std::ptrdiff_t>(out));
+    out += blocks.at(type).size();
+  }
+  writeBytes(a.mainFile(), bytes);
+}
+
+TEST(CacheGenerator, TheFirstPassEndsAfterTheHeaderAndTheCompressionInfo) {
+  // Compression information first: the pass still reads the header after it, and then ends, so
+  // the instrument information behind both is not read.
+  const Acquisition a(Acquisition::small());
+  reorderHead(a, {0x4003, 0x3001, 0x0024});
+  const std::string log = a.generateCache();
+  EXPECT_EQ(field(a.cacheFile(), "SELECT Value FROM Properties WHERE Key = 'InstrumentSerialNumber'"), Field("-1.8255"));
+  EXPECT_EQ(field(a.cacheFile(), "SELECT Compressor FROM Info"), Field("4f1ea0cb-5a6a-43ed-9562-d6d873034577"));
+  // The second pass goes on behind the header and still finds every condition.
+  EXPECT_EQ(integer(a.cacheFile(), "SELECT COUNT(DISTINCT Spectrum) FROM PerSpectrumVariables"), a.synth().spectrumCount());
+  EXPECT_EQ(qarn::test_support::countOf(log, "INSTRUMENT_INFO found."), 0u);
+
+  // In the written order the instrument information comes between the two and is read.
+  const Acquisition b(Acquisition::small());
+  reorderHead(b, {0x3001, 0x0024, 0x4003});
+  b.generateCache();
+  EXPECT_EQ(field(b.cacheFile(), "SELECT Value FROM Properties WHERE Key = 'InstrumentSerialNumber'"), Field("8255.10"));
+}
+
+TEST(CacheGenerator, IndexEntriesBelongToTheLastSpectrumConditionBeforeThem) {
+  qdxsynth::Options o = Acquisition::small();
+  o.spectraKind = qdxsynth::SpectraKind::Line;
+  const Acquisition a(o);
+  const auto& s = a.synth();
+  // The condition entry of an MS/MS spectrum becomes an ignored entry: its line entry then
+  // belongs to the spectrum before it, and its quick-info record changes no row.
+  std::uint32_t k = 0;
+  for (std::uint32_t id = 2; id <= s.spectrumCount() && k == 0; ++id) {
+    if (s.spectrum(id).msLevel != 0 && s.spectrum(id - 1).line) k = id;
+  }
+  ASSERT_NE(k, 0u);
+  auto bytes = fileBytes(a.indexFile());
+  int patched = 0;
+  for (std::size_t i = 0; i + 16 <= bytes.size(); ++i) {
+    if (bytes[i] == 0x02 && bytes[i + 1] == 0x20 &&
+        std::all_of(bytes.begin() + i + 2, bytes.begin() + i + 12, [](std::uint8_t b) { return b == 0; }) &&
+        (bytes[i + 12] | bytes[i + 13] << 8) == static_cast<int>(k - 1) && bytes[i + 14] == 0 && bytes[i + 15] == 0) {
+      bytes[i] = 0x03;
+      ++patched;
+    }
+  }
+  ASSERT_EQ(patched, 1);
+  writeBytes(a.indexFile(), bytes);
+  a.generateCache();
+  const std::string c = a.cacheFile();
+  const std::uint32_t n = s.spectrumCount();
+  EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM Spectra"), n - 1);
+  EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM Spectra WHERE Id = " + std::to_string(k)), 0);
+  const auto lineOfK = static_cast<std::uint64_t>(a.result().truth.frames[k - 1].timsId);
+  EXPECT_EQ(field(c, "SELECT LineIndexId FROM Spectra WHERE Id = " + std::to_string(k - 1)), Field(idText(lineOfK, 16)));
+  // Its record still adds its calibration and its step.
+  EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM Transformators"),
+            n + integer(c, "SELECT COUNT(*) FROM ReferenceTransformators"));
+  EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM Steps WHERE TargetSpectrum = " + std::to_string(k)), 1);
 }
 
 }  // namespace
