@@ -8,6 +8,8 @@
 
 #include <qdx2sql/qdx2sql_errors.hpp>
 
+#include <qdxsynth/calibration_blob.hpp>
+
 #include <tims-data-reader/file_path_info.hpp>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -241,6 +244,63 @@ TEST(CacheGeneratorFailures, AnSQLiteErrorBecomesACacheErrorWithTheWrappersText)
   expectFailure<Qdx2SqlCacheError>(
       a, "Caught unexpected CppSQLite3Exception: SQLITE_CONSTRAINT[19]: UNIQUE constraint failed: Spectra.Id",
       "analysis.sqlite");
+}
+
+/// Replaces every occurrence of `from` in the file by `to` (of the same length); returns how many.
+int replaceAll(const std::string& path, const std::vector<std::uint8_t>& from, const std::vector<std::uint8_t>& to) {
+  auto bytes = fileBytes(path);
+  int replaced = 0;
+  for (auto it = std::search(bytes.begin(), bytes.end(), from.begin(), from.end()); it != bytes.end();
+       it = std::search(it + static_cast<std::ptrdiff_t>(from.size()), bytes.end(), from.begin(), from.end())) {
+    std::copy(to.begin(), to.end(), it);
+    ++replaced;
+  }
+  writeBytes(path, bytes);
+  return replaced;
+}
+
+std::vector<std::uint8_t> bytesOfText(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(CacheGeneratorFailures, ANameDeclaredTwiceWithDifferentTypesIsAFormatError) {
+  // Found by fuzzing: the settings of one declaration met the type of the other.
+  const Acquisition a(Acquisition::small());
+  ASSERT_EQ(replaceAll(a.mainFile(), bytesOfText("Scan_Labels"), bytesOfText("Source_Type")), 1);
+  qarn::io::qdx2sql::VariablesPrefs all;
+  all.selection = qarn::io::qdx2sql::VariablesPrefs::kAllVariables;
+  expectFailure<Qdx2SqlFileFormatError>(a, "Value of variable Source_Type does not match its declared type.",
+                                        "analysis.qdx", all);
+}
+
+TEST(CacheGeneratorFailures, ACalibrationTheCalibrationLibraryRefusesIsAFormatError) {
+  // Found by fuzzing: the calibration library raises argument and logic errors for invalid
+  // constants; a spectrum's blob with an unknown Fourier-transform mode is one.
+  qdxsynth::Options o = Acquisition::small();
+  o.instrumentFamily = 512;
+  const Acquisition a(o);
+  qdxsynth::FtmsBlobConstants valid;
+  qdxsynth::FtmsBlobConstants invalid;
+  invalid.calibrationMode = 9;
+  const auto good = qdxsynth::ftmsBlob(valid);
+  const auto bad = qdxsynth::ftmsBlob(invalid);
+  ASSERT_EQ(good.size(), bad.size());
+  auto blob = a.synth().spectrumCalibrationBlob(1);
+  auto damaged = blob;
+  for (std::size_t i = 0; i < good.size() && i < damaged.size(); ++i) {
+    if (good[i] != bad[i]) damaged[i] = bad[i];
+  }
+  ASSERT_NE(damaged, blob);
+  ASSERT_GT(replaceAll(a.extraFile(), blob, damaged), 0);
+  createCacheFile(a.cacheFile());
+  try {
+    qarn::test_support::capturedLog([&] { generateSQLiteCache(a.mainFile(), a.cacheFile(), {}); });
+    ADD_FAILURE() << "no error";
+  } catch (const Qdx2SqlFileFormatError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Invalid calibration: Invalid FTMS Mode", 0), 0u) << e.what();
+    const std::string* attached = qarn::io::tims::attachedFilePath(e);
+    ASSERT_NE(attached, nullptr);
+    EXPECT_EQ(fs::path(*attached).filename(), "analysis.qdx_xtr");
+  }
+  EXPECT_FALSE(fs::exists(a.cacheFile()));
 }
 
 TEST(CacheGeneratorFailures, AGenerationKilledOnTheWayLeavesNoReadableInfo) {

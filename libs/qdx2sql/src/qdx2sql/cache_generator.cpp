@@ -166,7 +166,8 @@ void CacheGenerator::readAnalysisHeader(QDXBlockedReader& main, bool allVariable
   LoggerStream(logger_, Level::TRACE) << "Analysis header pool contains " << calibrations.size()
                                       << " reference transformators.";
   for (const auto& block : calibrations) {
-    calibration::ICalibrationTransformatorPtr trafo = deserializeTrafoBlob(block->data);
+    calibration::ICalibrationTransformatorPtr trafo =
+        calibrationStep("Invalid reference calibration", [&] { return deserializeTrafoBlob(block->data); });
     const auto mode = trafo ? trafo->GetMeasurementModeInfo() : nullptr;
     if (!mode) {
       // Nothing to key it by; a spectrum that would need it uses its own calibration.

@@ -4,8 +4,10 @@
 #include "qdx2sql/variable_descriptions.hpp"
 
 #include <qdx2sql/acquisition_key.hpp>
+#include <qdx2sql/qdx2sql_errors.hpp>
 #include <qdx2sql/variable_type.hpp>
 
+#include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger.hpp>
 
 #include <sqlite/cppsqlite3_statement.hpp>
@@ -14,7 +16,9 @@
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <string_view>
@@ -72,6 +76,11 @@ class CacheGenerator {
   void copySegmentVariables(QDXBlockedReader& main);
   void copySpectrumVariables(QDXBlockedReader& main);
   void insertInfo();
+  /// Runs a step of the calibration library on the acquisition's bytes; its errors (also the
+  /// logic and argument errors it raises for invalid constants) become Qdx2SqlFileFormatError
+  /// "<what>: <text>".
+  template <class F>
+  static auto calibrationStep(const char* what, F&& f) -> decltype(f());
 
   logging::Logger logger_;
   logging::Logger ioLogger_;
@@ -121,5 +130,16 @@ class CacheGenerator {
   bool segmentSeen_ = false;
   std::uint32_t segmentNumber_ = 0;
 };
+
+template <class F>
+auto CacheGenerator::calibrationStep(const char* what, F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    QARN_THROW(Qdx2SqlFileFormatError(std::string(what) + ": " + e.what()));
+  }
+}
 
 }  // namespace qarn::io::qdx2sql

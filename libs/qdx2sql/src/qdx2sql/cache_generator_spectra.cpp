@@ -190,8 +190,10 @@ void CacheGenerator::readExtraFile(const boost::filesystem::path& extraFile) {
     if (condition < 0 || emptySpectra_.count(static_cast<std::uint32_t>(condition)) == 0) {
       if (const auto trafo = chooseTransformator(key, blob)) {
         // iround rounds half away from zero and throws for a value without a 32-bit integer.
-        const int lower = boost::math::iround(trafo->DIndexToMass(q.firstPosition()));
-        int upper = boost::math::iround(trafo->DIndexToMass(q.lastPosition()));
+        const double lowMz = calibrationStep("Invalid calibration", [&] { return trafo->DIndexToMass(q.firstPosition()); });
+        const double highMz = calibrationStep("Invalid calibration", [&] { return trafo->DIndexToMass(q.lastPosition()); });
+        const int lower = boost::math::iround(lowMz);
+        const int upper = boost::math::iround(highMz);
         spectrumUpdate_.bind(kMzLower, static_cast<long long>(lower));
         spectrumUpdate_.bind(kMzUpper, upper > lower ? static_cast<long long>(upper) : static_cast<long long>(lower) + 1);
       }
@@ -247,7 +249,8 @@ calibration::ICalibrationTransformatorPtr CacheGenerator::chooseTransformator(co
     s << ". Using spectrum transformator.";
     noReferenceNoted_ = true;
   }
-  calibration::ICalibrationTransformatorPtr own = deserializeTrafoBlob(ownBlob);
+  calibration::ICalibrationTransformatorPtr own =
+      calibrationStep("Invalid calibration", [&] { return deserializeTrafoBlob(ownBlob); });
   if (!own && !noTransformatorNoted_) {
     LoggerStream(logger_, Level::DEBUG) << "Spectrum has no transformator. Leaving MzAcqRange empty.";
     noTransformatorNoted_ = true;

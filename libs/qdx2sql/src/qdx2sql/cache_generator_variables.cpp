@@ -9,6 +9,8 @@
 #include "qdx2sql/qdxlib/spectrum_condition_block.hpp"
 #include "qdx2sql/variable_settings.hpp"
 
+#include <qdx2sql/qdx2sql_errors.hpp>
+
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
@@ -20,6 +22,21 @@ using logging::Level;
 using logging::LoggerStream;
 namespace QDX = QARN::io::QDX;
 namespace ResourceType = QARN::io::QDX::ResourceType;
+
+namespace {
+
+/// A value whose kind is not its variable's type: the name is declared twice with different
+/// types, and the settings found the other declaration.
+void insertValue(CppSQLite3Statement& statement, int index, const std::string& name, const VariableInfo& info,
+                 const boost::any& value) {
+  try {
+    CacheGenerator::insertAnyIntoSQLite(statement, index, info.type, value);
+  } catch (const boost::bad_any_cast&) {
+    QARN_THROW(Qdx2SqlFileFormatError("Value of variable " + name + " does not match its declared type."));
+  }
+}
+
+}  // namespace
 
 void CacheGenerator::readVariableTables(QDXBlockedReader& main) {
   LoggerStream(logger_, Level::TRACE) << "Now reading variable tables.";
@@ -70,7 +87,7 @@ void CacheGenerator::copySegmentVariables(QDXBlockedReader& main) {
     perSegAcqKeyInsert_.bind(1, static_cast<long long>(segmentNumber_));
     perSegAcqKeyInsert_.bind(2, static_cast<long long>(keyId));
     perSegAcqKeyInsert_.bind(3, static_cast<long long>(info->variableId));
-    insertAnyIntoSQLite(perSegAcqKeyInsert_, 4, info->type, value);
+    insertValue(perSegAcqKeyInsert_, 4, name, *info, value);
   }
 }
 
@@ -106,7 +123,7 @@ void CacheGenerator::copySpectrumVariables(QDXBlockedReader& main) {
     }
     perSpectrumInsert_.bind(1, static_cast<long long>(c));
     perSpectrumInsert_.bind(2, static_cast<long long>(info->variableId));
-    insertAnyIntoSQLite(perSpectrumInsert_, 3, info->type, value);
+    insertValue(perSpectrumInsert_, 3, name, *info, value);
   }
 }
 
