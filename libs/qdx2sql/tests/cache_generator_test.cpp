@@ -339,4 +339,31 @@ TEST(CacheGenerator, IndexEntriesBelongToTheLastSpectrumConditionBeforeThem) {
   EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM Steps WHERE TargetSpectrum = " + std::to_string(k)), 1);
 }
 
+TEST(CacheGenerator, MessagesAboutMsMsMetadataAndCalibrationsAreWrittenOnce) {
+  using qarn::test_support::countOf;
+  using qarn::test_support::linesOf;
+  const std::string channel = "qarn.io.qdx2sql.CacheGenerator";
+  {
+    const Acquisition a(Acquisition::small());
+    const std::string log = a.generateCache();
+    EXPECT_EQ(countOf(linesOf(log, "TRACE", channel), "Instrument family 9: assuming Auto-MS/MS measurement.\n"), 1u);
+    EXPECT_EQ(countOf(log, "Can't find reference transformator"), 0u);
+    EXPECT_EQ(countOf(linesOf(log, "TRACE", "qarn.io.qdx2sql"),
+                      "Populating RefTrafos for [ pol=0, scanmode=0, acqmode=1, mslevel=0 ]\n"),
+              1u);
+  }
+  {
+    qdxsynth::Options o = Acquisition::small();
+    o.instrumentFamily = 512;
+    const Acquisition a(o);
+    const std::string log = a.generateCache();
+    // No reference calibration: every spectrum uses its own, and the line is written once.
+    EXPECT_EQ(linesOf(log, "DEBUG", channel),
+              "Can't find reference transformator for [ pol=0, scanmode=0, acqmode=1, mslevel=0 ]. Using spectrum "
+              "transformator.\n"
+              "Can't interpret MS/MS metadata; unsupported instrument family 512 - filling only masses in 'Steps' "
+              "table, leaving 'Spectra.Parent' empty.\n");
+  }
+}
+
 }  // namespace
