@@ -344,47 +344,53 @@ TEST(CacheGenerator, IndexEntriesBelongToTheLastSpectrumConditionBeforeThem) {
 }
 
 TEST(CacheGenerator, MsMsSpectraUseTheReferenceOfTheirOwnKeyWhenThereIsOne) {
-  qdxsynth::Options o = Acquisition::small();
-  o.temperatureCompensation = false;
-  const Acquisition a(o);
-  const auto& s = a.synth();
-  // A second reference calibration for the MS/MS key (positive, acquisition mode 1, MS/MS level
-  // 1, scan mode 2) whose m/z are 1 % above the MS1 one. The main file gets a new analysis header
-  // holding it; the blocks behind the header are read in order, not by position.
-  tdfsynth::TofCalibration shifted = s.storedAxis().tof();
-  shifted.coefficients.c1 *= 1.01;
-  const auto msmsReference = qdxsynth::MzAxis::timeOfFlight(shifted, o.tofGeneration, false).referenceBlob({0, 1, 1, 2});
-  qdxsynth::AnalysisDescription d;
-  d.texts[0] = "qdx-synth";
-  d.instrumentFamily = o.instrumentFamily;
-  std::vector<qdxsynth::Bytes> pool = {qdxsynth::analysisDescriptionBlock(d)};
-  for (const auto& blob : s.referenceCalibrationBlobs()) pool.push_back(qdxsynth::calibrationBlock(blob));
-  pool.push_back(qdxsynth::calibrationBlock(msmsReference));
-  pool.push_back(qdxsynth::variableDescriptionBlock(s.variableDeclarations()));
-  const qdxsynth::Bytes header = qdxsynth::analysisHeaderBlock("header", 100, o.acquisitionTime, pool);
-  auto bytes = fileBytes(a.mainFile());
-  ASSERT_EQ(bytes[4], 0x01);
-  ASSERT_EQ(bytes[5], 0x30);
-  const std::uint32_t oldSize = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-  bytes.erase(bytes.begin(), bytes.begin() + oldSize);
-  bytes.insert(bytes.begin(), header.begin(), header.end());
-  writeBytes(a.mainFile(), bytes);
+  for (const std::uint32_t msmsPerCycle : {2u, 0u}) {
+    SCOPED_TRACE(msmsPerCycle);
+    qdxsynth::Options o = Acquisition::small();
+    o.temperatureCompensation = false;
+    o.msmsPerCycle = msmsPerCycle;
+    const Acquisition a(o);
+    const auto& s = a.synth();
+    // A second reference calibration for the MS/MS key (positive, acquisition mode 1, MS/MS level
+    // 1, scan mode 2) whose m/z are 1 % above the MS1 one. The main file gets a new analysis header
+    // holding it; the blocks behind the header are read in order, not by position.
+    tdfsynth::TofCalibration shifted = s.storedAxis().tof();
+    shifted.coefficients.c1 *= 1.01;
+    const auto msmsReference = qdxsynth::MzAxis::timeOfFlight(shifted, o.tofGeneration, false).referenceBlob({0, 1, 1, 2});
+    qdxsynth::AnalysisDescription d;
+    d.texts[0] = "qdx-synth";
+    d.instrumentFamily = o.instrumentFamily;
+    std::vector<qdxsynth::Bytes> pool = {qdxsynth::analysisDescriptionBlock(d)};
+    for (const auto& blob : s.referenceCalibrationBlobs()) pool.push_back(qdxsynth::calibrationBlock(blob));
+    pool.push_back(qdxsynth::calibrationBlock(msmsReference));
+    pool.push_back(qdxsynth::variableDescriptionBlock(s.variableDeclarations()));
+    const qdxsynth::Bytes header = qdxsynth::analysisHeaderBlock("header", 100, o.acquisitionTime, pool);
+    auto bytes = fileBytes(a.mainFile());
+    ASSERT_EQ(bytes[4], 0x01);
+    ASSERT_EQ(bytes[5], 0x30);
+    const std::uint32_t oldSize = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    bytes.erase(bytes.begin(), bytes.begin() + oldSize);
+    bytes.insert(bytes.begin(), header.begin(), header.end());
+    writeBytes(a.mainFile(), bytes);
 
-  a.generateCache();
-  const std::string c = a.cacheFile();
-  for (std::uint32_t id = 1; id <= s.spectrumCount(); ++id) {
-    SCOPED_TRACE(id);
-    const bool msms = s.spectrum(id).msLevel != 0;
-    EXPECT_EQ(field(c, "SELECT MzAcqRangeLower FROM Spectra WHERE Id = " + std::to_string(id)),
-              Field(std::to_string(std::lround(o.mzLow * (msms ? 1.01 : 1.0)))));
-    EXPECT_EQ(field(c, "SELECT MzAcqRangeUpper FROM Spectra WHERE Id = " + std::to_string(id)),
-              Field(std::to_string(std::lround(o.mzHigh * (msms ? 1.01 : 1.0)))));
+    a.generateCache();
+    const std::string c = a.cacheFile();
+    for (std::uint32_t id = 1; id <= s.spectrumCount(); ++id) {
+      SCOPED_TRACE(id);
+      const bool msms = s.spectrum(id).msLevel != 0;
+      EXPECT_EQ(field(c, "SELECT MzAcqRangeLower FROM Spectra WHERE Id = " + std::to_string(id)),
+                Field(std::to_string(std::lround(o.mzLow * (msms ? 1.01 : 1.0)))));
+      EXPECT_EQ(field(c, "SELECT MzAcqRangeUpper FROM Spectra WHERE Id = " + std::to_string(id)),
+                Field(std::to_string(std::lround(o.mzHigh * (msms ? 1.01 : 1.0)))));
+    }
+    // The references used are written, each under its key; one no spectrum used is not.
+    EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM ReferenceTransformators"), msmsPerCycle == 0 ? 1 : 2);
+    EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM Transformators"), s.spectrumCount() + (msmsPerCycle == 0 ? 1 : 2));
+    if (msmsPerCycle == 0) continue;
+    EXPECT_EQ(field(c, "SELECT t.Blob FROM ReferenceTransformators r JOIN AcquisitionKeys k ON k.Id = r.AcquisitionKey "
+                       "JOIN Transformators t ON t.Id = r.TransformatorId WHERE k.MsLevel = 1 AND k.ScanMode = 2"),
+              Field(bytesOf(msmsReference.data(), msmsReference.size())));
   }
-  // Both references were used and are written, each under its key.
-  EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM ReferenceTransformators"), 2);
-  EXPECT_EQ(field(c, "SELECT t.Blob FROM ReferenceTransformators r JOIN AcquisitionKeys k ON k.Id = r.AcquisitionKey "
-                     "JOIN Transformators t ON t.Id = r.TransformatorId WHERE k.MsLevel = 1 AND k.ScanMode = 2"),
-            Field(bytesOf(msmsReference.data(), msmsReference.size())));
 }
 
 TEST(CacheGenerator, MessagesAboutMsMsMetadataAndCalibrationsAreWrittenOnce) {
