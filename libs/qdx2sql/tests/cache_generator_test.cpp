@@ -356,7 +356,8 @@ TEST(CacheGenerator, MsMsSpectraUseTheReferenceOfTheirOwnKeyWhenThereIsOne) {
     // holding it; the blocks behind the header are read in order, not by position.
     tdfsynth::TofCalibration shifted = s.storedAxis().tof();
     shifted.coefficients.c1 *= 1.01;
-    const auto msmsReference = qdxsynth::MzAxis::timeOfFlight(shifted, o.tofGeneration, false).referenceBlob({0, 1, 1, 2});
+    const auto msmsReference =
+        qdxsynth::MzAxis::timeOfFlight(shifted, o.tofGeneration, false).referenceBlob({0, 1, 1, 2});
     qdxsynth::AnalysisDescription d;
     d.texts[0] = "qdx-synth";
     d.instrumentFamily = o.instrumentFamily;
@@ -368,7 +369,8 @@ TEST(CacheGenerator, MsMsSpectraUseTheReferenceOfTheirOwnKeyWhenThereIsOne) {
     auto bytes = fileBytes(a.mainFile());
     ASSERT_EQ(bytes[4], 0x01);
     ASSERT_EQ(bytes[5], 0x30);
-    const std::uint32_t oldSize = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    const std::uint32_t oldSize =
+        bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     bytes.erase(bytes.begin(), bytes.begin() + oldSize);
     bytes.insert(bytes.begin(), header.begin(), header.end());
     writeBytes(a.mainFile(), bytes);
