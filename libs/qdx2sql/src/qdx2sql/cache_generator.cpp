@@ -206,6 +206,9 @@ void CacheGenerator::readAnalysisHeader(QDXBlockedReader& main, bool allVariable
   descriptionSerialNumber_ = d.serialNumber;
   descriptions_ = std::make_shared<VariableDescriptions>(*header.VariableDescriptions(), documented_variables,
                                                          allVariables, requestedNames);
+  for (const auto& [index, info] : descriptions_->variables()) {
+    variablesByName_.try_emplace(info.description.PermanentName(), info.variableId, info.type);
+  }
   headerFound_ = true;
 }
 

@@ -22,7 +22,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 class CppSQLite3DB;
 
@@ -88,6 +90,10 @@ class CacheGenerator {
   CppSQLite3DB& db_;
   std::shared_ptr<AcquisitionKeyMap> keys_;
   std::shared_ptr<const VariableDescriptions> descriptions_;
+  /// Id and type of each included variable by permanent name (the first of the descriptions'
+  /// order for a name given twice, as VariableDescriptions::getVariableInfo finds it), so that
+  /// storing a value copies no description.
+  std::unordered_map<std::string, std::pair<std::int64_t, VariableType>> variablesByName_;
 
   CppSQLite3Statement perSegAcqKeyInsert_;
   CppSQLite3Statement perSpectrumInsert_;

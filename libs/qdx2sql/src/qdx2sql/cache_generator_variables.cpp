@@ -27,10 +27,10 @@ namespace {
 
 /// A value whose kind is not its variable's type: the name is declared twice with different
 /// types, and the settings found the other declaration.
-void insertValue(CppSQLite3Statement& statement, int index, const std::string& name, const VariableInfo& info,
+void insertValue(CppSQLite3Statement& statement, int index, const std::string& name, VariableType type,
                  const boost::any& value) {
   try {
-    CacheGenerator::insertAnyIntoSQLite(statement, index, info.type, value);
+    CacheGenerator::insertAnyIntoSQLite(statement, index, type, value);
   } catch (const boost::bad_any_cast&) {
     QARN_THROW(Qdx2SqlFileFormatError("Value of variable " + name + " does not match its declared type."));
   }
@@ -79,15 +79,15 @@ void CacheGenerator::copySegmentVariables(QDXBlockedReader& main) {
                                          << " for AK = -1. Skipping.";
       continue;
     }
-    const auto info = descriptions_->getVariableInfo(name);
-    if (!info) {
+    const auto info = variablesByName_.find(name);
+    if (info == variablesByName_.end()) {
       LoggerStream(logger_, Level::WARN) << "copySegmentVariables(): no variable info for " << name << ". Skipping.";
       continue;
     }
     perSegAcqKeyInsert_.bind(1, static_cast<long long>(segmentNumber_));
     perSegAcqKeyInsert_.bind(2, static_cast<long long>(keyId));
-    perSegAcqKeyInsert_.bind(3, static_cast<long long>(info->variableId));
-    insertValue(perSegAcqKeyInsert_, 4, name, *info, value);
+    perSegAcqKeyInsert_.bind(3, static_cast<long long>(info->second.first));
+    insertValue(perSegAcqKeyInsert_, 4, name, info->second.second, value);
   }
 }
 
@@ -116,14 +116,14 @@ void CacheGenerator::copySpectrumVariables(QDXBlockedReader& main) {
                                          << " for AK != -1. Skipping.";
       continue;
     }
-    const auto info = descriptions_->getVariableInfo(name);
-    if (!info) {
+    const auto info = variablesByName_.find(name);
+    if (info == variablesByName_.end()) {
       LoggerStream(logger_, Level::WARN) << "copySpectrumVariables(): no variable info for " << name << ". Skipping.";
       continue;
     }
     perSpectrumInsert_.bind(1, static_cast<long long>(c));
-    perSpectrumInsert_.bind(2, static_cast<long long>(info->variableId));
-    insertValue(perSpectrumInsert_, 3, name, *info, value);
+    perSpectrumInsert_.bind(2, static_cast<long long>(info->second.first));
+    insertValue(perSpectrumInsert_, 3, name, info->second.second, value);
   }
 }
 
