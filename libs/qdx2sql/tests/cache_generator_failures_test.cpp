@@ -303,6 +303,41 @@ TEST(CacheGeneratorFailures, ACalibrationTheCalibrationLibraryRefusesIsAFormatEr
   EXPECT_FALSE(fs::exists(a.cacheFile()));
 }
 
+TEST(CacheGeneratorFailures, AnAnalysisHeaderWithoutItsDescriptionsOrTwoHeaders) {
+  struct Case {
+    const char* name;
+    bool description;
+    bool variables;
+    bool twice;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no analysis description", false, true, false, "ANALYSIS_HEADER has no analysis description in its pool."},
+      {"no variable descriptions", true, false, false, "ANALYSIS_HEADER has no variable descriptions in its pool."},
+      {"two headers", true, true, true, "More than one ANALYSIS_HEADER in main QDX file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Acquisition a(Acquisition::small());
+    auto bytes = fileBytes(a.mainFile());
+    const std::uint32_t size =
+        bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    std::vector<std::uint8_t> header(bytes.begin(), bytes.begin() + size);
+    if (c.twice) {
+      bytes.insert(bytes.begin(), header.begin(), header.end());
+    } else {
+      // The pool's blocks are found by type; renaming one removes it from the pool.
+      const std::vector<std::uint8_t> type = c.description ? std::vector<std::uint8_t>{0x02, 0x30, 0xA0, 0xBF}
+                                                           : std::vector<std::uint8_t>{0x03, 0x30, 0xA0, 0xBF};
+      const auto at = std::search(bytes.begin() + 8, bytes.begin() + size, type.begin(), type.end());
+      ASSERT_NE(at, bytes.begin() + size);
+      at[1] = 0x7F;
+    }
+    writeBytes(a.mainFile(), bytes);
+    expectFailure<Qdx2SqlFileFormatError>(a, c.message, "analysis.qdx");
+  }
+}
+
 TEST(CacheGeneratorFailures, AGenerationKilledOnTheWayLeavesNoReadableInfo) {
   qdxsynth::Options o;
   o.spectra = 6000;

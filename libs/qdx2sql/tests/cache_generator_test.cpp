@@ -343,6 +343,29 @@ TEST(CacheGenerator, IndexEntriesBelongToTheLastSpectrumConditionBeforeThem) {
   EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM Steps WHERE TargetSpectrum = " + std::to_string(k)), 1);
 }
 
+/// Replaces the analysis header at the start of the main file by one whose pool holds a
+/// description (when `description`), the given calibration blocks and the acquisition's variable
+/// descriptions (when `variables`). The blocks behind it are read in order, not by position.
+void replaceHeader(const Acquisition& a, bool description, const std::vector<qdxsynth::Bytes>& calibrations,
+                   bool variables) {
+  qdxsynth::AnalysisDescription d;
+  d.texts[0] = "qdx-synth";
+  d.instrumentFamily = a.options().instrumentFamily;
+  std::vector<qdxsynth::Bytes> pool;
+  if (description) pool.push_back(qdxsynth::analysisDescriptionBlock(d));
+  pool.insert(pool.end(), calibrations.begin(), calibrations.end());
+  if (variables) pool.push_back(qdxsynth::variableDescriptionBlock(a.synth().variableDeclarations()));
+  const qdxsynth::Bytes header = qdxsynth::analysisHeaderBlock("header", 100, a.options().acquisitionTime, pool);
+  auto bytes = fileBytes(a.mainFile());
+  ASSERT_EQ(bytes[4], 0x01);
+  ASSERT_EQ(bytes[5], 0x30);
+  const std::uint32_t oldSize =
+      bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  bytes.erase(bytes.begin(), bytes.begin() + oldSize);
+  bytes.insert(bytes.begin(), header.begin(), header.end());
+  writeBytes(a.mainFile(), bytes);
+}
+
 TEST(CacheGenerator, MsMsSpectraUseTheReferenceOfTheirOwnKeyWhenThereIsOne) {
   for (const std::uint32_t msmsPerCycle : {2u, 0u}) {
     SCOPED_TRACE(msmsPerCycle);
@@ -358,22 +381,10 @@ TEST(CacheGenerator, MsMsSpectraUseTheReferenceOfTheirOwnKeyWhenThereIsOne) {
     shifted.coefficients.c1 *= 1.01;
     const auto msmsReference =
         qdxsynth::MzAxis::timeOfFlight(shifted, o.tofGeneration, false).referenceBlob({0, 1, 1, 2});
-    qdxsynth::AnalysisDescription d;
-    d.texts[0] = "qdx-synth";
-    d.instrumentFamily = o.instrumentFamily;
-    std::vector<qdxsynth::Bytes> pool = {qdxsynth::analysisDescriptionBlock(d)};
-    for (const auto& blob : s.referenceCalibrationBlobs()) pool.push_back(qdxsynth::calibrationBlock(blob));
-    pool.push_back(qdxsynth::calibrationBlock(msmsReference));
-    pool.push_back(qdxsynth::variableDescriptionBlock(s.variableDeclarations()));
-    const qdxsynth::Bytes header = qdxsynth::analysisHeaderBlock("header", 100, o.acquisitionTime, pool);
-    auto bytes = fileBytes(a.mainFile());
-    ASSERT_EQ(bytes[4], 0x01);
-    ASSERT_EQ(bytes[5], 0x30);
-    const std::uint32_t oldSize =
-        bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-    bytes.erase(bytes.begin(), bytes.begin() + oldSize);
-    bytes.insert(bytes.begin(), header.begin(), header.end());
-    writeBytes(a.mainFile(), bytes);
+    std::vector<qdxsynth::Bytes> calibrations;
+    for (const auto& blob : s.referenceCalibrationBlobs()) calibrations.push_back(qdxsynth::calibrationBlock(blob));
+    calibrations.push_back(qdxsynth::calibrationBlock(msmsReference));
+    replaceHeader(a, true, calibrations, true);
 
     a.generateCache();
     const std::string c = a.cacheFile();
