@@ -1,8 +1,10 @@
 #include "qdx2sql/qdx_file_system.hpp"
 
+#include "qdx2sql/buffered_file_buf.hpp"
+
 #include <boost/filesystem/operations.hpp>
 
-#include <fstream>
+#include <istream>
 
 namespace qarn::io {
 
@@ -10,9 +12,23 @@ boost::filesystem::file_status QdxFileSystem::status(const boost::filesystem::pa
   return boost::filesystem::status(path);
 }
 
+namespace {
+
+/// An input stream that owns its buffered file.
+class BufferedFileStream : public std::istream {
+ public:
+  BufferedFileStream() : std::istream(nullptr) { rdbuf(&buffer_); }
+  bool open(const std::string& path) { return buffer_.open(path); }
+
+ private:
+  BufferedFileBuf buffer_;
+};
+
+}  // namespace
+
 std::unique_ptr<std::istream> QdxFileSystem::openForReading(const boost::filesystem::path& path) const {
-  auto in = std::make_unique<std::ifstream>(path.string(), std::ios::binary);
-  if (!in->is_open()) return nullptr;
+  auto in = std::make_unique<BufferedFileStream>();
+  if (!in->open(path.string())) return nullptr;
   return in;
 }
 
