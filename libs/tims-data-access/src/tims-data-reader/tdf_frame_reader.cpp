@@ -21,9 +21,18 @@ TdfFrameReader::TdfFrameReader(std::string binaryFilePath) : filePath_(std::move
 std::uint64_t TdfFrameReader::contentBound(std::int64_t numScans, std::int64_t numPeaks) {
   const std::int64_t largest = binary::kMaxBlockBytes;
   if (numScans < 0 || numPeaks < 0 || numScans > largest || numPeaks > largest) return binary::kMaxBlockBytes;
-  return std::min<std::uint64_t>(binary::kMaxBlockBytes,
-                                 4 * (3 * static_cast<std::uint64_t>(numScans) + 4 * static_cast<std::uint64_t>(numPeaks)));
+  return 4 * (static_cast<std::uint64_t>(numScans) + 2 * static_cast<std::uint64_t>(numPeaks));
 }
+
+namespace {
+
+[[noreturn]] void peakCountDiffers(std::int64_t frameId, std::uint64_t held, std::int64_t numPeaks) {
+  QARN_THROW(CorruptFrameDataError(frameId, "The block holds " + std::to_string(held) +
+                                                " peaks, the Frames row's NumPeaks is " + std::to_string(numPeaks) +
+                                                "."));
+}
+
+}  // namespace
 
 void TdfFrameReader::fill(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t numScans,
                           std::int64_t numPeaks) {
@@ -48,11 +57,25 @@ void TdfFrameReader::load(std::istream& in, std::int64_t frameId, std::int64_t o
                                                   " scans, the Frames row's NumScans is " +
                                                   std::to_string(expectedScans) + "."));
   }
+  // With both counts known the content is exactly the scan index and two words per peak; a
+  // recorded size beyond that is refused before anything is decompressed.
+  const bool countsKnown = expectedScans >= 0 && numPeaks >= 0;
   if (blockSize == 8) {
+    if (countsKnown && numPeaks != 0) peakCountDiffers(frameId, 0, numPeaks);
     decompressed_.clear();
   } else {
-    binary::readAndDecompress(blockSize - 8, frameId, in, zstd_, compressed_, decompressed_,
-                              contentBound(expectedScans, numPeaks));
+    const std::uint32_t size = blockSize - 8;
+    const std::uint64_t content =
+        binary::readZstdFrame(size, frameId, in, compressed_, contentBound(expectedScans, numPeaks));
+    // Counts above 2^30 give a bound at the cap, which no content of theirs can match.
+    const bool exact = countsKnown && expectedScans <= binary::kMaxBlockBytes && numPeaks <= binary::kMaxBlockBytes;
+    if (countsKnown && (!exact || content != contentBound(expectedScans, numPeaks))) {
+      QARN_THROW(CorruptFrameDataError(
+          frameId, "Error decompressing frame data: recorded content size of " + std::to_string(content) +
+                       " bytes differs from the 4 (" + std::to_string(expectedScans) + " + 2 * " +
+                       std::to_string(numPeaks) + ") bytes of its Frames row's NumScans and NumPeaks."));
+    }
+    binary::decompressZstdFrame(frameId, zstd_, compressed_, size, content, decompressed_);
     const std::size_t n = decompressed_.size() / 4;
     // The decoder reads scan words through these starts: they must stay inside the n words.
     if (numScans > n) QARN_THROW(CorruptFrameDataError(frameId, "Scan index longer than the frame data."));
@@ -68,6 +91,15 @@ void TdfFrameReader::load(std::istream& in, std::int64_t frameId, std::int64_t o
       scanStarts_.push_back(start);
     }
     scanStarts_.push_back(static_cast<std::uint32_t>(n));
+    // The scans decode to the pairs from the first scan's start to the end of the data; a first
+    // scan starting inside the index (or beyond its end) reads other words than the frame's peaks.
+    if (countsKnown) {
+      const std::uint64_t pairWords = n - scanStarts_.front();
+      if (pairWords != 2 * static_cast<std::uint64_t>(numPeaks)) {
+        scanStarts_.clear();
+        peakCountDiffers(frameId, pairWords / 2, numPeaks);
+      }
+    }
   }
   numScans_ = numScans;
   loadedOffset_ = offset;
