@@ -195,9 +195,10 @@ TEST(HostileStore, ABlockWhosePeaksDifferFromNumPeaksIsRefused) {
   const std::vector<std::tuple<std::int64_t, std::int64_t, std::string>> cases = {
       {fewer, 5, "Error decompressing frame data: recorded content size of 24 bytes differs from the 4 (2 + 2 * 3) "
                  "bytes of its Frames row's NumScans and NumPeaks."},
-      // The right size, but the first scan starts at word 0: the index itself would be read as peaks.
-      {overlapping, 6, "The block holds 4 peaks, the Frames row's NumPeaks is 3."},
-      {gap, 7, "The block holds 2 peaks, the Frames row's NumPeaks is 3."},
+      // The right size, but the first scan starts at word 0 (the index itself would be read as
+      // peaks) or leaves a gap after the index (one peak fewer).
+      {overlapping, 6, "Scan index: the first scan does not start right after the 2 index words."},
+      {gap, 7, "Scan index: the first scan does not start right after the 2 index words."},
       {empty, 8, "The block holds 0 peaks, the Frames row's NumPeaks is 3."},
   };
   for (const auto& [offset, frame, message] : cases) {
@@ -263,6 +264,13 @@ TEST(HostileStore, GeneratedBombAndScanCountsThroughTheReaderNameFileAndFrame) {
                   {framePrefix(damaged) + "Error decompressing frame data: recorded content size of 1073741824 bytes "
                                           "differs from the 4 (" + scans + " + 2 * 268435456) bytes of its Frames row's "
                                           "NumScans and NumPeaks.",
+                   g.binary(), damaged});
+      // A NumPeaks that matches the claim exactly: the zeros do not start with the scan index.
+      execSql(g.database(), {"UPDATE Frames SET NumPeaks = (268435456 - NumScans) / 2 WHERE Id = " + std::to_string(damaged)});
+      TdfReader matching(g.d());
+      expectError([&] { qarn::io::tims::readFrame(matching, damaged, 0, o.scans, NormalizationType::Raw, f, staging); },
+                  {framePrefix(damaged) + "Scan index: the first scan does not start right after the " + scans +
+                       " index words.",
                    g.binary(), damaged});
     }
     read(1, o.scans)();

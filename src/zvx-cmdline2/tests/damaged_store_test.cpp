@@ -138,6 +138,14 @@ std::vector<DamageCase> const kCases = {
      "CorruptFrameDataError for FrameId=<frame>: Error decompressing frame data: recorded content size of 1073741824 "
      "bytes differs from the 4 (120 + 2 * 268435456) bytes of its Frames row's NumScans and NumPeaks.",
      ""},
+    // A NumPeaks that matches the claim exactly: the block is refused as soon as its zeros show
+    // that they do not start with the scan index, long before a gibibyte is decompressed.
+    {"BlockClaimsAGibibyteWithAMatchingNumPeaks", [](tdfsynth::DamageOptions& d) { d.zstdBomb = true; },
+     {"UPDATE Frames SET NumPeaks = (268435456 - NumScans) / 2 WHERE Id = <frame>"}, "analysis.tdf_bin",
+     kDamagedFrame,
+     "CorruptFrameDataError for FrameId=<frame>: Scan index: the first scan does not start right after the 120 index "
+     "words.",
+     ""},
     {"TimeOfFlightC1Zero", nullptr, {"UPDATE MzCalibration SET C1 = 0"}, "analysis.tdf", 1,
      "Field C1 of table MzCalibration, row Id 1, of frame 1 is 0: ", ""},
     {"TimeOfFlightC1Null", nullptr, {"UPDATE MzCalibration SET C1 = NULL"}, "analysis.tdf", 1,

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <vector>
 
@@ -50,13 +51,21 @@ inline constexpr std::uint64_t kMaxZstdRatio = 32768;
 std::uint64_t readZstdFrame(std::uint32_t size, std::int64_t frameId, std::istream& in,
                             std::vector<std::uint8_t>& compressed, std::uint64_t maxContent = kMaxBlockBytes);
 
+/// Looks at the first `produced` bytes of the content while it is being decompressed and throws
+/// when they cannot start the content expected, so that a damaged block is refused before all of
+/// it is decompressed.
+using OutputCheck = std::function<void(const std::uint8_t* data, std::size_t produced)>;
+
 /// Decompresses the zstd frame of readZstdFrame (the first `size` bytes of `compressed`, which
 /// records `content` bytes) into `decompressed`, resized to content. "Error decompressing frame
 /// data: " with zstd's error name, or "decompressed size differs from the recorded content
 /// size.". `decompressed` grows beyond its capacity only as data are actually produced, so a
-/// size recorded in a damaged block costs no memory that the data do not fill.
+/// size recorded in a damaged block costs no memory that the data do not fill; `check`, when
+/// given, is called with the bytes produced so far each time more are there (at least once, with
+/// everything), and what it throws passes on.
 void decompressZstdFrame(std::int64_t frameId, ZStdDeompressionHandler& zstd, const std::vector<std::uint8_t>& compressed,
-                         std::uint32_t size, std::uint64_t content, std::vector<std::uint8_t>& decompressed);
+                         std::uint32_t size, std::uint64_t content, std::vector<std::uint8_t>& decompressed,
+                         const OutputCheck& check = {});
 
 /// readZstdFrame followed by decompressZstdFrame.
 void readAndDecompress(std::uint32_t size, std::int64_t frameId, std::istream& in, ZStdDeompressionHandler& zstd,

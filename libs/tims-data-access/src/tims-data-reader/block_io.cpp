@@ -29,7 +29,7 @@ constexpr std::size_t kFirstGrowth = std::size_t{1} << 20;
 /// `content` bytes; for frames larger than the buffer's capacity, so that a size recorded in a
 /// corrupt frame header costs no memory the frame does not fill.
 std::size_t decompressGrowing(ZSTD_DCtx* context, const std::uint8_t* data, std::size_t size, std::size_t content,
-                              std::vector<std::uint8_t>& out, std::int64_t frameId) {
+                              std::vector<std::uint8_t>& out, std::int64_t frameId, const OutputCheck& check) {
   ZSTD_DCtx_reset(context, ZSTD_reset_session_only);
   out.resize(std::min(content, std::max(out.capacity(), kFirstGrowth)));
   ZSTD_inBuffer in{data, size, 0};
@@ -41,6 +41,7 @@ std::size_t decompressGrowing(ZSTD_DCtx* context, const std::uint8_t* data, std:
     if (ZSTD_isError(result)) decompressionFailed(frameId, ZSTD_getErrorName(result));
     const bool progressed = target.pos != produced || in.pos != inBefore;
     produced = target.pos;
+    if (check && progressed) check(out.data(), produced);
     if (result == 0) break;
     if (produced == out.size() && out.size() < content) {
       out.resize(std::min(content, 2 * out.size()));
@@ -146,7 +147,8 @@ std::uint64_t readZstdFrame(std::uint32_t size, std::int64_t frameId, std::istre
 }
 
 void decompressZstdFrame(std::int64_t frameId, ZStdDeompressionHandler& zstd, const std::vector<std::uint8_t>& compressed,
-                         std::uint32_t size, std::uint64_t content, std::vector<std::uint8_t>& decompressed) {
+                         std::uint32_t size, std::uint64_t content, std::vector<std::uint8_t>& decompressed,
+                         const OutputCheck& check) {
   const auto contentSize = static_cast<std::size_t>(content);
   fitCapacity(decompressed, contentSize);
   std::size_t produced = 0;
@@ -154,8 +156,9 @@ void decompressZstdFrame(std::int64_t frameId, ZStdDeompressionHandler& zstd, co
     decompressed.resize(contentSize);
     produced = ZSTD_decompressDCtx(zstd.get(), decompressed.data(), decompressed.size(), compressed.data(), size);
     if (ZSTD_isError(produced)) decompressionFailed(frameId, ZSTD_getErrorName(produced));
+    if (check) check(decompressed.data(), std::min(produced, contentSize));
   } else {
-    produced = decompressGrowing(zstd.get(), compressed.data(), size, contentSize, decompressed, frameId);
+    produced = decompressGrowing(zstd.get(), compressed.data(), size, contentSize, decompressed, frameId, check);
   }
   if (produced != contentSize) {
     decompressionFailed(frameId, "decompressed size differs from the recorded content size.");

@@ -60,8 +60,9 @@ void TdfFrameReader::load(std::istream& in, std::int64_t frameId, std::int64_t o
   // With both counts known the content is exactly the scan index and two words per peak; a
   // recorded size beyond that is refused before anything is decompressed.
   const bool countsKnown = expectedScans >= 0 && numPeaks >= 0;
+  // Without scans no peak can be decoded.
+  if (countsKnown && numPeaks != 0 && (blockSize == 8 || numScans == 0)) peakCountDiffers(frameId, 0, numPeaks);
   if (blockSize == 8) {
-    if (countsKnown && numPeaks != 0) peakCountDiffers(frameId, 0, numPeaks);
     decompressed_.clear();
   } else {
     const std::uint32_t size = blockSize - 8;
@@ -75,7 +76,22 @@ void TdfFrameReader::load(std::istream& in, std::int64_t frameId, std::int64_t o
                        " bytes differs from the 4 (" + std::to_string(expectedScans) + " + 2 * " +
                        std::to_string(numPeaks) + ") bytes of its Frames row's NumScans and NumPeaks."));
     }
-    binary::decompressZstdFrame(frameId, zstd_, compressed_, size, content, decompressed_);
+    // Content of the exact size holds exactly numPeaks pairs after the index when its first scan
+    // starts right after the index, that is when word 0 is numScans. Byte j of word 0 is the
+    // content's byte j n: each is compared as soon as it is there, so that a block of the right
+    // size but of other content (a run of zeros) is refused early in its decompression.
+    std::uint32_t planesChecked = 0;
+    const auto firstScanStart = [&](const std::uint8_t* data, std::size_t produced) {
+      const std::size_t words = content / 4;
+      for (; planesChecked < 4 && produced > planesChecked * words; ++planesChecked) {
+        if (data[planesChecked * words] != ((numScans >> (8 * planesChecked)) & 0xFFu)) {
+          QARN_THROW(CorruptFrameDataError(frameId, "Scan index: the first scan does not start right after the " +
+                                                        std::to_string(numScans) + " index words."));
+        }
+      }
+    };
+    binary::decompressZstdFrame(frameId, zstd_, compressed_, size, content, decompressed_,
+                                countsKnown && numScans > 0 ? binary::OutputCheck(firstScanStart) : binary::OutputCheck());
     const std::size_t n = decompressed_.size() / 4;
     // The decoder reads scan words through these starts: they must stay inside the n words.
     if (numScans > n) QARN_THROW(CorruptFrameDataError(frameId, "Scan index longer than the frame data."));
