@@ -81,12 +81,13 @@ void TdfFrameReader::load(std::istream& in, std::int64_t frameId, std::int64_t o
     // content's byte j n: each is compared as soon as it is there, so that a block of the right
     // size but of other content (a run of zeros) is refused early in its decompression.
     std::uint32_t planesChecked = 0;
+    const std::uint32_t indexWords = numScans;  // a structured binding cannot be captured (C++20 with clang 14)
     const auto firstScanStart = [&](const std::uint8_t* data, std::size_t produced) {
       const std::size_t words = content / 4;
       for (; planesChecked < 4 && produced > planesChecked * words; ++planesChecked) {
-        if (data[planesChecked * words] != ((numScans >> (8 * planesChecked)) & 0xFFu)) {
+        if (data[planesChecked * words] != ((indexWords >> (8 * planesChecked)) & 0xFFu)) {
           QARN_THROW(CorruptFrameDataError(frameId, "Scan index: the first scan does not start right after the " +
-                                                        std::to_string(numScans) + " index words."));
+                                                        std::to_string(indexWords) + " index words."));
         }
       }
     };
