@@ -76,6 +76,9 @@ public:
   /// events had the policy Continue), one text per output naming the event; such a run is a
   /// failure. Empty here.
   virtual std::vector<std::string> getFailedOutputs() const;
+  /// True once the latest concludeRun(true) has made the run's outputs final: a stop that comes
+  /// later no longer discards them. Callable from any thread. False here.
+  virtual bool outputsCommitted() const;
 
   qarn::logging::Logger& getLogger() override;
   tbb::flow::graph& get_tbb_flow_graph() override;

@@ -339,11 +339,13 @@ void ReadTimsCalibrants::readFrames(std::string const& directory, MsInputInfo co
     throw;
   } catch (qarn::io::calibration::CorruptDataError const& e) {
     LoggerStream(logger_, Level::ERROR) << "CorruptDataError in pelta::TimsCalibrantExtraction for " << input.fileName
-                                        << ": " << e.what();
+                                        << ": " << e.what()
+                                        << " (" << tims::failurePlace(e, input.fileName) << ")";
     QARN_THROW(ProcessingEvent(ev::dataCorrupt, tims::failurePlace(e, input.fileName)));
   } catch (std::exception const& e) {
     LoggerStream(logger_, Level::ERROR) << "Exception while executing pelta::TimsCalibrantExtraction for "
-                                        << input.fileName << ": " << e.what();
+                                        << input.fileName << ": " << e.what()
+                                        << " (" << tims::failurePlace(e, input.fileName) << ")";
     LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
     QARN_THROW(ProcessingEvent(ev::readerException, tims::failurePlace(e, input.fileName)));
   }

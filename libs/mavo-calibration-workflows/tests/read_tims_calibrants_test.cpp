@@ -302,6 +302,7 @@ TEST(ReadTimsCalibrants, CorruptFrameIsDataCorruptNamingTheFile) {
                               ", frame " + std::to_string(store.result.truth.damage.at(0).frame);
   EXPECT_EQ(event, std::make_pair(std::string("DataCorrupt"), damaged));
   EXPECT_NE(log.find("CorruptDataError in pelta::TimsCalibrantExtraction for " + store.file() + ": "), std::string::npos);
+  EXPECT_NE(log.find(" (" + damaged + ")"), std::string::npos) << "the ERROR line names the damaged file and frame";
   EXPECT_FALSE(r.out.calibrants.empty());  // the rows read before the damaged frame stay
   EXPECT_EQ(r.out.calibrants.size(), r.out.metaData.size());
 }

@@ -131,6 +131,9 @@ TEST(ReadTimsDataEvents, FailuresWhileReadingAreThrownAndTheNextCallStartsAfresh
           [&] { thrown = thrownEvent([&] { b.body.process(infoOf(bad), {}, chunk); }); });
       EXPECT_EQ(thrown, std::make_pair(std::string(c.event), (bad.d() / c.place).string()));
       EXPECT_NE(linesOf(log, "ERROR", kLogger).find(c.error), std::string::npos) << log;
+      // After the message, the ERROR line names the damaged file and frame as the event does.
+      EXPECT_NE(linesOf(log, "ERROR", kLogger).find(" (" + (bad.d() / c.place).string() + ")"), std::string::npos)
+          << log;
       if (std::string(c.event) == "ReaderException") {
         EXPECT_NE(linesOf(log, "ERROR", kLogger).find("boost::diagnostic_information() = "), std::string::npos);
       }

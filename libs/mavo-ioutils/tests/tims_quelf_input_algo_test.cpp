@@ -295,6 +295,7 @@ TEST(TimsQuelfInputAlgo, ReaderFailuresBecomeEventsThatEndTheSequence) {
     EXPECT_EQ(event.second.rfind(store.d().string() + c.place, 0), 0u) << event.second;
     EXPECT_TRUE(r.body.done()) << c.event << ": a Continue policy cannot repeat the failing call";
     EXPECT_NE(linesOf(log, "ERROR", kLogger).find(c.logged + store.file() + ": "), std::string::npos) << log;
+    EXPECT_NE(linesOf(log, "ERROR", kLogger).find(" (" + event.second + ")"), std::string::npos) << log;
   }
 }
 

@@ -196,9 +196,10 @@ TEST(FrameDecoding, IndicesBeyondTheBinsAreDroppedWithOneWarningPerReader) {
 
 /// A generated store whose frame 1 is replaced by `block` at the start of the binary file.
 /// The binary file holds only `block`, frame 1's block of `numScans` scans.
-void replaceFrameOne(const Generated& g, const Bytes& block, std::uint32_t numScans) {
+void replaceFrameOne(const Generated& g, const Bytes& block, std::uint32_t numScans, std::uint32_t numPeaks = 0) {
   writeBytes(g.binary(), block);
-  execSql(g.database(), {"UPDATE Frames SET TimsId=0, NumScans=" + std::to_string(numScans) + " WHERE Id=1"});
+  execSql(g.database(), {"UPDATE Frames SET TimsId=0, NumScans=" + std::to_string(numScans) +
+                             ", NumPeaks=" + std::to_string(numPeaks) + " WHERE Id=1"});
 }
 
 Bytes lzfWords(const std::vector<std::int32_t>& words) {
@@ -233,11 +234,12 @@ TEST(FrameDecoding, ScansDecodedBeforeAFailureStay) {
   }
   {
     Generated g(frameOptions(2));
-    // Scan index (2 scans; scan 0 has 2 words), scan 0: (1, 10), scan 1: 3 words.
-    replaceFrameOne(g, type2Block(2, planes({2, 2, 1, 10, 2, 20, 5})), 2);
+    // Scan index (3 scans; scan 0 has 2 words, scan 1 has 3), scan 0: (1, 10), scan 1: 3 words,
+    // scan 2: 1 word; six pair words in all, as three peaks take.
+    replaceFrameOne(g, type2Block(3, planes({3, 2, 3, 1, 10, 2, 20, 5, 1})), 3, 3);
     TdfReader r(g.d());
     expectThrow<CorruptScanDataError>(
-        [&] { readFrame(r, 1, 0, 2, NormalizationType::Raw, f, staging); },
+        [&] { readFrame(r, 1, 0, 3, NormalizationType::Raw, f, staging); },
         "CorruptScanDataError for FrameId=1, Scan=1: number of decompressed entries not an even number.");
     EXPECT_EQ(toFrame(f), (Frame{{{0, 10}}}));
   }

@@ -147,16 +147,17 @@ TEST(HostileStore, FrameRecordsCarryNumScansAndNumPeaksWhereStored) {
 
 TEST(HostileStore, ContentBoundOfAFrame) {
   EXPECT_EQ(TdfFrameReader::contentBound(0, 0), 0u);
-  EXPECT_EQ(TdfFrameReader::contentBound(1000, 0), 12'000u);
-  EXPECT_EQ(TdfFrameReader::contentBound(918, 30'000'000), 4u * (3 * 918 + 4 * 30'000'000));
-  EXPECT_EQ(TdfFrameReader::contentBound(918, 300'000'000), 1u << 30) << "never above the cap";
+  EXPECT_EQ(TdfFrameReader::contentBound(1000, 0), 4'000u);
+  EXPECT_EQ(TdfFrameReader::contentBound(918, 30'000'000), 4u * (918 + 2 * 30'000'000));
+  EXPECT_EQ(TdfFrameReader::contentBound(918, 268'435'456), 4u * (918 + 2 * 268'435'456ull))
+      << "above the cap: no block of the frame is accepted";
   EXPECT_EQ(TdfFrameReader::contentBound(-1, 5), 1u << 30);
   EXPECT_EQ(TdfFrameReader::contentBound(5, -1), 1u << 30);
   EXPECT_EQ(TdfFrameReader::contentBound(std::numeric_limits<std::int64_t>::max(), 5), 1u << 30);
 }
 
 TEST(HostileStore, ABlockClaimingMoreThanItsFrameHoldsIsRefusedBeforeDecompressing) {
-  // Two scans and three peaks hold 4 (2 + 6) = 32 bytes; the bound is 4 (6 + 12) = 72 bytes.
+  // Two scans and three peaks hold 4 (2 + 6) = 32 bytes.
   BlockFile file;
   const std::vector<std::uint32_t> words = {2, 2, 1, 7, 3, 5, 2, 9};
   const std::int64_t exact = file.add(type2Block(2, planes(words)));
@@ -167,13 +168,51 @@ TEST(HostileStore, ABlockClaimingMoreThanItsFrameHoldsIsRefusedBeforeDecompressi
   TdfFrameReader reader(file.path);
   reader.fill(in, 1, exact, 2, 3);
   EXPECT_EQ(reader.numScans(), 2u);
-  const std::string bound = " bytes above the 72 bytes that its frame can hold.";
+  // 16 bytes of zstd data can never hold more than 16 * 32768 bytes, whatever the row says.
   expectError([&] { reader.fill(in, 2, bomb, 2, 3); },
-              {framePrefix(2) + "Error decompressing frame data: recorded content size of 1073741824" + bound, file.path});
+              {framePrefix(2) + "Error decompressing frame data: recorded content size of 1073741824 bytes above the "
+                                "524288 bytes that 16 bytes of zstd data can hold.",
+               file.path});
   expectError([&] { reader.fill(in, 3, beyond, 2, 3); },
-              {framePrefix(3) + "Error decompressing frame data: recorded content size of 76" + bound, file.path});
-  // Without counts only the cap applies.
+              {framePrefix(3) + "Error decompressing frame data: recorded content size of 76 bytes above the 32 bytes "
+                                "that its frame can hold.",
+               file.path});
+  // Without counts only the cap and the ratio apply.
   reader.fill(in, 3, beyond);
+  EXPECT_EQ(reader.numScans(), 2u);
+}
+
+TEST(HostileStore, ABlockWhosePeaksDifferFromNumPeaksIsRefused) {
+  // Each block has two scans; the Frames row says three peaks (32 bytes of content).
+  BlockFile file;
+  const std::int64_t fewer = file.add(type2Block(2, planes({2, 2, 1, 7, 3, 5})));
+  const std::int64_t overlapping = file.add(type2Block(2, planes({0, 2, 1, 7, 3, 5, 2, 9})));
+  const std::int64_t gap = file.add(type2Block(2, planes({4, 2, 1, 7, 3, 5, 2, 9})));
+  const std::int64_t empty = file.add(block(8, 2, {}));
+  file.write();
+  std::ifstream in(file.path, std::ios::binary);
+  TdfFrameReader reader(file.path);
+  const std::vector<std::tuple<std::int64_t, std::int64_t, std::string>> cases = {
+      {fewer, 5, "Error decompressing frame data: recorded content size of 24 bytes differs from the 4 (2 + 2 * 3) "
+                 "bytes of its Frames row's NumScans and NumPeaks."},
+      // The right size, but the first scan starts at word 0 (the index itself would be read as
+      // peaks) or leaves a gap after the index (one peak fewer).
+      {overlapping, 6, "Scan index: the first scan does not start right after the 2 index words."},
+      {gap, 7, "Scan index: the first scan does not start right after the 2 index words."},
+      {empty, 8, "The block holds 0 peaks, the Frames row's NumPeaks is 3."},
+  };
+  for (const auto& [offset, frame, message] : cases) {
+    SCOPED_TRACE(message);
+    expectError([&, offset = offset, frame = frame] { reader.fill(in, frame, offset, 2, 3); },
+                {framePrefix(frame) + message, file.path});
+    EXPECT_EQ(reader.loadedOffset(), -2) << "nothing stays loaded";
+  }
+  // A NumPeaks too large for any block is refused from the recorded size alone.
+  expectError([&] { reader.fill(in, 9, gap, 2, std::int64_t{1} << 40); },
+              {framePrefix(9) + "Error decompressing frame data: recorded content size of 32 bytes differs from the 4 "
+                                "(2 + 2 * 1099511627776) bytes of its Frames row's NumScans and NumPeaks.",
+               file.path});
+  reader.fill(in, 8, empty, 2, 0);
   EXPECT_EQ(reader.numScans(), 2u);
 }
 
@@ -214,9 +253,25 @@ TEST(HostileStore, GeneratedBombAndScanCountsThroughTheReaderNameFileAndFrame) {
                                            std::to_string(o.scans + 1) + ".",
                                        g.binary(), 3});
     if (compression == 2) {
+      // zstd's own bomb lies within its ratio bound; the Frames row's counts refuse it. A NumPeaks
+      // forged to lift the bound to the cap is refused as well, before anything is decompressed.
       expectError(read(damaged, o.scans), {framePrefix(damaged) + "Error decompressing frame data: recorded content size of "
                                                                   "1073741824 bytes above the ",
                                            g.binary(), damaged, true});
+      execSql(g.database(), {"UPDATE Frames SET NumPeaks = 268435456 WHERE Id = " + std::to_string(damaged)});
+      TdfReader forged(g.d());
+      expectError([&] { qarn::io::tims::readFrame(forged, damaged, 0, o.scans, NormalizationType::Raw, f, staging); },
+                  {framePrefix(damaged) + "Error decompressing frame data: recorded content size of 1073741824 bytes "
+                                          "differs from the 4 (" + scans + " + 2 * 268435456) bytes of its Frames row's "
+                                          "NumScans and NumPeaks.",
+                   g.binary(), damaged});
+      // A NumPeaks that matches the claim exactly: the zeros do not start with the scan index.
+      execSql(g.database(), {"UPDATE Frames SET NumPeaks = (268435456 - NumScans) / 2 WHERE Id = " + std::to_string(damaged)});
+      TdfReader matching(g.d());
+      expectError([&] { qarn::io::tims::readFrame(matching, damaged, 0, o.scans, NormalizationType::Raw, f, staging); },
+                  {framePrefix(damaged) + "Scan index: the first scan does not start right after the " + scans +
+                       " index words.",
+                   g.binary(), damaged});
     }
     read(1, o.scans)();
     EXPECT_EQ(f.numScans(), o.scans);

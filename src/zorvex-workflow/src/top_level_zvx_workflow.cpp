@@ -300,6 +300,7 @@ void TopLevelZvxWorkflow::concludeSinks(bool completed) {
   auto& msmsSqlite = dynamic_cast<MsmsSqliteNode<FF>&>(getChildByName("MsmsSqliteOutput"));
   auto& pelorin = dynamic_cast<PelorinNode&>(getChildByName("MsmsPelorinOutput"));
   auto& featureWriter = featureWriterOf(*this);
+  outputsCommitted_.store(false);
   if (!completed) {
     completeOutputSink(pelorin, false);
     // The MS/MS rows go before the ".features" file they were written into is removed.
@@ -317,7 +318,11 @@ void TopLevelZvxWorkflow::concludeSinks(bool completed) {
     completeOutputSink(msmsSqlite, true);
     std::vector<TemporaryOutputFile*> files = pendingOutputFiles(featureWriter);
     for (TemporaryOutputFile* file : pendingOutputFiles(mgf)) files.push_back(file);
-    commitOutputFiles(files, [this] { return isCancellationRequested(); }, commitObserver_);
+    commitOutputFiles(files, [this] { return isCancellationRequested(); },
+                      [this](OutputCommitStep step, std::string const& output) {
+                        if (step == OutputCommitStep::Committed) outputsCommitted_.store(true);
+                        if (commitObserver_) commitObserver_(step, output);
+                      });
   } catch (...) {
     completeOutputSink(msmsSqlite, false);
     completeOutputSink(mgf, false);

@@ -81,7 +81,8 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     bool const fourD = is4d(argc, argv);
     workflow = makeWorkflow(fourD);
     if (!workflow) QARN_THROW(std::logic_error("no top-level workflow was built"));
-    stopSignals.setStopAction([&workflow] { workflow->requestCancellation(); });
+    stopSignals.setStopAction([&workflow] { workflow->requestCancellation(); },
+                              [&workflow] { return workflow->outputsCommitted(); });
     qarn::mavo::ParameterSet parameters = workflow->getParameterDefinition();
     std::cout << "Setting parameters..." << std::endl;
     ZorvexCmdLine2 cmdLine;

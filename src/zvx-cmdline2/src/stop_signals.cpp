@@ -45,9 +45,10 @@ StopSignals::~StopSignals() {
   pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
-void StopSignals::setStopAction(std::function<void()> action) {
+void StopSignals::setStopAction(std::function<void()> action, std::function<bool()> committed) {
   std::lock_guard<std::mutex> lock(actionMutex_);
   action_ = std::move(action);
+  committed_ = std::move(committed);
 }
 
 char const* StopSignals::nameOf(int signal) {
@@ -66,15 +67,19 @@ void StopSignals::watch() {
     if (taken < 0) continue;  // EAGAIN: nothing came; EINTR
     int expected = 0;
     signal_.compare_exchange_strong(expected, taken);
+    // The action and the question run under the lock, so that they never reach what their owner
+    // removed.
+    std::lock_guard<std::mutex> lock(actionMutex_);
     try {
+      bool const late = committed_ && committed_();
       auto logger = qarn::logging::Logger::getLogger("qarn.zvx.cmdline");
       qarn::logging::LoggerStream(logger, qarn::logging::Level::WARN)
-          << nameOf(taken) << " received: the run is stopped and its new outputs are discarded";
+          << nameOf(taken)
+          << (late ? " received after the results were committed: the run completes and keeps its new outputs"
+                   : " received: the run is stopped and its new outputs are discarded");
     } catch (...) {
       // the stop goes on without its log line
     }
-    // The action runs under the lock, so that it never reaches what its owner removed.
-    std::lock_guard<std::mutex> lock(actionMutex_);
     try {
       if (action_) action_();
     } catch (...) {

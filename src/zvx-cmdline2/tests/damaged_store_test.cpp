@@ -98,6 +98,20 @@ TEST_P(DamagedStore, EndsWithExitOneNamingTheFileAndFrameAndLeavesTheOlderResult
   std::string const place = directory + "/" + c.file + (c.frame == kNoFrame ? "" : ", frame " + std::to_string(named));
   EXPECT_THAT(everything, HasSubstr("(" + place + ")"));
   EXPECT_THAT(everything, HasSubstr(replaced(c.message, "<frame>", std::to_string(frame))));
+  // A reader node's ERROR line names the acquisition and then, after its message, the damaged
+  // file and frame too (not the database where the frame file is damaged).
+  int nodeErrors = 0;
+  for (auto const& record : r.log) {
+    if (record.level.rfind("ERROR", 0) != 0) continue;
+    if (record.message.rfind("CorruptDataError in ", 0) != 0 && record.message.rfind("Exception while executing ", 0) != 0)
+      continue;
+    ++nodeErrors;
+    EXPECT_THAT(record.message, HasSubstr(replaced(c.message, "<frame>", std::to_string(frame))));
+    EXPECT_THAT(record.message, testing::EndsWith(" (" + place + ")"));
+  }
+  if (c.frame != kNoFrame) {
+    EXPECT_GT(nodeErrors, 0) << "a frame's fault is logged by the node that read it";
+  }
   EXPECT_EQ(filesIn(directory), before);
   EXPECT_EQ(readFile(directory + "/run.d.features"), olderFeatures);
   EXPECT_EQ(readFile(directory + "/run.mgf"), "older result\n");
@@ -116,6 +130,21 @@ std::vector<DamageCase> const kCases = {
      kDamagedFrame,
      "CorruptFrameDataError for FrameId=<frame>: Error decompressing frame data: recorded content size of 1073741824 "
      "bytes above the ",
+     ""},
+    // A NumPeaks forged to match the bomb's claim would lift a bound taken from the row alone to
+    // the cap: the block's content must be exactly what the row's counts take.
+    {"BlockClaimsAGibibyteWithAForgedNumPeaks", [](tdfsynth::DamageOptions& d) { d.zstdBomb = true; },
+     {"UPDATE Frames SET NumPeaks = 268435456 WHERE Id = <frame>"}, "analysis.tdf_bin", kDamagedFrame,
+     "CorruptFrameDataError for FrameId=<frame>: Error decompressing frame data: recorded content size of 1073741824 "
+     "bytes differs from the 4 (120 + 2 * 268435456) bytes of its Frames row's NumScans and NumPeaks.",
+     ""},
+    // A NumPeaks that matches the claim exactly: the block is refused as soon as its zeros show
+    // that they do not start with the scan index, long before a gibibyte is decompressed.
+    {"BlockClaimsAGibibyteWithAMatchingNumPeaks", [](tdfsynth::DamageOptions& d) { d.zstdBomb = true; },
+     {"UPDATE Frames SET NumPeaks = (268435456 - NumScans) / 2 WHERE Id = <frame>"}, "analysis.tdf_bin",
+     kDamagedFrame,
+     "CorruptFrameDataError for FrameId=<frame>: Scan index: the first scan does not start right after the 120 index "
+     "words.",
      ""},
     {"TimeOfFlightC1Zero", nullptr, {"UPDATE MzCalibration SET C1 = 0"}, "analysis.tdf", 1,
      "Field C1 of table MzCalibration, row Id 1, of frame 1 is 0: ", ""},

@@ -1,6 +1,7 @@
 // The shipped program stopped at chosen points of a run on a generated acquisition that holds
 // older results: SIGINT and SIGTERM end the run with the older files as they were and nothing new
-// beside them; after SIGKILL the older files are still under their names (a kill during the
+// beside them (once the commit is final they come too late: the run completes with its new set);
+// after SIGKILL the older files are still under their names (a kill during the
 // commit may leave a mix until the next run mends it), and the next run cleans up. A second run
 // on an acquisition that another run holds is refused.
 
@@ -92,9 +93,20 @@ struct KillPoint {
   std::string name;
   std::string point;
   int signal;
-  /// Whether the commit was final when the signal came (only SIGKILL can come that late).
+  /// Whether the commit was final when the signal came: SIGINT and SIGTERM then let the run
+  /// complete (exit 0, the new set kept), and after SIGKILL the next run keeps the new set.
   bool committed = false;
+  /// Whether the commit had removed its backups too: a run killed then leaves nothing to mend.
+  bool finished = false;
 };
+
+/// The new set of results of a complete run: a ".features" file and an MGF file, nothing else.
+void expectTheNewSet(Results const& results) {
+  EXPECT_EQ(results.size(), 2u);
+  EXPECT_EQ(results.count("run.d.features"), 1u);
+  ASSERT_EQ(results.count("run.mgf"), 1u);
+  EXPECT_NE(results.at("run.mgf"), kOlderResults.at("run.mgf"));
+}
 
 std::ostream& operator<<(std::ostream& out, KillPoint const& p) { return out << p.name; }
 
@@ -106,7 +118,8 @@ TEST_P(EndToEndStop, OlderResultsSurviveAndTheNextRunCleansUp) {
   Acquisition const acquisition(dir);
 
   RunResult const stopped = stopAt(dir, acquisition, p.point, p.signal);
-  EXPECT_EQ(stopped.status, 128 + p.signal) << stopped.out << stopped.err;
+  bool const completes = p.committed && p.signal != SIGKILL;
+  EXPECT_EQ(stopped.status, completes ? 0 : 128 + p.signal) << stopped.out << stopped.err;
   // The stop came where it was meant to: before the feature writer while reading, after it later.
   // SIGINT and SIGTERM while reading are the exception: once the process goes on, the pool's
   // threads run on for a moment until the watcher thread has cancelled the run, and on a busy
@@ -116,10 +129,20 @@ TEST_P(EndToEndStop, OlderResultsSurviveAndTheNextRunCleansUp) {
   }
   auto const left = acquisition.results();
   // A killed run that had written files leaves them beside the older ones for the next run.
-  if (p.signal == SIGKILL && p.point != "reading") {
+  if (p.signal == SIGKILL && p.point != "reading" && !p.finished) {
     EXPECT_GT(left.size(), kOlderResults.size());
   }
-  if (p.signal != SIGKILL) {
+  if (completes) {
+    // The stop came too late to take anything back: the run kept its results and says so.
+    expectTheNewSet(left);
+    std::string const name = p.signal == SIGINT ? "SIGINT" : "SIGTERM";
+    EXPECT_THAT(stopped.entryRecords("WARN "),
+                testing::Contains(name + " received after the results were committed: the run completes and keeps its "
+                                         "new outputs"));
+    for (auto const& level : {"WARN ", "ERROR"}) {
+      for (auto const& record : stopped.entryRecords(level)) EXPECT_THAT(record, testing::Not(HasSubstr("discarded")));
+    }
+  } else if (p.signal != SIGKILL) {
     // The run discarded everything it wrote.
     EXPECT_EQ(left, kOlderResults);
     EXPECT_THAT(stopped.entryRecords("ERROR").back(), HasSubstr("stopped by"));
@@ -138,13 +161,9 @@ TEST_P(EndToEndStop, OlderResultsSurviveAndTheNextRunCleansUp) {
     // older files, or the complete new set when the killed commit had become final.
     auto const mended = stopAt(dir, acquisition, "reading", SIGTERM);
     EXPECT_EQ(mended.status, 143) << mended.out << mended.err;
-    EXPECT_EQ(mended.records("qarn.zvx.OutputCommit", "WARN ").empty(), p.point == "reading");
+    EXPECT_EQ(mended.records("qarn.zvx.OutputCommit", "WARN ").empty(), p.point == "reading" || p.finished);
     if (p.committed) {
-      auto const now = acquisition.results();
-      EXPECT_EQ(now.size(), 2u);
-      EXPECT_EQ(now.count("run.d.features"), 1u);
-      EXPECT_EQ(now.count("run.mgf"), 1u);
-      EXPECT_NE(now.at("run.mgf"), kOlderResults.at("run.mgf"));
+      expectTheNewSet(acquisition.results());
     } else {
       EXPECT_EQ(acquisition.results(), kOlderResults);
     }
@@ -172,10 +191,16 @@ INSTANTIATE_TEST_SUITE_P(
                     KillPoint{"SigtermInMsms", "msms", SIGTERM}, KillPoint{"SigkillInMsms", "msms", SIGKILL},
                     KillPoint{"SigintBetweenTheRenames", "commit:4", SIGINT},
                     KillPoint{"SigtermBetweenTheRenames", "commit:4", SIGTERM},
+                    KillPoint{"SigintOnceFinal", "commit:6", SIGINT, true},
+                    KillPoint{"SigtermOnceFinal", "commit:6", SIGTERM, true},
+                    KillPoint{"SigtermAfterTheBackupsRemoved", "commit:7", SIGTERM, true, true},
+                    KillPoint{"SigkillAfterTheJournal", "commit:1", SIGKILL},
                     KillPoint{"SigkillBetweenTheBackups", "commit:2", SIGKILL},
+                    KillPoint{"SigkillAfterTheBackups", "commit:3", SIGKILL},
                     KillPoint{"SigkillBetweenTheRenames", "commit:4", SIGKILL},
                     KillPoint{"SigkillAfterTheRenames", "commit:5", SIGKILL},
-                    KillPoint{"SigkillOnceFinal", "commit:6", SIGKILL, true}),
+                    KillPoint{"SigkillOnceFinal", "commit:6", SIGKILL, true},
+                    KillPoint{"SigkillAfterTheBackupsRemoved", "commit:7", SIGKILL, true, true}),
     [](testing::TestParamInfo<KillPoint> const& info) { return info.param.name; });
 
 // One run per acquisition: while another holder has the directory's lock, a run exits 1 saying so

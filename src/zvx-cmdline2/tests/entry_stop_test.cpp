@@ -55,6 +55,27 @@ TEST(ProgramEntryStop, ASignalCancelsTheRunDiscardsItsOutputsAndGivesTheConventi
   }
 }
 
+// A signal that comes once the outputs are final cannot take them back: the run completes, and
+// the log says so instead of announcing that the outputs are discarded.
+TEST(ProgramEntryStop, ASignalAfterTheCommitIsFinalKeepsTheOutputs) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    std::string const name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    SCOPED_TRACE(name);
+    TempDir dir;
+    ChildProcess child(ZVX_TEST_PROGRAM, dir, {"--ff", "3d", "--analysisDirectory", "/data/run.d"},
+                       {{"ZVX_TEST_MODE", "waitAfterCommit"}});
+    ASSERT_TRUE(child.waitForOutput("committed, waiting"));
+    child.signal(signal);
+    auto const r = child.finish();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(readFile(dir.file("conclusion.txt")), "committed\n");
+    EXPECT_THAT(r.entryRecords("WARN "),
+                ElementsAre(name + " received after the results were committed: the run completes and keeps its new "
+                                   "outputs"));
+    EXPECT_THAT(r.entryRecords("ERROR"), testing::IsEmpty());
+  }
+}
+
 // A second signal while the first one is being handled changes nothing.
 TEST(ProgramEntryStop, RepeatedSignalsEndTheRunOnce) {
   TempDir dir;

@@ -226,6 +226,8 @@ void TopLevelWorkflow::concludeRun(bool) {}
 
 std::vector<std::string> TopLevelWorkflow::getFailedOutputs() const { return {}; }
 
+bool TopLevelWorkflow::outputsCommitted() const { return false; }
+
 qarn::logging::Logger& TopLevelWorkflow::getLogger() { return internals_->logger; }
 
 tbb::flow::graph& TopLevelWorkflow::get_tbb_flow_graph() { return internals_->graph; }

@@ -16,12 +16,12 @@
 
 #include <oneapi/tbb/parallel_pipeline.h>
 #include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -59,6 +59,39 @@ struct Item {
   std::size_t readyCount = 0;
   std::vector<Converted> converted;   ///< in order; those before a failure
   std::exception_ptr failure;
+};
+
+/// The items between the first and the last stage. A pipeline whose task group is cancelled (the
+/// workflow stopped) skips the stages still ahead of its items, so the last stage, which frees
+/// them, never sees those; what is left here when the pipeline is over is freed with the set.
+/// At most `tokens` items are in flight: the list never grows beyond its first capacity.
+class ItemsInFlight {
+ public:
+  explicit ItemsInFlight(std::size_t tokens) { items_.reserve(tokens + 1); }
+  ~ItemsInFlight() {
+    for (Item* item : items_) delete item;
+  }
+  ItemsInFlight(ItemsInFlight const&) = delete;
+  ItemsInFlight& operator=(ItemsInFlight const&) = delete;
+
+  Item* add(std::unique_ptr<Item> item) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    items_.push_back(item.get());
+    return item.release();
+  }
+  std::unique_ptr<Item> take(Item* item) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto const at = std::find(items_.begin(), items_.end(), item);
+    if (at != items_.end()) {
+      *at = items_.back();
+      items_.pop_back();
+    }
+    return std::unique_ptr<Item>(item);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Item*> items_;
 };
 
 /// Working lists of one pool thread (a stage never waits, so no other stage runs on the thread
@@ -109,6 +142,9 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
   double previousRt = 0.0;        // last stage only
   std::size_t framesDone = 0;     // last stage only
 
+  std::size_t const tokens = 2 * static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())) + 2;
+  ItemsInFlight inFlight(tokens);
+
   // The reader's records, in acquisition order.
   auto read = tbb::make_filter<void, Item*>(tbb::filter_mode::serial_in_order, [&](tbb::flow_control& control) -> Item* {
     if (inputEnded) {
@@ -127,7 +163,7 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
     if (end || reader_.eof() || cancelled()) {
       inputEnded = true;
       item->end = true;
-      return item.release();
+      return inFlight.add(std::move(item));
     }
     try {
       auto prepared = std::make_shared<Prepared>();
@@ -146,7 +182,7 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
       item->failure = std::current_exception();
       inputEnded = true;
     }
-    return item.release();
+    return inFlight.add(std::move(item));
   });
 
   // Decoding; without denoising also the conversion.
@@ -216,7 +252,7 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
 
   // The rows, in acquisition order.
   auto append = tbb::make_filter<Item*, void>(tbb::filter_mode::serial_in_order, [&](Item* raw) {
-    std::unique_ptr<Item> const item(raw);
+    std::unique_ptr<Item> const item = inFlight.take(raw);
     if (failure) return;
     if (denoise) {
       if (item->end) {
@@ -252,13 +288,7 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
     }
   });
 
-  std::size_t const tokens = 2 * static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())) + 2;
-  // The items travel between the stages as raw pointers, which only the last stage frees: a
-  // pipeline cancelled from outside (the workflow's graph being cancelled) would drop the items
-  // in flight. So it runs in a context of its own and ends the way the frame loop does, by the
-  // first stage seeing the cancellation and ending the input; every stage catches its failures.
-  tbb::task_group_context own(tbb::task_group_context::isolated);
-  tbb::parallel_pipeline(tokens, read & decode & window & judge & append, own);
+  tbb::parallel_pipeline(tokens, read & decode & window & judge & append);
   // The decoded frames and event lists of the pool threads are gone; their pages go back.
   qarn::sys::returnFreeMemoryToSystem();
   if (failure) std::rethrow_exception(failure);

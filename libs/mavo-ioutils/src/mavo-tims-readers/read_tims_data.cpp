@@ -249,12 +249,14 @@ void ReadTimsData::process(MsInputInfo const& info, CalibrationMetaDataList cons
     throw;
   } catch (CorruptDataError const& e) {
     LoggerStream(logger_, Level::ERROR) << "CorruptDataError in qarn::io::mavo::ReadTimsData for " << info.fileName
-                                        << ": " << e.what();
+                                        << ": " << e.what()
+                                        << " (" << qarn::io::tims::failurePlace(e, info.fileName) << ")";
     renewImplementation();
     QARN_THROW(ProcessingEvent(ev::dataCorrupt, qarn::io::tims::failurePlace(e, info.fileName)));
   } catch (std::exception const& e) {
     LoggerStream(logger_, Level::ERROR) << "Exception while executing qarn::io::mavo::ReadTimsData for "
-                                        << info.fileName << ": " << e.what();
+                                        << info.fileName << ": " << e.what()
+                                        << " (" << qarn::io::tims::failurePlace(e, info.fileName) << ")";
     LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
     renewImplementation();
     QARN_THROW(ProcessingEvent(ev::readerException, qarn::io::tims::failurePlace(e, info.fileName)));

@@ -144,13 +144,15 @@ void TimsPrecursorInfoSource::process(MsInputInfo const& info, std::vector<qarn:
       throw;
     } catch (std::exception const& e) {
       LoggerStream(logger_, Level::ERROR) << "Exception while executing qarn::io::mavo::TimsPrecursorInfoSource for "
-                                          << info.fileName << ": " << e.what();
+                                          << info.fileName << ": " << e.what()
+                                          << " (" << qarn::io::tims::failurePlace(e, info.fileName) << ")";
       LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
       QARN_THROW(ProcessingEvent(ev::readerException, qarn::io::tims::failurePlace(e, info.fileName)));
     }
   } catch (CorruptDataError const& e) {
     LoggerStream(logger_, Level::ERROR) << "CorruptDataError in qarn::io::mavo::TimsPrecursorInfoSource for "
-                                        << info.fileName << ": " << e.what();
+                                        << info.fileName << ": " << e.what()
+                                        << " (" << qarn::io::tims::failurePlace(e, info.fileName) << ")";
     QARN_THROW(ProcessingEvent(ev::dataCorrupt, qarn::io::tims::failurePlace(e, info.fileName)));
   }
 }

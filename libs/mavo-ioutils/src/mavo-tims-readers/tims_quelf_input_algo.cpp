@@ -183,14 +183,16 @@ void TimsQuelfInputAlgo::process(MsInputInfo const& info, QuelfReaderConfig cons
       throw;
     } catch (std::exception const& e) {
       LoggerStream(logger_, Level::ERROR) << "Exception while executing zvx::TimsMsmsInputAlgo for " << info.fileName << ": "
-                                          << e.what();
+                                          << e.what()
+                                          << " (" << qarn::io::tims::failurePlace(e, info.fileName) << ")";
       LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
       done_ = true;
       QARN_THROW(ProcessingEvent(ev::readerException, qarn::io::tims::failurePlace(e, info.fileName)));
     }
   } catch (CorruptDataError const& e) {
     LoggerStream(logger_, Level::ERROR) << "CorruptDataError in zvx::TimsMsmsInputAlgo for " << info.fileName << ": "
-                                        << e.what();
+                                        << e.what()
+                                        << " (" << qarn::io::tims::failurePlace(e, info.fileName) << ")";
     done_ = true;
     QARN_THROW(ProcessingEvent(ev::dataCorrupt, qarn::io::tims::failurePlace(e, info.fileName)));
   }

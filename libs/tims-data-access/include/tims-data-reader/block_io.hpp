@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <vector>
 
@@ -32,16 +33,41 @@ void fitCapacity(std::vector<std::uint8_t>& buffer, std::size_t needed);
 template <std::size_t N>
 std::array<std::uint32_t, N> readBlockHeader(std::istream& in, std::int64_t offset, std::int64_t frameId);
 
-/// Reads `size` bytes at the stream's position into `compressed` (resized to size) and
-/// decompresses the one zstd frame they must form into `decompressed` (resized to the content
-/// size the frame records). Failures are CorruptFrameDataError for `frameId`: "Error reading
-/// frame data." when fewer bytes arrive, and "Error decompressing frame data: " followed by
-/// zstd's error name, or by the reason when the bytes are not exactly one frame, the recorded
-/// content size is above 2^30 bytes ("recorded content size above 1073741824 bytes.") or above
-/// `maxContent` ("recorded content size of <c> bytes above the <maxContent> bytes that its frame
-/// can hold.") or differs from what the frame holds. Both buffers grow beyond their capacity only
-/// as data actually arrive, so sizes recorded in a damaged block cost no memory that the file
-/// does not fill, and both are fitted to the block first (fitCapacity).
+/// The most content a zstd frame of `size` bytes can decompress to is kMaxZstdRatio times its
+/// size: a zstd block yields at most 128 KiB and takes at least 4 bytes (its 3-byte header and one
+/// byte to repeat). A recorded content size above that cannot be what the frame holds.
+inline constexpr std::uint64_t kMaxZstdRatio = 32768;
+
+/// Reads `size` bytes at the stream's position into `compressed` (resized to size), checks that
+/// they form exactly one zstd frame and returns the content size its header records, nothing
+/// decompressed yet. Failures are CorruptFrameDataError for `frameId`: "Error reading frame
+/// data." when fewer bytes arrive, and "Error decompressing frame data: " followed by zstd's error
+/// name, or by the reason when the bytes are not exactly one frame, or the recorded content size
+/// is above 2^30 bytes ("recorded content size above 1073741824 bytes."), above kMaxZstdRatio
+/// times `size` ("recorded content size of <c> bytes above the <r> bytes that <size> bytes of
+/// zstd data can hold.") or above `maxContent` ("recorded content size of <c> bytes above the
+/// <maxContent> bytes that its frame can hold."). `compressed` grows beyond its capacity only as
+/// bytes arrive and is fitted to the block first (fitCapacity).
+std::uint64_t readZstdFrame(std::uint32_t size, std::int64_t frameId, std::istream& in,
+                            std::vector<std::uint8_t>& compressed, std::uint64_t maxContent = kMaxBlockBytes);
+
+/// Looks at the first `produced` bytes of the content while it is being decompressed and throws
+/// when they cannot start the content expected, so that a damaged block is refused before all of
+/// it is decompressed.
+using OutputCheck = std::function<void(const std::uint8_t* data, std::size_t produced)>;
+
+/// Decompresses the zstd frame of readZstdFrame (the first `size` bytes of `compressed`, which
+/// records `content` bytes) into `decompressed`, resized to content. "Error decompressing frame
+/// data: " with zstd's error name, or "decompressed size differs from the recorded content
+/// size.". `decompressed` grows beyond its capacity only as data are actually produced, so a
+/// size recorded in a damaged block costs no memory that the data do not fill; `check`, when
+/// given, is called with the bytes produced so far each time more are there (at least once, with
+/// everything), and what it throws passes on.
+void decompressZstdFrame(std::int64_t frameId, ZStdDeompressionHandler& zstd, const std::vector<std::uint8_t>& compressed,
+                         std::uint32_t size, std::uint64_t content, std::vector<std::uint8_t>& decompressed,
+                         const OutputCheck& check = {});
+
+/// readZstdFrame followed by decompressZstdFrame.
 void readAndDecompress(std::uint32_t size, std::int64_t frameId, std::istream& in, ZStdDeompressionHandler& zstd,
                        std::vector<std::uint8_t>& compressed, std::vector<std::uint8_t>& decompressed,
                        std::uint64_t maxContent = kMaxBlockBytes);

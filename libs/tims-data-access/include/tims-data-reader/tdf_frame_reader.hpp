@@ -25,18 +25,20 @@ class TdfFrameReader {
   /// offset is a frame without block (no scans). `numScans` and `numPeaks` are the frame's
   /// NumScans and NumPeaks (negative: not known): the block must hold exactly numScans scans, and
   /// its content may not exceed contentBound(numScans, numPeaks), both checked before anything is
-  /// decompressed. CorruptFrameDataError for `frameId`: the block functions' errors,
+  /// decompressed; with both counts known, the scans must decode to exactly numPeaks (delta,
+  /// intensity) pairs, from the first scan's start to the end of the data (a block without data
+  /// to none). CorruptFrameDataError for `frameId`: the block functions' errors,
   /// "Compressed frame size too small." (size word below 8), "Compressed scan size too large."
-  /// (above 2^30), "The block holds <n> scans, the Frames row's NumScans is <m>.", and for a scan
-  /// index longer than the data or whose starts decrease or pass the end of the data.
+  /// (above 2^30), "The block holds <n> scans, the Frames row's NumScans is <m>.", "The block
+  /// holds <p> peaks, the Frames row's NumPeaks is <m>.", and for a scan index longer than the
+  /// data or whose starts decrease or pass the end of the data.
   void fill(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t numScans = -1,
             std::int64_t numPeaks = -1);
 
   /// The most content bytes a frame of `numScans` scans and `numPeaks` peaks may decompress to:
-  /// its scan index and two words per peak take 4 (numScans + 2 numPeaks) bytes; the bound is
-  /// 4 (3 numScans + 4 numPeaks), room for twice the peaks and one more pair per scan, so that
-  /// only contents far beyond the frame's own counts are refused. 2^30 when a count is unknown
-  /// (negative) or too large for the bound to be smaller.
+  /// its scan index and two words per peak, 4 (numScans + 2 numPeaks) bytes (possibly above the
+  /// 2^30 cap, which then refuses every block of the frame). 2^30 when a count is unknown
+  /// (negative) or above 2^30.
   static std::uint64_t contentBound(std::int64_t numScans, std::int64_t numPeaks);
 
   /// The decompressed frame and the scan's word range [begin, end) in it (0, 0 for a block

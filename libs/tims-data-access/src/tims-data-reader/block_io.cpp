@@ -29,7 +29,7 @@ constexpr std::size_t kFirstGrowth = std::size_t{1} << 20;
 /// `content` bytes; for frames larger than the buffer's capacity, so that a size recorded in a
 /// corrupt frame header costs no memory the frame does not fill.
 std::size_t decompressGrowing(ZSTD_DCtx* context, const std::uint8_t* data, std::size_t size, std::size_t content,
-                              std::vector<std::uint8_t>& out, std::int64_t frameId) {
+                              std::vector<std::uint8_t>& out, std::int64_t frameId, const OutputCheck& check) {
   ZSTD_DCtx_reset(context, ZSTD_reset_session_only);
   out.resize(std::min(content, std::max(out.capacity(), kFirstGrowth)));
   ZSTD_inBuffer in{data, size, 0};
@@ -41,6 +41,7 @@ std::size_t decompressGrowing(ZSTD_DCtx* context, const std::uint8_t* data, std:
     if (ZSTD_isError(result)) decompressionFailed(frameId, ZSTD_getErrorName(result));
     const bool progressed = target.pos != produced || in.pos != inBefore;
     produced = target.pos;
+    if (check && progressed) check(out.data(), produced);
     if (result == 0) break;
     if (produced == out.size() && out.size() < content) {
       out.resize(std::min(content, 2 * out.size()));
@@ -120,9 +121,8 @@ std::array<std::uint32_t, N> readBlockHeader(std::istream& in, std::int64_t offs
 
 template std::array<std::uint32_t, 2> readBlockHeader<2>(std::istream&, std::int64_t, std::int64_t);
 
-void readAndDecompress(std::uint32_t size, std::int64_t frameId, std::istream& in, ZStdDeompressionHandler& zstd,
-                       std::vector<std::uint8_t>& compressed, std::vector<std::uint8_t>& decompressed,
-                       std::uint64_t maxContent) {
+std::uint64_t readZstdFrame(std::uint32_t size, std::int64_t frameId, std::istream& in,
+                            std::vector<std::uint8_t>& compressed, std::uint64_t maxContent) {
   fitCapacity(compressed, size);
   if (!readGrowing(in, compressed, size)) QARN_THROW(CorruptFrameDataError(frameId, "Error reading frame data."));
 
@@ -134,11 +134,21 @@ void readAndDecompress(std::uint32_t size, std::int64_t frameId, std::istream& i
   if (ZSTD_isError(frameBytes)) decompressionFailed(frameId, ZSTD_getErrorName(frameBytes));
   if (frameBytes != size) decompressionFailed(frameId, "the block holds data after its zstd frame.");
   if (content > kMaxBlockBytes) decompressionFailed(frameId, "recorded content size above 1073741824 bytes.");
+  if (content > kMaxZstdRatio * std::uint64_t{size}) {
+    decompressionFailed(frameId, "recorded content size of " + std::to_string(content) + " bytes above the " +
+                                     std::to_string(kMaxZstdRatio * std::uint64_t{size}) + " bytes that " +
+                                     std::to_string(size) + " bytes of zstd data can hold.");
+  }
   if (content > maxContent) {
     decompressionFailed(frameId, "recorded content size of " + std::to_string(content) + " bytes above the " +
                                      std::to_string(maxContent) + " bytes that its frame can hold.");
   }
+  return content;
+}
 
+void decompressZstdFrame(std::int64_t frameId, ZStdDeompressionHandler& zstd, const std::vector<std::uint8_t>& compressed,
+                         std::uint32_t size, std::uint64_t content, std::vector<std::uint8_t>& decompressed,
+                         const OutputCheck& check) {
   const auto contentSize = static_cast<std::size_t>(content);
   fitCapacity(decompressed, contentSize);
   std::size_t produced = 0;
@@ -146,12 +156,20 @@ void readAndDecompress(std::uint32_t size, std::int64_t frameId, std::istream& i
     decompressed.resize(contentSize);
     produced = ZSTD_decompressDCtx(zstd.get(), decompressed.data(), decompressed.size(), compressed.data(), size);
     if (ZSTD_isError(produced)) decompressionFailed(frameId, ZSTD_getErrorName(produced));
+    if (check) check(decompressed.data(), std::min(produced, contentSize));
   } else {
-    produced = decompressGrowing(zstd.get(), compressed.data(), size, contentSize, decompressed, frameId);
+    produced = decompressGrowing(zstd.get(), compressed.data(), size, contentSize, decompressed, frameId, check);
   }
   if (produced != contentSize) {
     decompressionFailed(frameId, "decompressed size differs from the recorded content size.");
   }
+}
+
+void readAndDecompress(std::uint32_t size, std::int64_t frameId, std::istream& in, ZStdDeompressionHandler& zstd,
+                       std::vector<std::uint8_t>& compressed, std::vector<std::uint8_t>& decompressed,
+                       std::uint64_t maxContent) {
+  const std::uint64_t content = readZstdFrame(size, frameId, in, compressed, maxContent);
+  decompressZstdFrame(frameId, zstd, compressed, size, content, decompressed);
 }
 
 }  // namespace qarn::io::tims::binary

@@ -21,9 +21,18 @@ TdfFrameReader::TdfFrameReader(std::string binaryFilePath) : filePath_(std::move
 std::uint64_t TdfFrameReader::contentBound(std::int64_t numScans, std::int64_t numPeaks) {
   const std::int64_t largest = binary::kMaxBlockBytes;
   if (numScans < 0 || numPeaks < 0 || numScans > largest || numPeaks > largest) return binary::kMaxBlockBytes;
-  return std::min<std::uint64_t>(binary::kMaxBlockBytes,
-                                 4 * (3 * static_cast<std::uint64_t>(numScans) + 4 * static_cast<std::uint64_t>(numPeaks)));
+  return 4 * (static_cast<std::uint64_t>(numScans) + 2 * static_cast<std::uint64_t>(numPeaks));
 }
+
+namespace {
+
+[[noreturn]] void peakCountDiffers(std::int64_t frameId, std::uint64_t held, std::int64_t numPeaks) {
+  QARN_THROW(CorruptFrameDataError(frameId, "The block holds " + std::to_string(held) +
+                                                " peaks, the Frames row's NumPeaks is " + std::to_string(numPeaks) +
+                                                "."));
+}
+
+}  // namespace
 
 void TdfFrameReader::fill(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t numScans,
                           std::int64_t numPeaks) {
@@ -48,11 +57,42 @@ void TdfFrameReader::load(std::istream& in, std::int64_t frameId, std::int64_t o
                                                   " scans, the Frames row's NumScans is " +
                                                   std::to_string(expectedScans) + "."));
   }
+  // With both counts known the content is exactly the scan index and two words per peak; a
+  // recorded size beyond that is refused before anything is decompressed.
+  const bool countsKnown = expectedScans >= 0 && numPeaks >= 0;
+  // Without scans no peak can be decoded.
+  if (countsKnown && numPeaks != 0 && (blockSize == 8 || numScans == 0)) peakCountDiffers(frameId, 0, numPeaks);
   if (blockSize == 8) {
     decompressed_.clear();
   } else {
-    binary::readAndDecompress(blockSize - 8, frameId, in, zstd_, compressed_, decompressed_,
-                              contentBound(expectedScans, numPeaks));
+    const std::uint32_t size = blockSize - 8;
+    const std::uint64_t content =
+        binary::readZstdFrame(size, frameId, in, compressed_, contentBound(expectedScans, numPeaks));
+    // Counts above 2^30 give a bound at the cap, which no content of theirs can match.
+    const bool exact = countsKnown && expectedScans <= binary::kMaxBlockBytes && numPeaks <= binary::kMaxBlockBytes;
+    if (countsKnown && (!exact || content != contentBound(expectedScans, numPeaks))) {
+      QARN_THROW(CorruptFrameDataError(
+          frameId, "Error decompressing frame data: recorded content size of " + std::to_string(content) +
+                       " bytes differs from the 4 (" + std::to_string(expectedScans) + " + 2 * " +
+                       std::to_string(numPeaks) + ") bytes of its Frames row's NumScans and NumPeaks."));
+    }
+    // Content of the exact size holds exactly numPeaks pairs after the index when its first scan
+    // starts right after the index, that is when word 0 is numScans. Byte j of word 0 is the
+    // content's byte j n: each is compared as soon as it is there, so that a block of the right
+    // size but of other content (a run of zeros) is refused early in its decompression.
+    std::uint32_t planesChecked = 0;
+    const std::uint32_t indexWords = numScans;  // a structured binding cannot be captured (C++20 with clang 14)
+    const auto firstScanStart = [&](const std::uint8_t* data, std::size_t produced) {
+      const std::size_t words = content / 4;
+      for (; planesChecked < 4 && produced > planesChecked * words; ++planesChecked) {
+        if (data[planesChecked * words] != ((indexWords >> (8 * planesChecked)) & 0xFFu)) {
+          QARN_THROW(CorruptFrameDataError(frameId, "Scan index: the first scan does not start right after the " +
+                                                        std::to_string(indexWords) + " index words."));
+        }
+      }
+    };
+    binary::decompressZstdFrame(frameId, zstd_, compressed_, size, content, decompressed_,
+                                countsKnown && numScans > 0 ? binary::OutputCheck(firstScanStart) : binary::OutputCheck());
     const std::size_t n = decompressed_.size() / 4;
     // The decoder reads scan words through these starts: they must stay inside the n words.
     if (numScans > n) QARN_THROW(CorruptFrameDataError(frameId, "Scan index longer than the frame data."));
@@ -68,6 +108,15 @@ void TdfFrameReader::load(std::istream& in, std::int64_t frameId, std::int64_t o
       scanStarts_.push_back(start);
     }
     scanStarts_.push_back(static_cast<std::uint32_t>(n));
+    // The scans decode to the pairs from the first scan's start to the end of the data; a first
+    // scan starting inside the index (or beyond its end) reads other words than the frame's peaks.
+    if (countsKnown) {
+      const std::uint64_t pairWords = n - scanStarts_.front();
+      if (pairWords != 2 * static_cast<std::uint64_t>(numPeaks)) {
+        scanStarts_.clear();
+        peakCountDiffers(frameId, pairWords / 2, numPeaks);
+      }
+    }
   }
   numScans_ = numScans;
   loadedOffset_ = offset;

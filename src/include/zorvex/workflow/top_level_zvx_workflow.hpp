@@ -10,6 +10,7 @@
 #include <qarn/logging/logger.hpp>
 #include <qarn/sys/directory_lock.hpp>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -84,6 +85,9 @@ public:
   /// One text per output whose failure event ("FeatureWriterError", "OutputMsmsError") the run
   /// continued past, naming the event.
   std::vector<std::string> getFailedOutputs() const override;
+  /// True from the commit's final step (OutputCommitStep::Committed) of the latest concludeRun
+  /// on, before the observer hears of that step.
+  bool outputsCommitted() const override { return outputsCommitted_.load(); }
 
 private:
   void buildGraph();
@@ -109,6 +113,7 @@ private:
   /// A run was started and not concluded yet.
   bool concludePending_ = false;
   OutputCommitObserver commitObserver_;
+  std::atomic<bool> outputsCommitted_{false};
 };
 
 }  // namespace qarn::zvx

@@ -26,8 +26,10 @@ public:
   StopSignals& operator=(StopSignals const&) = delete;
 
   /// Called on the watcher thread for each signal taken from now on; an empty function removes
-  /// it. Once this returns, an action removed is never called again.
-  void setStopAction(std::function<void()> action);
+  /// it. Once this returns, an action removed is never called again. `committed`, when given,
+  /// tells whether the run's outputs are final already: the log line of a signal then says that
+  /// it came after the results were committed instead of that the new outputs are discarded.
+  void setStopAction(std::function<void()> action, std::function<bool()> committed = {});
   /// The first signal taken (SIGINT or SIGTERM), 0 while none was.
   int signalTaken() const { return signal_.load(); }
   /// The conventional exit status of a program ended by the signal taken: 128 + its number.
@@ -43,6 +45,7 @@ private:
   std::atomic<bool> ending_{false};
   std::mutex actionMutex_;
   std::function<void()> action_;
+  std::function<bool()> committed_;
   std::thread watcher_;
 };
 

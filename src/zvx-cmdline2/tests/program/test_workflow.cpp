@@ -69,6 +69,15 @@ void TestWorkflow::concludeRun(bool completed) {
       throw std::runtime_error("stopped while concluding");
     }
   }
+  if (completed && extra_ == "waitAfterCommit") {
+    // Stands for a commit that a stop reaches once it is final.
+    committed_.store(true);
+    std::cout << "committed, waiting" << std::endl;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!isCancellationRequested() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
   std::ofstream("conclusion.txt", std::ios::app) << (completed ? "committed" : "discarded") << "\n";
 }
 

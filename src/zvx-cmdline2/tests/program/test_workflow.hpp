@@ -2,6 +2,7 @@
 
 #include <mavo/nodes/top_level_workflow.hpp>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace zvx_test {
 /// in the working directory ("committed" or "discarded"); with `extra` "failedOutput" every
 /// "Noted" event marks an output as not written; with "waitInConclusion" the conclusion of a
 /// complete run writes "concluding" to standard output and waits for a cancellation request (at
-/// most a minute), after which it discards and throws.
+/// most a minute), after which it discards and throws; with "waitAfterCommit" it marks the outputs
+/// final, writes "committed, waiting" and waits for a cancellation request the same way, after
+/// which it keeps them.
 class TestWorkflow : public qarn::mavo::TopLevelWorkflow {
 public:
   TestWorkflow(std::string const& name, std::string extra);
@@ -26,8 +29,10 @@ public:
   void handleProcessingEvent(qarn::mavo::CoreEvent event, std::string const& sender) override;
   void concludeRun(bool completed) override;
   std::vector<std::string> getFailedOutputs() const override;
+  bool outputsCommitted() const override { return committed_.load(); }
 
 private:
+  std::atomic<bool> committed_{false};
   std::string extra_;
   std::vector<std::string> failedOutputs_;
 };
