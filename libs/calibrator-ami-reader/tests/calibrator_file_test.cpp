@@ -84,6 +84,8 @@ TEST(CalibratorAmiFile, OpensEveryOrganizerVersionWithAndWithoutItsOptionalRecor
       std::string const log = capturedLog([&] { EXPECT_TRUE(reader.open(files.write(f))); });
       EXPECT_TRUE(reader.isOpen());
       EXPECT_NE(linesOf(log, "DEBUG", kLogger).find("AMI file version = 2"), std::string::npos);
+      EXPECT_EQ(linesOf(log, "DEBUG", "qarn.io.amiReader.dataFileCalibrationOrganizer"),
+                "version = 1." + std::to_string(v.minor) + ", flag = " + (variant == 1 ? "0" : "1") + "\n");
       EXPECT_EQ(static_cast<bool>(reader.getReferenceTransformator(CalibratorAmiReader::eNegative)), variant != 1);
     }
   }
