@@ -88,8 +88,15 @@ void viaOrganizer(std::uint8_t const* data, std::size_t size, ICalibrationTransf
   }
 }
 
+/// The temporary file of this process, removed when the process ends.
+struct TemporaryFile {
+  std::string path = "/tmp/fuzz-calibrator-file-" + std::to_string(::getpid()) + ".ami";
+  ~TemporaryFile() { std::remove(path.c_str()); }
+};
+
 void viaFile(std::uint8_t const* data, std::size_t size, ICalibrationTransformatorPtr const& own) {
-  static std::string const path = "/tmp/fuzz-calibrator-file-" + std::to_string(::getpid()) + ".ami";
+  static TemporaryFile const file;
+  std::string const& path = file.path;
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<char const*>(data), static_cast<std::streamsize>(size));

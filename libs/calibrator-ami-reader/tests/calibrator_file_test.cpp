@@ -28,11 +28,11 @@ TEST(CalibratorAmiFile, DeclinesUnknownFormatVersionsSilently) {
     f.formatVersion = version;
     cases.emplace_back("version " + std::to_string(version), ami::encodeFile(f));
   }
-  for (auto const& [name, bytes] : cases) {
-    SCOPED_TRACE(name);
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.first);
     CalibratorAmiReader reader;
     bool result = true;
-    std::string const log = capturedLog([&] { result = reader.open(files.writeBytes(bytes)); });
+    std::string const log = capturedLog([&] { result = reader.open(files.writeBytes(c.second)); });
     EXPECT_FALSE(result);
     EXPECT_FALSE(reader.isOpen());
     EXPECT_EQ(linesOf(log, "INFO ", kLogger), "");
@@ -66,6 +66,14 @@ TEST(CalibratorAmiFile, DeclinesPathsThatAreNoFileWithTheirMessage) {
     EXPECT_FALSE(reader.isOpen());
     EXPECT_EQ(linesOf(log, "INFO ", kLogger), c.message + "\n");
   }
+}
+
+TEST(CalibratorAmiFile, AStatusQueryThatFailsOtherwiseThrowsTheFilesystemError) {
+  AmiFiles files;
+  std::string const tooLong = files.dir.file(std::string(300, 'x') + ".ami");  // beyond the name limit
+  CalibratorAmiReader reader;
+  EXPECT_THROW(reader.open(tooLong), boost::filesystem::filesystem_error);
+  EXPECT_FALSE(reader.isOpen());
 }
 
 TEST(CalibratorAmiFile, OpensEveryOrganizerVersionWithAndWithoutItsOptionalRecords) {
