@@ -2,6 +2,8 @@
 
 #include <calibrator-ami-reader/cac_exception.hpp>
 
+#include <qarn/binaryio/container_count.hpp>
+#include <qarn/binaryio/tagged_magic.hpp>
 #include <qarn/binaryio/wrapped_type.hpp>
 #include <qarn/diag/throw.hpp>
 
@@ -44,6 +46,39 @@ MagicNumber const& lockMassParamsTag() {
 MagicNumber const& referenceMassListTag() {
   static MagicNumber const tag("CReferenceMassList");
   return tag;
+}
+
+MagicNumber const& referenceCalibratorsTag() {
+  static MagicNumber const tag("CReferenceCalibrators");
+  return tag;
+}
+MagicNumber const& organizerTag() {
+  static MagicNumber const tag("CDataFileCalibrationOrganizer");
+  return tag;
+}
+MagicNumber const& lockMassManagerTag() {
+  static MagicNumber const tag("CLockMassCalibrationMgr");
+  return tag;
+}
+MagicNumber const& lockMassEntryTag() {
+  static MagicNumber const tag("CLockMassCalibrationMgr::CCalibrationData");
+  return tag;
+}
+MagicNumber const& singleCalibratorManagerTag() {
+  static MagicNumber const tag("CSingleCalibratorManager");
+  return tag;
+}
+MagicNumber const& multiCalibratorManagerTag() {
+  static MagicNumber const tag("CMultiCalibratorManager");
+  return tag;
+}
+
+std::uint64_t readArrayCount(binaryio::IBinaryBase& in, std::uint64_t minBytesPerElement, std::uint64_t maxElements,
+                             char const* what) {
+  in >> binaryio::expect(binaryio::magic::arrayID());
+  std::uint64_t const count = binaryio::details::readCount(in);
+  binaryio::details::checkCount(in, count, minBytesPerElement, maxElements, what);
+  return count;
 }
 
 VersionNumber readHead(binaryio::IBinaryBase& in, MagicNumber const& tag) {

@@ -7,6 +7,7 @@
 #include <qarn/binaryio/magic_number.hpp>
 #include <qarn/binaryio/version_number.hpp>
 
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 
@@ -24,6 +25,12 @@ MagicNumber const& dateTimeTag();
 MagicNumber const& referenceCalibratorTag();
 MagicNumber const& lockMassParamsTag();
 MagicNumber const& referenceMassListTag();
+MagicNumber const& referenceCalibratorsTag();
+MagicNumber const& organizerTag();
+MagicNumber const& lockMassManagerTag();
+MagicNumber const& lockMassEntryTag();
+MagicNumber const& singleCalibratorManagerTag();
+MagicNumber const& multiCalibratorManagerTag();
 
 /// A version major.minor.
 using Accepted = std::pair<unsigned, unsigned>;
@@ -42,6 +49,12 @@ VersionNumber readHead(binaryio::IBinaryBase& in, MagicNumber const& tag);
 inline bool is(VersionNumber const& v, unsigned major, unsigned minor) {
   return v.getMajorNumber() == major && v.getMinorNumber() == minor;
 }
+/// Reads the head of a "CArray" sequence and its element count, checked against the bytes left
+/// for elements of at least `minBytesPerElement` bytes (as the sequences of binaryio are), so that
+/// nothing is allocated for elements that cannot be there. `what` names the sequence in the error.
+std::uint64_t readArrayCount(binaryio::IBinaryBase& in, std::uint64_t minBytesPerElement, std::uint64_t maxElements,
+                             char const* what);
+
 /// Whether `v` is at least major.minor.
 inline bool atLeast(VersionNumber const& v, unsigned major, unsigned minor) {
   return !(v < VersionNumber(static_cast<VersionNumber::uint_type>(major), static_cast<VersionNumber::uint_type>(minor)));

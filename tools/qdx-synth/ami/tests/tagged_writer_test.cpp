@@ -24,6 +24,7 @@ TEST(AmiTaggedWriter, NameTagsAgreeWithTheListedRecordTags) {
       {"CalibrationQualityCheck", tags::kQualityCheck},
       {"CDateTimeTZI", tags::kDateTimeTZI},
       {"CDateTime", tags::kDateTime},
+      {"CReferenceCalibrators", tags::kReferenceCalibrators},
       {"ReferenceCalibrator", tags::kReferenceCalibrator},
       {"CDAMethodMSLockMassRecalibrationParams", tags::kLockMassParams},
       {"CReferenceMassList", tags::kReferenceMassList},

@@ -19,6 +19,7 @@ inline constexpr std::uint32_t kCalibrationData = 0xBFA9AEAFu;           ///< "C
 inline constexpr std::uint32_t kQualityCheck = 0xBFA15487u;              ///< "CalibrationQualityCheck"
 inline constexpr std::uint32_t kDateTimeTZI = 0xBFA21EDCu;               ///< "CDateTimeTZI"
 inline constexpr std::uint32_t kDateTime = 0xBFAE4569u;                  ///< "CDateTime"
+inline constexpr std::uint32_t kReferenceCalibrators = 0xBFA36DF5u;      ///< "CReferenceCalibrators"
 inline constexpr std::uint32_t kReferenceCalibrator = 0xBFA1F2D3u;       ///< "ReferenceCalibrator"
 inline constexpr std::uint32_t kLockMassParams = 0xBFA25436u;            ///< "CDAMethodMSLockMassRecalibrationParams"
 inline constexpr std::uint32_t kReferenceMassList = 0xBFA0E602u;         ///< "CReferenceMassList"
