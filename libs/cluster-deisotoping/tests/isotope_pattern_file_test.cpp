@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -106,10 +107,10 @@ TEST(IsotopePatternFile, ReadsTheSameWhateverTheLocale) {
   // Number reading does not follow the process's locale (a decimal comma would cut every value).
   char const* const previous = std::setlocale(LC_NUMERIC, nullptr);
   std::string const saved = previous ? previous : "C";
-  bool const switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no locale with a decimal comma";
   Read const r = readText("100.5 101.5 0 0 0 0 1.5 0.5 0 0 0 0\n");
   std::setlocale(LC_NUMERIC, saved.c_str());
-  ASSERT_EQ(r.event, "") << (switched ? "de_DE" : "C");
+  ASSERT_EQ(r.event, "");
   ASSERT_EQ(r.all.size(), 1u);
   EXPECT_EQ(r.all[0].masses, (std::vector<double>{100.5, 101.5}));
 }

@@ -5,11 +5,14 @@
 #include <cluster-deisotoping/misc/helper.hpp>
 #include <cluster-deisotoping/small_molecules_mz_predictor.hpp>
 
+#include <boost/function_output_iterator.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 
 namespace qarn::algorithm::cluster_deisotoping {
 
@@ -52,16 +55,19 @@ IsotpPattern SmallMoleculesPatternSource::getPattern(double mz, std::int32_t cha
   for (std::size_t i = 0; i < used; ++i) query[i] = (*intensities)[i] * scale;
 
   if (tree.empty()) throwProcessing("emptyPatternTree", std::string());
-  auto const hit = tree.qbegin(bgi::nearest(pointOf(query), 1));
-  if (hit == tree.qend()) throwProcessing("emptyPatternTree", std::string());
+  // The query hands out a copy that lives only as long as the query: it is moved out at once.
+  std::optional<PatternTreeValue> hit;
+  tree.query(bgi::nearest(pointOf(query), 1), boost::make_function_output_iterator(
+                                                   [&hit](PatternTreeValue const& value) { hit = value; }));
+  if (!hit) throwProcessing("emptyPatternTree", std::string());
 
   IsotpPattern result;
-  PatternMasses const& found = hit->second;
+  PatternMasses& found = hit->second;
   std::array<float, 6> const coordinates = coordinatesOf(hit->first);
   result.intensities.assign(coordinates.begin(), coordinates.end());
   result.intensities.resize(found.masses.size(), 0.0f);
-  result.masses = found.masses;
-  result.intervals = found.intervals;
+  result.masses = std::move(found.masses);
+  result.intervals = std::move(found.intervals);
   result.maxPeakIndex = found.maxPeakIndex;
   result.rowIndex = 0;
   result.convertToCharge(charge);
