@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   std::fclose(out);
 
   PatternParameters parameters;
-  parameters.substanceClass = SubstanceClass::SmallMolecules;
+  parameters.substanceClass = qarn::algorithm::SubstanceClass::SmallMolecules;
   parameters.isotopePatternsFile = path;
   try {
     SmallMoleculesPatternSource source(parameters);

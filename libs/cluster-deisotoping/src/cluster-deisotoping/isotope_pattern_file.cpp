@@ -31,6 +31,7 @@ constexpr std::int32_t kMassColumns = 6;
 /// The "C" locale, so that numbers read the same whatever locale the process runs in.
 locale_t cLocale() {
   static locale_t const locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) throwLogic("isotope-pattern file: the \"C\" locale is not available");
   return locale;
 }
 

@@ -5,7 +5,7 @@
 #include <cluster-deisotoping/misc/helper.hpp>
 #include <cluster-deisotoping/small_molecules_mz_predictor.hpp>
 
-#include <boost/function_output_iterator.hpp>
+#include <boost/iterator/function_output_iterator.hpp>
 
 #include <algorithm>
 #include <array>
