@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -99,6 +100,48 @@ TEST(SmallMoleculesPatternSource, WindowStepsAddUpAndAreChecked) {
   for (Case const& c : cases) {
     std::string const message = test::messageOf<std::logic_error>([&] { sourceOf(line({1e5, 100001}, {1, 1}), c.change); });
     EXPECT_NE(message.find(c.field), std::string::npos) << message;
+  }
+}
+
+/// The windows of a one-by-one scan as the format describes it: centre and pattern count of each
+/// window [lower, upper) that holds a key, the bounds advanced by repeated addition.
+std::vector<std::pair<double, std::size_t>> scannedWindows(std::vector<double> keys, double start, double width,
+                                                           double step) {
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::pair<double, std::size_t>> out;
+  double lower = start - 0.5 * width;
+  double upper = width + lower;
+  for (;;) {
+    auto const first = std::lower_bound(keys.begin(), keys.end(), lower);
+    if (first == keys.end()) return out;
+    auto const last = std::lower_bound(first, keys.end(), upper);
+    if (first != last) out.emplace_back((lower + upper) * 0.5, static_cast<std::size_t>(last - first));
+    lower += step;
+    upper += step;
+  }
+}
+
+TEST(SmallMoleculesPatternSource, WindowsMatchAOneByOneScanAcrossLongGaps) {
+  // Keys far apart and steps that are no binary fractions: passing over the empty windows must
+  // not change a bound.
+  std::vector<double> const keys{55.0, 55.05, 61.3, 61.3, 800.2, 801.9, 9000.25, 9000.3};
+  std::string text;
+  for (double k : keys) text += line({k, k + 1.0}, {1, 0.3});
+  struct Case {
+    float start, width, tree, intervals;
+  } const cases[] = {{50.0f, 50.0f, 20.0f, 10.0f}, {50.7f, 3.3f, 0.7f, 0.3f}, {60.0f, 1.1f, 2.9f, 0.1f}};
+  for (Case const& c : cases) {
+    auto const source = sourceOf(text, [&](PatternParameters& p) {
+      p.mzRangesStart = c.start;
+      p.mzRangesWindowSize = c.width;
+      p.mzRangesTreeStep = c.tree;
+      p.mzRangesIntervalsStep = c.intervals;
+    });
+    std::vector<std::pair<double, std::size_t>> trees;
+    for (auto const& [centre, tree] : source->allTrees()) trees.emplace_back(centre, tree.size());
+    EXPECT_EQ(trees, scannedWindows(keys, c.start, c.width, c.tree)) << c.tree;
+    std::vector<std::pair<double, std::size_t>> const reference = scannedWindows(keys, c.start, c.width, c.intervals);
+    EXPECT_EQ(centres(source->allSearchIntervals()), centres(reference)) << c.intervals;
   }
 }
 
