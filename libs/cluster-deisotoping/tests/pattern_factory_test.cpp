@@ -1,7 +1,11 @@
 // The process-wide cache of pattern sources: one source per parameter set, distinct clones, the
-// key's order, failing constructions, the missing small-molecule source and many threads at once.
+// key's order, failing constructions, the small-molecule source read once, and many threads at once.
 #include <cluster-deisotoping/averagine_pattern_source.hpp>
 #include <cluster-deisotoping/pattern_factory.hpp>
+#include <cluster-deisotoping/small_molecules_pattern_source.hpp>
+
+#include <deisotoping-testdata/isotope_pattern_files.hpp>
+#include <qarn/test_support/temp_dir.hpp>
 
 #include <mavo/nodes/processing_event.hpp>
 
@@ -130,14 +134,29 @@ TEST(PatternFactory, AFailingConstructionCachesNothingAndFailsAgainTheSameWay) {
   EXPECT_NE(PatternFactory::get(cheap(1004.0f)), nullptr);
 }
 
-TEST(PatternFactory, SmallMoleculesFailNamingTheMissingSource) {
+TEST(PatternFactory, SmallMoleculesReadTheirFileOnceAndAFailedReadIsNotKept) {
+  qarn::test_support::TempDir dir("qarn-patterns");
   PatternParameters p = cheap(1005.0f);
   p.substanceClass = SubstanceClass::SmallMolecules;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    std::string const message = messageOf<std::runtime_error>([&] { PatternFactory::get(p); });
-    EXPECT_NE(message.find("SmallMoleculesPatternSource"), std::string::npos) << message;
-    EXPECT_NE(message.find("small molecules"), std::string::npos) << message;
+  p.isotopePatternsFile = dir.file("patterns.txt");
+  // Missing: the event, and nothing cached.
+  try {
+    PatternFactory::get(p);
+    ADD_FAILURE() << "no event";
+  } catch (qarn::mavo::ProcessingEvent const& e) {
+    EXPECT_EQ(e.getName(), "IsotopePatternFileNotFound");
   }
+  // (Windows start at the tag, 1005.)
+  testdata::writeTextFile(p.isotopePatternsFile, testdata::isotopePatternLine(std::vector<double>{1010, 1011},
+                                                                               std::vector<double>{1, 0.5}));
+  auto const first = PatternFactory::get(p);
+  ASSERT_NE(dynamic_cast<SmallMoleculesPatternSource*>(first.get()), nullptr);
+  // Later requests clone the source built from the first reading.
+  testdata::writeTextFile(p.isotopePatternsFile, "not a pattern\n");
+  auto const second = PatternFactory::get(p);
+  EXPECT_NE(second, first);
+  std::vector<float> const q{1.0f, 0.5f};
+  EXPECT_EQ(second->getPattern(1010.0, 0, &q, false).masses, (std::vector<double>{1010, 1011}));
 }
 
 TEST(PatternFactory, ManyThreadsAtOnceShareOneSourcePerParameterSet) {

@@ -1,17 +1,11 @@
 #include <cluster-deisotoping/pattern_factory.hpp>
 
-#include <qarn/diag/throw.hpp>
-
-#include <stdexcept>
+#include <cluster-deisotoping/small_molecules_pattern_source.hpp>
 
 namespace qarn::algorithm::cluster_deisotoping {
 
-// The small-molecule source (measured patterns of the isotope-pattern file) is not built yet;
-// this file is replaced when it is.
-std::shared_ptr<PatternSource> PatternFactory::buildSmallMoleculesSource(PatternParameters const&) {
-  QARN_THROW(std::runtime_error(
-      "PatternFactory::get: the small-molecule pattern source (SmallMoleculesPatternSource) is not available yet; "
-      "substanceClass \"small molecules\" cannot be deisotoped"));
+std::shared_ptr<PatternSource> PatternFactory::buildSmallMoleculesSource(PatternParameters const& parameters) {
+  return std::make_shared<SmallMoleculesPatternSource>(parameters);
 }
 
 }  // namespace qarn::algorithm::cluster_deisotoping

@@ -1,0 +1,150 @@
+// Small molecules through the deisotoping node: planted features of small-molecule formulas
+// (one of them chlorinated, one doubly charged) whose measured patterns come from a synthetic
+// isotope-pattern file among unrelated patterns, on the LC-MS and the ion-mobility input; and
+// the file's event leaving the node.
+#include <cluster-deisotoping/charge_conversion.hpp>
+#include <cluster-deisotoping/node/lcms_cluster_deisotoping.hpp>
+
+#include <deisotoping-testdata/isotope_pattern_files.hpp>
+#include <deisotoping-testdata/planted_features.hpp>
+#include <mavo/nodes/processing_event.hpp>
+#include <parameters/parameter_set.hpp>
+#include <qarn/test_support/temp_dir.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace qarn::algorithm::cluster_deisotoping {
+namespace {
+
+using namespace qarn::mavo;
+using testdata::PlantedFeature;
+
+PlantedFeature molecule(std::string formula, int z, double frame, double scan) {
+  PlantedFeature f;
+  f.formula = std::move(formula);
+  f.charge = z;
+  f.apexFrame = frame;
+  f.apexScan = scan;
+  f.rtSigma = 2.5;
+  f.scanSigma = 3.0;
+  f.apexIntensity = 2e5;
+  // Small molecules have few isotopes above a per cent.
+  f.minShare = 0.004;
+  return f;
+}
+
+testdata::PlantedTables const& tables() {
+  static testdata::PlantedTables const generated = [] {
+    testdata::PlantedSpec spec;
+    spec.noise.mzJitterPpm = 1.0;
+    spec.features = {molecule("C9H11N1O2", 1, 60, 40),        molecule("C16H13Cl1N2O1", 1, 140, 120),
+                     molecule("C27H46O1", 1, 220, 200),       molecule("C20H25N3O1", 1, 300, 280),
+                     molecule("C43H58N4O12", 1, 380, 360),    molecule("C62H86N12O16", 2, 460, 100),
+                     molecule("C10H16N5O13P3", 1, 540, 300)};
+    spec.noiseClusters = 30;
+    spec.noiseMzLow = 100.0;
+    spec.noiseMzHigh = 900.0;
+    spec.noiseIntensityHigh = 500.0;
+    return testdata::makePlantedTables(spec);
+  }();
+  return generated;
+}
+
+/// The features' own patterns (their simulated envelopes on the file's mass scale) among
+/// unrelated ones.
+std::string patternFile() {
+  std::string text = testdata::syntheticPatternTable(1500, 11, 60.0, 1400.0, 0.1);
+  for (PlantedFeature const& f : tables().features) {
+    std::vector<double> masses;
+    std::vector<double> shares;
+    for (std::size_t k = 0; k < std::min<std::size_t>(6, f.isotopeMz.size()); ++k) {
+      masses.push_back(massOfMz(f.isotopeMz[k], f.charge));
+      shares.push_back(f.isotopeShare[k] * 1e4);
+    }
+    text += testdata::isotopePatternLine(masses, shares);
+  }
+  return text;
+}
+
+void fillRequired(ParameterSet& set) {
+  for (std::string const& key : set.getKeys()) {
+    Parameter const* p = set.getParameterObject(key);
+    if (p != nullptr && p->isRequired() && !p->isSet()) set.setParameterValue(key, p->getValue());
+  }
+}
+
+template <class Table>
+ParameterSet smallMoleculeParameters(std::string const& file, std::function<void(ParameterSet&)> const& change = {}) {
+  ParameterSet set("");
+  LcmsClusterDeisotoping<Table>::getParameterDefinition(set);
+  fillRequired(set);
+  set.setParameterValue("substanceClass", std::string("small molecules"));
+  set.setParameterValue("isotopePatternsFile", file);
+  set.setParameterValue("chargeMax", 2);
+  set.setParameterValue("minNumClusters", 2);
+  if (change) change(set);
+  return set;
+}
+
+/// The features found on the map with their charge, monoisotopic m/z and apex retention time.
+template <class Table>
+std::vector<std::string> missing(DeisotopedClusterMap<Table> const& map) {
+  testdata::AcquisitionGrid const grid;
+  std::vector<std::string> out;
+  for (PlantedFeature const& f : tables().features) {
+    float const rt = grid.frameRt(0) + grid.secondsPerFrame * static_cast<float>(f.apexFrame);
+    bool found = false;
+    for (auto const& c : map.m_clusters) {
+      if (c.m_charge == f.charge && std::abs(c.m_monoMz - f.monoMz()) <= 0.007 && c.m_rtInterval.contains(rt)) {
+        found = true;
+      }
+    }
+    if (!found) out.push_back(f.formula);
+  }
+  return out;
+}
+
+TEST(SmallMoleculesNode, FindsThePlantedMoleculesWithPatternsFromTheFile) {
+  qarn::test_support::TempDir dir("qarn-patterns");
+  std::string const file = dir.file("isotopePatterns3.txt");
+  testdata::writeTextFile(file, patternFile());
+  {
+    LcmsClusterDeisotoping<LcmsInputClusterTable> body;
+    body.setParameters(smallMoleculeParameters<LcmsInputClusterTable>(file));
+    DeisotopedClusterMap<LcmsInputClusterTable> map;
+    body.process(tables().lcms, {}, map);
+    EXPECT_EQ(missing(map), std::vector<std::string>{}) << "LC-MS";
+  }
+  {
+    LcmsClusterDeisotoping<TimsInputClusterTable> body;
+    body.setParameters(smallMoleculeParameters<TimsInputClusterTable>(file, [](ParameterSet& s) {
+      s.setParameterValue("timsRasterClusters", true);
+    }));
+    DeisotopedClusterMap<TimsInputClusterTable> map;
+    body.process(tables().tims, {}, map);
+    EXPECT_EQ(missing(map), std::vector<std::string>{}) << "4D raster";
+  }
+}
+
+TEST(SmallMoleculesNode, AMissingPatternFileLeavesTheNodeAsItsEvent) {
+  qarn::test_support::TempDir dir("qarn-patterns");
+  LcmsClusterDeisotoping<LcmsInputClusterTable> body;
+  body.setParameters(smallMoleculeParameters<LcmsInputClusterTable>(dir.file("absent.txt")));
+  DeisotopedClusterMap<LcmsInputClusterTable> map;
+  try {
+    body.process(tables().lcms, {}, map);
+    ADD_FAILURE() << "no event";
+  } catch (ProcessingEvent const& event) {
+    EXPECT_EQ(event.getName(), "IsotopePatternFileNotFound");
+    EXPECT_EQ(event.getInfo(), dir.file("absent.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace qarn::algorithm::cluster_deisotoping
