@@ -9,6 +9,8 @@
 #include <clustering-testdata/synthetic_run.hpp>
 #include <lcms-clustering/detail/tims_clustering_3d/clustering_algorithm_3d.hpp>
 
+#include <mavo/nodes/i_algorithm_callback.hpp>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -180,6 +182,49 @@ TEST_F(Run3D, TheNodeRunsThe3dPathAndConsumesAnInputItMayKeep) {
   body.processMain(in, &in, viaNode);
   EXPECT_EQ(in.size(), 0u);
   EXPECT_TRUE(viaNode == run(sharedRun().table, 5));
+}
+
+class RecordingCallback : public mavo::IAlgorithmCallback {
+public:
+  bool cancellationRequested() const override { return false; }
+  void reportProgress(double f) const override { fractions.push_back(f); }
+  void reportEvent(mavo::ProcessingEvent const&) const override {}
+  mutable std::vector<double> fractions;
+};
+
+TEST_F(Run3D, TheLoopReportsEveryIterationAndWithoutIterationsOnlySeeds) {
+  FrameTable const& in = sharedRun().table;
+  FastExp const fastExp(3.0);
+  RecordingCallback cb;
+  {
+    BucketContainer container(in, static_cast<FrameTable*>(nullptr), ProgressReporter{}, p.buckSizeRt,
+                              p.buckSizeMob, p.buckSizeMz);
+    std::vector<Cluster3D> const clusters = clustering3d(container, fastExp, p, ProgressReporter{&cb, 0.08, 0.73}, logger);
+    ASSERT_EQ(cb.fractions.size(), 15u + 14 + 12 + 11 + 8);
+    EXPECT_TRUE(std::is_sorted(cb.fractions.begin(), cb.fractions.end()));
+    EXPECT_DOUBLE_EQ(cb.fractions.back(), 0.08 + 0.73);
+    // Finished clusters first, then those still iterating; ids unique.
+    auto const firstUnfinished = std::find_if(clusters.begin(), clusters.end(),
+                                              [](Cluster3D const& c) { return c.state != Cluster3D::Finished; });
+    EXPECT_TRUE(std::all_of(firstUnfinished, clusters.end(),
+                            [](Cluster3D const& c) { return c.state != Cluster3D::Finished; }));
+    std::set<unsigned long> ids;
+    for (Cluster3D const& c : clusters) ids.insert(c.id);
+    EXPECT_EQ(ids.size(), clusters.size());
+  }
+  cb.fractions.clear();
+  p.iterationsMultiplier = 0;
+  BucketContainer container(in, static_cast<FrameTable*>(nullptr), ProgressReporter{}, p.buckSizeRt, p.buckSizeMob,
+                            p.buckSizeMz);
+  std::vector<Cluster3D> const seeds = clustering3d(container, fastExp, p, ProgressReporter{&cb, 0.08, 0.73}, logger);
+  EXPECT_TRUE(cb.fractions.empty());
+  ASSERT_FALSE(seeds.empty());
+  std::size_t fresh = 0;
+  for (Cluster3D const& c : seeds) {
+    EXPECT_TRUE(c.state == Cluster3D::New || c.state == Cluster3D::Active);
+    fresh += c.state == Cluster3D::New;
+  }
+  EXPECT_GT(fresh, 0u);  // seeds of the later generations are never updated
 }
 
 using Trace = std::pair<std::int32_t, std::int16_t>;
