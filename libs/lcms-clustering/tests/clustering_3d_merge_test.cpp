@@ -8,7 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,53 @@ TEST_F(ResolveFixture, TracedDeletionsAndStarvationsAreLoggedAtDebug) {
   candidates = {starved};
   resolveConflicts(nullptr, nullptr, candidates, map, grid, logger, 1.0, 7);
   EXPECT_THAT(log.messages().back(), ::testing::StartsWith("DEBUG \nTRACED CLUSTER STARVED:\nid: 7"));
+}
+
+TEST_F(ResolveFixture, TheTwoPassFormKeepsTheSameClustersAndNamesTheSameConflicts) {
+  std::mt19937 random(3);
+  auto const uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+  auto const randomList = [&](std::size_t n, unsigned long firstId) {
+    std::vector<Cluster3D> list;
+    for (std::size_t i = 0; i < n; ++i) {
+      Cluster3D c = clusterAt(firstId + i, static_cast<float>(uniform(0, 100)), static_cast<float>(uniform(0.7, 1.4)),
+                              uniform(400, 402), static_cast<float>(uniform(1, 4)),
+                              static_cast<float>(uniform(0.005, 0.02)), static_cast<float>(uniform(0.005, 0.02)),
+                              static_cast<float>(uniform(0, 1) < 0.05 ? 0 : uniform(1, 1000)));
+      c.scale2 = static_cast<float>(std::floor(uniform(0, 50)));  // many equal keys
+      list.push_back(c);
+    }
+    return list;
+  };
+  // The first fixed list grows between the calls, and the calls alternate two scales, as in a run.
+  std::vector<Cluster3D> finished = randomList(300, 0);
+  std::vector<Cluster3D> const active = randomList(200, 1000);
+  std::vector<Cluster3D> const seeds = randomList(3000, 5000);
+  ResolveScratch scratch;
+  ClusterIndex fastMap;  // the map of the two-pass form goes with its scratch
+  unsigned long nextId = 2000;
+  for (int traced : {-1, 5000, 5001, 5002, 5003, 5004, 5005, 5006, 5007, 5008, 5009}) {
+    for (bool parallel : {false, true}) {
+      for (double scale : {2.0, 1.0}) {
+        SCOPED_TRACE(traced);
+        std::vector<Cluster3D> const more = randomList(20, nextId);
+        nextId += 20;
+        finished.insert(finished.end(), more.begin(), more.end());
+        std::vector<Cluster3D> const* second = scale == 2.0 ? &active : nullptr;
+        std::vector<Cluster3D> one = seeds, two = seeds;
+        ScopedLog log(logger, Level::DEBUG);
+        resolveConflicts(&finished, second, one, map, grid, logger, scale, traced);
+        auto const expected = log.messages();
+        log.clear();
+        resolveConflicts(&finished, second, two, fastMap, grid, logger, scale, traced, scratch, parallel);
+        EXPECT_EQ(log.messages(), expected);
+        ASSERT_EQ(ids(one), ids(two));
+        if (traced < 0) {
+          EXPECT_GT(one.size(), 500u);  // both survivors and deletions in numbers
+          EXPECT_GT(seeds.size() - one.size(), 200u);
+        }
+      }
+    }
+  }
 }
 
 TEST(ClusterSorting, TiesGoToTheSmallerId) {

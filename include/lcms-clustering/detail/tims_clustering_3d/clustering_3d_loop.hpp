@@ -87,6 +87,7 @@ inline std::vector<Cluster3D> clustering3d(BucketContainer& container, FastExp c
                                p.resolveBuckSizeMob, p.resolveBuckSizeMz);
   requireDistinctKeys(resolveGrid, "resolveBuckSizeRt, resolveBuckSizeMob, resolveBuckSizeMz");
   ClusterIndex conflicts;
+  ResolveScratch resolveScratch;
   std::mt19937 engine(static_cast<std::uint32_t>(p.seed));
   unsigned long idCounter = 0;
   double tInit = 0, tResolve = 0, tSort = 0, tUpdate = 0, tStamp = 0;
@@ -141,7 +142,8 @@ inline std::vector<Cluster3D> clustering3d(BucketContainer& container, FastExp c
       logging::LoggerStream(logger, logging::Level::DEBUG) << "\nINIT TRACED CLUSTERS:" << traceText;
 
     t0 = Clock::now();
-    resolveConflicts(&result, &working, seeds, conflicts, resolveGrid, logger, p.initConflictScaleSd, p.traceId);
+    resolveConflicts(&result, &working, seeds, conflicts, resolveGrid, logger, p.initConflictScaleSd, p.traceId,
+                     resolveScratch, p.parallel);
     tResolve += millisecondsSince(t0);
     seeds.insert(seeds.end(), working.begin(), working.end());
     working.swap(seeds);
@@ -168,7 +170,8 @@ inline std::vector<Cluster3D> clustering3d(BucketContainer& container, FastExp c
       tUpdate += millisecondsSince(t0);
 
       t0 = Clock::now();
-      resolveConflicts(&result, nullptr, working, conflicts, resolveGrid, logger, p.conflictScaleSd, p.traceId);
+      resolveConflicts(&result, nullptr, working, conflicts, resolveGrid, logger, p.conflictScaleSd, p.traceId,
+                       resolveScratch, p.parallel);
       tResolve += millisecondsSince(t0);
 
       t0 = Clock::now();
