@@ -3,6 +3,7 @@
 #include <lcms-clustering/clustering_3d_param.hpp>
 #include <lcms-clustering/detail/clustering_parameters.hpp>
 #include <lcms-clustering/detail/qmr_style_tims_clustering.hpp>
+#include <lcms-clustering/detail/tims_clustering_3d/clustering_algorithm_3d.hpp>
 #include <lcms-clustering/detail/throw_functions.hpp>
 #include <lcms-clustering/detail/tims_cluster.hpp>
 #include <lcms-clustering/detail/tims_cluster_segmentation.hpp>
@@ -38,8 +39,8 @@ namespace qarn::algorithm::timsclustering {
 /// The run streams the frames through the QMR-style clusterer (each frame's independent peak
 /// groups inserted on the threads of the calling task arena), optionally segments every cluster
 /// by DBSCAN and splits it at the valleys of its elution profile, and on request dumps the
-/// result into a debug SQLite file. The iterative 3D clustering (clustering3d) is not built yet:
-/// a run with it set fails.
+/// result into a debug SQLite file. With clustering3d set the iterative 3D clustering runs
+/// instead (experimental).
 ///
 /// A body serves one item at a time; bodies share nothing but the process-wide cluster ids.
 template <class TMap>
@@ -109,8 +110,10 @@ public:
       throwRuntime("Parameters not set.");
     }
     if (params_->clustering3d) {
-      logging::LoggerStream(logger_, logging::Level::ERROR) << clustering3dUnavailable;
-      throwRuntime(clustering3dUnavailable);
+      logging::LoggerStream(logger_, logging::Level::INFO)
+          << "Start Tims Clustering [3D] (6.9.2019 or newer): " << in.size() << " frames.";
+      clusteringAlgorithm3D(in, inPtr, out, callback, logger_, clustering3DParam_, params_->minClusterSize);
+      return;
     }
     logging::LoggerStream(logger_, logging::Level::INFO)
         << "Start Tims Clustering [QMR-style]: " << in.size() << " frames.";
@@ -335,10 +338,6 @@ public:
 
   /// The node's per-item callback (progress); may be null.
   mavo::IAlgorithmCallback* callback = nullptr;
-
-  static constexpr char const* clustering3dUnavailable =
-      "TimsClustering: the iterative 3D clustering (clustering3d=true) is not available in this build; set "
-      "clustering3d to false";
 
 private:
   /// The output columns, filled row by row.

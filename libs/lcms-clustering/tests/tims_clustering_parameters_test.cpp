@@ -304,36 +304,64 @@ TEST(TimsClusteringParameters, ABodyConfiguredTwiceKeepsWhatTheSecondHeuristicDo
   EXPECT_EQ(fresh.clusterer().parameters().windowMode, 0);
 }
 
-TEST(TimsClusteringRun, BeforeParametersAndWith3dClusteringARunFails) {
+TEST(TimsClusteringRun, BeforeParametersARunFails) {
   FrameTable const input = qarn::testdata::FrameTableBuilder().frame().scan(1.0f).peak(500.0, 10.0f).build();
   TimsClusteringResultType out;
-  {
-    Body body;
-    ScopedLog log(body.logger(), Level::INFO);
-    try {
-      body.processMain(input, nullptr, out);
-      ADD_FAILURE() << "ran without parameters";
-    } catch (std::runtime_error const& e) {
-      EXPECT_STREQ(e.what(), "Parameters not set.");
-    }
-    EXPECT_THAT(log.messages(), ::testing::ElementsAre("ERROR Parameters not set."));
+  Body body;
+  ScopedLog log(body.logger(), Level::INFO);
+  try {
+    body.processMain(input, nullptr, out);
+    ADD_FAILURE() << "ran without parameters";
+  } catch (std::runtime_error const& e) {
+    EXPECT_STREQ(e.what(), "Parameters not set.");
   }
-  {
+  EXPECT_THAT(log.messages(), ::testing::ElementsAre("ERROR Parameters not set."));
+}
+
+// The 3D tuning values are checked only when the 3D path runs: a value it could not use (a zero
+// deviation, a sampling modulus below 1) refuses that run by name and never a streaming run.
+TEST(TimsClusteringRun, BadTuningValuesRefuseOnlyThe3dPath) {
+  FrameTable const input = qarn::testdata::FrameTableBuilder().frame().scan(1.0f).peak(500.0, 10.0f).build();
+  struct Case {
+    char const* key;
+    boost::any value;
+    char const* named;
+  };
+  for (Case const& c : {Case{"C3DinitRtSd", 0.0, "initRtSd"}, Case{"C3DminMobSd", 0.0, "minMobSd"},
+                        Case{"C3DscaleSdWide", 0.0, "scaleSdWide"}, Case{"C3DsamplingFactor", 0, "samplingFactor"}}) {
+    SCOPED_TRACE(c.key);
     auto params = definition(1);
-    params->setParameterValue("clustering3d", true);
+    OverridingSet set(*params);
+    set.with(c.key, c.value);
+    Body streaming;
+    streaming.setParameters(set);
+    TimsClusteringResultType out;
+    EXPECT_NO_THROW(streaming.processMain(input, nullptr, out));
+
+    set.with("clustering3d", true);
     Body body;
-    body.setParameters(*params);
-    ScopedLog log(body.logger(), Level::TRACE);
+    body.setParameters(set);
     try {
       body.processMain(input, nullptr, out);
-      ADD_FAILURE() << "ran the QMR-style clustering instead";
-    } catch (std::runtime_error const& e) {
-      EXPECT_STREQ(e.what(), Body::clustering3dUnavailable);
+      ADD_FAILURE() << "ran the 3D clustering with " << c.key;
+    } catch (std::invalid_argument const& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(c.named));
     }
-    EXPECT_EQ(out.size(), 0u);
-    EXPECT_THAT(log.messages(), ::testing::ElementsAre(std::string("ERROR ") + Body::clustering3dUnavailable));
-    EXPECT_EQ(body.clusterer().totalNumPeaks(), 0u);
   }
+}
+
+TEST(TimsClusteringRun, With3dClusteringTheStreamingClustererStaysIdle) {
+  FrameTable const input = qarn::testdata::FrameTableBuilder().frame().scan(1.0f).peak(500.0, 10.0f).build();
+  auto params = definition(1);
+  params->setParameterValue("clustering3d", true);
+  Body body;
+  body.setParameters(*params);
+  ScopedLog log(body.logger(), Level::INFO);
+  TimsClusteringResultType out;
+  body.processMain(input, nullptr, out);
+  EXPECT_THAT(log.messages(), ::testing::Contains("INFO Start Tims Clustering [3D] (6.9.2019 or newer): 1 frames."));
+  EXPECT_THAT(log.messages(), ::testing::Contains("INFO Input: 1 raw data peaks"));
+  EXPECT_EQ(body.clusterer().totalNumPeaks(), 0u);
 }
 
 }  // namespace
