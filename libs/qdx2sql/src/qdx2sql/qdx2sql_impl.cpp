@@ -332,6 +332,8 @@ bool Qdx2SqlImpl::readArrayData(std::uint64_t arrayId, std::vector<T>& out) {
   switch (format) {
     case NativeType::Float32:
       LoggerStream(logger_, Level::TRACE) << "Reading from native 32-bit floats.";
+      LoggerStream(logger_, Level::TRACE) << "Read array " << (std::is_same_v<T, float> ? "non-converting" : "converting")
+                                          << " to " << typeName<T>();
       if constexpr (std::is_same_v<T, float>) {
         readNativeArrayData(arrayId, out);
       } else {
@@ -341,6 +343,8 @@ bool Qdx2SqlImpl::readArrayData(std::uint64_t arrayId, std::vector<T>& out) {
       return true;
     case NativeType::Float64:
       LoggerStream(logger_, Level::TRACE) << "Reading from native 64-bit doubles.";
+      LoggerStream(logger_, Level::TRACE) << "Read array " << (std::is_same_v<T, double> ? "non-converting" : "converting")
+                                          << " to " << typeName<T>();
       if constexpr (std::is_same_v<T, double>) {
         readNativeArrayData(arrayId, out);
       } else {
@@ -350,6 +354,7 @@ bool Qdx2SqlImpl::readArrayData(std::uint64_t arrayId, std::vector<T>& out) {
       return true;
     case NativeType::UInt32:
       LoggerStream(logger_, Level::TRACE) << "Reading from native 32-bit unsigned integers.";
+      LoggerStream(logger_, Level::TRACE) << "Read array converting to " << typeName<T>();
       readNativeArrayData(arrayId, uint32Scratch_);
       convertFrom(uint32Scratch_);
       return true;
