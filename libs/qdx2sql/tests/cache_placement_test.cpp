@@ -111,6 +111,17 @@ TEST(CachePlacement, RebuildsAChangedOrForeignCacheInPlace) {
   }
 }
 
+TEST(CachePlacement, ARebuildRemovesAJournalLeftBesideTheOldCache) {
+  Acquisition a(Acquisition::small());
+  facade_test::open(a.directory());
+  execOn(a.cacheFile(), "UPDATE Info SET SchemaVersion='0'");
+  std::ofstream(a.cacheFile() + "-journal") << std::string(4096, 'j');
+  facade_test::open(a.directory());
+  EXPECT_EQ(entriesOf(a.directory()), kAcquisitionEntries);
+  const std::string log = capturedLog([&] { facade_test::open(a.directory()); });
+  EXPECT_NE(log.find("re-using"), std::string::npos) << facadeLines(log);
+}
+
 TEST(CachePlacement, ACacheWithAllVariablesOrTheRequestedNamesSuitsTheCaller) {
   Acquisition a(Acquisition::small());
   facade_test::open(a.directory(), minimalPrefs({"it's", "b"}));

@@ -216,7 +216,12 @@ PlacedCache generateSQLiteCacheTmpIfNecessary(const fs::path& mainFile, const Va
   // Only a regular file (or nothing) is replaced; the rename never follows a link.
   boost::system::error_code ec;
   const fs::file_type existing = fs::symlink_status(cacheFile, ec).type();
-  if (existing == fs::file_not_found || existing == fs::regular_file) fs::rename(*buildFile, cacheFile, ec);
+  if (existing == fs::file_not_found || existing == fs::regular_file) {
+    // A rollback journal left beside the old cache would be played back into the new one.
+    const fs::path journal(cacheFile.string() + "-journal");
+    if (fs::symlink_status(journal, ec).type() == fs::regular_file) fs::remove(journal, ec);
+    fs::rename(*buildFile, cacheFile, ec);
+  }
   if ((existing != fs::file_not_found && existing != fs::regular_file) || ec) {
     // Something else took the name meanwhile: the cache serves this opening only.
     LoggerStream(logger(), Level::INFO) << "Can't put the new cache in place as " << quotedPath(cacheFile)
