@@ -190,6 +190,28 @@ TEST(CachePlacement, ADirectoryThatCannotTakeTheCacheGetsATemporaryOneDeletedByT
   EXPECT_NE(released.find("after last user finished."), std::string::npos) << facadeLines(released);
 }
 
+TEST(CachePlacement, AFailedOpeningDeletesTheTemporaryCacheItBuilt) {
+  Acquisition a(Acquisition::small());
+  const DirectoryRefusingCreation refusing(a.directory());
+  auto temporaryCaches = [] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
+      if (std::regex_match(e.path().filename().string(), std::regex(".*-qdx\\.sqlite"))) names.push_back(e.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = temporaryCaches();
+  std::string log;
+  EXPECT_THROW(log = capturedLog([&] {
+                 Qdx2Sql(a.directory(),
+                         Qdx2Sql::CalibrationPrefs{qarn::io::calibration::CalibrationStateSelector::useByUUID("gone"), false},
+                         minimalPrefs(), refusing);
+               }),
+               qarn::io::Qdx2SqlCalibrationStateError);
+  EXPECT_EQ(temporaryCaches(), before);
+}
+
 TEST(CachePlacement, AnOutdatedCacheInADirectoryThatCannotTakeANewOneStaysAsItWas) {
   Acquisition a(Acquisition::small());
   facade_test::open(a.directory());
