@@ -104,7 +104,7 @@ TEST_F(HostileCache, TextOrAnIdBeyondTheMainFileInTheSpectraRowsIsAnErrorNamingT
   Qdx2Sql facade = facade_test::open(a_.directory());
   const std::string cache = "The SQLite cache '" + a_.cacheFile() + "'";
   const std::string text = errorOf([&] { facade.getTransformatorForSpectrum(2, false); });
-  EXPECT_NE(text.find(cache + " holds no integer in Spectra.TransformatorId of spectrum 2"), std::string::npos) << text;
+  EXPECT_NE(text.find(cache + " holds no integer in Spectra.TransformatorId of the spectrum with s.Id = 2."), std::string::npos) << text;
 
   std::vector<double> values;
   const std::string lineMz = errorOf([&] { facade.readArrayData(beyondMz, values); });

@@ -14,6 +14,8 @@
 
 #include <sqlite/cppsqlite3.hpp>
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -115,8 +117,9 @@ void Qdx2SqlImpl::checkUsable(const ICalibrationTransformatorPtr& trafo, std::in
 
 ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const char* column, std::uint64_t value,
                                                                           bool temperatureCompensation) {
-  // Only the fixed column names of this code are pasted; the value is bound.
-  const std::string condition = std::string(column) + " = " + std::to_string(value);
+  // Only the fixed column names of this code are pasted; the value is bound. Texts are made only
+  // for an error, so that a request allocates nothing beyond its query and transformation.
+  auto condition = [&] { return std::string(column) + " = " + std::to_string(value); };
   std::int64_t spectrumId = 0;
   std::int64_t transformatorId = 0;
   std::int64_t polarity = 0;
@@ -129,12 +132,19 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
                        ? -1LL
                        : static_cast<long long>(value));
     CppSQLite3Query q = select.execQuery();
-    if (q.eof()) QARN_THROW(std::runtime_error("getTransformatorForSpectrum( " + condition + " ) failed"));
-    spectrumId = qdx2sql::requireInteger(q, 0, "Spectra.Id of the spectrum with " + condition, cacheFile_);
-    qdx2sql::optionalInteger(q, 1, "AcquisitionKeys.Polarity of spectrum " + std::to_string(spectrumId), cacheFile_,
-                             polarity);
-    transformatorId = qdx2sql::requireInteger(q, 2, "Spectra.TransformatorId of spectrum " + std::to_string(spectrumId),
-                                              cacheFile_);
+    if (q.eof()) QARN_THROW(std::runtime_error("getTransformatorForSpectrum( " + condition() + " ) failed"));
+    auto integerAt = [&](int field, const char* name, bool nullable, std::int64_t& out) {
+      const int type = q.fieldDataType(field);
+      if (type == SQLITE_INTEGER) {
+        out = q.getInt64Field(field);
+      } else if (type != SQLITE_NULL || !nullable) {
+        qdx2sql::throwCacheError(cacheFile_, std::string("holds no integer in ") + name + " of the spectrum with " +
+                                                 condition() + ".");
+      }
+    };
+    integerAt(0, "Spectra.Id", false, spectrumId);
+    integerAt(1, "AcquisitionKeys.Polarity", true, polarity);
+    integerAt(2, "Spectra.TransformatorId", false, transformatorId);
   }
   const bool negative = polarity == 1;
   auto own = [&] {
