@@ -4,7 +4,7 @@
 
 namespace qarn::io {
 
-calibration::ICalibrationTransformatorPtr deserializeTrafoBlob(const std::vector<std::uint8_t>& blob) {
+qarn::calibration::ICalibrationTransformatorPtr deserializeTrafoBlob(const std::vector<std::uint8_t>& blob) {
   return calibration::deserializeFromQdxBlob(blob);
 }
 

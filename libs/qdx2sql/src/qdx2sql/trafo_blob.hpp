@@ -9,6 +9,6 @@ namespace qarn::io {
 
 /// The transformator of a legacy calibration blob (an empty pointer when the blob makes none);
 /// errors of the calibration deserialiser pass unchanged.
-calibration::ICalibrationTransformatorPtr deserializeTrafoBlob(const std::vector<std::uint8_t>& blob);
+qarn::calibration::ICalibrationTransformatorPtr deserializeTrafoBlob(const std::vector<std::uint8_t>& blob);
 
 }  // namespace qarn::io

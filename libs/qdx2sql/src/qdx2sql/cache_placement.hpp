@@ -1,0 +1,50 @@
+#pragma once
+
+#include <qdx2sql/cache_file_creation.hpp>
+#include <qdx2sql/cache_generation.hpp>
+
+#include <boost/filesystem/path.hpp>
+
+#include <memory>
+
+class CppSQLite3DB;
+
+// Where the cache of an acquisition lies and whether an existing one may be reused. The cache
+// beside the data is the main file's path with the extension ".sqlite"; a new one is built under a
+// unique name in that directory, created exclusively, and renamed into place only when complete,
+// so that no reader ever opens a half-built cache and a link or non-regular file of the cache name
+// is never followed, written or removed. When the directory cannot take one, the cache is built in
+// the temporary folder under a fresh name and is temporary: its owner deletes it after use.
+namespace qarn::io::qdx2sql {
+
+/// An open cache with its file and whether it is temporary.
+struct PlacedCache {
+  std::unique_ptr<CppSQLite3DB> db;
+  boost::filesystem::path file;
+  bool temporary = false;
+};
+
+/// The cache of the acquisition at `analysisPath` (its directory or main file) that matches the
+/// files and `prefs`: the cache beside the data when it passes the tests (schema version, the
+/// variables asked for, the file sizes), else a new one. Failures: the path errors of
+/// checkAndGetQdxPath; Qdx2SqlCacheError naming the cache for a cache that passes the schema test
+/// but holds other schema objects or non-numbers as sizes, and for SQLite errors; the generator's
+/// errors.
+PlacedCache getValidSQLiteCache(const boost::filesystem::path& analysisPath, const VariablesPrefs& prefs,
+                                const CacheFileCreation& creation = CacheFileCreation::real());
+
+/// A new cache beside the main file, or in the temporary folder when the directory cannot take it.
+PlacedCache generateSQLiteCacheTmpIfNecessary(const boost::filesystem::path& mainFile, const VariablesPrefs& prefs,
+                                              const CacheFileCreation& creation = CacheFileCreation::real());
+
+/// A new cache in the temporary folder.
+PlacedCache generateTmpSQLiteCache(const boost::filesystem::path& mainFile, const VariablesPrefs& prefs,
+                                   const CacheFileCreation& creation = CacheFileCreation::real());
+
+/// True when the sizes the cache recorded equal those of the main, index and extra file.
+/// Qdx2SqlCacheError "Can't read consistency info from SQLite cache." without an Info row, and one
+/// naming the cache for a size that is not a non-negative integer.
+bool isConsistentSQLiteCache(CppSQLite3DB& db, const boost::filesystem::path& mainFile,
+                             const boost::filesystem::path& cacheFile);
+
+}  // namespace qarn::io::qdx2sql

@@ -1,0 +1,182 @@
+#include "qdx2sql/qdx2sql_impl.hpp"
+
+#include "qdx2sql/cache_checks.hpp"
+#include "qdx2sql/trafo_blob.hpp"
+
+#include <qdx2sql/qdx2sql_errors.hpp>
+
+#include <calibration-core/transformation/temperature_compensation.hpp>
+
+#include <tims-data-reader/file_path_info.hpp>
+
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger_stream.hpp>
+
+#include <sqlite/cppsqlite3.hpp>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+namespace qarn::io {
+
+namespace {
+
+using logging::Level;
+using logging::LoggerStream;
+using qarn::calibration::ICalibrationTransformatorPtr;
+using io::calibration::CalibrationReaderSqlite;
+using io::calibration::CalibrationStateMode;
+
+}  // namespace
+
+void Qdx2SqlImpl::initCalibrationReader() {
+  if (!calibrationPrefs_.stateSelector) return;
+  io::calibration::CalibrationStateSelector& selector = *calibrationPrefs_.stateSelector;
+  if (selector.analysisInfoRequired()) {
+    std::int64_t frameCount = 0;
+    {
+      static const char* const kFrameCountQuery = "SELECT MAX(Id) FROM Spectra";
+      CppSQLite3Query q = db_->execQuery(kFrameCountQuery);
+      if (q.eof() || q.fieldIsNull(0)) {
+        QARN_THROW(std::runtime_error(std::string("Query result unexpectedly NULL: ") + kFrameCountQuery));
+      }
+      frameCount = qdx2sql::requireInteger(q, 0, "MAX(Spectra.Id)", cacheFile_);
+    }
+    bool positive = false;
+    bool negative = false;
+    {
+      CppSQLite3Query q = db_->execQuery("SELECT Polarity FROM AcquisitionKeys");
+      if (q.eof()) QARN_THROW(std::runtime_error("Missing polarity information!"));
+      for (; !q.eof(); q.nextRow()) {
+        std::int64_t polarity = 0;
+        qdx2sql::optionalInteger(q, 0, "AcquisitionKeys.Polarity", cacheFile_, polarity);
+        (polarity == 1 ? negative : positive) = true;
+      }
+    }
+    selector.setAnalysisInfo(frameCount < 0 ? 0 : static_cast<std::uint64_t>(frameCount), positive, negative, false);
+  }
+  stateReader_ = CalibrationReaderSqlite::getCalibrationReaderSqlite(analysisFile_.parent_path(), selector);
+  if (stateReader_) return;
+  const auto requested = selector.getRequestedCalibrationStateInformation();
+  if (requested.mode == CalibrationStateMode::uuid) {
+    QARN_THROW(Qdx2SqlCalibrationStateError("Requested uuid " + requested.uuid.value_or("MISSING") +
+                                            " not found in calibration.sqlite"));
+  }
+  LoggerStream(logger_, Level::INFO) << "no state found in CalibrationReaderSqlite";
+  LoggerStream(logger_, Level::INFO) << "no re-calibration found; using calibration state from QDX";
+}
+
+std::optional<std::string> Qdx2SqlImpl::getCalibrationStateId() const {
+  if (!stateReader_) return std::nullopt;
+  return stateReader_->getCalibrationStateId();
+}
+
+ICalibrationTransformatorPtr Qdx2SqlImpl::getRawTransformator(std::uint64_t transformatorId) {
+  std::vector<std::uint8_t> blob;
+  {
+    CppSQLite3Statement select = db_->compileStatement("SELECT Blob FROM Transformators WHERE ID = ?");
+    // Ids beyond the signed range match no row.
+    select.bind(1, transformatorId > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())
+                       ? -1LL
+                       : static_cast<long long>(transformatorId));
+    CppSQLite3Query q = select.execQuery();
+    if (q.eof()) QARN_THROW(std::invalid_argument("Couldn't get transformator blob."));
+    int length = 0;
+    const unsigned char* data = q.getBlobField(0, length);
+    if (data && length > 0) blob.assign(data, data + length);
+  }
+  return deserializeTrafoBlob(blob);
+}
+
+void Qdx2SqlImpl::checkUsable(const ICalibrationTransformatorPtr& trafo, std::int64_t spectrumId, bool fromState) const {
+  std::string problem;
+  if (!trafo) {
+    problem = "makes no m/z transformation";
+  } else {
+    // A calibration whose constants collapse (a time-of-flight C1 of 0, say) maps every index to
+    // one m/z; such data is refused instead of giving spectra without an m/z axis.
+    const double first = trafo->DIndexToMass(0.0);
+    const double second = trafo->DIndexToMass(1.0);
+    if (!std::isfinite(first) || !std::isfinite(second) || first == second) {
+      problem = "maps the indices 0 and 1 to the m/z " + std::to_string(first) + " and " + std::to_string(second);
+    }
+  }
+  if (problem.empty()) return;
+  if (fromState) {
+    QARN_THROW(Qdx2SqlCalibrationStateError("The calibration state " + stateReader_->getCalibrationStateId() +
+                                            " of '" + analysisFile_.string() + "' gives spectrum " +
+                                            std::to_string(spectrumId) + " an m/z calibration that " + problem + "."));
+  }
+  qdx2sql::throwCacheError(cacheFile_, "holds a stored calibration of spectrum " + std::to_string(spectrumId) +
+                                           " that " + problem + ".");
+}
+
+ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const char* column, std::uint64_t value,
+                                                                          bool temperatureCompensation) {
+  // Only the fixed column names of this code are pasted; the value is bound. Texts are made only
+  // for an error, so that a request allocates nothing beyond its query and transformation.
+  auto condition = [&] { return std::string(column) + " = " + std::to_string(value); };
+  std::int64_t spectrumId = 0;
+  std::int64_t transformatorId = 0;
+  std::int64_t polarity = 0;
+  {
+    CppSQLite3Statement select = db_->compileStatement(
+        std::string("SELECT s.Id, ak.Polarity, TransformatorId, LineMzId, ProfileMzId, LineIndexId FROM Spectra s "
+                    "JOIN AcquisitionKeys ak ON ak.Id=s.AcquisitionKey WHERE ") +
+        column + " = ?");
+    select.bind(1, value > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())
+                       ? -1LL
+                       : static_cast<long long>(value));
+    CppSQLite3Query q = select.execQuery();
+    if (q.eof()) QARN_THROW(std::runtime_error("getTransformatorForSpectrum( " + condition() + " ) failed"));
+    auto integerAt = [&](int field, const char* name, bool nullable, std::int64_t& out) {
+      const int type = q.fieldDataType(field);
+      if (type == SQLITE_INTEGER) {
+        out = q.getInt64Field(field);
+      } else if (type != SQLITE_NULL || !nullable) {
+        qdx2sql::throwCacheError(cacheFile_, std::string("holds no integer in ") + name + " of the spectrum with " +
+                                                 condition() + ".");
+      }
+    };
+    integerAt(0, "Spectra.Id", false, spectrumId);
+    integerAt(1, "AcquisitionKeys.Polarity", true, polarity);
+    integerAt(2, "Spectra.TransformatorId", false, transformatorId);
+  }
+  const bool negative = polarity == 1;
+  auto own = [&] {
+    if (transformatorId < 0) {
+      qdx2sql::throwCacheError(cacheFile_, "holds the negative TransformatorId " + std::to_string(transformatorId) +
+                                               " for spectrum " + std::to_string(spectrumId) + ".");
+    }
+    return getRawTransformator(static_cast<std::uint64_t>(transformatorId));
+  };
+  if (!stateReader_) {
+    ICalibrationTransformatorPtr trafo = own();
+    checkUsable(trafo, spectrumId, false);
+    return trafo;
+  }
+  ICalibrationTransformatorPtr trafo;
+  if (!temperatureCompensation && stateReader_->hasFrameMzTrafos()) {
+    trafo = ICalibrationTransformatorPtr(stateReader_->getMzTrafo(spectrumId).release());
+  } else {
+    const ICalibrationTransformatorPtr stored = own();
+    double t1 = 0.0;
+    double t2 = 0.0;
+    if (stored) {
+      if (const auto info = qarn::calibration::getTemperatureCompensationInfo(*stored)) {
+        if (!info->temperatures.empty()) t1 = info->temperatures[0];
+        if (info->temperatures.size() > 1) t2 = info->temperatures[1];
+      }
+    }
+    trafo = ICalibrationTransformatorPtr(
+        stateReader_->getMzTrafo(spectrumId, negative, t1, t2, temperatureCompensation).release());
+  }
+  checkUsable(trafo, spectrumId, true);
+  return trafo;
+}
+
+}  // namespace qarn::io

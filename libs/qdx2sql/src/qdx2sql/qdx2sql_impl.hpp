@@ -1,0 +1,97 @@
+#pragma once
+
+#include "qdx2sql/qdx_blocked_reader.hpp"
+#include "qdx2sql/qdxlib/line_spectrum_block.hpp"
+#include "qdx2sql/qdxlib/scan_spectrum_block.hpp"
+
+#include <qdx2sql/qdx2sql.hpp>
+
+#include <calibration-reader/calibration_reader_sqlite.hpp>
+
+#include <qarn/logging/logger.hpp>
+
+#include <boost/filesystem/path.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CppSQLite3DB;
+
+namespace qarn::io {
+
+/// Everything an open older-format acquisition holds: the main file's reader, the shared cache
+/// connection, the array codec, the two held blocks and the calibration source.
+class Qdx2SqlImpl {
+ public:
+  struct CloneTag {};
+
+  Qdx2SqlImpl(logging::Logger logger, const boost::filesystem::path& path, Qdx2Sql::CalibrationPrefs calibration,
+              const Qdx2Sql::VariablesPrefs& variables, const qdx2sql::CacheFileCreation& creation);
+  /// A clone of `source`: same cache connection, own reader, codec, blocks and calibration source.
+  Qdx2SqlImpl(CloneTag, const Qdx2SqlImpl& source);
+  ~Qdx2SqlImpl();
+  Qdx2SqlImpl(const Qdx2SqlImpl&) = delete;
+  Qdx2SqlImpl& operator=(const Qdx2SqlImpl&) = delete;
+
+  const std::shared_ptr<CppSQLite3DB>& db() const { return db_; }
+  const boost::filesystem::path& cacheFile() const { return cacheFile_; }
+  const QARN::io::QDX::ScanSpectrumBlock& profileBlock() const { return profile_; }
+
+  std::uint64_t getArrayLength(std::uint64_t arrayId);
+  qdx2sql_detail::NativeType getNativeStorageFormat(std::uint64_t arrayId);
+  template <class T>
+  void readNativeArrayData(std::uint64_t arrayId, std::vector<T>& out);
+  template <class T>
+  bool readArrayData(std::uint64_t arrayId, std::vector<T>& out);
+
+  // The calibration source (qdx2sql_calibration.cpp).
+  void initCalibrationReader();
+  qarn::calibration::ICalibrationTransformatorPtr getRawTransformator(std::uint64_t transformatorId);
+  /// The transformation of the spectrum whose `column` (a fixed column name of this code) holds
+  /// `value`.
+  qarn::calibration::ICalibrationTransformatorPtr getTransformatorForSpectrumWhere(const char* column, std::uint64_t value,
+                                                                            bool temperatureCompensation);
+  bool usingStateFromCalibrationFile() const { return stateReader_ != nullptr; }
+  std::optional<std::string> getCalibrationStateId() const;
+
+ private:
+  void checkId(std::uint64_t arrayId, const char* label);
+  /// Reads and decodes the profile block at `offset` unless it is the one held.
+  void loadProfile(std::uint64_t offset);
+  /// Number of values of the held profile block.
+  std::uint64_t profileEntries() const;
+  /// Reads the line header for `arrayId` (type 16..21) unless held, and seeks to the field's data;
+  /// whether the block holds the field.
+  bool readLineHeader(std::uint64_t arrayId);
+  template <class T>
+  void readLineField(std::uint64_t arrayId, std::vector<T>& out);
+  void computeLineMz(std::uint64_t arrayId, std::vector<double>& out);
+  void computeProfileMz(std::uint64_t arrayId, std::vector<double>& out);
+  /// Fails, naming the spectrum, for a missing transformation or one that does not separate m/z.
+  void checkUsable(const qarn::calibration::ICalibrationTransformatorPtr& trafo, std::int64_t spectrumId,
+                   bool fromState) const;
+
+  logging::Logger logger_;
+  logging::Logger idLogger_;
+  boost::filesystem::path analysisFile_;
+  std::unique_ptr<QDXBlockedReader> reader_;
+  std::shared_ptr<CppSQLite3DB> db_;
+  boost::filesystem::path cacheFile_;
+  std::string compressorId_;
+  compression::ICompressorPtr compressor_;
+  QARN::io::QDX::ScanSpectrumBlock profile_;
+  std::uint64_t profileOffset_ = 0;
+  QARN::io::QDX::LineSpectrumBlock line_;
+  std::uint64_t lineId_ = 0;
+  bool linePresent_ = false;
+  /// Conversion buffers of readArrayData, kept so that repeated reads allocate nothing.
+  std::vector<float> floatScratch_;
+  std::vector<double> doubleScratch_;
+  std::vector<std::uint32_t> uint32Scratch_;
+  Qdx2Sql::CalibrationPrefs calibrationPrefs_;
+  std::unique_ptr<io::calibration::CalibrationReaderSqlite> stateReader_;
+};
+
+}  // namespace qarn::io

@@ -1,0 +1,275 @@
+// The m/z transformation of each spectrum: from a calibration state of the acquisition, else from
+// the spectrum's own stored calibration.
+
+#include "facade_fixture.hpp"
+#include "qdx2sql/trafo_blob.hpp"
+
+#include <qdx2sql/qdx2sql_errors.hpp>
+
+#include <calibration-reader/calibration_state_selector.hpp>
+#include <calibration-writer/calibration_writer_sqlite.hpp>
+
+#include <calibration-core/factories/constants_factories.hpp>
+#include <calibration-core/serialization/legacy_blob.hpp>
+#include <calibration-core/transformation/CalibrationPolynomialHPC.hpp>
+#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
+#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS04.hpp>
+#include <calibration-core/transformation/halvery/CalibrationTransformatorHalveryLinear.hpp>
+#include <calibration-core/transformation/temperature_compensation.hpp>
+#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
+#include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.hpp>
+
+#include <sqlite/cppsqlite3.hpp>
+
+#include <boost/make_shared.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using namespace qarn::calibration;
+using cache_test::Acquisition;
+using facade_test::errorOf;
+using qarn::io::Qdx2Sql;
+using qarn::io::calibration::CalibrationStateSelector;
+using qarn::io::calibration::CalibrationWriterSqlite;
+using qarn::test_support::capturedLog;
+using Trafo = std::shared_ptr<ICalibrationTransformator>;
+
+template <class T>
+Trafo share(T model) {
+  return std::make_shared<T>(std::move(model));
+}
+
+Trafo tof1(double c0, double c1, double c2) {
+  return share(Transformation::CalibrationTransformatorTOFLinear(createCalibrationConstantsFunctionalTOF1(c0, c1, c2),
+                                                                 createCalibrationConstantsPhysicalTOF(2000.0, 0.25)));
+}
+Trafo tof2(double c0, double c1, double c2, double c3, double dm) {
+  return share(Transformation::CalibrationTransformatorTOF2Cubic(createCalibrationConstantsFunctionalTOF2(c0, c1, c2, c3, dm),
+                                                                 createCalibrationConstantsPhysicalTOF(2000.0, 0.25)));
+}
+Trafo hpc(const Trafo& inner) {
+  const std::vector<double> coefficients = {1e-3, -1e-6, 1e-9};
+  auto polynomial = boost::make_shared<Transformation::CalibrationPolynomialHPC>(coefficients, 0.125, -0.5, 100.0, 1500.0);
+  boost::shared_ptr<ICalibrationTransformator> copy(
+      boost::dynamic_pointer_cast<ICalibrationTransformator>(boost::shared_ptr<ICloneable>(inner->Clone().release())));
+  auto decorator = std::make_shared<Transformation::CalibrationTransformatorHPC>(copy, polynomial);
+  decorator->SetUseHPC(true);
+  return decorator;
+}
+Trafo trap(double c0, double c1, double c2, double begin, double perMass) {
+  return share(Transformation::CalibrationTransformatorHalveryLinear(createCalibrationConstantsFunctionalHalvery(c0, c1, c2),
+                                                                     createCalibrationConstantsPhysicalHalvery(begin, perMass)));
+}
+Trafo ftms04() {
+  return share(Transformation::CalibrationTransformatorFTMS04(createCalibrationConstantsFunctionalFTMS04(-3.5, 1.5e8, 4, 1),
+                                                              createCalibrationConstantsPhysicalFTMS(1e5, 9e5, 1001)));
+}
+
+std::vector<double> massesOf(const ICalibrationTransformator& t) {
+  std::vector<double> out;
+  for (double index : {10.5, 100.0, 900.25}) out.push_back(t.DIndexToMass(index));
+  return out;
+}
+
+/// Equal within the precision of the quadratic time-of-flight inversion (a root search).
+void expectClose(const std::vector<double>& actual, const std::vector<double>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], std::abs(expected[i]) * 1e-8) << i;
+}
+
+/// The acquisition of these tests: small, positive, every spectrum with its lines.
+class FacadeCalibration : public ::testing::Test {
+ protected:
+  FacadeCalibration() : a_(options()), synth_(a_.options()) {}
+
+  static qdxsynth::Options options() {
+    qdxsynth::Options o = Acquisition::small();
+    o.spectraKind = qdxsynth::SpectraKind::Line;
+    return o;
+  }
+
+  std::uint32_t spectra() const { return synth_.spectrumCount(); }
+
+  Qdx2Sql open(std::optional<CalibrationStateSelector> selector) {
+    return Qdx2Sql(a_.directory(), Qdx2Sql::CalibrationPrefs{std::move(selector), false}, facade_test::minimalPrefs());
+  }
+
+  /// Commits one state written by `fill`; its key.
+  std::string commitState(const std::function<void(CalibrationWriterSqlite&)>& fill) {
+    CalibrationWriterSqlite writer(a_.directory(), "test");
+    writer.setEssentialCalibrationInformation(false, {});
+    fill(writer);
+    writer.commitTransaction();
+    return writer.getCalibrationStateId();
+  }
+
+  void onCalibration(const std::string& sql) {
+    CppSQLite3DB db;
+    db.open(a_.directory() + "/calibration.sqlite", CppSQLite3DB::OpenMode::ReadWrite);
+    db.execDML(sql);
+  }
+
+  void onCache(const std::string& sql) {
+    CppSQLite3DB db;
+    db.open(a_.cacheFile(), CppSQLite3DB::OpenMode::ReadWrite);
+    db.execDML(sql);
+  }
+
+  Trafo own(std::uint32_t spectrum) const {
+    auto t = qarn::io::deserializeTrafoBlob(synth_.spectrumCalibrationBlob(spectrum));
+    return Trafo(t.get(), [t](ICalibrationTransformator*) {});
+  }
+
+  Acquisition a_;
+  qdxsynth::Synthesizer synth_;
+};
+
+TEST_F(FacadeCalibration, WithoutAStateEverySpectrumGetsItsOwnCalibration) {
+  for (const bool withSelector : {false, true}) {
+    std::optional<Qdx2Sql> facade;
+    const std::string log = capturedLog([&] {
+      facade.emplace(open(withSelector ? std::optional(CalibrationStateSelector::useLast()) : std::nullopt));
+    });
+    EXPECT_EQ(log.find("no state found in CalibrationReaderSqlite") != std::string::npos, withSelector);
+    EXPECT_EQ(log.find("no re-calibration found; using calibration state from QDX") != std::string::npos, withSelector);
+    EXPECT_FALSE(facade->usingStateFromCalibrationFile());
+    EXPECT_EQ(facade->getCalibrationStateId(), std::nullopt);
+    for (std::uint32_t id = 1; id <= spectra(); ++id) {
+      const auto trafo = facade->getTransformatorForSpectrum(id, false);
+      expectClose(massesOf(*trafo), massesOf(*own(id)));
+      EXPECT_NEAR(trafo->DIndexToMass(1234.5), synth_.storedIndexToMz(id, 1234.5), 1e-9);
+    }
+    EXPECT_EQ(errorOf([&] { facade->getTransformatorForSpectrum(spectra() + 1, false); }),
+              "getTransformatorForSpectrum( s.Id = " + std::to_string(spectra() + 1) + " ) failed");
+    EXPECT_EQ(errorOf([&] { facade->getRawTransformator(100000); }), "Couldn't get transformator blob.");
+  }
+}
+
+TEST_F(FacadeCalibration, AStateAskedForByAMissingKeyFailsAtOpening) {
+  const std::string expected = "Requested uuid no-such-state not found in calibration.sqlite";
+  EXPECT_EQ(errorOf([&] { open(CalibrationStateSelector::useByUUID("no-such-state")); }), expected);
+  commitState([](CalibrationWriterSqlite& w) { w.addReferenceTransformator(false, *tof1(100.0, 31000.0, 0.0)); });
+  EXPECT_THROW(open(CalibrationStateSelector::useByUUID("no-such-state")), qarn::io::Qdx2SqlCalibrationStateError);
+}
+
+TEST_F(FacadeCalibration, UseCalibratorAmiFailsClearly) {
+  const std::string error =
+      errorOf([&] { Qdx2Sql(a_.directory(), Qdx2Sql::CalibrationPrefs{std::nullopt, true}, facade_test::minimalPrefs()); });
+  EXPECT_NE(error.find("Calibrator.ami is not supported"), std::string::npos) << error;
+}
+
+TEST_F(FacadeCalibration, PerSpectrumStatesOfEveryModelReadBackAsWrittenAndComeBeforeTheOwnCalibration) {
+  const std::vector<Trafo> models = {tof1(100.0, 31000.0, 2e-5), tof2(100.0, 31000.0, 2e-5, 1e-9, 0.25),
+                                     hpc(tof1(101.0, 31000.0, 0.0)), trap(0.5, 2.0, 0.0, 50.0, 10.0), ftms04()};
+  auto modelOf = [&](std::uint32_t id) { return models[(id - 1) % models.size()]; };
+  const std::string key = commitState([&](CalibrationWriterSqlite& w) {
+    w.addReferenceTransformator(false, *tof1(100.0, 31000.0, 0.0));
+    for (std::uint32_t id = 1; id <= spectra(); ++id) w.addFrameTransformator(id, *modelOf(id), false);
+  });
+  Qdx2Sql facade = open(CalibrationStateSelector::useLast());
+  EXPECT_TRUE(facade.usingStateFromCalibrationFile());
+  EXPECT_EQ(facade.getCalibrationStateId(), key);
+  CppSQLite3Query q = facade.getSQLiteDB()->execQuery("SELECT Id, LineMzId, LineIndexId FROM Spectra ORDER BY Id");
+  for (; !q.eof(); q.nextRow()) {
+    const auto id = static_cast<std::uint32_t>(q.getInt64Field(0));
+    SCOPED_TRACE(id);
+    const auto trafo = facade.getTransformatorForSpectrum(id, false);
+    EXPECT_EQ(trafo->GetStrategyID(), modelOf(id)->GetStrategyID());
+    expectClose(massesOf(*trafo), massesOf(*modelOf(id)));
+    EXPECT_NE(massesOf(*trafo), massesOf(*own(id)));
+    // The computed m/z arrays go through the state too.
+    std::vector<double> positions, mz;
+    ASSERT_TRUE(facade.readArrayData(static_cast<std::uint64_t>(q.getInt64Field(2)), positions));
+    ASSERT_TRUE(facade.readArrayData(static_cast<std::uint64_t>(q.getInt64Field(1)), mz));
+    ASSERT_EQ(mz.size(), positions.size());
+    std::vector<double> expected;
+    for (double p : positions) expected.push_back(modelOf(id)->DIndexToMass(p));
+    expectClose(mz, expected);
+  }
+  // With temperature compensation a time-of-flight state carries the spectrum's two temperatures.
+  const auto compensated = facade.getTransformatorForSpectrum(1, true);
+  const auto info = getTemperatureCompensationInfo(*compensated);
+  ASSERT_TRUE(info);
+  const auto ownInfo = getTemperatureCompensationInfo(*own(1));
+  ASSERT_TRUE(ownInfo && ownInfo->temperatures.size() >= 2);
+  EXPECT_EQ(info->temperatures, (std::vector<double>{ownInfo->temperatures[0], ownInfo->temperatures[1]}));
+}
+
+TEST_F(FacadeCalibration, AStateWithOnlyAReferenceCompensatesItPerSpectrumAndPolarity) {
+  const Trafo reference = tof1(100.0, 31000.0, 0.0);
+  const std::string key = commitState([&](CalibrationWriterSqlite& w) { w.addReferenceTransformator(false, *reference); });
+  Qdx2Sql facade = open(CalibrationStateSelector::useByUUID(key));
+  expectClose(massesOf(*facade.getTransformatorForSpectrum(2, false)), massesOf(*reference));
+  // Polarity codes other than 1 count as positive; 1 asks for the negative reference, which is missing.
+  onCache("UPDATE AcquisitionKeys SET Polarity = 7");
+  expectClose(massesOf(*facade.getTransformatorForSpectrum(2, false)), massesOf(*reference));
+  onCache("UPDATE AcquisitionKeys SET Polarity = NULL");
+  expectClose(massesOf(*facade.getTransformatorForSpectrum(2, false)), massesOf(*reference));
+  onCache("UPDATE AcquisitionKeys SET Polarity = 1");
+  EXPECT_EQ(errorOf([&] { facade.getTransformatorForSpectrum(2, false); }),
+            "no reference calibration available for negative polarity");
+}
+
+TEST_F(FacadeCalibration, AnFtmsStateHoldingOnlyAReferenceFailsWithTheReadersText) {
+  const std::string key = commitState([&](CalibrationWriterSqlite& w) { w.addReferenceTransformator(false, *tof1(100.0, 31000.0, 0.0)); });
+  onCalibration("UPDATE RefMzCalibration SET ModelType = 4");
+  Qdx2Sql facade = open(CalibrationStateSelector::useByUUID(key));
+  EXPECT_EQ(errorOf([&] { facade.getTransformatorForSpectrum(1, false); }), "FTMS04 as reference trafo is not supported.");
+}
+
+TEST_F(FacadeCalibration, AClonePinsTheStateItsSourceResolved) {
+  const std::string first = commitState([&](CalibrationWriterSqlite& w) {
+    w.addReferenceTransformator(false, *tof1(100.0, 31000.0, 0.0));
+    for (std::uint32_t id = 1; id <= spectra(); ++id) w.addFrameTransformator(id, *tof1(100.0, 31000.0, 0.0), false);
+  });
+  Qdx2Sql facade = open(CalibrationStateSelector::useLast());
+  ASSERT_EQ(facade.getCalibrationStateId(), first);
+  const std::string second = commitState([&](CalibrationWriterSqlite& w) {
+    w.addReferenceTransformator(false, *tof1(100.0, 31000.0, 0.0));
+    for (std::uint32_t id = 1; id <= spectra(); ++id) w.addFrameTransformator(id, *tof1(102.0, 31000.0, 0.0), false);
+  });
+  EXPECT_EQ(facade.clone().getCalibrationStateId(), first);
+  EXPECT_EQ(open(CalibrationStateSelector::useLast()).getCalibrationStateId(), second);
+}
+
+TEST_F(FacadeCalibration, ACalibrationThatMapsEveryIndexToOneMzIsADataErrorNamingTheSpectrum) {
+  // A stored calibration blob with C1 = 0.
+  {
+    facade_test::open(a_.directory());
+    const std::vector<unsigned char> blob = serializeToQdxBlob(*tof1(100.0, 0.0, 0.0));
+    CppSQLite3DB db;
+    db.open(a_.cacheFile(), CppSQLite3DB::OpenMode::ReadWrite);
+    CppSQLite3Statement update = db.compileStatement(
+        "UPDATE Transformators SET Blob = ? WHERE Id = (SELECT TransformatorId FROM Spectra WHERE Id = 3)");
+    update.bind(1, blob.data(), static_cast<int>(blob.size()));
+    update.execDML();
+  }
+  Qdx2Sql facade = facade_test::open(a_.directory());
+  const std::string error = errorOf([&] { facade.getTransformatorForSpectrum(3, false); });
+  EXPECT_NE(error.find("spectrum 3"), std::string::npos) << error;
+  EXPECT_NE(error.find(a_.cacheFile()), std::string::npos) << error;
+  EXPECT_NO_THROW(facade.getTransformatorForSpectrum(2, false));
+
+  // A state row whose C1 is 0, NULL or text.
+  const std::string key = commitState([&](CalibrationWriterSqlite& w) {
+    w.addReferenceTransformator(false, *tof1(100.0, 31000.0, 0.0));
+    for (std::uint32_t id = 1; id <= spectra(); ++id) w.addFrameTransformator(id, *tof1(100.0 + id, 31000.0, 0.0), false);
+  });
+  for (const char* value : {"0", "NULL", "'abc'"}) {
+    SCOPED_TRACE(value);
+    onCalibration(std::string("UPDATE FrameMzCalibration SET C1 = ") + value +
+                  " WHERE Id = (SELECT FrameMzCalibrationId FROM FrameMzCalibrationMapping WHERE FrameId = 4)");
+    Qdx2Sql stateFacade = open(CalibrationStateSelector::useByUUID(key));
+    const std::string stateError = errorOf([&] { stateFacade.getTransformatorForSpectrum(4, false); });
+    // The reader refuses the row itself, naming the frame (the spectrum's number).
+    EXPECT_NE(stateError.find("of frame 4 in calibration state " + key), std::string::npos) << stateError;
+    EXPECT_NO_THROW(stateFacade.getTransformatorForSpectrum(5, false));
+  }
+}
+
+}  // namespace
