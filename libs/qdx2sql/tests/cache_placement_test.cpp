@@ -3,6 +3,7 @@
 #include "facade_fixture.hpp"
 
 #include <qdx2sql/qdx2sql_errors.hpp>
+#include <qarn/test_support/temp_dir.hpp>
 
 #include <sqlite/cppsqlite3.hpp>
 
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -193,6 +195,21 @@ TEST(CachePlacement, ADirectoryThatCannotTakeTheCacheGetsATemporaryOneDeletedByT
 TEST(CachePlacement, AFailedOpeningDeletesTheTemporaryCacheItBuilt) {
   Acquisition a(Acquisition::small());
   const DirectoryRefusingCreation refusing(a.directory());
+  // The temporary folder of this test alone, so that the caches of tests running beside it do not
+  // show up in its listing.
+  const qarn::test_support::TempDir privateTemporary("qdx-tmp");
+  const std::string previous = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "";
+  const bool hadPrevious = std::getenv("TMPDIR") != nullptr;
+  ::setenv("TMPDIR", privateTemporary.path().string().c_str(), 1);
+  struct Restore {
+    std::string value;
+    bool had;
+    ~Restore() {
+      if (had) ::setenv("TMPDIR", value.c_str(), 1);
+      else ::unsetenv("TMPDIR");
+    }
+  } const restore{previous, hadPrevious};
+  ASSERT_EQ(fs::temp_directory_path(), fs::path(privateTemporary.path().string()));
   auto temporaryCaches = [] {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
