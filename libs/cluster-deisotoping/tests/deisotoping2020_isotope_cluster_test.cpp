@@ -93,6 +93,24 @@ TEST(IsotopeCluster2020, IdsAndTheMonoisotopicMzFromTheLowestMember) {
   EXPECT_NEAR(empty->m_monoMz, 100.49 - 1.0, 1e-9);
 }
 
+/// A cluster whose raw-peak mean m/z differs from its centroid, as a raster cluster's does.
+class RawMzCluster : public test::TraceCluster {
+public:
+  RawMzCluster(double centroid, double raw, float apex) : TraceCluster(centroid, apex, {10.0f, std::nullopt}, {}), raw(raw) {}
+  double getRawMzCentroid() const override { return raw; }
+  double raw;
+};
+
+TEST(IsotopeCluster2020, TheMonoisotopicMzIsTheRawPeakMeanOfTheLowestMember) {
+  DeisotopingParameters p;
+  auto input = std::make_shared<TraceInput>();
+  std::uint64_t const a = input->add(std::make_unique<RawMzCluster>(500.0, 500.0007, 1000.0f));
+  std::uint64_t const b = input->addTrace(501.0, 10.0f, 500.0f);
+  input->maxApexIntensity = 1000.0f;
+  auto const cluster = clusterOf(input, makeFit({std::pair{a, 100.0f}, std::pair{b, 50.0f}}, {1.0f, 0.5f}, 0), p);
+  EXPECT_DOUBLE_EQ(cluster->m_monoMz, 500.0007);
+}
+
 TEST(IsotopeCluster2020, ConstructionErrors) {
   DeisotopingParameters p;
   auto input = std::make_shared<TraceInput>();

@@ -48,6 +48,8 @@ public:
   double _getScore() const;
   /// The position whose apex fixes the compound (see the class description).
   std::size_t _getReferenceIndex(InputDataBase const& input, DeisotopingParameters const& parameters) const;
+  /// The lowest member's m/z (`getRawMzCentroid`) shifted down by the pattern's m/z distance
+  /// from position 0.
   void _setMonoisotopicMz(InputDataBase const& input, std::vector<double> const& masses);
   std::uint64_t _getId(std::size_t position) const;
 

@@ -129,7 +129,9 @@ void IsotopeCluster::_setMonoisotopicMz(InputDataBase const& input, std::vector<
   if (lowest == membership.end() || masses.empty()) throwLogic("in _setMonoisotopicMz: no member isotope");
   auto const k = static_cast<std::size_t>(lowest - membership.begin());
   if (k >= masses.size()) throwLogic("in _setMonoisotopicMz: no member isotope");
-  m_monoMz = inputCluster(input, _getId(k)).getMzCentroid() - (masses[k] - masses[0]);
+  // The raw-peak mean m/z where the cluster keeps it: a raster cluster's centroid comes from its
+  // filtered 16-bit m/z codes and is off by about a ppm.
+  m_monoMz = inputCluster(input, _getId(k)).getRawMzCentroid() - (masses[k] - masses[0]);
 }
 
 std::size_t IsotopeCluster::_getReferenceIndex(InputDataBase const& input,
