@@ -1,10 +1,11 @@
 // bench-deps: cluster-deisotoping deisotoping-testdata
-// The default deisotoping search on 5·10^4 generated clusters of planted peptide-like features
+// The default deisotoping search and the 2020 search on 5·10^4 generated clusters of planted peptide-like features
 // (envelopes simulated from sum formulas, charges 1 to 4, 3 ppm m/z and 5 % intensity scatter)
 // and unrelated noise clusters: seeds per second on the LC-MS string clusters and on the
 // rasterised ion-mobility input. The input and its box index are built once per benchmark; each
 // iteration searches into a new tree.
 #include <cluster-deisotoping/deisotoping2015/deisotoping.hpp>
+#include <cluster-deisotoping/deisotoping2020/deisotoping.hpp>
 #include <cluster-deisotoping/input/input_data.hpp>
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
 #include <cluster-deisotoping/parameters/cluster_processing_params.hpp>
@@ -49,7 +50,8 @@ qarn::logging::Logger& quietLogger() {
   return logger;
 }
 
-void run(benchmark::State& state, std::shared_ptr<InputDataBase> const& input, bool ionMobility) {
+void run(benchmark::State& state, std::shared_ptr<InputDataBase> const& input, bool ionMobility,
+         bool newSearch = false) {
   DeisotopingParameters const params = searchParameters();
   std::size_t found = 0;
   for (auto _ : state) {
@@ -58,7 +60,10 @@ void run(benchmark::State& state, std::shared_ptr<InputDataBase> const& input, b
       tree = std::make_unique<IsotpClusterTree<Cluster4D>>();
     else
       tree = std::make_unique<IsotpClusterTree<Cluster3D>>();
-    deisotoping2015::deisotoping(input, *tree, params, nullptr, quietLogger());
+    if (newSearch)
+      deisotoping2020::deisotoping(input, *tree, params, nullptr, quietLogger());
+    else
+      deisotoping2015::deisotoping(input, *tree, params, nullptr, quietLogger());
     found = tree->getAll().size();
     benchmark::DoNotOptimize(found);
   }
@@ -68,24 +73,32 @@ void run(benchmark::State& state, std::shared_ptr<InputDataBase> const& input, b
       benchmark::Counter(static_cast<double>(input->size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_SearchLcms(benchmark::State& state) {
+void searchLcms(benchmark::State& state, bool newSearch) {
   qarn::testdata::PlantedTables copy = tables();
   auto input = std::make_shared<InputData<Cluster3D>>(&copy.lcms, nullptr, ClusterProcessingParams{}, nullptr);
   input->buildBoxTree(nullptr);
-  run(state, input, false);
+  run(state, input, false, newSearch);
 }
 
-void BM_Search4d(benchmark::State& state) {
+void search4d(benchmark::State& state, bool newSearch) {
   qarn::testdata::PlantedTables copy = tables();
   ClusterProcessingParams processing;
   processing.timsRasterClusters = true;
   auto input = std::make_shared<InputData<Cluster4D>>(&copy.tims, nullptr, processing, false, nullptr, quietLogger());
   input->buildBoxTree(nullptr);
-  run(state, input, true);
+  run(state, input, true, newSearch);
 }
+
+void BM_SearchLcms(benchmark::State& state) { searchLcms(state, false); }
+void BM_Search4d(benchmark::State& state) { search4d(state, false); }
+// The 2020 search runs on one thread whatever the arena.
+void BM_Search2020Lcms(benchmark::State& state) { searchLcms(state, true); }
+void BM_Search2020_4d(benchmark::State& state) { search4d(state, true); }
 
 BENCHMARK(BM_SearchLcms)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Search4d)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Search2020Lcms)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Search2020_4d)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

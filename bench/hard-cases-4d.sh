@@ -17,7 +17,9 @@
 #
 # Usage: bench/hard-cases-4d.sh [--program PATH] [case...]   (default: every case)
 #   BENCH_DIR (default build/bench-hard) holds the acquisitions, logs and score reports; an
-#   acquisition is reused when present (delete BENCH_DIR when the options change).
+#   acquisition is reused when present (delete BENCH_DIR when the options change). EXTRA_KEYS
+#   (default empty) holds further key=value lines for the configuration, for example
+#   EXTRA_KEYS=PeltaWorkflow.Ms.ClusterDeisotoping.newDeisotoping=1 for the 2020 search.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -63,6 +65,7 @@ for c in "${cases[@]}"; do
   sed -e "s#^analysisDirectory=.*#analysisDirectory=$acquisition#" \
     -e '/^useCalibrationSegment=/d' -e '/^PeltaWorkflow.referenceMassLists=/d' -e '/^PeltaWorkflow.rawMassTolerance/d' \
     -e '/^PeltaWorkflow.calibrantIntensityThreshold=/d' scripts/example-4d.config >"$config"
+  if [ -n "${EXTRA_KEYS:-}" ]; then printf '%s\n' $EXTRA_KEYS >>"$config"; fi
   time_file="$bench_dir/$c.time"
   /usr/bin/time -f "%e %U %S" -o "$time_file" "$program" --ff 4d --readconfig "$config" >"$bench_dir/$c.log" 2>&1
   read -r wall user system <"$time_file"

@@ -71,6 +71,32 @@ TEST(EndToEnd4d, GeneratedAcquisitionGivesFeaturesAndMgfRecordsThatMatchThePlant
   std::cout << report;
 }
 
+// The same run with the 2020 search (measured: recall 0.935, precision 1, every MGF record
+// matched, as the default search on this acquisition).
+TEST(EndToEnd4d, TheExperimentalSecondDeisotopingSearchRunsToTheEndAndFindsThePlantedFeatures) {
+  TempDir dir;
+  auto const generated = generateRun(dir, "run");
+  std::string const directory = generated.dDirectory.string();
+  auto r = runChild(ZVX_PROGRAM, dir,
+                    {"--ff", "4d", "--readconfig",
+                     writeConfig(dir, directory, "PeltaWorkflow.Ms.ClusterDeisotoping.newDeisotoping=1\n")});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.entryRecords("ERROR"), testing::IsEmpty());
+  // The deisotoping node reports the search it ran as experimental.
+  bool const experimental = std::any_of(r.log.begin(), r.log.end(), [](auto const& record) {
+    return record.message.find("experimental deisotoping algorithm \"deisotoping2020\"!") != std::string::npos;
+  });
+  EXPECT_TRUE(experimental);
+  EXPECT_EQ(filesIn(directory), (std::set<std::string>{"analysis.tdf", "analysis.tdf_bin", "run.d.features", "run.mgf"}));
+  std::string report;
+  int const status = score({"--features", directory + "/run.d.features", "--truth", generated.truthFile.string(), "--mgf",
+                            directory + "/run.mgf", "--min-recall", std::to_string(kMinRecall), "--min-precision",
+                            std::to_string(kMinPrecision), "--min-mgf-match", std::to_string(kMinMgfMatch)},
+                           report);
+  EXPECT_EQ(status, 0) << report;
+  std::cout << report;
+}
+
 TEST(EndToEnd4d, PlantedCalibrantsGiveOneNewCalibrationStateAndRecalibratedFeatures) {
   TempDir dir;
   tdfsynth::Options options;

@@ -3,6 +3,7 @@
 #include <cluster-deisotoping/assignment/precursor_assignment.hpp>
 #include <cluster-deisotoping/cancel_requested.hpp>
 #include <cluster-deisotoping/deisotoping2015/deisotoping.hpp>
+#include <cluster-deisotoping/deisotoping2020/deisotoping.hpp>
 #include <cluster-deisotoping/input/input_data.hpp>
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
 #include <cluster-deisotoping/plotting/plot_data.hpp>
@@ -45,8 +46,8 @@ void runSearch(std::shared_ptr<InputDataBase const> const& input, IsotpClusterTr
                DeisotopingParameters const& params, qarn::mavo::IAlgorithmCallback const* callback,
                qarn::logging::Logger& logger) {
   if (params.newDeisotoping) {
-    QARN_THROW(std::runtime_error(
-        "newDeisotoping: the 2020 deisotoping search is not available; set newDeisotoping to false"));
+    deisotoping2020::deisotoping(input, tree, params, callback, logger);
+    return;
   }
   deisotoping2015::deisotoping(input, tree, params, callback, logger);
 }

@@ -1,0 +1,175 @@
+#include <cluster-deisotoping/deisotoping2020/deisotoping.hpp>
+
+#include <cluster-deisotoping/deisotoping2015/deisotoping.hpp>
+#include <cluster-deisotoping/deisotoping2020/isotope_candidates.hpp>
+#include <cluster-deisotoping/deisotoping2020/isotope_cluster.hpp>
+#include <cluster-deisotoping/deisotoping2020/pattern_fit.hpp>
+#include <cluster-deisotoping/deisotoping2020/tree_insertion.hpp>
+#include <cluster-deisotoping/input/input_data_base.hpp>
+#include <cluster-deisotoping/isotp_cluster_tree.hpp>
+#include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/mz_predictor.hpp>
+#include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
+#include <cluster-deisotoping/pattern_factory.hpp>
+#include <cluster-deisotoping/pattern_source.hpp>
+#include <cluster-deisotoping/plotting/plot_entries.hpp>
+#include <cluster-deisotoping/records/cluster_plot_records.hpp>
+
+#include <mavo/nodes/i_algorithm_callback.hpp>
+#include <qarn/logging/logger.hpp>
+#include <qarn/logging/logger_stream.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2020 {
+namespace {
+
+using qarn::logging::Level;
+using qarn::logging::LoggerStream;
+
+constexpr std::size_t kProgressStep = 10000;
+
+bool isTraced(PeakCluster const& seed, DeisotopingParameters const& p) {
+  if (!p.debugTraceRequested) return false;
+  if (p.debugTraceMz > 0.0 && !(std::abs(seed.getMzCentroid() - p.debugTraceMz) < p.debugTraceMzTol)) return false;
+  if (p.debugTraceRt > 0.0) {
+    ClosedInterval<float> const rt = seed.getIntervalRt(false);
+    if (!(rt.lower - p.debugTraceRtTol <= p.debugTraceRt && p.debugTraceRt <= rt.upper + p.debugTraceRtTol)) return false;
+  }
+  if (seed.hasMobility() && p.debugTraceMob > 0.0f) {
+    ClosedInterval<float> const mob = seed.getIntervalMob(false);
+    if (!(mob.lower <= p.debugTraceMob && p.debugTraceMob <= mob.upper)) return false;
+  }
+  return true;
+}
+
+std::int32_t filledPositions(CandidateTable const& table) {
+  std::int32_t count = 0;
+  for (auto const& position : table) count += position.empty() ? 0 : 1;
+  return count;
+}
+
+struct Search {
+  std::shared_ptr<InputDataBase const> input;
+  IsotpClusterTreeBase& tree;
+  DeisotopingParameters const& params;
+  std::shared_ptr<PatternSource> source;
+  std::uint64_t created = 0;
+
+  void seed(std::uint64_t n, std::ostringstream& trace);
+  void charge(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool traced, std::int32_t z,
+              IsotopeClusterList& clusters, std::ostringstream& trace);
+};
+
+void Search::seed(std::uint64_t n, std::ostringstream& trace) {
+  if (n >= input->clusters.size() || input->clusters[n] == nullptr) {
+    throwLogic("in deisotoping: seed " + std::to_string(n) + " is not an input cluster");
+  }
+  PeakCluster const& seedCluster = *input->clusters[n];
+  bool const traced = isTraced(seedCluster, params);
+  if (traced) seedCluster.printSeedInfo(params, trace);
+  if (!seedCluster.seedCondition(params)) return;
+
+  Point4D seedPoint;
+  if (params.saturationFraction > 0.0f) {
+    float const threshold = params.saturationFraction * input->maxApexIntensity;
+    bool const saturated = seedCluster.getApexIntensity() >= threshold;
+    if (traced) trace << "   saturation possible: " << (saturated ? 1 : 0) << '\n';
+    std::optional<Point4D> below;
+    if (saturated) below = seedCluster.getMaxBelowThreshold(threshold);
+    seedPoint = below ? *below : seedCluster.getApex4D(false);
+  } else {
+    if (traced) trace << "   saturation possible: " << 0 << '\n';
+    seedPoint = seedCluster.getApex4D(false);
+  }
+
+  IsotopeClusterList clusters;
+  for (std::int32_t const z : deisotoping2015::buildChargeList(params.chargeRange, params.polarity)) {
+    charge(n, seedCluster, seedPoint, traced, z, clusters, trace);
+  }
+  tryTreeInsertMultiple(input, tree, clusters, params, trace);
+}
+
+void Search::charge(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool traced,
+                    std::int32_t z, IsotopeClusterList& clusters, std::ostringstream& trace) {
+  double const tolerance =
+      params.massToleranceUnit == MassToleranceUnit::ppm ? params.massTolerance * seedPoint.mz / 1e6 : params.massTolerance;
+  std::shared_ptr<MzPredictor> const predictor = source->getPredictor(seedPoint.mz, z, tolerance);
+  SimpleIsotope const seedIsotope(n, true, seedPoint.intensity, std::nullopt, seedPoint.mz);
+  Point2D const point{seedPoint.rt, seedPoint.mobility};
+  CandidateTable const table = findIsotopes(*input, seedIsotope, *predictor, point, params);
+
+  bool const tracedCharge = traced && (params.debugTraceCharge == 0 || params.debugTraceCharge == std::abs(z));
+  std::optional<std::uint64_t> traceId;
+  if (tracedCharge) {
+    traceId = static_cast<std::uint64_t>(std::abs(z) - 1) * input->size() + n;
+    trace << ">>>>>>>>> isotopes for charge " << z << ":\n";
+    printIsotopes(trace, *input, table, 3);
+    plotConnectedClusters(input, makeConnectedClustersToPlot(input, flattenIsotopeVec(table), seedPoint.rt, z),
+                          std::to_string(*traceId) + "_1_connected__", false);
+  }
+  std::int32_t const required = seedCluster.enforce ? params.minNumClusters_enforce : params.minNumClusters;
+  if (filledPositions(table) < required) return;
+  if (tracedCharge) printCandidates(trace, table);
+
+  std::vector<PatternFit> fits = createPatternFits(*source, table, params, seedPoint, z);
+  if (tracedCharge) trace << ">>>>>>>>> feature hypotheses for seed ...\n";
+  for (PatternFit& fit : fits) {
+    fit.evaluateAcceptance(seedCluster.enforce, params, tracedCharge ? &trace : nullptr);
+    switch (fit.acceptance) {
+      case PatternFit::NotEvaluated:
+        throwLogic("acceptance not evaluated");
+      case PatternFit::Accepted:
+        break;
+      case PatternFit::AcceptedIfEnforced:
+        if (!seedCluster.enforce) continue;
+        break;
+      default:
+        continue;
+    }
+    if (tracedCharge) {
+      trace << (fit.acceptance == PatternFit::AcceptedIfEnforced ? "   => FORCED ACCEPT (id " : "   => ACCEPT (id ")
+            << created << ")\n\n";
+    }
+    clusters.push_back(std::make_shared<IsotopeCluster>(input, fit, params, seedPoint, z, created,
+                                                        tracedCharge ? traceId : std::nullopt));
+    ++created;
+  }
+}
+
+}  // namespace
+
+void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpClusterTreeBase& tree,
+                 DeisotopingParameters const& parameters, qarn::mavo::IAlgorithmCallback const* callback,
+                 qarn::logging::Logger& logger) {
+  if (!input) throwLogic("in deisotoping: input data not set");
+  if (logger.isEnabled(Level::INFO)) {
+    LoggerStream(logger, Level::INFO) << "experimental deisotoping algorithm \"deisotoping2020\"!";
+  }
+  // The search keeps its own copy of the settings for the run.
+  DeisotopingParameters const params = parameters;
+  Search search{input, tree, params, PatternFactory::get(params)};
+  for (std::size_t k = 0; k < input->size(); ++k) {
+    if (callback != nullptr && callback->cancellationRequested()) return;
+    std::size_t const size = input->size();
+    if (k % kProgressStep == 0) {
+      if (logger.isEnabled(Level::INFO)) {
+        LoggerStream(logger, Level::INFO) << "Progress: " << static_cast<double>(k) / static_cast<double>(size) * 100.0
+                                          << "% (" << k + 1 << "/" << size << ")";
+      }
+      if (callback != nullptr) callback->reportProgress(0.65 + 0.35 * static_cast<double>(k) / static_cast<double>(size));
+    }
+    if (k >= input->intensityOrder.size()) throwLogic("in deisotoping: seed order shorter than the input");
+    std::ostringstream trace;
+    search.seed(input->intensityOrder[k], trace);
+    printIfNotEmpty(trace, logger);
+  }
+  if (logger.isEnabled(Level::INFO)) {
+    LoggerStream(logger, Level::INFO) << "Progress: 100% (" << input->size() << "/" << input->size() << ")";
+  }
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2020
