@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -226,6 +227,33 @@ TEST(FacadeCalibratorFile, AFileThatDoesNotOpenFailsTheOpening) {
       EXPECT_EQ(*attached, path);
     }
   }
+}
+
+TEST(FacadeCalibratorFile, ASpectrumWithoutAPositionInTheFileIsRefusedNamingItsSource) {
+  const Acquisition a(shiftedRun(1));
+  const std::string amiPath = ami::placeCalibratorFile(a.directory(), ami::lockMassCalibratorFile(a.synth())).string();
+  Qdx2Sql facade = openWithCalibratorFile(a.directory());
+  {
+    CppSQLite3DB db;
+    db.open(a.cacheFile(), CppSQLite3DB::OpenMode::ReadWrite);
+    db.execDML("UPDATE Spectra SET Id = 0 WHERE Id = 1");
+    db.execDML("UPDATE Spectra SET Id = 100000 WHERE Id = 2");
+  }
+  // Id 0 has no position in the file (positions count from id 1): a cache error.
+  const std::string zero = errorOf([&] { facade.getTransformatorForSpectrum(0, false); });
+  EXPECT_NE(zero.find("spectrum id 0"), std::string::npos) << zero;
+  EXPECT_NE(zero.find(a.cacheFile()), std::string::npos) << zero;
+  // Beyond the file's lock-mass calibrators: the reader's error, carrying the file's path.
+  try {
+    facade.getTransformatorForSpectrum(100000, false);
+    ADD_FAILURE() << "no error";
+  } catch (const std::out_of_range& e) {
+    EXPECT_EQ(std::string(e.what()), "Spectrum number out of range.");
+    const std::string* attached = qarn::io::tims::attachedFilePath(e);
+    ASSERT_NE(attached, nullptr);
+    EXPECT_EQ(*attached, amiPath);
+  }
+  EXPECT_NO_THROW(facade.getTransformatorForSpectrum(3, false));
 }
 
 }  // namespace
