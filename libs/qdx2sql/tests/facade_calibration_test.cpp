@@ -21,12 +21,14 @@
 
 #include <sqlite/cppsqlite3.hpp>
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -157,10 +159,39 @@ TEST_F(FacadeCalibration, AStateAskedForByAMissingKeyFailsAtOpening) {
   EXPECT_THROW(open(CalibrationStateSelector::useByUUID("no-such-state")), qarn::io::Qdx2SqlCalibrationStateError);
 }
 
-TEST_F(FacadeCalibration, UseCalibratorAmiFailsClearly) {
-  const std::string error =
-      errorOf([&] { Qdx2Sql(a_.directory(), Qdx2Sql::CalibrationPrefs{std::nullopt, true}, facade_test::minimalPrefs()); });
-  EXPECT_NE(error.find("Calibrator.ami is not supported"), std::string::npos) << error;
+TEST_F(FacadeCalibration, TheCalibratorFileIsOnlyLookedForWhenNoStateWasFound) {
+  auto openBoth = [&] {
+    return Qdx2Sql(a_.directory(), Qdx2Sql::CalibrationPrefs{CalibrationStateSelector::useLast(), true},
+                   facade_test::minimalPrefs());
+  };
+  // Neither a state nor a calibrator file: the spectra's own calibrations, after both searches.
+  {
+    std::optional<Qdx2Sql> facade;
+    const std::string log = capturedLog([&] { facade.emplace(openBoth()); });
+    const std::size_t noState = log.find("no state found in CalibrationReaderSqlite");
+    const std::size_t noFile = log.find("no state found in Calibrator.ami");
+    const std::size_t fallback = log.find("no re-calibration found; using calibration state from QDX");
+    ASSERT_NE(noState, std::string::npos) << log;
+    EXPECT_GT(noFile, noState) << log;
+    EXPECT_NE(noFile, std::string::npos) << log;
+    EXPECT_GT(fallback, noFile) << log;
+    EXPECT_NE(fallback, std::string::npos) << log;
+    EXPECT_FALSE(facade->usingStateFromCalibrationFile());
+    expectClose(massesOf(*facade->getTransformatorForSpectrum(2, false)), massesOf(*own(2)));
+  }
+  // A calibrator file that cannot be read: used (and refused) only while no state is there.
+  const std::string amiPath = a_.directory() + "/Calibrator.ami";
+  boost::filesystem::create_directory(amiPath);
+  EXPECT_EQ(errorOf(openBoth), "Couldn't open AMI file " + amiPath);
+  const std::string key = commitState([&](CalibrationWriterSqlite& w) {
+    w.addReferenceTransformator(false, *tof1(100.0, 31000.0, 0.0));
+    for (std::uint32_t id = 1; id <= spectra(); ++id) w.addFrameTransformator(id, *tof1(100.0 + id, 31000.0, 0.0), false);
+  });
+  std::optional<Qdx2Sql> facade;
+  const std::string log = capturedLog([&] { facade.emplace(openBoth()); });
+  EXPECT_EQ(log.find("Calibrator.ami"), std::string::npos) << log;
+  EXPECT_EQ(facade->getCalibrationStateId(), key);
+  expectClose(massesOf(*facade->getTransformatorForSpectrum(2, false)), massesOf(*tof1(102.0, 31000.0, 0.0)));
 }
 
 TEST_F(FacadeCalibration, PerSpectrumStatesOfEveryModelReadBackAsWrittenAndComeBeforeTheOwnCalibration) {

@@ -42,12 +42,13 @@ public:
   /// it is left as it came (result false). Not open: std::runtime_error "No Calibrator.ami
   /// opened."; a position beyond the lock-mass calibrators of a file that holds some:
   /// std::out_of_range "Spectrum number out of range.".
-  bool getCalibrator(std::size_t spectrum, EPolarity polarity, calibration::ICalibrationTransformatorPtr& calibrator) const;
+  bool getCalibrator(std::size_t spectrum, EPolarity polarity,
+                     qarn::calibration::ICalibrationTransformatorPtr& calibrator) const;
 
   /// The reference calibrator of `polarity` (a copy of the stored pointer), or an empty pointer.
   /// Not open: "No Calibrator.ami opened." (checked first); a polarity above 1: std::runtime_error
   /// "Unsupported polarity.".
-  calibration::ICalibrationTransformatorPtr getReferenceTransformator(EPolarity polarity) const;
+  qarn::calibration::ICalibrationTransformatorPtr getReferenceTransformator(EPolarity polarity) const;
 
 private:
   std::unique_ptr<ami_reader::CDataFileCalibrationOrganizer> organizer_;

@@ -40,8 +40,8 @@ enum class NativeType : unsigned {
 /// The one object through which an acquisition of the older format is read: it finds or builds
 /// the SQLite cache of the acquisition's metadata, keeps the main file open, decodes arrays by
 /// their 64-bit id (m/z arrays computed through the spectrum's calibration) and hands out each
-/// spectrum's m/z transformation from a calibration state of the acquisition or from the
-/// spectrum's own stored calibration.
+/// spectrum's m/z transformation from a calibration state of the acquisition, from its calibrator
+/// file or from the spectrum's own stored calibration.
 ///
 /// The cache connection is shared by the facade, its clones and every holder of getSQLiteDB; a
 /// cache that had to be built in the temporary folder is deleted when the last of them releases
@@ -58,15 +58,17 @@ class Qdx2Sql {
   struct CalibrationPrefs {
     /// Engaged: a calibration state of the acquisition directory's "calibration.sqlite".
     std::optional<calibration::CalibrationStateSelector> stateSelector;
-    /// The calibrator file "Calibrator.ami" when no state was found. Not supported yet: true
-    /// fails at opening.
+    /// The calibrator file "Calibrator.ami" of the acquisition directory when no state was found
+    /// and something is there (its lock-mass calibrators, else the spectra's own calibrations
+    /// adapted to its reference calibrators); a file that does not open fails the opening.
     bool useCalibratorAmi = false;
   };
 
   /// Opens the acquisition at `path` (its directory or main file). Errors: the path and file
   /// errors of the main file (Qdx2SqlFileNotFoundError, Qdx2SqlCannotOpenFileError), the cache
   /// errors (Qdx2SqlCacheError), the generator's errors, Qdx2SqlCalibrationStateError for a state
-  /// asked for by key that is not there.
+  /// asked for by key that is not there, "Couldn't open AMI file <path>" and the calibrator file
+  /// reader's errors for a calibrator file that is asked for and cannot be read.
   Qdx2Sql(const boost::filesystem::path& path, CalibrationPrefs calibration, VariablesPrefs variables,
           const qdx2sql::CacheFileCreation& creation = qdx2sql::CacheFileCreation::real());
   ~Qdx2Sql();

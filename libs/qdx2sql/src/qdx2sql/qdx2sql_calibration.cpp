@@ -5,6 +5,8 @@
 
 #include <qdx2sql/qdx2sql_errors.hpp>
 
+#include <calibrator-ami-reader/calibrator_ami_reader.hpp>
+
 #include <calibration-core/transformation/temperature_compensation.hpp>
 
 #include <tims-data-reader/file_path_info.hpp>
@@ -13,6 +15,8 @@
 #include <qarn/logging/logger_stream.hpp>
 
 #include <sqlite/cppsqlite3.hpp>
+
+#include <boost/filesystem/operations.hpp>
 
 #include <sqlite3.h>
 
@@ -25,6 +29,7 @@ namespace qarn::io {
 
 namespace {
 
+namespace fs = boost::filesystem;
 using logging::Level;
 using logging::LoggerStream;
 using qarn::calibration::ICalibrationTransformatorPtr;
@@ -34,7 +39,15 @@ using io::calibration::CalibrationStateMode;
 }  // namespace
 
 void Qdx2SqlImpl::initCalibrationReader() {
-  if (!calibrationPrefs_.stateSelector) return;
+  if (calibrationPrefs_.stateSelector) initStateReader();
+  // The calibrator file is only looked for when no calibration state was found.
+  if (!stateReader_ && calibrationPrefs_.useCalibratorAmi) initCalibratorFileReader();
+  if ((calibrationPrefs_.stateSelector || calibrationPrefs_.useCalibratorAmi) && !stateReader_ && !amiReader_) {
+    LoggerStream(logger_, Level::INFO) << "no re-calibration found; using calibration state from QDX";
+  }
+}
+
+void Qdx2SqlImpl::initStateReader() {
   io::calibration::CalibrationStateSelector& selector = *calibrationPrefs_.stateSelector;
   if (selector.analysisInfoRequired()) {
     std::int64_t frameCount = 0;
@@ -67,7 +80,24 @@ void Qdx2SqlImpl::initCalibrationReader() {
                                             " not found in calibration.sqlite"));
   }
   LoggerStream(logger_, Level::INFO) << "no state found in CalibrationReaderSqlite";
-  LoggerStream(logger_, Level::INFO) << "no re-calibration found; using calibration state from QDX";
+}
+
+void Qdx2SqlImpl::initCalibratorFileReader() {
+  const fs::path path = analysisFile_.parent_path() / "Calibrator.ami";
+  // Anything under the name is opened, a dangling link or an entry that cannot be examined too:
+  // the reader then refuses it, and the facade fails instead of silently reading the spectra's
+  // own calibrations.
+  boost::system::error_code ignored;
+  if (fs::symlink_status(path, ignored).type() != fs::file_not_found) {
+    auto reader = std::make_unique<CalibratorAmiReader>();
+    if (!reader->open(path.string())) {
+      tims::withFilePath(path.string(), [&] { QARN_THROW(std::runtime_error("Couldn't open AMI file " + path.string())); });
+    }
+    amiReader_ = std::move(reader);
+    amiFile_ = path;
+    return;
+  }
+  LoggerStream(logger_, Level::INFO) << "no state found in Calibrator.ami";
 }
 
 std::optional<std::string> Qdx2SqlImpl::getCalibrationStateId() const {
@@ -92,7 +122,8 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getRawTransformator(std::uint64_t tran
   return deserializeTrafoBlob(blob);
 }
 
-void Qdx2SqlImpl::checkUsable(const ICalibrationTransformatorPtr& trafo, std::int64_t spectrumId, bool fromState) const {
+void Qdx2SqlImpl::checkUsable(const ICalibrationTransformatorPtr& trafo, std::int64_t spectrumId,
+                              TrafoSource source) const {
   std::string problem;
   if (!trafo) {
     problem = "makes no m/z transformation";
@@ -106,7 +137,13 @@ void Qdx2SqlImpl::checkUsable(const ICalibrationTransformatorPtr& trafo, std::in
     }
   }
   if (problem.empty()) return;
-  if (fromState) {
+  if (source == TrafoSource::CalibratorFile) {
+    tims::withFilePath(amiFile_.string(), [&] {
+      QARN_THROW(std::runtime_error("The calibrator file '" + amiFile_.string() + "' gives spectrum " +
+                                    std::to_string(spectrumId) + " an m/z calibration that " + problem + "."));
+    });
+  }
+  if (source == TrafoSource::State) {
     QARN_THROW(Qdx2SqlCalibrationStateError("The calibration state " + stateReader_->getCalibrationStateId() +
                                             " of '" + analysisFile_.string() + "' gives spectrum " +
                                             std::to_string(spectrumId) + " an m/z calibration that " + problem + "."));
@@ -154,9 +191,25 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
     }
     return getRawTransformator(static_cast<std::uint64_t>(transformatorId));
   };
+  if (amiReader_) {
+    // The calibrator file counts spectra from 0.
+    if (spectrumId < 1) {
+      qdx2sql::throwCacheError(cacheFile_, "holds the spectrum id " + std::to_string(spectrumId) +
+                                               ", which has no position in the calibrator file '" + amiFile_.string() +
+                                               "'.");
+    }
+    ICalibrationTransformatorPtr trafo = own();
+    // False: nothing in the file fits and the spectrum keeps its own calibration.
+    const bool fromFile = tims::withFilePath(amiFile_.string(), [&] {
+      return amiReader_->getCalibrator(static_cast<std::size_t>(spectrumId - 1),
+                                       negative ? CalibratorAmiReader::eNegative : CalibratorAmiReader::ePositive, trafo);
+    });
+    checkUsable(trafo, spectrumId, fromFile ? TrafoSource::CalibratorFile : TrafoSource::Own);
+    return trafo;
+  }
   if (!stateReader_) {
     ICalibrationTransformatorPtr trafo = own();
-    checkUsable(trafo, spectrumId, false);
+    checkUsable(trafo, spectrumId, TrafoSource::Own);
     return trafo;
   }
   ICalibrationTransformatorPtr trafo;
@@ -175,7 +228,7 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
     trafo = ICalibrationTransformatorPtr(
         stateReader_->getMzTrafo(spectrumId, negative, t1, t2, temperatureCompensation).release());
   }
-  checkUsable(trafo, spectrumId, true);
+  checkUsable(trafo, spectrumId, TrafoSource::State);
   return trafo;
 }
 

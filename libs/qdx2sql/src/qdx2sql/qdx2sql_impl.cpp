@@ -8,6 +8,8 @@
 #include <qdx2sql/compressor_factory.hpp>
 #include <qdx2sql/qdx2sql_errors.hpp>
 
+#include <calibrator-ami-reader/calibrator_ami_reader.hpp>
+
 #include <tims-data-reader/file_path_info.hpp>
 
 #include <qarn/diag/throw.hpp>
@@ -98,10 +100,6 @@ Qdx2SqlImpl::Qdx2SqlImpl(logging::Logger logger, const fs::path& path, Qdx2Sql::
     : logger_(std::move(logger)), idLogger_(logging::Logger::getLogger("qarn.io.qdx2sql.id")),
       calibrationPrefs_(std::move(calibration)) {
   LoggerStream(logger_, Level::TRACE) << "Trying to open QDX file: " << qdx2sql::quotedPath(path);
-  if (calibrationPrefs_.useCalibratorAmi) {
-    QARN_THROW(std::runtime_error("Reading the calibrator file Calibrator.ami is not supported; open '" +
-                                  path.string() + "' without useCalibratorAmi."));
-  }
   analysisFile_ = checkAndGetQdxPath(path);
   reader_ = std::make_unique<QDXBlockedReader>(analysisFile_);
   try {

@@ -21,6 +21,8 @@ class CppSQLite3DB;
 
 namespace qarn::io {
 
+class CalibratorAmiReader;
+
 /// Everything an open older-format acquisition holds: the main file's reader, the shared cache
 /// connection, the array codec, the two held blocks and the calibration source.
 class Qdx2SqlImpl {
@@ -53,7 +55,7 @@ class Qdx2SqlImpl {
   /// `value`.
   qarn::calibration::ICalibrationTransformatorPtr getTransformatorForSpectrumWhere(const char* column, std::uint64_t value,
                                                                             bool temperatureCompensation);
-  bool usingStateFromCalibrationFile() const { return stateReader_ != nullptr; }
+  bool usingStateFromCalibrationFile() const { return stateReader_ != nullptr || amiReader_ != nullptr; }
   std::optional<std::string> getCalibrationStateId() const;
 
  private:
@@ -69,9 +71,15 @@ class Qdx2SqlImpl {
   void readLineField(std::uint64_t arrayId, std::vector<T>& out);
   void computeLineMz(std::uint64_t arrayId, std::vector<double>& out);
   void computeProfileMz(std::uint64_t arrayId, std::vector<double>& out);
+  /// Where a spectrum's transformation came from, for the text of checkUsable.
+  enum class TrafoSource { Own, State, CalibratorFile };
+  /// Looks for the calibration state the selector asks for.
+  void initStateReader();
+  /// Opens "Calibrator.ami" of the acquisition directory when something is there.
+  void initCalibratorFileReader();
   /// Fails, naming the spectrum, for a missing transformation or one that does not separate m/z.
   void checkUsable(const qarn::calibration::ICalibrationTransformatorPtr& trafo, std::int64_t spectrumId,
-                   bool fromState) const;
+                   TrafoSource source) const;
 
   logging::Logger logger_;
   logging::Logger idLogger_;
@@ -92,6 +100,9 @@ class Qdx2SqlImpl {
   std::vector<std::uint32_t> uint32Scratch_;
   Qdx2Sql::CalibrationPrefs calibrationPrefs_;
   std::unique_ptr<io::calibration::CalibrationReaderSqlite> stateReader_;
+  /// The calibrator file in use and its path; at most one of the two readers is present.
+  std::unique_ptr<CalibratorAmiReader> amiReader_;
+  boost::filesystem::path amiFile_;
 };
 
 }  // namespace qarn::io
