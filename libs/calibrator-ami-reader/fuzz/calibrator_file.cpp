@@ -9,8 +9,8 @@
 // the problematic-information refusal, the data file's length checks, the legacy decoder's
 // errors), std::length_error, std::invalid_argument (factories, adaptation) or std::out_of_range
 // ("Spectrum number out of range."). Anything else escapes and aborts the run. No single
-// allocation may exceed the malloc limit set below: every count and length read from the input is
-// checked against the bytes that remain.
+// allocation may exceed the malloc limit (fuzz_support.hpp): every count and length read from
+// the input is checked against the bytes that remain.
 
 #include <calibrator-ami-reader/calibrator_ami_reader.hpp>
 #include <calibrator-ami-reader/data_file_calibration_organizer.hpp>
@@ -20,23 +20,22 @@
 
 #include <qarn/binaryio/iheap_binary.hpp>
 
+#include "fuzz_support.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include <unistd.h>
 
 using namespace qarn::io::ami_reader;
+using calibrator_fuzz::exercise;
 using qarn::calibration::ICalibrationTransformatorPtr;
 
 namespace {
-
-char mallocLimit[] = "-malloc_limit_mb=64";
 
 /// The spectrum's own calibrator that the questions pass in: first-generation time of flight.
 ICalibrationTransformatorPtr spectrumCalibrator() {
@@ -45,16 +44,6 @@ ICalibrationTransformatorPtr spectrumCalibrator() {
                                              qarn::calibration::createCalibrationConstantsPhysicalTOF(2000.0, 0.025))
           .release());
   return calibrator;
-}
-
-void exercise(ICalibrationTransformatorPtr const& c) {
-  if (!c) return;
-  (void)c->GetStrategyID();
-  try {
-    (void)c->DIndexToMass(1000.5);
-  } catch (std::runtime_error const&) {
-  } catch (std::logic_error const&) {
-  }
 }
 
 template <class Ask>
@@ -120,16 +109,7 @@ void viaFile(std::uint8_t const* data, std::size_t size, ICalibrationTransformat
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  for (int i = 1; i < *argc; ++i) {
-    if (std::strncmp((*argv)[i], "-malloc_limit_mb=", 17) == 0) return 0;
-  }
-  static std::vector<char*> args;
-  args.assign(*argv, *argv + *argc);
-  args.push_back(mallocLimit);
-  args.push_back(nullptr);
-  *argc += 1;
-  *argv = args.data();
-  return 0;
+  return calibrator_fuzz::addMallocLimit(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {

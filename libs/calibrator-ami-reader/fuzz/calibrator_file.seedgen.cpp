@@ -6,9 +6,10 @@
 #include <qdxsynth-ami/calibrator_file.hpp>
 #include <qdxsynth/calibration_blob.hpp>
 
+#include "seed_support.hpp"
+
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -115,10 +116,7 @@ int main(int argc, char** argv) {
   std::size_t written = 0;
   auto save = [&](std::uint8_t selector, Bytes const& bytes) {
     std::string const path = std::string(argv[1]) + "/calibrator-file-" + std::to_string(written++) + ".bin";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.put(static_cast<char>(selector));
-    out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return calibrator_fuzz::writeSeed(path, selector, bytes);
   };
   for (ami::CalibratorFile const& f : files) {
     if (f.formatVersion == 2 && !save(0, ami::encodeBlob(f))) return 1;

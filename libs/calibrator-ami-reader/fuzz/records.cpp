@@ -7,7 +7,7 @@
 // (the stream's failures, CACException and UnsupportedVersionError, "Untested code path.",
 // "Shouldn't happen.", the text decoder's errors), std::length_error (counts beyond any vector) or
 // std::invalid_argument (the text decoder and the factories). Anything else escapes and aborts
-// the run. No single allocation may exceed the malloc limit set below: every count read from the
+// the run. No single allocation may exceed the malloc limit (fuzz_support.hpp): every count read from the
 // input is checked against the bytes that remain.
 
 #include <calibrator-ami-reader/calibration_container.hpp>
@@ -17,34 +17,23 @@
 
 #include <qarn/binaryio/iheap_binary.hpp>
 
+#include "fuzz_support.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
-#include <vector>
 
 using namespace qarn::io::ami_reader;
 
 namespace {
 
-/// Inputs are small; a record read from one never needs more than this in a single allocation.
-char mallocLimit[] = "-malloc_limit_mb=64";
+using calibrator_fuzz::exercise;
 
 void require(bool condition, char const* what) {
   if (!condition) {
     std::fprintf(stderr, "records: %s\n", what);
     std::abort();
-  }
-}
-
-void exercise(ICalibrationTransformatorPtr const& c) {
-  if (!c) return;
-  (void)c->GetStrategyID();
-  try {
-    (void)c->DIndexToMass(1000.5);
-  } catch (std::runtime_error const&) {
-  } catch (std::logic_error const&) {
   }
 }
 
@@ -128,17 +117,7 @@ void readRecord(unsigned selector, qarn::binaryio::IHeapBinary& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // Adds the allocation limit unless the command line sets one.
-  for (int i = 1; i < *argc; ++i) {
-    if (std::strncmp((*argv)[i], "-malloc_limit_mb=", 17) == 0) return 0;
-  }
-  static std::vector<char*> args;
-  args.assign(*argv, *argv + *argc);
-  args.push_back(mallocLimit);
-  args.push_back(nullptr);
-  *argc += 1;
-  *argv = args.data();
-  return 0;
+  return calibrator_fuzz::addMallocLimit(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {

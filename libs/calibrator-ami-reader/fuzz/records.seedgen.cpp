@@ -6,9 +6,10 @@
 #include <qdxsynth-ami/status_records.hpp>
 #include <qdxsynth/calibration_blob.hpp>
 
+#include "seed_support.hpp"
+
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -124,10 +125,7 @@ int main(int argc, char** argv) {
   }
   for (std::size_t i = 0; i < seeds.size(); ++i) {
     std::string const path = std::string(argv[1]) + "/record-" + std::to_string(i) + ".bin";
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.put(static_cast<char>(seeds[i].first));
-    file.write(reinterpret_cast<char const*>(seeds[i].second.data()), static_cast<std::streamsize>(seeds[i].second.size()));
-    if (!file) {
+    if (!calibrator_fuzz::writeSeed(path, seeds[i].first, seeds[i].second)) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       return 1;
     }

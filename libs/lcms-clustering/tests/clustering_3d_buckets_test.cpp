@@ -1,12 +1,13 @@
 // The point grid of the 3D clustering (cell counts, clamped cell indices, the visiting order),
 // the bucketed input (point order, the order checks and the frames released before a failure)
 // and the input and result fingerprints against the hash formula worked out here.
+#include "recording_callback.hpp"
+
 #include <clustering-testdata/frame_table_builder.hpp>
 #include <lcms-clustering/detail/tims_clustering_3d/bucket_container.hpp>
 #include <lcms-clustering/detail/tims_clustering_3d/hashes.hpp>
 #include <lcms-clustering/tims_clustering_result.hpp>
 
-#include <mavo/nodes/i_algorithm_callback.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -79,13 +80,7 @@ TEST(BucketGrid, FillVisitsRtOutermostAndMzInnermost) {
   EXPECT_EQ(map.size(), 8u);
 }
 
-class RecordingCallback : public mavo::IAlgorithmCallback {
-public:
-  bool cancellationRequested() const override { return false; }
-  void reportProgress(double f) const override { fractions.push_back(f); }
-  void reportEvent(mavo::ProcessingEvent const&) const override {}
-  mutable std::vector<double> fractions;
-};
+using clustering_test::RecordingCallback;
 
 TEST(BucketContainer, PointsKeepFrameScanAndPeakOrderInsideABucket) {
   // Scans are read from the last (lowest mobility) to the first, so mobility grows inside a frame.

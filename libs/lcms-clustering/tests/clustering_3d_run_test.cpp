@@ -4,12 +4,12 @@
 // mobility twins beside the streaming path's.
 #include "clustering_3d_test_support.hpp"
 #include "log_recorder.hpp"
+#include "recording_callback.hpp"
 #include "tims_clustering_test_support.hpp"
 
 #include <clustering-testdata/synthetic_run.hpp>
 #include <lcms-clustering/detail/tims_clustering_3d/clustering_algorithm_3d.hpp>
 
-#include <mavo/nodes/i_algorithm_callback.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -184,13 +184,7 @@ TEST_F(Run3D, TheNodeRunsThe3dPathAndConsumesAnInputItMayKeep) {
   EXPECT_TRUE(viaNode == run(sharedRun().table, 5));
 }
 
-class RecordingCallback : public mavo::IAlgorithmCallback {
-public:
-  bool cancellationRequested() const override { return false; }
-  void reportProgress(double f) const override { fractions.push_back(f); }
-  void reportEvent(mavo::ProcessingEvent const&) const override {}
-  mutable std::vector<double> fractions;
-};
+using clustering_test::RecordingCallback;
 
 TEST_F(Run3D, TheLoopReportsEveryIterationAndWithoutIterationsOnlySeeds) {
   FrameTable const& in = sharedRun().table;

@@ -2,11 +2,11 @@
 // scan's peaks, progress, the count check at the end, unusable peaks, and its log lines (built
 // only when TRACE is on).
 #include "log_recorder.hpp"
+#include "recording_callback.hpp"
 
 #include <clustering-testdata/frame_table_builder.hpp>
 #include <lcms-clustering/detail/qmr_style_tims_clustering.hpp>
 
-#include <mavo/nodes/i_algorithm_callback.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,13 +27,7 @@ using qarn::testdata::FrameTable;
 using qarn::testdata::FrameTableBuilder;
 using Peak = TimsCluster::TimsPeak;
 
-class RecordingCallback : public mavo::IAlgorithmCallback {
-public:
-  bool cancellationRequested() const override { return false; }
-  void reportProgress(double fraction) const override { fractions.push_back(fraction); }
-  void reportEvent(mavo::ProcessingEvent const&) const override {}
-  mutable std::vector<double> fractions;
-};
+using clustering_test::RecordingCallback;
 
 ClusteringParameters keepEverything() {
   ClusteringParameters p;

@@ -7,6 +7,7 @@
 #include "flow_harness.hpp"
 #include "lcms_calibration_handling_harness.hpp"
 #include "lcms_run_fixture.hpp"
+#include "node_kinds.hpp"
 #include "write_calibration_support.hpp"
 
 #include <mavo-calibration-workflows/lcms_calibration_workflow.hpp>
@@ -291,11 +292,6 @@ public:
   std::vector<std::pair<std::string, double>> reports;
 };
 
-template <class T>
-std::function<bool(Node&)> kind() {
-  return [](Node& node) { return dynamic_cast<T*>(&node) != nullptr; };
-}
-
 TEST(LcmsCalibrationHandlingGraph, NodesInCreationOrderWithNamesAndKinds) {
   using qarn::mavo::detail::NoCacheMaker;
   using Desc = boost::mpl::vector<MsInputInfo>;
@@ -313,7 +309,7 @@ TEST(LcmsCalibrationHandlingGraph, NodesInCreationOrderWithNamesAndKinds) {
 
   TopLevelWorkflow top{"Top"};
   auto& workflow = addNewChild<LcmsHandlingWorkflow>(top, "Calibration");
-  std::vector<std::pair<std::string, std::function<bool(Node&)>>> const expected = {
+  NodeKinds const expected = {
       {"EntryTimeRecorder", kind<FunctionNode<In, In>>()},
       {"ExitTimeRecorder", kind<FunctionNode<Out, Out>>()},
       {"[NumberingNode]", kind<NumberingNode<In>>()},
@@ -334,12 +330,7 @@ TEST(LcmsCalibrationHandlingGraph, NodesInCreationOrderWithNamesAndKinds) {
       {"NoRecalibrationResult", kind<AlgorithmNode<MakeCalibrationResultNoRecalibration, NoCacheMaker, false>>()},
       {unnamed + "9>", kind<JoinNode<TagMatching, Desc, Result, Table>>()},
   };
-  std::vector<Node*> const children = workflow.getChildNodes();
-  ASSERT_EQ(children.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(children[i]->getNodeName(), expected[i].first) << i;
-    EXPECT_TRUE(expected[i].second(*children[i])) << i << " " << expected[i].first;
-  }
+  expectChildren(workflow.getChildNodes(), expected);
 }
 
 TEST(LcmsCalibrationHandlingGraph, EventsPoliciesAndParameters) {

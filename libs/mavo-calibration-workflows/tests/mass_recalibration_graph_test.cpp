@@ -23,6 +23,8 @@
 #include <mavo/nodes/top_level_workflow.hpp>
 #include <parameters/parameter_set.hpp>
 
+#include "node_kinds.hpp"
+
 #include <boost/mpl/vector.hpp>
 #include <gtest/gtest.h>
 
@@ -41,6 +43,9 @@ using qarn::algorithm::LCMSMap;
 using qarn::algorithm::LockMassDiagnostics;
 using qarn::mavo_calibration::LcmsCalibrationDiagnostics;
 using qarn::mavo_calibration::TransformationMap;
+using qarn::mavo_calibration::test::expectChildren;
+using qarn::mavo_calibration::test::kind;
+using qarn::mavo_calibration::test::NodeKinds;
 using MassRecalibration = qarn::mavo_calibration::lcms::LcmsCalibrationWorkflow<>;
 
 using Map = boost::mpl::vector<LCMSMap>;
@@ -50,11 +55,6 @@ using Characteristics = boost::mpl::vector<CalibrationCharacteristicsLCMS>;
 using LockMass = boost::mpl::vector<LockMassDiagnostics>;
 using ResultJoin =
     JoinNode<TagMatching, Map, boost::mpl::vector<LcmsCalibrationDiagnostics>, boost::mpl::vector<TransformationMap>>;
-
-template <class T>
-std::function<bool(Node&)> kind() {
-  return [](Node& node) { return dynamic_cast<T*>(&node) != nullptr; };
-}
 
 /// A parent that records the progress its child forwards.
 class ProgressParent : public Workflow, public IProgressReportReceiver {
@@ -73,7 +73,7 @@ struct Graph : ::testing::Test {
 };
 
 TEST_F(Graph, ChildrenInCreationOrderWithNamesAndKinds) {
-  std::vector<std::pair<std::string, std::function<bool(Node&)>>> const expected = {
+  NodeKinds const expected = {
       {"EntryTimeRecorder", kind<FunctionNode<In, In>>()},
       {"ExitTimeRecorder", kind<FunctionNode<Out, Out>>()},
       {"Calibration",
@@ -90,12 +90,7 @@ TEST_F(Graph, ChildrenInCreationOrderWithNamesAndKinds) {
       {"<qarn::mavo::Node#3>", kind<ResultJoin>()},
       {"<qarn::mavo::Node#4>", kind<ResultJoin>()},
   };
-  std::vector<Node*> const children = workflow.getChildNodes();
-  ASSERT_EQ(children.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(children[i]->getNodeName(), expected[i].first) << i;
-    EXPECT_TRUE(expected[i].second(*children[i])) << i << " " << expected[i].first;
-  }
+  expectChildren(workflow.getChildNodes(), expected);
 }
 
 TEST_F(Graph, OnlyCalibrationDeclaresEventsAndNoNodeTheSkipSwitch) {

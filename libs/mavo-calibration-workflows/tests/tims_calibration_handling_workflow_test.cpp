@@ -6,7 +6,7 @@
 #include <mavo-calibration-workflows/tims_calibration_handling_workflow_impl.hpp>
 
 #include "fake_calibrant_reader.hpp"
-#include "flow_harness.hpp"
+#include "handling_harness.hpp"
 #include "lcms_run_fixture.hpp"
 #include "write_calibration_support.hpp"
 
@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,7 +36,6 @@ using qarn::test_support::linesOf;
 using Workflow = tims::TimsCalibrationHandlingWorkflow<FakeCalibrantReader>;
 using InL = boost::mpl::vector<MsInputInfo>;
 using OutL = boost::mpl::vector<MsInputInfo, CalibrationResult, CalibrationMetaDataList>;
-using DoubleLists = std::vector<std::vector<double>>;
 
 /// An acquisition: its directory, description and what its calibrant reader delivers.
 struct Acquisition {
@@ -72,40 +70,13 @@ struct Acquisition {
 };
 
 /// Top -> Source -> "Calibration" -> Out.
-struct Harness {
+struct Harness : HandlingHarness<Workflow, InL, OutL> {
   explicit Harness(std::vector<MsInputInfo> const& descriptions) {
     std::vector<ItemOf<InL>> items;
     for (MsInputInfo const& d : descriptions) items.emplace_back(std::make_tuple(std::make_shared<MsInputInfo>(d)));
-    auto& source = addNewChild<ItemSource<InL>>(top, "Source", std::move(items));
-    workflow = &addNewChild<Workflow>(top, "Calibration");
-    out = &addNewChild<Collector<OutL>>(top, "Out");
-    ports_details::makeEdge<0, 0>(&source, workflow);
-    ports_details::makeEdge<0, 0>(workflow, out);
+    wire(std::move(items));
   }
-
-  std::vector<std::string> run(std::function<void(ParameterSet&)> const& change = {}) {
-    ParameterSet p = top.getParameterDefinition();
-    p.setParameterValue("Calibration.MassRecalibration.Calibration.refMZ", DoubleLists{referenceMasses()});
-    p.setParameterValue("Calibration.MassRecalibration.Calibration.rawMassTolerance", 10.0);
-    p.setParameterValue("Calibration.MassRecalibration.Calibration.rawMassToleranceUnit", std::string("ppm"));
-    p.setParameterValue("Calibration.MassRecalibration.LockMassCalibration.mz", kLockMass);
-    p.setParameterValue("Calibration.MassRecalibration.LockMassSwitch.enable", false);
-    if (change) change(p);
-    top.setParameters(p);
-    return runAndDrain(top);
-  }
-
-  std::uint64_t processedBy(std::string const& child) const { return workflow->getChildByName(child).getNumProcessedItems(); }
-
-  TopLevelWorkflow top{"Top"};
-  Workflow* workflow = nullptr;
-  Collector<OutL>* out = nullptr;
 };
-
-std::size_t countWith(std::vector<std::string> const& events, std::string const& part) {
-  return static_cast<std::size_t>(
-      std::count_if(events.begin(), events.end(), [&](std::string const& e) { return e.find(part) != std::string::npos; }));
-}
 
 class TimsCalibrationHandlingTest : public ::testing::Test {
 protected:
@@ -240,7 +211,7 @@ TEST_F(TimsCalibrationHandlingTest, ReaderEventsFollowTheNodeTablesPolicies) {
     Harness h({a.info});
     std::vector<std::string> events;
     capturedLog([&] { events = h.run(); });
-    EXPECT_EQ(countWith(events, std::string("Calibration.ReadTimsCalibrants.") + c.event), 1u);
+    EXPECT_EQ(countContaining(events, std::string("Calibration.ReadTimsCalibrants.") + c.event), 1u);
     EXPECT_EQ(h.top.wasAborted(), !c.goesOn);
     auto const items = h.out->items();
     if (c.goesOn) {
@@ -275,7 +246,7 @@ TEST_F(TimsCalibrationHandlingTest, EventsReportedByTheReaderFollowThePoliciesTo
     Harness h({a.info});
     std::vector<std::string> events;
     capturedLog([&] { events = h.run(); });
-    EXPECT_EQ(countWith(events, std::string("Calibration.ReadTimsCalibrants.") + c.event), 1u);
+    EXPECT_EQ(countContaining(events, std::string("Calibration.ReadTimsCalibrants.") + c.event), 1u);
     EXPECT_EQ(h.top.wasAborted(), !c.goesOn);
     EXPECT_EQ(h.processedBy("ReadTimsCalibrants"), 1u);
     if (c.goesOn) {
@@ -294,7 +265,7 @@ TEST_F(TimsCalibrationHandlingTest, AFailedWriteCancelsTheRunAndLeavesNoState) {
   std::vector<std::string> events;
   std::string const log = capturedLog([&] { events = h.run(); });
   EXPECT_TRUE(h.top.wasAborted());
-  EXPECT_EQ(countWith(events, "Calibration.WriteCalibration.WriteCalibrationIoError"), 1u);
+  EXPECT_EQ(countContaining(events, "Calibration.WriteCalibration.WriteCalibrationIoError"), 1u);
   EXPECT_NE(linesOf(log, "ERROR", "qarn.mavo_calibration.WriteCalibration").find("Could not write calibration state for"),
             std::string::npos);
   EXPECT_FALSE(boost::filesystem::exists(a.directory + "/gone.d"));

@@ -31,12 +31,7 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-void require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken expectation: %s\n", what);
-    std::abort();
-  }
-}
+using cache_fuzz::require;
 
 std::vector<char> readAll(const fs::path& path) {
   std::ifstream in(path.string(), std::ios::binary);
@@ -51,25 +46,11 @@ void writeAll(const fs::path& path, const char* data, std::size_t size) {
 
 /// The private folder with the generated acquisition and its files' original bytes; removed at
 /// exit.
-struct Workspace {
-  fs::path root;
-  fs::path directory;
+struct Workspace : cache_fuzz::AcquisitionFolder {
   std::vector<std::vector<char>> originals;
 
-  Workspace() {
-    // In memory where the system has it: every generation commits (and syncs) a database.
-    boost::system::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "qarn-fuzz-qdx-cache-XXXXXX").string();
-    require(::mkdtemp(pattern.data()) != nullptr, "a private folder is made");
-    root = pattern;
-    directory = root / "run.d";
-    qdxsynth::generate(cache_fuzz::acquisitionOptions(), directory.string());
+  Workspace() : AcquisitionFolder("qarn-fuzz-qdx-cache-") {
     for (const char* name : cache_fuzz::kFileNames) originals.push_back(readAll(directory / name));
-  }
-  ~Workspace() {
-    boost::system::error_code ec;
-    fs::remove_all(root, ec);
   }
 };
 

@@ -27,30 +27,11 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-void require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken expectation: %s\n", what);
-    std::abort();
-  }
-}
+using cache_fuzz::require;
 
-struct Workspace {
-  fs::path root;
-  fs::path directory;
-
-  Workspace() {
-    boost::system::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "qarn-fuzz-qdx-facade-XXXXXX").string();
-    require(::mkdtemp(pattern.data()) != nullptr, "a private folder is made");
-    root = pattern;
-    directory = root / "run.d";
-    qdxsynth::generate(cache_fuzz::acquisitionOptions(), directory.string());
-  }
-  ~Workspace() {
-    boost::system::error_code ec;
-    fs::remove_all(root, ec);
-  }
+/// The private folder with the generated acquisition; removed at exit.
+struct Workspace : cache_fuzz::AcquisitionFolder {
+  Workspace() : AcquisitionFolder("qarn-fuzz-qdx-facade-") {}
 };
 
 Workspace& workspace() {

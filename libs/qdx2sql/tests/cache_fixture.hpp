@@ -5,12 +5,11 @@
 
 #include <qdx2sql/cache_generation.hpp>
 
-#include <qdxsynth/generator.hpp>
+#include "synth_fixture.hpp"
+
 #include <qdxsynth/options.hpp>
-#include <qdxsynth/synthesizer.hpp>
 
 #include <qarn/test_support/log_capture.hpp>
-#include <qarn/test_support/temp_dir.hpp>
 
 #include <sqlite/cppsqlite3.hpp>
 
@@ -74,30 +73,12 @@ inline long long integer(const std::string& path, const std::string& sql) {
   return std::stoll(*f);
 }
 
-/// A generated acquisition with its truth.
-class Acquisition {
+/// A generated acquisition with its truth, and the cache generated from it.
+class Acquisition : public synth_test::GeneratedAcquisition {
  public:
-  explicit Acquisition(qdxsynth::Options options) : options_(prepare(std::move(options))), synth_(options_) {
-    result_ = qdxsynth::generate(options_, directory());
-  }
+  explicit Acquisition(qdxsynth::Options options) : GeneratedAcquisition(std::move(options), "qdx2sql-cache") {}
 
-  /// Small runs that still have MS/MS, both spectrum kinds and two polarities where asked.
-  static qdxsynth::Options small() {
-    qdxsynth::Options o;
-    o.spectra = 30;
-    o.bins = 20000;
-    o.spectraKind = qdxsynth::SpectraKind::Both;
-    return o;
-  }
-
-  std::string directory() const { return dir_.path().string() + "/run.d"; }
-  std::string mainFile() const { return directory() + "/analysis.qdx"; }
-  std::string indexFile() const { return directory() + "/analysis.qdx_idx"; }
-  std::string extraFile() const { return directory() + "/analysis.qdx_xtr"; }
   std::string cacheFile() const { return directory() + "/analysis.sqlite"; }
-  const qdxsynth::Options& options() const { return options_; }
-  const qdxsynth::Synthesizer& synth() const { return synth_; }
-  const qdxsynth::GenerationResult& result() const { return result_; }
 
   /// Creates the cache file and generates the cache into it; returns the log lines.
   std::string generateCache(const qarn::io::qdx2sql::VariablesPrefs& prefs = {}) const {
@@ -105,17 +86,6 @@ class Acquisition {
     return qarn::test_support::capturedLog(
         [&] { qarn::io::qdx2sql::generateSQLiteCache(mainFile(), cacheFile(), prefs); });
   }
-
- private:
-  static qdxsynth::Options prepare(qdxsynth::Options o) {
-    o.threads = 1;
-    return o;
-  }
-
-  qarn::test_support::TempDir dir_{"qdx2sql-cache"};
-  qdxsynth::Options options_;
-  qdxsynth::Synthesizer synth_;
-  qdxsynth::GenerationResult result_;
 };
 
 inline std::vector<std::uint8_t> fileBytes(const std::string& path) {

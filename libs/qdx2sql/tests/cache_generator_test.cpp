@@ -73,6 +73,20 @@ const std::vector<Scenario> kScenarios = {
      }},
 };
 
+/// Runs `check` on the options, acquisition and generated cache file of every scenario, each
+/// traced by its name.
+template <class Check>
+void forEachScenarioCache(const Check& check) {
+  for (const auto& scenario : kScenarios) {
+    SCOPED_TRACE(scenario.name);
+    qdxsynth::Options o = Acquisition::small();
+    scenario.adjust(o);
+    const Acquisition a(o);
+    a.generateCache();
+    check(o, a, a.cacheFile());
+  }
+}
+
 bool supported(const qdxsynth::Options& o) { return o.supportedFamily(); }
 
 std::string idText(std::uint64_t offset, std::uint8_t type) { return std::to_string(ArrayId(offset, type).value()); }
@@ -88,13 +102,7 @@ std::map<std::tuple<int, int, int, int>, long long> plannedKeys(const qdxsynth::
 }
 
 TEST(CacheGenerator, SpectraOfGeneratedAcquisitionsMatchTheTruth) {
-  for (const auto& scenario : kScenarios) {
-    SCOPED_TRACE(scenario.name);
-    qdxsynth::Options o = Acquisition::small();
-    scenario.adjust(o);
-    const Acquisition a(o);
-    a.generateCache();
-    const std::string c = a.cacheFile();
+  forEachScenarioCache([](const qdxsynth::Options& o, const Acquisition& a, const std::string& c) {
     const auto& s = a.synth();
     const auto& truth = a.result().truth;
     const std::uint32_t n = s.spectrumCount();
@@ -203,17 +211,11 @@ TEST(CacheGenerator, SpectraOfGeneratedAcquisitionsMatchTheTruth) {
     if (o.fourierTransform()) {
       EXPECT_TRUE(referenceBlobs.empty());
     }
-  }
+  });
 }
 
 TEST(CacheGenerator, InfoAndPropertiesOfGeneratedAcquisitions) {
-  for (const auto& scenario : kScenarios) {
-    SCOPED_TRACE(scenario.name);
-    qdxsynth::Options o = Acquisition::small();
-    scenario.adjust(o);
-    const Acquisition a(o);
-    a.generateCache();
-    const std::string c = a.cacheFile();
+  forEachScenarioCache([](const qdxsynth::Options& o, const Acquisition& a, const std::string& c) {
     const auto& truth = a.result().truth;
 
     const Rows info = rows(c, "SELECT SchemaVersion, Compressor, QDXSize, IDXSize, XTRSize, AllVariables, "
@@ -264,7 +266,7 @@ TEST(CacheGenerator, InfoAndPropertiesOfGeneratedAcquisitions) {
       EXPECT_NE(properties["SampleName"], truth.infoValue("sample-name"));
     }
     EXPECT_EQ(integer(c, "SELECT Value FROM Properties WHERE Key = 'InstrumentFamily'"), o.instrumentFamily);
-  }
+  });
 }
 
 /// The main file's first blocks (analysis header, instrument information, compression

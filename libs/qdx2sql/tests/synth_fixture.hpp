@@ -15,13 +15,17 @@
 
 namespace synth_test {
 
-/// A small generated acquisition (30 slots, 20,000 index points) of the given options.
+/// A generated acquisition of the given options, with the generator's truth and plan, in a
+/// temporary folder named after `folderPrefix`.
 class GeneratedAcquisition {
  public:
-  explicit GeneratedAcquisition(qdxsynth::Options options) : options_(prepare(std::move(options))), synth_(options_) {
-    qdxsynth::generate(options_, dir_.path().string() + "/run.d");
+  explicit GeneratedAcquisition(qdxsynth::Options options, const std::string& folderPrefix = "qdx2sql-synth")
+      : dir_(folderPrefix), options_(prepare(std::move(options))), synth_(options_) {
+    result_ = qdxsynth::generate(options_, directory());
   }
 
+  /// Small runs (30 slots, 20,000 index points) that still have MS/MS, both spectrum kinds and
+  /// two polarities where asked.
   static qdxsynth::Options small() {
     qdxsynth::Options o;
     o.spectra = 30;
@@ -37,6 +41,7 @@ class GeneratedAcquisition {
   std::string extraFile() const { return directory() + "/analysis.qdx_xtr"; }
   const qdxsynth::Synthesizer& synth() const { return synth_; }
   const qdxsynth::Options& options() const { return options_; }
+  const qdxsynth::GenerationResult& result() const { return result_; }
 
  private:
   static qdxsynth::Options prepare(qdxsynth::Options o) {
@@ -44,9 +49,10 @@ class GeneratedAcquisition {
     return o;
   }
 
-  qarn::test_support::TempDir dir_{"qdx2sql-synth"};
+  qarn::test_support::TempDir dir_;
   qdxsynth::Options options_;
   qdxsynth::Synthesizer synth_;
+  qdxsynth::GenerationResult result_;
 };
 
 }  // namespace synth_test

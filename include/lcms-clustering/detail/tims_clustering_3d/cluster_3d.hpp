@@ -1,6 +1,7 @@
 #pragma once
 
 #include <lcms-clustering/detail/tims_clustering_3d/bucket_container.hpp>
+#include <lcms-clustering/detail/tims_clustering_3d/gaussian_3d.hpp>
 
 #include <cstdint>
 #include <iomanip>
@@ -11,8 +12,8 @@
 namespace qarn::algorithm::timsclustering {
 
 /// One cluster of the 3D clustering: an axis-parallel Gaussian over retention time, mobility and
-/// m/z, with the sums of its last update and its ranking scales.
-struct Cluster3D {
+/// m/z (the base), with the sums of its last update and its ranking scales.
+struct Cluster3D : Gaussian3D {
   enum State : std::int32_t { New = 0, Active = 1, Converged = 2, Finished = 3 };
 
   unsigned long id = 0;
@@ -24,15 +25,6 @@ struct Cluster3D {
   float sumgy = 0;
   std::int64_t aggregateIndex = -1;
   std::int32_t state = New;
-  float rt = 0;
-  float mob = 0;
-  double mz = 0;
-  float sdRt = 0;
-  float sdMob = 0;
-  float sdMz = 0;
-  float invVarRt = 0;
-  float invVarMob = 0;
-  float invVarMz = 0;
 
   /// "id: <id>, mean: (<rt>, <mob>, <mz>), rt: [..], mob: [..], mz: [..], sumgy: <sumgy>" in
   /// fixed-point notation.

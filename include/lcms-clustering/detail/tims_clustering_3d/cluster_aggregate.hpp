@@ -4,6 +4,7 @@
 #include <lcms-clustering/detail/tims_clustering_3d/bucket_container.hpp>
 #include <lcms-clustering/detail/tims_clustering_3d/cluster_3d.hpp>
 #include <lcms-clustering/detail/tims_clustering_3d/fast_exp.hpp>
+#include <lcms-clustering/detail/tims_clustering_3d/gaussian_3d.hpp>
 
 #include <algorithm>
 #include <array>
@@ -12,9 +13,10 @@
 
 namespace qarn::algorithm::timsclustering {
 
-/// A group of merged clusters with its own Gaussian, its quality (explained intensity over the
-/// largest one-sided residual), its box and how far it reaches out for merge partners.
-struct ClusterAggregate {
+/// A group of merged clusters with its own Gaussian (the base; at first its first cluster's), its
+/// quality (explained intensity over the largest one-sided residual), its box and how far it
+/// reaches out for merge partners.
+struct ClusterAggregate : Gaussian3D {
   using OrderIndex = std::multimap<float, ClusterAggregate*>;
 
   bool isValid = false;
@@ -28,15 +30,6 @@ struct ClusterAggregate {
   float maxDeltaMob = 0;
   float maxDeltaMz = 0;
   std::vector<unsigned long> clusterIds;
-  float rt = 0;
-  float mob = 0;
-  double mz = 0;
-  float sdRt = 0;
-  float sdMob = 0;
-  float sdMz = 0;
-  float invVarRt = 0;
-  float invVarMob = 0;
-  float invVarMz = 0;
   /// The aggregate's entry in the merge order (set by the merge); once the aggregate is
   /// absorbed into another the entry is gone and `absorbed` is set.
   OrderIndex::iterator mergeHandle{};
@@ -44,9 +37,7 @@ struct ClusterAggregate {
 
   ClusterAggregate(Cluster3D const& c, BucketContainer const& container, FastExp const& fastExp,
                    Clustering3DParam const& param)
-      : sumg(c.sumg), sumgy(c.sumgy), lastQualitySumgy(c.sumgy), clusterIds{c.id}, rt(c.rt), mob(c.mob), mz(c.mz),
-        sdRt(c.sdRt), sdMob(c.sdMob), sdMz(c.sdMz), invVarRt(c.invVarRt), invVarMob(c.invVarMob),
-        invVarMz(c.invVarMz) {
+      : Gaussian3D(c), sumg(c.sumg), sumgy(c.sumgy), lastQualitySumgy(c.sumgy), clusterIds{c.id} {
     _updateQualityStats(container, fastExp, param);
     updateDerived(param);
     isValid = sumg >= param.minSumg && quality >= param.minQuality;
