@@ -15,6 +15,7 @@ class IAlgorithmCallback;
 namespace qarn::algorithm::cluster_deisotoping {
 class InputDataBase;
 class IsotpClusterTreeBase;
+class PeakCluster;
 struct DeisotopingParameters;
 }  // namespace qarn::algorithm::cluster_deisotoping
 
@@ -39,5 +40,10 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
 /// bound kind), each times the polarity. A logic error "size > 1, by >= 0 and from > to" for an
 /// upper bound one below the lower bound, a std::length_error further below.
 std::vector<std::int32_t> buildChargeList(boost::icl::discrete_interval<int> const& range, std::int32_t polarity);
+
+/// Whether the debug trace asks for `seed`: trace requested, and the seed within the requested
+/// m/z (tolerance), retention time (tolerance, around the seed's interval) and mobility (inside
+/// the seed's interval), each only where one is given. Both searches trace the same seeds.
+bool isTracedSeed(PeakCluster const& seed, DeisotopingParameters const& parameters);
 
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

@@ -42,20 +42,6 @@ constexpr std::size_t kProgressStep = 10000;
 /// Seeds whose candidates are made at once on the pool before they are offered to the tree.
 constexpr std::size_t kSeedBlock = 2048;
 
-bool isTraced(PeakCluster const& seed, DeisotopingParameters const& p) {
-  if (!p.debugTraceRequested) return false;
-  if (p.debugTraceMz > 0.0 && !(std::abs(seed.getMzCentroid() - p.debugTraceMz) < p.debugTraceMzTol)) return false;
-  if (p.debugTraceRt > 0.0) {
-    ClosedInterval<float> const rt = seed.getIntervalRt(false);
-    if (!(rt.lower - p.debugTraceRtTol <= p.debugTraceRt && p.debugTraceRt <= rt.upper + p.debugTraceRtTol)) return false;
-  }
-  if (seed.hasMobility() && p.debugTraceMob > 0.0f) {
-    ClosedInterval<float> const mob = seed.getIntervalMob(false);
-    if (!(mob.lower <= p.debugTraceMob && p.debugTraceMob <= mob.upper)) return false;
-  }
-  return true;
-}
-
 std::int32_t filledPositions(ComponentGrid const& grid) {
   std::int32_t count = 0;
   for (auto const& position : grid) count += position.empty() ? 0 : 1;
@@ -98,7 +84,7 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
     throwLogic("in deisotoping: seed " + std::to_string(n) + " is not an input cluster");
   }
   PeakCluster const& seedCluster = *input->clusters[n];
-  bool const traced = isTraced(seedCluster, p);
+  bool const traced = isTracedSeed(seedCluster, p);
   if (traced) seedCluster.printSeedInfo(p, trace);
   if (!seedCluster.seedCondition(p)) return;
 
@@ -253,7 +239,7 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
     std::exception_ptr failure;
   };
   auto traced = [&](std::uint64_t n) {
-    return n < input->clusters.size() && input->clusters[n] != nullptr && isTraced(*input->clusters[n], p);
+    return n < input->clusters.size() && input->clusters[n] != nullptr && isTracedSeed(*input->clusters[n], p);
   };
   tbb::enumerable_thread_specific<std::shared_ptr<PatternSource>> sources([&] { return search.source->clone(); });
   auto prepare = [&](std::size_t block, std::vector<Prepared>& into) {
@@ -311,6 +297,20 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
   if (logger.isEnabled(Level::INFO)) {
     LoggerStream(logger, Level::INFO) << "Progress: 100% (" << input->size() << "/" << input->size() << ")";
   }
+}
+
+bool isTracedSeed(PeakCluster const& seed, DeisotopingParameters const& p) {
+  if (!p.debugTraceRequested) return false;
+  if (p.debugTraceMz > 0.0 && !(std::abs(seed.getMzCentroid() - p.debugTraceMz) < p.debugTraceMzTol)) return false;
+  if (p.debugTraceRt > 0.0) {
+    ClosedInterval<float> const rt = seed.getIntervalRt(false);
+    if (!(rt.lower - p.debugTraceRtTol <= p.debugTraceRt && p.debugTraceRt <= rt.upper + p.debugTraceRtTol)) return false;
+  }
+  if (seed.hasMobility() && p.debugTraceMob > 0.0f) {
+    ClosedInterval<float> const mob = seed.getIntervalMob(false);
+    if (!(mob.lower <= p.debugTraceMob && p.debugTraceMob <= mob.upper)) return false;
+  }
+  return true;
 }
 
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

@@ -32,20 +32,6 @@ using qarn::logging::LoggerStream;
 
 constexpr std::size_t kProgressStep = 10000;
 
-bool isTraced(PeakCluster const& seed, DeisotopingParameters const& p) {
-  if (!p.debugTraceRequested) return false;
-  if (p.debugTraceMz > 0.0 && !(std::abs(seed.getMzCentroid() - p.debugTraceMz) < p.debugTraceMzTol)) return false;
-  if (p.debugTraceRt > 0.0) {
-    ClosedInterval<float> const rt = seed.getIntervalRt(false);
-    if (!(rt.lower - p.debugTraceRtTol <= p.debugTraceRt && p.debugTraceRt <= rt.upper + p.debugTraceRtTol)) return false;
-  }
-  if (seed.hasMobility() && p.debugTraceMob > 0.0f) {
-    ClosedInterval<float> const mob = seed.getIntervalMob(false);
-    if (!(mob.lower <= p.debugTraceMob && p.debugTraceMob <= mob.upper)) return false;
-  }
-  return true;
-}
-
 std::int32_t filledPositions(CandidateTable const& table) {
   std::int32_t count = 0;
   for (auto const& position : table) count += position.empty() ? 0 : 1;
@@ -69,7 +55,7 @@ void Search::seed(std::uint64_t n, std::ostringstream& trace) {
     throwLogic("in deisotoping: seed " + std::to_string(n) + " is not an input cluster");
   }
   PeakCluster const& seedCluster = *input->clusters[n];
-  bool const traced = isTraced(seedCluster, params);
+  bool const traced = deisotoping2015::isTracedSeed(seedCluster, params);
   if (traced) seedCluster.printSeedInfo(params, trace);
   if (!seedCluster.seedCondition(params)) return;
 
