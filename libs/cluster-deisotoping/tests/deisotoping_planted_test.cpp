@@ -31,28 +31,9 @@ namespace {
 
 using qarn::logging::Level;
 using test::FeatureScore;
+using test::monoOf;
+using test::planted;
 using testdata::PlantedFeature;
-
-/// A feature of a peptide-like formula of about `mass` Da (the formula drawn from `seed`).
-PlantedFeature planted(double mass, int z, double frame, double scan, double intensity, std::uint64_t seed = 7) {
-  std::mt19937_64 random(seed);
-  PlantedFeature f;
-  f.formula = testdata::peptideLikeFormula(mass, random);
-  f.charge = z;
-  f.apexFrame = frame;
-  f.apexScan = scan;
-  f.rtSigma = 2.5;
-  f.scanSigma = 3.0;
-  f.apexIntensity = intensity;
-  return f;
-}
-
-/// The monoisotopic m/z of a feature (simulated alone).
-double monoOf(PlantedFeature const& f) {
-  PlantedFeature copy = f;
-  testdata::simulateEnvelope(copy);
-  return copy.monoMz();
-}
 
 using Mark = std::function<void(InputDataBase&, std::vector<PlantedFeature> const&)>;
 

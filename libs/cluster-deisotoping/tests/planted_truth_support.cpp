@@ -1,9 +1,29 @@
 #include "planted_truth_support.hpp"
 
 #include <cmath>
+#include <random>
 #include <sstream>
 
 namespace qarn::algorithm::cluster_deisotoping::test {
+
+testdata::PlantedFeature planted(double mass, int z, double frame, double scan, double intensity, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  testdata::PlantedFeature f;
+  f.formula = testdata::peptideLikeFormula(mass, random);
+  f.charge = z;
+  f.apexFrame = frame;
+  f.apexScan = scan;
+  f.rtSigma = 2.5;
+  f.scanSigma = 3.0;
+  f.apexIntensity = intensity;
+  return f;
+}
+
+double monoOf(testdata::PlantedFeature const& f) {
+  testdata::PlantedFeature copy = f;
+  testdata::simulateEnvelope(copy);
+  return copy.monoMz();
+}
 
 std::vector<FeatureScore> scoreFeatures(std::vector<testdata::PlantedFeature> const& features,
                                         std::vector<std::shared_ptr<IsotopeClusterBase>> const& clusters,

@@ -6,6 +6,7 @@
 #include <deisotoping-testdata/planted_features.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,14 @@ std::vector<FeatureScore> scoreFeatures(std::vector<testdata::PlantedFeature> co
                                         std::vector<std::shared_ptr<IsotopeClusterBase>> const& clusters,
                                         testdata::AcquisitionGrid const& grid, DeisotopingParameters const& params,
                                         bool ionMobility);
+
+/// A feature of a peptide-like formula of about `mass` Da (the formula drawn from `seed`), with the
+/// elution and mobility widths the planted-feature tests use.
+testdata::PlantedFeature planted(double mass, int z, double frame, double scan, double intensity,
+                                 std::uint64_t seed = 7);
+
+/// The monoisotopic m/z of a feature (simulated alone).
+double monoOf(testdata::PlantedFeature const& f);
 
 /// The search's parameters for the planted features: charges 1 to 4.
 DeisotopingParameters plantedParameters();
