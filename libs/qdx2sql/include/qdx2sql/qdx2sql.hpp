@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qdx2sql/acquisition_queries.hpp>
 #include <qdx2sql/cache_file_creation.hpp>
 #include <qdx2sql/cache_generation.hpp>
 
