@@ -84,6 +84,8 @@ class Qdx2Sql {
 
   std::shared_ptr<CppSQLite3DB> getSQLiteDB() const;
   const boost::filesystem::path& getSQLiteDBFileName() const;
+  /// The main file of the acquisition ("analysis.qdx").
+  const boost::filesystem::path& getAnalysisFileName() const;
 
   /// Number of elements of the array.
   std::uint64_t getArrayLength(std::uint64_t arrayId);
