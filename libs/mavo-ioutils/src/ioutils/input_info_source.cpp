@@ -11,8 +11,9 @@
 #include <qdx2sql/qdx2sql.hpp>
 #include <qdx2sql/qdx2sql_errors.hpp>
 
+#include <io/sequential-peaklist-reader/internal/qdx_base_support.hpp>
+
 #include <datastructures/ftms_variables.hpp>
-#include <qarn/io/generic_property_map.hpp>
 
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 
@@ -96,28 +97,6 @@ std::set<std::string> olderFormatVariables() {
   std::set<std::string> names = {"MSMS_FragmentationMode_Act", "Calibration_MarkSegment"};
   for (std::string const& name : qarn::algorithm::FtmsVariables::getPermanentNames()) names.insert(name);
   return names;
-}
-
-/// The FTMS peak-width variables of the acquisition's spectra, or none when the mandatory ones
-/// ("MW_low", "TD") are missing or of another type (WARN line). The names are bound, not pasted.
-std::optional<qarn::algorithm::FtmsVariables> readFtmsVariables(std::shared_ptr<CppSQLite3DB> const& db) {
-  qarn::logging::Logger logger = qarn::logging::Logger::getLogger("qarn.io.spr_details.readFtmsVariablesFromSqliteCache");
-  std::string const select =
-      "SELECT distinct sv.Variable, psv.Value FROM PerSpectrumVariables psv join SupportedVariables sv on  psv.Variable "
-      "= sv.Variable where sv.PermanentName in (";
-  LoggerStream(logger, Level::DEBUG) << select << qarn::algorithm::FtmsVariables::getListOfPermanentNamesAsString() << ")";
-  CppSQLite3Statement statement = db->compileStatement(select + qarn::algorithm::FtmsVariables::getPermanentNamesPlaceholders() + ")");
-  qarn::algorithm::FtmsVariables::bindPermanentNames(statement);
-  CppSQLite3Query rows = statement.execQuery();
-  auto const values = qarn::io::PropertyMapReader(db).getPermanentNameValueMapFromQueryResult(rows);
-  try {
-    qarn::algorithm::FtmsVariables variables;
-    variables.setVariableValues(values);
-    return variables;
-  } catch (std::exception const& e) {
-    LoggerStream(logger, Level::WARN) << "Error while reading FTMS variables for peak width estimation: " << e.what();
-    return std::nullopt;
-  }
 }
 
 }  // namespace
@@ -265,7 +244,7 @@ char const* InputInfoSource::describeOlderFormat(MsInputInfo& info) {
   int const revision = qarn::io::readInstrumentRevisionFromSqliteCache(*db);
   if (isFourierTransformFamily(info.instrumentFamily)) {
     info.instrumentType = "FTMS";
-    std::optional<qarn::algorithm::FtmsVariables> const ftms = readFtmsVariables(db);
+    std::optional<qarn::algorithm::FtmsVariables> const ftms = qarn::io::spr_details::readFtmsVariablesFromSqliteCache(db);
     // A zero lower mass or data size makes the constant infinite: no usable width model either.
     double const constant = ftms ? qarn::algorithm::PeakWidthEstimator::calculateFTMSconstant(*ftms) : 0.0;
     if (ftms && std::isfinite(constant) && constant > 0.0) {
