@@ -43,7 +43,7 @@ struct Produced {
 };
 
 /// Generates the acquisition of `options` and produces every spectrum of it.
-struct Run {
+struct MsmsRun {
   qarn::test_support::TempDir dir{"ioutils-msms"};
   qdxsynth::Synthesizer synth;
   ProgressCallback callback;
@@ -51,7 +51,7 @@ struct Run {
   std::uint64_t count = 0;
   bool afterLast = true;
 
-  explicit Run(qdxsynth::Options const& options) : synth(options) {
+  explicit MsmsRun(qdxsynth::Options const& options) : synth(options) {
     std::filesystem::path const d = std::filesystem::path(dir.path().string()) / "run.d";
     qdxsynth::generate(options, d);
     qarn::io::Qdx2Sql::VariablesPrefs variables;
@@ -96,7 +96,7 @@ qdxsynth::Options smallRun() {
   return o;
 }
 
-void expectSpectraOfPlan(Run const& run) {
+void expectSpectraOfPlan(MsmsRun const& run) {
   auto const spectra = run.msmsSpectra();
   ASSERT_GT(spectra.size(), 3u);
   ASSERT_EQ(run.produced.size(), spectra.size());
@@ -125,7 +125,7 @@ TEST(IncrementalMSMSReaderQdx, RecordsEqualTheGeneratedSpectra) {
   for (auto const polarity : {qdxsynth::Polarity::Positive, qdxsynth::Polarity::Negative}) {
     qdxsynth::Options o = smallRun();
     o.polarity = polarity;
-    Run run(o);
+    MsmsRun run(o);
     expectSpectraOfPlan(run);
     for (auto const& p : run.produced) {
       EXPECT_EQ(p.precursor.charge < 0, polarity == qdxsynth::Polarity::Negative) << p.precursor.toString();
@@ -134,7 +134,7 @@ TEST(IncrementalMSMSReaderQdx, RecordsEqualTheGeneratedSpectra) {
 }
 
 TEST(IncrementalMSMSReaderQdx, ProgressEndsAtExactlyOne) {
-  Run run(smallRun());
+  MsmsRun run(smallRun());
   ASSERT_FALSE(run.produced.empty());
   ASSERT_EQ(run.callback.progress.size(), run.produced.size());
   EXPECT_TRUE(std::is_sorted(run.callback.progress.begin(), run.callback.progress.end()));
@@ -146,7 +146,7 @@ TEST(IncrementalMSMSReaderQdx, ProgressEndsAtExactlyOne) {
 TEST(IncrementalMSMSReaderQdx, AnAcquisitionWithoutMsmsGivesNothing) {
   qdxsynth::Options o = smallRun();
   o.msmsPerCycle = 0;
-  Run run(o);
+  MsmsRun run(o);
   EXPECT_TRUE(run.produced.empty());
   EXPECT_TRUE(run.callback.progress.empty());
   EXPECT_EQ(run.count, 0u);

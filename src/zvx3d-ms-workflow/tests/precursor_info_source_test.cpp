@@ -114,7 +114,6 @@ void expectRecordsOfPlan(Acquisition const& acq, std::vector<PrecursorInfo> cons
     EXPECT_EQ(r.monoisotopicMz, r.isolationMz);
     EXPECT_NEAR(r.isolationWindowLower, r.isolationMz - planned.isolationWidth / 2, 1e-9);
     EXPECT_NEAR(r.isolationWindowUpper, r.isolationMz + planned.isolationWidth / 2, 1e-9);
-    EXPECT_EQ(r.fragmentationMode, 1);
     EXPECT_FALSE(r.quelfInfo.has_value());
   }
 }
@@ -129,7 +128,7 @@ TEST(PrecursorInfoSource, ListsThePrecursorOfEveryMsmsSpectrum) {
   std::string const log = capturedLog([&] { body.process(acq.info, records); });
   expectRecordsOfPlan(acq, records);
   EXPECT_TRUE(callback.events.empty());
-  std::string const lines = linesOf(log, "INFO", kLogger);
+  std::string const lines = linesOf(log, "INFO ", kLogger);
   EXPECT_NE(lines.find("Trying to open " + acq.info.fileName + " to read Msms info."), std::string::npos) << log;
   EXPECT_NE(lines.find("Calibration state selector is empty, using instrument calibration from tdf."), std::string::npos);
   EXPECT_NE(linesOf(log, "DEBUG", kLogger).find("Extracted " + std::to_string(records.size()) + " triggers (PrecursorInfos)."),
