@@ -51,5 +51,5 @@ include(cmake/QarnComponent.cmake)
 
 add_subdirectory(libs/sysutils)
 #TMP add_subdirectory(libs/logger)
-#TMP add_subdirectory(libs/diagnostics)
+add_subdirectory(libs/diagnostics)
 add_subdirectory(bench/windows)
