@@ -13,7 +13,8 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 # Windows 7 and later: LoadLibraryExW with LOAD_LIBRARY_SEARCH_SYSTEM32, SHGetKnownFolderPath.
-add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
+# NOGDI: wingdi.h would define ERROR, a level and status name of the logger.
+add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOGDI)
 
 find_package(Threads REQUIRED)
 
@@ -50,6 +51,6 @@ endif()
 include(cmake/QarnComponent.cmake)
 
 add_subdirectory(libs/sysutils)
-#TMP add_subdirectory(libs/logger)
+add_subdirectory(libs/logger)
 add_subdirectory(libs/diagnostics)
 add_subdirectory(bench/windows)
