@@ -52,6 +52,8 @@ dbghelp_dll::dbghelp_dll() : library_(debug_help_library_name()) {
 
 symbol_context::symbol_context(dbghelp_dll const& dll) : dll_(dll) {
   HANDLE const process = ::GetCurrentProcess();
+  // Set before the initialisation too: it loads every module's symbols, and a module loaded
+  // without SYMOPT_LOAD_LINES has no line numbers (so Wine's dbghelp).
   dll_.SymSetOptions(dll_.SymGetOptions() | SYMOPT_LOAD_LINES | SYMOPT_FAIL_CRITICAL_ERRORS);
   initialized_ = dll_.SymInitialize(process, nullptr, TRUE) != FALSE;
   DWORD const initError = initialized_ ? 0 : ::GetLastError();

@@ -83,15 +83,26 @@ std::vector<void*> walk(details::dbghelp_dll const& dll, CONTEXT& context) {
   frame.AddrStack.Mode = AddrModeFlat;
   HANDLE const process = ::GetCurrentProcess();
   HANDLE const thread = ::GetCurrentThread();
+  DWORD64 previousStack = 0;
   while (dll.StackWalk64(IMAGE_FILE_MACHINE_AMD64, process, thread, &frame, &context, nullptr,
                          dll.SymFunctionTableAccess64, dll.SymGetModuleBase64, nullptr)) {
-    if (frame.AddrPC.Offset == frame.AddrReturn.Offset) {
+    // A frame that returns to where it is, without the stack moving on, repeats for ever. (A
+    // recursive call also returns to its own call site, but from a frame further up the stack.)
+    bool const stackMovedOn = previousStack == 0 || frame.AddrStack.Offset > previousStack;
+    previousStack = frame.AddrStack.Offset;
+    if (frame.AddrPC.Offset == frame.AddrReturn.Offset && !stackMovedOn) {
       details::debug_printf("ERROR: %s (Address: %p)\n", "StackWalk64 endless callstack",
                             reinterpret_cast<void*>(frame.AddrPC.Offset));
       break;
     }
     counters.push_back(reinterpret_cast<void*>(frame.AddrPC.Offset));
     if (frame.AddrPC.Offset == 0) {
+      break;
+    }
+    // A damaged stack must not make a throw walk on without end.
+    if (counters.size() == StackTrace::kMaxFrames) {
+      details::debug_printf("StackWalk64 stack-trace presumably truncated (depth >= %lu)\n",
+                            static_cast<unsigned long>(StackTrace::kMaxFrames));
       break;
     }
   }

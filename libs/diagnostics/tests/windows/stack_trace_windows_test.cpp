@@ -143,6 +143,20 @@ TEST(WindowsStackTrace, ConcurrentThrowsEachGetTheirOwnTrace) {
   for (int n : found) EXPECT_EQ(n, 3);
 }
 
+[[gnu::noinline]] std::size_t deepTraceSize(int depth) {
+  if (depth == 0) return StackTrace().size();
+  std::size_t const size = deepTraceSize(depth - 1);
+  asm volatile("" ::: "memory");  // keeps the recursion a recursion
+  return size;
+}
+
+// A recursive call returns to its own call site: the walk goes on through it (the frame is not
+// taken for an endless stack), and stops only at the frame limit.
+TEST(WindowsStackTrace, RecursionIsWalkedUpToTheFrameLimit) {
+  EXPECT_GT(deepTraceSize(20), 21u);
+  EXPECT_EQ(deepTraceSize(static_cast<int>(StackTrace::kMaxFrames) + 50), StackTrace::kMaxFrames);
+}
+
 TEST(WindowsDebugOutput, LongTextIsCutNotOverrun) {
   std::string const longText(20000, 'x');
   details::debug_printf("%s|%s\n", longText.c_str(), longText.c_str());
