@@ -23,16 +23,18 @@ find_path(QARN_HOST_UTFCPP_INCLUDE utf8.h PATHS /usr/include NO_DEFAULT_PATH NO_
 if(NOT QARN_HOST_BOOST_INCLUDE OR NOT QARN_HOST_UTFCPP_INCLUDE)
   message(FATAL_ERROR "The Windows layer needs the host's Boost headers and utfcpp (scripts/install-deps.sh)")
 endif()
-set(_qarn_host_headers ${CMAKE_BINARY_DIR}/host-headers)
-file(MAKE_DIRECTORY ${_qarn_host_headers})
-file(CREATE_LINK ${QARN_HOST_BOOST_INCLUDE}/boost ${_qarn_host_headers}/boost SYMBOLIC)
-file(CREATE_LINK ${QARN_HOST_UTFCPP_INCLUDE}/utf8.h ${_qarn_host_headers}/utf8.h SYMBOLIC)
-file(CREATE_LINK ${QARN_HOST_UTFCPP_INCLUDE}/utf8 ${_qarn_host_headers}/utf8 SYMBOLIC)
+# One folder per library, each holding only that library's headers.
+set(_qarn_host_boost ${CMAKE_BINARY_DIR}/host-headers/boost-only)
+set(_qarn_host_utfcpp ${CMAKE_BINARY_DIR}/host-headers/utfcpp-only)
+file(MAKE_DIRECTORY ${_qarn_host_boost} ${_qarn_host_utfcpp})
+file(CREATE_LINK ${QARN_HOST_BOOST_INCLUDE}/boost ${_qarn_host_boost}/boost SYMBOLIC)
+file(CREATE_LINK ${QARN_HOST_UTFCPP_INCLUDE}/utf8.h ${_qarn_host_utfcpp}/utf8.h SYMBOLIC)
+file(CREATE_LINK ${QARN_HOST_UTFCPP_INCLUDE}/utf8 ${_qarn_host_utfcpp}/utf8 SYMBOLIC)
 
 # Boost.System, Boost.Thread's mutex, Boost.Locale's UTF conversion and the property tree are
 # used through their headers only.
 add_library(qarn-host-headers INTERFACE)
-target_include_directories(qarn-host-headers SYSTEM INTERFACE ${_qarn_host_headers})
+target_include_directories(qarn-host-headers SYSTEM INTERFACE ${_qarn_host_boost} ${_qarn_host_utfcpp})
 target_compile_definitions(qarn-host-headers INTERFACE BOOST_ALL_NO_LIB)
 add_library(Boost::headers ALIAS qarn-host-headers)
 
