@@ -81,12 +81,27 @@ function(qarn_test_definitions target)
   endforeach()
 endfunction()
 
-# Builds the GoogleTest sources of a component folder's tests/ (*.cpp, globbed) into
-# <name>-tests, linked against the component and `test_deps`, and registers them with CTest.
+# The platform folders of a component: src/<platform>/ holds the bodies of one platform (posix
+# or windows) and tests/windows/ the tests that run only on Windows. Sets <out_var> to the
+# platform folder name that is left out of this build.
+function(_qarn_other_platform out_var)
+  if(WIN32)
+    set(${out_var} posix PARENT_SCOPE)
+  else()
+    set(${out_var} windows PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Builds the GoogleTest sources of a component folder's tests/ (*.cpp, globbed, without
+# tests/windows/ except on Windows) into <name>-tests, linked against the component and
+# `test_deps`, and registers them with CTest.
 function(_qarn_add_component_tests name)
   cmake_parse_arguments(ARG "" "" "TEST_DEPS" ${ARGN})
   if(QARN_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(NOT WIN32)
+      list(FILTER test_srcs EXCLUDE REGEX "/tests/windows/")
+    endif()
     if(test_srcs)
       add_executable(${name}-tests ${test_srcs})
       target_include_directories(${name}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
@@ -103,13 +118,34 @@ function(_qarn_add_component_tests name)
   endif()
 endfunction()
 
+# The Windows tests of a component folder (tests/windows/*.cpp) in the Windows-layer build:
+# <name>-windows-tests, run under the cross-compiling emulator (Wine), one CTest test per case.
+function(_qarn_add_windows_layer_tests name)
+  cmake_parse_arguments(ARG "" "" "TEST_DEPS;ENVIRONMENT" ${ARGN})
+  file(GLOB test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/*.cpp)
+  if(NOT QARN_BUILD_TESTS OR NOT test_srcs)
+    return()
+  endif()
+  add_executable(${name}-windows-tests ${test_srcs})
+  target_include_directories(${name}-windows-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name}-windows-tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}-windows-tests
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
+
 # qarn_add_component(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [TEST_DEPS <targets...>]
-#                    [FUZZ_DEPS <targets...>])
+#                    [FUZZ_DEPS <targets...>]
+#                    [LAYER_SOURCES <files...>] [LAYER_DEPS <targets...>] [LAYER_TEST_DEPS <targets...>])
 #
 # Declares the static library of one component folder:
 #   include/  public headers (added to the include path of every user)
-#   src/      sources and private headers (*.cpp, globbed)
-#   tests/    GoogleTest sources (*.cpp, globbed) built into <name>-tests and registered with CTest
+#   src/      sources and private headers (*.cpp, globbed); src/posix/ and src/windows/ hold the
+#             bodies of one platform each, and only the folder of the platform built is compiled
+#   tests/    GoogleTest sources (*.cpp, globbed) built into <name>-tests and registered with CTest;
+#             tests/windows/ only on Windows
 #   fuzz/     libFuzzer targets, built only with QARN_FUZZ (preset fuzz):
 #             <target>.cpp          one LLVMFuzzerTestOneInput; becomes the executable
 #                                   fuzz-<name>-<target>, linked to the component and FUZZ_DEPS
@@ -117,9 +153,28 @@ endfunction()
 #             <target>.seedgen.cpp  optional seed generator: a program (main) that writes seed
 #                                   files into the folder given as its only argument; built as
 #                                   fuzz-<name>-<target>-seedgen
+#
+# With QARN_WINDOWS_LAYER (preset windows) the library is only the Windows layer: the shared
+# sources named in LAYER_SOURCES (relative to src/) and src/windows/*.cpp (not its fs/ folder,
+# whose boost::filesystem::path forms need the Boost.Filesystem library of the full build),
+# linked to LAYER_DEPS; its tests are tests/windows/*.cpp, built into <name>-windows-tests,
+# linked to LAYER_TEST_DEPS and run with the variable of LAYER_TEST_ENVIRONMENT (one: the
+# discovered tests' properties split a list of several into property names).
 function(qarn_add_component name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;FUZZ_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;FUZZ_DEPS;LAYER_SOURCES;LAYER_DEPS;LAYER_TEST_DEPS;LAYER_TEST_ENVIRONMENT" ${ARGN})
+  if(QARN_WINDOWS_LAYER)
+    list(TRANSFORM ARG_LAYER_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/src/)
+    file(GLOB windows_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/windows/*.cpp)
+    add_library(${name} STATIC ${ARG_LAYER_SOURCES} ${windows_srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_LAYER_DEPS})
+    _qarn_add_windows_layer_tests(${name} TEST_DEPS ${ARG_LAYER_TEST_DEPS} ENVIRONMENT ${ARG_LAYER_TEST_ENVIRONMENT})
+    return()
+  endif()
+
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  _qarn_other_platform(other_platform)
+  list(FILTER srcs EXCLUDE REGEX "/src/${other_platform}/")
   add_library(${name} STATIC ${srcs})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)

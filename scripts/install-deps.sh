@@ -20,6 +20,9 @@ PACKAGES=(
   # The fuzz preset: clang 14, its libFuzzer and sanitizer runtimes, and its OpenMP runtime
   # (the project configures OpenMP with whatever compiler builds it).
   clang libclang-rt-14-dev libomp-14-dev
+  # The Windows platform layer (preset windows): the mingw-w64 cross compiler (POSIX thread
+  # model) with its Windows headers and libraries, and Wine to run its tests (64-bit only).
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64
 )
 
 SUDO=""

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds every configuration and runs every test:
 # the default build, then the AddressSanitizer + UndefinedBehaviorSanitizer build, then every
-# target of the fuzz preset and every libFuzzer target briefly (scripts/fuzz.sh).
-# Set QARN_SKIP_ASAN=1 or QARN_SKIP_FUZZ=1 to leave those configurations out.
+# target of the fuzz preset and every libFuzzer target briefly (scripts/fuzz.sh), then the Windows
+# platform layer cross-built with mingw-w64 and its tests under Wine (scripts/test-windows.sh).
+# Set QARN_SKIP_ASAN=1, QARN_SKIP_FUZZ=1 or QARN_SKIP_WINDOWS=1 to leave those configurations out.
 #
 # Compiles through ccache when it is installed (every preset), with its cache outside the
 # checkout, so that a second checkout on the same machine rebuilds from the cache. Tests run in
@@ -38,4 +39,7 @@ if [ "${QARN_SKIP_ASAN:-0}" != "1" ]; then
 fi
 if [ "${QARN_SKIP_FUZZ:-0}" != "1" ]; then
   stage fuzz bash scripts/fuzz.sh
+fi
+if [ "${QARN_SKIP_WINDOWS:-0}" != "1" ]; then
+  stage windows bash scripts/test-windows.sh
 fi

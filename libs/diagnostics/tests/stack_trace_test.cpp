@@ -96,7 +96,7 @@ TEST(StackTrace, RealAddr2lineNamesConstructorThenCaller) {
   std::string const second = trace.trace_string(own + 1);
   std::string const err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(first.find("qarn::diag::StackTrace::StackTrace()"), std::string::npos) << first;
-  EXPECT_NE(first.find("stack_trace.cpp"), std::string::npos) << first;
+  EXPECT_NE(first.find("stack_trace_capture.cpp"), std::string::npos) << first;
   EXPECT_NE(second.find("captureHere()"), std::string::npos) << second;
   EXPECT_NE(second.find("stack_trace_test.cpp"), std::string::npos) << second;
   EXPECT_EQ(second.find("at line ???"), std::string::npos) << second;

@@ -6,8 +6,9 @@
 
 namespace qarn::logging::impl {
 
-/// The debugger-output channel. This platform has no debugger channel: lines go plain to
-/// standard error. Its configuration element (a "layout" included) is not read.
+/// The debugger-output channel: on Windows every line goes to the debugger (OutputDebugStringA,
+/// which needs no lock); POSIX has no debugger channel, and lines go plain to standard error
+/// under the output mutex. Its configuration element (a "layout" included) is not read.
 class DebugOutputSink final : public ISink {
 public:
   explicit DebugOutputSink(OutputMutex output);

@@ -16,11 +16,6 @@ namespace {
 constexpr std::size_t kBufferSize = 4096;  // every status text holds at most 4095 characters
 constexpr char const* status_msg_fmt = ">>>>>>>>|- %s in [qarn-logconf:%s:%ld] - %s";
 
-using writer_t = void (*)(char const*);
-
-void report_stdout(char const* text) { std::fputs(text, stdout); }
-void report_stderr(char const* text) { std::fputs(text, stderr); }
-
 char const* baseName(char const* file) {
   if (!file) return "";
   char const* end = file + std::strlen(file);
@@ -40,13 +35,6 @@ char const* statusWord(Status::type status) {
 }
 
 }  // namespace
-
-void output_message(Status::type status, char const* text) noexcept {
-  static writer_t const to_stdout = &report_stdout;
-  static writer_t const to_stderr = &report_stderr;
-  if (!text) return;
-  (static_cast<int>(status) <= 0 ? to_stdout : to_stderr)(text);
-}
 
 void do_report(Status::type status, char const* message, char const* file, long line, char const*) noexcept {
   char buffer[kBufferSize];
@@ -91,9 +79,5 @@ void do_report_active_exception_fmt(char const* file, long line, char const* fun
   va_end(args);
   do_report_active_exception(message, file, line, function);
 }
-
-void output_debug_message(char const*) noexcept {}
-
-void output_debug_fmt_message(char const*, ...) noexcept {}
 
 }  // namespace qarn::logging::impl

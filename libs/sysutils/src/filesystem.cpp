@@ -213,14 +213,6 @@ bool fileExists(const fs::path& path, boost::system::error_code& ec) {
   return status.type() != fs::status_error && status.type() != fs::file_not_found;
 }
 
-int nativeCompare(const fs::path& a, const fs::path& b) {
-  return a.compare(b);
-}
-
-bool nativeEquals(const fs::path& a, const fs::path& b) {
-  return nativeCompare(a, b) == 0;
-}
-
 std::FILE* fopen(const fs::path& path, const char* mode) {
   return std::fopen(path.c_str(), mode);
 }

@@ -3,8 +3,6 @@
 #include <boost/throw_exception.hpp>
 
 #include <cxxabi.h>
-#include <pthread.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -30,14 +28,6 @@ std::string niceName(const std::type_info& info) {
   }
   boost::throw_exception(std::runtime_error("__cxa_demangle failed: " + std::to_string(status)),
                          BOOST_CURRENT_LOCATION);
-}
-
-std::uint64_t currentThreadIdBits() {
-  return static_cast<std::uint64_t>(pthread_self());
-}
-
-std::uint64_t currentProcessIdBits() {
-  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(getpid()));
 }
 
 }  // namespace qarn::sys

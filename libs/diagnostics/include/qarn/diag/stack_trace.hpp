@@ -14,8 +14,10 @@ namespace qarn::diag {
 ///
 /// Construction only records the return addresses (cheap enough for every throw). The lines are
 /// made from them when the trace is first read (`lines`, `trace_string`, `to_string`, `<<`):
-/// loader lookup plus addr2line for source files and lines. Copies share the recorded frames and
-/// the lines, which are made once, so every copy reads the same text.
+/// loader lookup plus addr2line for source files and lines (on Windows: the system's dbghelp.dll,
+/// which also walks the stack at construction). Copies share the recorded frames and the lines,
+/// which are made once, so every copy reads the same text. A capture that fails never throws: its
+/// trace holds one line that says why.
 class StackTrace {
 public:
   /// Frames recorded at most; a deeper stack keeps its innermost frames and is reported on

@@ -13,6 +13,7 @@ struct Status {
 /// callers end their messages with their own "\n".
 
 /// Writes `text` unchanged: status 0 or below to standard output, anything else to standard error.
+/// On Windows also to the debugger, and only there when the process has no console window.
 void output_message(Status::type status, char const* text) noexcept;
 
 /// Writes ">>>>>>>>|- WORD in [qarn-logconf:BASENAME:LINE] - MESSAGE".
@@ -29,7 +30,8 @@ void do_report_active_exception(char const* message, char const* file, long line
 void do_report_active_exception_fmt(char const* file, long line, char const* function, char const* format, ...) noexcept
     __attribute__((format(printf, 4, 5)));
 
-/// Debugger-output hooks; they do nothing on this platform.
+/// Debugger output (OutputDebugStringA, texts cut at 4095 characters) on Windows; they do nothing
+/// on POSIX.
 void output_debug_message(char const* text) noexcept;
 void output_debug_fmt_message(char const* format, ...) noexcept __attribute__((format(printf, 1, 2)));
 

@@ -10,7 +10,7 @@ namespace qarn::sys {
 /// arguments written out). Throws std::bad_alloc or std::runtime_error when demangling fails.
 std::string niceName(const std::type_info& info);
 
-/// The POSIX thread handle of the calling thread as a number.
+/// The calling thread as a number: its POSIX thread handle, on Windows its thread ID.
 std::uint64_t currentThreadIdBits();
 
 /// The process ID as a number.

@@ -13,15 +13,6 @@ extern char** environ;
 
 namespace qarn::sys {
 
-namespace detail {
-
-boost::mutex& environmentLock() {
-  static boost::mutex lock;
-  return lock;
-}
-
-}  // namespace detail
-
 namespace {
 
 boost::optional<std::string> readUnlocked(const std::string& name) {

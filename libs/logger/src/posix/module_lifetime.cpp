@@ -15,6 +15,11 @@ namespace qarn::logging::impl {
 
 module_lifetime::module_lifetime() : handle_(aquire_handle()) {}
 
+module_lifetime::~module_lifetime() { release_handle(handle_); }
+
+// The module stays loaded for the rest of the process: statements may still run during exit.
+void release_handle(handle_t) noexcept {}
+
 handle_t aquire_handle() {
   std::string module = sysdep::modulePath();
   if (!module.empty()) {

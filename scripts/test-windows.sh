@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows platform layer (preset windows: sysutils, logger and diagnostics with
+# their Windows tests) and runs its tests under Wine, in a fresh Wine prefix that is removed at
+# the end. Nothing is downloaded and nothing prompts: Mono and Gecko are switched off.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="$(nproc)"
+
+prefix="$(mktemp -d)"
+export WINEPREFIX="$prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  # Ends the Wine server of this prefix only.
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+
+cmake --preset windows
+cmake --build --preset windows -j "$jobs"
+wineboot --init >/dev/null 2>&1
+ctest --preset windows -j "$jobs"
