@@ -16,6 +16,7 @@
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <parameters/i_parameterset.hpp>
 #include <qarn/logging/logger.hpp>
+#include <qarn/sys/free_memory_pacer.hpp>
 
 #include <boost/mpl/vector.hpp>
 
@@ -48,6 +49,9 @@ class TimsClustering {
 public:
   using input_typelist = boost::mpl::vector<TMap>;
   using output_typelist = boost::mpl::vector<TimsClusteringResultType>;
+  /// The frame table is consumed (its frames released as they are clustered): the node waits for
+  /// the reader to let go of its copy, else the table would stay whole beside the clusters.
+  using in_place_inputs = std::index_sequence<0>;
   using Parameters = TimsClusteringParameters;
 
   TimsClustering() : logger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims")) {
@@ -166,7 +170,11 @@ public:
       if (consumable) {
         auto& frames = consumable->template getColumn<tags::Frame>();
         using Frame = typename std::remove_reference_t<decltype(frames)>::value_type;
-        for (; released < rowsDone; ++released) frames[released] = Frame();
+        for (; released < rowsDone; ++released) {
+          std::size_t const bytes = frameBytes(frames[released]);
+          frames[released] = Frame();
+          pacer_.freed(bytes);
+        }
       }
       if (clusterer_.closedClusters().size() >= convertBatch_) stage(clusterer_.popClosedClusters());
     });
@@ -408,7 +416,25 @@ private:
            static_cast<std::int64_t>(c.peaks.size()) >= static_cast<std::int64_t>(p.minClusterSizeSplitting);
   }
 
-  static void releasePeaks(TimsCluster& c) { std::vector<TimsCluster::TimsPeak>().swap(c.peaks); }
+  void releasePeaks(TimsCluster& c) {
+    std::size_t const bytes = c.peaks.capacity() * sizeof(TimsCluster::TimsPeak);
+    std::vector<TimsCluster::TimsPeak>().swap(c.peaks);
+    pacer_.freed(bytes);
+  }
+
+  /// The bytes of the peak lists of one frame (their columns' elements).
+  template <class Frame>
+  static std::size_t frameBytes(Frame const& frame) {
+    std::size_t bytes = 0;
+    for (auto const& peaks : frame.template getColumn<tags::Peaklist>()) {
+      using List = std::remove_cvref_t<decltype(peaks)>;
+      using Mz = typename std::remove_cvref_t<decltype(std::declval<List const&>().template getColumn<tags::MZ>())>::value_type;
+      using Intensity =
+          typename std::remove_cvref_t<decltype(std::declval<List const&>().template getColumn<tags::Intensity>())>::value_type;
+      bytes += peaks.size() * (sizeof(Mz) + sizeof(Intensity));
+    }
+    return bytes;
+  }
 
   /// The segments of a batch of clusters that pass the size filter, in cluster order; the
   /// batch's peaks are released.
@@ -469,6 +495,10 @@ private:
   std::string debugFolder_;
   std::string debugFile_;
   std::size_t convertBatch_ = 4096;
+  /// The frames and cluster peaks released during a run go back to the system as they add up:
+  /// they were allocated on the reading and inserting threads, whose arenas the output rows
+  /// would not reuse.
+  qarn::sys::FreeMemoryPacer pacer_;
   std::size_t splitMade_ = 0;
 };
 

@@ -13,9 +13,13 @@
 
 #include <opencv2/core.hpp>
 
+#include <oneapi/tbb/task_arena.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
@@ -250,6 +254,47 @@ TEST(Deghosting, AnEmptyContainerGivesNewEmptyContainersAndNoFlatStoreStaysNone)
   std::shared_ptr<RasterContainer> missing;
   EXPECT_EQ(test::messageOf<std::logic_error>([&] { deghosting(missing, none, 1.0f, nullptr); }),
             "in deghosting: nullptr");
+}
+
+/// The survivors (m/z order and records) of deghosting a dense random run on `threads` threads.
+std::pair<std::vector<double>, std::vector<float>> deghostDenseRun(int threads) {
+  Clusters f;
+  Containers run;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> mz(500.0, 530.0);
+  std::uniform_int_distribution<int> column(0, 30), offset(0, 10), width(1, 6), intensity(1, 400);
+  for (std::uint64_t k = 0; k < 600; ++k) {
+    std::vector<float> row(static_cast<std::size_t>(width(random)));
+    for (float& v : row) v = static_cast<float>(intensity(random));
+    double const at = mz(random);
+    auto const c = static_cast<std::uint64_t>(column(random));
+    auto const rt = static_cast<std::uint64_t>(offset(random));
+    run.add(f.at(row, at, c, k, rt));
+    if (k % 3 == 0) {
+      // A ghost of the cluster, and a ghost of that ghost which only the ghost explains: it
+      // stays when the cluster comes first (as it must) and goes when the ghost does.
+      for (float& v : row) v *= 0.4f;
+      run.add(f.at(row, at + 0.05, c, k + 10000, rt));
+      for (float& v : row) v *= 0.4f;
+      run.add(f.at(row, at + 0.12, c, k + 20000, rt));
+    }
+  }
+  std::size_t const before = run.container->size();
+  tbb::task_arena(threads).execute([&] { deghosting(run.container, run.flat, 1.0f, nullptr); });
+  EXPECT_LT(run.container->size(), before) << "the run has ghosts";
+  return {run.mzOrder(), run.records()};
+}
+
+TEST(Deghosting, OnSeveralThreadsTheSameClustersAreGhostsAsOnOne) {
+  // One thread marks source after source; several work on groups of clusters that reach each
+  // other. Chains of overlapping clusters and ghosts of ghosts make the result depend on the
+  // order within a group.
+  auto const serial = deghostDenseRun(1);
+  for (int threads : {2, 8}) {
+    auto const parallel = deghostDenseRun(threads);
+    EXPECT_EQ(parallel.first, serial.first) << threads << " threads";
+    EXPECT_EQ(parallel.second, serial.second) << threads << " threads";
+  }
 }
 
 /// Five clusters, the second a ghost of the first.

@@ -28,9 +28,12 @@ float getDeghostingFactor(double mzOffset, float multiplier);
 /// Marking pass, biggest cluster first (apex intensity, then sequence number): each cluster that
 /// is not a ghost explains the cells of every other non-ghost cluster whose box meets its
 /// retention-time and mobility intervals and whose m/z lies within ±2 of its centroid, with the
-/// factor of their m/z offset. Rebuild pass in container order. Progress 0.48 + 0.13 i/n while
-/// marking and 0.61 + 0.04 i/n while rebuilding, once per 10000 clusters; a cancellation is
-/// polled after each cluster (not after a skipped ghost) and throws CancelRequested.
+/// factor of their m/z offset. With several threads in the calling task arena the marking runs
+/// on them, in groups of clusters that reach each other, each group in that order; the marks
+/// are those of one thread. Rebuild pass in container order. Progress 0.48 + 0.13 i/n while
+/// marking and 0.61 + 0.04 i/n while rebuilding, once per 10000 clusters (on several threads:
+/// 0.48 first, then by the count of sources done); a cancellation is polled after each cluster
+/// (on one thread not after a skipped ghost) and throws CancelRequested.
 ///
 /// A cancellation or failure while marking leaves both containers as they were. One while
 /// rebuilding, when clusters have already moved, releases both old containers and leaves the

@@ -9,6 +9,7 @@
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <qarn/logging/logger.hpp>
 #include <qarn/logging/logger_stream.hpp>
+#include <qarn/sys/free_memory_pacer.hpp>
 
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
@@ -67,6 +68,21 @@ StoreTable rasterisablePeaks(PeakList const& peaks) {
   return kept;
 }
 
+/// The bytes of the columns of one peak list (m/z in double precision, the rest in single).
+template <class List>
+std::size_t listBytes(List const& list) {
+  return list.size() * (sizeof(double) + 3 * sizeof(float));
+}
+
+/// Releases row `i` of a table that may be consumed, counting its bytes with `pacer`.
+template <class Lists, class Pacer>
+void releaseList(Lists& lists, std::size_t i, Pacer& pacer) {
+  using List = std::remove_cvref_t<decltype(lists[i])>;
+  std::size_t const bytes = listBytes(lists[i]);
+  lists[i] = List();
+  pacer.freed(bytes);
+}
+
 /// Writes the store record of `list` into `record`.
 template <class List>
 void writeRecord(List const& list, std::vector<std::byte>& record) {
@@ -81,14 +97,15 @@ void writeRecord(List const& list, std::vector<std::byte>& record) {
 /// cancellation before each row. Peaks the raster cannot hold are left out; the result is their
 /// number. With more than one thread, the records of a block of lists are written on the pool and
 /// then listed in row order; a list whose record fails (an order event) fails at its row, after
-/// the rows before it were listed.
+/// the rows before it were listed. The released lists go back to the system as they add up, so
+/// that the table and the store it becomes are not resident together.
 template <class Table>
 std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
                         qarn::mavo::IAlgorithmCallback const* callback) {
   auto& lists = table.template getColumn<tags::Peaklist>();
-  using List = std::remove_cvref_t<decltype(lists[0])>;
   std::size_t const rows = lists.size();
   std::uint64_t dropped = 0;
+  [[maybe_unused]] qarn::sys::FreeMemoryPacer pacer;
   if (tbb::this_task_arena::max_concurrency() <= 1) {
     // One thread: each record straight into the store.
     for (std::size_t i = 0; i < rows; ++i) {
@@ -102,7 +119,7 @@ std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
         dropped += bad;
         store.add(rasterisablePeaks(lists[i]));
       }
-      if constexpr (!std::is_const_v<Table>) lists[i] = List();
+      if constexpr (!std::is_const_v<Table>) releaseList(lists, i, pacer);
     }
     return dropped;
   }
@@ -135,7 +152,7 @@ std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
       dropped += badPeaks[i - block];
       store.addRecord(records[i - block]);
       std::vector<std::byte>().swap(records[i - block]);
-      if constexpr (!std::is_const_v<Table>) lists[i] = List();
+      if constexpr (!std::is_const_v<Table>) releaseList(lists, i, pacer);
     }
   }
   return dropped;

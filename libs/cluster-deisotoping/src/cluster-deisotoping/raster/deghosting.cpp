@@ -12,7 +12,14 @@
 
 #include <boost/geometry/index/rtree.hpp>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
 #include <algorithm>
+#include <atomic>
+#include <limits>
+#include <mutex>
 #include <cstdlib>
 #include <cstdint>
 #include <numeric>
@@ -67,37 +74,174 @@ std::vector<std::size_t> processingOrder(RasterContainer const& container) {
   return order;
 }
 
-/// Marks the ghosts in `infos` (container order).
-void markGhosts(RasterContainer const& container, std::vector<DeghostInfo>& infos, float multiplier,
-                qarn::mavo::IAlgorithmCallback const* callback) {
+/// The tree of the clusters' boxes, with their container positions.
+Tree boxTree(RasterContainer const& container, std::vector<std::size_t> const& order) {
+  std::vector<Entry> entries;
+  entries.reserve(order.size());
+  for (std::size_t position : order) entries.emplace_back(container[position]->getBoundingBox(false, false).box3d(), position);
+  return Tree(entries.begin(), entries.end());
+}
+
+/// The part of the m/z, retention-time and mobility space in which `source` explains cells.
+Box3D reachOf(RasterCluster const& source) {
+  double const centroid = source.getMzCentroid();
+  Box3D reach;
+  reach.rt = source.getIntervalRt(false);
+  reach.mz = ClosedInterval<double>(centroid - kMzReach, centroid + kMzReach);
+  reach.mobility = source.getIntervalMob(false);
+  return reach;
+}
+
+/// Lets `source` explain the cells of every target among `hits` that is not a ghost yet.
+template <class Targets>
+void explain(RasterCluster const& source, Targets const& targets, std::vector<DeghostInfo>& infos, float multiplier,
+             std::shared_ptr<MemoryAllocator> const& maskPool) {
+  double const centroid = source.getMzCentroid();
+  for (std::size_t const position : targets) {
+    DeghostInfo& target = infos[position];
+    if (target.isGhost) continue;
+    float const factor = getDeghostingFactor(target.cluster->getMzCentroid() - centroid, multiplier);
+    target.update(&source, factor, maskPool);
+  }
+}
+
+/// Marks the ghosts in `infos` (container order), one source after the other.
+void markGhostsSerially(RasterContainer const& container, std::vector<DeghostInfo>& infos, float multiplier,
+                        qarn::mavo::IAlgorithmCallback const* callback) {
   std::size_t const n = container.size();
   std::vector<std::size_t> const order = processingOrder(container);
-  Tree tree;
-  for (std::size_t position : order)
-    tree.insert(Entry(container[position]->getBoundingBox(false, false).box3d(), position));
+  Tree const tree = boxTree(container, order);
 
   std::shared_ptr<MemoryAllocator> const maskPool = std::make_shared<MemoryPool>();
   std::vector<Entry> hits;
+  std::vector<std::size_t> targets;
   for (std::size_t i = 0; i < n; ++i) {
     std::size_t const c = order[i];
     if (infos[c].isGhost) continue;
     RasterCluster const& source = *container[c];
-    double const centroid = source.getMzCentroid();
-    Box3D reach;
-    reach.rt = source.getIntervalRt(false);
-    reach.mz = ClosedInterval<double>(centroid - kMzReach, centroid + kMzReach);
-    reach.mobility = source.getIntervalMob(false);
     hits.clear();
-    tree.query(bgi::intersects(reach.box3d()), std::back_inserter(hits));
-    for (Entry const& hit : hits) {
-      DeghostInfo& target = infos[hit.second];
-      if (target.isGhost || !apexBesideSource(*target.cluster, source)) continue;
-      float const factor = getDeghostingFactor(target.cluster->getMzCentroid() - centroid, multiplier);
-      target.update(&source, factor, maskPool);
-    }
+    tree.query(bgi::intersects(reachOf(source).box3d()), std::back_inserter(hits));
+    targets.clear();
+    for (Entry const& hit : hits)
+      if (hit.second != c && apexBesideSource(*container[hit.second], source)) targets.push_back(hit.second);
+    explain(source, targets, infos, multiplier, maskPool);
     reportAndPoll(callback, i, n, 0.48, 0.13);
   }
   for (DeghostInfo& info : infos) info.maskImage.free();
+}
+
+/// Union-find over container positions (path halving; of two roots the later position joins the
+/// earlier).
+class Groups {
+public:
+  explicit Groups(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), std::uint32_t{0}); }
+  std::uint32_t root(std::uint32_t x) {
+    while (parent_[x] != x) x = parent_[x] = parent_[parent_[x]];
+    return x;
+  }
+  void unite(std::uint32_t a, std::uint32_t b) {
+    a = root(a);
+    b = root(b);
+    if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+  }
+
+private:
+  std::vector<std::uint32_t> parent_;
+};
+
+/// Marks the ghosts as markGhostsSerially does, on the threads of the calling task arena.
+///
+/// A source changes only the clusters it reaches, and what it does depends only on them and on
+/// itself. The clusters fall into groups closed under "reaches" (the connected parts of that
+/// relation); each group's sources run in the serial order, groups side by side, so every
+/// cluster sees exactly the updates, in the order, that the serial pass gives it.
+void markGhostsInGroups(RasterContainer const& container, std::vector<DeghostInfo>& infos, float multiplier,
+                        qarn::mavo::IAlgorithmCallback const* callback) {
+  std::size_t const n = container.size();
+  if (n > std::numeric_limits<std::uint32_t>::max()) throwLogic("in deghosting: too many clusters");
+  std::vector<std::size_t> const order = processingOrder(container);
+  Tree const tree = boxTree(container, order);
+  if (callback != nullptr) callback->reportProgress(0.48);
+
+  // What each source reaches (by its place in the order); fixed, whatever becomes a ghost.
+  std::vector<std::vector<std::uint32_t>> reached(n);
+  std::atomic<std::size_t> queried{0};
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 256), [&](tbb::blocked_range<std::size_t> const& range) {
+    std::vector<Entry> hits;
+    for (std::size_t i = range.begin(); i < range.end(); ++i) {
+      std::size_t const c = order[i];
+      RasterCluster const& source = *container[c];
+      hits.clear();
+      tree.query(bgi::intersects(reachOf(source).box3d()), std::back_inserter(hits));
+      for (Entry const& hit : hits)
+        if (hit.second != c && apexBesideSource(*container[hit.second], source))
+          reached[i].push_back(static_cast<std::uint32_t>(hit.second));
+    }
+    queried.fetch_add(range.size());
+  });
+  // A loop cut short without an exception was cancelled by the caller's group.
+  if (queried.load() < n || (callback != nullptr && callback->cancellationRequested())) throw CancelRequested{};
+
+  Groups groups(n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::uint32_t const t : reached[i]) groups.unite(static_cast<std::uint32_t>(order[i]), t);
+  // The sources that reach something, by group, in the serial order; the largest group first.
+  std::vector<std::uint32_t> groupOf(n, std::numeric_limits<std::uint32_t>::max());
+  std::vector<std::vector<std::uint32_t>> members;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (reached[i].empty()) continue;
+    std::uint32_t const root = groups.root(static_cast<std::uint32_t>(order[i]));
+    if (groupOf[root] == std::numeric_limits<std::uint32_t>::max()) {
+      groupOf[root] = static_cast<std::uint32_t>(members.size());
+      members.emplace_back();
+    }
+    members[groupOf[root]].push_back(static_cast<std::uint32_t>(i));
+  }
+  std::vector<std::uint32_t>().swap(groupOf);
+  std::stable_sort(members.begin(), members.end(),
+                   [](auto const& a, auto const& b) { return a.size() > b.size(); });
+
+  // Progress as one thread gives it, 0.48 + 0.13 i/n for every multiple i of 10000 below n
+  // (0.48 went out above), with i the sources done; those that reach nothing are done at once.
+  std::size_t trivial = n;
+  for (auto const& group : members) trivial -= group.size();
+  std::mutex progressLock;
+  std::atomic<std::size_t> nextReport{kReportEvery};
+  auto const progressTo = [&](std::size_t count) {
+    if (callback == nullptr || count < nextReport.load()) return;
+    std::lock_guard<std::mutex> lock(progressLock);
+    for (std::size_t at = nextReport.load(); at <= count && at < n; at += kReportEvery) {
+      callback->reportProgress(0.48 + 0.13 * static_cast<double>(at) / static_cast<double>(n));
+      nextReport.store(at + kReportEvery);
+    }
+  };
+  progressTo(trivial);
+
+  std::shared_ptr<MemoryAllocator> const maskPool = std::make_shared<MemoryPool>();
+  std::atomic<std::size_t> done{trivial};
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, members.size(), 1), [&](tbb::blocked_range<std::size_t> const& range) {
+    for (std::size_t g = range.begin(); g < range.end(); ++g) {
+      for (std::uint32_t const i : members[g]) {
+        std::size_t const c = order[i];
+        if (!infos[c].isGhost) explain(*container[c], reached[i], infos, multiplier, maskPool);
+        progressTo(done.fetch_add(1) + 1);
+        if (callback != nullptr && callback->cancellationRequested()) throw CancelRequested{};
+      }
+    }
+  });
+  if (done.load() < n) throw CancelRequested{};
+  for (DeghostInfo& info : infos) info.maskImage.free();
+}
+
+/// Marks the ghosts in `infos` (container order): in groups on the task arena's threads when it
+/// has several, else serially; the marks are the same.
+void markGhosts(RasterContainer const& container, std::vector<DeghostInfo>& infos, float multiplier,
+                qarn::mavo::IAlgorithmCallback const* callback) {
+  if (tbb::this_task_arena::max_concurrency() <= 1) {
+    markGhostsSerially(container, infos, multiplier, callback);
+  } else {
+    markGhostsInGroups(container, infos, multiplier, callback);
+  }
 }
 
 }  // namespace

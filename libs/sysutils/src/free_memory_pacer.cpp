@@ -1,0 +1,23 @@
+#include <qarn/sys/free_memory.hpp>
+#include <qarn/sys/free_memory_pacer.hpp>
+
+#include <algorithm>
+#include <utility>
+#include <cstdio>
+
+namespace qarn::sys {
+
+FreeMemoryPacer::FreeMemoryPacer(std::size_t interval, std::function<void()> giveBack)
+    : interval_(std::max<std::size_t>(interval, 1)), giveBack_(std::move(giveBack)) {}
+
+void FreeMemoryPacer::freed(std::size_t bytes) {
+  if (bytes == 0) return;
+  std::size_t const before = total_.fetch_add(bytes, std::memory_order_relaxed);
+  std::size_t const after = before + bytes;
+  // A call that completes several intervals at once returns once: one return frees them all.
+  if (after / interval_ != before / interval_ && giveBack_) giveBack_();
+}
+
+void FreeMemoryPacer::defaultGiveBack() { returnFreeMemoryToSystem(); }
+
+}  // namespace qarn::sys
