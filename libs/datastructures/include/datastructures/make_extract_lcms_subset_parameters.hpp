@@ -10,7 +10,7 @@
 #include <string>
 
 namespace qarn::io::mavo {
-class MsInputInfo;
+struct MsInputInfo;
 }
 
 namespace qarn::algorithm {
