@@ -37,9 +37,9 @@ public:
 
   ScriptedReader(std::vector<Spectrum> spectra, std::uint64_t counted) : spectra_(std::move(spectra)), counted_(counted) {}
 
-  std::uint64_t numberOfSpectra() const { return counted_; }
+  std::uint64_t getNumberOfSpectra() const { return counted_; }
   bool eof() const { return position_ >= spectra_.size(); }
-  double currentRetentionTime() const { return current().rt; }
+  double getRt() const { return current().rt; }
   Peaks makeOutputPeaklist() const {
     if (position_ == failAt) throw std::runtime_error("block unreadable");
     auto const& mz = current().mz;

@@ -23,9 +23,9 @@ namespace qarn::zvx {
 /// file access. An acquisition that cannot be opened is logged at ERROR, reported as
 /// "FileCannotOpen" (information: the file path) through the callback when one is set, and gives
 /// an empty list. Failures while the rows are read throw an event naming the file path:
-/// "FileDoesntExist", "FileCannotOpen", "DataCorrupt" (a format error, a database error, or a
-/// precursor row that belongs to another spectrum than the row it is paired with) and
-/// "FileCannotWriteCache"; other errors pass out unchanged. Bodies share nothing; each call
+/// "FileDoesntExist", "FileCannotOpen", "DataCorrupt" (a format error, or a database error: the
+/// list would lack the rows after it) and "FileCannotWriteCache" (a cache error, also precursor
+/// and spectrum rows that do not pair); other errors pass out unchanged. Bodies share nothing; each call
 /// opens and releases its own reader.
 class PrecursorInfoSource {
 public:

@@ -11,7 +11,6 @@
 #include <qdx2sql/qdx2sql_errors.hpp>
 #include <sqlite/cppsqlite3_exception.hpp>
 
-#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
@@ -21,8 +20,7 @@ namespace qarn::zvx::detail {
 /// Appends the precursor record of every remaining row of `reader` to `precursors`. The
 /// older-format errors become the events of the same meaning, a database error "DataCorrupt":
 /// the rows cannot all be read, and a partial list must not pass as the whole. Each event's
-/// information is `path`. A record whose number is not the id of the spectrum row it came with
-/// means mispaired rows: "DataCorrupt" as well.
+/// information is `path`; the cause is logged at ERROR. Other errors pass unchanged.
 /// Logs the cause at ERROR and throws the event `name` with the file path as information.
 [[noreturn]] inline void failRows(qarn::logging::Logger& logger, std::exception const& cause, char const* name,
                                   std::string const& path) {
@@ -36,17 +34,9 @@ void readPrecursorRows(Reader& reader, std::string const& path, qarn::logging::L
                        std::vector<qarn::algorithm::PrecursorInfo>& precursors) {
   using qarn::logging::Level;
   using qarn::logging::LoggerStream;
-  using qarn::mavo::ProcessingEvent;
   try {
     while (!reader.eof()) {
-      qarn::algorithm::PrecursorInfo record = reader.getPrecursorInfo();
-      std::uint64_t const spectrumId = reader.currentSpectrumId();
-      if (record.number != spectrumId) {
-        LoggerStream(logger, Level::ERROR) << "Precursor row of spectrum " << record.number
-                                           << " is paired with spectrum " << spectrumId << " in " << path;
-        QARN_THROW(ProcessingEvent("DataCorrupt", path));
-      }
-      precursors.push_back(std::move(record));
+      precursors.push_back(reader.getPrecursorInfo());
       LoggerStream(logger, Level::TRACE) << precursors.back().toString();
       reader.nextSpectrum();
     }

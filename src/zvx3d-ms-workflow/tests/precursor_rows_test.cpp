@@ -1,5 +1,5 @@
 // The row loop of the precursor list source over a scripted reader: the failures amid the rows
-// and the events they become, and the pairing of precursor and spectrum rows.
+// and the events they become.
 
 #include "precursor_rows.hpp"
 
@@ -21,21 +21,16 @@ using qarn::zvx::detail::readPrecursorRows;
 
 constexpr char const* kPath = "/data/run.d/analysis.qdx";
 
-/// Serves precursor rows for the spectrum ids given; row `failAt` throws what `fail` throws.
+/// Serves precursor records of the numbers given; row `failAt` throws what `fail` throws.
 class ScriptedRows {
 public:
-  struct Row {
-    std::uint64_t spectrumId;
-    unsigned long precursorNumber;
-  };
-  explicit ScriptedRows(std::vector<Row> rows) : rows_(std::move(rows)) {}
+  explicit ScriptedRows(std::vector<unsigned long> numbers) : numbers_(std::move(numbers)) {}
 
-  bool eof() const { return position_ >= rows_.size(); }
-  std::uint64_t currentSpectrumId() const { return rows_.at(position_).spectrumId; }
+  bool eof() const { return position_ >= numbers_.size(); }
   PrecursorInfo getPrecursorInfo() const {
     if (position_ == failAt && fail) fail();
     PrecursorInfo p;
-    p.number = rows_.at(position_).precursorNumber;
+    p.number = numbers_.at(position_);
     p.rt = 10.0 + static_cast<double>(position_);
     return p;
   }
@@ -45,11 +40,11 @@ public:
   std::function<void()> fail;
 
 private:
-  std::vector<Row> rows_;
+  std::vector<unsigned long> numbers_;
   std::size_t position_ = 0;
 };
 
-std::vector<ScriptedRows::Row> fourRows() { return {{3, 3}, {4, 4}, {6, 6}, {5, 5}}; }
+std::vector<unsigned long> fourRows() { return {3, 4, 6, 5}; }
 
 TEST(PrecursorRows, ReadsEveryRowInOrder) {
   ScriptedRows rows(fourRows());
@@ -109,19 +104,6 @@ TEST(PrecursorRows, OtherErrorsPassUnchanged) {
   auto logger = qarn::logging::Logger::getLogger("qarn.zvx.PrecursorInfoSource");
   std::vector<PrecursorInfo> precursors;
   EXPECT_THROW(readPrecursorRows(rows, kPath, logger, precursors), std::logic_error);
-}
-
-TEST(PrecursorRows, APrecursorRowOfAnotherSpectrumIsCorruptData) {
-  ScriptedRows rows({{3, 3}, {4, 5}, {5, 4}});
-  auto logger = qarn::logging::Logger::getLogger("qarn.zvx.PrecursorInfoSource");
-  std::vector<PrecursorInfo> precursors;
-  try {
-    readPrecursorRows(rows, kPath, logger, precursors);
-    ADD_FAILURE() << "no event";
-  } catch (ProcessingEvent const& e) {
-    EXPECT_EQ(e.getName(), "DataCorrupt");
-    EXPECT_EQ(e.getInfo(), kPath);
-  }
 }
 
 }  // namespace

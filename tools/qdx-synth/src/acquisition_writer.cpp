@@ -225,6 +225,10 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
       plan.spectra.size(), workers, slots,
       [&plan](Worker& w, std::size_t i, Slot& slot) {
         w.builder.build(plan.spectra[i], slot.built);
+        if (plan.spectra[i].id == plan.damageSpectrum && plan.options.damage.disorderedLines &&
+            slot.built.position.size() >= 2) {
+          std::swap(slot.built.position[0], slot.built.position[1]);
+        }
         encodeSpectrumBlocks(plan, plan.spectra[i], slot.built, slot.line, slot.scan, slot.raw);
       },
       [&](std::size_t i, Slot& slot) {
@@ -235,6 +239,13 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
           if (damaged && d.wrongLineVersion) {
             ByteWriter(slot.line).patchU16(6, kDamagedVersion);
             truth.damage.push_back({"line-version", s.id, "the line spectrum block carries version 0xBFA1"});
+          }
+          if (damaged && d.disorderedLines) {
+            if (slot.built.position.size() < 2) {
+              throw std::invalid_argument("damage disordered-lines: spectrum " + std::to_string(s.id) +
+                                          " has fewer than two lines");
+            }
+            truth.damage.push_back({"disordered-lines", s.id, "the line spectrum block holds its first two lines swapped"});
           }
           p.line = main.offset();
           p.lineSize = slot.line.size();

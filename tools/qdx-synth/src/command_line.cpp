@@ -124,7 +124,8 @@ Switches that break the LC-MS checks:
   --second-acquisition-mode  --spread-mz-range  --one-ms1-line-spectrum
 Damage (for reader tests):
   --damage zero-size|short-size|pool-zero-size|entry-short-size|version|line-version|
-           truncated-qdx|truncated-idx|truncated-xtr|codec-count|zlib-short|no-compression-info
+           truncated-qdx|truncated-idx|truncated-xtr|codec-count|zlib-short|no-compression-info|
+           disordered-lines
            (repeatable)
   --damage-spectrum N       the spectrum to damage (default: see README)
 )";
@@ -214,6 +215,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
              {"entry-short-size", &DamageOptions::entryShortSize},
              {"version", &DamageOptions::wrongVersion},
              {"line-version", &DamageOptions::wrongLineVersion},
+             {"disordered-lines", &DamageOptions::disorderedLines},
              {"truncated-qdx", &DamageOptions::truncatedMain},
              {"truncated-idx", &DamageOptions::truncatedIndex},
              {"truncated-xtr", &DamageOptions::truncatedExtra},

@@ -54,6 +54,7 @@ void validateTime(const AcquisitionTime& t) {
 
 bool DamageOptions::any() const {
   return zeroBlockSize || shortBlockSize || poolZeroBlockSize || entryShortSize || wrongVersion || wrongLineVersion ||
+         disorderedLines ||
          truncatedMain || truncatedIndex || truncatedExtra || codecCountExceedsData || zlibCutShort ||
          noCompressionInfo;
 }
@@ -155,6 +156,7 @@ void validate(const Options& o) {
     reject("damage zlib-short", "needs profile spectra and the zlib codec");
   }
   if (d.wrongLineVersion && !o.hasLine()) reject("damage line-version", "needs line spectra");
+  if (d.disorderedLines && !o.hasLine()) reject("damage disordered-lines", "needs line spectra");
   if (d.spectrum > o.spectra) reject("damage-spectrum", "must name a spectrum (1 to " + std::to_string(o.spectra) + ")");
 }
 
@@ -222,6 +224,7 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("damage-entry-short-size", flag(d.entryShortSize));
   add("damage-version", flag(d.wrongVersion));
   add("damage-line-version", flag(d.wrongLineVersion));
+  add("damage-disordered-lines", flag(d.disorderedLines));
   add("damage-truncated-qdx", flag(d.truncatedMain));
   add("damage-truncated-idx", flag(d.truncatedIndex));
   add("damage-truncated-xtr", flag(d.truncatedExtra));

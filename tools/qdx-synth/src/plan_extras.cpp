@@ -90,7 +90,7 @@ void planDamageAndInfo(Plan& plan) {
     plan.damageSpectrum = d.spectrum;
   } else if (d.any()) {
     const bool needsProfile = d.codecCountExceedsData || d.zlibCutShort;
-    const bool needsLine = d.wrongLineVersion;
+    const bool needsLine = d.wrongLineVersion || d.disorderedLines;
     const bool needsBlock = d.truncatedMain;
     std::vector<std::uint32_t> candidates;
     for (const SpectrumPlan& s : plan.spectra) {
@@ -113,7 +113,7 @@ void planDamageAndInfo(Plan& plan) {
     throw std::invalid_argument("option damage-spectrum: spectrum " + std::to_string(plan.damageSpectrum) +
                                 " has no line or scan block to cut");
   }
-  if (damaged && d.wrongLineVersion && !damaged->line) {
+  if (damaged && (d.wrongLineVersion || d.disorderedLines) && !damaged->line) {
     throw std::invalid_argument("option damage-spectrum: spectrum " + std::to_string(plan.damageSpectrum) +
                                 " has no line block");
   }

@@ -98,6 +98,17 @@ const DamageCase kCases[] = {
        EXPECT_EQ(plain::blockAt(a.main, a.blockOf(s, 0x1002)).version, 0xBFA1);
        EXPECT_EQ(plain::blockAt(a.main, a.blockOf(s + 1, 0x1002)).version, 0xBFA0);
      }},
+    {"disordered-lines", &qdxsynth::DamageOptions::disorderedLines, qdxsynth::Codec::Vlc,
+     [](const auto& d, std::uint32_t s, const auto& r) {
+       const plain::Acquisition a(d);
+       const auto damaged = plain::readLine(a.main, a.blockOf(s, 0x1002)).position;
+       ASSERT_GE(damaged.size(), 2u);
+       EXPECT_GT(damaged[0], damaged[1]);
+       EXPECT_TRUE(std::is_sorted(damaged.begin() + 1, damaged.end()));
+       const auto next = plain::readLine(a.main, a.blockOf(s + 1, 0x1002)).position;
+       EXPECT_TRUE(std::is_sorted(next.begin(), next.end()));
+       EXPECT_EQ(r.truth.damage.front().kind, "disordered-lines");
+     }},
     {"truncated-qdx", &qdxsynth::DamageOptions::truncatedMain, qdxsynth::Codec::Vlc,
      [](const auto& d, std::uint32_t s, const auto& r) {
        // The main file ends inside the damaged spectrum's line block.

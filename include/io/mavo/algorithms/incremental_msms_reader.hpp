@@ -1,6 +1,10 @@
 #pragma once
 
+#include <datastructures/attribute.hpp>
 #include <datastructures/precursor_info.hpp>
+#include <datastructures/table_c.hpp>
+#include <datastructures/tags.hpp>
+#include <io/sequential-peaklist-reader/qdx.hpp>
 
 #include <mavo/datatypes/i_meta_data.hpp>
 #include <mavo/nodes/i_algorithm_callback.hpp>
@@ -21,9 +25,9 @@ namespace qarn::io::mavo {
 /// reports the share of spectra produced so far and moves the reader on. It never rewinds: after
 /// the last spectrum every call returns false.
 ///
-/// `PeaklistType` is the output peak table, `SequentialPeaklistReader` the reader (its number of
-/// spectra, end state, current retention time, makeOutputPeaklist, getPrecursorInfo and
-/// nextSpectrum are used), `TransformatorTag` the tag of the calibration transformation.
+/// `PeaklistType` is the output peak table, `SequentialPeaklistReader` the reader (its
+/// getNumberOfSpectra, eof, getRt, makeOutputPeaklist, getPrecursorInfo and nextSpectrum are
+/// used), `TransformatorTag` the tag of the calibration transformation.
 /// Errors of the reader and the facade below it pass out unchanged. One thread at a time.
 template <class PeaklistType, class SequentialPeaklistReader, class TransformatorTag>
 class IncrementalMSMSReader {
@@ -56,5 +60,20 @@ private:
   std::uint64_t count_ = 0;
   qarn::mavo::IAlgorithmCallback* callback_ = nullptr;
 };
+
+/// The MS/MS peak list of the LC-MS path: m/z, intensity, FWHM in m/z.
+using LcmsMsmsPeaklist = qarn::algorithm::TableC<qarn::algorithm::AttributeList<
+    qarn::algorithm::Attribute<qarn::algorithm::tags::MZ, double>,
+    qarn::algorithm::Attribute<qarn::algorithm::tags::Intensity, float>,
+    qarn::algorithm::Attribute<qarn::algorithm::tags::FWHM<qarn::algorithm::tags::MZ>, double>>>;
+
+/// The source of the LC-MS MS/MS path, over the older-format reader of MS/MS spectra
+/// (SequentialPeaklistReaderQDX constructed with scan mode 2 and MS level 1).
+using QdxMsmsSpectrumSource =
+    IncrementalMSMSReader<LcmsMsmsPeaklist, qarn::io::SequentialPeaklistReaderQDX<LcmsMsmsPeaklist>,
+                          qarn::algorithm::tags::Trafo>;
+
+extern template class IncrementalMSMSReader<LcmsMsmsPeaklist, qarn::io::SequentialPeaklistReaderQDX<LcmsMsmsPeaklist>,
+                                            qarn::algorithm::tags::Trafo>;
 
 }  // namespace qarn::io::mavo

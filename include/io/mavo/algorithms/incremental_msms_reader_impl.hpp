@@ -36,7 +36,7 @@ bool IncrementalMSMSReader<P, R, T>::produce(P& peaklist, double& retentionTime,
   if (!reader_) QARN_THROW(std::runtime_error("No reader instance supplied."));
   if (callback_ == nullptr) QARN_THROW(std::runtime_error("Progress/cancel not initialized."));
 
-  std::uint64_t const total = reader_->numberOfSpectra();
+  std::uint64_t const total = reader_->getNumberOfSpectra();
   LoggerStream(logger_, Level::TRACE) << "The supplied SequentialPeaklistReader offers " << total << " spectra.";
   if (callback_->cancellationRequested() || reader_->eof()) return false;
 
@@ -45,7 +45,7 @@ bool IncrementalMSMSReader<P, R, T>::produce(P& peaklist, double& retentionTime,
   LoggerStream(logger_, Level::TRACE) << "Reading spectrum " << (count_ + 1) << "/" << total;
   P peaks = reader_->makeOutputPeaklist();
   qarn::algorithm::PrecursorInfo record = reader_->getPrecursorInfo();
-  double const rt = reader_->currentRetentionTime();
+  double const rt = reader_->getRt();
   ++count_;
   peaklist = std::move(peaks);
   precursor = std::move(record);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qdx2sql/acquisition_queries.hpp>
 #include <qdx2sql/cache_file_creation.hpp>
 #include <qdx2sql/cache_generation.hpp>
 
@@ -83,6 +84,8 @@ class Qdx2Sql {
 
   std::shared_ptr<CppSQLite3DB> getSQLiteDB() const;
   const boost::filesystem::path& getSQLiteDBFileName() const;
+  /// The main file of the acquisition ("analysis.qdx").
+  const boost::filesystem::path& getAnalysisFileName() const;
 
   /// Number of elements of the array.
   std::uint64_t getArrayLength(std::uint64_t arrayId);

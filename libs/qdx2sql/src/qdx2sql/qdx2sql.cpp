@@ -27,6 +27,7 @@ Qdx2Sql Qdx2Sql::clone() const { return Qdx2Sql(std::make_unique<Qdx2SqlImpl>(Qd
 
 std::shared_ptr<CppSQLite3DB> Qdx2Sql::getSQLiteDB() const { return impl_->db(); }
 const boost::filesystem::path& Qdx2Sql::getSQLiteDBFileName() const { return impl_->cacheFile(); }
+const boost::filesystem::path& Qdx2Sql::getAnalysisFileName() const { return impl_->analysisFile(); }
 
 std::uint64_t Qdx2Sql::getArrayLength(std::uint64_t arrayId) { return impl_->getArrayLength(arrayId); }
 qdx2sql_detail::NativeType Qdx2Sql::getNativeStorageFormat(std::uint64_t arrayId) {

@@ -39,6 +39,7 @@ class Qdx2SqlImpl {
 
   const std::shared_ptr<CppSQLite3DB>& db() const { return db_; }
   const boost::filesystem::path& cacheFile() const { return cacheFile_; }
+  const boost::filesystem::path& analysisFile() const { return analysisFile_; }
   const QARN::io::QDX::ScanSpectrumBlock& profileBlock() const { return profile_; }
 
   std::uint64_t getArrayLength(std::uint64_t arrayId);

@@ -32,6 +32,7 @@ struct DamageOptions {
   bool entryShortSize = false;      ///< an entry of its typed integer table has size 4 (below 8)
   bool wrongVersion = false;        ///< its condition block carries version 0xBFA1
   bool wrongLineVersion = false;    ///< its line block carries version 0xBFA1
+  bool disorderedLines = false;     ///< its line block holds its first two lines swapped (m/z descending)
   bool truncatedMain = false;       ///< analysis.qdx ends inside its line (or scan) block
   bool truncatedIndex = false;      ///< analysis.qdx_idx ends inside its condition entry
   bool truncatedExtra = false;      ///< analysis.qdx_xtr ends inside its quick-info record

@@ -1,0 +1,241 @@
+#pragma once
+
+#include <io/sequential-peaklist-reader/internal/qdx_base_support.hpp>
+#include <io/sequential-peaklist-reader/internal/qdx_spectrum_cursor.hpp>
+
+#include <datastructures/attribute.hpp>
+#include <datastructures/precursor_info.hpp>
+#include <datastructures/table_c.hpp>
+#include <datastructures/tags.hpp>
+
+#include <calibration-core/transformation/i_calibration_transformator.hpp>
+
+#include <qarn/diag/throw.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qarn::io {
+
+namespace spr_details {
+
+inline constexpr char kLineIndexId[] = "LineIndexId";
+inline constexpr char kLineMzId[] = "LineMZId";
+inline constexpr char kLineIntensityId[] = "LineIntensityId";
+inline constexpr char kLineIndexWidthId[] = "LineIndexWidthId";
+inline constexpr char kLinePeakAreaId[] = "LinePeakAreaId";
+inline constexpr char kLineSnrId[] = "LineSNRId";
+
+/// The column of Spectra that holds the array id of a peak-table tag. Both width tags name the one
+/// width column: widths are stored in index units.
+template <class Tag>
+struct ColumnName;
+template <>
+struct ColumnName<qarn::algorithm::tags::Index> {
+  static constexpr const char* value = kLineIndexId;
+};
+template <>
+struct ColumnName<qarn::algorithm::tags::MZ> {
+  static constexpr const char* value = kLineMzId;
+};
+template <>
+struct ColumnName<qarn::algorithm::tags::Intensity> {
+  static constexpr const char* value = kLineIntensityId;
+};
+template <>
+struct ColumnName<qarn::algorithm::tags::FWHM<qarn::algorithm::tags::MZ>> {
+  static constexpr const char* value = kLineIndexWidthId;
+};
+template <>
+struct ColumnName<qarn::algorithm::tags::FWHM<qarn::algorithm::tags::Index>> {
+  static constexpr const char* value = kLineIndexWidthId;
+};
+template <>
+struct ColumnName<qarn::algorithm::tags::Area> {
+  static constexpr const char* value = kLinePeakAreaId;
+};
+template <>
+struct ColumnName<qarn::algorithm::tags::SNR> {
+  static constexpr const char* value = kLineSnrId;
+};
+
+template <class Attributes>
+struct ColumnsOf;
+template <class... A>
+struct ColumnsOf<qarn::algorithm::AttributeList<A...>> {
+  using vectors = std::tuple<std::vector<typename A::value_type>...>;
+  static constexpr std::size_t size = sizeof...(A);
+};
+
+}  // namespace spr_details
+
+/// The base of the older-format sequential peak-list reader: it builds and runs the queries over
+/// the acquisition's cache and reads, for the current spectrum, its arrays into a peak table of
+/// type OutputPeaklist (a TableC), its own (raw) calibration and its precursor record. `Derived`
+/// provides the facade: `facade()` (a qarn::io::Qdx2Sql&), `getTransformator(spectrum id)` (the
+/// calibration in use, without temperature compensation) and `processFWHM` for tables with an
+/// FWHM<MZ> column.
+///
+/// The spectra come in retention-time order, ties by spectrum id. A failed per-spectrum operation
+/// leaves the reader on the same spectrum. One thread at a time.
+template <class OutputPeaklist, class Derived>
+class Qdx2SqlBasedSequentialPeaklistReader {
+ public:
+  using attributes = typename OutputPeaklist::attributes;
+
+  Qdx2SqlBasedSequentialPeaklistReader(const Qdx2SqlBasedSequentialPeaklistReader&) = delete;
+  Qdx2SqlBasedSequentialPeaklistReader& operator=(const Qdx2SqlBasedSequentialPeaklistReader&) = delete;
+
+  /// The number of spectra selected at construction.
+  std::uint64_t getNumberOfSpectra() const { return cursor_.numberOfSpectra(); }
+  /// True when there is no current spectrum.
+  bool eof() const { return cursor_.eof(); }
+  /// The spectrum query on the current row: (0) retention time in seconds, (1) polarity, (2) scan
+  /// mode, (3) acquisition mode, (4) MS level, (5) spectrum id.
+  const CppSQLite3Query& getSpectrumQuery() const { return cursor_.spectrumQuery(); }
+  double getRt() const { return cursor_.rt(); }
+  int getPolarity() const { return cursor_.polarity(); }
+  int getScanMode() const { return cursor_.scanMode(); }
+  int getAcquisitionMode() const { return cursor_.acquisitionMode(); }
+  int getMsLevel() const { return cursor_.msLevel(); }
+  std::int64_t getSpectrumId() const { return cursor_.spectrumId(); }
+  int getInstrumentFamily() const { return cursor_.instrumentFamily(); }
+  int getInstrumentRevision() const { return cursor_.instrumentRevision(); }
+  const std::optional<qarn::algorithm::FtmsVariables>& getFtmsVariables() const { return cursor_.ftmsVariables(); }
+
+  /// Fails with "EOF. There is no 'current spectrum'." when there is no current spectrum.
+  void throwIfEof() const { cursor_.throwIfEof(); }
+
+  /// Moves to the next spectrum (and precursor row) and forgets the raw transformator.
+  void nextSpectrum() {
+    cursor_.next();
+    raw_.reset();
+    mzId_ = 0;
+    mz_.clear();
+  }
+
+  /// "WHERE Spectra.Id = <id of the current spectrum>".
+  std::string getWhereClauseForCurrentSpectrum() const { return cursor_.whereClause(); }
+
+  /// The array id of the current spectrum's column for `Tag`.
+  template <class Tag>
+  std::uint64_t getArrayId() {
+    return cursor_.arrayId(spr_details::ColumnName<Tag>::value);
+  }
+
+  /// The current spectrum's peak table, its columns read from the last to the first; a column the
+  /// line block does not hold stays empty. A table with an m/z column (else an index column) must
+  /// ascend in it: a disordered spectrum is a Qdx2SqlFileFormatError naming it.
+  OutputPeaklist makeOutputPeaklist() {
+    throwIfEof();
+    typename spr_details::ColumnsOf<attributes>::vectors columns;
+    readColumnsBackwards(columns, std::make_index_sequence<spr_details::ColumnsOf<attributes>::size>());
+    if constexpr (qarn::algorithm::hasTag<attributes, qarn::algorithm::tags::MZ>) {
+      checkAscendingColumn(std::get<qarn::algorithm::tagIndex<attributes, qarn::algorithm::tags::MZ>>(columns), "m/z");
+    } else if constexpr (qarn::algorithm::hasTag<attributes, qarn::algorithm::tags::Index>) {
+      checkAscendingColumn(std::get<qarn::algorithm::tagIndex<attributes, qarn::algorithm::tags::Index>>(columns),
+                           "index");
+    }
+    return std::apply([](auto&... c) { return OutputPeaklist(std::move(c)...); }, columns);
+  }
+
+  /// Throws Qdx2SqlFileFormatError naming the current spectrum unless `values` (its m/z or index
+  /// values, as read by a caller) ascend.
+  void checkAscendingColumn(const std::vector<double>& values, const char* what) const {
+    spr_details::checkAscending(values, what, cursor_.spectrumId(), derived_->facade().getAnalysisFileName());
+  }
+  void checkAscendingColumn(const std::vector<float>& values, const char* what) const {
+    checkAscendingColumn(std::vector<double>(values.begin(), values.end()), what);
+  }
+
+  /// The current spectrum's own stored calibration, kept until nextSpectrum.
+  qarn::calibration::ICalibrationTransformatorPtr getRawTransformator() {
+    throwIfEof();
+    if (raw_) return raw_;
+    const std::uint64_t id = cursor_.transformatorId();
+    raw_ = derived_->facade().getRawTransformator(id);
+    return raw_;
+  }
+
+  /// The precursor record of the current MS/MS spectrum.
+  qarn::algorithm::PrecursorInfo getPrecursorInfo() {
+    const spr_details::PrecursorRow row = cursor_.precursorRow();
+    const qarn::calibration::ICalibrationTransformatorPtr raw = getRawTransformator();
+    const qarn::calibration::ICalibrationTransformatorPtr selected = derived_->getTransformator(cursor_.spectrumId());
+    if (!selected || !raw) {
+      QARN_THROW(std::logic_error("Expected a non-null transformator from derived->getTransformator."));
+    }
+    return spr_details::makePrecursorInfo(row, *raw, *selected, cursor_.logger());
+  }
+
+ protected:
+  Qdx2SqlBasedSequentialPeaklistReader() = default;
+  ~Qdx2SqlBasedSequentialPeaklistReader() = default;
+
+  /// Builds and runs the queries on `db` for the spectra of `msLevel` and `scanMode`, restricted to
+  /// `ranges` when given; the reader stands on the first spectrum afterwards.
+  void doConstruct(std::shared_ptr<CppSQLite3DB> db, Derived* derived, std::uint8_t scanMode, std::uint8_t msLevel,
+                   const std::optional<spr_details::ReadRanges>& ranges = std::nullopt) {
+    raw_.reset();
+    mzId_ = 0;
+    mz_.clear();
+    derived_ = derived;
+    cursor_.construct(std::move(db), derived_->facade().getSQLiteDBFileName(), scanMode, msLevel, ranges);
+  }
+
+  spr_details::QdxSpectrumCursor& cursor() { return cursor_; }
+
+  /// The current spectrum's m/z values, read once per spectrum.
+  const std::vector<double>& currentMz() {
+    const std::uint64_t id = getArrayId<qarn::algorithm::tags::MZ>();
+    if (id != mzId_) {
+      mzId_ = 0;
+      if (!derived_->facade().readArrayData(id, mz_)) mz_.clear();
+      mzId_ = id;
+    }
+    return mz_;
+  }
+
+ private:
+  template <class Columns, std::size_t... I>
+  void readColumnsBackwards(Columns& columns, std::index_sequence<I...>) {
+    constexpr std::size_t n = sizeof...(I);
+    (readColumn<typename qarn::algorithm::attribute_detail::At<n - 1 - I, attributes>::type>(
+         std::get<n - 1 - I>(columns)),
+     ...);
+  }
+
+  template <class Attribute>
+  void readColumn(std::vector<typename Attribute::value_type>& out) {
+    using Tag = typename Attribute::tag;
+    using T = typename Attribute::value_type;
+    if constexpr (std::is_same_v<Tag, qarn::algorithm::tags::MZ> && std::is_same_v<T, double>) {
+      out = currentMz();
+    } else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
+      if (!derived_->facade().readArrayData(getArrayId<Tag>(), out)) out.clear();
+    } else {
+      std::vector<double> values;
+      if (!derived_->facade().readArrayData(getArrayId<Tag>(), values)) values.clear();
+      out.assign(values.begin(), values.end());
+    }
+    if constexpr (std::is_same_v<Tag, qarn::algorithm::tags::FWHM<qarn::algorithm::tags::MZ>>) {
+      out = derived_->template processFWHM<Tag>(out);
+    }
+  }
+
+  spr_details::QdxSpectrumCursor cursor_;
+  Derived* derived_ = nullptr;
+  qarn::calibration::ICalibrationTransformatorPtr raw_;
+  /// The m/z values of the current spectrum and their array id (0: none read).
+  std::uint64_t mzId_ = 0;
+  std::vector<double> mz_;
+};
+
+}  // namespace qarn::io

@@ -1,0 +1,226 @@
+#include <io/sequential-peaklist-reader/internal/qdx_spectrum_cursor.hpp>
+
+#include "qdx2sql/cache_checks.hpp"
+
+#include <qdx2sql/acquisition_queries.hpp>
+
+#include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger_stream.hpp>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+namespace qarn::io::spr_details {
+
+namespace {
+
+using logging::Level;
+using logging::LoggerStream;
+
+std::string formatted(double value) {
+  if (!std::isfinite(value)) QARN_THROW(std::invalid_argument("Read ranges must be finite."));
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", value);
+  return text;
+}
+
+std::string decimal(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", value);
+  return text;
+}
+
+/// Spectrum ids are INTEGER PRIMARY KEY values; one beyond the signed range matches no row.
+long long boundId(std::int64_t id) { return static_cast<long long>(id); }
+
+}  // namespace
+
+QdxSpectrumCursor::QdxSpectrumCursor() : logger_(logging::Logger::getLogger("qarn.io.SequentialPeaklistReaderQdxBase")) {}
+
+QdxSpectrumCursor::~QdxSpectrumCursor() = default;
+
+std::string QdxSpectrumCursor::fragmentationModeColumn() {
+  CppSQLite3Query q =
+      db_->execQuery("SELECT Variable FROM SupportedVariables WHERE PermanentName='MSMS_FragmentationMode_Act'");
+  if (q.eof()) return ", -1 FragmentationMode ";
+  // The id is formatted into the statement, so only an integer is taken.
+  const std::int64_t id = qdx2sql::requireInteger(q, 0, "SupportedVariables.Variable of 'MSMS_FragmentationMode_Act'",
+                                                  cacheFile_);
+  return ", MAX(case when psv.Variable = " + std::to_string(id) + " then psv.Value end) FragmentationMode ";
+}
+
+void QdxSpectrumCursor::construct(std::shared_ptr<CppSQLite3DB> db, boost::filesystem::path cacheFile,
+                                  std::uint8_t scanMode, std::uint8_t msLevel, const std::optional<ReadRanges>& ranges) {
+  precursors_.reset();
+  spectra_ = CppSQLite3Query();
+  lookups_.clear();
+  db_ = std::move(db);
+  cacheFile_ = std::move(cacheFile);
+  ftms_.reset();
+
+  std::string rtFilter;
+  std::string isolationFilter;
+  if (ranges) {
+    rtFilter = " AND Rt >= " + formatted(ranges->rtLower) + " AND Rt <= " + formatted(ranges->rtUpper);
+    isolationFilter = " AND IsolationMz >= " + formatted(ranges->isolationMzLower) +
+                      " AND IsolationMz <= " + formatted(ranges->isolationMzUpper);
+  }
+  const std::string filter =
+      " LEFT JOIN AcquisitionKeys ak WHERE AcquisitionKey = ak.Id AND LineIndexId NOT NULL AND ak.MsLevel = " +
+      decimal(msLevel) + " AND ak.ScanMode = " + decimal(scanMode) + rtFilter;
+
+  std::string countSql;
+  std::string spectraSql;
+  std::string precursorSql;
+  if (msLevel == 0) {
+    const std::string columns = " sp.Rt as Rt, ak.Polarity, ak.ScanMode, ak.AcquisitionMode, ak.MSLevel, sp.Id ";
+    countSql = "SELECT count(*) FROM Spectra sp " + filter;
+    // The id breaks ties of equal retention times, so that the order is the same on every run.
+    spectraSql = "SELECT " + columns + " FROM Spectra sp " + filter + " ORDER BY Rt, sp.Id";
+  } else if (scanMode == 2) {
+    const std::string pivot =
+        "( SELECT psv.Spectrum, sp.RT, sp.Id, sp.AcquisitionKey, LineIndexId,MAX(case when psv.Variable= 5 then "
+        "psv.Value end) CollisionEnergy, MAX(case when psv.Variable= 6 then psv.Value end) ChargeState, MAX(case when "
+        "psv.Variable = 7 then psv.Value end) IsolationMz, MAX(case when psv.Variable = 8 then psv.Value end) "
+        "IsolationWidth " +
+        fragmentationModeColumn() +
+        "FROM PerSpectrumVariables psv JOIN Spectra sp on sp.Id = psv.Spectrum WHERE sp.parent not NULL GROUP BY "
+        "psv.Spectrum) pci";
+    const std::string where = filter + isolationFilter;
+    countSql = "SELECT count(*) FROM " + pivot + where;
+    // Both statements order alike, ties of retention time by spectrum id, so that their rows pair.
+    spectraSql = std::string("SELECT ") + " pci.Rt, ak.Polarity, ak.ScanMode, ak.AcquisitionMode, ak.MSLevel, pci.Id " +
+                 " FROM " + pivot + where + " ORDER BY Rt, pci.Id";
+    precursorSql = "SELECT Spectrum, RT, CollisionEnergy, ChargeState, IsolationMz, IsolationWidth, Polarity, "
+                   "FragmentationMode FROM " +
+                   pivot + where + " ORDER BY Rt, pci.Id";
+  }
+  // Any other combination has no statement; the empty count query fails in the wrapper.
+  const int count = db_->execScalar(countSql, 0);
+  count_ = count < 0 ? 0 : static_cast<std::uint64_t>(count);
+  spectra_ = db_->execQuery(spectraSql);
+  if (!precursorSql.empty()) precursors_.emplace(db_->execQuery(precursorSql));
+
+  family_ = readInstrumentFamilyFromSqliteCache(*db_);
+  revision_ = readInstrumentRevisionFromSqliteCache(*db_);
+  if (isFtmsFamily(family_)) {
+    ftms_ = readFtmsVariablesFromSqliteCache(db_);
+    if (!ftms_) {
+      LoggerStream(logger_, Level::WARN) << "FtmsVariables could not be determined from the qdx file. Peak widths must "
+                                            "be present in the raw data or this will fail.";
+    }
+  }
+  LoggerStream(logger_, Level::DEBUG) << "QDX file opened successfully. Found " << count_ << " line spectra with ms level "
+                                      << static_cast<int>(msLevel) << " and scan mode " << static_cast<int>(scanMode)
+                                      << ".";
+}
+
+void QdxSpectrumCursor::throwIfEof() const {
+  if (spectra_.eof()) QARN_THROW(std::runtime_error("EOF. There is no 'current spectrum'."));
+}
+
+void QdxSpectrumCursor::next() {
+  throwIfEof();
+  spectra_.nextRow();
+  if (precursors_ && !precursors_->eof()) precursors_->nextRow();
+}
+
+double QdxSpectrumCursor::rt() const {
+  throwIfEof();
+  return spectra_.getFloatField(0, 0.0);
+}
+int QdxSpectrumCursor::polarity() const {
+  throwIfEof();
+  return spectra_.getIntField(1, 0);
+}
+int QdxSpectrumCursor::scanMode() const {
+  throwIfEof();
+  return spectra_.getIntField(2, 0);
+}
+int QdxSpectrumCursor::acquisitionMode() const {
+  throwIfEof();
+  return spectra_.getIntField(3, 0);
+}
+int QdxSpectrumCursor::msLevel() const {
+  throwIfEof();
+  return spectra_.getIntField(4, 0);
+}
+std::int64_t QdxSpectrumCursor::spectrumId() const {
+  throwIfEof();
+  return spectra_.getInt64Field(5, 0);
+}
+
+std::string QdxSpectrumCursor::whereClause() const { return "WHERE Spectra.Id = " + std::to_string(spectrumId()); }
+
+template <class MakeSql>
+std::uint64_t QdxSpectrumCursor::lookUp(const char* key, MakeSql&& makeSql, const char* noRow) {
+  const std::int64_t id = spectrumId();
+  Lookup* lookup = nullptr;
+  for (Lookup& l : lookups_) {
+    if (l.key == key) lookup = &l;
+  }
+  if (!lookup) {
+    // The statement is the look-up's text with the spectrum id bound instead of written in; it is
+    // compiled once per reader.
+    lookups_.push_back(Lookup{key, db_->compileStatement(makeSql())});
+    lookup = &lookups_.back();
+  }
+  lookup->statement.reset();
+  lookup->statement.bind(1, boundId(id));
+  CppSQLite3Query q = lookup->statement.execQuery();
+  if (q.eof()) QARN_THROW(std::runtime_error(noRow));
+  return parseStoredId(q.getStringField(0, ""));
+}
+
+std::uint64_t QdxSpectrumCursor::arrayId(const char* column) {
+  return lookUp(
+      column, [column] { return std::string("SELECT ") + column + " FROM Spectra WHERE Spectra.Id = ?"; },
+      "getArrayId(): SQL Query unsuccessful.");
+}
+
+std::uint64_t QdxSpectrumCursor::transformatorId() {
+  static const char* const kSql = "SELECT TransformatorId FROM Spectra WHERE Spectra.Id = ?";
+  return lookUp(
+      kSql, [] { return std::string(kSql); }, "getRawTransformator(): SQL Query unsuccessful.");
+}
+
+std::uint64_t QdxSpectrumCursor::referenceTransformatorId() {
+  static const char* const kSql =
+      "SELECT ReferenceTransformators.TransformatorId FROM ReferenceTransformators LEFT JOIN Spectra WHERE Spectra.Id = "
+      "? AND ReferenceTransformators.AcquisitionKey = Spectra.AcquisitionKey";
+  return lookUp(
+      kSql, [] { return std::string(kSql); }, "getReferenceTransformator(): no matching reference transformator found.");
+}
+
+PrecursorRow QdxSpectrumCursor::precursorRow() {
+  throwIfEof();
+  if (!precursors_ || precursors_->eof()) {
+    QARN_THROW(std::runtime_error(
+        "Unexpected error: EOF in precursor info table. Number of precursor info line != number of spectra."));
+  }
+  const CppSQLite3Query& q = *precursors_;
+  PrecursorRow row;
+  row.spectrum = q.getInt64Field(0, 0);
+  if (row.spectrum != spectrumId()) {
+    qdx2sql::throwCacheError(cacheFile_, "pairs MS/MS spectrum " + std::to_string(spectrumId()) +
+                                             " with the precursor row of spectrum " + std::to_string(row.spectrum) + ".");
+  }
+  row.rt = q.getFloatField(1, 0.0);
+  row.collisionEnergy = q.getFloatField(2, 0.0);
+  row.charge = q.getIntField(3, 0);
+  row.isolationMzNull = q.fieldIsNull(4);
+  if (row.isolationMzNull) {
+    LoggerStream(logger_, Level::ERROR) << "Precursor #" << row.spectrum << ": isolation m/z is NULL.";
+  }
+  row.isolationMz = q.getFloatField(4, 0.0);
+  row.isolationWidth = q.getFloatField(5, 0.0);
+  row.polarity = q.getIntField(6, 0);
+  row.fragmentationMode = q.getIntField(7, 0);
+  return row;
+}
+
+}  // namespace qarn::io::spr_details
