@@ -149,10 +149,9 @@ TEST(InputInfoSourceParameters, DataFormatTextIsExact) {
   }
 }
 
-TEST(InputInfoSourceProduce, FormatsOtherThanTheFrameStoreEndWithUnknownDataFormat) {
+TEST(InputInfoSourceProduce, FormatsOtherThanTheFrameStoreAndTheOlderFormatEndWithUnknownDataFormat) {
   Store store;
-  // "qdx" (the older analysis format) cannot be read by this build; "tsf" and the others never.
-  for (std::string const format : {"qdx", "tsf", "qqq", "yep", "imaging", "mcf"}) {
+  for (std::string const format : {"tsf", "qqq", "yep", "imaging", "mcf"}) {
     SCOPED_TRACE(format);
     Source source(store.file(), format);
     MsInputInfo info;

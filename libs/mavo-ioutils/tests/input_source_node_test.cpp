@@ -10,6 +10,11 @@
 #include <mavo/nodes/workflow.hpp>
 #include <parameters/parameter_set.hpp>
 
+#include <qdxsynth/generator.hpp>
+#include <qdxsynth/options.hpp>
+
+#include <qarn/test_support/log_capture.hpp>
+
 #include <boost/mpl/vector.hpp>
 
 #include <oneapi/tbb/flow_graph.h>
@@ -90,7 +95,7 @@ TEST(InputSourceNode, SendsExactlyOneDescriptionPerRun) {
 
 TEST(InputSourceNode, AThrownEventEndsTheRunWithoutADescription) {
   Store store;
-  Flow flow(store.file(), "qdx");
+  Flow flow(store.file(), "tsf");
   flow.run();
   EXPECT_TRUE(flow.collector.infos.empty());
   EXPECT_TRUE(flow.top.wasAborted());
@@ -102,6 +107,42 @@ TEST(InputSourceNode, AThrownEventEndsTheRunWithoutADescription) {
     }
   }
   EXPECT_TRUE(seen);
+}
+
+// An older-format failure is reported, not thrown: under the policy Continue the description
+// (filled as far as it got) still leaves the node; under the default policy the run is aborted.
+TEST(InputSourceNode, AReportedOlderFormatFailureLetsItsPolicyDecide) {
+  qarn::test_support::TempDir dir("ioutils-qdx-node");
+  qdxsynth::Options o;
+  o.spectra = 30;
+  o.bins = 20000;
+  o.threads = 1;
+  auto const result = qdxsynth::generate(o, std::filesystem::path(dir.path().string()) / "run.d");
+  std::string const file = result.dDirectory.string() + "/analysis.qdx";
+  fs::remove(result.dDirectory.string() + "/analysis.qdx_idx");
+  for (EventPolicy const policy : {EventPolicy::Continue, EventPolicy::AbortWorkflow}) {
+    SCOPED_TRACE(static_cast<int>(policy));
+    Flow flow(file, "qdx");
+    flow.source.setEventPolicy("FileDoesntExist", policy);
+    qarn::test_support::capturedLog([&] { flow.run(); });
+    bool seen = false;
+    while (auto event = flow.top.tryPopEventQueue()) {
+      if (event->getPathName().find("FileDoesntExist") != std::string::npos) {
+        seen = true;
+        EXPECT_EQ(event->getInfo(), file);
+      }
+    }
+    EXPECT_TRUE(seen);
+    if (policy == EventPolicy::Continue) {
+      ASSERT_EQ(flow.collector.infos.size(), 1u);
+      EXPECT_EQ(flow.collector.infos[0].fileName, file);
+      EXPECT_EQ(flow.collector.infos[0].numberMsSpectra, 0u);
+      EXPECT_FALSE(flow.top.wasAborted());
+    } else {
+      EXPECT_TRUE(flow.collector.infos.empty());
+      EXPECT_TRUE(flow.top.wasAborted());
+    }
+  }
 }
 
 }  // namespace

@@ -3,8 +3,17 @@
 #include <tims-data-reader/file_path_info.hpp>
 #include <tims-data-reader/tdf_reader.hpp>
 
+#include <ioutils/read_qdx_segment_information.hpp>
 #include <ioutils/read_tdf_segment_information.hpp>
 #include <ioutils/translate_calibration_state_selector.hpp>
+
+#include <qdx2sql/acquisition_queries.hpp>
+#include <qdx2sql/qdx2sql.hpp>
+#include <qdx2sql/qdx2sql_errors.hpp>
+
+#include <io/sequential-peaklist-reader/internal/qdx_base_support.hpp>
+
+#include <datastructures/ftms_variables.hpp>
 
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 
@@ -19,8 +28,10 @@
 #include <boost/any.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include <cmath>
 #include <exception>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -46,6 +57,9 @@ constexpr char const* invalidParameters = "InvalidParameters";
 
 /// The only instrument family whose frame stores this node accepts.
 constexpr int timsInstrumentFamily = 9;
+
+/// The Fourier-transform instrument families of the older format.
+bool isFourierTransformFamily(int family) { return family == 512 || family == 513; }
 
 std::uint64_t countRows(CppSQLite3DB& db, char const* sql) {
   long long const n = qarn::cppsqlite::simpleCheckedQuery<long long>(db, sql);
@@ -75,6 +89,14 @@ void applyFrameMsmsInfoCount(CppSQLite3DB& db, MsInputInfo& info) {
     info.msmsType = 0;
     info.numberMsmsSpectra = 0;
   }
+}
+
+/// The variables the older-format cache must carry for this node: the fragmentation mode, the
+/// calibration segment mark and the FTMS peak-width variables.
+std::set<std::string> olderFormatVariables() {
+  std::set<std::string> names = {"MSMS_FragmentationMode_Act", "Calibration_MarkSegment"};
+  for (std::string const& name : qarn::algorithm::FtmsVariables::getPermanentNames()) names.insert(name);
+  return names;
 }
 
 }  // namespace
@@ -140,16 +162,112 @@ bool InputInfoSource::produce(MsInputInfo& info, qarn::mavo::IMetaData& /*metada
     raise(ev::fileDoesntExist);
   }
 
-  if (dataFormat_ != DataFormat::tdf) {
-    // The older analysis format, like every format other than the frame store, is not readable
-    // by this build.
+  if (dataFormat_ == DataFormat::tdf) {
+    produceFromFrameStore(info, folder);
+  } else if (dataFormat_ == DataFormat::qdx) {
+    produceFromOlderFormat(info);
+  } else {
     LoggerStream(logger_, Level::ERROR) << "Data format '" << DataFormat::toString(dataFormat_)
                                         << "' cannot be read by this program: '" << fileName_ << "'.";
     raise(ev::unknownDataFormat);
   }
-  produceFromFrameStore(info, folder);
   produced_ = true;
   return true;
+}
+
+void InputInfoSource::report(std::string const& eventName) const {
+  ProcessingEvent const event(eventName, fileName_);
+  if (callback_ == nullptr) QARN_THROW(event);
+  callback_->reportEvent(event);
+}
+
+void InputInfoSource::reportFailure(std::string const& eventName, std::exception const& e) {
+  LoggerStream(logger_, Level::ERROR) << "Could not read '" << fileName_ << "' (" << qarn::io::tims::failurePlace(e, fileName_)
+                                      << "): " << e.what();
+  report(eventName);
+}
+
+void InputInfoSource::produceFromOlderFormat(MsInputInfo& info) {
+  try {
+    if (char const* const stop = describeOlderFormat(info)) report(stop);
+  } catch (qarn::io::Qdx2SqlFileNotFoundError const& e) {
+    reportFailure(ev::fileDoesntExist, e);
+  } catch (qarn::io::Qdx2SqlCannotOpenFileError const& e) {
+    reportFailure(ev::fileCannotOpen, e);
+  } catch (qarn::io::Qdx2SqlFileFormatError const& e) {
+    reportFailure(ev::dataCorrupt, e);
+  } catch (qarn::io::Qdx2SqlCacheError const& e) {
+    reportFailure(ev::fileCannotWriteCache, e);
+  }
+}
+
+char const* InputInfoSource::describeOlderFormat(MsInputInfo& info) {
+  LoggerStream(logger_, Level::DEBUG) << "Opening with Qdx2Sql...";
+  qarn::io::Qdx2Sql::CalibrationPrefs calibration;
+  calibration.stateSelector = selector_;
+  calibration.useCalibratorAmi = false;
+  qarn::io::Qdx2Sql::VariablesPrefs variables;
+  variables.selection = 1;
+  variables.requestedVariables = olderFormatVariables();
+  qarn::io::Qdx2Sql facade(fileName_, std::move(calibration), std::move(variables));
+  std::shared_ptr<CppSQLite3DB> const db = facade.getSQLiteDB();
+  if (!db) return ev::fileCannotOpen;
+  info.calibrationStateSelector = translateCalibrationStateSelector(selector_, facade, logger_);
+
+  info.dataFormat = DataFormat::qdx;
+  info.numberMsmsSpectra = static_cast<std::uint64_t>(std::max(0, qarn::io::countSpectraFromSqliteCache(*db, 2, 1)));
+  info.numberMsSpectra = static_cast<std::uint64_t>(std::max(0, qarn::io::countSpectraFromSqliteCache(*db, 0, 0)));
+  if (info.numberMsSpectra == 0) {
+    LoggerStream(logger_, Level::ERROR) << "No MS1 spectra in qdx file '" << fileName_ << "'";
+    return ev::dataCorrupt;
+  }
+  info.msmsType = info.numberMsmsSpectra != 0 ? 2 : 0;
+
+  int const polarity = qarn::io::readPolarityFromSqliteCache(*db);
+  if (polarity == QARN::IonPolarityNegative) {
+    info.polarity = "negative";
+    LoggerStream(logger_, Level::DEBUG) << "Negative polarity ('" << fileName_ << "')";
+  } else if (polarity == QARN::IonPolarityPositive) {
+    info.polarity = "positive";
+    LoggerStream(logger_, Level::DEBUG) << "Positive polarity ('" << fileName_ << "')";
+  } else {
+    if (polarity == QARN::IonPolarityMixed) {
+      LoggerStream(logger_, Level::ERROR) << "Non-constant polarity.";
+    } else {
+      LoggerStream(logger_, Level::ERROR) << "Non-standard polarity: " << polarity;
+    }
+    if (callback_ != nullptr) callback_->reportEvent(ProcessingEvent(ev::unsuitablePolarity, fileName_));
+  }
+
+  info.alreadyDenoised = false;
+  info.instrumentFamily = qarn::io::readInstrumentFamilyFromSqliteCache(*db);
+  int const revision = qarn::io::readInstrumentRevisionFromSqliteCache(*db);
+  if (isFourierTransformFamily(info.instrumentFamily)) {
+    info.instrumentType = "FTMS";
+    std::optional<qarn::algorithm::FtmsVariables> const ftms = qarn::io::spr_details::readFtmsVariablesFromSqliteCache(db);
+    // A zero lower mass or data size makes the constant infinite: no usable width model either.
+    double const constant = ftms ? qarn::algorithm::PeakWidthEstimator::calculateFTMSconstant(*ftms) : 0.0;
+    if (ftms && std::isfinite(constant) && constant > 0.0) {
+      info.peakWidthEstimator.behavior = qarn::algorithm::PeakWidthBehavior::ftmw;
+      info.peakWidthEstimator.parameter = constant;
+    } else {
+      LoggerStream(logger_, Level::WARN) << "FTMS peak widths cannot be estimated because mandatory variables were not found. "
+                                         << "Using default TOF estimation. This may be OK if the qdx file contains measured "
+                                            "peak widths.";
+    }
+  } else {
+    info.instrumentType = "oTOF";
+    info.peakWidthEstimator =
+        qarn::algorithm::makePeakWidthEstimator(static_cast<QARN::InstrumentFamily>(info.instrumentFamily), revision);
+  }
+  LoggerStream(logger_, Level::DEBUG) << "Detected instrument type '" << info.instrumentType << "'";
+
+  info.segments = readQdxSegmentInformation(*db);
+  {
+    CppSQLite3Query q = db->execQuery("SELECT Value from Properties where Key = 'SampleName'");
+    if (!q.eof() && !q.fieldIsNull(0)) info.sampleName = q.getStringField(0);
+  }
+  return nullptr;
 }
 
 void InputInfoSource::produceFromFrameStore(MsInputInfo& info, std::string const& folder) {
