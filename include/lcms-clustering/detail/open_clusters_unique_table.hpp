@@ -336,8 +336,8 @@ private:
   }
 
   /// `halfWidth` is the centroid window at the peak's m/z, `mobilityMargin` the widening of the
-  /// mobility limits at its mobility.
-  bool admitted(Hot const& c, Peak const& p, double halfWidth, double mobilityMargin) const {
+  /// mobility limits and `mobilityTolerance` the centroid mobility window at its mobility.
+  bool admitted(Hot const& c, Peak const& p, double halfWidth, double mobilityMargin, double mobilityTolerance) const {
     if (params_.windowMode == 2 || params_.windowMode == 4) {
       if (!(c.mzMin - params_.mzDistance <= p.mz && p.mz <= c.mzMax + params_.mzDistance)) return false;
     } else if (!(std::fabs(c.mzMean - p.mz) < halfWidth)) {
@@ -345,7 +345,7 @@ private:
     }
     if (params_.mobilityCheckMode == 3 || params_.windowMode == 4)
       return c.mobMin - mobilityMargin <= p.mobility && p.mobility <= c.mobMax + mobilityMargin;
-    return std::fabs(c.mobMean - p.mobility) < params_.mobilityTolerance;
+    return std::fabs(c.mobMean - p.mobility) < mobilityTolerance;
   }
 
   template <class Context>
@@ -353,7 +353,9 @@ private:
     double const halfWidth = window_.halfWidth(p.mz);
     std::size_t const low = window_.lowBin(p.mz);
     std::size_t const high = window_.highBin(p.mz);
-    double const mobilityMargin = params_.mobilityDistance * scanWidth_.at(p.mobility);
+    double const scanWidth = scanWidth_.at(p.mobility);
+    double const mobilityMargin = params_.mobilityDistance * scanWidth;
+    double const mobilityTolerance = params_.mobilityTolerance * (params_.mobilityToleranceInScans ? scanWidth : 1.0);
     bool const merging = scanWidth_.known();
     ClusterSelection<TCluster> selection(params_, logger_);
     std::uint32_t choice = npos;
@@ -364,7 +366,7 @@ private:
     for (std::size_t bin = low; bin <= high; ++bin) {
       for (std::uint32_t s = bins_.head(bin); s != npos; s = hot_[s].next) {
         Hot const& hot = hot_[s];
-        if (!admitted(hot, p, halfWidth, mobilityMargin)) continue;
+        if (!admitted(hot, p, halfWidth, mobilityMargin, mobilityTolerance)) continue;
         if (merging && admittedCount < maxBridged) admittedSlots[admittedCount++] = s;
         if (bySumI) {
           // The default rule, on the hot record: largest sumI, the first of equal ones.

@@ -134,14 +134,28 @@ TEST(OpenClusterTableInScans, APeakThatBridgesTwoClustersMergesThem) {
   }
 }
 
-TEST(OpenClusterTableInScans, TheMarginIsTwoScansAtThePeaksMobility) {
-  // Default margin 2 scans of 0.002: a peak 1.9 scans beyond the limits joins, one 2.1 scans
-  // beyond opens a cluster of its own (the margin of 2.0 taken in 1/K0 would take both).
-  for (auto const& [scans, open] : {std::pair{1.9, 1u}, std::pair{2.1, 2u}}) {
-    TimsUniqueTable<TimsCluster> table = tableWithScans();
-    table.insert(Peak{0, 1.0, 500.0, 100.0});
-    table.insert(Peak{0, 1.0 - 0.002 * scans, 500.0, 10.0});
-    EXPECT_EQ(table.size(), open) << scans << " scans";
+TEST(OpenClusterTableInScans, MobilityWindowsCountScansAtThePeaksMobility) {
+  // Scans 0.002 apart. The limits window widened by the default 2 scans, and the centroid
+  // window of heuristic 1 (mobilityTolerance 2 counting scans): a peak 1.9 scans away joins,
+  // one 2.1 scans away opens a cluster of its own (2.0 taken in 1/K0 would admit both).
+  struct Case {
+    char const* what;
+    bool centroidWindow;
+  };
+  for (Case const c : {Case{"limits window", false}, Case{"centroid window of heuristic 1", true}}) {
+    for (auto const& [scans, open] : {std::pair{1.9, 1u}, std::pair{2.1, 2u}}) {
+      TimsUniqueTable<TimsCluster> table = tableWithScans();
+      if (c.centroidWindow) {
+        ClusteringParameters p;
+        p.mobilityCheckMode = 0;
+        p.mobilityTolerance = 2.0;
+        p.mobilityToleranceInScans = true;
+        table.setParameter(p);
+      }
+      table.insert(Peak{0, 1.0, 500.0, 100.0});
+      table.insert(Peak{0, 1.0 - 0.002 * scans, 500.0, 10.0});
+      EXPECT_EQ(table.size(), open) << c.what << ", " << scans << " scans";
+    }
   }
 }
 
