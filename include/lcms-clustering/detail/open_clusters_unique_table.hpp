@@ -432,7 +432,8 @@ private:
   }
 
   /// Merges the cluster of slot `other` into that of slot `into` when their m/z centroids lie
-  /// within half the centroid window: a peak that both admit bridges their mobility ranges, so
+  /// within the centroid window of each other: a peak that both admit bridges their mobility
+  /// ranges, so
   /// they are pieces of one ion (a tail that opened a cluster of its own before the peaks in
   /// between arrived). Ions at one m/z whose mobility profiles overlap stay one cluster here,
   /// as they did before mobility was compared in scans; the valley splitting of the clusters'
@@ -441,7 +442,7 @@ private:
   void mergeBridged(std::uint32_t into, std::uint32_t other, double halfWidth, Context& context) {
     Hot const& b = hot_[other];
     TCluster& target = *slots_[into].cluster;
-    if (!(std::fabs(b.mzMean - target.mzStat.mean) < halfWidth / 2)) return;
+    if (!(std::fabs(b.mzMean - target.mzStat.mean) < halfWidth)) return;
     Slot& slot = slots_[other];
     TCluster& source = *slot.cluster;
     target.peaks.reserve(target.peaks.size() + source.peaks.size());

@@ -103,9 +103,12 @@ TEST(OpenClusterTableInScans, APeakThatBridgesTwoClustersMergesThem) {
     double secondMz;        // m/z of the second piece
     std::size_t clusters;   // clusters handed over
   };
-  double const step = 0.002;  // 1/K0 per scan, about that of the frames above at 1/K0 1.0
+  double const step = 0.002;  // 1/K0 per scan of tableWithScans
+  // Pieces 0.02 apart in m/z are within the centroid window (0.03) of each other and merge; at
+  // 0.035 apart they do not, though the probe between them lies within the window of both.
   for (Case const c : {Case{"no peak in the gap", 0.0, 500.0, 2}, Case{"a peak in the gap", 500.0, 500.0, 1},
-                       Case{"pieces too far apart in m/z", 500.0, 500.02, 2}}) {
+                       Case{"pieces 0.02 apart in m/z", 500.01, 500.02, 1},
+                       Case{"pieces too far apart in m/z", 500.0175, 500.035, 2}}) {
     TimsUniqueTable<TimsCluster> table = tableWithScans();
     double const k0 = 1.0;
     // Two pieces in frame 0, scans 0-2 and 5-7: their gap of three scans is wider than the

@@ -28,8 +28,8 @@ namespace {
 // run this test, take the digests it prints on failure, check with the end-to-end scores
 // (EndToEnd4d) that the new results are sound, and state the change of results in the commit.
 // A change that is not meant to change results must leave them as they are.
-constexpr char const* kFeaturesDigest = "a918bb4130b9f777";
-constexpr char const* kMgfDigest = "149b4c4ec4212a19";
+constexpr char const* kFeaturesDigest = "53182644f42d08a1";
+constexpr char const* kMgfDigest = "c4c869de7b4b5d6f";
 
 /// About a million MS1 peaks and a few hundred QUELF precursors: enough for every parallel path
 /// (frame chunks, several precursors in flight), a few seconds per run.
