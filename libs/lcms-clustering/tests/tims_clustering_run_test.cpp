@@ -263,6 +263,29 @@ TEST(TimsClusteringRun, SegmentationSplitsWhatTheClustererJoinedAndFiltersBySize
   EXPECT_EQ(all.size(), 3u);
 }
 
+TEST(TimsClusteringRun, SegmentationMobilityBoxCountsScans) {
+  // Two co-eluting ions at one m/z whose nearest scans lie 4 scans (0.008 in 1/K0) apart; a
+  // mobility margin of 10 scans makes the clusterer join them. DBSCAN's mobility box of 3 scans
+  // (0.006) separates them again, one of 5 scans (0.01) does not; 3.0 taken in 1/K0 would reach
+  // over the whole range.
+  auto const a = ion(500.0, 1.0f, 0, bell);
+  auto const b = ion(500.0, 0.988f, 0, bell);
+  FrameTable const table = tableOf(a + b, 8);
+  for (auto const& [eps, segments] : {std::pair{3.0, 2u}, std::pair{5.0, 1u}}) {
+    TimsClusteringResultType const out = run(table, [&eps = eps](auto& p) {
+      p.setParameterValue("mobilityDistance", 10.0);
+      p.setParameterValue("dbscanSegmentation", true);
+      p.setParameterValue("mobDbscanEps", eps);
+      p.setParameterValue("minClusterSizeSplitting", 5);
+    });
+    ASSERT_EQ(out.size(), segments) << "mobDbscanEps " << eps;
+    if (segments == 2) {
+      std::set<std::vector<RawPeak>> const groups{peaksOf(out, 0), peaksOf(out, 1)};
+      EXPECT_EQ(groups, (std::set<std::vector<RawPeak>>{sorted(a), sorted(b)}));
+    }
+  }
+}
+
 TEST(TimsClusteringRun, SplittingCutsAtValleysAndBothStepsChain) {
   // One ion with two elution maxima in consecutive frames: one cluster, split in two.
   std::vector<float> const twoHumps = {5, 20, 60, 100, 50, 10, 50, 100, 60, 20, 5};
