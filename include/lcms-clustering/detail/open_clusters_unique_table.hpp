@@ -445,14 +445,17 @@ private:
     if (!(std::fabs(b.mzMean - target.mzStat.mean) < halfWidth)) return;
     Slot& slot = slots_[other];
     TCluster& source = *slot.cluster;
-    target.peaks.reserve(target.peaks.size() + source.peaks.size());
     for (Peak const& q : source.peaks) {
       target.peaks.push_back(q);
       target.updateInsert(q);
     }
     if (slot.external) externalIds_.erase(source.id);
     unlink(other);
-    slot.cluster.reset();
+    // A small record stays for the next new cluster of this slot to reuse its peak storage.
+    if (source.peaks.capacity() <= 64 && !TCluster::logger().isEnabled(logging::Level::TRACE))
+      source.peaks.clear();
+    else
+      slot.cluster.reset();
     slot.live = false;
     slot.external = false;
     context.retire(other);
