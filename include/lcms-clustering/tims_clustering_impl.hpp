@@ -259,7 +259,7 @@ public:
 
   /// DBSCAN segmentation of every cluster into list i of `out` (one per cluster).
   void doDbscan(std::vector<TimsCluster> const& clusters, std::vector<std::vector<TimsCluster>>& out) {
-    tc_detail::doDbscan(clusters, out, *params_, dbscanNoisePeaks_, logger_);
+    tc_detail::doDbscan(clusters, out, *params_, dbscanNoisePeaks_, logger_, clusterer_.mobilityScanWidth());
   }
   tc_detail::DbscanPointTable makeFlatTable(TimsCluster const& c) { return tc_detail::makeFlatTable(c, logger_); }
   void makeCluster(TimsCluster const& c, std::vector<int> const& labels, std::vector<TimsCluster>& out) {
@@ -439,7 +439,8 @@ private:
   /// The segments of a batch of clusters that pass the size filter, in cluster order; the
   /// batch's peaks are released.
   std::vector<TimsCluster> segmentBatch(std::vector<TimsCluster>& batch) {
-    std::vector<std::vector<int>> labels = tc_detail::dbscanLabelsOf(batch, *params_, logger_);
+    std::vector<std::vector<int>> labels =
+        tc_detail::dbscanLabelsOf(batch, *params_, logger_, clusterer_.mobilityScanWidth());
     std::vector<TimsCluster> kept;
     std::vector<TimsCluster> segments;
     for (std::size_t i = 0; i < batch.size(); ++i) {

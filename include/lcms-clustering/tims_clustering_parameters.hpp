@@ -233,6 +233,7 @@ inline void applyTimsClusteringParameters(ClusteringParameters& c, TimsClusterin
   switch (h) {
     case 1:
       c.mobilityTolerance = p.mobilityDistance;
+      c.mobilityToleranceInScans = true;
       c.mobilityCheckMode = 0;
       return;
     case 2:

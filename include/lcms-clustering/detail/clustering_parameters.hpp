@@ -37,10 +37,14 @@ struct ClusteringParameters {
   double mzTolerance = 0.03;
   /// mzTolerance is in ppm of the peak's m/z instead of m/z units.
   bool mzToleranceInPpm = false;
-  /// Half-width of the centroid mobility window.
+  /// Half-width of the centroid mobility window (mobility units, or scans when
+  /// mobilityToleranceInScans is set and the table knows the scan width).
   double mobilityTolerance = 0.01;
-  /// Margin around a cluster's mobility limits; standard deviation of the mobility density of
-  /// the normalised centroid distance.
+  /// mobilityTolerance counts scans (it took the mobilityDistance value, heuristic 1).
+  bool mobilityToleranceInScans = false;
+  /// Margin around a cluster's mobility limits, in scans once the table knows the scan width
+  /// (else in mobility units); standard deviation of the mobility density of the normalised
+  /// centroid distance.
   double mobilityDistance = 2.0;
   /// A cluster closes when the current frame ordinal exceeds its last frame by more than this.
   double rtDistanceInFrames = 2.0;

@@ -6,6 +6,7 @@
 #include <lcms-clustering/detail/cluster_selection.hpp>
 #include <lcms-clustering/detail/clustering_parameters.hpp>
 #include <lcms-clustering/detail/i_open_cluster_manager.hpp>
+#include <lcms-clustering/detail/mobility_scan_width.hpp>
 #include <lcms-clustering/detail/mz_bins.hpp>
 #include <lcms-clustering/detail/throw_functions.hpp>
 
@@ -14,6 +15,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -41,6 +43,8 @@ class TimsUniqueTable final : public IOpenClusterManager<TCluster> {
 public:
   using Peak = typename TCluster::TimsPeak;
   static constexpr std::uint32_t npos = BinIndex::npos;
+  /// Most clusters one peak bridges into its chosen one (further admitted ones stay apart).
+  static constexpr std::size_t maxBridged = 8;
 
   TimsUniqueTable()
       : logger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims.map")),
@@ -51,11 +55,13 @@ public:
     hot_ = {};
     rtKey_ = {};
     free_ = {};
+    retired_ = {};
     bins_.clear();
     buckets_.clear();
     externalIds_ = {};
     open_ = 0;
     closedCount_ = 0;
+    mergedCount_ = 0;
   }
 
   void setParameter(ClusteringParameters const& parameters) override {
@@ -63,6 +69,13 @@ public:
     window_ = params_.mzWindow();
   }
   ClusteringParameters const& parameters() const { return params_; }
+
+  /// The mobility width of one scan in the peaks' unit. Once it is known, `mobilityDistance`
+  /// counts scans (the margin of a peak is mobilityDistance times the width at its mobility),
+  /// and clusters that one peak bridges are merged (see insertPeak); without it the margin is
+  /// mobilityDistance in the peaks' unit and no clusters merge. Set while the table is empty.
+  void setMobilityScanWidth(MobilityScanWidth width) { scanWidth_ = std::move(width); }
+  MobilityScanWidth const& mobilityScanWidth() const { return scanWidth_; }
 
   /// Adds a complete cluster under the bin of its m/z centroid. A cluster whose id is already
   /// open is logged at ERROR ("Duplicate ID detected! " and the id) and dropped.
@@ -102,6 +115,10 @@ public:
   /// `out` (ascending rtMax) and counted, the others discarded.
   void finish(std::vector<TCluster>& out, double rtIndex) override {
     std::size_t handedOver = 0;
+    // Slots of merged clusters are reused only from the next frame on, so that a new cluster
+    // never meets a close-bucket entry that the merged one left in this frame.
+    free_.insert(free_.end(), retired_.begin(), retired_.end());
+    retired_.clear();
     while (!buckets_.empty()) {
       double const key = buckets_.frontKey();
       if (rtIndex - key <= params_.rtDistanceInFrames) break;
@@ -117,6 +134,8 @@ public:
 
   std::size_t size() const override { return open_; }
   std::size_t totalNbrClosed() const override { return closedCount_; }
+  /// Clusters merged into another one since the last clear.
+  std::size_t mergedCount() const { return mergedCount_; }
 
   /// Logs at INFO, on the statistics logger, how the open clusters spread over the m/z bins.
   void getStatistics() override {
@@ -157,10 +176,12 @@ public:
     touched_.assign(n, npos);
     taskUsed_.assign(tasks, 0);
     taskOpened_.assign(tasks, 0);
+    if (taskRetired_.size() < tasks) taskRetired_.resize(tasks);
+    for (std::size_t t = 0; t < tasks; ++t) taskRetired_[t].clear();
 
     auto const runTask = [&](std::size_t t) {
       BatchContext context{free_.data() + base + taskBounds[t], taskUsed_[t], taskOpened_[t], touched_.data(),
-                           rtKey_.data(), 0};
+                           rtKey_.data(), taskRetired_[t], 0};
       for (std::size_t i = taskBounds[t]; i < taskBounds[t + 1]; ++i) {
         context.serial = serialIndex[i];
         insertPeak(peaks[i], context);
@@ -182,6 +203,9 @@ public:
     for (std::size_t t = 0; t < tasks; ++t) {
       for (std::size_t i = taskBounds[t] + taskUsed_[t]; i < taskBounds[t + 1]; ++i) free_[kept++] = free_[base + i];
       open_ += taskOpened_[t];
+      open_ -= taskRetired_[t].size();
+      mergedCount_ += taskRetired_[t].size();
+      retired_.insert(retired_.end(), taskRetired_[t].begin(), taskRetired_[t].end());
     }
     free_.resize(kept);
     double const rt = static_cast<double>(peaks[0].indexRt);
@@ -245,6 +269,12 @@ private:
       table.rtKey_[s] = CloseBuckets::keyOf(rtMax);
       table.buckets_.add(rtMax, s);
     }
+    void retire(std::uint32_t s) {
+      table.rtKey_[s] = std::numeric_limits<double>::quiet_NaN();
+      table.retired_.push_back(s);
+      --table.open_;
+      ++table.mergedCount_;
+    }
   };
 
   /// Slots and bookkeeping of one task of insertFrame: new clusters take the task's reserved
@@ -255,6 +285,7 @@ private:
     std::size_t& openedCount;
     std::uint32_t* touchedBySerial;
     double* rtKey;
+    std::vector<std::uint32_t>& retired;
     std::uint32_t serial;
     std::uint32_t newSlot() { return reserved[used++]; }
     void release(std::uint32_t) { --used; }
@@ -262,6 +293,10 @@ private:
     void touched(std::uint32_t s, double rtMax) {
       rtKey[s] = CloseBuckets::keyOf(rtMax);
       touchedBySerial[serial] = s;
+    }
+    void retire(std::uint32_t s) {
+      rtKey[s] = std::numeric_limits<double>::quiet_NaN();
+      retired.push_back(s);
     }
   };
 
@@ -300,16 +335,17 @@ private:
     hot.prev = hot.next = npos;
   }
 
-  /// `halfWidth` is the centroid window at the peak's m/z.
-  bool admitted(Hot const& c, Peak const& p, double halfWidth) const {
+  /// `halfWidth` is the centroid window at the peak's m/z, `mobilityMargin` the widening of the
+  /// mobility limits and `mobilityTolerance` the centroid mobility window at its mobility.
+  bool admitted(Hot const& c, Peak const& p, double halfWidth, double mobilityMargin, double mobilityTolerance) const {
     if (params_.windowMode == 2 || params_.windowMode == 4) {
       if (!(c.mzMin - params_.mzDistance <= p.mz && p.mz <= c.mzMax + params_.mzDistance)) return false;
     } else if (!(std::fabs(c.mzMean - p.mz) < halfWidth)) {
       return false;
     }
     if (params_.mobilityCheckMode == 3 || params_.windowMode == 4)
-      return c.mobMin - params_.mobilityDistance <= p.mobility && p.mobility <= c.mobMax + params_.mobilityDistance;
-    return std::fabs(c.mobMean - p.mobility) < params_.mobilityTolerance;
+      return c.mobMin - mobilityMargin <= p.mobility && p.mobility <= c.mobMax + mobilityMargin;
+    return std::fabs(c.mobMean - p.mobility) < mobilityTolerance;
   }
 
   template <class Context>
@@ -317,14 +353,21 @@ private:
     double const halfWidth = window_.halfWidth(p.mz);
     std::size_t const low = window_.lowBin(p.mz);
     std::size_t const high = window_.highBin(p.mz);
+    double const scanWidth = scanWidth_.at(p.mobility);
+    double const mobilityMargin = params_.mobilityDistance * scanWidth;
+    double const mobilityTolerance = params_.mobilityTolerance * (params_.mobilityToleranceInScans ? scanWidth : 1.0);
+    bool const merging = scanWidth_.known();
     ClusterSelection<TCluster> selection(params_, logger_);
     std::uint32_t choice = npos;
     bool const bySumI = params_.selectionType == MaxSumIntensity;
     double bestSumI = 0.0;
+    std::array<std::uint32_t, maxBridged> admittedSlots;
+    std::size_t admittedCount = 0;
     for (std::size_t bin = low; bin <= high; ++bin) {
       for (std::uint32_t s = bins_.head(bin); s != npos; s = hot_[s].next) {
         Hot const& hot = hot_[s];
-        if (!admitted(hot, p, halfWidth)) continue;
+        if (!admitted(hot, p, halfWidth, mobilityMargin, mobilityTolerance)) continue;
+        if (merging && admittedCount < maxBridged) admittedSlots[admittedCount++] = s;
         if (bySumI) {
           // The default rule, on the hot record: largest sumI, the first of equal ones.
           if (hot.sumI > bestSumI) {
@@ -349,6 +392,8 @@ private:
         c.peaks.pop_back();
         throw;
       }
+      for (std::size_t k = 0; k < admittedCount; ++k)
+        if (admittedSlots[k] != choice) mergeBridged(choice, admittedSlots[k], halfWidth, context);
       hot_[choice].assign(c);
       std::size_t const bin = window_.bin(c.mzStat.mean);
       if (bin != slot.bin) {
@@ -386,6 +431,36 @@ private:
     context.touched(s, slot.cluster->rtMax);
   }
 
+  /// Merges the cluster of slot `other` into that of slot `into` when their m/z centroids lie
+  /// within the centroid window of each other: a peak that both admit bridges their mobility
+  /// ranges, so
+  /// they are pieces of one ion (a tail that opened a cluster of its own before the peaks in
+  /// between arrived). Ions at one m/z whose mobility profiles overlap stay one cluster here,
+  /// as they did before mobility was compared in scans; the valley splitting of the clusters'
+  /// images separates them. Clusters far apart in mobility are never bridged and stay apart.
+  template <class Context>
+  void mergeBridged(std::uint32_t into, std::uint32_t other, double halfWidth, Context& context) {
+    Hot const& b = hot_[other];
+    TCluster& target = *slots_[into].cluster;
+    if (!(std::fabs(b.mzMean - target.mzStat.mean) < halfWidth)) return;
+    Slot& slot = slots_[other];
+    TCluster& source = *slot.cluster;
+    for (Peak const& q : source.peaks) {
+      target.peaks.push_back(q);
+      target.updateInsert(q);
+    }
+    if (slot.external) externalIds_.erase(source.id);
+    unlink(other);
+    // A small record stays for the next new cluster of this slot to reuse its peak storage.
+    if (source.peaks.capacity() <= 64 && !TCluster::logger().isEnabled(logging::Level::TRACE))
+      source.peaks.clear();
+    else
+      slot.cluster.reset();
+    slot.live = false;
+    slot.external = false;
+    context.retire(other);
+  }
+
   /// Closes the open cluster of slot s: hands it over or discards it (keeping a small record
   /// for reuse when `recycle`; its destruction would only be traced).
   void close(std::uint32_t s, std::vector<TCluster>& out, std::size_t& handedOver, bool recycle) {
@@ -396,6 +471,13 @@ private:
     bool const handOver = c.peaks.size() >= params_.minClusterSize &&
                           c.rtMax - c.rtMin + 1 >= static_cast<double>(params_.minClusterLength);
     if (handOver) {
+      // Merged pieces were appended whole; peaks are handed over in the order they stream in:
+      // by frame, and within a frame by scan (descending mobility).
+      auto const streamOrder = [](Peak const& a, Peak const& b) {
+        return a.indexRt < b.indexRt || (a.indexRt == b.indexRt && a.mobility > b.mobility);
+      };
+      if (scanWidth_.known() && !std::is_sorted(c.peaks.begin(), c.peaks.end(), streamOrder))
+        std::stable_sort(c.peaks.begin(), c.peaks.end(), streamOrder);
       if (logger_.isEnabled(logging::Level::TRACE))
         logging::LoggerStream(logger_, logging::Level::TRACE) << "Closing cluster " << c.toString();
       out.push_back(std::move(c));
@@ -421,15 +503,20 @@ private:
   /// Close-bucket key of each open cluster's rtMax; NaN for a free slot.
   std::vector<double> rtKey_;
   std::vector<std::uint32_t> free_;
+  /// Slots of clusters merged into others, free again from the next finish on.
+  std::vector<std::uint32_t> retired_;
+  MobilityScanWidth scanWidth_;
   BinIndex bins_;
   CloseBuckets buckets_;
   std::unordered_map<std::int64_t, std::uint32_t> externalIds_;
   std::size_t open_ = 0;
   std::size_t closedCount_ = 0;
+  std::size_t mergedCount_ = 0;
   // Scratch of insertFrame, kept to avoid reallocation per frame.
   std::vector<std::uint32_t> touched_;
   std::vector<std::size_t> taskUsed_;
   std::vector<std::size_t> taskOpened_;
+  std::vector<std::vector<std::uint32_t>> taskRetired_;
   logging::Logger logger_;
   logging::Logger statisticsLogger_;
 };

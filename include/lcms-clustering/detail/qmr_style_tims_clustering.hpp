@@ -4,6 +4,7 @@
 #include <lcms-clustering/detail/frame_plan.hpp>
 #include <math-base/hash_combine.hpp>
 #include <lcms-clustering/detail/i_open_cluster_manager.hpp>
+#include <lcms-clustering/detail/mobility_scan_width.hpp>
 #include <lcms-clustering/detail/open_clusters_unique_table.hpp>
 #include <lcms-clustering/detail/scan_peak_order.hpp>
 #include <lcms-clustering/detail/throw_functions.hpp>
@@ -77,6 +78,8 @@ public:
     params_ = ClusteringParameters();
     table_->clear();
     table_->setParameter(params_);
+    scanWidth_ = MobilityScanWidth();
+    if (concrete_) concrete_->setMobilityScanWidth(scanWidth_);
     closedClusters_ = std::vector<TCluster>();
   }
 
@@ -97,8 +100,16 @@ public:
   /// the table have been fed and are not read any more (after every row, or every chunk of rows
   /// when frames are inserted concurrently). It may take the closed clusters out
   /// (popClosedClusters) and release the frames of those rows.
+  ///
+  /// The table's mobility margins count scans: the width of one scan along the mobility range
+  /// is measured from the frames (MobilityScanWidth) of the first insert since the last clear
+  /// whose frames show one; later inserts keep it.
   template <class FrameTable, class FramesDone>
   void insert(FrameTable const& frames, mavo::IAlgorithmCallback const* callback, FramesDone&& framesDone) {
+    if (concrete_ && !scanWidth_.known()) {
+      scanWidth_ = MobilityScanWidth::measure(frames);
+      concrete_->setMobilityScanWidth(scanWidth_);
+    }
     if (useConcurrentFrames()) {
       insertConcurrently(frames, callback, framesDone);
       return;
@@ -207,6 +218,8 @@ public:
   std::uint64_t framesSplit() const { return framesSplit_; }
 
   logging::Logger& logger() { return logger_; }
+  /// The scan width measured by the last insert since the last clear (unknown before).
+  MobilityScanWidth const& mobilityScanWidth() const { return scanWidth_; }
 
 private:
   void insertPeak(Peak const& p) {
@@ -334,6 +347,7 @@ private:
   bool concurrent_ = false;
   std::uint64_t framesSplit_ = 0;
   ScanOrder order_;
+  MobilityScanWidth scanWidth_;
   logging::Logger logger_;
 };
 

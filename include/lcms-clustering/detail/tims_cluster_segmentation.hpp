@@ -1,6 +1,7 @@
 #pragma once
 
 #include <lcms-cluster-splitting/dbscan_clustering.hpp>
+#include <lcms-clustering/detail/mobility_scan_width.hpp>
 #include <lcms-clustering/detail/throw_functions.hpp>
 #include <lcms-clustering/detail/tims_cluster.hpp>
 #include <lcms-clustering/tims_clustering_parameters.hpp>
@@ -75,8 +76,10 @@ inline void makeCluster(TimsCluster const& c, std::vector<int> const& labels, st
   for (std::size_t g = first; g < out.size(); ++g) out[g].parentId = c.id;
 }
 
-/// The DBSCAN labels of one cluster's peaks.
-inline std::vector<int> dbscanLabels(TimsCluster const& c, TimsClusteringParameters const& p, logging::Logger& logger) {
+/// The DBSCAN labels of one cluster's peaks. With a known scan width `mobDbscanEps` counts scans
+/// (converted at the cluster's mobility centroid), else it is taken in the peaks' mobility unit.
+inline std::vector<int> dbscanLabels(TimsCluster const& c, TimsClusteringParameters const& p, logging::Logger& logger,
+                                     MobilityScanWidth const& scanWidth = {}) {
   DbscanPointTable table = makeFlatTable(c, logger);
   dbscan::DbscanClustering<DbscanPointTable> dbscan;
   bool const normalized = p.dbscanEps != 0;
@@ -84,7 +87,8 @@ inline std::vector<int> dbscanLabels(TimsCluster const& c, TimsClusteringParamet
   if (normalized)
     dbscan.setParameters(p.dbscanEps, p.dbscanEps, p.dbscanEps, p.dbscanEps, minSize);
   else
-    dbscan.setParameters(p.dbscanEps, p.mzDbscanEps, p.mobDbscanEps, p.rtDbscanEps, minSize);
+    dbscan.setParameters(p.dbscanEps, p.mzDbscanEps, p.mobDbscanEps * scanWidth.at(c.getCentroid(TimsCluster::Mobility)),
+                         p.rtDbscanEps, minSize);
   dbscan.fit(table, normalized, p.useIntensities);
   if (logger.isEnabled(logging::Level::TRACE)) logging::LoggerStream(logger, logging::Level::TRACE) << "Fit finished";
   return dbscan.getLabels();
@@ -94,16 +98,18 @@ inline std::vector<int> dbscanLabels(TimsCluster const& c, TimsClusteringParamet
 /// (one cluster after the other while DEBUG is on for DBSCAN or TRACE for `logger`, so that the
 /// lines keep their order).
 inline std::vector<std::vector<int>> dbscanLabelsOf(std::vector<TimsCluster> const& clusters,
-                                                    TimsClusteringParameters const& p, logging::Logger& logger) {
+                                                    TimsClusteringParameters const& p, logging::Logger& logger,
+                                                    MobilityScanWidth const& scanWidth = {}) {
   std::size_t const n = clusters.size();
   std::vector<std::vector<int>> labels(n);
   bool const serial = logger.isEnabled(logging::Level::TRACE) ||
                       dbscan::DbscanClustering<DbscanPointTable>::logger().isEnabled(logging::Level::DEBUG);
   if (serial || n < 2) {
-    for (std::size_t i = 0; i < n; ++i) labels[i] = dbscanLabels(clusters[i], p, logger);
+    for (std::size_t i = 0; i < n; ++i) labels[i] = dbscanLabels(clusters[i], p, logger, scanWidth);
   } else {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](tbb::blocked_range<std::size_t> const& range) {
-      for (std::size_t i = range.begin(); i != range.end(); ++i) labels[i] = dbscanLabels(clusters[i], p, logger);
+      for (std::size_t i = range.begin(); i != range.end(); ++i)
+        labels[i] = dbscanLabels(clusters[i], p, logger, scanWidth);
     });
   }
   return labels;
@@ -115,9 +121,10 @@ inline std::vector<std::vector<int>> dbscanLabelsOf(std::vector<TimsCluster> con
 /// parallel (dbscanLabelsOf), the sub-clusters made in cluster order, so that their ids follow
 /// that order.
 inline void doDbscan(std::vector<TimsCluster> const& clusters, std::vector<std::vector<TimsCluster>>& out,
-                     TimsClusteringParameters const& p, std::uint64_t& noisePeaks, logging::Logger& logger) {
+                     TimsClusteringParameters const& p, std::uint64_t& noisePeaks, logging::Logger& logger,
+                     MobilityScanWidth const& scanWidth = {}) {
   logging::LoggerStream(logger, logging::Level::INFO) << "Starting Dbscan segmentation";
-  std::vector<std::vector<int>> labels = dbscanLabelsOf(clusters, p, logger);
+  std::vector<std::vector<int>> labels = dbscanLabelsOf(clusters, p, logger, scanWidth);
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     makeCluster(clusters[i], labels[i], out[i], noisePeaks, logger);
     std::vector<int>().swap(labels[i]);

@@ -107,6 +107,7 @@ struct Outcome {
   std::uint64_t frames = 0;
   std::size_t closed = 0;
   std::uint64_t framesSplit = 0;
+  std::size_t merged = 0;
 };
 
 Outcome cluster(FrameTable const& table, ClusteringParameters const& params, bool concurrent, int threads = 4,
@@ -141,6 +142,7 @@ Outcome cluster(FrameTable const& table, ClusteringParameters const& params, boo
     clusterer.finish();
     o.frames = clusterer.frameCounter();
     o.closed = clusterer.openClusterManager().totalNbrClosed();
+    o.merged = static_cast<TimsUniqueTable<TimsCluster>&>(clusterer.openClusterManager()).mergedCount();
     o.clusters = clusterer.popClosedClusters();
   });
   return o;
@@ -151,6 +153,7 @@ void expectSame(Outcome const& serial, Outcome const& concurrent, std::string co
   EXPECT_EQ(serial.skipped, concurrent.skipped) << what;
   EXPECT_EQ(serial.frames, concurrent.frames) << what;
   EXPECT_EQ(serial.closed, concurrent.closed) << what;
+  EXPECT_EQ(serial.merged, concurrent.merged) << what;
   ASSERT_EQ(serial.clusters.size(), concurrent.clusters.size()) << what;
   for (std::size_t i = 0; i < serial.clusters.size(); ++i) {
     TimsCluster const& a = serial.clusters[i];
@@ -218,6 +221,9 @@ TEST(ConcurrentFrames, ClustersEqualTheSerialRunUnderEveryRule) {
     Outcome const concurrent = cluster(table, params, true);
     EXPECT_GT(concurrent.framesSplit, table.size() / 2) << c.what << ": the frames were hardly split";
     EXPECT_GT(serial.clusters.size(), 100u) << c.what;
+    if (!c.configure) {
+      EXPECT_GT(serial.merged, 0u) << "no clusters bridged by a peak were merged";
+    }
     expectSame(serial, concurrent, c.what);
   }
 }

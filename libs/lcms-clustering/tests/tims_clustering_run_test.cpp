@@ -136,8 +136,9 @@ TEST(TimsClusteringRun, IonsApartInMzTimeOrMobilityBecomeClustersWithAllTheirPea
   auto const d = ion(500.0, 1.3f, 0, {5, 30, 70, 90, 30, 10});    // apart in mobility only
   FrameTable const table = tableOf(a + b + c + d, 20);
 
-  // With a mobility margin of 0.05 all four ions are told apart.
-  TimsClusteringResultType const out = run(table, [](auto& p) { p.setParameterValue("mobilityDistance", 0.05); });
+  // The mobility margin counts scans (0.002 in 1/K0 here, measured from the frames): with the
+  // default of 2 scans all four ions are told apart, the one 0.3 away in 1/K0 (150 scans) too.
+  TimsClusteringResultType const out = run(table);
   ASSERT_EQ(out.size(), 4u);
   std::set<std::vector<RawPeak>> clusters;
   for (std::size_t r = 0; r < out.size(); ++r) clusters.insert(peaksOf(out, r));
@@ -146,9 +147,9 @@ TEST(TimsClusteringRun, IonsApartInMzTimeOrMobilityBecomeClustersWithAllTheirPea
   std::set<std::int64_t> const ids(out.getColumn<tags::ID>().begin(), out.getColumn<tags::ID>().end());
   EXPECT_EQ(ids.size(), 4u);
 
-  // With the default margin of 2.0 (wider than the whole 1/K0 range) the two ions that share
-  // m/z and elution but differ in mobility by 0.3 end up in one cluster.
-  TimsClusteringResultType const merged = run(table);
+  // A margin of 160 scans reaches across the gap: the two ions that share m/z and elution end
+  // up in one cluster.
+  TimsClusteringResultType const merged = run(table, [](auto& p) { p.setParameterValue("mobilityDistance", 160.0); });
   ASSERT_EQ(merged.size(), 3u);
   std::size_t largest = 0;
   for (std::size_t r = 0; r < merged.size(); ++r) largest = std::max(largest, peaksOf(merged, r).size());
@@ -260,6 +261,29 @@ TEST(TimsClusteringRun, SegmentationSplitsWhatTheClustererJoinedAndFiltersBySize
     p.setParameterValue("minClusterSizeSplitting", 1);
   });
   EXPECT_EQ(all.size(), 3u);
+}
+
+TEST(TimsClusteringRun, SegmentationMobilityBoxCountsScans) {
+  // Two co-eluting ions at one m/z whose nearest scans lie 4 scans (0.008 in 1/K0) apart; a
+  // mobility margin of 10 scans makes the clusterer join them. DBSCAN's mobility box of 3 scans
+  // (0.006) separates them again, one of 5 scans (0.01) does not; 3.0 taken in 1/K0 would reach
+  // over the whole range.
+  auto const a = ion(500.0, 1.0f, 0, bell);
+  auto const b = ion(500.0, 0.988f, 0, bell);
+  FrameTable const table = tableOf(a + b, 8);
+  for (auto const& [eps, segments] : {std::pair{3.0, 2u}, std::pair{5.0, 1u}}) {
+    TimsClusteringResultType const out = run(table, [&eps = eps](auto& p) {
+      p.setParameterValue("mobilityDistance", 10.0);
+      p.setParameterValue("dbscanSegmentation", true);
+      p.setParameterValue("mobDbscanEps", eps);
+      p.setParameterValue("minClusterSizeSplitting", 5);
+    });
+    ASSERT_EQ(out.size(), segments) << "mobDbscanEps " << eps;
+    if (segments == 2) {
+      std::set<std::vector<RawPeak>> const groups{peaksOf(out, 0), peaksOf(out, 1)};
+      EXPECT_EQ(groups, (std::set<std::vector<RawPeak>>{sorted(a), sorted(b)}));
+    }
+  }
 }
 
 TEST(TimsClusteringRun, SplittingCutsAtValleysAndBothStepsChain) {

@@ -167,6 +167,46 @@ TEST(EndToEnd4d, WeakFeaturesBesideStrongOnesAreFoundAndStrongFeaturesCarryPreci
   std::cout << report;
 }
 
+// Small hard cases of bench/hard-cases-4d.sh (same options and seed) with floors at what the
+// finder reaches: features well apart, and pairs that differ only in 1/K0 (1.5 to 4 mobility
+// widths apart) beside regular ones. Mobility margins count scans, so ions at one m/z apart in
+// mobility are not one cluster, and the pieces of one ion are merged again.
+TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
+  struct Case {
+    char const* name;
+    int features;
+    int mobilityPairs;
+    std::vector<std::string> floors;
+  };
+  Case const cases[] = {
+      {"isolated", 300, 0, {"--min-recall", "0.96", "--min-precision", "1"}},
+      {"mobility", 60, 80, {"--min-recall", "0.9", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.88"}},
+  };
+  for (Case const& c : cases) {
+    TempDir dir;
+    tdfsynth::Options options;
+    options.seed = 68;
+    options.frames = 120;
+    options.scans = 918;
+    options.features = c.features;
+    options.mobilityPairs = c.mobilityPairs;
+    options.interleavedPairs = 0;
+    options.weakFeatures = 0;
+    options.noisePeaksPerScan = 1.0;
+    std::string const name = c.name;
+    auto const generated = tdfsynth::generate(options, dir.path().string() + "/" + name + ".d");
+    std::string const directory = generated.dDirectory.string();
+    auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
+    ASSERT_EQ(r.status, 0) << name << r.out << r.err;
+    std::vector<std::string> arguments = {"--features", directory + "/" + name + ".d.features", "--truth",
+                                          generated.truthFile.string(), "--mgf", directory + "/" + name + ".mgf",
+                                          "--min-mgf-match", "1"};
+    arguments.insert(arguments.end(), c.floors.begin(), c.floors.end());
+    std::string report;
+    EXPECT_EQ(score(arguments, report), 0) << name << "\n" << report;
+  }
+}
+
 TEST(EndToEnd4d, AcquisitionsThatCannotBeReadFailWithTheFileNamedAndLeaveNoNewResultFile) {
   struct Case {
     std::string name;
