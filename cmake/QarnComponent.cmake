@@ -113,7 +113,7 @@ function(_qarn_add_component_tests name)
       gtest_discover_tests(${name}-tests
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C")
+        PROPERTIES ENVIRONMENT "TZ=UTC" ENVIRONMENT_MODIFICATION "LC_ALL=set:C")
     endif()
   endif()
 endfunction()
