@@ -127,6 +127,7 @@ private:
 };
 
 extern template class FeatureWriter<qarn::algorithm::cluster_deisotoping::TimsInputClusterTable>;
+extern template class FeatureWriter<qarn::algorithm::cluster_deisotoping::LcmsInputClusterTable>;
 
 }  // namespace qarn::zvx
 

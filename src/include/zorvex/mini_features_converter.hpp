@@ -103,5 +103,6 @@ void MiniFeaturesConverter<FF, ClusterTable>::process(cluster_map_type const& ma
 }
 
 extern template class MiniFeaturesConverter<FeatureFinder4d, qarn::algorithm::cluster_deisotoping::TimsInputClusterTable>;
+extern template class MiniFeaturesConverter<FeatureFinder3d, qarn::algorithm::cluster_deisotoping::LcmsInputClusterTable>;
 
 }  // namespace qarn::zvx

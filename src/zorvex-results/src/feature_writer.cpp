@@ -3,5 +3,6 @@
 namespace qarn::zvx {
 
 template class FeatureWriter<qarn::algorithm::cluster_deisotoping::TimsInputClusterTable>;
+template class FeatureWriter<qarn::algorithm::cluster_deisotoping::LcmsInputClusterTable>;
 
 }  // namespace qarn::zvx

@@ -4,8 +4,13 @@
 
 #include <parameters/i_parameterset.hpp>
 
+#include <boost/mpl/vector.hpp>
+
+#include <set>
+#include <string>
+
 namespace qarn::io::mavo {
-class MsInputInfo;
+struct MsInputInfo;
 }
 
 namespace qarn::algorithm {
@@ -14,9 +19,16 @@ namespace qarn::algorithm {
 /// LC-MS map subset box. With the defaults the box holds every peak.
 class MakeExtractLcmsSubsetParameters {
 public:
+  /// The node's payloads: the description triggers one item of the three intervals.
+  using input_typelist = boost::mpl::vector<qarn::io::mavo::MsInputInfo>;
+  using output_typelist = boost::mpl::vector<ClosedInterval<double>, ClosedInterval<float>, ClosedInterval<float>>;
+
   /// Declares "rtLower", "rtUpper", "mzLower", "mzUpper" (double) and "intensityLower",
   /// "intensityUpper" (float), none required, none constrained.
   static void getParameterDefinition(qarn::mavo::IParameterSet& definition);
+
+  /// The body raises no events.
+  static void getEventList(std::set<std::string>&) {}
 
   /// Reads the six values; a missing key or a value of another type throws from the typed read.
   void setParameters(qarn::mavo::IParameterSet const& parameters);

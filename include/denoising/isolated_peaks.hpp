@@ -1,0 +1,176 @@
+#pragma once
+
+#include <denoising/noise_statistics.hpp>
+
+#include <qarn/diag/throw.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+// The peak tests of the LC-MS online denoiser, usable on their own: partner search in sorted m/z
+// columns, the random-peak test (test 1) and the isolation test (test 2).
+namespace qarn::algorithm {
+
+/// Stands for "no value" among partner distances.
+inline constexpr double kNoDistance = std::numeric_limits<double>::max();
+
+/// The 2n buffer positions around position i of a buffer of s entries, ascending: symmetric where
+/// possible, shifted to stay inside the buffer at either end. Throws std::invalid_argument when
+/// s < 2n + 1.
+inline void indicesForNeighbors(std::size_t i, std::size_t s, std::size_t nNeighbors, std::vector<std::size_t>& out) {
+  if (s < 2 * nNeighbors + 1) QARN_THROW(std::invalid_argument("data.size() must be at least 2*nNeighbors+1"));
+  std::size_t first = 0;
+  if (i < nNeighbors) {
+    first = 0;
+  } else if (i + nNeighbors < s) {
+    first = i - nNeighbors;
+  } else {
+    first = s - 2 * nNeighbors - 1;
+  }
+  out.clear();
+  for (std::size_t p = first; p <= first + 2 * nNeighbors; ++p)
+    if (p != i) out.push_back(p);
+}
+
+/// Nearest partner of x in the ascending `values`. The cursor moves forward over every following
+/// value <= x; the partner is the value at the cursor or the next one, whichever is nearer (the
+/// one at the cursor on a tie). Callers testing ascending x keep the cursor across calls, so a
+/// whole column is matched in one forward pass. Throws std::invalid_argument on an empty range.
+inline void minDistancePartner(std::span<double const> values, std::size_t& cursor, double x, double& distance,
+                               std::size_t& partner) {
+  if (values.empty()) QARN_THROW(std::invalid_argument("xp_ip must not be empty"));
+  std::size_t const last = values.size() - 1;
+  if (cursor > last) cursor = last;
+  while (cursor < last && values[cursor + 1] <= x) ++cursor;
+  partner = cursor;
+  distance = std::abs(x - values[cursor]);
+  if (cursor < last) {
+    double const next = std::abs(values[cursor + 1] - x);
+    if (next < distance) {
+      partner = cursor + 1;
+      distance = next;
+    }
+  }
+}
+
+/// Median of the entries of `v` below kNoDistance (sorts `v`); kNoDistance when there are none.
+inline double medianMinValue(std::vector<double>& v) {
+  std::sort(v.begin(), v.end());
+  auto const end = std::lower_bound(v.begin(), v.end(), kNoDistance);
+  std::size_t const n = static_cast<std::size_t>(end - v.begin());
+  if (n == 0) return kNoDistance;
+  if (n % 2 == 1) return v[n / 2];
+  return 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+/// Buffers of the peak tests, kept by a caller that tests many spectra so that the tests
+/// allocate nothing once they have grown.
+struct PeakTestWorkspace {
+  std::vector<std::size_t> cursors;
+  std::vector<double> nearest;
+  std::vector<double> secondNearest;
+};
+
+/// Test 1 for one spectrum (m/z values `mz` ascending, intensities `intensity`) against the m/z
+/// columns of its neighbour spectra: a peak is kept when it is non-random (median second-nearest
+/// partner distance > A times the median nearest distance) or intensive (intensity > B times the
+/// 0.95-quantile estimate of the noise, the estimate read once before the first peak and only
+/// when positive). Every 10th random peak of the call feeds `noise`. With an empty neighbour every
+/// row is kept and the noise statistics are not touched. `out` receives the kept rows ascending.
+template <class Intensity>
+void indicesOfNonRandomAndIntensivePeaks(std::span<double const> mz, std::span<Intensity const> intensity,
+                                         std::vector<std::span<double const>> const& neighbors,
+                                         double nonRandomFactor, double intensityFactor, NoiseStatistics& noise,
+                                         std::vector<std::size_t>& out, PeakTestWorkspace& ws) {
+  out.clear();
+  double const threshold = noise.quantileEstimate(2);
+  std::size_t const n = mz.size();
+  for (auto const& neighbor : neighbors) {
+    if (neighbor.empty()) {
+      for (std::size_t i = 0; i < n; ++i) out.push_back(i);
+      return;
+    }
+  }
+  std::size_t const k = neighbors.size();
+  ws.cursors.assign(k, 0);
+  ws.nearest.resize(k);
+  ws.secondNearest.resize(k);
+  bool const intensiveTestOn = threshold > 0.0;
+  double const intensiveLimit = intensityFactor * threshold;
+  std::size_t randomPeaks = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double const x = mz[i];
+    for (std::size_t j = 0; j < k; ++j) {
+      auto const v = neighbors[j];
+      double d1 = 0.0;
+      std::size_t p = 0;
+      minDistancePartner(v, ws.cursors[j], x, d1, p);
+      double const below = p > 0 ? x - v[p - 1] : kNoDistance;
+      double const above = p + 1 < v.size() ? v[p + 1] - x : kNoDistance;
+      ws.nearest[j] = d1;
+      ws.secondNearest[j] = std::min(below, above);
+    }
+    double const dist1 = medianMinValue(ws.nearest);
+    double const dist2 = medianMinValue(ws.secondNearest);
+    bool const nonRandom = dist2 > nonRandomFactor * dist1;
+    double const value = static_cast<double>(intensity[i]);
+    bool const intensive = intensiveTestOn && value > intensiveLimit;
+    if (nonRandom) {
+      out.push_back(i);
+      continue;
+    }
+    ++randomPeaks;
+    if (randomPeaks % 10 == 0) noise.add(value);
+    if (intensive) out.push_back(i);
+  }
+}
+
+template <class Intensity>
+void indicesOfNonRandomAndIntensivePeaks(std::span<double const> mz, std::span<Intensity const> intensity,
+                                         std::vector<std::span<double const>> const& neighbors,
+                                         double nonRandomFactor, double intensityFactor, NoiseStatistics& noise,
+                                         std::vector<std::size_t>& out) {
+  PeakTestWorkspace ws;
+  indicesOfNonRandomAndIntensivePeaks(mz, intensity, neighbors, nonRandomFactor, intensityFactor, noise, out, ws);
+}
+
+/// Test 2 over `selected` (ascending m/z of a spectrum's kept peaks) against the kept-peak m/z of
+/// its neighbours: position k is isolated when its nearest partner over all neighbours lies
+/// farther than `tolerance` (an empty neighbour has no partner; without neighbours every position
+/// is isolated). Positions within `selected`, ascending, go to `notIsolated` or `isolated`.
+inline void indicesOfIsolatedPeaks(std::span<double const> selected, std::vector<std::span<double const>> const& neighbors,
+                                   double tolerance, std::vector<std::size_t>& notIsolated,
+                                   std::vector<std::size_t>& isolated, std::vector<std::size_t>& cursors) {
+  notIsolated.clear();
+  isolated.clear();
+  cursors.assign(neighbors.size(), 0);
+  for (std::size_t k = 0; k < selected.size(); ++k) {
+    double m = neighbors.empty() ? 2.0 * tolerance : kNoDistance;
+    for (std::size_t j = 0; j < neighbors.size(); ++j) {
+      if (neighbors[j].empty()) continue;
+      double d = 0.0;
+      std::size_t partner = 0;
+      minDistancePartner(neighbors[j], cursors[j], selected[k], d, partner);
+      m = std::min(m, d);
+    }
+    if (m > tolerance) {
+      isolated.push_back(k);
+    } else {
+      notIsolated.push_back(k);
+    }
+  }
+}
+
+inline void indicesOfIsolatedPeaks(std::span<double const> selected, std::vector<std::span<double const>> const& neighbors,
+                                   double tolerance, std::vector<std::size_t>& notIsolated,
+                                   std::vector<std::size_t>& isolated) {
+  std::vector<std::size_t> cursors;
+  indicesOfIsolatedPeaks(selected, neighbors, tolerance, notIsolated, isolated, cursors);
+}
+
+}  // namespace qarn::algorithm

@@ -1,0 +1,130 @@
+#include <zvx3d/zorvex_ms_nodes.hpp>
+#include <zvx3d/zorvex_ms_workflow.hpp>
+
+#include <mavo/nodes/add_new_child.hpp>
+#include <mavo/nodes/event_policy.hpp>
+#include <mavo/nodes/make_join_node.hpp>
+#include <mavo/nodes/ports.hpp>
+
+#include <utility>
+
+namespace qarn::zvx {
+
+namespace {
+
+using qarn::mavo::EventPolicy;
+
+/// Reader events that end the run ("ReaderException" keeps the default, which aborts as well).
+constexpr char const* kReaderAbortEvents[] = {"FileDoesntExist",    "FileCannotOpen", "FileCannotWriteCache",
+                                              "DataCorrupt",        "LineSpectraMissing", "UnsuitableData"};
+/// Reader events after which the acquisition goes on as if the body had succeeded.
+constexpr char const* kReaderContinueEvents[] = {"ReferenceTransformatorMissing", "EmptyLcmsMap",
+                                                 "MassAcquisitionRangeVaries"};
+
+}  // namespace
+
+ZorvexMsWorkflow::ZorvexMsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkflow, std::string const& name)
+    : base_type(topLevelWorkflow, name) {
+  using namespace zvx3d_ms_nodes;
+  using qarn::mavo::addNewChild;
+  using qarn::mavo::ports_details::makeEdge;
+  namespace join_split = qarn::mavo::join_split;
+  qarn::mavo::ITopLevelWorkflow& top = getTopLevelWorkflow();
+
+  auto& numbering = addNewChild<Numbering>(*this);
+  makeEdge<0, 0>(entryTimeRecorder, &numbering);
+
+  auto& reader = addNewChild<ReadMsDataNode>(*this, "ReadMsData");
+  makeEdge<0, 0>(&numbering, &reader);
+  for (char const* event : kReaderAbortEvents) reader.setEventPolicy(event, EventPolicy::AbortWorkflow);
+  for (char const* event : kReaderContinueEvents) reader.setEventPolicy(event, EventPolicy::Continue);
+
+  auto& readerJoin = addNewChild<ReaderJoin>(*this, numbering);
+  makeEdge<0, 0>(&numbering, &readerJoin);
+  makeEdge<0, 1>(&reader, &readerJoin);
+
+  auto& calibration = addNewChild<LcmsCalibrationHandling>(*this, "Calibration");
+  makeEdge<0, 0>(&readerJoin, &calibration);
+
+  // Added first under a generated name, then renamed: the generated-name count moves on.
+  auto& calibrationResult = addNewChild<CalibrationResultSplit>(*this);
+  calibrationResult.setNodeName("CalibrationResultNode");
+  makeEdge<0, 0>(&calibration, &calibrationResult);
+  auto& calibrationSplit = addNewChild<CalibrationSplit>(*this);
+  makeEdge<0, 0>(&calibrationResult, &calibrationSplit);
+
+  // The density view of the map as the calibration emits it.
+  auto& densityViewJoin = addNewChild<DensityViewJoin>(*this, numbering);
+  makeEdge<0, 0>(&calibrationSplit, &densityViewJoin);
+  makeEdge<1, 1>(&calibrationResult, &densityViewJoin);
+  auto& densityView = addNewChild<DensityViewOutputNode>(*this, "DensityViewOutput");
+  makeEdge<0, 0>(&densityViewJoin, &densityView);
+
+  // The subset of that map that goes on to clustering.
+  auto& subsetRanges = addNewChild<SubsetRangesNode>(*this, "MakeSubsetRanges");
+  makeEdge<0, 0>(&calibrationSplit, &subsetRanges);
+  auto& subsetJoin = addNewChild<SubsetJoin>(*this, numbering);
+  makeEdge<1, 0>(&calibrationResult, &subsetJoin);
+  makeEdge<0, 1>(&subsetRanges, &subsetJoin);
+  auto& subset = addNewChild<ExtractSubsetNode>(*this, "ExtractLCMSMapSubset");
+  makeEdge<0, 0>(&subsetJoin, &subset);
+
+  // The precursors are read from the description as the calibration emits it.
+  auto& precursors = addNewChild<PrecursorInfoSourceNode>(*this, "PrecursorInfoSource");
+  makeEdge<0, 0>(&calibrationSplit, &precursors);
+
+  auto& clustering = addNewChild<ClusteringNode>(*this, "Clustering");
+  makeEdge<0, 0>(&subset, &clustering);
+
+  // Feeds only "ClusterDeisotoping", which therefore takes the cluster table over.
+  auto& deisotopingJoin = addNewChild<DeisotopingJoin>(*this, numbering);
+  makeEdge<0, 0>(&clustering, &deisotopingJoin);
+  makeEdge<0, 1>(&precursors, &deisotopingJoin);
+  auto& deisotoping = addNewChild<DeisotopingNode>(*this, "ClusterDeisotoping");
+  makeEdge<0, 0>(&deisotopingJoin, &deisotoping);
+
+  auto featureFileJoin = join_split::makeJoinNode<0, 0, 0>(top, numbering, std::index_sequence<0, 1, 2>{}, numbering,
+                                                           deisotoping, precursors);
+  auto& featureFile = *featureFileJoin;
+  addChild(std::move(featureFileJoin));
+  auto& writer = addNewChild<FeatureWriterNode>(*this, "IsotopeClustersOutput");
+  makeEdge<0, 0>(&featureFile, &writer);
+  writer.setEventPolicy("FeatureWriterError", EventPolicy::Continue);
+
+  auto& converter = addNewChild<ConverterNode>(*this, "MiniFeatureConverter");
+  makeEdge<0, 0>(&deisotoping, &converter);
+
+  auto gatherJoinNode = join_split::makeJoinNode<0, 0, 1>(top, numbering, std::index_sequence<0, 1, 2>{}, converter,
+                                                          calibrationSplit, calibrationSplit);
+  auto& gatherJoin = *gatherJoinNode;
+  addChild(std::move(gatherJoinNode));
+  auto& gather = addNewChild<GatherNode>(*this, "GatherZvxResult");
+  makeEdge<0, 0>(&gatherJoin, &gather);
+  makeEdge<0, 0>(&gather, exitTimeRecorder);
+
+  addProgressGroup("calibration", 0.3);
+  addProgressGroup("ms", 0.7);
+  addProgressNode(calibration, 1.0, "calibration");
+  addProgressNode(reader, 0.4, "ms");
+  addProgressNode(subsetRanges, 0.05, "ms");
+  addProgressNode(clustering, 0.2, "ms");
+  addProgressNode(deisotoping, 0.35, "ms");
+}
+
+ZorvexMsWorkflow::~ZorvexMsWorkflow() = default;
+
+void ZorvexMsWorkflow::connectCalibrationResultNode(calibration_result_inputs& inputs) {
+  auto& split = dynamic_cast<zvx3d_ms_nodes::CalibrationResultSplit&>(getChildByName("CalibrationResultNode"));
+  qarn::mavo::ports_details::makeEdge<0, 0>(&split, &inputs);
+}
+
+ZorvexMsWorkflow::features_outputs& ZorvexMsWorkflow::getMsFeaturesNode() {
+  return dynamic_cast<zvx3d_ms_nodes::DeisotopingNode&>(getChildByName("ClusterDeisotoping"));
+}
+
+void ZorvexMsWorkflow::noRecalibration() {
+  setProgressGroupWeight("calibration", 0.0);
+  setProgressGroupWeight("ms", 1.0);
+}
+
+}  // namespace qarn::zvx
