@@ -116,6 +116,13 @@ void DependentParameters::apply(ParameterSet& tree, TargetMsData target, MsInput
     }
     tree.setParameterValue("ZvxWorkflow.MSMSDeisotoping.instrumentType", info.instrumentType);
     tree.setParameterValue("ZvxWorkflow.Ms.ClusterDeisotoping.polarity", info.polarity);
+    // As for the 4D finder: the MS/MS rows go into the ".features" file that the feature writer
+    // writes first, never into an older one or none at all.
+    if (!tree.getParameterValue<bool>("ZvxWorkflow.Ms.IsotopeClustersOutput.enable") &&
+        tree.getParameterValue<bool>("MsmsSqliteOutput.enable")) {
+      tree.setParameterValue("ZvxWorkflow.Ms.IsotopeClustersOutput.enable", true);
+      tree.setParameterValue("ZvxWorkflow.Ms.IsotopeClustersOutput.writeRawPeaks", false);
+    }
   } else {
     tree.setParameterValue("PeltaWorkflow.Msms.MSMSDeisotoping.instrumentType", info.instrumentType);
     tree.setParameterValue("PeltaWorkflow.Ms.ClusterDeisotoping.polarity", info.polarity);
