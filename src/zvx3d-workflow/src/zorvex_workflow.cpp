@@ -17,6 +17,7 @@
 #include <mavo/nodes/numbering_node.hpp>
 #include <mavo/nodes/repeater_node.hpp>
 #include <mavo/nodes/split_node.hpp>
+#include <mavo/datatypes/taggable.hpp>
 #include <mavo/nodes/time_recorders.hpp>
 #include <ms-deconvolution/make_ms_deconvolution_parameters.hpp>
 #include <ms-deconvolution/ms_deconvolution.hpp>
@@ -132,7 +133,11 @@ ZorvexWorkflow::ZorvexWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkflow, 
 
   setProgressNumberFunctionMs(getNumberFunction());
   addProgressNodeMs(ms, 1.0);
-  setProgressNumberFunctionMsms(msmsNumberer.getNumberFunction());
+  // The spectrum numbered k (from 0) is the (k+1)th deconvoluted: its count is k + 1, so the
+  // last of n spectra gives the share n / n.
+  setProgressNumberFunctionMsms([number = msmsNumberer.getNumberFunction()](qarn::mavo::Taggable const& item) {
+    return static_cast<std::uint64_t>(number(item)) + 1;
+  });
   setProgressNodeMsms(deconvolution);
 }
 
