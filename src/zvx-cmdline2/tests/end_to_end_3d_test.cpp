@@ -207,6 +207,33 @@ TEST(EndToEnd3d, AcquisitionsThatCannotBeReadFailWithTheFileNamedAndKeepOlderRes
   }
 }
 
+// The run's conclusion completes the density view with the result files: a completed run puts
+// the new one in place, a run that fails in its commit (the MGF file cannot take its name, a
+// directory stands there) leaves the older ".features" and density-view files as they were.
+TEST(EndToEnd3d, TheDensityViewAndTheFeaturesFileTakeTheirNamesOnlyWhenTheRunCompletes) {
+  std::string const older("older\0\1", 7);
+  for (bool const mgfBlocked : {true, false}) {
+    SCOPED_TRACE(mgfBlocked ? "MGF blocked" : "completed");
+    TempDir dir;
+    std::string const directory = generate3d(dir, "run").dDirectory.string();
+    writeFile(directory + "/run.d.features", older);
+    writeFile(directory + "/DensViewDenoised.ami", older);
+    if (mgfBlocked) boost::filesystem::create_directory(directory + "/run.mgf");
+    auto r = runChild(ZVX_PROGRAM, dir,
+                      {"--ff", "3d", "--readconfig", writeConfig3d(dir, directory, "ZvxWorkflow.Ms.DensityViewOutput.enable=1\n")});
+    EXPECT_EQ(filesIn(directory), withAcquisition({"analysis.sqlite", "run.d.features", "run.mgf", "DensViewDenoised.ami"}));
+    if (mgfBlocked) {
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_EQ(readFile(directory + "/run.d.features"), older);
+      EXPECT_EQ(readFile(directory + "/DensViewDenoised.ami"), older);
+    } else {
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_NE(readFile(directory + "/run.d.features"), older);
+      EXPECT_GT(readFile(directory + "/DensViewDenoised.ami").size(), 57u);
+    }
+  }
+}
+
 /// The percentage of a progress line, "Progress: 24.2 % after ...".
 double percentOf(std::string const& message) { return std::stod(message.substr(std::string("Progress: ").size())); }
 

@@ -108,15 +108,15 @@ ZorvexWorkflow::ZorvexWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkflow, 
   auto& deconvolution = addNewChild<AlgorithmNode<MsDeconvolution<Peaklist>>>(*this, "MSMSDeisotopingAlgo");
   makeEdge<0, 0>(&parametersJoin, &deconvolution);
 
+  auto& repeatClusters = addNewChild<RepeaterNode<MsResult>>(*this, "RepeatClusters");
+  makeEdge<0, 0>(&ms, &repeatClusters);
+
   auto& precursorSplit = addNewChild<SplitNode<Info, Precursor>>(*this);
   makeEdge<0, 0>(&peaksSplit, &precursorSplit);
 
   auto& resultJoin = addNewChild<JoinNode<TagMatching, Compounds, Precursor>>(*this, spectrumNumbers);
   makeEdge<0, 0>(&deconvolution, &resultJoin);
   makeEdge<1, 1>(&precursorSplit, &resultJoin);
-
-  auto& repeatClusters = addNewChild<RepeaterNode<MsResult>>(*this, "RepeatClusters");
-  makeEdge<0, 0>(&ms, &repeatClusters);
 
   auto& clustersJoin = addNewChild<JoinNode<Queueing, MsResult, CompoundsAndPrecursor>>(*this);
   makeEdge<0, 0>(&repeatClusters, &clustersJoin);
