@@ -207,6 +207,20 @@ TEST(EndToEnd3d, AcquisitionsThatCannotBeReadFailWithTheFileNamedAndKeepOlderRes
   }
 }
 
+// Small molecules need an isotope-pattern file that no run has yet: the run stops at
+// deisotoping with the event naming the file, exit 1, and writes no result.
+TEST(EndToEnd3d, SmallMoleculesStopAtDeisotopingNamingThePatternFile) {
+  TempDir dir;
+  std::string const directory = generate3d(dir, "run").dDirectory.string();
+  auto r = runChild(ZVX_PROGRAM, dir,
+                    {"--ff", "3d", "--readconfig", writeConfig3d(dir, directory, "ZvxWorkflow.substanceClass=small molecules\n")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(everythingOf(r), HasSubstr("ZvxWorkflow.Ms.ClusterDeisotoping produced event: "));
+  EXPECT_THAT(everythingOf(r), HasSubstr("IsotopePatternFileNotFound (isotopePatterns3.txt); proceeding according to policy: "
+                                         "AbortWorkflow"));
+  EXPECT_EQ(filesIn(directory), withAcquisition({"analysis.sqlite"}));
+}
+
 // The run's conclusion completes the density view with the result files: a completed run puts
 // the new one in place, a run that fails in its commit (the MGF file cannot take its name, a
 // directory stands there) leaves the older ".features" and density-view files as they were.
