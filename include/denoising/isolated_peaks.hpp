@@ -58,14 +58,38 @@ inline void minDistancePartner(std::span<double const> values, std::size_t& curs
   }
 }
 
+namespace isolated_peaks_detail {
+
+inline void compareExchange(double& a, double& b) {
+  double const low = std::min(a, b);
+  b = std::max(a, b);
+  a = low;
+}
+
+/// The median of the `count` smallest of `sorted`, or kNoDistance when count is 0.
+inline double medianOfFirst(double const* sorted, std::size_t count) {
+  if (count == 0) return kNoDistance;
+  if (count % 2 == 1) return sorted[count / 2];
+  return 0.5 * (sorted[count / 2 - 1] + sorted[count / 2]);
+}
+
+}  // namespace isolated_peaks_detail
+
 /// Median of the entries of `v` below kNoDistance (sorts `v`); kNoDistance when there are none.
 inline double medianMinValue(std::vector<double>& v) {
-  std::sort(v.begin(), v.end());
+  using namespace isolated_peaks_detail;
+  if (v.size() == 4) {
+    // Two calls per peak with 2n = 4 entries in the map reader: a branch-free sorting network.
+    compareExchange(v[0], v[1]);
+    compareExchange(v[2], v[3]);
+    compareExchange(v[0], v[2]);
+    compareExchange(v[1], v[3]);
+    compareExchange(v[1], v[2]);
+  } else {
+    std::sort(v.begin(), v.end());
+  }
   auto const end = std::lower_bound(v.begin(), v.end(), kNoDistance);
-  std::size_t const n = static_cast<std::size_t>(end - v.begin());
-  if (n == 0) return kNoDistance;
-  if (n % 2 == 1) return v[n / 2];
-  return 0.5 * (v[n / 2 - 1] + v[n / 2]);
+  return medianOfFirst(v.data(), static_cast<std::size_t>(end - v.begin()));
 }
 
 /// Buffers of the peak tests, kept by a caller that tests many spectra so that the tests

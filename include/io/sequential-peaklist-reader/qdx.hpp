@@ -77,9 +77,7 @@ class SequentialPeaklistReaderQDX
       logging::LoggerStream(logger_, logging::Level::TRACE)
           << "Reading FWHM<Index> values and converting them to FWHM<MZ>...";
       if (widths.size() != mz.size()) QARN_THROW(std::runtime_error("Columns all need to have the same length"));
-      const qarn::calibration::ICalibrationTransformatorPtr trafo = getTransformator(this->getSpectrumId());
-      if (!trafo) QARN_THROW(std::logic_error("Expected a non-null transformator from derived->getTransformator."));
-      spr_details::indexWidthsToMz(mz, widths, *trafo);
+      spr_details::indexWidthsToMz(mz, widths, *this->selectedTransformator());
     }
     return widths;
   }

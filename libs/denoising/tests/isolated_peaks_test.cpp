@@ -82,7 +82,11 @@ TEST(IsolatedPeaks, MedianMinValueIgnoresTheNoValueEntries) {
     double expected;
   };
   Case const cases[] = {{{}, none},           {{none, none}, none},     {{3.0, 1.0, 2.0}, 2.0},
-                        {{4.0, 1.0}, 2.5},    {{none, 5.0, 1.0}, 3.0},  {{none, 7.0}, 7.0}};
+                        {{4.0, 1.0}, 2.5},    {{none, 5.0, 1.0}, 3.0},  {{none, 7.0}, 7.0},
+                        // four entries (two neighbours on each side) in every order that matters
+                        {{9.0, 1.0, 7.0, 3.0}, 5.0}, {{4.0, none, 1.0, 3.0}, 3.0}, {{none, 2.0, none, 8.0}, 5.0},
+                        {{none, none, none, none}, none}, {{2.0, 2.0, 1.0, 2.0}, 2.0}, {{5.0, 6.0, 7.0, 8.0}, 6.5},
+                        {{8.0, 7.0, 6.0, 5.0}, 6.5}, {{1.0, 2.0, 3.0, 4.0, 5.0, 6.0}, 3.5}};
   for (auto c : cases) EXPECT_EQ(medianMinValue(c.v), c.expected);
 }
 

@@ -152,7 +152,12 @@ void setAverageReferenceAt(CalibrantPeakTable const& table, ICalibrationTransfor
   };
   auto const& intensities = table.getColumn<tags::Intensity>();
   mz = reference.DIndexToMass(measured->MassToDIndex(mean(table.getColumn<tags::MZ>())));
-  index = mean(table.getColumn<tags::Index>());
+  // The mean index belongs to the calibrant spectra's temperatures; the new calibration is fitted
+  // at the reference's temperatures (and compensated from them to every spectrum's), so the index
+  // is carried over to those. Taken as it is, every temperature-compensated run would end with an
+  // m/z error proportional to the distance between the two temperatures.
+  double const meanIndex = mean(table.getColumn<tags::Index>());
+  index = measured == &reference ? meanIndex : reference.MassToDIndex(measured->DIndexToMass(meanIndex));
   intensity = *std::max_element(intensities.begin(), intensities.end());
   sd = table.size() > 1 ? std::sqrt(qarn::math::weightedVarianceOfMeanCochran(table.getColumn<tags::MZ>(), intensities))
                         : nan;

@@ -119,7 +119,9 @@ TEST(AverageReference, UnweightedMeansCarriedToTheReferenceCalibration) {
   table.push_back(CalibrantPeakTable::row_type(12.0, 500.004, 104.0, 3000.f));
   setAverageReferenceAt(table, measured.get(), *reference, averaged, rts, 0);
   EXPECT_DOUBLE_EQ(averaged.getColumn<tags::MZ>()[0], reference->DIndexToMass(measured->MassToDIndex(500.002)));
-  EXPECT_EQ(averaged.getColumn<tags::Index>()[0], 102.0);
+  // The mean index, measured under `measured`, carried to the reference's index axis.
+  EXPECT_DOUBLE_EQ(averaged.getColumn<tags::Index>()[0], reference->MassToDIndex(measured->DIndexToMass(102.0)));
+  EXPECT_NE(averaged.getColumn<tags::Index>()[0], 102.0);
   EXPECT_EQ(averaged.getColumn<tags::Intensity>()[0], 3000.f);
   EXPECT_DOUBLE_EQ(averaged.getColumn<tags::StandardDeviation<tags::Mean<tags::MZ>>>()[0],
                    std::sqrt(qarn::math::weightedVarianceOfMeanCochran(table.getColumn<tags::MZ>(), table.getColumn<tags::Intensity>())));
@@ -130,6 +132,10 @@ TEST(AverageReference, UnweightedMeansCarriedToTheReferenceCalibration) {
   setAverageReferenceAt(one, measured.get(), *reference, averaged, rts, 1);
   EXPECT_TRUE(std::isnan(averaged.getColumn<tags::StandardDeviation<tags::Mean<tags::MZ>>>()[1]));
   EXPECT_EQ(rts[1], 10.0);
+
+  // Measured under the reference itself (no temperature compensation applies): the mean index.
+  setAverageReferenceAt(table, reference.get(), *reference, averaged, rts, 1);
+  EXPECT_EQ(averaged.getColumn<tags::Index>()[1], 102.0);
 
   setAverageReferenceAt(table, nullptr, *reference, averaged, rts, 2);
   EXPECT_TRUE(std::isnan(averaged.getColumn<tags::MZ>()[2]) && std::isnan(averaged.getColumn<tags::Index>()[2]) &&

@@ -1,5 +1,7 @@
 #include <zvx3d/density_view_output.hpp>
 
+#include <zorvex/algos/output_sink_completion.hpp>
+
 #include <mavo/datatypes/dummy_meta_data.hpp>
 #include <parameters/parameter_set.hpp>
 #include <qarn/test_support/log_capture.hpp>
@@ -26,6 +28,8 @@ using qarn::test_support::readFile;
 using qarn::test_support::TempDir;
 using qarn::test_support::writeFile;
 using qarn::zvx::DensityViewOutput;
+
+static_assert(qarn::zvx::CompletableOutput<DensityViewOutput>, "the run's completion step commits or discards the file");
 
 /// An acquisition folder "run.d" with its data file named in the description.
 struct Acquisition {

@@ -7,9 +7,11 @@
 #include <zvx3d/zorvex_ms_nodes.hpp>
 #include <zvx3d/zorvex_ms_workflow.hpp>
 
+#include <ioutils/input_info_source.hpp>
 #include <qdxsynth/generator.hpp>
 #include <qdxsynth/options.hpp>
 
+#include <mavo/datatypes/dummy_meta_data.hpp>
 #include <mavo/nodes/add_new_child.hpp>
 #include <mavo/nodes/ports.hpp>
 #include <mavo/nodes/top_level_workflow.hpp>
@@ -48,7 +50,8 @@ inline qdxsynth::Options smallOptions(std::uint64_t seed = 1) {
   return o;
 }
 
-/// A generated acquisition "<name>.d" in a fresh temporary folder, and its description.
+/// A generated acquisition "<name>.d" in a fresh temporary folder, and its description as the
+/// graph's input source makes it.
 struct Acquisition {
   qarn::test_support::TempDir dir{"zvx3d-ms"};
   qdxsynth::GenerationResult generated;
@@ -56,18 +59,14 @@ struct Acquisition {
 
   explicit Acquisition(qdxsynth::Options const& options, std::string const& name = "run") {
     generated = qdxsynth::generate(options, std::filesystem::path(dir.path().string()) / (name + ".d"));
-    // The description as the input source gives it for an older-format acquisition: the file,
-    // the short name and the spectrum counts that the nodes of "Ms" read.
-    info.fileName = (generated.dDirectory / qdxsynth::kMainFileName).string();
-    info.analysisName = generated.dDirectory.filename().string();
-    info.dataFormat = qarn::io::DataFormat::qdx;
-    info.polarity = "positive";
-    info.instrumentFamily = options.instrumentFamily;
-    for (tdfsynth::FrameTruth const& spectrum : generated.truth.frames) {
-      if (spectrum.msmsType == 0) ++info.numberMsSpectra;
-      else ++info.numberMsmsSpectra;
-    }
-    info.msmsType = info.numberMsmsSpectra > 0 ? 2 : 0;
+    qarn::mavo::ParameterSet p("InputInfoSource");
+    qarn::io::mavo::InputInfoSource::getParameterDefinition(p);
+    p.setParameterValue("filename", (generated.dDirectory / qdxsynth::kMainFileName).string());
+    p.setParameterValue("dataFormat", std::string("qdx"));
+    qarn::io::mavo::InputInfoSource source;
+    source.setParameters(p);
+    qarn::mavo::DummyMetaData metadata;
+    if (!source.produce(info, metadata)) ADD_FAILURE() << "no description of " << generated.dDirectory;
   }
   std::filesystem::path featuresFile() const {
     return generated.dDirectory / (generated.dDirectory.filename().string() + ".features");

@@ -1,7 +1,8 @@
 // The LC-MS "Ms" run over generated older-format acquisitions: one MS result per acquisition
 // with its features, assignments and calibration result; deisotoping in place (and read-only
 // once the join before it has a second successor); the ".features" file with the mobility values
-// of data without mobility; acquisitions without precursors; feature finding switched off.
+// of data without mobility; the density view of the whole map; acquisitions without precursors;
+// feature finding switched off.
 #include "ms_run_fixture.hpp"
 
 #include <qarn/test_support/log_capture.hpp>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,8 @@ TEST(LcmsMsRun, OneAcquisitionGivesOneResultWithItsFeaturesAssignmentsAndCalibra
   }
   EXPECT_FALSE(result.calibrationResult.recalibrationRequested);
   EXPECT_FALSE(result.calibrationResult.calibrationStateSelector.has_value());
+  // "ExitTimeRecorder" records the time from entry to exit once per acquisition.
+  EXPECT_EQ(run.ms.getNumProcessedItems(), 1u);
 
   // The join before deisotoping feeds nothing else: the cluster table is handed over.
   EXPECT_EQ(countOf(log, "LcmsClusterDeisotoping::processInPlace start"), 1u);
@@ -96,6 +101,7 @@ TEST(LcmsMsRun, TwoAcquisitionsInFlightTogetherKeepTheirOwnParts) {
   EXPECT_EQ(queryNumber(second.featuresFile().string(), "SELECT COUNT(*) FROM LcTimsMsFeature"), static_cast<double>(alone[1]));
   EXPECT_EQ(countOf(log, "LcmsClusterDeisotoping::processInPlace start"), 2u);
   EXPECT_EQ(countOf(log, "JoinNode 'Ms.<"), 0u);
+  EXPECT_EQ(run.ms.getNumProcessedItems(), 2u);
 }
 
 TEST(LcmsMsRun, NoPrecursorsGiveAnEmptyAssignmentMapAndTheFileOnlyWhenEnabled) {
@@ -125,6 +131,33 @@ TEST(LcmsMsRun, FeatureFindingSwitchedOffGivesAResultWithoutFeatures) {
   EXPECT_TRUE(run.results()[0].precursorAssignments.empty());
   EXPECT_EQ(countOf(log, "Input cluster list for lcms cluster deisotoping is empty."), 1u);
   EXPECT_EQ(queryNumber(acquisition.featuresFile().string(), "SELECT COUNT(*) FROM LcTimsMsFeature"), 0.0);
+}
+
+TEST(LcmsMsRun, DensityViewHoldsTheWholeMapAsTheCalibrationEmitsIt) {
+  // The subset keeps no spectrum; the density view still holds every MS1 line spectrum of the
+  // map.
+  Acquisition acquisition(smallOptions(6));
+  MsRun run({acquisition.info});
+  run.run(false, [](qarn::mavo::ParameterSet& p) {
+    p.setParameterValue("Ms.DensityViewOutput.enable", true);
+    p.setParameterValue("Ms.MakeSubsetRanges.rtLower", 1e9);
+  });
+  EXPECT_FALSE(run.top.wasAborted());
+  ASSERT_EQ(run.results().size(), 1u);
+  EXPECT_EQ(run.results()[0].featureTable.size(), 0u);
+  std::filesystem::path const file = acquisition.generated.dDirectory / qarn::zvx::kDensityViewFileName;
+  ASSERT_TRUE(std::filesystem::exists(file));
+  std::ifstream in(file, std::ios::binary);
+  std::int32_t version = 0;
+  std::uint32_t spectra = 0;
+  in.read(reinterpret_cast<char*>(&version), sizeof version);
+  in.read(reinterpret_cast<char*>(&spectra), sizeof spectra);
+  EXPECT_EQ(version, 3);
+  EXPECT_EQ(spectra, acquisition.info.numberMsSpectra);
+  // 57 + 36 S + 10 N bytes for S spectra of N peaks in all.
+  std::uintmax_t const size = std::filesystem::file_size(file);
+  ASSERT_GT(size, 57u + 36u * spectra);
+  EXPECT_EQ((size - 57u - 36u * spectra) % 10u, 0u);
 }
 
 TEST(LcmsMsRun, SecondSuccessorOfTheDeisotopingJoinMakesDeisotopingReadOnly) {

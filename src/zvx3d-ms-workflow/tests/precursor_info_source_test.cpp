@@ -11,8 +11,12 @@
 #include <qdxsynth/generator.hpp>
 #include <qdxsynth/options.hpp>
 #include <qdxsynth/synthesizer.hpp>
+#include <qdx2sql/qdx2sql.hpp>
+#include <sqlite/cppsqlite3.hpp>
 
 #include <boost/filesystem.hpp>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +213,69 @@ TEST(PrecursorInfoSource, AnAcquisitionThatCannotBeOpenedGivesOneEventAndNoRecor
       EXPECT_EQ(callback.events, (std::vector<std::pair<std::string, std::string>>{{"FileCannotOpen", info.fileName}}));
     }
   }
+}
+
+TEST(PrecursorInfoSource, ADatabaseErrorAmidTheRowsIsCorruptDataNotAShortList) {
+  // Enough spectra for the calibration table of the cache to fill several pages.
+  qdxsynth::Options o = smallRun();
+  o.spectra = 600;
+  Acquisition acq(o);
+  // The cache beside the data, as the source opens it; then the last page of its calibration
+  // table is overwritten, which only the per-spectrum reads of the later rows reach.
+  std::string cache;
+  {
+    qarn::io::Qdx2Sql::VariablesPrefs variables;
+    variables.selection = 1;
+    qarn::io::Qdx2Sql facade(acq.info.fileName, {}, variables);
+    cache = facade.getSQLiteDBFileName().string();
+  }
+  auto const spectra = acq.msmsSpectra();
+  int page = 0;
+  int pageSize = 0;
+  {
+    CppSQLite3DB db;
+    db.open(cache);
+    pageSize = db.execScalar("PRAGMA page_size");
+    page = db.execScalar("SELECT pageno FROM dbstat WHERE name = 'Transformators' AND pagetype = 'leaf' "
+                         "ORDER BY path DESC LIMIT 1");
+    int const lastLeafRows = db.execScalar("SELECT ncell FROM dbstat WHERE name = 'Transformators' AND "
+                                           "pagetype = 'leaf' ORDER BY path DESC LIMIT 1");
+    int const firstOfLastLeaf = db.execScalar("SELECT ID FROM Transformators ORDER BY ID DESC LIMIT 1 OFFSET " +
+                                              std::to_string(lastLeafRows - 1));
+    auto const transformatorOf = [&db](std::uint32_t spectrum) {
+      return db.execScalar("SELECT TransformatorId FROM Spectra WHERE Id = " + std::to_string(spectrum));
+    };
+    ASSERT_LT(transformatorOf(spectra.front().id), firstOfLastLeaf) << "the first rows are read before the damage";
+    ASSERT_GE(transformatorOf(spectra.back().id), firstOfLastLeaf) << "the last row needs the damaged page";
+    db.close();
+  }
+  {
+    std::fstream file(cache, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
+    std::string const garbage(static_cast<std::size_t>(pageSize), '\xff');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  }
+
+  PrecursorInfoSource body;
+  RecordingCallback callback;
+  body.setAlgorithmCallbackInfo(&callback);
+  std::vector<PrecursorInfo> records;
+  std::string name;
+  std::string information;
+  std::string const log = capturedLog([&] {
+    try {
+      body.process(acq.info, records);
+    } catch (qarn::mavo::ProcessingEvent const& e) {
+      name = e.getName();
+      information = e.getInfo();
+    }
+  });
+  EXPECT_EQ(name, "DataCorrupt") << log;
+  EXPECT_EQ(information, acq.info.fileName);
+  EXPECT_NE(linesOf(log, "ERROR", kLogger).find("SQLITE_CORRUPT"), std::string::npos) << "a database error\n" << log;
+  EXPECT_TRUE(callback.events.empty()) << "the file was opened";
+  EXPECT_GT(records.size(), 0u) << "the error came amid the rows";
+  EXPECT_LT(records.size(), acq.info.numberMsmsSpectra);
 }
 
 }  // namespace

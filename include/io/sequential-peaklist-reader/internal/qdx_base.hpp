@@ -116,9 +116,7 @@ class Qdx2SqlBasedSequentialPeaklistReader {
   /// Moves to the next spectrum (and precursor row) and forgets the raw transformator.
   void nextSpectrum() {
     cursor_.next();
-    raw_.reset();
-    mzId_ = 0;
-    mz_.clear();
+    forgetSpectrum();
   }
 
   /// "WHERE Spectra.Id = <id of the current spectrum>".
@@ -168,10 +166,8 @@ class Qdx2SqlBasedSequentialPeaklistReader {
   qarn::algorithm::PrecursorInfo getPrecursorInfo() {
     const spr_details::PrecursorRow row = cursor_.precursorRow();
     const qarn::calibration::ICalibrationTransformatorPtr raw = getRawTransformator();
-    const qarn::calibration::ICalibrationTransformatorPtr selected = derived_->getTransformator(cursor_.spectrumId());
-    if (!selected || !raw) {
-      QARN_THROW(std::logic_error("Expected a non-null transformator from derived->getTransformator."));
-    }
+    const qarn::calibration::ICalibrationTransformatorPtr selected = selectedTransformator();
+    if (!raw) QARN_THROW(std::logic_error("Expected a non-null raw transformator from the facade."));
     return spr_details::makePrecursorInfo(row, *raw, *selected, cursor_.logger());
   }
 
@@ -183,22 +179,43 @@ class Qdx2SqlBasedSequentialPeaklistReader {
   /// `ranges` when given; the reader stands on the first spectrum afterwards.
   void doConstruct(std::shared_ptr<CppSQLite3DB> db, Derived* derived, std::uint8_t scanMode, std::uint8_t msLevel,
                    const std::optional<spr_details::ReadRanges>& ranges = std::nullopt) {
-    raw_.reset();
-    mzId_ = 0;
-    mz_.clear();
+    forgetSpectrum();
     derived_ = derived;
     cursor_.construct(std::move(db), derived_->facade().getSQLiteDBFileName(), scanMode, msLevel, ranges);
   }
 
   spr_details::QdxSpectrumCursor& cursor() { return cursor_; }
 
-  /// The current spectrum's m/z values, read once per spectrum.
+  /// The calibration in use for the current spectrum (Derived::getTransformator), built once per
+  /// spectrum: the m/z column, the width conversion and the precursor record share it.
+  const qarn::calibration::ICalibrationTransformatorPtr& selectedTransformator() {
+    if (!selected_) {
+      selected_ = derived_->getTransformator(cursor_.spectrumId());
+      if (!selected_) QARN_THROW(std::logic_error("Expected a non-null transformator from derived->getTransformator."));
+    }
+    return selected_;
+  }
+
+  /// The current spectrum's line positions (fractional indices), read once per spectrum.
+  const std::vector<double>& currentIndex() {
+    if (!indexRead_) {
+      if (!derived_->facade().readArrayData(getArrayId<qarn::algorithm::tags::Index>(), index_)) index_.clear();
+      indexRead_ = true;
+    }
+    return index_;
+  }
+
+  /// The current spectrum's m/z values, computed once per spectrum as the facade computes an m/z
+  /// array: the line positions through the spectrum's calibration in use.
   const std::vector<double>& currentMz() {
-    const std::uint64_t id = getArrayId<qarn::algorithm::tags::MZ>();
-    if (id != mzId_) {
-      mzId_ = 0;
-      if (!derived_->facade().readArrayData(id, mz_)) mz_.clear();
-      mzId_ = id;
+    if (!mzRead_) {
+      // The m/z id is looked up as every column's, so that a damaged one fails alike.
+      getArrayId<qarn::algorithm::tags::MZ>();
+      const std::vector<double>& index = currentIndex();
+      const qarn::calibration::ICalibrationTransformatorPtr& trafo = selectedTransformator();
+      mz_ = index;
+      trafo->DIndexToMass(mz_);
+      mzRead_ = true;
     }
     return mz_;
   }
@@ -218,6 +235,8 @@ class Qdx2SqlBasedSequentialPeaklistReader {
     using T = typename Attribute::value_type;
     if constexpr (std::is_same_v<Tag, qarn::algorithm::tags::MZ> && std::is_same_v<T, double>) {
       out = currentMz();
+    } else if constexpr (std::is_same_v<Tag, qarn::algorithm::tags::Index> && std::is_same_v<T, double>) {
+      out = currentIndex();
     } else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
       if (!derived_->facade().readArrayData(getArrayId<Tag>(), out)) out.clear();
     } else {
@@ -232,9 +251,19 @@ class Qdx2SqlBasedSequentialPeaklistReader {
 
   spr_details::QdxSpectrumCursor cursor_;
   Derived* derived_ = nullptr;
+  void forgetSpectrum() {
+    raw_.reset();
+    selected_.reset();
+    indexRead_ = false;
+    mzRead_ = false;
+  }
+
   qarn::calibration::ICalibrationTransformatorPtr raw_;
-  /// The m/z values of the current spectrum and their array id (0: none read).
-  std::uint64_t mzId_ = 0;
+  /// What was read of the current spectrum (kept until nextSpectrum).
+  qarn::calibration::ICalibrationTransformatorPtr selected_;
+  bool indexRead_ = false;
+  std::vector<double> index_;
+  bool mzRead_ = false;
   std::vector<double> mz_;
 };
 

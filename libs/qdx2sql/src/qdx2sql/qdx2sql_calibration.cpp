@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -35,6 +36,24 @@ using logging::LoggerStream;
 using qarn::calibration::ICalibrationTransformatorPtr;
 using io::calibration::CalibrationReaderSqlite;
 using io::calibration::CalibrationStateMode;
+
+/// Resets a kept statement when its use ends, so that it holds no read lock on the cache between
+/// uses (a query made from a statement leaves it stepped).
+class ResetOnExit {
+ public:
+  explicit ResetOnExit(CppSQLite3Statement& statement) : statement_(statement) {}
+  ResetOnExit(const ResetOnExit&) = delete;
+  ResetOnExit& operator=(const ResetOnExit&) = delete;
+  ~ResetOnExit() {
+    try {
+      statement_.reset();
+    } catch (...) {
+    }
+  }
+
+ private:
+  CppSQLite3Statement& statement_;
+};
 
 }  // namespace
 
@@ -108,7 +127,11 @@ std::optional<std::string> Qdx2SqlImpl::getCalibrationStateId() const {
 ICalibrationTransformatorPtr Qdx2SqlImpl::getRawTransformator(std::uint64_t transformatorId) {
   std::vector<std::uint8_t> blob;
   {
-    CppSQLite3Statement select = db_->compileStatement("SELECT Blob FROM Transformators WHERE ID = ?");
+    if (!blobSelect_) blobSelect_.emplace(db_->compileStatement("SELECT Blob FROM Transformators WHERE ID = ?"));
+    CppSQLite3Statement& select = *blobSelect_;
+    // Reset after every use, also after a failed one: a query made from a statement leaves it
+    // stepped, holding a read lock on the cache.
+    const ResetOnExit resetAfterUse(select);
     // Ids beyond the signed range match no row.
     select.bind(1, transformatorId > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())
                        ? -1LL
@@ -161,10 +184,27 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
   std::int64_t transformatorId = 0;
   std::int64_t polarity = 0;
   {
-    CppSQLite3Statement select = db_->compileStatement(
-        std::string("SELECT s.Id, ak.Polarity, TransformatorId, LineMzId, ProfileMzId, LineIndexId FROM Spectra s "
-                    "JOIN AcquisitionKeys ak ON ak.Id=s.AcquisitionKey WHERE ") +
-        column + " = ?");
+    SpectrumSelect* slot = nullptr;
+    for (SpectrumSelect& s : spectrumSelects_) {
+      if (s.column && std::strcmp(s.column, column) == 0) {
+        slot = &s;
+        break;
+      }
+      if (!s.column && !slot) slot = &s;
+    }
+    std::optional<CppSQLite3Statement> uncached;
+    std::optional<CppSQLite3Statement>& statement = slot ? slot->statement : uncached;
+    if (!statement) {
+      statement.emplace(db_->compileStatement(
+          std::string("SELECT s.Id, ak.Polarity, TransformatorId, LineMzId, ProfileMzId, LineIndexId FROM Spectra s "
+                      "JOIN AcquisitionKeys ak ON ak.Id=s.AcquisitionKey WHERE ") +
+          column + " = ?"));
+      if (slot) slot->column = column;
+    }
+    CppSQLite3Statement& select = *statement;
+    // Reset after every use, also after a failed one: a query made from a statement leaves it
+    // stepped, holding a read lock on the cache.
+    const ResetOnExit resetAfterUse(select);
     select.bind(1, value > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())
                        ? -1LL
                        : static_cast<long long>(value));

@@ -10,10 +10,14 @@
 
 #include <qarn/logging/logger.hpp>
 
+#include <sqlite/cppsqlite3_statement.hpp>
+
 #include <boost/filesystem/path.hpp>
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +108,14 @@ class Qdx2SqlImpl {
   /// The calibrator file in use and its path; at most one of the two readers is present.
   std::unique_ptr<CalibratorAmiReader> amiReader_;
   boost::filesystem::path amiFile_;
+  // The statements of the calibration source, compiled on first use and kept, since a reader asks
+  // for a transformation per spectrum. Declared after the connection, so finalized before it.
+  std::optional<CppSQLite3Statement> blobSelect_;
+  struct SpectrumSelect {
+    const char* column = nullptr;
+    std::optional<CppSQLite3Statement> statement;
+  };
+  std::array<SpectrumSelect, 4> spectrumSelects_;
 };
 
 }  // namespace qarn::io

@@ -34,6 +34,23 @@ std::string decimal(int value) {
   return text;
 }
 
+/// Resets a kept statement when its use ends.
+class ResetAfterUse {
+ public:
+  explicit ResetAfterUse(CppSQLite3Statement& statement) : statement_(statement) {}
+  ResetAfterUse(const ResetAfterUse&) = delete;
+  ResetAfterUse& operator=(const ResetAfterUse&) = delete;
+  ~ResetAfterUse() {
+    try {
+      statement_.reset();
+    } catch (...) {
+    }
+  }
+
+ private:
+  CppSQLite3Statement& statement_;
+};
+
 /// Spectrum ids are INTEGER PRIMARY KEY values; one beyond the signed range matches no row.
 long long boundId(std::int64_t id) { return static_cast<long long>(id); }
 
@@ -169,9 +186,12 @@ std::uint64_t QdxSpectrumCursor::lookUp(const char* key, MakeSql&& makeSql, cons
     lookups_.push_back(Lookup{key, db_->compileStatement(makeSql())});
     lookup = &lookups_.back();
   }
-  lookup->statement.reset();
-  lookup->statement.bind(1, boundId(id));
-  CppSQLite3Query q = lookup->statement.execQuery();
+  CppSQLite3Statement& statement = lookup->statement;
+  // Reset after every use, also after a failed one: a query made from a statement leaves it
+  // stepped, holding a read lock on the cache.
+  const ResetAfterUse reset(statement);
+  statement.bind(1, boundId(id));
+  CppSQLite3Query q = statement.execQuery();
   if (q.eof()) QARN_THROW(std::runtime_error(noRow));
   return parseStoredId(q.getStringField(0, ""));
 }

@@ -79,7 +79,11 @@ std::vector<CalibrantPeakTable> filterCalibrantPeakList(std::vector<CalibrantPea
 
 /// Row k of the averaged table from the unweighted means of one calibrant table, its mean m/z
 /// carried from `measured` to `reference` through the index axis; NaN without rows or without
-/// `measured` (the retention time k then stays).
+/// `measured` (the retention time k then stays). The index is the mean index carried the same way
+/// (the index at which `reference` gives the mass that `measured` gives at the mean index): the
+/// peaks were measured under `measured` (the reference compensated to the calibrant spectra's
+/// mean temperatures), and the fit over these indices is compensated from the reference's own
+/// temperatures afterwards. With `measured` the reference itself the index is the mean index.
 void setAverageReferenceAt(CalibrantPeakTable const& table, qarn::calibration::ICalibrationTransformator const* measured,
                            qarn::calibration::ICalibrationTransformator const& reference, AveragedCalibrantTable& averaged,
                            std::vector<double>& retentionTimes, std::size_t k);
