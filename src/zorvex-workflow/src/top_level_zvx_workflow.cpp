@@ -134,6 +134,12 @@ zvx3d_ms_nodes::DensityViewOutputNode& densityViewOf(qarn::mavo::Workflow& root)
   return dynamic_cast<zvx3d_ms_nodes::DensityViewOutputNode&>(msWorkflowOf(root, Ms3d).getChildByName("DensityViewOutput"));
 }
 
+/// Commits or discards the density view of a 3D run; nothing for the 4D finder.
+template <class FF>
+void completeDensityView(qarn::mavo::Workflow& root, bool runCompleted) {
+  if constexpr (std::is_same_v<FF, FeatureFinder3d>) completeOutputSink(densityViewOf(root), runCompleted);
+}
+
 }  // namespace
 
 TopLevelZvxWorkflow::TopLevelZvxWorkflow(bool resultServiceMode, TargetMsData target)
@@ -326,9 +332,6 @@ void TopLevelZvxWorkflow::concludeSinks(bool completed) {
   auto& pelorin = dynamic_cast<PelorinNode&>(getChildByName("MsmsPelorinOutput"));
   auto& featureWriter = featureWriterOf<FF>(*this, targetMsData_);
   // The 3D finder's debug output of the LC-MS map is completed with the result files.
-  auto discardDensityView = [this] {
-    if constexpr (std::is_same_v<FF, FeatureFinder3d>) completeOutputSink(densityViewOf(*this), false);
-  };
   outputsCommitted_.store(false);
   if (!completed) {
     completeOutputSink(pelorin, false);
@@ -336,7 +339,7 @@ void TopLevelZvxWorkflow::concludeSinks(bool completed) {
     completeOutputSink(msmsSqlite, false);
     completeOutputSink(mgf, false);
     completeOutputSink(featureWriter, false);
-    discardDensityView();
+    completeDensityView<FF>(*this, false);
     return;
   }
   // The last MS/MS chunk of the result service first, the output most likely to fail (what it
@@ -357,7 +360,7 @@ void TopLevelZvxWorkflow::concludeSinks(bool completed) {
     completeOutputSink(msmsSqlite, false);
     completeOutputSink(mgf, false);
     completeOutputSink(featureWriter, false);
-    discardDensityView();
+    completeDensityView<FF>(*this, false);
     throw;
   }
   // The bodies forget the files that are now in place.
@@ -365,7 +368,7 @@ void TopLevelZvxWorkflow::concludeSinks(bool completed) {
   completeOutputSink(mgf, true);
   // The density view takes its name last; a failure to move it fails the run (the result files
   // are in place by then).
-  if constexpr (std::is_same_v<FF, FeatureFinder3d>) completeOutputSink(densityViewOf(*this), true);
+  completeDensityView<FF>(*this, true);
 }
 
 std::vector<std::string> TopLevelZvxWorkflow::getFailedOutputs() const {
