@@ -1,4 +1,4 @@
-// bench-deps: zvx3d-workflow mavo-ioutils qdx2sql qdxsynth mavo-core parameters cppsqlite Boost::filesystem
+// bench-deps: zvx3d-workflow mavo-ioutils qdx2sql qdxsynth mavo-core parameters cppsqlite Boost::filesystem OpenMP::OpenMP_CXX
 // MS/MS spectra per second through the 3D workflow's source "MsmsSource" (MSMSDataSource: the
 // acquisition opened and checked once, then one spectrum per call through the incremental reader,
 // a fresh parameter set per call), beside the incremental reader alone over a sequential reader
@@ -8,6 +8,8 @@
 //   Source/Open    the first call alone: open, check, first spectrum
 //   Reader/Drain   the incremental reader over an opened sequential reader, every spectrum
 // The source's time per spectrum is (Drain - Open) / (spectra - 1); compare it with Reader/Drain's.
+// OpenMP is limited to one thread after the generation, as the program runs (idle OpenMP workers
+// of the generator would otherwise spin beside the reader).
 #include <zvx3d/msms_data_source.hpp>
 
 #include <qdx2sql/qdx2sql.hpp>
@@ -22,6 +24,8 @@
 #include <benchmark/benchmark.h>
 
 #include <boost/filesystem.hpp>
+
+#include <omp.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +64,7 @@ struct BenchAcquisition {
     o.threads = 16;
     fs::path const directory = temporary / "msms.d";
     qdxsynth::generate(o, directory.string());
+    omp_set_num_threads(1);
     mainFile = (directory / qdxsynth::kMainFileName).string();
   }
   ~BenchAcquisition() {
