@@ -76,8 +76,11 @@ inline double medianOfFirst(double const* sorted, std::size_t count) {
 }  // namespace isolated_peaks_detail
 
 /// Median of the entries of `v` below kNoDistance (sorts `v`); kNoDistance when there are none.
+/// A NaN entry (a distance between infinite m/z values) counts as no value, so that the sort
+/// always sees a strict weak order.
 inline double medianMinValue(std::vector<double>& v) {
   using namespace isolated_peaks_detail;
+  for (double& x : v) x = std::isnan(x) ? kNoDistance : x;
   if (v.size() == 4) {
     // Two calls per peak with 2n = 4 entries in the map reader: a branch-free sorting network.
     compareExchange(v[0], v[1]);

@@ -77,6 +77,7 @@ TEST(IsolatedPeaks, NearestPartnerMovesTheCursorForwardAndPrefersTheLowerOnATie)
 
 TEST(IsolatedPeaks, MedianMinValueIgnoresTheNoValueEntries) {
   double const none = kNoDistance;
+  double const nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     std::vector<double> v;
     double expected;
@@ -86,7 +87,9 @@ TEST(IsolatedPeaks, MedianMinValueIgnoresTheNoValueEntries) {
                         // four entries (two neighbours on each side) in every order that matters
                         {{9.0, 1.0, 7.0, 3.0}, 5.0}, {{4.0, none, 1.0, 3.0}, 3.0}, {{none, 2.0, none, 8.0}, 5.0},
                         {{none, none, none, none}, none}, {{2.0, 2.0, 1.0, 2.0}, 2.0}, {{5.0, 6.0, 7.0, 8.0}, 6.5},
-                        {{8.0, 7.0, 6.0, 5.0}, 6.5}, {{1.0, 2.0, 3.0, 4.0, 5.0, 6.0}, 3.5}};
+                        {{8.0, 7.0, 6.0, 5.0}, 6.5}, {{1.0, 2.0, 3.0, 4.0, 5.0, 6.0}, 3.5},
+                        // NaN distances (from infinite m/z) count as no value
+                        {{nan, 3.0, 1.0, nan}, 2.0}, {{nan, 4.0, nan, 1.0, 2.0, nan}, 2.0}};
   for (auto c : cases) EXPECT_EQ(medianMinValue(c.v), c.expected);
 }
 

@@ -1,6 +1,7 @@
 // The LC-MS map reader node body over generated older-format acquisitions: the cache checks and
 // their events, the map's columns, the reference transformation, denoising and cancellation.
 
+#include <io/mavo/algorithms/lcmsmap_reader.hpp>
 #include <io/mavo/algorithms/read_ms_data.hpp>
 
 #include <ioutils/ms_input_info.hpp>
@@ -14,6 +15,7 @@
 #include <calibration-core/transformation/i_calibration_transformator.hpp>
 #include <calibration-reader/calibration_state_selector.hpp>
 
+#include <mavo/datatypes/dummy_meta_data.hpp>
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <mavo/nodes/processing_event.hpp>
 #include <parameters/parameter_set.hpp>
@@ -309,6 +311,43 @@ TEST(ReadMsData, WithoutAReferenceTransformationTheFirstSpectrumsOwnIsGiven) {
   ASSERT_TRUE(reference);
   auto const& first_ = map.getColumn<tags::Trafo>().front();
   for (double index : {1000.0, 5000.0, 15000.0}) EXPECT_DOUBLE_EQ(reference->DIndexToMass(index), first_->DIndexToMass(index));
+}
+
+TEST(LcmsMapReaderBody, ProducesOnceAndNeedsAReader) {
+  using qarn::io::mavo::LCMSMapReader;
+  Acquisition const a;
+  qarn::mavo::DummyMetaData meta;
+  qarn::io::mavo::NoiseRecords noise;
+  LCMSMap map;
+  {
+    qarn::mavo::ParameterSet p("LCMSMapReader");
+    LCMSMapReader::getParameterDefinition(p);
+    p.setParameterValue("reader", qarn::io::mavo::LcmsMapPeaklistReaderPtr());
+    LCMSMapReader body;
+    body.setParameters(p);
+    try {
+      body.produce(map, noise, meta);
+      FAIL() << "a body without a reader must fail";
+    } catch (std::runtime_error const& e) {
+      EXPECT_STREQ(e.what(), "No reader instance supplied.");
+    }
+  }
+  qarn::io::Qdx2Sql::VariablesPrefs variables;
+  variables.selection = 1;
+  auto reader = std::make_shared<qarn::io::mavo::LcmsMapPeaklistReader>(
+      qarn::io::Qdx2Sql(a.mainFile(), qarn::io::Qdx2Sql::CalibrationPrefs(), variables), std::uint8_t{0}, std::uint8_t{0});
+  qarn::mavo::ParameterSet p("LCMSMapReader");
+  LCMSMapReader::getParameterDefinition(p);
+  p.setParameterValue("reader", reader);
+  p.setParameterValue("enableDenoising", true);
+  LCMSMapReader body;
+  body.setParameters(p);
+  ASSERT_TRUE(body.produce(map, noise, meta));
+  EXPECT_EQ(map.size(), a.ms1LineSpectra().size());
+  EXPECT_EQ(noise.size(), map.size()) << "one noise record per spectrum read";
+  LCMSMap second;
+  EXPECT_FALSE(body.produce(second, noise, meta)) << "a body produces its map once";
+  EXPECT_TRUE(second.empty());
 }
 
 /// Shares of the noise lines removed and of the feature lines kept by denoising: a line is a

@@ -15,8 +15,8 @@ namespace {
 using qarn::mavo::EventPolicy;
 
 /// Reader events that end the run ("ReaderException" keeps the default, which aborts as well).
-constexpr char const* kReaderAbortEvents[] = {"FileDoesntExist",    "FileCannotOpen", "FileCannotWriteCache",
-                                              "DataCorrupt",        "LineSpectraMissing", "UnsuitableData"};
+constexpr char const* kReaderAbortEvents[] = {"FileDoesntExist", "FileCannotOpen",     "FileCannotWriteCache",
+                                              "DataCorrupt",     "LineSpectraMissing", "UnsuitableData"};
 /// Reader events after which the acquisition goes on as if the body had succeeded.
 constexpr char const* kReaderContinueEvents[] = {"ReferenceTransformatorMissing", "EmptyLcmsMap",
                                                  "MassAcquisitionRangeVaries"};

@@ -8,10 +8,12 @@
 
 #include <featurescore/feature_matcher.hpp>
 #include <featurescore/written_features.hpp>
+#include <qarn/test_support/sqlite_query.hpp>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,31 +36,49 @@ struct Scored {
   std::vector<std::string> events;
 };
 
-/// Runs "Ms" with or without recalibration against the acquisition's calibrants and scores its
-/// ".features" file with an m/z tolerance wide enough for the shifted features.
-Scored runAndScore(Acquisition const& acquisition, bool recalibrate, bool segmentFree, bool fourierTransform) {
+/// The recalibration settings of "Ms" for the acquisition's calibrants: the calibration segment's
+/// window, or (segment-free) every calibrant looked for over the span of the spectra that carry
+/// calibrants.
+void recalibrationSettings(qarn::mavo::ParameterSet& p, Acquisition const& acquisition, bool recalibrate, bool segmentFree,
+                           bool fourierTransform) {
   std::vector<double> references;
   for (tdfsynth::CalibrantTruth const& c : acquisition.generated.truth.calibrants) references.push_back(c.mz);
   double const begin = std::stod(infoValue(acquisition.generated.truth, "calibrant-rt-begin"));
   double const end = std::stod(infoValue(acquisition.generated.truth, "calibrant-rt-end"));
+  std::string const c = "Ms.Calibration.MassRecalibration.Calibration.";
+  p.setParameterValue("Ms.Calibration.DecideCalibrationPath.enableRecalibration", recalibrate);
+  p.setParameterValue(c + "refMZ", std::vector<std::vector<double>>{references});
+  p.setParameterValue(c + "rawMassTolerance", 0.05);
+  p.setParameterValue(c + "segmentFreeCalibration", segmentFree);
+  // The default models are time-of-flight models only; FTMS data is calibrated quadratically.
+  if (fourierTransform) p.setParameterValue(c + "calibrationModels", std::vector<std::string>{"Quadratic"});
+  if (segmentFree) {
+    using FloatLists = std::vector<std::vector<float>>;
+    p.setParameterValue(c + "segmentFreeLowerRtBoundaries",
+                        FloatLists{std::vector<float>(references.size(), static_cast<float>(begin))});
+    p.setParameterValue(c + "segmentFreeUpperRtBoundaries",
+                        FloatLists{std::vector<float>(references.size(), static_cast<float>(end))});
+  } else {
+    p.setParameterValue(c + "retentionTimeInSecondsStart", begin);
+    p.setParameterValue(c + "retentionTimeInSecondsEnd", end);
+  }
+}
+
+/// The features of the acquisition's ".features" file against its truth, with an m/z tolerance
+/// wide enough for the shifted features.
+featurescore::FeatureScore scoreOf(Acquisition const& acquisition) {
+  featurescore::ScoreOptions options;
+  options.tolerances.ppm = 3.0 * kShiftPpm;
+  return featurescore::scoreFeatures(acquisition.generated.truth,
+                                     featurescore::readWrittenFeatures(acquisition.featuresFile()).features, options);
+}
+
+/// Runs "Ms" with or without recalibration against the acquisition's calibrants and scores its
+/// ".features" file.
+Scored runAndScore(Acquisition const& acquisition, bool recalibrate, bool segmentFree, bool fourierTransform) {
   MsRun run({acquisition.info});
   run.run(true, [&](qarn::mavo::ParameterSet& p) {
-    std::string const c = "Ms.Calibration.MassRecalibration.Calibration.";
-    p.setParameterValue("Ms.Calibration.DecideCalibrationPath.enableRecalibration", recalibrate);
-    p.setParameterValue(c + "refMZ", std::vector<std::vector<double>>{references});
-    p.setParameterValue(c + "rawMassTolerance", 0.05);
-    p.setParameterValue(c + "segmentFreeCalibration", segmentFree);
-    // The default models are time-of-flight models only; FTMS data is calibrated quadratically.
-    if (fourierTransform) p.setParameterValue(c + "calibrationModels", std::vector<std::string>{"Quadratic"});
-    if (segmentFree) {
-      // Every calibrant is looked for over the span of the spectra that carry calibrants.
-      using FloatLists = std::vector<std::vector<float>>;
-      p.setParameterValue(c + "segmentFreeLowerRtBoundaries", FloatLists{std::vector<float>(references.size(), static_cast<float>(begin))});
-      p.setParameterValue(c + "segmentFreeUpperRtBoundaries", FloatLists{std::vector<float>(references.size(), static_cast<float>(end))});
-    } else {
-      p.setParameterValue(c + "retentionTimeInSecondsStart", begin);
-      p.setParameterValue(c + "retentionTimeInSecondsEnd", end);
-    }
+    recalibrationSettings(p, acquisition, recalibrate, segmentFree, fourierTransform);
   });
   EXPECT_FALSE(run.top.wasAborted()) << ::testing::PrintToString(run.events);
   Scored scored;
@@ -68,11 +88,18 @@ Scored runAndScore(Acquisition const& acquisition, bool recalibrate, bool segmen
     return scored;
   }
   scored.result = run.results()[0];
-  featurescore::ScoreOptions options;
-  options.tolerances.ppm = 3.0 * kShiftPpm;
-  scored.score = featurescore::scoreFeatures(acquisition.generated.truth,
-                                             featurescore::readWrittenFeatures(acquisition.featuresFile()).features, options);
+  scored.score = scoreOf(acquisition);
   return scored;
+}
+
+qdxsynth::Options plantedOptions(std::uint64_t seed) {
+  qdxsynth::Options options = smallOptions(seed);
+  options.spectra = 160;
+  options.features = 20;
+  options.mzShiftPpm = kShiftPpm;
+  // A temperature swing of 1 degree over the run: a fit at the wrong temperatures shows.
+  options.temperatureDrift = 1.0;
+  return options;
 }
 
 TEST(LcmsMsPlantedCalibrants, RecalibrationTakesTheFeaturesFromThePlantedShiftToAboutTheNoise) {
@@ -96,16 +123,11 @@ TEST(LcmsMsPlantedCalibrants, RecalibrationTakesTheFeaturesFromThePlantedShiftTo
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    qdxsynth::Options options = smallOptions(21);
-    options.spectra = 160;
-    options.features = 20;
+    qdxsynth::Options options = plantedOptions(21);
     options.instrumentFamily = c.family;
     options.tofGeneration = c.tofGeneration;
     options.temperatureCompensation = c.temperatureCompensation;
     options.calibrants = c.calibrants;
-    options.mzShiftPpm = kShiftPpm;
-    // A temperature swing of 1 degree over the run: a fit at the wrong temperatures shows.
-    options.temperatureDrift = 1.0;
     Acquisition acquisition(options);
     ASSERT_FALSE(acquisition.generated.truth.calibrants.empty());
 
@@ -129,6 +151,42 @@ TEST(LcmsMsPlantedCalibrants, RecalibrationTakesTheFeaturesFromThePlantedShiftTo
       EXPECT_EQ(event.find("NotEnoughCalibrants"), std::string::npos) << event;
     }
   }
+}
+
+// The calibration handling's joins inside "Ms" keep two acquisitions apart on the recalibration
+// path: each gets a new state of its own in its own calibration database, and its features are
+// written from its own recalibrated map.
+TEST(LcmsMsPlantedCalibrants, TwoAcquisitionsRecalibratedTogetherKeepTheirOwnStatesAndMaps) {
+  qdxsynth::Options options = plantedOptions(31);
+  options.calibrants = qdxsynth::CalibrantMode::Segment;
+  Acquisition first(options, "first");
+  // Another run of the same layout (calibration segment, calibrants): the settings fit both.
+  options.seed = 32;
+  options.features = 12;
+  Acquisition second(options, "second");
+  std::vector<Acquisition const*> const acquisitions = {&first, &second};
+  MsRun run({first.info, second.info});
+  run.run(true, [&first](qarn::mavo::ParameterSet& p) { recalibrationSettings(p, first, true, false, false); });
+  EXPECT_FALSE(run.top.wasAborted()) << ::testing::PrintToString(run.events);
+  ASSERT_EQ(run.results().size(), 2u);
+  std::set<std::string> resultKeys;
+  for (MsResult const& result : run.results()) {
+    EXPECT_TRUE(result.calibrationResult.recalibrationRequested);
+    ASSERT_TRUE(result.calibrationResult.calibrationStateSelector.has_value());
+    ASSERT_TRUE(result.calibrationResult.calibrationStateSelector->stateKey().has_value());
+    resultKeys.insert(*result.calibrationResult.calibrationStateSelector->stateKey());
+  }
+  std::set<std::string> fileKeys;
+  for (Acquisition const* a : acquisitions) {
+    std::string const database = (a->generated.dDirectory / "calibration.sqlite").string();
+    EXPECT_EQ(qarn::test_support::queryNumber(database, "SELECT COUNT(*) FROM CalibrationState"), 1.0) << database;
+    fileKeys.insert(qarn::test_support::queryText(database, "SELECT Key FROM CalibrationState"));
+    featurescore::FeatureScore const score = scoreOf(*a);
+    EXPECT_GE(score.matches.size(), 10u) << a->info.analysisName;
+    EXPECT_LT(score.medianAbsPpm, 0.25) << a->info.analysisName;
+  }
+  EXPECT_EQ(resultKeys.size(), 2u);
+  EXPECT_EQ(resultKeys, fileKeys);
 }
 
 }  // namespace
