@@ -10,8 +10,8 @@
 
 namespace {
 
-// The command-line program runs the feature finder outside result-service mode. The 3D finder is
-// not part of this build: its workflow refuses construction with a message saying so.
+// The command-line program runs the feature finder outside result-service mode: "--ff 4d" the
+// ion-mobility finder, "--ff 3d" the LC-MS finder.
 std::unique_ptr<qarn::mavo::TopLevelWorkflow> makeFeatureFinderWorkflow(bool is4d) {
   return std::make_unique<qarn::zvx::TopLevelZvxWorkflow>(false, is4d ? qarn::zvx::Ms4d : qarn::zvx::Ms3d);
 }

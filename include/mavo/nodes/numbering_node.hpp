@@ -20,16 +20,18 @@ namespace qarn::mavo {
 /// Passes every item on with one added tag: the next number of its own numberer (which it is),
 /// under the numberer's tag name. Identity, payload and other tags stay. Every item gets a
 /// different number and none is skipped; with items in parallel the numbers need not follow
-/// the arrival order exactly.
+/// the arrival order exactly, unless the node is made with a concurrency of 1: then items leave
+/// numbered in the order in which they arrived.
 template <class L>
 class NumberingNode : public Node, public Inputs<L>, public Outputs<L>, public ItemNumberer {
 public:
   using wfitem_type = ItemOf<L>;
   using flow_node_type = tbb::flow::function_node<wfitem_type, wfitem_type, tbb::flow::queueing>;
 
-  explicit NumberingNode(ITopLevelWorkflow& topLevelWorkflow, std::string const& name = "[NumberingNode]")
+  explicit NumberingNode(ITopLevelWorkflow& topLevelWorkflow, std::string const& name = "[NumberingNode]",
+                         std::size_t concurrency = tbb::flow::unlimited)
       : Node(topLevelWorkflow, name),
-        flowNode_(std::make_unique<flow_node_type>(topLevelWorkflow.get_tbb_flow_graph(), tbb::flow::unlimited,
+        flowNode_(std::make_unique<flow_node_type>(topLevelWorkflow.get_tbb_flow_graph(), concurrency,
                                                    [this](wfitem_type const& item) { return number(item); })) {
     this->template inputPort<0>().receiver = flowNode_.get();
     this->template outputPort<0>().sender = flowNode_.get();

@@ -20,10 +20,11 @@ class ZvxProgressReporterImpl;
 /// The progress receiver of the 3D feature-finder workflow. It turns its children's reports into
 /// one two-phase fraction and passes it on to the owner's parent workflow: half the weighted
 /// fractions of the MS path nodes for the reported item, plus half the share of MS/MS spectra
-/// counted by the single MS/MS node (its item number over the number of MS/MS spectra). The total
-/// is capped at 1 (not a number counts as 1, as with no MS/MS spectra at all), passed on at most
-/// once per 0.1 s and only when it exceeds the last one passed on by more than 0.01, so the
-/// fraction passed on never falls, also under concurrent reports.
+/// counted by the single MS/MS node (its item count over the number of MS/MS spectra; with no
+/// MS/MS spectra at all that half counts as done). The total is capped at 1 (not a number counts
+/// as 1), passed on at most once per 0.1 s and only when it exceeds the last one passed on by
+/// more than 0.01, except the total of 1, which is passed on once whenever it comes, so the parent
+/// always sees the end; the fraction passed on never falls, also under concurrent reports.
 class ZvxProgressReporter : public qarn::mavo::IProgressReportReceiver {
 public:
   using NumberFunction = std::function<std::uint64_t(qarn::mavo::Taggable const&)>;

@@ -116,6 +116,13 @@ void DependentParameters::apply(ParameterSet& tree, TargetMsData target, MsInput
     }
     tree.setParameterValue("ZvxWorkflow.MSMSDeisotoping.instrumentType", info.instrumentType);
     tree.setParameterValue("ZvxWorkflow.Ms.ClusterDeisotoping.polarity", info.polarity);
+    // As for the 4D finder: the MS/MS rows go into the ".features" file that the feature writer
+    // writes first, never into an older one or none at all.
+    if (!tree.getParameterValue<bool>("ZvxWorkflow.Ms.IsotopeClustersOutput.enable") &&
+        tree.getParameterValue<bool>("MsmsSqliteOutput.enable")) {
+      tree.setParameterValue("ZvxWorkflow.Ms.IsotopeClustersOutput.enable", true);
+      tree.setParameterValue("ZvxWorkflow.Ms.IsotopeClustersOutput.writeRawPeaks", false);
+    }
   } else {
     tree.setParameterValue("PeltaWorkflow.Msms.MSMSDeisotoping.instrumentType", info.instrumentType);
     tree.setParameterValue("PeltaWorkflow.Ms.ClusterDeisotoping.polarity", info.polarity);
@@ -136,12 +143,8 @@ void DependentParameters::apply(ParameterSet& tree, TargetMsData target, MsInput
   bool const useCalibrationSegment = tree.getParameterValue<bool>("useCalibrationSegment");
   std::string const windowStart = child + ".Ms.Calibration.MassRecalibration.Calibration.retentionTimeInSecondsStart";
   std::string const windowEnd = child + ".Ms.Calibration.MassRecalibration.Calibration.retentionTimeInSecondsEnd";
-  bool const recalibrationPath = TopLevelParameters::hasRecalibrationPath(tree, target);
-  bool const windowGiven = recalibrationPath && (tree.isParameterSet(windowStart) || tree.isParameterSet(windowEnd));
-  if (!recalibrationPath) {
-    LoggerStream(logger, Level::INFO) << "The calibration handling has no recalibration path; the acquisition is read with "
-                                         "the calibration selected by recalibMode, and no calibration segment is used.";
-  } else if (useCalibrationSegment && recalibMode == TopLevelParameters::defaultRecalibMode && !windowGiven) {
+  bool const windowGiven = tree.isParameterSet(windowStart) || tree.isParameterSet(windowEnd);
+  if (useCalibrationSegment && recalibMode == TopLevelParameters::defaultRecalibMode && !windowGiven) {
     LoggerStream(logger, Level::INFO) << "Trying to find a calibration segment... (useCalibrationSegment=true)";
     if (auto const segment = detectFirstCalibrationSegment(info)) {
       LoggerStream(logger, Level::INFO) << "Found calibration segment #" << segment->id << ", setting re-calibration rt range to ["
@@ -156,10 +159,8 @@ void DependentParameters::apply(ParameterSet& tree, TargetMsData target, MsInput
   }
 
   // Recalibration mode.
-  if (recalibMode != TopLevelParameters::defaultRecalibMode || !recalibrationPath) {
-    hooks.noRecalibration();
-  }
   if (recalibMode != TopLevelParameters::defaultRecalibMode) {
+    hooks.noRecalibration();
     tree.setParameterValue(child + ".enableLockMass", false);
     tree.setParameterValue(child + ".lockMass", 0.0);
   }

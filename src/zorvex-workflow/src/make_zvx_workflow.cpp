@@ -2,6 +2,8 @@
 
 #include <pelta/velquist_ms_workflow.hpp>
 #include <pelta/velquist_workflow.hpp>
+#include <zvx3d/zorvex_ms_workflow.hpp>
+#include <zvx3d/zorvex_workflow.hpp>
 
 #include <mavo/nodes/add_new_child.hpp>
 #include <qarn/diag/throw.hpp>
@@ -19,16 +21,21 @@ std::string makeWorkflowName(TargetMsData target) { return target == Ms3d ? "Zor
 FeatureFinderChild makeZvxWorkflow(qarn::mavo::Workflow& parent, TargetMsData target, qarn::logging::Logger& logger) {
   if (target == Ms3d) {
     LoggerStream(logger, Level::INFO) << "Initializing 3d Feature Finder Workflow for Lcms data";
-    QARN_THROW(std::runtime_error("The 3D feature finder (--ff 3d) is not part of this build of zvx-cmdline2; "
-                                  "use --ff 4d for trapped-ion-mobility acquisitions."));
+    auto& workflow = qarn::mavo::addNewChild<ZorvexWorkflow>(parent, "ZvxWorkflow");
+    return FeatureFinderChild{workflow, workflow, workflow, workflow.getMsmsLimiterNode(),
+                              dynamic_cast<qarn::mavo::Workflow&>(workflow.getMsWorkflow())};
   }
   LoggerStream(logger, Level::INFO) << "Initializing 4d Feature Finder Workflow for lc-kestrix data";
   auto& workflow = qarn::mavo::addNewChild<pelta::VelquistWorkflow>(parent, "PeltaWorkflow");
-  return FeatureFinderChild{workflow, workflow.getMsmsLimiterNode(), dynamic_cast<qarn::mavo::Workflow&>(workflow.getMsWorkflow())};
+  return FeatureFinderChild{workflow, workflow, workflow, workflow.getMsmsLimiterNode(), dynamic_cast<qarn::mavo::Workflow&>(workflow.getMsWorkflow())};
 }
 
 void noRecalibration(qarn::mavo::Workflow& root, TargetMsData target) {
-  if (target == Ms3d) QARN_THROW(std::logic_error("no 3D feature finder in this build"));
+  if (target == Ms3d) {
+    auto& workflow = dynamic_cast<ZorvexWorkflow&>(root.getChildByName("ZvxWorkflow"));
+    dynamic_cast<ZorvexMsWorkflow&>(workflow.getChildByName("Ms")).noRecalibration();
+    return;
+  }
   auto& workflow = dynamic_cast<pelta::VelquistWorkflow&>(root.getChildByName("PeltaWorkflow"));
   dynamic_cast<pelta::VelquistMsWorkflow&>(workflow.getChildByName("Ms")).noRecalibration();
 }

@@ -6,23 +6,39 @@
 #include <zorvex/i_ms_feature_finder_workflow.hpp>
 
 #include <pelta/velquist_ms_workflow.hpp>
+#include <zvx3d/zorvex_ms_workflow.hpp>
 
 #include <mavo/nodes/add_new_child.hpp>
 #include <mavo/nodes/event_policy.hpp>
 #include <mavo/nodes/ports.hpp>
 #include <mavo/nodes/sink_node.hpp>
-#include <qarn/diag/throw.hpp>
-
-#include <stdexcept>
 
 namespace qarn::zvx::tlw_detail {
 
 using qarn::mavo::EventPolicy;
 
+namespace {
+
+/// The features sink over the cluster table of `MsWorkflow`, fed by its "ClusterDeisotoping".
+template <class MsWorkflow>
+void addFeaturesSink(qarn::mavo::Workflow& root, qarn::mavo::Workflow& ms) {
+  auto& msWorkflow = dynamic_cast<MsWorkflow&>(ms);
+  using FeaturesNode = qarn::mavo::SinkNode<PelorinFeaturesOutput<typename MsWorkflow::cluster_table_type>, false>;
+  auto& features = qarn::mavo::addNewChild<FeaturesNode>(root, "FeaturesPelorinOutput");
+  features.setEventPolicy("OutputFeaturesError", EventPolicy::AbortWorkflow);
+  qarn::mavo::ports_details::makeEdge<0, 0>(&msWorkflow.getMsFeaturesNode(), &features);
+}
+
+}  // namespace
+
 void addResultServiceSinks(qarn::mavo::Workflow& root, TargetMsData target, FeatureFinderChild const& subWorkflow,
                            DescriptionNumbering& numbering) {
-  if (target == Ms3d) QARN_THROW(std::logic_error("no 3D feature finder in this build"));
-  auto& msWorkflow = dynamic_cast<pelta::VelquistMsWorkflow&>(subWorkflow.msWorkflow);
+  // The MS sub-workflow is checked before anything is added.
+  if (target == Ms3d) {
+    (void)dynamic_cast<ZorvexMsWorkflow&>(subWorkflow.msWorkflow);
+  } else {
+    (void)dynamic_cast<pelta::VelquistMsWorkflow&>(subWorkflow.msWorkflow);
+  }
 
   // The announcement as soon as an acquisition is numbered.
   auto& announce = qarn::mavo::addNewChild<qarn::mavo::SinkNode<AnnounceResultOutput, true>>(root, "AnnouncePelorinOutput");
@@ -32,12 +48,13 @@ void addResultServiceSinks(qarn::mavo::Workflow& root, TargetMsData target, Feat
   auto& calibration =
       qarn::mavo::addNewChild<qarn::mavo::SinkNode<CalibrationResultOutput, false>>(root, "CalibrationPelorinOutput");
   calibration.setEventPolicy("CalibrationResultError", EventPolicy::AbortWorkflow);
-  static_cast<IMsFeatureFinderWorkflow&>(msWorkflow).connectCalibrationResultNode(calibration);
+  dynamic_cast<IMsFeatureFinderWorkflow&>(subWorkflow.msWorkflow).connectCalibrationResultNode(calibration);
 
-  using FeaturesNode = qarn::mavo::SinkNode<PelorinFeaturesOutput<pelta::VelquistMsWorkflow::cluster_table_type>, false>;
-  auto& features = qarn::mavo::addNewChild<FeaturesNode>(root, "FeaturesPelorinOutput");
-  features.setEventPolicy("OutputFeaturesError", EventPolicy::AbortWorkflow);
-  qarn::mavo::ports_details::makeEdge<0, 0>(&msWorkflow.getMsFeaturesNode(), &features);
+  if (target == Ms3d) {
+    addFeaturesSink<ZorvexMsWorkflow>(root, subWorkflow.msWorkflow);
+  } else {
+    addFeaturesSink<pelta::VelquistMsWorkflow>(root, subWorkflow.msWorkflow);
+  }
 }
 
 }  // namespace qarn::zvx::tlw_detail

@@ -16,10 +16,6 @@ using qarn::mavo::ParameterSet;
 
 std::string TopLevelParameters::childName(TargetMsData target) { return target == Ms3d ? "ZvxWorkflow" : "PeltaWorkflow"; }
 
-bool TopLevelParameters::hasRecalibrationPath(ParameterSet const& tree, TargetMsData target) {
-  return tree.findParameterSet(childName(target) + ".Ms.Calibration.DecideCalibrationPath") != nullptr;
-}
-
 void TopLevelParameters::declare(ParameterSet& tree, TargetMsData target, bool resultServiceMode) {
   std::string const child = childName(target);
   std::string const defaultMode = defaultRecalibMode;
@@ -41,14 +37,10 @@ void TopLevelParameters::declare(ParameterSet& tree, TargetMsData target, bool r
     return boost::any(mode == defaultMode ? std::string("off") : mode);
   });
   tree.mapParameter("recalibModeParameter", "InputInfoSource.calibrationStateParameter");
-  // An MS sub-workflow whose calibration handling has no recalibration path (no router) always
-  // reads with the calibration selected at the input source; then only that mapping applies.
-  if (hasRecalibrationPath(tree, target)) {
-    tree.mapParameter("recalibMode", child + ".Ms.Calibration.DecideCalibrationPath.enableRecalibration",
-                      [defaultMode](boost::any const& value) {
-                        return boost::any(boost::any_cast<std::string>(value) == defaultMode);
-                      });
-  }
+  tree.mapParameter("recalibMode", child + ".Ms.Calibration.DecideCalibrationPath.enableRecalibration",
+                    [defaultMode](boost::any const& value) {
+                      return boost::any(boost::any_cast<std::string>(value) == defaultMode);
+                    });
 
   // 3. Calibration segment and denoising.
   tree.addParameter("useCalibrationSegment",
@@ -95,6 +87,8 @@ void TopLevelParameters::declare(ParameterSet& tree, TargetMsData target, bool r
     tree.hideParameter("ZvxWorkflow.MSMSDeisotoping.instrumentType");
     tree.hideParameter("ZvxWorkflow.MsmsSource.filename");
     tree.hideParameter("ZvxWorkflow.numberMsmsSpectra");
+    tree.hideParameter("ZvxWorkflow.RepeatClusters.N");
+    tree.hideParameter("ZvxWorkflow.RepeatInputData.N");
   } else {
     // Visible, but its value comes from the acquisition: the user need not give it.
     tree.setParameterRequired("PeltaWorkflow.Msms.MSMSDeisotoping.instrumentType", false);

@@ -31,6 +31,8 @@
 #include <qarn/sys/unicode.hpp>
 
 #include <pelta/velquist_ms_nodes.hpp>
+#include <zvx3d/zorvex_ms_nodes.hpp>
+#include <zorvex/i_feature_finder_workflow.hpp>
 
 #include <boost/mpl/vector.hpp>
 
@@ -38,6 +40,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <type_traits>
 
 namespace qarn::zvx {
 
@@ -102,11 +105,39 @@ private:
   std::vector<std::string>& outputs_;
 };
 
-/// The feature writer of the MS sub-workflow ("PeltaWorkflow.Ms.IsotopeClustersOutput").
-pelta::ms_nodes::FeatureWriterNode& featureWriterOf(qarn::mavo::Workflow& root) {
-  auto& finder = dynamic_cast<qarn::mavo::Workflow&>(root.getChildByName("PeltaWorkflow"));
-  auto& ms = dynamic_cast<qarn::mavo::Workflow&>(finder.getChildByName("Ms"));
-  return dynamic_cast<pelta::ms_nodes::FeatureWriterNode&>(ms.getChildByName("IsotopeClustersOutput"));
+/// The node types of the MS sub-workflow of either finder.
+template <class FF>
+struct MsNodesOf;
+template <>
+struct MsNodesOf<FeatureFinder3d> {
+  using FeatureWriterNode = zvx3d_ms_nodes::FeatureWriterNode;
+};
+template <>
+struct MsNodesOf<FeatureFinder4d> {
+  using FeatureWriterNode = pelta::ms_nodes::FeatureWriterNode;
+};
+
+/// The MS sub-workflow of the feature-finder child, reached through the child as buildGraph does.
+qarn::mavo::Workflow& msWorkflowOf(qarn::mavo::Workflow& root, TargetMsData target) {
+  auto& finder = dynamic_cast<IFeatureFinderWorkflow&>(root.getChildByName(TopLevelParameters::childName(target)));
+  return dynamic_cast<qarn::mavo::Workflow&>(finder.getMsWorkflow());
+}
+
+/// The feature writer of the MS sub-workflow ("<finder>.Ms.IsotopeClustersOutput").
+template <class FF>
+typename MsNodesOf<FF>::FeatureWriterNode& featureWriterOf(qarn::mavo::Workflow& root, TargetMsData target) {
+  return dynamic_cast<typename MsNodesOf<FF>::FeatureWriterNode&>(msWorkflowOf(root, target).getChildByName("IsotopeClustersOutput"));
+}
+
+/// The density-view output of the 3D MS sub-workflow ("ZvxWorkflow.Ms.DensityViewOutput").
+zvx3d_ms_nodes::DensityViewOutputNode& densityViewOf(qarn::mavo::Workflow& root) {
+  return dynamic_cast<zvx3d_ms_nodes::DensityViewOutputNode&>(msWorkflowOf(root, Ms3d).getChildByName("DensityViewOutput"));
+}
+
+/// Commits or discards the density view of a 3D run; nothing for the 4D finder.
+template <class FF>
+void completeDensityView(qarn::mavo::Workflow& root, bool runCompleted) {
+  if constexpr (std::is_same_v<FF, FeatureFinder3d>) completeOutputSink(densityViewOf(root), runCompleted);
 }
 
 }  // namespace
@@ -174,7 +205,7 @@ void TopLevelZvxWorkflow::buildGraph() {
   qarn::mavo::ports_details::makeEdge<0, 0>(&source, &numbering);
 
   FeatureFinderChild const subWorkflow = tlw_detail::makeZvxWorkflow(*this, targetMsData_, localLogger_);
-  qarn::mavo::ports_details::makeEdge<0, 0>(&numbering, &subWorkflow.node);
+  qarn::mavo::ports_details::makeEdge<0, 0>(&numbering, &subWorkflow.input);
 
   if (targetMsData_ == Ms3d) {
     addMsmsSinks<FeatureFinder3d>(subWorkflow, numbering);
@@ -191,7 +222,7 @@ void TopLevelZvxWorkflow::addMsmsSinks(FeatureFinderChild const& subWorkflow, qa
   auto& repeater = qarn::mavo::addNewChild<Repeater>(*this, static_cast<qarn::mavo::ItemNumberer&>(numberingNode), "RepeatMsInput");
   qarn::mavo::ports_details::makeEdge(numberingNode.template outputPort<0>().sender, repeater.repeat_input_port());
   ++numberingNode.template outputPort<0>().edgeCount;  // the port form records no edge
-  qarn::mavo::ports_details::makeEdge<0, 0>(&subWorkflow.node, &repeater);
+  qarn::mavo::ports_details::makeEdge<0, 0>(&subWorkflow.output, &repeater);
 
   auto& featureWriter = dynamic_cast<qarn::mavo::IContinueNotifier&>(subWorkflow.msWorkflow.getChildByName("IsotopeClustersOutput"));
 
@@ -211,7 +242,7 @@ void TopLevelZvxWorkflow::addMsmsSinks(FeatureFinderChild const& subWorkflow, qa
 
   auto& pelorin = qarn::mavo::addNewChild<PelorinNode>(*this, "MsmsPelorinOutput");
   pelorin.setEventPolicy("OutputMsmsError", EventPolicy::AbortWorkflow);
-  qarn::mavo::ports_details::makeEdge<0, 0>(&subWorkflow.node, &pelorin);
+  qarn::mavo::ports_details::makeEdge<0, 0>(&subWorkflow.output, &pelorin);
   limiter.template connectSink<2>(pelorin);
   limiter.connectToLimiter(subWorkflow.msmsLimiter);
 
@@ -261,7 +292,7 @@ void TopLevelZvxWorkflow::prepareRun() {
   concludePending_ = true;
   // The MS/MS rows go into the new ".features" file under its temporary name.
   auto& msmsSqlite = dynamic_cast<MsmsSqliteNode<FF>&>(getChildByName("MsmsSqliteOutput"));
-  auto& featureWriter = featureWriterOf(*this);
+  auto& featureWriter = featureWriterOf<FF>(*this, targetMsData_);
   msmsSqlite.getBody()->body->setFeaturesFileLocator([&featureWriter](std::string const& outputName) {
     return featureWriter.hasBody() ? featureWriter.getBody()->body->stagedFileFor(outputName) : std::string();
   });
@@ -299,7 +330,8 @@ void TopLevelZvxWorkflow::concludeSinks(bool completed) {
   auto& mgf = dynamic_cast<MgfNode<FF>&>(getChildByName("MGFOutput"));
   auto& msmsSqlite = dynamic_cast<MsmsSqliteNode<FF>&>(getChildByName("MsmsSqliteOutput"));
   auto& pelorin = dynamic_cast<PelorinNode&>(getChildByName("MsmsPelorinOutput"));
-  auto& featureWriter = featureWriterOf(*this);
+  auto& featureWriter = featureWriterOf<FF>(*this, targetMsData_);
+  // The 3D finder's debug output of the LC-MS map is completed with the result files.
   outputsCommitted_.store(false);
   if (!completed) {
     completeOutputSink(pelorin, false);
@@ -307,6 +339,7 @@ void TopLevelZvxWorkflow::concludeSinks(bool completed) {
     completeOutputSink(msmsSqlite, false);
     completeOutputSink(mgf, false);
     completeOutputSink(featureWriter, false);
+    completeDensityView<FF>(*this, false);
     return;
   }
   // The last MS/MS chunk of the result service first, the output most likely to fail (what it
@@ -327,11 +360,15 @@ void TopLevelZvxWorkflow::concludeSinks(bool completed) {
     completeOutputSink(msmsSqlite, false);
     completeOutputSink(mgf, false);
     completeOutputSink(featureWriter, false);
+    completeDensityView<FF>(*this, false);
     throw;
   }
   // The bodies forget the files that are now in place.
   completeOutputSink(featureWriter, true);
   completeOutputSink(mgf, true);
+  // The density view takes its name last; a failure to move it fails the run (the result files
+  // are in place by then).
+  completeDensityView<FF>(*this, true);
 }
 
 std::vector<std::string> TopLevelZvxWorkflow::getFailedOutputs() const {

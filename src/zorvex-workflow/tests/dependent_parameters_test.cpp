@@ -245,22 +245,6 @@ TEST(DependentParameters, CalibrationWindowOnlyWhenRecalibratingWithoutAGivenWin
   EXPECT_FALSE(tree.isParameterSet(window + "Start"));
 }
 
-TEST(DependentParameters, WithoutRecalibrationPathNoWindowIsSetAndProgressSkipsCalibration) {
-  ParameterSet tree = makeStandInTree(Ms4d, false, {}, false);
-  TopLevelParameters::declare(tree, Ms4d, false);
-  // Only the input source follows the mode then.
-  tree.setParameterValue("recalibMode", std::string("last"));
-  EXPECT_EQ(tree.getParameterValue<std::string>("InputInfoSource.calibrationState"), "last");
-  tree.setParameterValue("recalibMode", std::string("doRecalibration"));
-  tree.setParameterValue("useCalibrationSegment", true);
-  RecordingHooks hooks;
-  std::string const log = capturedLog([&] { applyTo(tree, Ms4d, describedAcquisition(), hooks); });
-  EXPECT_THAT(linesOf(log, "INFO ", derivationLogger), HasSubstr("The calibration handling has no recalibration path"));
-  EXPECT_EQ(hooks.noRecalibrationCalls, 1);
-  // Lock-mass settings belong to the mode, which still asks for a recalibration.
-  EXPECT_TRUE(tree.getParameterValue<bool>("PeltaWorkflow.enableLockMass"));
-}
-
 TEST(DependentParameters, RecalibrationModesOtherThanRecalibrateDropTheLockMass) {
   for (TargetMsData target : {Ms3d, Ms4d}) {
     for (std::string const mode : {"doRecalibration", "off", "first", "last", "uuid"}) {
@@ -321,13 +305,15 @@ TEST(DependentParameters, AcquisitionPropertiesReachTheFinderKeys) {
       {"4D denoised during acquisition", Ms4d, true, false, false, false, false, true},
       {"4D MS/MS rows need the feature file", Ms4d, false, true, false, true, true, false},
       {"4D feature file on already", Ms4d, false, true, true, true, true, true},
-      {"3D ignores both", Ms3d, true, true, false, true, false, true},
+      {"3D ignores the denoising flag; its MS/MS rows need the feature file too", Ms3d, true, true, false, true, true, false},
+      {"3D feature file on already: raw peaks as they were", Ms3d, false, true, true, true, true, true},
   };
   for (auto const& c : cases) {
     ParameterSet tree = declaredTree(c.target);
     std::string const child = TopLevelParameters::childName(c.target);
     tree.setParameterValue("MsmsSqliteOutput.enable", c.msmsSqlite);
     tree.setParameterValue(child + ".Ms.IsotopeClustersOutput.enable", c.featureWriter);
+    if (c.target == Ms3d) tree.setParameterValue("ZvxWorkflow.Ms.IsotopeClustersOutput.writeRawPeaks", true);
     MsInputInfo info = describedAcquisition();
     info.alreadyDenoised = c.denoised;
     RecordingHooks hooks;
@@ -340,7 +326,9 @@ TEST(DependentParameters, AcquisitionPropertiesReachTheFinderKeys) {
               !c.denoisingExpected)
         << c.name;
     EXPECT_EQ(tree.getParameterValue<bool>(child + ".Ms.IsotopeClustersOutput.enable"), c.featureWriterExpected) << c.name;
-    if (c.target == Ms4d) {
+    if (c.target == Ms3d) {
+      EXPECT_EQ(tree.getParameterValue<bool>("ZvxWorkflow.Ms.IsotopeClustersOutput.writeRawPeaks"), c.rawPeaksExpected) << c.name;
+    } else {
       EXPECT_EQ(tree.getParameterValue<bool>("PeltaWorkflow.Ms.featureWriterWriteRawPeaks"), c.rawPeaksExpected) << c.name;
       EXPECT_EQ(tree.getParameterValue<std::string>("PeltaWorkflow.Msms.MSMSDeisotoping.instrumentType"), "oTOF");
     }

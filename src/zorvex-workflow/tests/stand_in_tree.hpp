@@ -63,10 +63,8 @@ private:
 /// The tree the top-level parameters are declared on, with only the child keys they need:
 /// the real input source and result-service MS/MS sink, stand-ins for the feature-finder
 /// sub-workflow and the other sinks.
-/// `recalibrationPath` false: the calibration handling has no router and no mass recalibration.
 inline ParameterSet makeStandInTree(qarn::zvx::TargetMsData target, bool resultServiceMode,
-                                    std::vector<std::pair<std::string, boost::any>> const& extra = {},
-                                    bool recalibrationPath = true) {
+                                    std::vector<std::pair<std::string, boost::any>> const& extra = {}) {
   StandInBuilder b;
   auto declareAt = [&b](std::string const& key, boost::any value, bool required = false) {
     b.declare(key, std::move(value), required);
@@ -77,11 +75,9 @@ inline ParameterSet makeStandInTree(qarn::zvx::TargetMsData target, bool resultS
   for (auto const& [key, value] : extra) declareAt(key, value);
   std::string const child = target == qarn::zvx::Ms3d ? "ZvxWorkflow." : "PeltaWorkflow.";
   double const largest = std::numeric_limits<double>::max();
-  if (recalibrationPath) {
-    declareAt(child + "Ms.Calibration.DecideCalibrationPath.enableRecalibration", true);
-    declareAt(child + "Ms.Calibration.MassRecalibration.Calibration.retentionTimeInSecondsStart", 0.0);
-    declareAt(child + "Ms.Calibration.MassRecalibration.Calibration.retentionTimeInSecondsEnd", largest);
-  }
+  declareAt(child + "Ms.Calibration.DecideCalibrationPath.enableRecalibration", true);
+  declareAt(child + "Ms.Calibration.MassRecalibration.Calibration.retentionTimeInSecondsStart", 0.0);
+  declareAt(child + "Ms.Calibration.MassRecalibration.Calibration.retentionTimeInSecondsEnd", largest);
   declareAt(child + "Ms.ClusterDeisotoping.polarity", std::string("positive"));
   declareAt(child + "Ms.IsotopeClustersOutput.enable", false);
   declareAt(child + "Ms.IsotopeClustersOutput.writeRawPeaks", false);

@@ -82,14 +82,48 @@ TEST(TopLevelZvxWorkflow, ParameterDefinitionOfTheRealGraphHasTheTopLevelKeys) {
   EXPECT_TRUE(definition.getParameterObject("PeltaWorkflow.Ms.IsotopeClustersOutput.allParameters")->isHidden());
 }
 
-TEST(TopLevelZvxWorkflow, ThreeDimensionalFinderIsRefusedWithAClearMessageInBothModes) {
-  for (bool const resultService : {false, true}) {
-    try {
-      TopLevelZvxWorkflow workflow(resultService, qarn::zvx::Ms3d);
-      ADD_FAILURE() << "built with result-service mode " << resultService;
-    } catch (std::runtime_error const& e) {
-      EXPECT_THAT(e.what(), HasSubstr("The 3D feature finder (--ff 3d) is not part of this build"));
-    }
+TEST(TopLevelZvxWorkflow, ThreeDimensionalRootHasTheThreeDFinderAndItsSinks) {
+  std::unique_ptr<TopLevelZvxWorkflow> workflow;
+  std::string const log = capturedLog([&] { workflow = std::make_unique<TopLevelZvxWorkflow>(false, qarn::zvx::Ms3d); });
+  EXPECT_EQ(workflow->getNodeName(), "Zorvex");
+  auto const names = childNames(*workflow);
+  ASSERT_EQ(names.size(), 9u);
+  EXPECT_EQ(names[2], "ZvxWorkflow");
+  EXPECT_EQ(names[5], "MGFOutput");
+  EXPECT_EQ(names[6], "MsmsSqliteOutput");
+  EXPECT_EQ(names[8], "MsmsPelorinOutput");
+  EXPECT_EQ(linesOf(log, "INFO ", "TopLevelZvxWorkflow"), "Initializing 3d Feature Finder Workflow for Lcms data\n");
+
+  // The seven events of the MS/MS source abort the run.
+  for (std::string const event : {"FileDoesntExist", "FileCannotOpen", "FileCannotWriteCache", "DataCorrupt", "LineSpectraMissing",
+                                  "UnsuitableData", "MsmsReaderError"}) {
+    EXPECT_EQ(workflow->getEventPolicy("ZvxWorkflow.MsmsSource." + event), EventPolicy::AbortWorkflow) << event;
+  }
+}
+
+// The keys the derivation sets from the acquisition are hidden on the real 3D tree, the 3D keys
+// reach their children, and both real trees have the recalibration path the top-level keys map onto.
+TEST(TopLevelZvxWorkflow, ParameterDefinitionOfTheRealThreeDGraphHidesTheDerivedKeys) {
+  TopLevelZvxWorkflow workflow(false, qarn::zvx::Ms3d);
+  qarn::mavo::ParameterSet const definition = workflow.getParameterDefinition();
+  EXPECT_EQ(definition.getName(), "Zorvex");
+  for (std::string const key : {"ZvxWorkflow.numberMsmsSpectra", "ZvxWorkflow.RepeatClusters.N", "ZvxWorkflow.RepeatInputData.N",
+                                "ZvxWorkflow.MsmsSource.filename", "ZvxWorkflow.MSMSDeisotoping.instrumentType",
+                                "ZvxWorkflow.Ms.ClusterDeisotoping.polarity", "ZvxWorkflow.Ms.IsotopeClustersOutput.allParameters",
+                                "InputInfoSource.filename"}) {
+    auto const* parameter = definition.getParameterObject(key);
+    ASSERT_NE(parameter, nullptr) << key;
+    EXPECT_TRUE(parameter->isHidden()) << key;
+  }
+  // The 3D keys are the user's; the child keys they set are not.
+  EXPECT_FALSE(definition.getParameterObject("ZvxWorkflow.chargeMax")->isHidden());
+  EXPECT_TRUE(definition.getParameterObject("ZvxWorkflow.MSMSDeisotoping.chargeMax")->isHidden());
+  EXPECT_EQ(definition.getParameterValue<double>("ZvxWorkflow.Ms.Clustering.mzTolerance"), 0.009);
+  for (auto const target : {qarn::zvx::Ms3d, qarn::zvx::Ms4d}) {
+    TopLevelZvxWorkflow root(false, target);
+    qarn::mavo::ParameterSet const tree = root.getParameterDefinition();
+    EXPECT_NE(tree.findParameterSet(qarn::zvx::TopLevelParameters::childName(target) + ".Ms.Calibration.DecideCalibrationPath"),
+              nullptr);
   }
 }
 

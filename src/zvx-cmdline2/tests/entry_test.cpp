@@ -296,14 +296,16 @@ TEST(ProgramEntry, OpenMpIsLimitedToOneThreadBeforeTheWorkflowIsBuilt) {
   EXPECT_THAT(r.out, StartsWith("omp threads: 1\nSetting parameters...\n"));
 }
 
-TEST(ProgramEntry, ShippedProgramRefusesTheThreeDimensionalFinder) {
+// The 3D finder is built in: a directory without an acquisition fails before the run, naming it.
+TEST(ProgramEntry, ShippedProgramWithTheThreeDimensionalFinderNeedsAnAcquisition) {
   TempDir dir;
   auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "3d", "--analysisDirectory", dir.path().string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.out, Not(HasSubstr("Running workflow")));
   auto const errors = r.entryRecords("ERROR");
   ASSERT_GE(errors.size(), 2u);
-  EXPECT_THAT(errors[1], HasSubstr("The 3D feature finder (--ff 3d) is not part of this build"));
+  EXPECT_THAT(errors[1], HasSubstr("'FileFormatNotSupported'(Supported file formats are: [analysis.qdx, analysis.tdf], not found in: " +
+                                   dir.path().string() + ")"));
 }
 
 TEST(ProgramEntry, ShippedProgramWritesOnlyVisibleKeysIntoTheConfigurationFile) {

@@ -18,7 +18,12 @@ tdfsynth::GenerationResult generateRun(TempDir const& dir, std::string const& na
 }
 
 std::string writeConfig(TempDir const& dir, std::string const& analysisDirectory, std::string const& extraLines) {
-  std::ifstream in(ZVX_EXAMPLE_CONFIG);
+  return writeConfigFrom(ZVX_EXAMPLE_CONFIG, dir, analysisDirectory, extraLines);
+}
+
+std::string writeConfigFrom(std::string const& example, TempDir const& dir, std::string const& analysisDirectory,
+                            std::string const& extraLines) {
+  std::ifstream in(example);
   std::ostringstream out;
   std::string line;
   bool replaced = false;
@@ -29,7 +34,7 @@ std::string writeConfig(TempDir const& dir, std::string const& analysisDirectory
     }
     out << line << "\n";
   }
-  EXPECT_TRUE(replaced) << "no analysisDirectory line in " << ZVX_EXAMPLE_CONFIG;
+  EXPECT_TRUE(replaced) << "no analysisDirectory line in " << example;
   out << extraLines;
   std::string const path = dir.file("run.config");
   writeFile(path, out.str());

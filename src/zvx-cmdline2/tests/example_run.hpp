@@ -17,6 +17,10 @@ tdfsynth::GenerationResult generateRun(TempDir const& dir, std::string const& na
 /// appended, written into `dir` as "run.config"; returns its path.
 std::string writeConfig(TempDir const& dir, std::string const& analysisDirectory, std::string const& extraLines = {});
 
+/// The same from the example configuration `example` (for instance the 3D one).
+std::string writeConfigFrom(std::string const& example, TempDir const& dir, std::string const& analysisDirectory,
+                            std::string const& extraLines = {});
+
 /// The names of the entries of `directory`.
 std::set<std::string> filesIn(std::string const& directory);
 

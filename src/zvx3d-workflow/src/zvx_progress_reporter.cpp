@@ -167,17 +167,25 @@ void ZvxProgressReporter::processProgressReport(std::string const& nodeName, qar
     entry->second = fraction;
   }
 
+  // Without MS/MS spectra the MS/MS half has nothing to wait for: it counts as done, so the MS
+  // path alone brings the total to 1.
+  if (in.numberMsmsSpectra == 0) msmsShare = 1.0;
+
   auto const elapsed = [&in](std::int64_t now) { return static_cast<double>(now - in.lastForwardTime.load()) / 1e9; };
-  if (!(elapsed(nanoseconds(in.clock())) > forwardInterval)) return;
+  // The total of 1 (everything done) passes both throttles once, so the parent always learns
+  // that the workflow finished, however soon after the last forward it comes.
+  bool const mayBeFinal = msmsShare >= 1.0 || std::isnan(msmsShare);
+  if (!mayBeFinal && !(elapsed(nanoseconds(in.clock())) > forwardInterval)) return;
 
   std::lock_guard<std::mutex> lock(in.forwardMutex);
   // Another thread may have forwarded since the check above; its time and total hold now.
   std::int64_t const now = nanoseconds(in.clock());
-  if (!(elapsed(now) > forwardInterval)) return;
   double const msShare = in.msShare(number, trace);
   double total = std::min((msShare + msmsShare) * 0.5, 1.0);
   if (std::isnan(total)) total = 1.0;
-  if (!(total > in.lastForwardTotal + minimalRise)) return;
+  bool const final = total >= 1.0 && in.lastForwardTotal < 1.0;
+  if (!final && !(elapsed(now) > forwardInterval)) return;
+  if (!final && !(total > in.lastForwardTotal + minimalRise)) return;
   if (trace) {
     LoggerStream(in.logger, Level::TRACE) << " Sending total progress: " << total << "(ms progress: " << msShare
                                           << ", msms_progress: " << msmsShare << ")";

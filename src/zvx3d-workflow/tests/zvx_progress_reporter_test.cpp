@@ -155,12 +155,25 @@ TEST(ZvxProgressReporter, ForwardsOnlyAfterMoreThanATenthOfASecondAndARiseOfMore
   EXPECT_THAT(f.up.received(), testing::ElementsAre(0.5, testing::DoubleEq(0.52), testing::DoubleEq(0.54)));
 }
 
+// Without MS/MS spectra the workflow's MS/MS branch sees no spectrum, so no MS/MS report comes:
+// the MS path alone must bring the total to 1.
 TEST(ZvxProgressReporter, WithoutMsmsSpectraTheMsmsShareCountsAsComplete) {
   Fixture f(0);
-  f.reportMs(0.5);
-  f.reportMsms(0);  // 0 / 0: not a number, taken as 1
-  f.reportMsms(1);  // infinite share, capped, but no rise any more
-  EXPECT_THAT(f.up.received(), testing::ElementsAre(0.25, 1.0));
+  f.reportMs(0.5);  // 0.5 * (0.5 + 1)
+  f.reportMs(1.0);
+  f.reportMsms(0);  // 0 / 0 would not be a number; nothing above 1 is passed on again
+  EXPECT_THAT(f.up.received(), testing::ElementsAre(0.75, 1.0));
+}
+
+// The total of 1 is passed on however soon after the last forward and however small its rise.
+TEST(ZvxProgressReporter, TheEndIsPassedOnThroughBothThrottles) {
+  Fixture f(100);
+  f.reportMs(1.0);
+  f.reportMsms(98);          // 0.5 * (1 + 0.98) = 0.99
+  f.reportMsms(99, 1ms);     // 0.995: too soon and too small
+  f.reportMsms(100, 1ms);    // 1: passed on all the same
+  f.reportMsms(100, 200ms);  // only once
+  EXPECT_THAT(f.up.received(), testing::ElementsAre(0.5, testing::DoubleEq(0.99), 1.0));
 }
 
 TEST(ZvxProgressReporter, IgnoresUnregisteredNodesAndRunsWithoutAReceiver) {
@@ -233,8 +246,10 @@ TEST(ZvxProgressReporter, WhatIsPassedOnNeverFallsUnderConcurrentReports) {
 
   auto const got = f.up.received();
   ASSERT_GE(got.size(), 2u);
-  for (std::size_t i = 1; i < got.size(); ++i) EXPECT_GT(got[i], got[i - 1] + 0.01) << "report " << i;
-  EXPECT_LE(got.back(), 0.5 * (1.0 + 999.0 / 1000.0));
+  // Rising by more than 0.01 each time, except the end (1), which always comes.
+  for (std::size_t i = 1; i + 1 < got.size(); ++i) EXPECT_GT(got[i], got[i - 1] + 0.01) << "report " << i;
+  EXPECT_GT(got.back(), got[got.size() - 2]);
+  EXPECT_EQ(got.back(), 1.0);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 
 #include <ioutils/ms_input_info.hpp>
 #include <mavo/nodes/i_limiter_node.hpp>
-#include <mavo/nodes/simple_workflow.hpp>
+#include <mavo/nodes/ports.hpp>
+#include <mavo/nodes/workflow.hpp>
 
 #include <boost/mpl/vector.hpp>
 
@@ -15,9 +16,9 @@ namespace qarn::zvx {
 /// source, and its MS sub-workflow (whose direct child "IsotopeClustersOutput" is the feature
 /// writer).
 struct FeatureFinderChild {
-  using node_type = qarn::mavo::SimpleWorkflow<boost::mpl::vector<qarn::io::mavo::MsInputInfo>, boost::mpl::vector<ZorvexCompound>>;
-
-  node_type& node;
+  qarn::mavo::Workflow& node;
+  qarn::mavo::Inputs<boost::mpl::vector<qarn::io::mavo::MsInputInfo>>& input;
+  qarn::mavo::Outputs<boost::mpl::vector<ZorvexCompound>>& output;
   qarn::mavo::ILimiterNode& msmsLimiter;
   qarn::mavo::Workflow& msWorkflow;
 };

@@ -18,9 +18,8 @@ namespace tlw_detail {
 /// "Zorvex" for Ms3d, "Velquist" for any other target: the root workflow's name.
 std::string makeWorkflowName(TargetMsData target);
 
-/// Adds the feature-finder sub-workflow of the target to `parent` ("PeltaWorkflow" for the 4D
-/// finder) and returns it. The 3D finder is not part of this build: for Ms3d it throws
-/// std::runtime_error saying so, after the INFO line.
+/// Adds the feature-finder sub-workflow of the target to `parent` ("ZvxWorkflow" for Ms3d,
+/// "PeltaWorkflow" for the 4D finder), after its INFO line, and returns it.
 FeatureFinderChild makeZvxWorkflow(qarn::mavo::Workflow& parent, TargetMsData target, qarn::logging::Logger& logger);
 
 /// The MS sub-workflow of the root's feature-finder child skips its recalibration (progress

@@ -21,8 +21,8 @@ using DescriptionNumbering = qarn::mavo::NumberingNode<boost::mpl::vector<qarn::
 /// AbortWorkflow for its event: "AnnouncePelorinOutput" (serial, fed by `numbering`),
 /// "CalibrationPelorinOutput" (concurrent, fed by the MS sub-workflow's calibration result) and
 /// "FeaturesPelorinOutput" (concurrent, over the finder's cluster table, fed by the MS
-/// sub-workflow's "ClusterDeisotoping"). std::bad_cast when the MS sub-workflow is not of the
-/// target's class; the 3D finder is not part of this build (std::logic_error).
+/// sub-workflow's "ClusterDeisotoping"), for either finder. std::bad_cast, before any sink is
+/// added, when the MS sub-workflow is not of the target's class.
 void addResultServiceSinks(qarn::mavo::Workflow& root, TargetMsData target, FeatureFinderChild const& subWorkflow,
                            DescriptionNumbering& numbering);
 

@@ -27,12 +27,6 @@ public:
   /// "ZvxWorkflow" for Ms3d, "PeltaWorkflow" for any other target.
   static std::string childName(TargetMsData target);
 
-  /// Whether the MS sub-workflow's calibration handling has the recalibration path (its router
-  /// "DecideCalibrationPath" and the mass recalibration). Without it every run reads with the
-  /// calibration selected at the input source: the router mapping and the calibration window
-  /// are left out.
-  static bool hasRecalibrationPath(qarn::mavo::ParameterSet const& tree, TargetMsData target);
-
   /// Declares, maps and hides on a tree in which the children have declared their parameters
   /// already; ends by pushing the defaults of optional mapping sources to their targets. A
   /// missing child key fails with the parameter model's message naming it.

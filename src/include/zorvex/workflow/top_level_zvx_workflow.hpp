@@ -45,8 +45,8 @@ struct FeatureFinderChild;
 ///
 /// In result-service mode the result-service sinks follow (tlw_detail::addResultServiceSinks);
 /// the result service comes from its factory (createZorvexLcmsResultService), and a run without
-/// one fails at the first sink that needs it. The 3D finder is not part of this build:
-/// constructing the workflow for Ms3d fails with a message saying so.
+/// one fails at the first sink that needs it. Both finders have them. A 3D run also completes the
+/// density view of its MS sub-workflow with its result files.
 class TopLevelZvxWorkflow : public qarn::mavo::TopLevelWorkflow, public qarn::mavo::IProgressReportReceiver {
 public:
   using TargetMsData = qarn::zvx::TargetMsData;
