@@ -196,7 +196,9 @@ TEST(ZorvexWorkflowRun, EveryMsmsSpectrumGivesOneCompoundAndNoneGivesNone) {
     run.run(a.info);
     EXPECT_FALSE(run.top.wasAborted());
     EXPECT_EQ(run.precursorNumbers(), msmsSpectraOf(a));
-    if (perCycle > 0) EXPECT_GT(run.precursorNumbers().size(), 3u);
+    if (perCycle > 0) {
+      EXPECT_GT(run.precursorNumbers().size(), 3u);
+    }
   }
 }
 
