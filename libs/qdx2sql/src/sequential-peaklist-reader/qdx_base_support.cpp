@@ -130,7 +130,7 @@ void estimateWidths(const std::vector<double>& mz, std::vector<double>& widths, 
     estimator = qarn::algorithm::makePeakWidthEstimator(static_cast<QARN::InstrumentFamily>(family), revision);
   }
   widths.resize(mz.size());
-  for (std::size_t i = 0; i < mz.size(); ++i) widths[i] = estimator.getEstimatedPeakWidthInDa(mz[i]);
+  estimator.getEstimatedPeakWidthsInDa(mz.data(), widths.data(), mz.size());
 }
 
 namespace {
