@@ -384,6 +384,65 @@ TEST(VectorForms, ElementsBeforeAFailureKeepTheirNewValuesTheOthersTheirOld) {
   }
 }
 
+// The time-of-flight quadratic converts whole D-index vectors at once where the driver would run
+// serially: every length (full vector widths and tails), both signs of A1, an index offset, values
+// on both sides of the origin and the special values give the scalar conversion's bits; a vector
+// with one element that has no mass fails as the driver fails and converts what the driver converts.
+TEST(VectorForms, TofQuadraticDIndexToMassOfWholeVectorsHasTheScalarBits) {
+  OmpThreads one(1);
+  double const inf = std::numeric_limits<double>::infinity();
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  struct Model {
+    char const* name;
+    CalibrationTransformatorTOFQuadratic model;
+  };
+  std::vector<Model> models{{"instrument-like", tof1Quadratic(150.0, 4e5, 1e-3, instrumentGrid())},
+                            {"negative A1", tof1Quadratic(-20.0, -3e5, 2e-4, {10.0, 0.5})},
+                            {"no quadratic term", tof1Quadratic(0.0, 1e12, 0.0)}};
+  models[0].model.SetIndexOffset(0.37);
+  std::vector<double> const special{0.0, -0.0, -1e-300, 5e-324, -7.5, 1e6, 1e300, -1e300, inf, -inf, nan, 12345.678};
+  for (Model const& m : models) {
+    ICalibrationTransformator const& t = m.model;
+    for (std::size_t n : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9}, std::size_t{15},
+                          std::size_t{17}, std::size_t{99}, std::size_t{100}, std::size_t{5003}}) {
+      std::vector<double> in = mixedValues(n, -500.0, 300000.0, n);
+      for (std::size_t i = 0; i < special.size() && i < n; ++i) in[(i * 7) % n] = special[i];
+      // Values without a mass in this model (far beyond the digitizer range) are left out here.
+      std::vector<double> expected;
+      std::erase_if(in, [&t](double d) {
+        try {
+          t.DIndexToMass(d);
+          return false;
+        } catch (std::logic_error const&) {
+          return true;
+        }
+      });
+      for (double d : in) expected.push_back(t.DIndexToMass(d));
+      std::string const label = std::string(m.name) + ", " + std::to_string(n) + " elements";
+      std::vector<double> dest(2, -1.0);
+      t.DIndexToMass(in, dest);
+      expectSameBits(dest, expected, label + " source/destination");
+      std::vector<double> inPlace = in;
+      t.DIndexToMass(inPlace);
+      expectSameBits(inPlace, expected, label + " in place");
+    }
+  }
+
+  // The failing model on the grid raw = index: indices farther than 25 from 0 have no mass.
+  CalibrationTransformatorTOFQuadratic const failing = failingModel();
+  for (std::size_t bad : {std::size_t{0}, std::size_t{9}, std::size_t{157}}) {
+    std::vector<double> v = rawsWithFailureAt(160, bad);
+    std::vector<double> const old = v;
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { failing.DIndexToMass(v); }), kFailed) << bad;
+    for (std::size_t i = 0; i < bad; ++i) ASSERT_EQ(bitsOf(v[i]), bitsOf(failing.DIndexToMass(old[i]))) << bad << " " << i;
+    for (std::size_t i = bad; i < v.size(); ++i) ASSERT_EQ(bitsOf(v[i]), bitsOf(old[i])) << bad << " " << i;
+    std::vector<double> out;
+    EXPECT_EQ(messageOf<std::logic_error>([&] { failing.DIndexToMass(old, out); }), kComplex) << bad;
+    ASSERT_EQ(out.size(), old.size());
+    for (std::size_t i = 0; i < bad; ++i) ASSERT_EQ(bitsOf(out[i]), bitsOf(failing.DIndexToMass(old[i]))) << bad << " " << i;
+  }
+}
+
 TEST(VectorForms, DestinationTakesTheSourceLength) {
   for (int threads : {1, 4}) {
     OmpThreads scope(threads);

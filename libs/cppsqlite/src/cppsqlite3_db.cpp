@@ -88,10 +88,23 @@ void CppSQLite3DB::open_v2(const std::string& path, int flags, const char* vfs) 
   openWith(path, flags, vfs);
 }
 
+namespace {
+
+/// Before SQLite's first use: no memory statistics. With them every allocation of every
+/// connection passes one process-wide mutex, on which readers in many threads queue; nothing here
+/// asks for the statistics or a heap limit. Refused (and left so) when SQLite is already in use.
+void configureSqliteOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+}  // namespace
+
 void CppSQLite3DB::openWith(const std::string& path, int flags, const char* vfs) {
   if (mpDB != nullptr) {
     close();
   }
+  configureSqliteOnce();
   sqlite3* handle = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, vfs);
   if (rc != SQLITE_OK) {

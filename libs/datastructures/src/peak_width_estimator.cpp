@@ -61,6 +61,24 @@ double PeakWidthEstimator::getEstimatedPeakWidthInDa(double mz) const {
   return std::numeric_limits<double>::quiet_NaN();
 }
 
+void PeakWidthEstimator::getEstimatedPeakWidthsInDa(double const* mz, double* widths, std::size_t count) const {
+  switch (behavior) {
+    case PeakWidthBehavior::constantResolution: {
+      // The scalar form rounds 1/R before it multiplies; so does this.
+      double const perDa = 1.0 / parameter;
+      for (std::size_t i = 0; i < count; ++i) widths[i] = mz[i] * perDa;
+      return;
+    }
+    case PeakWidthBehavior::constantWidth:
+      for (std::size_t i = 0; i < count; ++i) widths[i] = parameter;
+      return;
+    case PeakWidthBehavior::ftmw:
+      for (std::size_t i = 0; i < count; ++i) widths[i] = mz[i] * (parameter * mz[i]);
+      return;
+  }
+  for (std::size_t i = 0; i < count; ++i) widths[i] = getEstimatedPeakWidthInDa(mz[i]);
+}
+
 double PeakWidthEstimator::calculateFTMSconstant(FtmsVariables const& v) {
   auto logger = Logger::getLogger("qarn.algorithm.PeakWidthEstimation");
   if (!v.detectionMethod) {

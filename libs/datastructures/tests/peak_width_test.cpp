@@ -8,11 +8,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace qarn::algorithm {
 namespace {
@@ -77,6 +81,31 @@ TEST(PeakWidthEstimator, WidthByModel) {
   EXPECT_TRUE(std::isnan(width));
   EXPECT_THAT(log, HasSubstr("[WARN ] qarn.algorithm.PeakWidthEstimation: Undefined peak width behavior (why is this "
                              "happening?).\n"));
+}
+
+// The list form gives every model's widths with the bits of the one-value form (a resolving power
+// whose reciprocal is inexact, special m/z values, in place too); an undefined model still logs.
+TEST(PeakWidthEstimator, ListFormHasTheBitsOfTheOneValueForm) {
+  double const inf = std::numeric_limits<double>::infinity();
+  std::vector<double> const mz{0.0, -0.0, 1e-310, 99.123456789, 500.0, 1234.5678, 3333.3333, 1e300, inf,
+                               std::numeric_limits<double>::quiet_NaN(), -42.0};
+  for (PeakWidthEstimator const e : {PeakWidthEstimator{PeakWidthBehavior::constantResolution, 37000.0},
+                                     PeakWidthEstimator{PeakWidthBehavior::constantResolution, 3.0},
+                                     PeakWidthEstimator{PeakWidthBehavior::constantWidth, 0.25},
+                                     PeakWidthEstimator{PeakWidthBehavior::ftmw, 1.7e-8},
+                                     PeakWidthEstimator{static_cast<PeakWidthBehavior::type>(7), 1.0}}) {
+    SCOPED_TRACE(e.parameter);
+    std::vector<double> widths(mz.size(), -1.0);
+    std::string const log = test::capturedLog([&] { e.getEstimatedPeakWidthsInDa(mz.data(), widths.data(), mz.size()); });
+    std::vector<double> inPlace = mz;
+    e.getEstimatedPeakWidthsInDa(inPlace.data(), inPlace.data(), inPlace.size());
+    for (std::size_t i = 0; i < mz.size(); ++i) {
+      double const expected = e.getEstimatedPeakWidthInDa(mz[i]);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(widths[i]), std::bit_cast<std::uint64_t>(expected)) << i;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(inPlace[i]), std::bit_cast<std::uint64_t>(expected)) << i;
+    }
+    EXPECT_EQ(log.find("Undefined peak width behavior") != std::string::npos, e.behavior == 7);
+  }
 }
 
 TEST(PeakWidthBehavior, Texts) {

@@ -150,7 +150,7 @@ class Qdx2SqlBasedSequentialPeaklistReader {
     spr_details::checkAscending(values, what, cursor_.spectrumId(), derived_->facade().getAnalysisFileName());
   }
   void checkAscendingColumn(const std::vector<float>& values, const char* what) const {
-    checkAscendingColumn(std::vector<double>(values.begin(), values.end()), what);
+    spr_details::checkAscending(values, what, cursor_.spectrumId(), derived_->facade().getAnalysisFileName());
   }
 
   /// The current spectrum's own stored calibration, kept until nextSpectrum.
@@ -209,32 +209,49 @@ class Qdx2SqlBasedSequentialPeaklistReader {
   /// array: the line positions through the spectrum's calibration in use.
   const std::vector<double>& currentMz() {
     if (!mzRead_) {
-      // The m/z id is looked up as every column's, so that a damaged one fails alike.
-      getArrayId<qarn::algorithm::tags::MZ>();
-      const std::vector<double>& index = currentIndex();
-      const qarn::calibration::ICalibrationTransformatorPtr& trafo = selectedTransformator();
-      mz_ = index;
-      trafo->DIndexToMass(mz_);
+      computeMz(mz_);
       mzRead_ = true;
     }
     return mz_;
+  }
+
+  /// Writes the current spectrum's m/z values into `out` (the values currentMz holds).
+  void computeMz(std::vector<double>& out) {
+    // The m/z id is looked up as every column's, so that a damaged one fails alike.
+    getArrayId<qarn::algorithm::tags::MZ>();
+    const std::vector<double>& index = currentIndex();
+    const qarn::calibration::ICalibrationTransformatorPtr& trafo = selectedTransformator();
+    // In place, as the facade converts, so that a failing element is reported as there.
+    out = index;
+    trafo->DIndexToMass(out);
   }
 
  private:
   template <class Columns, std::size_t... I>
   void readColumnsBackwards(Columns& columns, std::index_sequence<I...>) {
     constexpr std::size_t n = sizeof...(I);
-    (readColumn<typename qarn::algorithm::attribute_detail::At<n - 1 - I, attributes>::type>(
+    (readColumn<typename qarn::algorithm::attribute_detail::At<n - 1 - I, attributes>::type, n - 1 - I == 0>(
          std::get<n - 1 - I>(columns)),
      ...);
   }
 
-  template <class Attribute>
+  /// Reads one column into `out`; `Last` for the first column, which is read last.
+  template <class Attribute, bool Last>
   void readColumn(std::vector<typename Attribute::value_type>& out) {
     using Tag = typename Attribute::tag;
     using T = typename Attribute::value_type;
     if constexpr (std::is_same_v<Tag, qarn::algorithm::tags::MZ> && std::is_same_v<T, double>) {
-      out = currentMz();
+      if (!mzRead_) {
+        // Nothing read so far needed the m/z values: they go straight into the column.
+        computeMz(out);
+      } else if (Last) {
+        // No later column needs them; another table of this spectrum computes them again.
+        out = std::move(mz_);
+        mz_.clear();
+        mzRead_ = false;
+      } else {
+        out = mz_;
+      }
     } else if constexpr (std::is_same_v<Tag, qarn::algorithm::tags::Index> && std::is_same_v<T, double>) {
       out = currentIndex();
     } else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
@@ -245,7 +262,7 @@ class Qdx2SqlBasedSequentialPeaklistReader {
       out.assign(values.begin(), values.end());
     }
     if constexpr (std::is_same_v<Tag, qarn::algorithm::tags::FWHM<qarn::algorithm::tags::MZ>>) {
-      out = derived_->template processFWHM<Tag>(out);
+      out = derived_->template processFWHM<Tag>(std::move(out));
     }
   }
 

@@ -75,5 +75,7 @@ inline bool isFtmsFamily(int family) { return family == 512 || family == 513; }
 /// index column of a peak list) ascend; equal neighbours are allowed, NaN is not.
 void checkAscending(const std::vector<double>& values, const char* what, std::int64_t spectrumId,
                     const boost::filesystem::path& analysisFile);
+void checkAscending(const std::vector<float>& values, const char* what, std::int64_t spectrumId,
+                    const boost::filesystem::path& analysisFile);
 
 }  // namespace qarn::io::spr_details

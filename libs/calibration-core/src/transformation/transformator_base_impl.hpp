@@ -8,11 +8,16 @@
 #include <calibration-core/transformation/transformator_base.hpp>
 
 #include "utilities/TransformationFunctors.hpp"
+#include "utilities/quadratic_batch.hpp"
+
+#include <calibration-core/transformation/policies/RawIndexPolicies.hpp>
+#include <calibration-core/transformation/policies/RawMassPolicies.hpp>
 
 #include <boost/throw_exception.hpp>
 
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 namespace qarn::calibration::Transformation {
 
@@ -22,6 +27,17 @@ namespace detail {
 template <class T>
 boost::shared_ptr<T> cloneShared(boost::shared_ptr<T> const& record) {
   return boost::shared_ptr<T>(clone<T>(record).release());
+}
+
+/// The time-of-flight quadratic on a linear raw axis, whose D-index-to-mass conversion of a whole
+/// vector has a vectorised form with the element formula's bits.
+template <class MR, class RI>
+inline constexpr bool kVectorisedDIndexToMass = std::is_same_v<MR, RMQuadratic<SquareRoot>> && std::is_same_v<RI, RILinear>;
+
+inline Functors::QuadraticDIndexToMass quadraticConstants(RMQuadratic<SquareRoot> const& massRaw, RILinear const& rawIndex,
+                                                          double indexOffset) {
+  return {indexOffset,        rawIndex.GetRawStep(), rawIndex.GetRawOrigin(),     massRaw.GetA0(),
+          massRaw.GetA2(),    massRaw.GetSigma(),    massRaw.GetQuadraticB(),     massRaw.GetQuadraticDelta()};
 }
 
 }  // namespace detail
@@ -178,13 +194,33 @@ void QARN_TRANSFORMATOR::MassToDIndex(std::vector<double>& values) const {
   Functors::BatchTransformation(Functors::MassDIndexTransformFunctor<Transformator>(*this), values);
 }
 
+// Where the driver would convert in the calling thread, the time-of-flight quadratic converts the
+// whole vector at once (same bits); when an element has no mass it leaves everything to the driver,
+// which fails as it always does.
 QARN_TRANSFORMATOR_TEMPLATE
 void QARN_TRANSFORMATOR::DIndexToMass(std::vector<double> const& dIndices, std::vector<double>& masses) const {
+  if constexpr (detail::kVectorisedDIndexToMass<MR, RI>) {
+    std::size_t const n = dIndices.size();
+    if (n != 0 && Functors::detail::driverRunsSerially(n)) {
+      masses.resize(n);
+      if (Functors::quadraticDIndexToMassBatch(detail::quadraticConstants(massRaw_, rawIndex_, indexOffset_),
+                                               dIndices.data(), masses.data(), n)) {
+        return;
+      }
+    }
+  }
   Functors::BatchTransformation(Functors::DIndexMassTransformFunctor<Transformator>(*this), dIndices, masses);
 }
 
 QARN_TRANSFORMATOR_TEMPLATE
 void QARN_TRANSFORMATOR::DIndexToMass(std::vector<double>& values) const {
+  if constexpr (detail::kVectorisedDIndexToMass<MR, RI>) {
+    if (!values.empty() && Functors::detail::driverRunsSerially(values.size()) &&
+        Functors::quadraticDIndexToMassBatch(detail::quadraticConstants(massRaw_, rawIndex_, indexOffset_), values.data(),
+                                             values.data(), values.size())) {
+      return;
+    }
+  }
   Functors::BatchTransformation(Functors::DIndexMassTransformFunctor<Transformator>(*this), values);
 }
 

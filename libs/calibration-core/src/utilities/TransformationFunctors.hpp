@@ -60,6 +60,14 @@ inline std::int32_t checkedElementCount(std::uint64_t count) {
   return static_cast<std::int32_t>(count);
 }
 
+/// True when the vector drivers convert `n` elements in the calling thread: inside a parallel
+/// region, below the parallel threshold or with one OpenMP thread allowed (and `n` within the
+/// element-count limit, so that the drivers' refusal stays theirs).
+inline bool driverRunsSerially(std::size_t n) {
+  if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  return n < kMinParallelElements || omp_in_parallel() || omp_get_max_threads() == 1;
+}
+
 /// op(k) for k in [0, n) in one parallel region with guided scheduling. A thread whose element
 /// throws converts nothing further; after the region the failure is reported once.
 template <class Op>

@@ -130,11 +130,39 @@ void estimateWidths(const std::vector<double>& mz, std::vector<double>& widths, 
     estimator = qarn::algorithm::makePeakWidthEstimator(static_cast<QARN::InstrumentFamily>(family), revision);
   }
   widths.resize(mz.size());
-  for (std::size_t i = 0; i < mz.size(); ++i) widths[i] = estimator.getEstimatedPeakWidthInDa(mz[i]);
+  estimator.getEstimatedPeakWidthsInDa(mz.data(), widths.data(), mz.size());
 }
 
-void checkAscending(const std::vector<double>& values, const char* what, std::int64_t spectrumId,
-                    const boost::filesystem::path& analysisFile) {
+namespace {
+
+/// True when `values` ascend (equal neighbours allowed, no NaN): a test without branches per
+/// element, so that a long list is checked at the speed of reading it.
+template <class T>
+bool ascends(const std::vector<T>& values) {
+  const std::size_t n = values.size();
+  if (n == 0) return true;
+  if (std::isnan(values[0])) return false;
+  const T* v = values.data();
+  // Four independent chains, so that the comparisons do not wait on one another.
+  bool bad0 = false;
+  bool bad1 = false;
+  bool bad2 = false;
+  bool bad3 = false;
+  std::size_t i = 1;
+  for (; i + 4 <= n; i += 4) {
+    bad0 |= !(v[i] >= v[i - 1]);
+    bad1 |= !(v[i + 1] >= v[i]);
+    bad2 |= !(v[i + 2] >= v[i + 1]);
+    bad3 |= !(v[i + 3] >= v[i + 2]);
+  }
+  for (; i < n; ++i) bad0 |= !(v[i] >= v[i - 1]);
+  return !(bad0 || bad1 || bad2 || bad3);
+}
+
+template <class T>
+void checkAscendingValues(const std::vector<T>& values, const char* what, std::int64_t spectrumId,
+                          const boost::filesystem::path& analysisFile) {
+  if (ascends(values)) return;
   for (std::size_t i = 0; i < values.size(); ++i) {
     // NaN fails both comparisons, so it is refused wherever it stands.
     const bool ordered = i == 0 ? !std::isnan(values[0]) : values[i] >= values[i - 1];
@@ -146,6 +174,18 @@ void checkAscending(const std::vector<double>& values, const char* what, std::in
           (i == 0 ? std::string() : " after " + std::to_string(values[i - 1])) + "."));
     });
   }
+}
+
+}  // namespace
+
+void checkAscending(const std::vector<double>& values, const char* what, std::int64_t spectrumId,
+                    const boost::filesystem::path& analysisFile) {
+  checkAscendingValues(values, what, spectrumId, analysisFile);
+}
+
+void checkAscending(const std::vector<float>& values, const char* what, std::int64_t spectrumId,
+                    const boost::filesystem::path& analysisFile) {
+  checkAscendingValues(values, what, spectrumId, analysisFile);
 }
 
 }  // namespace qarn::io::spr_details

@@ -121,6 +121,11 @@ public:
   double GetA0() const { return a0_; }
   double GetA1() const { return a1_; }
   double GetA2() const { return a2_; }
+  /// The numbers RawToMass derives from A1: the sign of the root, S::QuadraticB and
+  /// S::QuadraticDelta of A1 (for the vectorised conversions, which must use the same ones).
+  double GetSigma() const { return sigma_; }
+  double GetQuadraticB() const { return b_; }
+  double GetQuadraticDelta() const { return delta_; }
 
 private:
   double a0_ = 0.0;

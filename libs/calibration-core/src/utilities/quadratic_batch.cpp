@@ -1,0 +1,110 @@
+#include "utilities/quadratic_batch.hpp"
+
+// This file is built with floating-point contraction off (see the component's CMakeLists.txt): a
+// fused multiply-add would round differently from the separate multiply and add of the element
+// formulas.
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QARN_QUADRATIC_BATCH_AVX512 1
+#endif
+
+#include <cstdint>
+
+namespace qarn::calibration::Functors {
+
+#if QARN_QUADRATIC_BATCH_AVX512
+
+namespace {
+
+struct Lanes {
+  __m512d offset, step, origin, a0, fourA2, sigma, b, delta, minusHalf, zero;
+  __m512i signBit;
+};
+
+__attribute__((target("avx512f"))) Lanes lanesOf(QuadraticDIndexToMass const& c) {
+  Lanes l;
+  l.offset = _mm512_set1_pd(c.indexOffset);
+  l.step = _mm512_set1_pd(c.rawStep);
+  l.origin = _mm512_set1_pd(c.rawOrigin);
+  l.a0 = _mm512_set1_pd(c.a0);
+  // RMQuadratic multiplies 4 by A2 first, then by the distance.
+  l.fourA2 = _mm512_set1_pd(4 * c.a2);
+  l.sigma = _mm512_set1_pd(c.sigma);
+  l.b = _mm512_set1_pd(c.b);
+  l.delta = _mm512_set1_pd(c.delta);
+  l.minusHalf = _mm512_set1_pd(-0.5);
+  l.zero = _mm512_setzero_pd();
+  l.signBit = _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ULL));
+  return l;
+}
+
+/// Raw values and discriminants of eight D-indices.
+__attribute__((target("avx512f"))) inline void rawAndDiscriminant(Lanes const& l, __m512d d, __m512d& raw,
+                                                                  __m512d& discriminant) {
+  raw = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(d, l.offset), l.step), l.origin);
+  // y < a0 ? y - a0 : a0 - y (NaN takes the second branch, as the comparison is false).
+  __mmask8 const below = _mm512_cmp_pd_mask(raw, l.a0, _CMP_LT_OQ);
+  __m512d const distance = _mm512_mask_blend_pd(below, _mm512_sub_pd(l.a0, raw), _mm512_sub_pd(raw, l.a0));
+  discriminant = _mm512_sub_pd(l.delta, _mm512_mul_pd(l.fourA2, distance));
+}
+
+// The square root through its zero-masking form, which names no undefined source register.
+__attribute__((target("avx512f"))) inline __m512d massOf(Lanes const& l, __m512d raw, __m512d discriminant) {
+  __m512d const q = _mm512_mul_pd(l.minusHalf, _mm512_add_pd(_mm512_mul_pd(l.sigma, _mm512_maskz_sqrt_pd(static_cast<__mmask8>(0xFF), discriminant)), l.b));
+  __m512d const z = _mm512_div_pd(_mm512_sub_pd(l.a0, raw), q);
+  __m512d const square = _mm512_mul_pd(z, z);
+  // z < 0 ? -(z * z) : z * z; the negation flips the sign bit only.
+  __mmask8 const negative = _mm512_cmp_pd_mask(z, l.zero, _CMP_LT_OQ);
+  __m512d const flipped = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(square), l.signBit));
+  return _mm512_mask_blend_pd(negative, square, flipped);
+}
+
+__attribute__((target("avx512f"))) bool convertAvx512(QuadraticDIndexToMass const& c, double const* in, double* out,
+                                                      std::size_t n) {
+  Lanes const l = lanesOf(c);
+  std::size_t const whole = n - n % 8;
+  __mmask8 const tail = static_cast<__mmask8>((1u << (n % 8)) - 1u);
+  // First every element's discriminant, so that nothing is written when one fails.
+  __mmask8 failing = 0;
+  __m512d raw;
+  __m512d discriminant;
+  for (std::size_t k = 0; k < whole; k += 8) {
+    rawAndDiscriminant(l, _mm512_loadu_pd(in + k), raw, discriminant);
+    failing |= _mm512_cmp_pd_mask(discriminant, l.zero, _CMP_LT_OQ);
+  }
+  if (tail != 0) {
+    rawAndDiscriminant(l, _mm512_maskz_loadu_pd(tail, in + whole), raw, discriminant);
+    failing |= _mm512_mask_cmp_pd_mask(tail, discriminant, l.zero, _CMP_LT_OQ);
+  }
+  if (failing != 0) return false;
+  for (std::size_t k = 0; k < whole; k += 8) {
+    rawAndDiscriminant(l, _mm512_loadu_pd(in + k), raw, discriminant);
+    _mm512_storeu_pd(out + k, massOf(l, raw, discriminant));
+  }
+  if (tail != 0) {
+    rawAndDiscriminant(l, _mm512_maskz_loadu_pd(tail, in + whole), raw, discriminant);
+    _mm512_mask_storeu_pd(out + whole, tail, massOf(l, raw, discriminant));
+  }
+  return true;
+}
+
+bool hasAvx512() {
+  static bool const has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+
+}  // namespace
+
+bool quadraticDIndexToMassBatch(QuadraticDIndexToMass const& c, double const* in, double* out, std::size_t n) {
+  if (n == 0 || !hasAvx512()) return false;
+  return convertAvx512(c, in, out, n);
+}
+
+#else
+
+bool quadraticDIndexToMassBatch(QuadraticDIndexToMass const&, double const*, double*, std::size_t) { return false; }
+
+#endif
+
+}  // namespace qarn::calibration::Functors
