@@ -1,10 +1,12 @@
 // The block memory pool: where requests land, how blocks grow and go back to the system, the
-// refused frees, and many threads at once.
+// refused frees, and many threads at once (each packing into blocks of its own, freeing records
+// of the others).
 #include <cluster-deisotoping/memory/memory_pool.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -287,6 +289,139 @@ TEST(MemoryPool, ManyThreadsAllocateWriteAndFreeAtOnce) {
   }
   for (auto& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(corrupted[t], 0) << "thread " << t;
+  EXPECT_TRUE(pool.blocks().empty());
+}
+
+/// Runs `call` on a thread of its own and waits for it.
+template <class F>
+void onOtherThread(F const& call) {
+  std::thread thread(call);
+  thread.join();
+}
+
+TEST(MemoryPool, EachThreadPacksIntoBlocksOfItsOwnAndAnotherThreadsFreeReleasesThem) {
+  MemoryPool pool(true);
+  void* mine = pool.alloc(10);
+  void* theirs = nullptr;
+  void* theirsToo = nullptr;
+  onOtherThread([&] {
+    EXPECT_EQ(pool.recentBlock(0), nullptr);  // no block of this thread yet
+    theirs = pool.alloc(20);
+    theirsToo = pool.alloc(5);
+    EXPECT_EQ(bytes(theirsToo) - bytes(theirs), 20);
+    EXPECT_EQ(pool.nextBlockSize(), 2'000'000u);
+  });
+  auto blocks = pool.blocks();
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_LT(blocks[0].data, blocks[1].data);
+  auto const& theirBlock = inBlock(blocks[0], theirs) ? blocks[0] : blocks[1];
+  EXPECT_FALSE(inBlock(theirBlock, mine));
+  EXPECT_EQ(theirBlock.used, 25u);
+  EXPECT_EQ(theirBlock.liveCount, 2u);
+
+  // This thread frees the other thread's records: the block goes away with the last one, and a
+  // second free of it is refused without touching this thread's block.
+  pool.free(theirs);
+  pool.free(theirsToo);
+  ASSERT_EQ(pool.blocks().size(), 1u);
+  EXPECT_TRUE(inBlock(pool.blocks()[0], mine));
+  // Below or above this thread's block, depending on where the system put the two.
+  std::string const refusal = logicErrorOf([&] { pool.free(theirsToo); });
+  EXPECT_TRUE(refusal == "MemBlock::free: not from this block" ||
+              refusal == "in MemoryPool::free: pointer not from pool (too small)")
+      << refusal;
+  EXPECT_EQ(pool.blocks()[0].liveCount, 1u);
+
+  // The other thread no longer finds the released block among its recent ones.
+  onOtherThread([&] {
+    void* again = pool.alloc(8);
+    EXPECT_EQ(pool.recentBlock(1), nullptr);
+    pool.free(again);
+  });
+  pool.free(mine);
+  EXPECT_TRUE(pool.blocks().empty());
+}
+
+TEST(MemoryPool, FreesOfAThreadWithoutBlocksAreRefusedAsForAnyOther) {
+  MemoryPool pool(false);
+  std::byte* data = bytes(pool.alloc(16));
+  onOtherThread([&] {
+    EXPECT_EQ(logicErrorOf([&] { pool.free(data - 1); }), "MemBlock::free: not from this block");
+    pool.free(data);
+    EXPECT_EQ(logicErrorOf([&] { pool.free(data); }), "in MemoryPool::free: pointer not from pool (too small)");
+  });
+  EXPECT_TRUE(pool.blocks().empty());
+}
+
+TEST(MemoryPool, ThreadsFreeTheRecordsOfOtherThreads) {
+  // Every thread allocates records and hands every second one to its neighbour, which checks and
+  // frees it; blocks are thus released by threads other than the one that made them while the
+  // making thread keeps allocating into its recent ones.
+  MemoryPool pool(true);
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 3000;
+  struct Record {
+    std::byte* p;
+    std::size_t size;
+    unsigned char fill;
+  };
+  std::vector<std::mutex> inboxLocks(kThreads);
+  std::vector<std::vector<Record>> inboxes(kThreads);
+  std::vector<int> corrupted(kThreads, 0);
+  auto const check = [](Record const& record) {
+    for (std::size_t i = 0; i < record.size; ++i)
+      if (std::to_integer<unsigned char>(record.p[i]) != record.fill) return false;
+    return true;
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 random(static_cast<unsigned>(t + 100));
+      std::uniform_int_distribution<std::size_t> sizes(1, 400);
+      std::vector<Record> own;
+      auto const drainInbox = [&] {
+        std::vector<Record> received;
+        {
+          std::lock_guard<std::mutex> lock(inboxLocks[static_cast<std::size_t>(t)]);
+          received.swap(inboxes[static_cast<std::size_t>(t)]);
+        }
+        for (Record const& record : received) {
+          corrupted[static_cast<std::size_t>(t)] += !check(record);
+          pool.free(record.p);
+        }
+      };
+      for (int round = 0; round < kRounds; ++round) {
+        Record record{nullptr, sizes(random), static_cast<unsigned char>(t * 16 + round % 16)};
+        record.p = bytes(pool.alloc(record.size));
+        std::memset(record.p, record.fill, record.size);
+        if (round % 2 == 0) {
+          std::lock_guard<std::mutex> lock(inboxLocks[static_cast<std::size_t>((t + 1) % kThreads)]);
+          inboxes[static_cast<std::size_t>((t + 1) % kThreads)].push_back(record);
+        } else {
+          own.push_back(record);
+        }
+        if (own.size() > 40) {
+          corrupted[static_cast<std::size_t>(t)] += !check(own.front());
+          pool.free(own.front().p);
+          own.erase(own.begin());
+        }
+        if (round % 64 == 0) drainInbox();
+      }
+      for (Record const& record : own) {
+        corrupted[static_cast<std::size_t>(t)] += !check(record);
+        pool.free(record.p);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  // What is left in the inboxes is freed by this thread.
+  for (int t = 0; t < kThreads; ++t) {
+    for (Record const& record : inboxes[static_cast<std::size_t>(t)]) {
+      corrupted[static_cast<std::size_t>(t)] += !check(record);
+      pool.free(record.p);
+    }
+  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(corrupted[static_cast<std::size_t>(t)], 0) << "thread " << t;
   EXPECT_TRUE(pool.blocks().empty());
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -22,8 +23,13 @@ namespace qarn::algorithm::cluster_deisotoping {
 /// is not reused; a block goes back to the system as soon as its last allocation is freed, and
 /// every block with the pool.
 ///
-/// One mutex serialises every operation, so several threads may allocate, write and free at
-/// once; destruction is not synchronised.
+/// Several threads may allocate, write and free at once; destruction is not synchronised. So that
+/// they do not wait for each other, every thread works in a lane of its own (threads share a lane
+/// only when more than `kLanes` of them live at once): its three newest blocks, the extra payload its next block gets,
+/// and a lock. Requests of a thread land in its own lane's blocks, exactly as one thread's
+/// requests would in a pool of one lane; a free by the allocating thread takes only its own
+/// lane's lock, a free by another thread finds the block through the pool's shared list and then
+/// takes the lock of the block's lane.
 ///
 /// `free` refuses a pointer outside every block and a free that would take a block's live count
 /// below zero. With address tracking (on by default in sanitizer builds) it also refuses every
@@ -33,6 +39,9 @@ class MemoryPool : public MemoryAllocator {
 public:
   static constexpr std::uint64_t kInitialExtraBlockSize = 1'000'000;
   static constexpr std::uint64_t kMaxExtraBlockSize = 100'000'000;
+  /// Lanes of one pool. Live threads are numbered from 0 (a number is reused once its thread has
+  /// ended); thread number n works in lane n % kLanes.
+  static constexpr std::size_t kLanes = 32;
   /// Whether pools track handed-out addresses unless told otherwise: in sanitizer builds.
   static bool const kTrackAddressesByDefault;
 
@@ -57,8 +66,8 @@ public:
   /// otherwise: the padding before them is used up, and `free` takes the address handed out.
   /// Null for 0 bytes; the logic error of the base for an alignment that is no power of two.
   void* allocAligned(std::size_t size, std::size_t alignment) override;
-  /// Reserves `writer.max()` bytes as `alloc` does, lets the writer fill them (under the pool's
-  /// lock) and keeps only the bytes it reports as written; the rest stays free for later
+  /// Reserves `writer.max()` bytes as `alloc` does, lets the writer fill them (under the lock of
+  /// the calling thread's lane) and keeps only the bytes it reports as written; the rest stays free for later
   /// requests. Null, and nothing changes, when `max()` is 0.
   ///
   /// A writer that throws leaves the block counting one live allocation that nobody will free,
@@ -72,16 +81,16 @@ public:
   /// allocation" when the block's live count is already 0; with address tracking "in
   /// MemoryPool::free: address not handed out or already freed".
   void free(void* p) override;
-  /// Creates a new block of `size` bytes plus the current extra payload and makes it the newest,
-  /// as `alloc` would, without handing anything out.
+  /// Creates a new block of `size` bytes plus the current extra payload and makes it the newest
+  /// of the calling thread's lane, as `alloc` would, without handing anything out.
   void addBlock(std::size_t size);
 
-  /// The live blocks in ascending address order.
+  /// The live blocks of every lane in ascending address order.
   std::vector<BlockInfo> blocks() const;
-  /// The payload address of the block in recent slot 0 (newest), 1 or 2; null when the slot is
-  /// empty.
+  /// The payload address of the block in recent slot 0 (newest), 1 or 2 of the calling thread's
+  /// lane; null when the slot is empty.
   std::byte const* recentBlock(std::size_t slot) const;
-  /// The extra payload that the next new block gets.
+  /// The extra payload that the next new block of the calling thread's lane gets.
   std::uint64_t nextBlockSize() const;
   bool tracksAddresses() const { return m_trackAddresses; }
 
@@ -96,17 +105,33 @@ private:
     }
   };
 
-  /// A recent block with room for `size` bytes at `alignment`, or a new one.
-  MemBlock* chooseBlock(std::uint64_t size, std::size_t alignment);
-  MemBlock* createBlock(std::uint64_t size);
-  void releaseBlock(MemBlock* block);
+  using BlockSet = std::set<MemBlock*, AddressLess>;
+  /// One thread's share of the pool; its lock guards its blocks' used bytes and live counts.
+  struct alignas(64) Lane {
+    std::mutex mutex;
+    BlockSet blocks;
+    std::array<MemBlock*, 3> recentBlocks{};
+    std::uint64_t nextBlockSize = kInitialExtraBlockSize;
+  };
+
+  Lane& ownLane() const;
+  /// The block of `blocks` whose payload holds `address`, or null.
+  static MemBlock* payloadHolding(BlockSet const& blocks, void const* address);
+  /// A recent block of `lane` with room for `size` bytes at `alignment`, or a new one.
+  MemBlock* chooseBlock(Lane& lane, std::uint64_t size, std::size_t alignment);
+  MemBlock* createBlock(Lane& lane, std::uint64_t size);
+  /// The free of `p` in `block` of `lane`, whose lock the caller holds.
+  void freeInBlock(Lane& lane, MemBlock* block, void* p);
+  void releaseBlock(Lane& lane, MemBlock* block);
+  /// Records `p` as handed out when addresses are tracked; the caller holds a lane's lock.
   void track(void* p);
 
+  /// Lock order: a lane's lock before `m_mutex`; a thread holds at most one lane's lock.
+  std::unique_ptr<Lane[]> m_lanes;
+  /// Guards `m_blocks` and `m_handedOut`.
   mutable std::mutex m_mutex;
-  std::set<MemBlock*, AddressLess> m_blocks;
-  std::array<MemBlock*, 3> m_recentBlocks{};
-  std::uint64_t m_nextBlockSize = kInitialExtraBlockSize;
-  std::uint64_t m_maxBlockSize = kMaxExtraBlockSize;
+  /// Every block of every lane, for frees by threads other than the allocating one.
+  BlockSet m_blocks;
   bool m_trackAddresses;
   /// With address tracking: every handed-out address that is not yet freed, with its count (a
   /// writer that wrote nothing hands out the address of the next request too).

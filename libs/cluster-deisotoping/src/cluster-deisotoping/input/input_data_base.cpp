@@ -1,6 +1,8 @@
 #include <cluster-deisotoping/input/input_data_base.hpp>
 
 #include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
+#include <cluster-deisotoping/raster/biggest_first_order.hpp>
+#include <cluster-deisotoping/raster/raster_cluster.hpp>
 
 #include <algorithm>
 #include <limits>
@@ -11,13 +13,21 @@ namespace qarn::algorithm::cluster_deisotoping {
 InputDataBase::~InputDataBase() = default;
 
 void InputDataBase::init() {
-  intensityOrder.resize(clusters.size());
-  std::iota(intensityOrder.begin(), intensityOrder.end(), std::uint64_t{0});
-  // Stable from the identity: clusters of which neither is bigger keep ascending cluster index,
-  // so the seed order is the same on every run and platform. A merge sort also stays in bounds
-  // for clusters whose sizes do not compare (NaN apex intensities).
-  std::stable_sort(intensityOrder.begin(), intensityOrder.end(),
-                   [this](std::uint64_t a, std::uint64_t b) { return clusters[a]->biggerThan(*clusters[b]); });
+  // Raster clusters compare by apex intensity, then sequence number: their ranking is gathered
+  // and sorted on the task pool, in the very order of the stable sort below.
+  std::vector<RasterCluster const*> rasters;
+  rasters.reserve(clusters.size());
+  for (PeakCluster const* cluster : clusters) {
+    auto const* raster = dynamic_cast<RasterCluster const*>(cluster);
+    if (raster == nullptr) break;
+    rasters.push_back(raster);
+  }
+  if (!clusters.empty() && rasters.size() == clusters.size()) {
+    std::vector<std::size_t> const order = biggestFirstOrder(rasters);
+    intensityOrder.assign(order.begin(), order.end());
+  } else {
+    rankClusters();
+  }
   if (clusters.empty()) {
     maxApexIntensity = 0.0f;
     minApexIntensity = 0.0f;
@@ -25,6 +35,16 @@ void InputDataBase::init() {
   }
   maxApexIntensity = clusters[intensityOrder.front()]->getApexIntensity();
   minApexIntensity = clusters[intensityOrder.back()]->getApexIntensity();
+}
+
+void InputDataBase::rankClusters() {
+  intensityOrder.resize(clusters.size());
+  std::iota(intensityOrder.begin(), intensityOrder.end(), std::uint64_t{0});
+  // Stable from the identity: clusters of which neither is bigger keep ascending cluster index,
+  // so the seed order is the same on every run and platform. A merge sort also stays in bounds
+  // for clusters whose sizes do not compare (NaN apex intensities).
+  std::stable_sort(intensityOrder.begin(), intensityOrder.end(),
+                   [this](std::uint64_t a, std::uint64_t b) { return clusters[a]->biggerThan(*clusters[b]); });
 }
 
 float InputDataBase::getQuantileIntensity(float fraction) const {

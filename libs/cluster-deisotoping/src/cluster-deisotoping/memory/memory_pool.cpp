@@ -6,6 +6,8 @@
 #include "cluster-deisotoping/misc/sanitizer_build.hpp"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 #include <bit>
 #include <iterator>
 #include <limits>
@@ -19,6 +21,8 @@ struct MemoryPool::MemBlock {
   std::uint64_t m_used;
   std::uint64_t m_capacity;
   std::uint64_t m_liveCount;
+  /// The lane that made the block; its lock guards `m_used` and `m_liveCount`.
+  std::size_t m_lane;
 
   std::uint64_t freeBytes() const { return m_capacity - m_used; }
   /// The bytes that bring the next free byte to a multiple of `alignment`.
@@ -35,9 +39,61 @@ struct MemoryPool::MemBlock {
 
 bool const MemoryPool::kTrackAddressesByDefault = kSanitizerBuild;
 
+namespace {
+
+/// Numbers of the live threads that have used a pool: a thread takes the lowest free one at its
+/// first use and gives it back when it ends, so that up to `kLanes` threads at a time each work
+/// in a lane of their own however many threads came and went before.
+class ThreadNumbers {
+public:
+  static std::size_t take() {
+    std::lock_guard<std::mutex> lock(mutex());
+    auto& taken = numbers();
+    auto const free = std::find(taken.begin(), taken.end(), false);
+    auto const number = static_cast<std::size_t>(free - taken.begin());
+    if (free == taken.end()) {
+      taken.push_back(true);
+    } else {
+      *free = true;
+    }
+    return number;
+  }
+  static void giveBack(std::size_t number) {
+    std::lock_guard<std::mutex> lock(mutex());
+    numbers()[number] = false;
+  }
+
+private:
+  // Never destroyed: threads of the task pool may end after the static objects of the process.
+  static std::mutex& mutex() {
+    static auto* const m = new std::mutex;
+    return *m;
+  }
+  static std::vector<bool>& numbers() {
+    static auto* const taken = new std::vector<bool>;
+    return *taken;
+  }
+};
+
+struct ThreadNumber {
+  std::size_t value = ThreadNumbers::take();
+  ThreadNumber() = default;
+  ThreadNumber(ThreadNumber const&) = delete;
+  ThreadNumber& operator=(ThreadNumber const&) = delete;
+  ~ThreadNumber() { ThreadNumbers::giveBack(value); }
+};
+
+std::size_t threadNumber() {
+  thread_local ThreadNumber const number;
+  return number.value;
+}
+
+}  // namespace
+
 MemoryPool::MemoryPool() : MemoryPool(kTrackAddressesByDefault) {}
 
-MemoryPool::MemoryPool(bool trackAddresses) : m_trackAddresses(trackAddresses) {}
+MemoryPool::MemoryPool(bool trackAddresses)
+    : m_lanes(std::make_unique<Lane[]>(kLanes)), m_trackAddresses(trackAddresses) {}
 
 MemoryPool::~MemoryPool() {
   for (MemBlock* block : m_blocks) {
@@ -46,44 +102,66 @@ MemoryPool::~MemoryPool() {
   }
 }
 
-MemoryPool::MemBlock* MemoryPool::createBlock(std::uint64_t size) {
-  std::uint64_t const capacity = size + m_nextBlockSize;
+MemoryPool::Lane& MemoryPool::ownLane() const { return m_lanes[threadNumber() % kLanes]; }
+
+MemoryPool::MemBlock* MemoryPool::payloadHolding(BlockSet const& blocks, void const* address) {
+  auto const above = blocks.upper_bound(address);
+  if (above == blocks.begin()) return nullptr;
+  MemBlock* block = *std::prev(above);
+  AddressLess const less;
+  if (less(address, block->m_data) || !less(address, block->m_data + block->m_capacity)) return nullptr;
+  return block;
+}
+
+MemoryPool::MemBlock* MemoryPool::createBlock(Lane& lane, std::uint64_t size) {
+  std::uint64_t const capacity = size + lane.nextBlockSize;
   if (capacity < size || capacity > std::numeric_limits<std::size_t>::max() - sizeof(MemBlock)) throw std::bad_alloc();
   void* raw = ::operator new(sizeof(MemBlock) + capacity);
-  auto* block = ::new (raw) MemBlock{static_cast<std::byte*>(raw) + sizeof(MemBlock), 0, capacity, 0};
+  auto* block = ::new (raw) MemBlock{static_cast<std::byte*>(raw) + sizeof(MemBlock), 0, capacity, 0,
+                                          static_cast<std::size_t>(&lane - m_lanes.get())};
   try {
-    m_blocks.insert(block);
+    lane.blocks.insert(block);
+    try {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_blocks.insert(block);
+    } catch (...) {
+      lane.blocks.erase(block);
+      throw;
+    }
   } catch (...) {
     ::operator delete(raw);
     throw;
   }
   PoolStatistics::add(sizeof(MemBlock) + capacity);
-  m_recentBlocks[2] = m_recentBlocks[1];
-  m_recentBlocks[1] = m_recentBlocks[0];
-  m_recentBlocks[0] = block;
-  m_nextBlockSize = std::min(2 * m_nextBlockSize, m_maxBlockSize);
+  lane.recentBlocks[2] = lane.recentBlocks[1];
+  lane.recentBlocks[1] = lane.recentBlocks[0];
+  lane.recentBlocks[0] = block;
+  lane.nextBlockSize = std::min(2 * lane.nextBlockSize, kMaxExtraBlockSize);
   return block;
 }
 
-MemoryPool::MemBlock* MemoryPool::chooseBlock(std::uint64_t size, std::size_t alignment) {
+MemoryPool::MemBlock* MemoryPool::chooseBlock(Lane& lane, std::uint64_t size, std::size_t alignment) {
   // The oldest of the three recent blocks first, so that the newest keeps its room longest.
   for (std::size_t slot = 3; slot-- > 0;) {
-    MemBlock* block = m_recentBlocks[slot];
+    MemBlock* block = lane.recentBlocks[slot];
     if (block != nullptr && block->fits(size, alignment)) return block;
   }
   // Room for the request wherever the payload starts.
   if (size > std::numeric_limits<std::uint64_t>::max() - (alignment - 1)) throw std::bad_alloc();
-  return createBlock(size + (alignment - 1));
+  return createBlock(lane, size + (alignment - 1));
 }
 
 void MemoryPool::track(void* p) {
-  if (m_trackAddresses) ++m_handedOut[p];
+  if (!m_trackAddresses) return;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ++m_handedOut[p];
 }
 
 void* MemoryPool::alloc(std::size_t size) {
   if (size == 0) return nullptr;
-  std::lock_guard<std::mutex> lock(m_mutex);
-  MemBlock* block = chooseBlock(size, 1);
+  Lane& lane = ownLane();
+  std::lock_guard<std::mutex> lock(lane.mutex);
+  MemBlock* block = chooseBlock(lane, size, 1);
   void* p = block->m_data + block->m_used;
   track(p);
   ++block->m_liveCount;
@@ -94,8 +172,9 @@ void* MemoryPool::alloc(std::size_t size) {
 void* MemoryPool::allocAligned(std::size_t size, std::size_t alignment) {
   if (!std::has_single_bit(alignment)) throwLogic("in MemoryAllocator::allocAligned: alignment not a power of two");
   if (size == 0) return nullptr;
-  std::lock_guard<std::mutex> lock(m_mutex);
-  MemBlock* block = chooseBlock(size, alignment);
+  Lane& lane = ownLane();
+  std::lock_guard<std::mutex> lock(lane.mutex);
+  MemBlock* block = chooseBlock(lane, size, alignment);
   std::uint64_t const padding = block->paddingFor(alignment);
   void* p = block->m_data + block->m_used + padding;
   track(p);
@@ -107,8 +186,9 @@ void* MemoryPool::allocAligned(std::size_t size, std::size_t alignment) {
 void* MemoryPool::write(MemoryWriter const& writer) {
   std::size_t const size = writer.max();
   if (size == 0) return nullptr;
-  std::lock_guard<std::mutex> lock(m_mutex);
-  MemBlock* block = chooseBlock(size, 1);
+  Lane& lane = ownLane();
+  std::lock_guard<std::mutex> lock(lane.mutex);
+  MemBlock* block = chooseBlock(lane, size, 1);
   void* p = block->m_data + block->m_used;
   // Counted before the writer runs: a writer that throws leaves this count behind (see the
   // header), but never a tracked address or used-up bytes.
@@ -122,57 +202,93 @@ void* MemoryPool::write(MemoryWriter const& writer) {
 
 void MemoryPool::free(void* p) {
   if (p == nullptr) return;
-  std::lock_guard<std::mutex> lock(m_mutex);
-  auto const* address = static_cast<std::byte const*>(p);
-  auto const above = m_blocks.upper_bound(address);
-  if (above == m_blocks.begin()) throwLogic("in MemoryPool::free: pointer not from pool (too small)");
-  MemBlock* block = *std::prev(above);
-  AddressLess const less;
-  if (less(address, block->m_data) || !less(address, block->m_data + block->m_capacity)) {
-    throwLogic("MemBlock::free: not from this block");
+  {
+    // Most records are freed by the thread that allocated them: its own lane's lock suffices.
+    Lane& lane = ownLane();
+    std::lock_guard<std::mutex> lock(lane.mutex);
+    if (MemBlock* block = payloadHolding(lane.blocks, p)) {
+      freeInBlock(lane, block, p);
+      return;
+    }
   }
+  for (;;) {
+    // The block's lane from the shared list; then, under that lane's lock, the block again from
+    // the lane's own list, since it may have gone back to the system (and its address been
+    // reused by another lane) in between.
+    Lane* lane = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      auto const* address = static_cast<std::byte const*>(p);
+      auto const above = m_blocks.upper_bound(address);
+      if (above == m_blocks.begin()) throwLogic("in MemoryPool::free: pointer not from pool (too small)");
+      MemBlock* block = *std::prev(above);
+      AddressLess const less;
+      if (less(address, block->m_data) || !less(address, block->m_data + block->m_capacity)) {
+        throwLogic("MemBlock::free: not from this block");
+      }
+      lane = &m_lanes[block->m_lane];
+    }
+    std::lock_guard<std::mutex> lock(lane->mutex);
+    if (MemBlock* block = payloadHolding(lane->blocks, p)) {
+      freeInBlock(*lane, block, p);
+      return;
+    }
+  }
+}
+void MemoryPool::freeInBlock(Lane& lane, MemBlock* block, void* p) {
   if (block->m_liveCount == 0) throwLogic("in MemoryPool::free: block has no live allocation");
   if (m_trackAddresses) {
+    std::lock_guard<std::mutex> lock(m_mutex);
     auto const handed = m_handedOut.find(p);
     if (handed == m_handedOut.end()) throwLogic("in MemoryPool::free: address not handed out or already freed");
     if (--handed->second == 0) m_handedOut.erase(handed);
   }
   if (--block->m_liveCount > 0) return;
-  releaseBlock(block);
+  releaseBlock(lane, block);
 }
 
-void MemoryPool::releaseBlock(MemBlock* block) {
+void MemoryPool::releaseBlock(Lane& lane, MemBlock* block) {
   // Leave the recent slots in their order, the empty ones last.
-  auto const end = std::remove(m_recentBlocks.begin(), m_recentBlocks.end(), block);
-  std::fill(end, m_recentBlocks.end(), nullptr);
-  m_blocks.erase(block);
+  auto const end = std::remove(lane.recentBlocks.begin(), lane.recentBlocks.end(), block);
+  std::fill(end, lane.recentBlocks.end(), nullptr);
+  lane.blocks.erase(block);
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_blocks.erase(block);
+  }
   PoolStatistics::remove(sizeof(MemBlock) + block->m_capacity);
   ::operator delete(static_cast<void*>(block));
 }
 
 void MemoryPool::addBlock(std::size_t size) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  createBlock(size);
+  Lane& lane = ownLane();
+  std::lock_guard<std::mutex> lock(lane.mutex);
+  createBlock(lane, size);
 }
 
 std::vector<MemoryPool::BlockInfo> MemoryPool::blocks() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
   std::vector<BlockInfo> infos;
-  infos.reserve(m_blocks.size());
-  for (MemBlock const* block : m_blocks)
-    infos.push_back({block->m_data, block->m_used, block->m_capacity, block->m_liveCount});
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    Lane& lane = m_lanes[i];
+    std::lock_guard<std::mutex> lock(lane.mutex);
+    for (MemBlock const* block : lane.blocks)
+      infos.push_back({block->m_data, block->m_used, block->m_capacity, block->m_liveCount});
+  }
+  std::sort(infos.begin(), infos.end(), [](BlockInfo const& a, BlockInfo const& b) { return AddressLess{}(a.data, b.data); });
   return infos;
 }
 
 std::byte const* MemoryPool::recentBlock(std::size_t slot) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  MemBlock const* block = slot < m_recentBlocks.size() ? m_recentBlocks[slot] : nullptr;
+  Lane& lane = ownLane();
+  std::lock_guard<std::mutex> lock(lane.mutex);
+  MemBlock const* block = slot < lane.recentBlocks.size() ? lane.recentBlocks[slot] : nullptr;
   return block == nullptr ? nullptr : block->m_data;
 }
 
 std::uint64_t MemoryPool::nextBlockSize() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_nextBlockSize;
+  Lane& lane = ownLane();
+  std::lock_guard<std::mutex> lock(lane.mutex);
+  return lane.nextBlockSize;
 }
 
 }  // namespace qarn::algorithm::cluster_deisotoping

@@ -4,6 +4,7 @@
 #include <cluster-deisotoping/geometry.hpp>
 #include <cluster-deisotoping/memory/memory_pool.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/raster/biggest_first_order.hpp>
 #include <cluster-deisotoping/raster/deghost_info.hpp>
 #include <cluster-deisotoping/raster/raster_container.hpp>
 #include <cluster-deisotoping/store/flat_cluster_container.hpp>
@@ -62,16 +63,7 @@ bool apexBesideSource(RasterCluster const& target, RasterCluster const& source) 
 
 /// Container positions biggest cluster first: apex intensity descending, then sequence number.
 std::vector<std::size_t> processingOrder(RasterContainer const& container) {
-  std::vector<std::size_t> order(container.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&container](std::size_t a, std::size_t b) {
-    RasterCluster const& x = *container[a];
-    RasterCluster const& y = *container[b];
-    float const apexX = x.getApexIntensity(), apexY = y.getApexIntensity();
-    if (apexX != apexY) return apexX > apexY;
-    return x.sequenceNumber() < y.sequenceNumber();
-  });
-  return order;
+  return biggestFirstOrder(std::vector<RasterCluster const*>(container.clusters().begin(), container.clusters().end()));
 }
 
 /// The tree of the clusters' boxes, with their container positions.

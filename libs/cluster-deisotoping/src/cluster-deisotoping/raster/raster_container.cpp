@@ -1,6 +1,7 @@
 #include <cluster-deisotoping/raster/raster_container.hpp>
 
 #include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/raster/biggest_first_order.hpp>
 #include <cluster-deisotoping/store/flat_cluster_container.hpp>
 
 #include <algorithm>
@@ -82,17 +83,9 @@ void RasterContainer::sort(std::shared_ptr<FlatClusterContainer> flat) {
   std::size_t const n = m_clusters.size();
   if (std::find(m_clusters.begin(), m_clusters.end(), nullptr) != m_clusters.end())
     throwLogic("in RasterContainer::sort: empty slot");
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  // The sequence numbers are unique, so the order is unique too. A stable merge sort keeps even a
-  // NaN apex (which compares unordered) from leading the sort out of bounds.
-  std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-    RasterCluster const& x = *m_clusters[a];
-    RasterCluster const& y = *m_clusters[b];
-    float const apexX = x.getApexIntensity(), apexY = y.getApexIntensity();
-    if (apexX != apexY) return apexX > apexY;
-    return x.sequenceNumber() < y.sequenceNumber();
-  });
+  // The sequence numbers are unique, so the order is unique too.
+  std::vector<std::size_t> const order =
+      biggestFirstOrder(std::vector<RasterCluster const*>(m_clusters.begin(), m_clusters.end()));
   permute(m_clusters, order);
   if (!flat) return;
   if (flat->size() != n) throwLogic("in reSort: sizes don't match");
