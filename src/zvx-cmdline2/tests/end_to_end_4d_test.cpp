@@ -344,18 +344,20 @@ TEST(EndToEnd4d, TheShippedProgramShowsAShortConsoleAndLogsEverythingBesideItsRe
 /// The percentage of a progress line, "Progress: 24.2 % after ...".
 double percentOf(std::string const& message) { return std::stod(message.substr(std::string("Progress: ").size())); }
 
-// A run long enough for several progress lines (one every 0.02 s here): lines come while the
-// frames are read and while the MS/MS spectra are read, they never fall, and the last one, at
-// the end of the sub-workflow, shows 100 %. The console shows the same lines.
+// A run long enough for several progress lines (one every 0.01 s here, the shortest interval):
+// lines come while the frames are read and while the MS/MS spectra are read, they never fall,
+// and the last one, at the end of the sub-workflow, shows 100 %. The console shows the same
+// lines. The frames are many enough that reading them on every core still takes several
+// intervals.
 TEST(EndToEnd4d, ProgressLinesComeDuringFrameReadingAndMsmsAndRiseToTheEnd) {
   TempDir dir;
   tdfsynth::Options options;
   options.seed = 7;
-  options.frames = 600;
+  options.frames = 1500;
   options.features = 150;
   auto const generated = tdfsynth::generate(options, dir.path().string() + "/long.d");
   std::string const directory = generated.dDirectory.string();
-  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory), "--progressInterval", "0.02"},
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory), "--progressInterval", "0.01"},
                     shippedLogging);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   auto const records = parseLog(readFile(directory + "/zvx-cmdline2.log"));
