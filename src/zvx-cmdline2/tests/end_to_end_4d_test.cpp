@@ -354,7 +354,7 @@ TEST(EndToEnd4d, ProgressLinesComeDuringFrameReadingAndMsmsAndRiseToTheEnd) {
   tdfsynth::Options options;
   options.seed = 7;
   options.frames = 1500;
-  options.features = 150;
+  options.features = 800;
   auto const generated = tdfsynth::generate(options, dir.path().string() + "/long.d");
   std::string const directory = generated.dDirectory.string();
   auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory), "--progressInterval", "0.01"},
