@@ -19,6 +19,7 @@
 #include <mavo/nodes/worker_thread_initializer.hpp>
 #include <parameters/parameter_set.hpp>
 #include <qarn/test_support/log_capture.hpp>
+#include <qarn/test_support/required_defaults.hpp>
 #include <qarn/test_support/temp_dir.hpp>
 
 #include <gtest/gtest.h>
@@ -140,10 +141,7 @@ struct MsRun {
     source.infos = std::move(infos);
     qarn::mavo::ParameterSet parameters = top.getParameterDefinition();
     // The required keys that the top-level workflow fills in a program run keep their defaults.
-    for (std::string const& key : parameters.getKeys()) {
-      qarn::mavo::Parameter const* parameter = parameters.getParameterObject(key);
-      if (parameter->isRequired() && !parameter->isSet()) parameters.setParameterValue(key, parameter->getValue());
-    }
+    qarn::test_support::setRequiredToDefaults(parameters);
     parameters.setParameterValue("Ms.IsotopeClustersOutput.enable", writeFeatures);
     // The path without recalibration unless a test asks for the other one.
     parameters.setParameterValue("Ms.Calibration.DecideCalibrationPath.enableRecalibration", false);
