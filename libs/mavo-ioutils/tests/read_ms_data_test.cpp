@@ -22,6 +22,8 @@
 
 #include <qarn/test_support/temp_dir.hpp>
 
+#include "reader_callback.hpp"
+
 #include <sqlite/cppsqlite3.hpp>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,7 @@ using qarn::algorithm::Peaklist;
 using qarn::calibration::ICalibrationTransformatorConstPtr;
 using qarn::io::mavo::MsInputInfo;
 using qarn::io::mavo::ReadMsData;
+using ioutils_test::ReaderCallback;
 using qarn::mavo::ProcessingEvent;
 namespace tags = qarn::algorithm::tags;
 
@@ -92,23 +95,10 @@ struct Acquisition {
   }
 };
 
-/// Records events and progress; requests cancellation from the `cancelAtQuery`-th query on.
-class Callback : public qarn::mavo::IAlgorithmCallback {
-public:
-  bool cancellationRequested() const override { return cancelAtQuery >= 0 && queries++ >= cancelAtQuery; }
-  void reportProgress(double fraction) const override { progress.push_back(fraction); }
-  void reportEvent(ProcessingEvent const& event) const override { events.emplace_back(event.getName(), event.getInfo()); }
-
-  int cancelAtQuery = -1;
-  mutable int queries = 0;
-  mutable std::vector<double> progress;
-  mutable std::vector<std::pair<std::string, std::string>> events;
-};
-
 /// A body with its parameters set and a recording callback.
 struct Body {
   ReadMsData body;
-  Callback callback;
+  ReaderCallback callback;
 
   explicit Body(bool denoise = false, bool trafosWithTemperature = true) {
     omp_set_num_threads(1);
