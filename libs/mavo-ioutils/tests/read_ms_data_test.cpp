@@ -22,6 +22,7 @@
 
 #include <qarn/test_support/temp_dir.hpp>
 
+#include "qdx_fixtures.hpp"
 #include "reader_callback.hpp"
 
 #include <sqlite/cppsqlite3.hpp>
@@ -48,28 +49,13 @@ using qarn::calibration::ICalibrationTransformatorConstPtr;
 using qarn::io::mavo::MsInputInfo;
 using qarn::io::mavo::ReadMsData;
 using ioutils_test::ReaderCallback;
+using ioutils_test::smallQdxOptions;
 using qarn::mavo::ProcessingEvent;
 namespace tags = qarn::algorithm::tags;
 
-/// A small generated acquisition: 40 slots, line spectra only.
-qdxsynth::Options smallOptions() {
-  qdxsynth::Options o;
-  o.spectra = 40;
-  o.bins = 20000;
-  o.threads = 1;
-  return o;
-}
-
 /// An acquisition "run.d" written into a fresh temporary folder.
-struct Acquisition {
-  qarn::test_support::TempDir dir{"read-ms-data"};
-  qdxsynth::Options options;
-  qdxsynth::GenerationResult result;
-
-  explicit Acquisition(qdxsynth::Options const& o = smallOptions()) : options(o) {
-    result = qdxsynth::generate(options, std::filesystem::path(dir.path().string()) / "run.d");
-  }
-  std::string mainFile() const { return (result.dDirectory / qdxsynth::kMainFileName).string(); }
+struct Acquisition : ioutils_test::QdxAcquisition {
+  explicit Acquisition(qdxsynth::Options const& o = smallQdxOptions()) : QdxAcquisition(o, "read-ms-data") {}
   MsInputInfo info() const {
     MsInputInfo i;
     i.fileName = mainFile();
@@ -163,7 +149,7 @@ TEST(ReadMsData, EachBrokenCheckEndsTheCallWithItsEvent) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    qdxsynth::Options o = smallOptions();
+    qdxsynth::Options o = smallQdxOptions();
     c.edit(o);
     Acquisition const a(o);
     Body body;
@@ -185,7 +171,7 @@ TEST(ReadMsData, FileAndDataErrorsBecomeEventsNamingTheFile) {
   }
   {
     // A line block whose m/z values descend: the reader's format error.
-    qdxsynth::Options o = smallOptions();
+    qdxsynth::Options o = smallQdxOptions();
     o.damage.disorderedLines = true;
     Acquisition const a(o);
     Body body;
@@ -196,7 +182,7 @@ TEST(ReadMsData, FileAndDataErrorsBecomeEventsNamingTheFile) {
 }
 
 TEST(ReadMsData, AcquisitionRangesSpreadingMoreThanOneThWarnAndTheMapIsStillRead) {
-  qdxsynth::Options o = smallOptions();
+  qdxsynth::Options o = smallQdxOptions();
   o.spreadMzRange = true;
   Acquisition const a(o);
   Body body;
@@ -381,7 +367,7 @@ DenoisingShares sharesOf(Acquisition const& a, LCMSMap const& plain, LCMSMap con
 }
 
 TEST(ReadMsData, DenoisingKeepsTheRowsAndRemovesMostPlantedNoise) {
-  qdxsynth::Options o = smallOptions();
+  qdxsynth::Options o = smallQdxOptions();
   o.spectra = 120;
   o.noisePeaks = 200.0;
   Acquisition const a(o);
