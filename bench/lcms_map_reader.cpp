@@ -149,12 +149,14 @@ void readMap(benchmark::State& state, bool denoising) {
   setRate(state, spectra, clock);
 }
 
-/// The peak-list reader alone over the same slice.
-void readPeaklists(benchmark::State& state) {
+/// Walks a fresh reader over this thread's slice at every iteration, summing what `perSpectrum`
+/// gives for each spectrum of the slice; reports the slice's spectra per second.
+template <class PerSpectrum>
+void walkSlice(benchmark::State& state, PerSpectrum const& perSpectrum) {
   omp_set_num_threads(1);
   auto const [window, spectra] = Data::get().slice(static_cast<std::size_t>(state.thread_index()),
                                                    static_cast<std::size_t>(state.threads()));
-  std::size_t peaks = 0;
+  std::size_t total = 0;
   ThreadClock const clock;
   for (auto _ : state) {
     auto reader = openReader();
@@ -162,33 +164,25 @@ void readPeaklists(benchmark::State& state) {
       double const rt = reader->getRt();
       if (rt < window.first) continue;
       if (rt > window.second) break;
-      peaks += reader->makeOutputPeaklist().size();
+      total += perSpectrum(*reader);
     }
   }
-  benchmark::DoNotOptimize(peaks);
+  benchmark::DoNotOptimize(total);
   setRate(state, spectra, clock);
+}
+
+/// The peak-list reader alone over the same slice.
+void readPeaklists(benchmark::State& state) {
+  walkSlice(state, [](LcmsMapPeaklistReader& reader) { return reader.makeOutputPeaklist().size(); });
 }
 
 /// The per-spectrum transformations alone (temperature-compensated, as the map reads them) over
 /// the same slice: the facade builds one for every spectrum.
 void readTransformations(benchmark::State& state) {
-  omp_set_num_threads(1);
-  auto const [window, spectra] = Data::get().slice(static_cast<std::size_t>(state.thread_index()),
-                                                   static_cast<std::size_t>(state.threads()));
-  std::size_t built = 0;
-  ThreadClock const clock;
-  for (auto _ : state) {
-    auto reader = openReader();
-    for (; !reader->eof(); reader->nextSpectrum()) {
-      double const rt = reader->getRt();
-      if (rt < window.first) continue;
-      if (rt > window.second) break;
-      auto const id = static_cast<std::uint64_t>(reader->getSpectrumId());
-      built += reader->facade().getTransformatorForSpectrum(id, true) ? 1 : 0;
-    }
-  }
-  benchmark::DoNotOptimize(built);
-  setRate(state, spectra, clock);
+  walkSlice(state, [](LcmsMapPeaklistReader& reader) -> std::size_t {
+    auto const id = static_cast<std::uint64_t>(reader.getSpectrumId());
+    return reader.facade().getTransformatorForSpectrum(id, true) ? 1 : 0;
+  });
 }
 
 void Plain(benchmark::State& state) { readMap(state, false); }

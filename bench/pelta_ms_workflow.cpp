@@ -14,27 +14,25 @@
 #include <ioutils/input_info_source.hpp>
 #include <mavo/datatypes/dummy_meta_data.hpp>
 #include <mavo/nodes/add_new_child.hpp>
-#include <mavo/nodes/node.hpp>
 #include <mavo/nodes/ports.hpp>
 #include <mavo/nodes/top_level_workflow.hpp>
 #include <mavo/nodes/worker_thread_initializer.hpp>
-#include <parameters/parameter.hpp>
 #include <parameters/parameter_set.hpp>
 
 #include <tdfsynth/generator.hpp>
 #include <tdfsynth/options.hpp>
 
+#include <qarn/test_support/flow_test_nodes.hpp>
+#include <qarn/test_support/required_defaults.hpp>
 #include <qarn/test_support/temp_dir.hpp>
 
 #include <benchmark/benchmark.h>
-#include <oneapi/tbb/flow_graph.h>
 
 #include <omp.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +42,7 @@ namespace {
 using qarn::io::mavo::MsInputInfo;
 using MsResult = qarn::zvx::ZvxMsResult<qarn::zvx::FeatureFinder4d>;
 using DescriptionList = boost::mpl::vector<MsInputInfo>;
+using Description = qarn::mavo::ItemOf<DescriptionList>;
 using ClusterList = boost::mpl::vector<qarn::zvx::pelta::ms_nodes::ClusterTable>;
 using ResultList = boost::mpl::vector<MsResult>;
 
@@ -84,48 +83,6 @@ class Acquisition {
   MsInputInfo info_;
 };
 
-/// Sends one description per run.
-class OneDescription : public qarn::mavo::Node, public qarn::mavo::Outputs<DescriptionList> {
- public:
-  using item_type = qarn::mavo::ItemOf<DescriptionList>;
-  OneDescription(qarn::mavo::ITopLevelWorkflow& top, std::string const& name, MsInputInfo info)
-      : Node(top, name), info_(std::move(info)), stage_(top.get_tbb_flow_graph(), [this](tbb::flow_control& control) {
-          if (sent_) {
-            control.stop();
-            return item_type();
-          }
-          sent_ = true;
-          return item_type(std::make_tuple(std::make_shared<MsInputInfo>(info_)));
-        }) {
-    this->outputPort<0>().sender = &stage_;
-  }
-  void startSending() override { stage_.activate(); }
-
- private:
-  MsInputInfo info_;
-  bool sent_ = false;
-  tbb::flow::input_node<item_type> stage_;
-};
-
-/// Keeps every item it receives until it is destroyed.
-template <class L>
-class Keeper : public qarn::mavo::Node, public qarn::mavo::Inputs<L> {
- public:
-  using item_type = qarn::mavo::ItemOf<L>;
-  Keeper(qarn::mavo::ITopLevelWorkflow& top, std::string const& name)
-      : Node(top, name), stage_(top.get_tbb_flow_graph(), tbb::flow::unlimited, [this](item_type const& item) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          items.push_back(item);
-        }) {
-    this->template inputPort<0>().receiver = &stage_;
-  }
-  std::vector<item_type> items;
-
- private:
-  std::mutex mutex_;
-  tbb::flow::function_node<item_type> stage_;
-};
-
 void runMs(benchmark::State& state, bool extraSuccessor) {
   // As the program: one OpenMP thread for the calibration's batch conversions on every thread.
   omp_set_num_threads(1);
@@ -134,28 +91,26 @@ void runMs(benchmark::State& state, bool extraSuccessor) {
   std::size_t features = 0;
   for (auto _ : state) {
     qarn::mavo::TopLevelWorkflow top("Top");
-    auto& source = qarn::mavo::addNewChild<OneDescription>(top, "InputInfoSource", info);
+    auto& source = qarn::mavo::addNewChild<qarn::test_support::ItemSource<DescriptionList>>(
+        top, "InputInfoSource", std::vector<Description>{Description(std::make_tuple(std::make_shared<MsInputInfo>(info)))});
     auto& ms = qarn::mavo::addNewChild<qarn::zvx::pelta::VelquistMsWorkflow>(top, "Ms", std::uint64_t{1});
-    auto& results = qarn::mavo::addNewChild<Keeper<ResultList>>(top, "Results");
+    auto& results = qarn::mavo::addNewChild<qarn::test_support::Collector<ResultList>>(top, "Results");
     qarn::mavo::ports_details::makeEdge<0, 0>(&source, &ms);
     qarn::mavo::ports_details::makeEdge<0, 0>(&ms, &results);
     if (extraSuccessor) {
       auto& clustering = dynamic_cast<qarn::zvx::pelta::ms_nodes::ClusteringNode&>(ms.getChildByName("Clustering"));
-      auto& keeper = qarn::mavo::addNewChild<Keeper<ClusterList>>(top, "ClusterTables");
+      auto& keeper = qarn::mavo::addNewChild<qarn::test_support::Collector<ClusterList>>(top, "ClusterTables");
       qarn::mavo::ports_details::makeEdge<0, 0>(&clustering, &keeper);
     }
     qarn::mavo::ParameterSet parameters = top.getParameterDefinition();
-    for (std::string const& key : parameters.getKeys()) {
-      qarn::mavo::Parameter const* parameter = parameters.getParameterObject(key);
-      if (parameter->isRequired() && !parameter->isSet()) parameters.setParameterValue(key, parameter->getValue());
-    }
+    qarn::test_support::setRequiredToDefaults(parameters);
     parameters.setParameterValue("Ms.IsotopeClustersOutput.enable", false);
     parameters.setParameterValue("Ms.Calibration.DecideCalibrationPath.enableRecalibration", false);
     top.setParameters(parameters);
     top.startExecution();
     top.joinAndMaybeRethrow();
-    if (top.wasAborted() || results.items.size() != 1) state.SkipWithError("the run did not give one MS result");
-    else features = std::get<0>(results.items[0].getData())->featureTable.size();
+    if (top.wasAborted() || results.items().size() != 1) state.SkipWithError("the run did not give one MS result");
+    else features = std::get<0>(results.items()[0].getData())->featureTable.size();
   }
   state.counters["features"] = static_cast<double>(features);
 }

@@ -32,6 +32,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <qarn/test_support/progress_parent.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +55,7 @@ using qarn::io::calibration::CalibrationStateSelector;
 using qarn::io::mavo::CalibrationMetaDataList;
 using qarn::io::mavo::MsInputInfo;
 using qarn::test_support::capturedLog;
+using qarn::test_support::ProgressParent;
 using qarn::test_support::linesOf;
 
 constexpr char const* kTemperatureEvent = "Calibration.MassRecalibration.Calibration.TemperatureCompensationNotPossible";
@@ -281,16 +284,6 @@ TEST_F(LcmsCalibrationHandlingTest, AcquisitionsOfBothPathsInFlightKeepTheirOwnP
   }
   EXPECT_EQ(seen.size(), acquisitions.size());
 }
-
-/// A parent that records the progress its child forwards.
-class ProgressParent : public Workflow, public IProgressReportReceiver {
-public:
-  ProgressParent(ITopLevelWorkflow& top, std::string const& name) : Workflow(top, name) {}
-  void processProgressReport(std::string const& sender, Taggable const&, double fraction) override {
-    reports.emplace_back(sender, fraction);
-  }
-  std::vector<std::pair<std::string, double>> reports;
-};
 
 TEST(LcmsCalibrationHandlingGraph, NodesInCreationOrderWithNamesAndKinds) {
   using qarn::mavo::detail::NoCacheMaker;

@@ -26,6 +26,8 @@
 #include "node_kinds.hpp"
 
 #include <boost/mpl/vector.hpp>
+#include <qarn/test_support/progress_parent.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +48,7 @@ using qarn::mavo_calibration::TransformationMap;
 using qarn::mavo_calibration::test::expectChildren;
 using qarn::mavo_calibration::test::kind;
 using qarn::mavo_calibration::test::NodeKinds;
+using qarn::test_support::ProgressParent;
 using MassRecalibration = qarn::mavo_calibration::lcms::LcmsCalibrationWorkflow<>;
 
 using Map = boost::mpl::vector<LCMSMap>;
@@ -55,16 +58,6 @@ using Characteristics = boost::mpl::vector<CalibrationCharacteristicsLCMS>;
 using LockMass = boost::mpl::vector<LockMassDiagnostics>;
 using ResultJoin =
     JoinNode<TagMatching, Map, boost::mpl::vector<LcmsCalibrationDiagnostics>, boost::mpl::vector<TransformationMap>>;
-
-/// A parent that records the progress its child forwards.
-class ProgressParent : public Workflow, public IProgressReportReceiver {
-public:
-  ProgressParent(ITopLevelWorkflow& top, std::string const& name) : Workflow(top, name) {}
-  void processProgressReport(std::string const& sender, Taggable const&, double fraction) override {
-    reports.emplace_back(sender, fraction);
-  }
-  std::vector<std::pair<std::string, double>> reports;
-};
 
 struct Graph : ::testing::Test {
   TopLevelWorkflow top{"Top"};

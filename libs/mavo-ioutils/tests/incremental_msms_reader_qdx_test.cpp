@@ -77,15 +77,7 @@ struct MsmsRun {
   }
 
   /// The planned MS/MS line spectra in retention-time order, ties by id.
-  std::vector<qdxsynth::SpectrumDescription> msmsSpectra() const {
-    std::vector<qdxsynth::SpectrumDescription> out;
-    for (std::uint32_t id = 1; id <= synth.spectrumCount(); ++id) {
-      auto const s = synth.spectrum(id);
-      if (s.msLevel == 1 && s.line) out.push_back(s);
-    }
-    std::sort(out.begin(), out.end(), [](auto const& a, auto const& b) { return std::tie(a.rt, a.id) < std::tie(b.rt, b.id); });
-    return out;
-  }
+  std::vector<qdxsynth::SpectrumDescription> msmsSpectra() const { return synth.msmsLineSpectra(); }
 };
 
 qdxsynth::Options smallRun() {

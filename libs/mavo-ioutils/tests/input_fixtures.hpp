@@ -1,7 +1,9 @@
 #pragma once
 
-// Generated frame stores in temporary folders, edits of their database, a recording algorithm
-// callback and a configured input source body.
+// Generated frame stores in temporary folders, edits of their database and a configured input
+// source body with a recording algorithm callback.
+
+#include "reader_callback.hpp"
 
 #include <ioutils/input_info_source.hpp>
 
@@ -78,16 +80,6 @@ struct Store {
   }
 };
 
-/// Records every event reported to it.
-class RecordingCallback : public qarn::mavo::IAlgorithmCallback {
-public:
-  bool cancellationRequested() const override { return false; }
-  void reportProgress(double) const override {}
-  void reportEvent(ProcessingEvent const& event) const override { events.emplace_back(event.getName(), event.getInfo()); }
-
-  mutable std::vector<std::pair<std::string, std::string>> events;
-};
-
 /// The body's parameter set with the given values.
 inline qarn::mavo::ParameterSet parametersFor(std::string const& fileName, std::string const& dataFormat,
                                               std::string const& state = "off", std::string const& parameter = "") {
@@ -103,7 +95,7 @@ inline qarn::mavo::ParameterSet parametersFor(std::string const& fileName, std::
 /// A body configured for `fileName`, with a recording callback attached.
 struct Source {
   InputInfoSource body;
-  RecordingCallback callback;
+  ReaderCallback callback;
   qarn::mavo::DummyMetaData metadata;
 
   explicit Source(std::string const& fileName, std::string const& dataFormat = "tdf", std::string const& state = "off",

@@ -3,6 +3,7 @@
 // failures that are reported while the record is still produced.
 
 #include "input_fixtures.hpp"
+#include "qdx_fixtures.hpp"
 
 #include <ioutils/read_qdx_segment_information.hpp>
 
@@ -36,25 +37,10 @@ using qarn::test_support::linesOf;
 
 constexpr char const* kLogger = "qarn.io.mavo.InputInfoSource";
 
-qdxsynth::Options smallQdx() {
-  qdxsynth::Options o;
-  o.spectra = 40;
-  o.bins = 20000;
-  o.threads = 1;
-  return o;
-}
-
 /// A generated older-format acquisition "run.d" in a fresh temporary folder.
-struct Acquisition {
-  qarn::test_support::TempDir dir{"ioutils-qdx"};
-  qdxsynth::Options options;
-  qdxsynth::GenerationResult result;
-
-  explicit Acquisition(qdxsynth::Options const& o = smallQdx()) : options(o) {
-    result = qdxsynth::generate(o, std::filesystem::path(dir.path().string()) / "run.d");
-  }
-  std::string directory() const { return result.dDirectory.string(); }
-  std::string file() const { return directory() + "/analysis.qdx"; }
+struct Acquisition : ioutils_test::QdxAcquisition {
+  using QdxAcquisition::QdxAcquisition;
+  std::string file() const { return mainFile(); }
   std::string cacheFile() const { return directory() + "/analysis.sqlite"; }
 
   /// Runs SQL on the cache an earlier opening built (the files keep their sizes, so the next
@@ -108,7 +94,7 @@ std::string produceOk(Source& source, MsInputInfo& info) {
 }
 
 TEST(InputInfoSourceQdx, AnAcquisitionWithACalibrationSegmentIsDescribedCompletely) {
-  qdxsynth::Options o = smallQdx();
+  qdxsynth::Options o = smallQdxOptions();
   o.calibrants = qdxsynth::CalibrantMode::Segment;
   o.calibrationSpectra = 4;
   o.segments = 2;
@@ -151,7 +137,7 @@ TEST(InputInfoSourceQdx, AnAcquisitionWithACalibrationSegmentIsDescribedComplete
 }
 
 TEST(InputInfoSourceQdx, WithoutMsmsSpectraOrCalibrationSegment) {
-  qdxsynth::Options o = smallQdx();
+  qdxsynth::Options o = smallQdxOptions();
   o.msmsPerCycle = 0;
   Acquisition a(o);
   Source source(a.file(), "qdx");
@@ -173,7 +159,7 @@ TEST(InputInfoSourceQdx, PolarityAndAVaryingOneReportedWhileTheRecordIsProduced)
   };
   for (Case const& c : {Case{qdxsynth::Polarity::Negative, "negative", false}, Case{qdxsynth::Polarity::Mixed, "", true}}) {
     SCOPED_TRACE(qdxsynth::toString(c.polarity));
-    qdxsynth::Options o = smallQdx();
+    qdxsynth::Options o = smallQdxOptions();
     o.polarity = c.polarity;
     Acquisition a(o);
     Source source(a.file(), "qdx");
@@ -217,7 +203,7 @@ TEST(InputInfoSourceQdx, FourierTransformFamiliesGetTheirWidthModelFromTheirVari
   double const constant = qarn::algorithm::PeakWidthEstimator::calculateFTMSconstant(planted);
   for (int family : {512, 513}) {
     SCOPED_TRACE(family);
-    qdxsynth::Options o = smallQdx();
+    qdxsynth::Options o = smallQdxOptions();
     o.instrumentFamily = static_cast<std::uint16_t>(family);
     Acquisition a(o);
     Source source(a.file(), "qdx");
@@ -242,7 +228,7 @@ TEST(InputInfoSourceQdx, WithoutTheMandatoryFtmsVariablesTheDefaultModelStaysWit
                         Case{"zero MW_low", "UPDATE PerSpectrumVariables SET Value = 0.0 WHERE Variable = (SELECT Variable "
                                             "FROM SupportedVariables WHERE PermanentName = 'MW_low')"}}) {
     SCOPED_TRACE(c.name);
-    qdxsynth::Options o = smallQdx();
+    qdxsynth::Options o = smallQdxOptions();
     o.instrumentFamily = 512;
     Acquisition a(o);
     {
@@ -294,7 +280,7 @@ TEST(InputInfoSourceQdx, FailuresAreReportedAndTheRecordIsStillProduced) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    qdxsynth::Options o = smallQdx();
+    qdxsynth::Options o = smallQdxOptions();
     if (c.adjust) c.adjust(o);
     Acquisition a(o);
     if (c.openedBefore) {

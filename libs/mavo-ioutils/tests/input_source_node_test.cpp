@@ -1,4 +1,5 @@
 #include "input_fixtures.hpp"
+#include "qdx_fixtures.hpp"
 
 #include <mavo/datatypes/workflow_item.hpp>
 #include <mavo/nodes/add_new_child.hpp>
@@ -9,9 +10,6 @@
 #include <mavo/nodes/top_level_workflow.hpp>
 #include <mavo/nodes/workflow.hpp>
 #include <parameters/parameter_set.hpp>
-
-#include <qdxsynth/generator.hpp>
-#include <qdxsynth/options.hpp>
 
 #include <qarn/test_support/log_capture.hpp>
 
@@ -112,14 +110,11 @@ TEST(InputSourceNode, AThrownEventEndsTheRunWithoutADescription) {
 // An older-format failure is reported, not thrown: under the policy Continue the description
 // (filled as far as it got) still leaves the node; under the default policy the run is aborted.
 TEST(InputSourceNode, AReportedOlderFormatFailureLetsItsPolicyDecide) {
-  qarn::test_support::TempDir dir("ioutils-qdx-node");
-  qdxsynth::Options o;
+  qdxsynth::Options o = smallQdxOptions();
   o.spectra = 30;
-  o.bins = 20000;
-  o.threads = 1;
-  auto const result = qdxsynth::generate(o, std::filesystem::path(dir.path().string()) / "run.d");
-  std::string const file = result.dDirectory.string() + "/analysis.qdx";
-  fs::remove(result.dDirectory.string() + "/analysis.qdx_idx");
+  QdxAcquisition const acquisition(o, "ioutils-qdx-node");
+  std::string const file = acquisition.mainFile();
+  fs::remove(acquisition.directory() + "/analysis.qdx_idx");
   for (EventPolicy const policy : {EventPolicy::Continue, EventPolicy::AbortWorkflow}) {
     SCOPED_TRACE(static_cast<int>(policy));
     Flow flow(file, "qdx");

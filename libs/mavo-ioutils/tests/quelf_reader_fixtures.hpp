@@ -3,6 +3,7 @@
 // A configured QUELF MS/MS reader body over a generated store, driven call by call.
 
 #include "input_fixtures.hpp"
+#include "reader_callback.hpp"
 
 #include <io/mavo/algorithms/tims_quelf_input_algo.hpp>
 
@@ -29,18 +30,6 @@ inline tdfsynth::Options quelfOptions() {
   o.precursorRepeats = 2;
   return o;
 }
-
-/// Records progress and events; requests cancellation once `cancel` is set.
-class ReaderCallback : public qarn::mavo::IAlgorithmCallback {
-public:
-  bool cancellationRequested() const override { return cancel; }
-  void reportProgress(double fraction) const override { progress.push_back(fraction); }
-  void reportEvent(ProcessingEvent const& event) const override { events.emplace_back(event.getName(), event.getInfo()); }
-
-  bool cancel = false;
-  mutable std::vector<double> progress;
-  mutable std::vector<std::pair<std::string, std::string>> events;
-};
 
 /// The reader's parameter set with the given values.
 inline qarn::mavo::ParameterSet quelfParameters(bool useArea = false, double rtMin = 0.0, double rtMax = 1e11) {

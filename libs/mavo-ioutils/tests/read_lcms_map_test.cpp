@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "reader_callback.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -17,6 +19,7 @@
 
 namespace {
 
+using ioutils_test::ReaderCallback;
 using qarn::algorithm::LCMSMap;
 using qarn::algorithm::Peaklist;
 using qarn::io::mavo::NoiseRecords;
@@ -64,17 +67,6 @@ struct FakeSource {
   }
 };
 
-class RecordingCallback : public qarn::mavo::IAlgorithmCallback {
-public:
-  bool cancellationRequested() const override { return cancelAtQuery >= 0 && queries++ >= cancelAtQuery; }
-  void reportProgress(double fraction) const override { progress.push_back(fraction); }
-  void reportEvent(qarn::mavo::ProcessingEvent const&) const override {}
-
-  int cancelAtQuery = -1;
-  mutable int queries = 0;
-  mutable std::vector<double> progress;
-};
-
 /// The denoiser run alone over spectra `first`..`last` (the rows a map read submits).
 std::vector<Peaklist> denoisedAlone(std::size_t first, std::size_t last) {
   using qarn::io::mavo::LcmsMapDenoisingSettings;
@@ -112,7 +104,7 @@ TEST(ReadLcmsMap, RowsOfTheWindowWithTheirPositionIdAndTransformation) {
     SCOPED_TRACE(std::string(c.denoise ? "denoised" : "plain") + " window [" + std::to_string(c.rtMin) + ", " +
                  std::to_string(c.rtMax) + "]");
     FakeSource source(12);
-    RecordingCallback callback;
+    ReaderCallback callback;
     NoiseRecords noise;
     LCMSMap const map = readLCMSMap(source, c.denoise, false, noise, c.rtMin, c.rtMax, &callback);
     std::size_t const rows = c.last - c.first + 1;
@@ -154,7 +146,7 @@ TEST(ReadLcmsMap, ACancelledReadKeepsOnlyCompleteRows) {
   for (bool denoise : {false, true}) {
     SCOPED_TRACE(denoise ? "denoised" : "plain");
     FakeSource source(20);
-    RecordingCallback callback;
+    ReaderCallback callback;
     callback.cancelAtQuery = 8;
     NoiseRecords noise;
     LCMSMap const map = readLCMSMap(source, denoise, false, noise, 0.0, kLargest, &callback);
@@ -178,7 +170,7 @@ TEST(ReadLcmsMap, ACancelledReadKeepsOnlyCompleteRows) {
 TEST(ReadLcmsMap, CancellationBeforeTheFirstSpectrumGivesAnEmptyMap) {
   for (bool denoise : {false, true}) {
     FakeSource source(6);
-    RecordingCallback callback;
+    ReaderCallback callback;
     callback.cancelAtQuery = 0;
     NoiseRecords noise;
     EXPECT_TRUE(readLCMSMap(source, denoise, false, noise, 0.0, kLargest, &callback).empty());

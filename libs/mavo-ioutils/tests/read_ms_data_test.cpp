@@ -22,6 +22,9 @@
 
 #include <qarn/test_support/temp_dir.hpp>
 
+#include "qdx_fixtures.hpp"
+#include "reader_callback.hpp"
+
 #include <sqlite/cppsqlite3.hpp>
 
 #include <gtest/gtest.h>
@@ -45,28 +48,14 @@ using qarn::algorithm::Peaklist;
 using qarn::calibration::ICalibrationTransformatorConstPtr;
 using qarn::io::mavo::MsInputInfo;
 using qarn::io::mavo::ReadMsData;
+using ioutils_test::ReaderCallback;
+using ioutils_test::smallQdxOptions;
 using qarn::mavo::ProcessingEvent;
 namespace tags = qarn::algorithm::tags;
 
-/// A small generated acquisition: 40 slots, line spectra only.
-qdxsynth::Options smallOptions() {
-  qdxsynth::Options o;
-  o.spectra = 40;
-  o.bins = 20000;
-  o.threads = 1;
-  return o;
-}
-
 /// An acquisition "run.d" written into a fresh temporary folder.
-struct Acquisition {
-  qarn::test_support::TempDir dir{"read-ms-data"};
-  qdxsynth::Options options;
-  qdxsynth::GenerationResult result;
-
-  explicit Acquisition(qdxsynth::Options const& o = smallOptions()) : options(o) {
-    result = qdxsynth::generate(options, std::filesystem::path(dir.path().string()) / "run.d");
-  }
-  std::string mainFile() const { return (result.dDirectory / qdxsynth::kMainFileName).string(); }
+struct Acquisition : ioutils_test::QdxAcquisition {
+  explicit Acquisition(qdxsynth::Options const& o = smallQdxOptions()) : QdxAcquisition(o, "read-ms-data") {}
   MsInputInfo info() const {
     MsInputInfo i;
     i.fileName = mainFile();
@@ -92,23 +81,10 @@ struct Acquisition {
   }
 };
 
-/// Records events and progress; requests cancellation from the `cancelAtQuery`-th query on.
-class Callback : public qarn::mavo::IAlgorithmCallback {
-public:
-  bool cancellationRequested() const override { return cancelAtQuery >= 0 && queries++ >= cancelAtQuery; }
-  void reportProgress(double fraction) const override { progress.push_back(fraction); }
-  void reportEvent(ProcessingEvent const& event) const override { events.emplace_back(event.getName(), event.getInfo()); }
-
-  int cancelAtQuery = -1;
-  mutable int queries = 0;
-  mutable std::vector<double> progress;
-  mutable std::vector<std::pair<std::string, std::string>> events;
-};
-
 /// A body with its parameters set and a recording callback.
 struct Body {
   ReadMsData body;
-  Callback callback;
+  ReaderCallback callback;
 
   explicit Body(bool denoise = false, bool trafosWithTemperature = true) {
     omp_set_num_threads(1);
@@ -173,7 +149,7 @@ TEST(ReadMsData, EachBrokenCheckEndsTheCallWithItsEvent) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    qdxsynth::Options o = smallOptions();
+    qdxsynth::Options o = smallQdxOptions();
     c.edit(o);
     Acquisition const a(o);
     Body body;
@@ -195,7 +171,7 @@ TEST(ReadMsData, FileAndDataErrorsBecomeEventsNamingTheFile) {
   }
   {
     // A line block whose m/z values descend: the reader's format error.
-    qdxsynth::Options o = smallOptions();
+    qdxsynth::Options o = smallQdxOptions();
     o.damage.disorderedLines = true;
     Acquisition const a(o);
     Body body;
@@ -206,7 +182,7 @@ TEST(ReadMsData, FileAndDataErrorsBecomeEventsNamingTheFile) {
 }
 
 TEST(ReadMsData, AcquisitionRangesSpreadingMoreThanOneThWarnAndTheMapIsStillRead) {
-  qdxsynth::Options o = smallOptions();
+  qdxsynth::Options o = smallQdxOptions();
   o.spreadMzRange = true;
   Acquisition const a(o);
   Body body;
@@ -391,7 +367,7 @@ DenoisingShares sharesOf(Acquisition const& a, LCMSMap const& plain, LCMSMap con
 }
 
 TEST(ReadMsData, DenoisingKeepsTheRowsAndRemovesMostPlantedNoise) {
-  qdxsynth::Options o = smallOptions();
+  qdxsynth::Options o = smallQdxOptions();
   o.spectra = 120;
   o.noisePeaks = 200.0;
   Acquisition const a(o);

@@ -4,6 +4,7 @@
 // calibrations predict.
 
 #include "input_fixtures.hpp"
+#include "reader_callback.hpp"
 
 #include <mavo-tims-readers/read_tims_data.hpp>
 
@@ -75,20 +76,6 @@ inline qarn::mavo::ParameterSet parametersOf(Settings const& s) {
   p.setParameterValue("mzUpper", s.mzUpper);
   return p;
 }
-
-/// Records events and progress; requests cancellation from the `cancelAtQuery`-th query on
-/// (0-based; never when negative).
-class ReaderCallback : public qarn::mavo::IAlgorithmCallback {
-public:
-  bool cancellationRequested() const override { return cancelAtQuery >= 0 && queries++ >= cancelAtQuery; }
-  void reportProgress(double fraction) const override { progress.push_back(fraction); }
-  void reportEvent(ProcessingEvent const& event) const override { events.emplace_back(event.getName(), event.getInfo()); }
-
-  int cancelAtQuery = -1;
-  mutable int queries = 0;
-  mutable std::vector<double> progress;
-  mutable std::vector<std::pair<std::string, std::string>> events;
-};
 
 /// A configured body with a recording callback.
 struct Body {

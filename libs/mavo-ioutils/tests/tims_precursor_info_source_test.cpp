@@ -73,7 +73,7 @@ MsInputInfo describe(Store const& store) {
 /// A configured body with a recording callback; `run` returns the log of one process call.
 struct Body {
   TimsPrecursorInfoSource body;
-  RecordingCallback callback;
+  ReaderCallback callback;
 
   explicit Body(double minimum = 0.0, double maximum = 1e11) {
     body.setParameters(windowParameters(minimum, maximum));

@@ -32,16 +32,11 @@ namespace {
 namespace fs = boost::filesystem;
 
 using cache_fuzz::require;
+using cache_fuzz::writeAll;
 
 std::vector<char> readAll(const fs::path& path) {
   std::ifstream in(path.string(), std::ios::binary);
   return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const fs::path& path, const char* data, std::size_t size) {
-  std::ofstream out(path.string(), std::ios::binary | std::ios::trunc);
-  out.write(data, static_cast<std::streamsize>(size));
-  require(static_cast<bool>(out), "the replaced file is written");
 }
 
 /// The private folder with the generated acquisition and its files' original bytes; removed at
@@ -72,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t which = data[0] % cache_fuzz::kFileNames.size();
   const fs::path replaced = w.directory / cache_fuzz::kFileNames[which];
   const fs::path cache = w.directory / "analysis.sqlite";
-  writeAll(replaced, reinterpret_cast<const char*>(data + 1), size - 1);
+  writeAll(replaced, reinterpret_cast<const char*>(data + 1), size - 1, "the replaced file is written");
   const int fd = ::open(cache.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
   require(fd >= 0, "the cache file is created");
   ::close(fd);
@@ -91,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(generated == fs::exists(cache, ec), "a failed generation removes its cache file");
   require(!fs::exists(fs::path(cache.string() + "-journal"), ec), "no journal is left");
   fs::remove(cache, ec);
-  writeAll(replaced, w.originals[which].data(), w.originals[which].size());
+  writeAll(replaced, w.originals[which].data(), w.originals[which].size(), "the replaced file is written");
   return 0;
 }

@@ -13,9 +13,11 @@
 #include <stdlib.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace cache_fuzz {
@@ -41,6 +43,14 @@ inline void require(bool condition, const char* what) {
     std::fprintf(stderr, "broken expectation: %s\n", what);
     std::abort();
   }
+}
+
+/// Writes `size` bytes to `path`, replacing what it held; aborts as `require` does, with `what`,
+/// when the write fails.
+inline void writeAll(const boost::filesystem::path& path, const char* data, std::size_t size, const char* what) {
+  std::ofstream out(path.string(), std::ios::binary | std::ios::trunc);
+  out.write(data, static_cast<std::streamsize>(size));
+  require(static_cast<bool>(out), what);
 }
 
 /// A private folder (in memory where the system has it: every generation commits, and syncs, a

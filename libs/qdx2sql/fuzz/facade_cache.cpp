@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,7 @@ namespace {
 namespace fs = boost::filesystem;
 
 using cache_fuzz::require;
+using cache_fuzz::writeAll;
 
 /// The private folder with the generated acquisition; removed at exit.
 struct Workspace : cache_fuzz::AcquisitionFolder {
@@ -77,11 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > (1u << 20)) return 0;
   Workspace& w = workspace();
   const fs::path cache = w.directory / "analysis.sqlite";
-  {
-    std::ofstream out(cache.string(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    require(static_cast<bool>(out), "the cache is written");
-  }
+  writeAll(cache, reinterpret_cast<const char*>(data), size, "the cache is written");
   try {
     qarn::io::Qdx2Sql facade(w.directory, {}, {});
     readEverything(facade);

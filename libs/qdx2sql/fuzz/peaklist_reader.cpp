@@ -21,7 +21,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <fstream>
 
 namespace {
 
@@ -37,6 +36,7 @@ using WidthPeaks =
     TableC<AttributeList<Attribute<tags::MZ, double>, Attribute<tags::Intensity, float>, Attribute<tags::FWHM<tags::MZ>, double>>>;
 
 using cache_fuzz::require;
+using cache_fuzz::writeAll;
 
 struct Workspace : cache_fuzz::AcquisitionFolder {
   Workspace() : AcquisitionFolder("qarn-fuzz-qdx-reader-") {}
@@ -79,11 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > (1u << 20)) return 0;
   Workspace& w = workspace();
   const fs::path cache = w.directory / "analysis.sqlite";
-  {
-    std::ofstream out(cache.string(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    require(static_cast<bool>(out), "the cache is written");
-  }
+  writeAll(cache, reinterpret_cast<const char*>(data), size, "the cache is written");
   walk<MapPeaks>(0, 0);
   walk<WidthPeaks>(2, 1);
   boost::system::error_code ec;

@@ -49,11 +49,11 @@ TEST(MsCalibration, WithoutRecalibrationTheMapIsEmptyAndNoCalibrantIsRead) {
   MetadataProbe probe(run);
   run.run({analysis.info});
   EXPECT_FALSE(run.top.wasAborted());
-  ASSERT_EQ(run.collector.results.size(), 1u);
+  ASSERT_EQ(run.collector.items().size(), 1u);
   EXPECT_EQ(probe.sizes, std::vector<std::size_t>{0});
   EXPECT_EQ(calibrationChild(run, "ReadTimsCalibrants").getNumProcessedItems(), 0u);
   EXPECT_EQ(calibrationChild(run, "NoRecalibrationResult").getNumProcessedItems(), 1u);
-  qarn::mavo_calibration::CalibrationResult const& result = std::get<0>(run.collector.results[0].getData())->calibrationResult;
+  qarn::mavo_calibration::CalibrationResult const& result = std::get<0>(run.collector.items()[0].getData())->calibrationResult;
   EXPECT_FALSE(result.recalibrationRequested);
   EXPECT_TRUE(result.usedInstrumentCalibration);
   EXPECT_FALSE(std::filesystem::exists(analysis.generated.dDirectory / "calibration.sqlite"));
@@ -95,8 +95,8 @@ TEST(MsCalibration, PlantedCalibrantsAreRecalibratedIntoOneNewStateThatTheResult
     p.setParameterValue("Ms.Calibration.MassRecalibration.LockMassSwitch.enable", false);
   });
   EXPECT_FALSE(run.top.wasAborted()) << ::testing::PrintToString(run.events);
-  ASSERT_EQ(run.collector.results.size(), 1u);
-  auto const& result = *std::get<0>(run.collector.results[0].getData());
+  ASSERT_EQ(run.collector.items().size(), 1u);
+  auto const& result = *std::get<0>(run.collector.items()[0].getData());
   EXPECT_TRUE(result.calibrationResult.recalibrationRequested);
   EXPECT_FALSE(result.calibrationResult.usedInstrumentCalibration);
   ASSERT_TRUE(result.calibrationResult.lcmsDiagnostics);

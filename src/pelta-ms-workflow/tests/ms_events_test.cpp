@@ -30,7 +30,7 @@ TEST(MsEvents, CorruptFrameBlockAbortsTheRunWithoutResult) {
   MsRun run;
   run.run({analysis.info});
   EXPECT_TRUE(run.top.wasAborted());
-  EXPECT_TRUE(run.collector.results.empty());
+  EXPECT_TRUE(run.collector.items().empty());
   EXPECT_TRUE(contains(run.events, "Ms.ReadTimsData.DataCorrupt")) << ::testing::PrintToString(run.events);
   EXPECT_FALSE(std::filesystem::exists(analysis.featuresFile()));
 }
@@ -50,8 +50,8 @@ TEST(MsEvents, FailedFeatureFileStillGivesTheResultAndTheWritersDoneSignal) {
   run.run({info});
   EXPECT_FALSE(run.top.wasAborted());
   EXPECT_EQ(run.events, std::vector<std::string>{"Ms.IsotopeClustersOutput.FeatureWriterError"});
-  ASSERT_EQ(run.collector.results.size(), 1u);
-  EXPECT_GT(std::get<0>(run.collector.results[0].getData())->featureTable.size(), 0u);
+  ASSERT_EQ(run.collector.items().size(), 1u);
+  EXPECT_GT(std::get<0>(run.collector.items()[0].getData())->featureTable.size(), 0u);
   EXPECT_EQ(doneSignals.load(), 1);
 }
 
@@ -82,7 +82,7 @@ TEST(MsEvents, VaryingMassRangeIsQueuedAndTheAnalysisGoesOn) {
   EXPECT_TRUE(trigger.goesOn.load());
   EXPECT_FALSE(run.top.wasAborted());
   EXPECT_EQ(run.events, std::vector<std::string>{"Ms.ReadTimsData.MassAcquisitionRangeVaries"});
-  EXPECT_EQ(run.collector.results.size(), 1u);
+  EXPECT_EQ(run.collector.items().size(), 1u);
 }
 
 }  // namespace

@@ -13,22 +13,21 @@
 
 #include <mavo/datatypes/dummy_meta_data.hpp>
 #include <mavo/nodes/add_new_child.hpp>
-#include <mavo/nodes/node.hpp>
 #include <mavo/nodes/ports.hpp>
 #include <mavo/nodes/top_level_workflow.hpp>
 #include <mavo/nodes/worker_thread_initializer.hpp>
 #include <parameters/parameter_set.hpp>
+#include <qarn/test_support/flow_test_nodes.hpp>
 #include <qarn/test_support/log_capture.hpp>
+#include <qarn/test_support/required_defaults.hpp>
 #include <qarn/test_support/temp_dir.hpp>
 
 #include <gtest/gtest.h>
-#include <oneapi/tbb/flow_graph.h>
 #include <omp.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,8 +36,10 @@ namespace pelta_ms_test {
 
 using qarn::io::mavo::MsInputInfo;
 using MsResult = qarn::zvx::ZvxMsResult<qarn::zvx::FeatureFinder4d>;
-using DescriptionItem = qarn::mavo::ItemOf<boost::mpl::vector<MsInputInfo>>;
-using ResultItem = qarn::mavo::ItemOf<boost::mpl::vector<MsResult>>;
+using DescriptionList = boost::mpl::vector<MsInputInfo>;
+using DescriptionItem = qarn::mavo::ItemOf<DescriptionList>;
+using ResultList = boost::mpl::vector<MsResult>;
+using ResultItem = qarn::mavo::ItemOf<ResultList>;
 
 /// A few MS1 frames of few scans with QUELF MS/MS; small enough for a unit test.
 inline tdfsynth::Options smallOptions(std::uint64_t seed = 1) {
@@ -75,53 +76,14 @@ struct Analysis {
   }
 };
 
-/// Sends the prepared descriptions, one item each, once per run.
-class DescriptionSource : public qarn::mavo::Node, public qarn::mavo::Outputs<boost::mpl::vector<MsInputInfo>> {
-public:
-  DescriptionSource(qarn::mavo::ITopLevelWorkflow& top, std::string const& name)
-      : Node(top, name), stage_(top.get_tbb_flow_graph(), [this](tbb::flow_control& control) {
-          if (next_ >= infos.size()) {
-            control.stop();
-            return DescriptionItem();
-          }
-          return DescriptionItem(std::make_tuple(std::make_shared<MsInputInfo>(infos[next_++])));
-        }) {
-    this->outputPort<0>().sender = &stage_;
-    registerPreparationCallback([this] { next_ = 0; });
-  }
-  void startSending() override { stage_.activate(); }
-
-  std::vector<MsInputInfo> infos;
-
-private:
-  std::size_t next_ = 0;
-  tbb::flow::input_node<DescriptionItem> stage_;
-};
-
-/// Keeps every item that leaves "Ms".
-class ResultCollector : public qarn::mavo::Node, public qarn::mavo::Inputs<boost::mpl::vector<MsResult>> {
-public:
-  ResultCollector(qarn::mavo::ITopLevelWorkflow& top, std::string const& name)
-      : Node(top, name), stage_(top.get_tbb_flow_graph(), tbb::flow::unlimited, [this](ResultItem const& item) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          results.push_back(item);
-        }) {
-    this->inputPort<0>().receiver = &stage_;
-  }
-
-  std::vector<ResultItem> results;
-
-private:
-  std::mutex mutex_;
-  tbb::flow::function_node<ResultItem> stage_;
-};
-
 /// The test's top-level workflow: source -> "Ms" (limit 1) -> collector.
 struct MsRun {
   qarn::mavo::TopLevelWorkflow top{"Top"};
-  DescriptionSource& source = qarn::mavo::addNewChild<DescriptionSource>(top, "InputInfoSource");
+  qarn::test_support::ItemSource<DescriptionList>& source =
+      qarn::mavo::addNewChild<qarn::test_support::ItemSource<DescriptionList>>(top, "InputInfoSource", std::vector<DescriptionItem>{});
   qarn::zvx::pelta::VelquistMsWorkflow& ms = qarn::mavo::addNewChild<qarn::zvx::pelta::VelquistMsWorkflow>(top, "Ms", std::uint64_t{1});
-  ResultCollector& collector = qarn::mavo::addNewChild<ResultCollector>(top, "Collector");
+  qarn::test_support::Collector<ResultList>& collector =
+      qarn::mavo::addNewChild<qarn::test_support::Collector<ResultList>>(top, "Collector");
   std::vector<std::string> events;
 
   ~MsRun() { qarn::mavo::setWorkerThreadInitializer({}); }
@@ -137,13 +99,12 @@ struct MsRun {
   /// Runs the graph over `infos` with the ".features" file on or off; returns the run's log.
   std::string run(std::vector<MsInputInfo> infos, bool writeFeatures = true,
                   std::function<void(qarn::mavo::ParameterSet&)> const& adjust = {}) {
-    source.infos = std::move(infos);
+    std::vector<DescriptionItem> items;
+    for (MsInputInfo const& info : infos) items.emplace_back(std::make_tuple(std::make_shared<MsInputInfo>(info)));
+    source.setItems(std::move(items));
     qarn::mavo::ParameterSet parameters = top.getParameterDefinition();
     // The required keys that the top-level workflow fills in a program run keep their defaults.
-    for (std::string const& key : parameters.getKeys()) {
-      qarn::mavo::Parameter const* parameter = parameters.getParameterObject(key);
-      if (parameter->isRequired() && !parameter->isSet()) parameters.setParameterValue(key, parameter->getValue());
-    }
+    qarn::test_support::setRequiredToDefaults(parameters);
     parameters.setParameterValue("Ms.IsotopeClustersOutput.enable", writeFeatures);
     // The path without recalibration unless a test asks for the other one.
     parameters.setParameterValue("Ms.Calibration.DecideCalibrationPath.enableRecalibration", false);

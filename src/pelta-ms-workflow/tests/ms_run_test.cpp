@@ -30,8 +30,8 @@ TEST(MsRun, OneAnalysisGivesOneResultWithItsFeaturesAssignmentsAndCalibration) {
   std::string const log = run.run({analysis.info});
   EXPECT_FALSE(run.top.wasAborted());
   EXPECT_TRUE(run.events.empty()) << ::testing::PrintToString(run.events);
-  ASSERT_EQ(run.collector.results.size(), 1u);
-  MsResult const& result = *std::get<0>(run.collector.results[0].getData());
+  ASSERT_EQ(run.collector.items().size(), 1u);
+  MsResult const& result = *std::get<0>(run.collector.items()[0].getData());
 
   std::size_t const features = result.featureTable.size();
   EXPECT_GT(features, 0u);
@@ -64,8 +64,8 @@ TEST(MsRun, FeatureFileOnlyWhenEnabledAndNoPrecursorsGiveAnEmptyAssignmentMap) {
   MsRun run;
   run.run({analysis.info}, false);
   EXPECT_FALSE(run.top.wasAborted());
-  ASSERT_EQ(run.collector.results.size(), 1u);
-  MsResult const& result = *std::get<0>(run.collector.results[0].getData());
+  ASSERT_EQ(run.collector.items().size(), 1u);
+  MsResult const& result = *std::get<0>(run.collector.items()[0].getData());
   EXPECT_GT(result.featureTable.size(), 0u);
   EXPECT_TRUE(result.precursorAssignments.empty());
   EXPECT_FALSE(std::filesystem::exists(analysis.featuresFile()));
@@ -77,9 +77,9 @@ TEST(MsRun, SecondAnalysisIsReadOnlyAfterDeisotopingOfTheFirstHasFinished) {
   MsRun run;
   std::string const log = run.run({first.info, second.info});
   EXPECT_FALSE(run.top.wasAborted());
-  ASSERT_EQ(run.collector.results.size(), 2u);
+  ASSERT_EQ(run.collector.items().size(), 2u);
   std::vector<std::string> names;
-  for (auto const& item : run.collector.results) {
+  for (auto const& item : run.collector.items()) {
     MsResult const& result = *std::get<0>(item.getData());
     EXPECT_GT(result.featureTable.size(), 0u);
   }

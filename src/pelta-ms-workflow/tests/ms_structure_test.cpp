@@ -15,6 +15,10 @@
 #include <parameters/parameter_set.hpp>
 
 #include <boost/any.hpp>
+#include <qarn/test_support/flow_test_nodes.hpp>
+#include <qarn/test_support/progress_parent.hpp>
+#include <qarn/test_support/workflow_children.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,34 +34,13 @@
 namespace {
 
 using namespace qarn::mavo;
+using qarn::test_support::Child;
+using qarn::test_support::Collector;
+using qarn::test_support::expectChildren;
+using qarn::test_support::kind;
+using qarn::test_support::ProgressParent;
 using namespace qarn::zvx::pelta;
 namespace n = qarn::zvx::pelta::ms_nodes;
-
-std::vector<std::string> childNames(Workflow const& workflow) {
-  std::vector<std::string> names;
-  for (Node* child : workflow.getChildNodes()) names.push_back(child->getNodeName());
-  return names;
-}
-
-/// One row of an expected child list: name and a check of the node's kind.
-struct Child {
-  std::string name;
-  std::function<bool(Node&)> isKind;
-};
-
-template <class T>
-std::function<bool(Node&)> kind() {
-  return [](Node& node) { return dynamic_cast<T*>(&node) != nullptr; };
-}
-
-void expectChildren(Workflow const& workflow, std::vector<Child> const& expected) {
-  std::vector<Node*> const children = workflow.getChildNodes();
-  ASSERT_EQ(children.size(), expected.size()) << ::testing::PrintToString(childNames(workflow));
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(children[i]->getNodeName(), expected[i].name) << "child " << i;
-    EXPECT_TRUE(expected[i].isKind(*children[i])) << "child " << i << " (" << expected[i].name << ") is of another kind";
-  }
-}
 
 struct MsFixture : ::testing::Test {
   TopLevelWorkflow top{"Top"};
@@ -187,16 +170,6 @@ TEST_F(MsFixture, RawPeakSwitchReachesTheWriterAndDeisotoping) {
   EXPECT_FALSE(definition.getParameterValue<bool>("Ms.ClusterDeisotoping.timsOutputRawData"));
 }
 
-/// A workflow that records the progress its child forwards.
-class ProgressParent : public Workflow, public IProgressReportReceiver {
-public:
-  ProgressParent(ITopLevelWorkflow& top, std::string const& name) : Workflow(top, name) {}
-  void processProgressReport(std::string const& sender, Taggable const&, double fraction) override {
-    reports.emplace_back(sender, fraction);
-  }
-  std::vector<std::pair<std::string, double>> reports;
-};
-
 /// Reports 1.0 for one analysis from every registered node of "Ms", in order; returns the
 /// totals that "Ms" forwarded.
 std::vector<double> reportAll(bool withoutRecalibration) {
@@ -235,21 +208,8 @@ TEST(MsProgress, GroupsAndWeightsWithAndWithoutRecalibration) {
   for (std::size_t i = 0; i < expectedWithout.size(); ++i) EXPECT_NEAR(without[i], expectedWithout[i], 1e-9) << i;
 }
 
-/// A node with the (description, calibration result) input port of a result sink.
-class CalibrationResultReceiver : public Node, public qarn::zvx::IMsFeatureFinderWorkflow::calibration_result_inputs {
-public:
-  using item_type = ItemOf<qarn::zvx::IMsFeatureFinderWorkflow::calibration_result_typelist>;
-  CalibrationResultReceiver(ITopLevelWorkflow& top, std::string const& name)
-      : Node(top, name), stage_(top.get_tbb_flow_graph(), tbb::flow::unlimited, [](item_type const&) {}) {
-    this->inputPort<0>().receiver = &stage_;
-  }
-
-private:
-  tbb::flow::function_node<item_type> stage_;
-};
-
 TEST_F(MsFixture, OperationsOfTheTopLevelWorkflowReachTheirNodes) {
-  auto& receiver = addNewChild<CalibrationResultReceiver>(top, "CalibrationPelorinOutput");
+  auto& receiver = addNewChild<Collector<qarn::zvx::IMsFeatureFinderWorkflow::calibration_result_typelist>>(top, "CalibrationPelorinOutput");
   auto& split = dynamic_cast<n::CalibrationResultSplit&>(ms.getChildByName("CalibrationResultNode"));
   EXPECT_EQ(split.outputPort<0>().edgeCount, 1u);
   ms.connectCalibrationResultNode(receiver);
@@ -268,7 +228,7 @@ TEST_F(MsFixture, RenamedChildOfAnotherKindIsRefused) {
   // The operations find their children by name and check their kind.
   ms.getChildByName("CalibrationResultNode").setNodeName("Elsewhere");
   ms.getChildByName("<qarn::mavo::Node#2>").setNodeName("CalibrationResultNode");
-  auto& receiver = addNewChild<CalibrationResultReceiver>(top, "Sink");
+  auto& receiver = addNewChild<Collector<qarn::zvx::IMsFeatureFinderWorkflow::calibration_result_typelist>>(top, "Sink");
   EXPECT_THROW(ms.connectCalibrationResultNode(receiver), std::bad_cast);
 }
 

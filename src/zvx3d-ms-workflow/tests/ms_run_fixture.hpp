@@ -19,6 +19,7 @@
 #include <parameters/parameter_set.hpp>
 #include <qarn/test_support/flow_test_nodes.hpp>
 #include <qarn/test_support/log_capture.hpp>
+#include <qarn/test_support/required_defaults.hpp>
 #include <qarn/test_support/temp_dir.hpp>
 
 #include <gtest/gtest.h>
@@ -102,10 +103,7 @@ struct MsRun {
   std::string run(bool writeFeatures = true, std::function<void(qarn::mavo::ParameterSet&)> const& adjust = {}) {
     qarn::mavo::ParameterSet parameters = top.getParameterDefinition();
     // The required keys that the 3D workflow maps in a program run keep their defaults.
-    for (std::string const& key : parameters.getKeys()) {
-      qarn::mavo::Parameter const* parameter = parameters.getParameterObject(key);
-      if (parameter->isRequired() && !parameter->isSet()) parameters.setParameterValue(key, parameter->getValue());
-    }
+    qarn::test_support::setRequiredToDefaults(parameters);
     parameters.setParameterValue("Ms.IsotopeClustersOutput.enable", writeFeatures);
     parameters.setParameterValue("Ms.Calibration.DecideCalibrationPath.enableRecalibration", false);
     if (adjust) adjust(parameters);

@@ -76,15 +76,8 @@ struct Acquisition {
   fs::path folder() const { return dir.path() / "run.d"; }
 
   /// The planned MS/MS spectra in the cache's order: retention time, then id.
-  std::vector<qdxsynth::SpectrumDescription> msmsSpectra() const {
-    std::vector<qdxsynth::SpectrumDescription> out;
-    for (std::uint32_t id = 1; id <= synth.spectrumCount(); ++id) {
-      auto const s = synth.spectrum(id);
-      if (s.msLevel == 1 && s.line) out.push_back(s);
-    }
-    std::sort(out.begin(), out.end(), [](auto const& a, auto const& b) { return std::tie(a.rt, a.id) < std::tie(b.rt, b.id); });
-    return out;
-  }
+  std::vector<qdxsynth::SpectrumDescription> msmsSpectra() const { return synth.msmsLineSpectra(); }
+
   /// The planned precursor that spectrum `id` fragments.
   tdfsynth::PrecursorTruth const& precursorOf(std::uint32_t id) const {
     for (auto const& p : synth.plannedTruth().precursors) {

@@ -4,8 +4,10 @@
 #include "plan.hpp"
 #include "spectrum_builder.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 namespace qdxsynth {
 namespace {
@@ -53,6 +55,16 @@ SpectrumDescription Synthesizer::spectrum(std::uint32_t id) const {
   d.line = s.line;
   d.profile = s.profile;
   return d;
+}
+
+std::vector<SpectrumDescription> Synthesizer::msmsLineSpectra() const {
+  std::vector<SpectrumDescription> out;
+  for (std::uint32_t id = 1; id <= spectrumCount(); ++id) {
+    SpectrumDescription const s = spectrum(id);
+    if (s.msLevel == 1 && s.line) out.push_back(s);
+  }
+  std::sort(out.begin(), out.end(), [](auto const& a, auto const& b) { return std::tie(a.rt, a.id) < std::tie(b.rt, b.id); });
+  return out;
 }
 
 LinePeaks Synthesizer::linePeaks(std::uint32_t id) const {

@@ -1,5 +1,7 @@
 #include <ioutils/read_qdx_segment_information.hpp>
 
+#include "segment_rows.hpp"
+
 #include <qarn/diag/throw.hpp>
 
 #include <sqlite3.h>
@@ -9,11 +11,10 @@
 namespace qarn::io::mavo {
 
 std::vector<MsInputInfo::SegmentInfo> readQdxSegmentInformation(CppSQLite3DB& db) {
-  std::vector<MsInputInfo::SegmentInfo> segments;
   long long variable = 0;
   {
     CppSQLite3Query q = db.execQuery("SELECT Variable from SupportedVariables where PermanentName = 'Calibration_MarkSegment'");
-    if (q.eof() || q.fieldIsNull(0)) return segments;
+    if (q.eof() || q.fieldIsNull(0)) return {};
     if (q.fieldDataType(0) != SQLITE_INTEGER) {
       QARN_THROW(std::runtime_error(
           "SupportedVariables: the variable id of 'Calibration_MarkSegment' is not an integer in the cache."));
@@ -25,15 +26,8 @@ std::vector<MsInputInfo::SegmentInfo> readQdxSegmentInformation(CppSQLite3DB& db
       "SELECT s.segment, min(s.Rt), max(s.Rt), acq.Value from Spectra s join PerSegAcqKeyVariables acq on acq.Segment = "
       "s.Segment where Variable = ? group by s.Segment");
   statement.bind(1, variable);
-  for (CppSQLite3Query q = statement.execQuery(); !q.eof(); q.nextRow()) {
-    MsInputInfo::SegmentInfo segment;
-    segment.id = q.getIntField(0);
-    segment.rtBegin = q.getFloatField(1);
-    segment.rtEnd = q.getFloatField(2);
-    segment.isCalibrationSegment = q.getInt64Field(3) != 0;
-    segments.push_back(segment);
-  }
-  return segments;
+  CppSQLite3Query q = statement.execQuery();
+  return segmentsOfRows(q);
 }
 
 }  // namespace qarn::io::mavo

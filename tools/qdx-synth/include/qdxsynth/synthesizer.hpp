@@ -60,6 +60,9 @@ class Synthesizer {
   const tdfsynth::Truth& plannedTruth() const;
   std::uint32_t spectrumCount() const;
   SpectrumDescription spectrum(std::uint32_t id) const;
+  /// The planned MS/MS line spectra in retention-time order, ties by id: the order in which the
+  /// cache lists them.
+  std::vector<SpectrumDescription> msmsLineSpectra() const;
 
   /// The lines of spectrum `id` (1-based) and its profile (counts per index point; empty without
   /// a profile block), exactly as the generator builds them.

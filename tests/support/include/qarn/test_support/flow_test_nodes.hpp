@@ -35,6 +35,8 @@ public:
     registerPreparationCallback([this] { next_ = 0; });
   }
   void startSending() override { stage_.activate(); }
+  /// Replaces the items that the next run sends.
+  void setItems(std::vector<item_type> items) { items_ = std::move(items); }
 
 private:
   std::vector<item_type> items_;
