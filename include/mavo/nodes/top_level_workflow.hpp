@@ -62,6 +62,10 @@ public:
   /// True when the latest run was cancelled, by requestCancellation or by an event whose policy
   /// is AbortWorkflow: such a run joins normally but did not complete.
   bool wasAborted() const;
+  /// The first event of the latest run whose policy was AbortWorkflow (its path names the nodes
+  /// it passed and the event), also when the queue had to drop it; none when no event aborted the
+  /// run (it completed, failed, or was cancelled by requestCancellation alone).
+  boost::optional<CoreEvent> getAbortingEvent() const;
   /// Number of events of the latest run that could not be kept: while the caller waits in
   /// joinAndMaybeRethrow, events are taken out of a full queue and kept up to a bound.
   std::uint64_t getNumDroppedEvents() const;

@@ -191,6 +191,9 @@ TEST_F(OpeningTest, ReadingChangesNothingAndSeesOnlyCommittedStates) {
     // The connection is read-only.
     EXPECT_THAT(failure([&] { reader->getSQLiteDb()->execDML("DELETE FROM CalibrationInfo"); }), HasSubstr("readonly"));
   }
+  // Once it is closed, the write-ahead log and shared-memory files of its connection are gone
+  // too (the database is in WAL mode); checked before any other connection opens the file.
+  for (char const* suffix : {"-wal", "-shm"}) EXPECT_FALSE(boost::filesystem::exists(file + suffix)) << suffix;
   EXPECT_EQ(contentOf(file), bytes);
   EXPECT_EQ(calibration_writer_test::dump(file), content);
 

@@ -147,11 +147,12 @@ TEST(TopLevelWorkflow, BodyExceptionIsRethrownByTheJoinWithEarlierEvents) {
 
 TEST(TopLevelWorkflow, AbortingEventCancelsTheRunAndIsVisibleAfterTheJoin) {
   std::atomic<int> processed{0};
+  std::atomic<bool> abortOnFive{true};
   Chain chain(
       100000,
-      [&processed](int v, IAlgorithmCallback const&) -> int {
+      [&processed, &abortOnFive](int v, IAlgorithmCallback const&) -> int {
         ++processed;
-        if (v == 5) throw ProcessingEvent("Fatal", "stop here");
+        if (v == 5 && abortOnFive) throw ProcessingEvent("Fatal", "stop here");
         return v;
       },
       {"Fatal"});
@@ -165,12 +166,25 @@ TEST(TopLevelWorkflow, AbortingEventCancelsTheRunAndIsVisibleAfterTheJoin) {
   EXPECT_EQ(event->getPathName(), "Stage.Fatal");
   EXPECT_TRUE(event->getAbortFlag());
   for (auto const& packet : chain.sink.probe().getPackets()) EXPECT_NE(valueOf(packet), 5);  // suppressed
+  // The cause stays known after the queue has been drained.
+  auto const cause = chain.top.getAbortingEvent();
+  ASSERT_TRUE(cause);
+  EXPECT_EQ(cause->getPathName(), "Stage.Fatal");
+  EXPECT_EQ(cause->getInfo(), "stop here");
 
   // the next run starts afresh
   chain.parameterise();
   chain.top.startExecution();
   chain.top.joinAndMaybeRethrow();
   EXPECT_TRUE(chain.top.wasAborted());
+
+  // a run that completes has no aborting event, although the run before had one
+  abortOnFive = false;
+  chain.parameterise();
+  chain.top.startExecution();
+  chain.top.joinAndMaybeRethrow();
+  EXPECT_FALSE(chain.top.wasAborted());
+  EXPECT_FALSE(chain.top.getAbortingEvent());
 }
 
 TEST(TopLevelWorkflow, SuppressOutputDropsOnlyThatItem) {
@@ -207,6 +221,7 @@ TEST(TopLevelWorkflow, CancellationReachesBodiesThatPollIt) {
   chain.top.joinAndMaybeRethrow();
   EXPECT_TRUE(sawCancellation);
   EXPECT_TRUE(chain.top.wasAborted());
+  EXPECT_FALSE(chain.top.getAbortingEvent());  // cancelled, but by no event
 }
 
 // A stop may come after the graph has ended, while the caller is still concluding the run: it is

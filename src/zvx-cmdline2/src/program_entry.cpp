@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <string>
 
 namespace qarn::zvx {
 
@@ -34,6 +35,16 @@ namespace {
 
 void printEvents(qarn::mavo::TopLevelWorkflow& workflow) {
   while (auto event = workflow.tryPopEventQueue()) std::cout << "   Event during processing: " << *event << std::endl;
+}
+
+/// ": " and the path of the event that aborted the run (the nodes it passed and its name), with
+/// its information text in parentheses when there is one; empty when no event is known.
+std::string abortingEventText(qarn::mavo::TopLevelWorkflow const& workflow) {
+  auto const event = workflow.getAbortingEvent();
+  if (!event) return {};
+  std::string text = ": " + event->getPathName();
+  if (!event->getInfo().empty()) text += " (" + event->getInfo() + ")";
+  return text;
 }
 
 /// Tells the workflow that its run did not complete, so that it discards the outputs it wrote
@@ -116,7 +127,8 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     if (workflow->wasAborted()) {
       discardOutputs(*workflow, logger);
       if (stopSignals.signalTaken() != 0) return stopped();
-      LoggerStream(logger, Level::ERROR) << "*** workflow aborted by an event; the run did not complete ***";
+      LoggerStream(logger, Level::ERROR) << "*** workflow aborted by an event" << abortingEventText(*workflow)
+                                         << "; the run did not complete ***";
       return 1;
     }
     // Only now do the outputs written under temporary names take their final names. A stop

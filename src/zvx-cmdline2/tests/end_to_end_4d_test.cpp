@@ -120,6 +120,12 @@ TEST(EndToEnd4d, PlantedCalibrantsGiveOneNewCalibrationStateAndRecalibratedFeatu
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_THAT(r.out, Not(HasSubstr("NotEnoughCalibrants")));
 
+  // The run closed every connection to the calibration database: SQLite then removes the
+  // database's write-ahead log and shared-memory files.
+  for (char const* suffix : {"-wal", "-shm"}) {
+    EXPECT_FALSE(boost::filesystem::exists(directory + "/calibration.sqlite" + suffix)) << suffix;
+  }
+
   CppSQLite3DB db;
   db.open(directory + "/calibration.sqlite", CppSQLite3DB::OpenMode::ReadOnly);
   EXPECT_EQ(db.execScalar("SELECT COUNT(*) FROM CalibrationState"), 1);

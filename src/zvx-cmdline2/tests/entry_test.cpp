@@ -117,7 +117,10 @@ TEST(ProgramEntry, EventsArePrintedAfterTheRunAndAnAbortingEventFailsIt) {
       // How many items the sink finished before the cancellation took effect varies.
       EXPECT_THAT(out, StartsWith(expected + "Time statistics (only listing nodes that collect such statistics):\nTest3d\n"))
           << c.raise;
-      EXPECT_THAT(r.entryRecords("ERROR"), ElementsAre("*** workflow aborted by an event; the run did not complete ***"));
+      // The line names the aborting event (node and event name) with its information text.
+      EXPECT_THAT(r.entryRecords("ERROR"),
+                  ElementsAre("*** workflow aborted by an event: Sink.Fatal (item 1, maxCharge 4); the run did not complete ***"))
+          << c.raise;
       EXPECT_EQ(r.err, "") << c.raise;
     }
   }
@@ -140,7 +143,7 @@ TEST(ProgramEntry, OutputsAreCommittedOnlyAfterACompleteRunAndAFailedOutputFails
       {"continued event of a failed output", withDirectory({"--Sink.raiseOn", "1", "--Sink.raise", "(Noted)"}),
        "failedOutput", 1, "committed\n", {"*** output not written: Sink.Noted (item 1, maxCharge 4) ***"}},
       {"aborted run", withDirectory({"--Sink.raiseOn", "1", "--Sink.raise", "(Fatal)"}), "", 1, "discarded\n",
-       {"*** workflow aborted by an event; the run did not complete ***"}},
+       {"*** workflow aborted by an event: Sink.Fatal (item 1, maxCharge 4); the run did not complete ***"}},
       {"run ended by an exception", withDirectory({"--Sink.raiseOn", "0", "--Sink.raise", "(exception)"}), "", 1,
        "discarded\n", {}},
       // No run: nothing to conclude.

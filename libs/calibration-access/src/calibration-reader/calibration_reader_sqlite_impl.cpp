@@ -85,9 +85,14 @@ CalibrationReaderSqliteImpl::CalibrationReaderSqliteImpl(boost::filesystem::path
     throwPlain(file_ + " doesn't exist", file_);
   }
 
-  // Read-only: the reader never creates or changes anything in the acquisition.
+  // The reader never creates or changes anything in the acquisition: the file is not created
+  // (it was found above) and the connection refuses every write. It is opened for writing all the
+  // same: the database is in WAL mode, and only a connection that may write removes the
+  // write-ahead log and shared-memory files when it is the last one to close; a read-only one
+  // leaves both beside the database. A write-protected file is opened read-only by SQLite itself.
   db_->setBusyTimeout(15000);
-  db_->open(file_, CppSQLite3DB::OpenMode::ReadOnly);
+  db_->open(file_, CppSQLite3DB::OpenMode::ReadWrite);
+  db_->execDML("PRAGMA query_only = 1");
   // A table replaced by a view could run a query without end: only tables are read.
   db_->refuseViews();
 

@@ -125,8 +125,7 @@ void TopLevelWorkflow::startSending() {
 void TopLevelWorkflow::handleProcessingEvent(CoreEvent event, std::string const& sender) {
   event.pushFrontSender(sender);
   applyEventMappingIfDefined(event);
-  if (event.getAbortFlag()) internals_->aborted.store(true);
-  internals_->eventQueue.push(std::move(event));
+  recordEvent(std::move(event));
 }
 
 void TopLevelWorkflow::determineDependentParameters(ParameterSet&) {}
@@ -146,6 +145,10 @@ void TopLevelWorkflow::startExecution() {
     throw;
   }
   in.aborted.store(false);
+  {
+    std::lock_guard<std::mutex> lock(in.abortingEventMutex);
+    in.abortingEvent = boost::none;
+  }
   in.cancellationRequested.store(false);
   in.droppedEvents.store(0);
   if (!in.eventQueue.isOpen()) in.eventQueue.open();
@@ -233,8 +236,21 @@ qarn::logging::Logger& TopLevelWorkflow::getLogger() { return internals_->logger
 tbb::flow::graph& TopLevelWorkflow::get_tbb_flow_graph() { return internals_->graph; }
 
 void TopLevelWorkflow::recordEvent(CoreEvent&& event) {
-  if (event.getAbortFlag()) internals_->aborted.store(true);
-  internals_->eventQueue.push(std::move(event));
+  auto& in = *internals_;
+  if (event.getAbortFlag()) {
+    {
+      std::lock_guard<std::mutex> lock(in.abortingEventMutex);
+      if (!in.abortingEvent) in.abortingEvent = event;
+    }
+    in.aborted.store(true);
+  }
+  in.eventQueue.push(std::move(event));
+}
+
+boost::optional<CoreEvent> TopLevelWorkflow::getAbortingEvent() const {
+  auto& in = *internals_;
+  std::lock_guard<std::mutex> lock(in.abortingEventMutex);
+  return in.abortingEvent;
 }
 
 boost::optional<CoreEvent> TopLevelWorkflow::popEventQueue() {

@@ -8,6 +8,8 @@
 
 #include <oneapi/tbb/flow_graph.h>
 
+#include <boost/optional.hpp>
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -38,6 +40,10 @@ public:
 
   /// Set by a cancellation request or an event with abort flag; cleared when a run starts.
   std::atomic<bool> aborted{false};
+  /// The first event of the run with abort flag, kept for the caller to name the cause of an
+  /// aborted run (the queue may have dropped it); cleared when a run starts.
+  std::mutex abortingEventMutex;
+  boost::optional<CoreEvent> abortingEvent;
   /// Set by every cancellation request, also one outside a run; cleared when a run starts.
   std::atomic<bool> cancellationRequested{false};
   /// Events moved out of the queue while it was full (older than those still in the queue).
