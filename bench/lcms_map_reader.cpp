@@ -6,7 +6,9 @@
 // the same slices, the peak-list reader alone (makeOutputPeaklist of every spectrum, no
 // transformation, no map), which is what the map reading starts from: without denoising the map
 // reading should stay within 2x of it, and the difference between "Denoised" and "Plain" is the
-// denoising share. The acquisition: 20,000 MS1 line spectra of about 5,000 peaks each (planted
+// denoising share. "PeaklistReaderKeepingLists" keeps the reader's peak lists as the map does
+// (about 2 GB for the whole run): its difference to the reader alone is the first touch of
+// that memory, which the map reading pays as well. The acquisition: 20,000 MS1 line spectra of about 5,000 peaks each (planted
 // noise with the generator's features), f32 line arrays without widths and extras.
 #include <io/mavo/algorithms/lcmsmap_reader.hpp>
 
@@ -160,6 +162,8 @@ void walkSlice(benchmark::State& state, PerSpectrum const& perSpectrum) {
   ThreadClock const clock;
   for (auto _ : state) {
     auto reader = openReader();
+    std::vector<qarn::algorithm::Peaklist> kept;
+    if (keep) kept.reserve(static_cast<std::size_t>(spectra));
     for (; !reader->eof(); reader->nextSpectrum()) {
       double const rt = reader->getRt();
       if (rt < window.first) continue;
@@ -171,9 +175,17 @@ void walkSlice(benchmark::State& state, PerSpectrum const& perSpectrum) {
   setRate(state, spectra, clock);
 }
 
-/// The peak-list reader alone over the same slice.
-void readPeaklists(benchmark::State& state) {
-  walkSlice(state, [](LcmsMapPeaklistReader& reader) { return reader.makeOutputPeaklist().size(); });
+/// The peak-list reader alone over the same slice; with `keep` the peak lists are kept (moved
+/// into one vector, as the map keeps them), so the figure includes providing fresh memory for
+/// all of them, which the map cannot avoid either.
+void readPeaklists(benchmark::State& state, bool keep) {
+  std::vector<qarn::algorithm::Peaklist> kept;
+  walkSlice(state, [keep, &kept](LcmsMapPeaklistReader& reader) {
+    auto peaklist = reader.makeOutputPeaklist();
+    std::size_t const peaks = peaklist.size();
+    if (keep) kept.push_back(std::move(peaklist));
+    return peaks;
+  });
 }
 
 /// The per-spectrum transformations alone (temperature-compensated, as the map reads them) over
@@ -187,10 +199,12 @@ void readTransformations(benchmark::State& state) {
 
 void Plain(benchmark::State& state) { readMap(state, false); }
 void Denoised(benchmark::State& state) { readMap(state, true); }
-void PeaklistReaderAlone(benchmark::State& state) { readPeaklists(state); }
+void PeaklistReaderAlone(benchmark::State& state) { readPeaklists(state, false); }
+void PeaklistReaderKeepingLists(benchmark::State& state) { readPeaklists(state, true); }
 void TransformationsAlone(benchmark::State& state) { readTransformations(state); }
 
 BENCHMARK(PeaklistReaderAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Threads(1)->Threads(16);
+BENCHMARK(PeaklistReaderKeepingLists)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Threads(1)->Threads(16);
 BENCHMARK(TransformationsAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Threads(1)->Threads(16);
 BENCHMARK(Plain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Threads(1)->Threads(16);
 BENCHMARK(Denoised)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Threads(1)->Threads(16);

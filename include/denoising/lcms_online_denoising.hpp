@@ -71,6 +71,20 @@ public:
     trace() << "\n\n************************ submit ***************************";
     std::uint32_t const running = indexSpectra_.empty() ? 0u : indexSpectra_.front() + 1u;
     spectra_.push_front(peaklist);
+    afterPush(running, retentionTime);
+  }
+
+  /// Adds one spectrum, taking over its columns instead of copying them; otherwise as above.
+  void submit(Peaklist&& peaklist, MetaDataSpectra retentionTime) {
+    trace() << "\n\n************************ submit ***************************";
+    std::uint32_t const running = indexSpectra_.empty() ? 0u : indexSpectra_.front() + 1u;
+    spectra_.push_front(std::move(peaklist));
+    afterPush(running, retentionTime);
+  }
+
+private:
+  /// Enters the newest spectrum's metadata beside it and runs the tests it makes possible.
+  void afterPush(std::uint32_t running, MetaDataSpectra retentionTime) {
     metaDataSpectra_.push_front(retentionTime);
     indexSpectra_.push_front(running);
     std::size_t const n = n_;
@@ -85,6 +99,7 @@ public:
     }
   }
 
+public:
   /// Emits every spectrum not emitted yet, oldest first, then initialize().
   void finalProcessing() {
     trace() << "\nfinalProcessing :";

@@ -210,6 +210,36 @@ TEST(LcmsOnlineDenoising, ASecondStreamAfterFinalProcessingBehavesLikeANewObject
   }
 }
 
+TEST(LcmsOnlineDenoising, SpectraHandedOverByMoveAreTreatedLikeCopies) {
+  // The ring takes over moved spectra; once it is full it overwrites its oldest slot, so streams
+  // longer than the ring show whether a moved-in spectrum or a later overwrite disturbs one
+  // still waiting for its tests.
+  struct Case {
+    std::uint32_t n;
+    std::size_t T;
+  };
+  for (Case const c : {Case{1, 3}, Case{2, 5}, Case{2, 12}, Case{2, 40}, Case{3, 30}}) {
+    SCOPED_TRACE("n = " + std::to_string(c.n) + ", T = " + std::to_string(c.T));
+    auto const input = fixture(c.T);
+    Emitted const copied = run(input, c.n);
+    Emitted moved;
+    Denoiser d = makeDenoiser(moved, c.n);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      Peaklist handed = input[i];
+      d.submit(std::move(handed), 10.0f * static_cast<float>(i));
+    }
+    d.finalProcessing();
+    ASSERT_EQ(moved.peaklists.size(), c.T);
+    ASSERT_EQ(moved.noise.size(), c.T);
+    for (std::size_t j = 0; j < c.T; ++j) {
+      EXPECT_TRUE(moved.peaklists[j] == copied.peaklists[j]) << "spectrum " << j;
+      EXPECT_EQ(moved.rts[j], copied.rts[j]);
+      EXPECT_EQ(moved.noise[j].meanIntensity, copied.noise[j].meanIntensity);
+      EXPECT_EQ(moved.noise[j].quantile90Intensity, copied.noise[j].quantile90Intensity);
+    }
+  }
+}
+
 TEST(LcmsOnlineDenoising, SpectraWithoutPeaksAreEmittedAndMakeTheirNeighboursKeepEverything) {
   // Spectrum 4 of 9 is empty: it is emitted as an empty table, and every spectrum whose test-1
   // window holds it keeps all its rows in test 1.

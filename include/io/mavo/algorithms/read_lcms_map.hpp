@@ -88,7 +88,7 @@ qarn::algorithm::LCMSMap readLCMSMap(Source& source, bool enableDenoising, bool 
     LoggerStream(logger, Level::TRACE) << "Peaklist contains " << peaks.size() << " peaks. (before denoising)";
     LCMSMap::row_type row;
     if (enableDenoising) {
-      denoiser.submit(peaks, static_cast<float>(rt));
+      denoiser.submit(std::move(peaks), static_cast<float>(rt));
       row.get<tags::RT>() = 0.0f;
     } else {
       row.get<tags::RT>() = static_cast<float>(rt);
