@@ -162,8 +162,6 @@ void walkSlice(benchmark::State& state, PerSpectrum const& perSpectrum) {
   ThreadClock const clock;
   for (auto _ : state) {
     auto reader = openReader();
-    std::vector<qarn::algorithm::Peaklist> kept;
-    if (keep) kept.reserve(static_cast<std::size_t>(spectra));
     for (; !reader->eof(); reader->nextSpectrum()) {
       double const rt = reader->getRt();
       if (rt < window.first) continue;
@@ -180,6 +178,11 @@ void walkSlice(benchmark::State& state, PerSpectrum const& perSpectrum) {
 /// all of them, which the map cannot avoid either.
 void readPeaklists(benchmark::State& state, bool keep) {
   std::vector<qarn::algorithm::Peaklist> kept;
+  if (keep) {
+    auto const slice = Data::get().slice(static_cast<std::size_t>(state.thread_index()),
+                                         static_cast<std::size_t>(state.threads()));
+    kept.reserve(static_cast<std::size_t>(slice.second));
+  }
   walkSlice(state, [keep, &kept](LcmsMapPeaklistReader& reader) {
     auto peaklist = reader.makeOutputPeaklist();
     std::size_t const peaks = peaklist.size();
