@@ -1,4 +1,4 @@
-// bench-deps: pelta-workflow
+// bench-deps: pelta-workflow qarn-testing
 // Compounds per second through the QUELF MS/MS sub-workflow "Msms" with trivial source and
 // deconvolution bodies, at 1 and 16 threads: what the graph itself (two splits, four joins, the
 // repeater, the limiter, the peak-list description and the deconvolution parameters) costs per
@@ -10,6 +10,7 @@
 // list of a few hundred peaks): the framework's share must stay well below it (< 100 us).
 
 #include "bench_flow_nodes.hpp"
+#include "bench_msms_stubs.hpp"
 
 #include <pelta/tims_msms_workflow_impl.hpp>
 
@@ -18,6 +19,7 @@
 #include <mavo/nodes/top_level_workflow.hpp>
 #include <parameters/parameter.hpp>
 #include <parameters/parameter_set.hpp>
+#include <qarn/test_support/required_defaults.hpp>
 
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/global_control.h>
@@ -75,16 +77,7 @@ struct TrivialSource {
   bool finished = false;
 };
 
-struct TrivialDeconvolution {
-  using input_typelist = boost::mpl::vector<SplitQuelfData::PeakList, MsDeconvolutionParameters>;
-  using output_typelist = boost::mpl::vector<MsDeconvolutionCompoundList>;
-  static void getParameterDefinition(IParameterSet&) {}
-  static void getEventList(std::set<std::string>&) {}
-  void setParameters(IParameterSet const&) {}
-  void process(SplitQuelfData::PeakList const& peaks, MsDeconvolutionParameters const&, MsDeconvolutionCompoundList& out) const {
-    out.adductMass = static_cast<double>(peaks.size());
-  }
-};
+using TrivialDeconvolution = bench::TrivialDeconvolution<SplitQuelfData::PeakList>;
 
 using TrivialMsms = qarn::zvx::pelta::BasicTimsMsmsWorkflow<TrivialSource, TrivialDeconvolution>;
 
@@ -104,10 +97,7 @@ void BM_CompoundsThroughMsms(benchmark::State& state) {
   tbb::flow::make_edge(sink.done(), msms.getMsmsLimiterNode().decrement_port());
 
   ParameterSet definition = top.getParameterDefinition();
-  for (std::string const& key : definition.getKeys()) {
-    Parameter const* p = definition.getParameterObject(key);
-    if (p != nullptr && p->isRequired() && !p->isSet()) definition.setParameterValue(key, p->getValue());
-  }
+  qarn::test_support::setRequiredToDefaults(definition);
   for (auto _ : state) {
     top.setParameters(definition);
     top.startExecution();

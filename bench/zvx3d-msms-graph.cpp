@@ -1,4 +1,4 @@
-// bench-deps: zvx3d-workflow
+// bench-deps: zvx3d-workflow qarn-testing
 // Compounds per second through the MS/MS branch of the 3D workflow "ZvxWorkflow" with trivial
 // source and deconvolution bodies, at 1 and 16 threads: what the graph itself costs per
 // precursor (the chunk producer with its limiter, the serial and the repeated numbering, the two
@@ -14,6 +14,7 @@
 // spectra are in flight. Compare with bench-quelf-graph (the 4D MS/MS sub-workflow, same load).
 
 #include "bench_flow_nodes.hpp"
+#include "bench_msms_stubs.hpp"
 
 #include <zvx3d/zorvex_msms_branch.hpp>
 #include <zvx3d/zorvex_workflow.hpp>
@@ -23,6 +24,7 @@
 #include <mavo/nodes/top_level_workflow.hpp>
 #include <parameters/parameter.hpp>
 #include <parameters/parameter_set.hpp>
+#include <qarn/test_support/required_defaults.hpp>
 
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/global_control.h>
@@ -79,16 +81,7 @@ struct TrivialSource {
   bool finished = false;
 };
 
-struct TrivialDeconvolution {
-  using input_typelist = boost::mpl::vector<Peaklist, MsDeconvolutionParameters>;
-  using output_typelist = boost::mpl::vector<MsDeconvolutionCompoundList>;
-  static void getParameterDefinition(IParameterSet&) {}
-  static void getEventList(std::set<std::string>&) {}
-  void setParameters(IParameterSet const&) {}
-  void process(Peaklist const& peaks, MsDeconvolutionParameters const&, MsDeconvolutionCompoundList& out) const {
-    out.adductMass = static_cast<double>(peaks.size());
-  }
-};
+using TrivialDeconvolution = bench::TrivialDeconvolution<Peaklist>;
 
 void BM_CompoundsThroughMsmsBranch3d(benchmark::State& state) {
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(0)));
@@ -108,10 +101,7 @@ void BM_CompoundsThroughMsmsBranch3d(benchmark::State& state) {
   tbb::flow::make_edge(sink.done(), branch.source->decrement_port());
 
   ParameterSet definition = top.getParameterDefinition();
-  for (std::string const& key : definition.getKeys()) {
-    Parameter const* p = definition.getParameterObject(key);
-    if (p != nullptr && p->isRequired() && !p->isSet()) definition.setParameterValue(key, p->getValue());
-  }
+  qarn::test_support::setRequiredToDefaults(definition);
   // As the program sets them from the acquisition: one copy per MS/MS spectrum.
   definition.setParameterValue("RepeatInputData.N", precursorsPerRun);
   definition.setParameterValue("RepeatClusters.N", precursorsPerRun);
