@@ -10,6 +10,16 @@ std::uint64_t FixedInput::add(std::unique_ptr<FixedCluster> cluster) {
   return m_owned.size() - 1;
 }
 
+std::shared_ptr<FixedInput> oneChargeOneFeature() {
+  auto input = std::make_shared<FixedInput>();
+  input->addPeak(1001.0025, 550.0f);
+  input->addPeak(1000.0, 1000.0f);
+  input->addPeak(1002.005, 180.0f);
+  input->intensityOrder = {1, 0, 2};
+  input->maxApexIntensity = 1000.0f;
+  return input;
+}
+
 std::uint64_t FixedInput::addPeak(double mz, float intensity) {
   return add(std::make_unique<FixedCluster>(mz, intensity, Point2D{10.0f, std::nullopt}, Point2D2{mz, intensity}));
 }

@@ -90,6 +90,10 @@ private:
   mutable std::mutex m_queriesMutex;
 };
 
+/// Three peaks one m/z apart: one charge-1 feature of about averagine shape, its most intense
+/// (monoisotopic) peak cluster 1.
+std::shared_ptr<FixedInput> oneChargeOneFeature();
+
 /// A predictor with a fixed isotope count that, like the averagine predictor, measures from the
 /// last isotope found: isotope k lies as many spacings from `mz` as separate `mz` from the seed's
 /// position k, ± `halfWidth`. It records every (mz, k) it is asked for.

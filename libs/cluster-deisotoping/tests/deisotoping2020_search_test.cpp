@@ -19,29 +19,7 @@ namespace {
 using qarn::logging::Level;
 
 std::vector<std::string> infoLines(test::RecordingLogger const& log) {
-  std::vector<std::string> lines;
-  for (std::string const& line : log.lines()) {
-    for (char const* key : {"Progress: ", "experimental deisotoping"}) {
-      auto const at = line.find(key);
-      if (at == std::string::npos) continue;
-      std::string text = line.substr(at);
-      while (!text.empty() && text.back() == '\n') text.pop_back();
-      lines.push_back(text);
-    }
-  }
-  return lines;
-}
-
-/// Three peaks one m/z apart: one charge-1 feature of about averagine shape, its most intense
-/// (monoisotopic) peak cluster 1. With `negative`, the same peaks as seen in negative mode.
-std::shared_ptr<test::FixedInput> oneFeature() {
-  auto input = std::make_shared<test::FixedInput>();
-  input->addPeak(1001.0025, 550.0f);
-  input->addPeak(1000.0, 1000.0f);
-  input->addPeak(1002.005, 180.0f);
-  input->intensityOrder = {1, 0, 2};
-  input->maxApexIntensity = 1000.0f;
-  return input;
+  return log.linesFrom({"Progress: ", "experimental deisotoping"});
 }
 
 DeisotopingParameters chargeOne() {
@@ -52,7 +30,7 @@ DeisotopingParameters chargeOne() {
 }
 
 TEST(Deisotoping2020Search, ThreeSeedsLogTheExperimentalLineOneProgressLineAndTheFinalLine) {
-  auto const input = oneFeature();
+  auto const input = test::oneChargeOneFeature();
   IsotpClusterTree<Cluster3D> tree;
   test::RecordingLogger log(Level::INFO);
   test::ProgressCallback const callback;
@@ -75,7 +53,7 @@ TEST(Deisotoping2020Search, ThreeSeedsLogTheExperimentalLineOneProgressLineAndTh
 
 TEST(Deisotoping2020Search, CancellationBeforeASeedReturnsWithTheTreeAsItIs) {
   for (std::size_t pollsBeforeCancel : {0u, 1u}) {
-    auto const input = oneFeature();
+    auto const input = test::oneChargeOneFeature();
     IsotpClusterTree<Cluster3D> tree;
     test::RecordingLogger log(Level::INFO);
     test::CountdownCallback const callback(pollsBeforeCancel);
@@ -105,7 +83,7 @@ TEST(Deisotoping2020Search, TwoIsotopesMakeAClusterOnlyForAnEnforcedSeed) {
 }
 
 TEST(Deisotoping2020Search, NegativePolarityTriesTheHighestAbsoluteChargeFirstAndKeepsTheSign) {
-  auto const input = oneFeature();
+  auto const input = test::oneChargeOneFeature();
   IsotpClusterTree<Cluster3D> tree;
   test::RecordingLogger log(Level::TRACE);
   DeisotopingParameters p = chargeOne();

@@ -47,17 +47,7 @@ std::shared_ptr<test::FixedInput> noSeeds(std::size_t count) {
   return input;
 }
 
-std::vector<std::string> progressLines(test::RecordingLogger const& log) {
-  std::vector<std::string> lines;
-  for (std::string const& line : log.lines()) {
-    auto const at = line.find("Progress: ");
-    if (at == std::string::npos) continue;
-    std::string text = line.substr(at);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    lines.push_back(text);
-  }
-  return lines;
-}
+std::vector<std::string> progressLines(test::RecordingLogger const& log) { return log.linesFrom({"Progress: "}); }
 
 TEST(DeisotopingSearch, ProgressEveryTenThousandSeedsInTheLogAndTheCallback) {
   auto const input = noSeeds(20001);
@@ -85,18 +75,6 @@ TEST(DeisotopingSearch, AnEmptyInputLogsOnlyTheFinalLine) {
   EXPECT_EQ(progressLines(log), std::vector<std::string>{"Progress: 100% (0/0)"});
 }
 
-/// Three peaks one m/z apart: one charge-1 feature of about averagine shape, seeded at its most
-/// intense (monoisotopic) peak, cluster 1.
-std::shared_ptr<test::FixedInput> oneFeature() {
-  auto input = std::make_shared<test::FixedInput>();
-  input->addPeak(1001.0025, 550.0f);
-  input->addPeak(1000.0, 1000.0f);
-  input->addPeak(1002.005, 180.0f);
-  input->intensityOrder = {1, 0, 2};
-  input->maxApexIntensity = 1000.0f;
-  return input;
-}
-
 DeisotopingParameters chargeOne() {
   DeisotopingParameters p;
   p.chargeRange = boost::icl::discrete_interval<int>(1, 1);
@@ -107,7 +85,7 @@ DeisotopingParameters chargeOne() {
 
 TEST(DeisotopingSearch, CancellationBeforeASeedLeavesTheTreeAsItWasAndLogsNoFinalLine) {
   for (std::size_t pollsBeforeCancel : {0u, 1u, 3u}) {
-    auto const input = oneFeature();
+    auto const input = test::oneChargeOneFeature();
     IsotpClusterTree<Cluster3D> tree;
     test::RecordingLogger log(Level::INFO);
     test::CountdownCallback const callback(pollsBeforeCancel);
@@ -124,7 +102,7 @@ TEST(DeisotopingSearch, CancellationBeforeASeedLeavesTheTreeAsItWasAndLogsNoFina
 }
 
 TEST(DeisotopingSearch, AFeatureIsFoundOnceTheLastOfItsEqualSeedsStaying) {
-  auto const input = oneFeature();
+  auto const input = test::oneChargeOneFeature();
   IsotpClusterTree<Cluster3D> tree;
   test::RecordingLogger log(Level::WARN);
   deisotoping(input, tree, chargeOne(), nullptr, log.logger);
@@ -155,7 +133,7 @@ TEST(DeisotopingSearch, AnEnforcedSeedNeedsOnlyMinNumClustersEnforce) {
 }
 
 TEST(DeisotopingSearch, TracedPassesGetTheirIdentifierPerAbsoluteChargeAndOneTraceRecordPerSeed) {
-  auto const input = oneFeature();
+  auto const input = test::oneChargeOneFeature();
   IsotpClusterTree<Cluster3D> tree;
   test::RecordingLogger log(Level::TRACE);
   DeisotopingParameters p = chargeOne();

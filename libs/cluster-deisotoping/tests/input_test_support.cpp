@@ -95,4 +95,18 @@ TimsConvertedClusterTable timsConverted(std::vector<std::vector<TimsPeak>> const
 RecordingLogger::RecordingLogger(qarn::logging::Level::type level)
     : m_lines(boost::make_shared<std::vector<std::string>>()), logger(makeLogger(level, m_lines)) {}
 
+std::vector<std::string> RecordingLogger::linesFrom(std::initializer_list<char const*> keys) const {
+  std::vector<std::string> found;
+  for (std::string const& line : *m_lines) {
+    for (char const* key : keys) {
+      auto const at = line.find(key);
+      if (at == std::string::npos) continue;
+      std::string text = line.substr(at);
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      found.push_back(text);
+    }
+  }
+  return found;
+}
+
 }  // namespace qarn::algorithm::cluster_deisotoping::test

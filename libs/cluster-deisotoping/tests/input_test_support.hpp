@@ -8,6 +8,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ class RecordingLogger {
 public:
   explicit RecordingLogger(qarn::logging::Level::type level);
   std::vector<std::string> const& lines() const { return *m_lines; }
+  /// For every line and every key it holds, the line's text from the key on, without its line
+  /// break (a line holding two keys gives two entries), in the order written.
+  std::vector<std::string> linesFrom(std::initializer_list<char const*> keys) const;
 
   qarn::logging::Logger logger;
 };
