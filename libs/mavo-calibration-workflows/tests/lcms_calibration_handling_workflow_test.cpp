@@ -5,6 +5,7 @@
 #include <mavo-calibration-workflows/lcms_calibration_handling_workflow.hpp>
 
 #include "flow_harness.hpp"
+#include "handling_outcome_checks.hpp"
 #include "lcms_calibration_handling_harness.hpp"
 #include "lcms_run_fixture.hpp"
 #include "node_kinds.hpp"
@@ -98,16 +99,9 @@ TEST_F(LcmsCalibrationHandlingTest, TheKeepPathPassesDescriptionAndMapAsReceived
     auto const items = h.out->items();
     ASSERT_EQ(items.size(), 1u);
     auto const& [info, result, map] = items[0].getData();
-    EXPECT_EQ(info->fileName, a.info.fileName);
-    EXPECT_EQ(info->calibrationStateSelector.has_value(), c.selector.has_value());
-    if (c.selector) {
-      EXPECT_EQ(info->calibrationStateSelector->stateKey(), c.selector->stateKey());
-    }
+    expectKeptAsGiven(*info, *result, a.info.fileName, c.selector);
     // The map as read, the very object: not copied, not recalibrated.
     EXPECT_EQ(map.get(), h.inputs[0].get());
-    EXPECT_FALSE(result->recalibrationRequested);
-    EXPECT_EQ(result->usedExistingCalibrationState, c.selector.has_value());
-    EXPECT_EQ(result->usedInstrumentCalibration, !c.selector.has_value());
     EXPECT_FALSE(result->lcmsDiagnostics);
     EXPECT_FALSE(result->mobilityCharacteristics);
     for (char const* node : {"MassRecalibration", "MergeCalibrationData", "WriteCalibration", "MakeReCalibrationResult"}) {
@@ -140,11 +134,7 @@ TEST_F(LcmsCalibrationHandlingTest, TheRecalibrationPathStoresPerSpectrumMzTrans
   EXPECT_EQ(file.count("FrameMzCalibrationMapping"), 40);
   EXPECT_EQ(file.count("TimsCalibrationMapping"), 0);
 
-  EXPECT_TRUE(result->recalibrationRequested);
-  EXPECT_FALSE(result->usedInstrumentCalibration);
-  EXPECT_FALSE(result->usedExistingCalibrationState);
-  ASSERT_TRUE(result->calibrationStateSelector);
-  EXPECT_EQ(result->calibrationStateSelector->stateKey(), key);
+  ASSERT_NO_FATAL_FAILURE(expectRecalibratedInto(*result, key));
   ASSERT_TRUE(result->lcmsDiagnostics);
   EXPECT_TRUE(result->lcmsDiagnostics->calibrationCharacteristics.successfulCalibration);
   EXPECT_FALSE(result->mobilityCharacteristics);

@@ -7,6 +7,7 @@
 
 #include "fake_calibrant_reader.hpp"
 #include "handling_harness.hpp"
+#include "handling_outcome_checks.hpp"
 #include "lcms_run_fixture.hpp"
 #include "write_calibration_support.hpp"
 
@@ -102,15 +103,8 @@ TEST_F(TimsCalibrationHandlingTest, TheKeepPathPassesTheDescriptionWithAnEmptyMa
     auto const items = h.out->items();
     ASSERT_EQ(items.size(), 1u);
     auto const& [info, result, metadata] = items[0].getData();
-    EXPECT_EQ(info->fileName, a.info.fileName);
-    EXPECT_EQ(info->calibrationStateSelector.has_value(), c.selector.has_value());
-    if (c.selector) {
-      EXPECT_EQ(info->calibrationStateSelector->stateKey(), c.selector->stateKey());
-    }
+    expectKeptAsGiven(*info, *result, a.info.fileName, c.selector);
     EXPECT_TRUE(metadata->empty());
-    EXPECT_FALSE(result->recalibrationRequested);
-    EXPECT_EQ(result->usedExistingCalibrationState, c.selector.has_value());
-    EXPECT_EQ(result->usedInstrumentCalibration, !c.selector.has_value());
     for (char const* node : {"ReadTimsCalibrants", "MassRecalibration", "MergeCalibrationData", "WriteCalibration",
                              "MakeReCalibrationResult"}) {
       EXPECT_EQ(h.processedBy(node), 0u) << node;
@@ -156,11 +150,7 @@ TEST_F(TimsCalibrationHandlingTest, TheRecalibrationPathStoresAStateAndMergesThe
   EXPECT_EQ(file.count("TimsCalibrationMapping"), 40);
   EXPECT_EQ(file.value("SELECT Value FROM CalibrationInfo WHERE KeyName='ReferenceMobilityList'"), "0.7,1.2");
 
-  EXPECT_TRUE(result->recalibrationRequested);
-  EXPECT_FALSE(result->usedInstrumentCalibration);
-  EXPECT_FALSE(result->usedExistingCalibrationState);
-  ASSERT_TRUE(result->calibrationStateSelector);
-  EXPECT_EQ(result->calibrationStateSelector->stateKey(), key);
+  ASSERT_NO_FATAL_FAILURE(expectRecalibratedInto(*result, key));
   ASSERT_TRUE(result->lcmsDiagnostics);
   EXPECT_TRUE(result->lcmsDiagnostics->calibrationCharacteristics.successfulCalibration);
   ASSERT_TRUE(result->mobilityCharacteristics);
