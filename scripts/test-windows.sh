@@ -20,4 +20,7 @@ trap cleanup EXIT
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 wineboot --init >/dev/null 2>&1
+# wineboot can return while the new prefix is still being set up: wait until every process of it
+# has ended, so that the test programs never start in a prefix that is not ready.
+wineserver -w
 ctest --preset windows -j "$jobs"
