@@ -173,6 +173,11 @@ TEST(InterleavedEnvelopes, TheChargeTwoZGridLosesWhatTheChargeZMatchExplains) {
       EXPECT_EQ(describe(*peeled), *c.expected) << c.name;
     }
   }
+  // Only a grid with a cluster outside the match's members can give a match of its own.
+  Fixture f;
+  Match lower = f.match(kLower);
+  EXPECT_TRUE(holdsOthers(grid, lower));
+  EXPECT_FALSE(holdsOthers(ComponentGrid{{entry(0, 600)}, {}, {entry(2, 475)}, {}, {entry(4, 140)}}, lower));
 }
 
 TEST(InterleavedEnvelopes, APatternOfItsOwnNeedsMoreThanTheNonOverlappingShareOnOwnMembers) {

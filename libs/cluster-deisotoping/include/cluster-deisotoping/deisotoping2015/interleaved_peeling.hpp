@@ -24,6 +24,9 @@ std::optional<double> explainedScale(Match& match);
 /// would lose its component or when `match` has no scale (explainedScale).
 std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& match);
 
+/// Whether a position of `grid` holds an input cluster that is not a member of `match`.
+bool holdsOthers(ComponentGrid const& grid, Match& match);
+
 /// Whether the members of `match` that `other` does not hold carry more than 1 -
 /// `maxClusterOverlap` of `match`'s pattern on its members: an isotope pattern of their own, not
 /// a repetition of `other`'s peaks.

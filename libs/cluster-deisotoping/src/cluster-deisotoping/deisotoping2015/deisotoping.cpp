@@ -140,6 +140,7 @@ void Search::interleavedPass(std::uint64_t n, PeakCluster const& seedCluster, Po
                              std::shared_ptr<IsotopeCluster> const& lower, IsotopeClusterList& candidates,
                              std::ostringstream& trace) {
   DeisotopingParameters const& p = *params;
+  if (!holdsOthers(grid, lower->match)) return;  // no member of its own possible: nothing to gain
   std::optional<ComponentGrid> const peeled = withoutExplained(grid, lower->match);
   if (!peeled) return;
   std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;

@@ -66,6 +66,16 @@ std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& 
   return out;
 }
 
+bool holdsOthers(ComponentGrid const& grid, Match& match) {
+  ensureMembership(match);
+  for (auto const& position : grid) {
+    for (ComponentData const& c : position) {
+      if (!holds(match, c.id)) return true;
+    }
+  }
+  return false;
+}
+
 bool holdsOwnPattern(Match& match, Match& other) {
   ensureMembership(match);
   ensureMembership(other);
