@@ -99,6 +99,16 @@ std::vector<PlantedCase> plantedCases() {
   }
   cases.push_back({"charge 2 interleaved with charge 1", {single, doubly}, {true, true}});
 
+  // A charge-2 envelope half an isotope step above a charge-1 one: every second charge-2 peak
+  // falls on a charge-1 peak (within 2 mDa), so that those peaks hold the intensity of both ions.
+  PlantedFeature coinciding;
+  for (std::uint64_t seed = 1; seed < 20000; ++seed) {
+    coinciding = planted(2 * (singleMono + 0.5 - 1.00728), 2, 300, 200, 1.5e4, seed);
+    if (std::abs(monoOf(coinciding) - singleMono - 0.5) < 0.002) break;
+  }
+  cases.push_back({"charge 2 whose every second peak coincides with a charge-1 peak", {single, coinciding},
+                   {true, true}});
+
   cases.push_back({"the same m/z apart only in mobility",
                    {planted(2000, 2, 250, 100, 2e4, 5), planted(2000, 2, 250, 170, 1e4, 5)},
                    {true, true},

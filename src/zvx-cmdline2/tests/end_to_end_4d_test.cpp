@@ -176,17 +176,26 @@ TEST(EndToEnd4d, WeakFeaturesBesideStrongOnesAreFoundAndStrongFeaturesCarryPreci
 // Small hard cases of bench/hard-cases-4d.sh (same options and seed) with floors at what the
 // finder reaches: features well apart, and pairs that differ only in 1/K0 (1.5 to 4 mobility
 // widths apart) beside regular ones. Mobility margins count scans, so ions at one m/z apart in
-// mobility are not one cluster, and the pieces of one ion are merged again.
+// mobility are not one cluster, and the pieces of one ion are merged again. Co-eluting charge z
+// and charge 2z ions whose envelopes interleave are both found where the 2z envelope is matched
+// without what the z ion explains (measured: recall 0.727, precision 0.925, the interleaved kind
+// 0.6375, MGF 0.947; some MGF records still name a neighbouring reading).
 TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
   struct Case {
     char const* name;
     int features;
     int mobilityPairs;
+    int interleavedPairs;
     std::vector<std::string> floors;
   };
   Case const cases[] = {
-      {"isolated", 300, 0, {"--min-recall", "0.96", "--min-precision", "1"}},
-      {"mobility", 60, 80, {"--min-recall", "0.9", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.88"}},
+      {"isolated", 300, 0, 0, {"--min-recall", "0.96", "--min-precision", "1", "--min-mgf-match", "1"}},
+      {"mobility", 60, 80, 0,
+       {"--min-recall", "0.9", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.88", "--min-mgf-match",
+        "1"}},
+      {"interleaved", 60, 0, 80,
+       {"--min-recall", "0.7", "--min-precision", "0.9", "--min-kind-recall", "interleaved=0.6", "--min-mgf-match",
+        "0.93"}},
   };
   for (Case const& c : cases) {
     TempDir dir;
@@ -196,7 +205,7 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
     options.scans = 918;
     options.features = c.features;
     options.mobilityPairs = c.mobilityPairs;
-    options.interleavedPairs = 0;
+    options.interleavedPairs = c.interleavedPairs;
     options.weakFeatures = 0;
     options.noisePeaksPerScan = 1.0;
     std::string const name = c.name;
@@ -205,8 +214,7 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
     auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
     ASSERT_EQ(r.status, 0) << name << r.out << r.err;
     std::vector<std::string> arguments = {"--features", directory + "/" + name + ".d.features", "--truth",
-                                          generated.truthFile.string(), "--mgf", directory + "/" + name + ".mgf",
-                                          "--min-mgf-match", "1"};
+                                          generated.truthFile.string(), "--mgf", directory + "/" + name + ".mgf"};
     arguments.insert(arguments.end(), c.floors.begin(), c.floors.end());
     std::string report;
     EXPECT_EQ(score(arguments, report), 0) << name << "\n" << report;

@@ -42,7 +42,8 @@ public:
                   int indent) override;
   /// The member intensity both share (per shared input cluster the smaller of the two
   /// intensities) as a fraction of this cluster's (`first`) and of the other's (`second`) member
-  /// intensity.
+  /// intensity; for a charge z and a charge 2z cluster whose envelopes interleave, the smaller
+  /// measure of interleavedOverlap where it applies.
   void computeOverlap(IsotopeClusterBase const& other, double& first, double& second) override;
 
   /// The match the cluster was made of, with whatever it computed since.

@@ -2,6 +2,7 @@
 
 #include <cluster-deisotoping/deisotoping2015/cluster_conflicts.hpp>
 #include <cluster-deisotoping/deisotoping2015/component_grid.hpp>
+#include <cluster-deisotoping/deisotoping2015/interleaved_peeling.hpp>
 #include <cluster-deisotoping/deisotoping2015/isotope_cluster.hpp>
 #include <cluster-deisotoping/deisotoping2015/match_patterns.hpp>
 #include <cluster-deisotoping/input/input_data_base.hpp>
@@ -63,8 +64,23 @@ struct Search {
   void candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::ostringstream& trace);
   /// Offers a seed's candidates to the tree.
   void offer(IsotopeClusterList const& candidates, std::ostringstream& trace);
-  void chargePass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
-                  bool traced, std::int32_t z, IsotopeClusterList& candidates, std::ostringstream& trace);
+  /// One charge pass; returns the cluster it made (whether the list kept it or not) and, with
+  /// `keptGrid`, leaves there the grid it matched (empty when the pass ended before matching).
+  std::shared_ptr<IsotopeCluster> chargePass(std::uint64_t n, PeakCluster const& seedCluster,
+                                             Point4D const& seedPoint, bool saturated, bool traced, std::int32_t z,
+                                             IsotopeClusterList& candidates, std::ostringstream& trace,
+                                             ComponentGrid* keptGrid);
+  /// The charge-2z pass once more, on `grid` with what the seed's charge-z cluster `lower`
+  /// explains taken out: a good match whose own members carry a pattern of their own joins the
+  /// list, and `lower` is offered again when it had lost its place there.
+  void interleavedPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
+                       bool traced, std::int32_t z, ComponentGrid const& grid,
+                       std::shared_ptr<IsotopeCluster> const& lower, IsotopeClusterList& candidates,
+                       std::ostringstream& trace);
+  /// Makes the isotope cluster of `best` and offers it to the seed's list.
+  std::shared_ptr<IsotopeCluster> addCluster(std::uint64_t n, Point4D const& seedPoint, bool saturated, Match best,
+                                             std::int32_t z, std::optional<std::uint64_t> traceId,
+                                             IsotopeClusterList& candidates, std::ostringstream& trace);
 };
 
 void Search::seed(std::uint64_t n, std::ostringstream& trace, qarn::logging::Logger& logger) {
@@ -102,13 +118,74 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
     seedPoint = seedCluster.getApex4D(false);
   }
 
-  for (std::int32_t const z : buildChargeList(p.chargeRange, p.polarity)) {
-    chargePass(n, seedCluster, seedPoint, saturated, traced, z, candidates, trace);
+  std::vector<std::int32_t> const charges = buildChargeList(p.chargeRange, p.polarity);
+  std::vector<std::shared_ptr<IsotopeCluster>> made(charges.size());
+  std::vector<ComponentGrid> grids(charges.size());
+  for (std::size_t i = 0; i < charges.size(); ++i) {
+    made[i] = chargePass(n, seedCluster, seedPoint, saturated, traced, charges[i], candidates, trace, &grids[i]);
+  }
+  // Interleaved envelopes: the charge-2z grid without what the charge-z cluster explains.
+  for (std::size_t i = 0; i < charges.size(); ++i) {
+    if (!made[i]) continue;
+    auto const doubled = std::find(charges.begin(), charges.end(), 2 * charges[i]);
+    if (doubled == charges.end()) continue;
+    ComponentGrid const& grid = grids[static_cast<std::size_t>(doubled - charges.begin())];
+    if (grid.empty()) continue;
+    interleavedPass(n, seedCluster, seedPoint, saturated, traced, *doubled, grid, made[i], candidates, trace);
   }
 }
 
-void Search::chargePass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
-                        bool traced, std::int32_t z, IsotopeClusterList& candidates, std::ostringstream& trace) {
+void Search::interleavedPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,
+                             bool saturated, bool traced, std::int32_t z, ComponentGrid const& grid,
+                             std::shared_ptr<IsotopeCluster> const& lower, IsotopeClusterList& candidates,
+                             std::ostringstream& trace) {
+  DeisotopingParameters const& p = *params;
+  if (!holdsOthers(grid, lower->match)) return;  // no member of its own possible: nothing to gain
+  std::optional<ComponentGrid> const peeled = withoutExplained(grid, lower->match);
+  if (!peeled) return;
+  std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
+  if (filledPositions(*peeled) < required) return;
+  bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
+  std::optional<std::uint64_t> traceId;
+  if (tracedPass) {
+    traceId = n + static_cast<std::uint64_t>(std::abs(z) - 1) * input->size();
+    trace << ">>>>>>>>> isotopes for charge " << z << " without what isotope cluster " << lower->m_id
+          << " explains:\n";
+    printGrid(trace, *peeled);
+  }
+  std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required,
+                                            seedCluster.enforce, tracedPass ? &trace : nullptr);
+  if (!best || !best->good() || !holdsOwnPattern(*best, lower->match)) return;
+  addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
+  if (std::find(candidates.begin(), candidates.end(), lower) == candidates.end()) {
+    updateIsotopeClusters(input, candidates, lower, p, trace);
+  }
+}
+
+std::shared_ptr<IsotopeCluster> Search::addCluster(std::uint64_t n, Point4D const& seedPoint, bool saturated,
+                                                   Match best, std::int32_t z, std::optional<std::uint64_t> traceId,
+                                                   IsotopeClusterList& candidates, std::ostringstream& trace) {
+  DeisotopingParameters const& p = *params;
+  InputDataBase const& data = *input;
+  auto cluster = std::make_shared<IsotopeCluster>(input, p, seedPoint, saturated, std::move(best), z, created, n,
+                                                  traceId);
+  ++created;
+  if (traceId) {
+    trace << ">>>>>>>>> match: \n";
+    cluster->match.print2(data, trace);
+    trace << ">>>>>>>>> created new isotope-cluster:\n";
+    cluster->print(input, trace, 3);
+    plotIsotopeCluster(input, cluster->makeIsotopeClusterToPlot(input), std::to_string(*traceId) + "_2_feature__",
+                       std::nullopt, false);
+  }
+  updateIsotopeClusters(input, candidates, cluster, p, trace);
+  return cluster;
+}
+
+std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster const& seedCluster,
+                                                   Point4D const& seedPoint, bool saturated, bool traced,
+                                                   std::int32_t z, IsotopeClusterList& candidates,
+                                                   std::ostringstream& trace, ComponentGrid* keptGrid) {
   DeisotopingParameters const& p = *params;
   InputDataBase const& data = *input;
   ComponentData const seedEntry(0, seedPoint.mz, seedPoint.intensity, n);
@@ -131,7 +208,7 @@ void Search::chargePass(std::uint64_t n, PeakCluster const& seedCluster, Point4D
       plotConnectedClusters(input, makeConnectedClustersToPlot(input, componentsToIsotopes(grid), seedPoint.rt, z),
                             std::to_string(*traceId) + "_1_connected(too few)__", false);
     }
-    return;
+    return nullptr;
   }
   for (auto& positionComponents : grid) {
     for (ComponentData& c : positionComponents) {
@@ -152,19 +229,9 @@ void Search::chargePass(std::uint64_t n, PeakCluster const& seedCluster, Point4D
   }
   std::optional<Match> best = matchPatterns(*source, grid, params, reference, seedPoint.mz, z, required,
                                             seedCluster.enforce, tracedPass ? &trace : nullptr);
-  if (!best) return;
-  auto cluster = std::make_shared<IsotopeCluster>(input, p, seedPoint, saturated, std::move(*best), z, created, n,
-                                                  traceId);
-  ++created;
-  if (tracedPass) {
-    trace << ">>>>>>>>> match: \n";
-    cluster->match.print2(data, trace);
-    trace << ">>>>>>>>> created new isotope-cluster:\n";
-    cluster->print(input, trace, 3);
-    plotIsotopeCluster(input, cluster->makeIsotopeClusterToPlot(input), std::to_string(*traceId) + "_2_feature__",
-                       std::nullopt, false);
-  }
-  updateIsotopeClusters(input, candidates, cluster, p, trace);
+  if (keptGrid != nullptr) *keptGrid = std::move(grid);
+  if (!best) return nullptr;
+  return addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <cluster-deisotoping/deisotoping2015/isotope_cluster.hpp>
 
+#include <cluster-deisotoping/deisotoping2015/interleaved_overlap.hpp>
+
 #include <cluster-deisotoping/input/input_data_base.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
 #include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
@@ -167,6 +169,12 @@ void IsotopeCluster::computeOverlap(IsotopeClusterBase const& otherBase, double&
   }
   first = shared / thisTotal;
   second = shared / otherTotal;
+  // Interleaved envelopes of different charges: count only the intensity both patterns claim
+  // beyond what the shared clusters hold (never more than the plain measure).
+  if (auto const interleaved = interleavedOverlap(match, m_charge, other.match, other.m_charge)) {
+    first = std::min(first, interleaved->first);
+    second = std::min(second, interleaved->second);
+  }
 }
 
 Box3D getComponentsBox(InputDataBase const& data, std::vector<ComponentData> const& components, bool centroidOnly,

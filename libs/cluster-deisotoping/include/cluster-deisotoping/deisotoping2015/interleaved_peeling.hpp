@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cluster-deisotoping/deisotoping2015/component_data.hpp>
+#include <cluster-deisotoping/deisotoping2015/match.hpp>
+
+#include <optional>
+
+// A charge z envelope and a charge 2z envelope whose peaks interleave share every second peak of
+// the 2z series, and those peaks hold the intensity of both ions. Matched as it is, the 2z
+// pattern sees these peaks far too strong and is rejected, or a reading that mixes both ions wins.
+// The search therefore also matches the charge-2z grid of a seed with the intensity that the
+// seed's charge-z match explains taken out of it.
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+
+/// The largest scale of `match`'s pattern that no essential member exceeds: the smallest ratio of
+/// member intensity to pattern intensity over the essential member positions. A peak that also
+/// holds another ion's intensity has a larger ratio, so that it does not inflate the scale. None
+/// without an essential member of positive pattern and intensity.
+std::optional<double> explainedScale(Match& match);
+
+/// `grid` with the intensity that `match` explains at its members (scale × pattern) taken out of
+/// the components of the same input clusters; a component left with nothing is removed, and each
+/// position keeps its components most intense first. None when the seed (the middle position)
+/// would lose its component or when `match` has no scale (explainedScale).
+std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& match);
+
+/// Whether a position of `grid` holds an input cluster that is not a member of `match`.
+bool holdsOthers(ComponentGrid const& grid, Match& match);
+
+/// Whether the members of `match` that `other` does not hold carry more than 1 -
+/// `maxClusterOverlap` of `match`'s pattern on its members: an isotope pattern of their own, not
+/// a repetition of `other`'s peaks.
+bool holdsOwnPattern(Match& match, Match& other);
+
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

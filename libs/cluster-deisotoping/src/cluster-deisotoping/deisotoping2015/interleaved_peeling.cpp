@@ -1,0 +1,93 @@
+#include <cluster-deisotoping/deisotoping2015/interleaved_peeling.hpp>
+
+#include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+namespace {
+
+void ensureMembership(Match& match) {
+  if (match.members.empty()) match.calcMembership();
+}
+
+/// The pattern intensity that `match` gives input cluster `id` on its members; 0 when it is none.
+double memberPattern(Match const& match, std::uint64_t id) {
+  for (std::size_t i = 0; i < match.pattern.size(); ++i) {
+    if (match.members[i] && match.components[i] && match.components[i]->id == id) {
+      return static_cast<double>(match.pattern[i]);
+    }
+  }
+  return 0.0;
+}
+
+bool holds(Match const& match, std::uint64_t id) {
+  for (std::size_t i = 0; i < match.pattern.size(); ++i) {
+    if (match.members[i] && match.components[i] && match.components[i]->id == id) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<double> explainedScale(Match& match) {
+  ensureMembership(match);
+  std::optional<double> scale;
+  for (std::size_t i = 0; i < match.pattern.size(); ++i) {
+    if (!match.members[i] || !match.essential[i] || !match.components[i]) continue;
+    double const p = static_cast<double>(match.pattern[i]);
+    double const d = static_cast<double>(match.components[i]->intensity);
+    if (!(p > 0.0) || !(d > 0.0)) continue;
+    double const ratio = d / p;
+    if (!scale || ratio < *scale) scale = ratio;
+  }
+  if (scale && !std::isfinite(*scale)) return std::nullopt;
+  return scale;
+}
+
+std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& match) {
+  std::optional<double> const scale = explainedScale(match);
+  if (!scale || grid.empty()) return std::nullopt;
+  ComponentGrid out = grid;
+  std::size_t const seedIndex = out.size() / 2;
+  for (std::size_t g = 0; g < out.size(); ++g) {
+    std::vector<ComponentData>& position = out[g];
+    for (ComponentData& c : position) {
+      double const explained = *scale * memberPattern(match, c.id);
+      if (explained > 0.0) c.intensity = static_cast<float>(static_cast<double>(c.intensity) - explained);
+    }
+    std::erase_if(position, [](ComponentData const& c) { return !(c.intensity > 0.0f); });
+    if (g == seedIndex && position.empty()) return std::nullopt;
+    std::stable_sort(position.begin(), position.end(),
+                     [](ComponentData const& a, ComponentData const& b) { return a.intensity > b.intensity; });
+  }
+  return out;
+}
+
+bool holdsOthers(ComponentGrid const& grid, Match& match) {
+  ensureMembership(match);
+  for (auto const& position : grid) {
+    for (ComponentData const& c : position) {
+      if (!holds(match, c.id)) return true;
+    }
+  }
+  return false;
+}
+
+bool holdsOwnPattern(Match& match, Match& other) {
+  ensureMembership(match);
+  ensureMembership(other);
+  double own = 0.0;
+  double all = 0.0;
+  for (std::size_t i = 0; i < match.pattern.size(); ++i) {
+    if (!match.members[i] || !match.components[i]) continue;
+    double const p = static_cast<double>(match.pattern[i]);
+    all += p;
+    if (!holds(other, match.components[i]->id)) own += p;
+  }
+  return all > 0.0 && own > (1.0 - match.params->maxClusterOverlap) * all;
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

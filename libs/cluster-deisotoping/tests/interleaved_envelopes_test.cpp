@@ -1,0 +1,197 @@
+// Interleaved charge z and charge 2z envelopes in the 2015 search: the grid of the 2z pass without
+// what the z match explains, and the overlap of the two readings counted on what they claim twice.
+#include <cluster-deisotoping/deisotoping2015/cluster_conflicts.hpp>
+#include <cluster-deisotoping/deisotoping2015/interleaved_overlap.hpp>
+#include <cluster-deisotoping/deisotoping2015/interleaved_peeling.hpp>
+#include <cluster-deisotoping/deisotoping2015/isotope_cluster.hpp>
+#include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
+
+#include "deisotoping2015_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+namespace {
+
+/// A reading: input clusters, their intensities and the pattern on them (position order, every
+/// position essential and a member).
+struct Reading {
+  std::vector<std::uint64_t> ids;
+  std::vector<float> intensities;
+  std::vector<float> pattern;
+  std::int32_t charge;
+};
+
+// A charge-1 ion (clusters 0, 2, 4) and a charge-2 ion (clusters 1 to 4) whose second and fourth
+// peaks fall on the charge-1 ion's second and third: the shared clusters hold both intensities.
+// Charge 1: 1000 x {0.6, 0.3, 0.1}; charge 2: 500 x {0.4, 0.35, 0.17, 0.08}.
+Reading const kLower{{0, 2, 4}, {600, 475, 140}, {0.6f, 0.3f, 0.1f}, 1};
+Reading const kUpper{{1, 2, 3, 4}, {200, 475, 85, 140}, {0.4f, 0.35f, 0.17f, 0.08f}, 2};
+// The charge-2 reading matched with the charge-1 share taken out.
+Reading const kUpperAlone{{1, 2, 3, 4}, {200, 175, 85, 40}, {0.4f, 0.35f, 0.17f, 0.08f}, 2};
+
+struct Fixture {
+  Fixture() {
+    for (int i = 0; i < 10; ++i) {
+      double const mz = 1000.0 + 0.5 * i;
+      input->add(std::make_unique<test::FixedCluster>(mz, 100.0f, Point2D{10.0f, std::nullopt},
+                                                      Point2D2{mz, 100.0f}));
+    }
+  }
+
+  Match match(Reading const& r) const {
+    std::vector<std::optional<ComponentData>> components;
+    std::vector<double> mzs;
+    for (std::size_t i = 0; i < r.ids.size(); ++i) {
+      ComponentData c(static_cast<std::int32_t>(i), 1000.0 + 0.5 * static_cast<double>(r.ids[i]), r.intensities[i],
+                      r.ids[i]);
+      c.correlatesFlag = true;
+      components.emplace_back(c);
+      mzs.push_back(1000.0 + 0.5 * static_cast<double>(i));
+    }
+    Match m(0, 0, r.pattern, mzs, components, 100.0f, false, params);
+    m.essential.assign(r.ids.size(), true);
+    m.members.assign(r.ids.size(), true);
+    return m;
+  }
+
+  std::shared_ptr<IsotopeCluster> cluster(Reading const& r, std::uint64_t id) {
+    return std::make_shared<IsotopeCluster>(input, *params, Point4D{10.0f, 1000.0, 100.0f, std::nullopt}, false,
+                                            match(r), r.charge, id, r.ids.front(), std::nullopt);
+  }
+
+  std::shared_ptr<test::FixedInput> input = std::make_shared<test::FixedInput>();
+  std::shared_ptr<DeisotopingParameters> params = std::make_shared<DeisotopingParameters>();
+};
+
+TEST(InterleavedEnvelopes, TheOverlapCountsWhatBothReadingsClaimTwice) {
+  struct Case {
+    char const* name;
+    Reading a;
+    Reading b;
+    bool applies;
+    double maxOverlap;  // both overlaps at most this where the measure applies
+  };
+  Case const cases[] = {
+      {"a real charge 1 and a real charge 2 ion", kLower, kUpper, true, 0.01},
+      {"the charge 2 reading made without the charge 1 share", kLower, kUpperAlone, true, 0.01},
+      {"a charge 1 reading of every second peak of the charge 2 ion (no member of its own)",
+       {{2, 4}, {175, 40}, {0.7f, 0.3f}, 1}, kUpperAlone, false, 0.0},
+      {"a charge 1 reading that adds only a tail of its own", {{2, 4, 6}, {175, 40, 5}, {0.6f, 0.3f, 0.1f}, 1},
+       kUpperAlone, false, 0.0},
+      {"charges 1 and 3 do not interleave this way", kLower, {{1, 2, 3, 4}, {200, 475, 85, 140},
+       {0.4f, 0.35f, 0.17f, 0.08f}, 3}, false, 0.0},
+      {"equal charges", kLower, {{0, 2, 5}, {600, 475, 90}, {0.6f, 0.3f, 0.1f}, 1}, false, 0.0},
+  };
+  for (Case const& c : cases) {
+    Fixture f;
+    Match a = f.match(c.a);
+    Match b = f.match(c.b);
+    std::optional<std::pair<double, double>> const overlap = interleavedOverlap(a, c.a.charge, b, c.b.charge);
+    ASSERT_EQ(overlap.has_value(), c.applies) << c.name;
+    if (overlap) {
+      EXPECT_LE(overlap->first, c.maxOverlap) << c.name;
+      EXPECT_LE(overlap->second, c.maxOverlap) << c.name;
+    }
+  }
+}
+
+TEST(InterleavedEnvelopes, BothRealIonsSurviveTheirComparisonAndARepeatingReadingStillConflicts) {
+  Fixture f;
+  auto const lower = f.cluster(kLower, 0);
+  auto const upper = f.cluster(kUpper, 1);
+  lower->m_enforced = upper->m_enforced = false;  // accepted as good matches
+  double first = 0.0, second = 0.0;
+  lower->computeOverlap(*upper, first, second);
+  EXPECT_LE(first, 0.01);
+  EXPECT_LE(second, 0.01);
+  bool lowerSurvives = false, upperSurvives = false;
+  compareClusters(*f.input, *lower, *upper, lowerSurvives, upperSurvives, *f.params);
+  EXPECT_TRUE(lowerSurvives);
+  EXPECT_TRUE(upperSurvives);
+
+  // Every second peak of the charge-2 ion read as charge 1 lies inside it: the plain measure.
+  auto const inside = f.cluster({{2, 4}, {175, 40}, {0.7f, 0.3f}, 1}, 2);
+  auto const alone = f.cluster(kUpperAlone, 3);
+  inside->m_enforced = alone->m_enforced = false;
+  inside->computeOverlap(*alone, first, second);
+  EXPECT_DOUBLE_EQ(first, 1.0);
+  EXPECT_DOUBLE_EQ(second, 215.0 / 500.0);
+  bool insideSurvives = false, aloneSurvives = false;
+  compareClusters(*f.input, *inside, *alone, insideSurvives, aloneSurvives, *f.params);
+  EXPECT_NE(insideSurvives, aloneSurvives);
+}
+
+/// The intensities of a grid, position by position, most intense first, as "id:intensity".
+std::vector<std::string> describe(ComponentGrid const& grid) {
+  std::vector<std::string> out;
+  for (auto const& position : grid) {
+    std::string text;
+    for (ComponentData const& c : position) {
+      text += (text.empty() ? "" : " ") + std::to_string(c.id) + ":" + std::to_string(static_cast<int>(c.intensity));
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+TEST(InterleavedEnvelopes, TheChargeTwoZGridLosesWhatTheChargeZMatchExplains) {
+  auto const entry = [](std::uint64_t id, float intensity) {
+    ComponentData c(0, 1000.0 + static_cast<double>(id), intensity, id);
+    c.correlatesFlag = true;
+    return c;
+  };
+  // Grid positions around the seed (cluster 2, the middle position).
+  ComponentGrid const grid{{entry(0, 600)}, {entry(1, 200)}, {entry(2, 475)}, {entry(3, 85)},
+                           {entry(4, 140), entry(7, 100)}};
+  struct Case {
+    char const* name;
+    Reading lower;
+    bool essentialNone;
+    std::optional<std::vector<std::string>> expected;
+  };
+  Case const cases[] = {
+      // Scale 1000 (the smallest intensity / pattern ratio, of cluster 0): 600, 300 and 100 go.
+      {"the explained share leaves, an emptied position stays empty, the order follows the rest", kLower, false,
+       std::vector<std::string>{"", "1:200", "2:175", "3:85", "7:100 4:40"}},
+      {"a seed explained entirely gives no grid", {{0, 2, 4}, {950, 475, 237.5f}, {0.5f, 0.25f, 0.125f}, 1}, false,
+       std::nullopt},
+      {"a match without essential member gives no grid", kLower, true, std::nullopt},
+  };
+  for (Case const& c : cases) {
+    Fixture f;
+    Match lower = f.match(c.lower);
+    if (c.essentialNone) lower.essential.assign(lower.essential.size(), false);
+    std::optional<ComponentGrid> const peeled = withoutExplained(grid, lower);
+    ASSERT_EQ(peeled.has_value(), c.expected.has_value()) << c.name;
+    if (peeled) {
+      EXPECT_EQ(describe(*peeled), *c.expected) << c.name;
+    }
+  }
+  // Only a grid with a cluster outside the match's members can give a match of its own.
+  Fixture f;
+  Match lower = f.match(kLower);
+  EXPECT_TRUE(holdsOthers(grid, lower));
+  EXPECT_FALSE(holdsOthers(ComponentGrid{{entry(0, 600)}, {}, {entry(2, 475)}, {}, {entry(4, 140)}}, lower));
+}
+
+TEST(InterleavedEnvelopes, APatternOfItsOwnNeedsMoreThanTheNonOverlappingShareOnOwnMembers) {
+  Fixture f;
+  Match lower = f.match(kLower);
+  Match upper = f.match(kUpperAlone);
+  // Own members 1 and 3 carry 0.57 of the charge-2 pattern.
+  EXPECT_TRUE(holdsOwnPattern(upper, lower));
+  Match inside = f.match({{2, 4}, {175, 40}, {0.7f, 0.3f}, 1});
+  EXPECT_FALSE(holdsOwnPattern(inside, upper));
+  f.params->maxClusterOverlap = 0.3;  // own members must now carry more than 0.7
+  Match strict = f.match(kUpperAlone);
+  EXPECT_FALSE(holdsOwnPattern(strict, lower));
+}
+
+}  // namespace
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015
