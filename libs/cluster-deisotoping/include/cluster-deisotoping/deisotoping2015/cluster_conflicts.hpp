@@ -39,11 +39,16 @@ void updateIsotopeClusters(std::shared_ptr<InputDataBase const> const& data, Iso
                            std::shared_ptr<IsotopeCluster> const& cluster, DeisotopingParameters const& params,
                            std::ostream& trace);
 
+/// Clusters taken out of a tree, held so that they can be freed elsewhere.
+using RetiredClusters = std::vector<std::shared_ptr<IsotopeClusterBase>>;
+
 /// The same with the cluster's tree box given (as `treeBoxOf` makes it), so that the box can be
-/// made ahead, on another thread, while the tree is busy with earlier clusters.
+/// made ahead, on another thread, while the tree is busy with earlier clusters. With `retired`,
+/// the entries removed are appended to it, so that the caller decides where they are freed.
 void updateIsotopeClusters(std::shared_ptr<InputDataBase const> const& data, IsotpClusterTreeBase& tree,
                            std::shared_ptr<IsotopeCluster> const& cluster, Box3D const& box,
-                           DeisotopingParameters const& params, std::ostream& trace);
+                           DeisotopingParameters const& params, std::ostream& trace,
+                           RetiredClusters* retired = nullptr);
 
 /// The box under which `cluster` is looked up in and inserted into the tree: its members' boxes
 /// with their m/z reduced to the centroid, widened by 1e-5 on every axis (the member list made

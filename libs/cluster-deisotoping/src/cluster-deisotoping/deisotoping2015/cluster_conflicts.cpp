@@ -174,7 +174,7 @@ void updateIsotopeClusters(std::shared_ptr<InputDataBase const> const& data, Iso
 
 void updateIsotopeClusters(std::shared_ptr<InputDataBase const> const& data, IsotpClusterTreeBase& tree,
                            std::shared_ptr<IsotopeCluster> const& cluster, Box3D const& box,
-                           DeisotopingParameters const& params, std::ostream& trace) {
+                           DeisotopingParameters const& params, std::ostream& trace, RetiredClusters* retired) {
   std::vector<IsotpClusterTreeValue> const hits = tree.getIntersecting(box);
   std::vector<IsotpClusterTreeValue const*> losers;
   for (IsotpClusterTreeValue const& hit : hits) {
@@ -192,6 +192,7 @@ void updateIsotopeClusters(std::shared_ptr<InputDataBase const> const& data, Iso
   for (IsotpClusterTreeValue const* hit : losers) {
     traceOnConflict(trace, data, *hit->m_cluster, *cluster, false, params);
     tree.remove(*hit);
+    if (retired != nullptr) retired->push_back(hit->m_cluster);
   }
   tree.insert(cluster, box);
 }

@@ -234,10 +234,12 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
     if (input->clusters[i] != nullptr) input->clusters[i]->prepareConcurrentQueries();
   });
   // Each candidate's tree box is made with it, so that the offer in seed order only looks up,
-  // compares and changes the tree.
+  // compares and changes the tree. The clusters that the offer takes out of the tree are kept
+  // with the seed and freed with its block, on the pool, when the block after next is prepared.
   struct Prepared {
     IsotopeClusterList candidates;
     std::vector<Box3D> boxes;
+    RetiredClusters retired;
     std::uint64_t created = 0;
     std::exception_ptr failure;
   };
@@ -294,7 +296,7 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
       for (std::shared_ptr<IsotopeCluster> const& c : mine.candidates) c->m_id += search.created;
       search.created += mine.created;
       for (std::size_t c = 0; c < mine.candidates.size(); ++c)
-        updateIsotopeClusters(input, tree, mine.candidates[c], mine.boxes[c], p, trace);
+        updateIsotopeClusters(input, tree, mine.candidates[c], mine.boxes[c], p, trace, &mine.retired);
       printIfNotEmpty(trace, logger);
     }
     ahead.wait();
