@@ -22,6 +22,7 @@
 #include <exception>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
@@ -84,13 +85,12 @@ void releaseList(Lists& lists, std::size_t i, Pacer& pacer) {
   pacer.freed(bytes);
 }
 
-/// Writes the store record of `list` into `record`.
+/// Writes the store record of `list` into `pool` (as the store's own `add` does).
 template <class List>
-void writeRecord(List const& list, std::vector<std::byte>& record) {
+std::byte* writeRecord(List const& list, MemoryPool& pool) {
   using Writer = StructuredClusterWriter<List>;
   Writer const writer(list, Writer::kMinRtDelta, Writer::kMinMobilityDelta);
-  record.resize(writer.max());
-  record.resize(writer.write(record.data()));
+  return static_cast<std::byte*>(pool.write(writer));
 }
 
 /// Serialises every peak list of `table` into the store (releasing each list of a table that may
@@ -125,29 +125,32 @@ std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
     }
     return dropped;
   }
-  // The records of a block of lists are written on the pool while the block before is listed in
-  // row order on this thread; the writers also release the lists they wrote (never a list whose
-  // record failed), so that neither the copies nor the frees wait for each other.
+  // The records of a block of lists are written straight into the store's pool on the task pool
+  // while the block before is listed in row order on this thread; the writers also release the
+  // lists they wrote (never a list whose record failed). Records written but not listed (after a
+  // failure or cancellation) go back to the store's pool.
   struct Block {
-    std::vector<std::vector<std::byte>> records;
+    MemoryPool& pool;
+    std::vector<std::byte*> records;
     std::vector<std::exception_ptr> failures;
     std::vector<std::size_t> badPeaks;
+    ~Block() { clear(); }
+    void clear() {
+      for (std::byte*& record : records) pool.free(std::exchange(record, nullptr));
+    }
   };
   auto write = [&](std::size_t block, Block& into) {
     std::size_t const end = std::min(rows, block + kRecordBlock);
-    into.records.resize(end - block);
+    into.clear();
+    into.records.assign(end - block, nullptr);
     into.failures.assign(end - block, nullptr);
     into.badPeaks.assign(end - block, 0);
     tbb::parallel_for(block, end, [&](std::size_t i) {
-      std::vector<std::byte>& record = into.records[i - block];
       try {
         std::size_t const bad = countUnrasterisable(lists[i]);
         into.badPeaks[i - block] = bad;
-        if (bad == 0) {
-          writeRecord(lists[i], record);
-        } else {
-          writeRecord(rasterisablePeaks(lists[i]), record);
-        }
+        into.records[i - block] = bad == 0 ? writeRecord(lists[i], into.pool)
+                                           : writeRecord(rasterisablePeaks(lists[i]), into.pool);
       } catch (...) {
         into.failures[i - block] = std::current_exception();
         return;
@@ -155,8 +158,8 @@ std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
       if constexpr (!std::is_const_v<Table>) releaseList(lists, i, pacer);
     });
   };
-  Block current;
-  Block next;
+  Block current{store.pool(), {}, {}, {}};
+  Block next{store.pool(), {}, {}, {}};
   if (rows > 0) write(0, current);
   for (std::size_t block = 0; block < rows; block += kRecordBlock) {
     tbb::task_group ahead;
@@ -180,11 +183,13 @@ std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
       throwIfCancelled(callback);
       if (current.failures[i - block]) std::rethrow_exception(current.failures[i - block]);
       dropped += current.badPeaks[i - block];
-      store.addRecord(current.records[i - block]);
-      std::vector<std::byte>().swap(current.records[i - block]);
+      store.records().push_back(current.records[i - block]);
+      current.records[i - block] = nullptr;
     }
     ahead.wait();
-    std::swap(current, next);
+    std::swap(current.records, next.records);
+    std::swap(current.failures, next.failures);
+    std::swap(current.badPeaks, next.badPeaks);
   }
   return dropped;
 }
