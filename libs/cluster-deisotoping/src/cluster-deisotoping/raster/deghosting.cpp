@@ -23,7 +23,6 @@
 #include <mutex>
 #include <cstdlib>
 #include <cstdint>
-#include <exception>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -37,8 +36,6 @@ using Entry = std::pair<BgBox3D, std::uint64_t>;
 using Tree = bgi::rtree<Entry, bgi::quadratic<16, 4>>;
 
 constexpr std::size_t kReportEvery = 10000;
-/// Clusters moved into the new container at once on the pool before they are listed in order.
-constexpr std::size_t kMoveBlock = 4096;
 /// The m/z reach of a source, on both sides of its centroid.
 constexpr double kMzReach = 2.0;
 
@@ -281,51 +278,16 @@ void deghosting(std::shared_ptr<RasterContainer>& rasterContainer, std::shared_p
   std::shared_ptr<FlatClusterContainer> newFlat = flat ? std::make_shared<FlatClusterContainer>() : nullptr;
   auto newContainer = std::make_shared<RasterContainer>();
   try {
-    if (tbb::this_task_arena::max_concurrency() <= 1) {
-      for (std::size_t i = 0; i < n; ++i) {
-        if (!infos[i].isGhost) {
-          newContainer->store(std::move(*old[i]));
-          if (newFlat) newFlat->append(*flat, i);
-        }
-        old.remove(i);
-        if (flat) flat->release(i);
-        reportAndPoll(callback, i, n, 0.61, 0.04);
+    // One by one on this thread: the survivors then fill the new pool's blocks back to back, so
+    // that the images of the run take no more room than they need while the search runs.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!infos[i].isGhost) {
+        newContainer->store(std::move(*old[i]));
+        if (newFlat) newFlat->append(*flat, i);
       }
-    } else {
-      // The survivors of a block are moved into the new pool on the pool's threads (each into a
-      // place of its own, not listed yet), then listed in container order here, with the same
-      // progress, polls and failures (at the cluster whose move failed) as one by one.
-      std::vector<RasterContainer::PlacedCluster> placed;
-      std::vector<std::exception_ptr> failures;
-      for (std::size_t block = 0; block < n; block += kMoveBlock) {
-        std::size_t const end = std::min(n, block + kMoveBlock);
-        placed.clear();
-        placed.resize(end - block);
-        failures.assign(end - block, nullptr);
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(block, end, 64),
-                          [&](tbb::blocked_range<std::size_t> const& range) {
-                            for (std::size_t i = range.begin(); i < range.end(); ++i) {
-                              if (infos[i].isGhost) continue;
-                              try {
-                                placed[i - block] = newContainer->place(std::move(*old[i]));
-                              } catch (...) {
-                                failures[i - block] = std::current_exception();
-                              }
-                            }
-                          });
-        for (std::size_t i = block; i < end; ++i) {
-          if (failures[i - block]) std::rethrow_exception(failures[i - block]);
-          if (!infos[i].isGhost) {
-            // A block cut short by the caller's group has clusters that were not moved.
-            if (!placed[i - block]) throw CancelRequested{};
-            newContainer->append(std::move(placed[i - block]));
-            if (newFlat) newFlat->append(*flat, i);
-          }
-          old.remove(i);
-          if (flat) flat->release(i);
-          reportAndPoll(callback, i, n, 0.61, 0.04);
-        }
-      }
+      old.remove(i);
+      if (flat) flat->release(i);
+      reportAndPoll(callback, i, n, 0.61, 0.04);
     }
   } catch (...) {
     // Some clusters and records have moved: neither the old nor the new containers are whole.
