@@ -161,7 +161,8 @@ void IsotopeCluster::computeOverlap(IsotopeClusterBase const& otherBase, double&
   double shared = 0.0;
   for (ComponentData const& c : match.memberComponents) {
     thisTotal += c.intensity;
-    auto const found = std::find_if(others.rbegin(), others.rend(), [&](ComponentData const& o) { return o.id == c.id; });
+    auto const found =
+        std::find_if(others.rbegin(), others.rend(), [&](ComponentData const& o) { return o.id == c.id; });
     if (found != others.rend()) shared += std::min(c.intensity, found->intensity);
   }
   first = shared / thisTotal;

@@ -99,8 +99,8 @@ std::byte* writeRecord(List const& list, MemoryPool& pool) {
 /// number. With more than one thread, the records of a block of lists are written on the pool and
 /// then listed in row order; a list whose record fails (an order event) fails at its row, after
 /// the rows before it were listed (lists of the rows after it, up to the end of the next block,
-/// may be released by then: the table is consumed either way). The released lists go back to the system as they add up, so
-/// that the table and the store it becomes are not resident together.
+/// may be released by then: the table is consumed either way). The released lists go back to the
+/// system as they add up, so that the table and the store it becomes are not resident together.
 template <class Table>
 std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
                         qarn::mavo::IAlgorithmCallback const* callback) {

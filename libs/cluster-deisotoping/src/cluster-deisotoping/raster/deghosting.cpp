@@ -71,10 +71,11 @@ Tree boxTree(RasterContainer const& container, std::vector<std::size_t> const& o
   // The boxes are computed on the pool, each into its place in the order; the tree is packed from
   // them as from the list made one by one.
   std::vector<Entry> entries(order.size());
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 1024), [&](tbb::blocked_range<std::size_t> const& range) {
-    for (std::size_t k = range.begin(); k < range.end(); ++k)
-      entries[k] = Entry(container[order[k]]->getBoundingBox(false, false).box3d(), order[k]);
-  });
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 1024),
+                    [&](tbb::blocked_range<std::size_t> const& range) {
+                      for (std::size_t k = range.begin(); k < range.end(); ++k)
+                        entries[k] = Entry(container[order[k]]->getBoundingBox(false, false).box3d(), order[k]);
+                    });
   return Tree(entries.begin(), entries.end());
 }
 
