@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -141,6 +142,88 @@ TEST(RasterInputData, AnUnsortedPeakListRaisesItsOrderEventAndBuildsNothing) {
     ADD_FAILURE() << "no event";
   } catch (qarn::mavo::ProcessingEvent const& e) {
     EXPECT_EQ(e.getName(), "wrongRtOrder");
+  }
+}
+
+/// What the conversion of a consumable copy of `table` on `threads` threads gives: the clusters'
+/// sequence numbers (their rows' order), m/z centroids and apex intensities in cluster order, and
+/// the hash of the raw-peak store.
+struct Converted {
+  std::vector<std::uint64_t> sequence;
+  std::vector<double> mz;
+  std::vector<float> apex;
+  std::uint64_t rawPeaks = 0;
+};
+Converted convertOn(int threads, TimsInputClusterTable table) {
+  RecordingLogger log(Level::ERROR);
+  Converted out;
+  tbb::task_arena(threads).execute([&] {
+    InputData<Cluster4D> const input(nullptr, &table, test::rasterParams(true), true, nullptr, log.logger);
+    for (PeakCluster const* cluster : input.clusters) {
+      out.sequence.push_back(dynamic_cast<RasterCluster const&>(*cluster).sequenceNumber());
+      out.mz.push_back(cluster->getMzCentroid());
+      out.apex.push_back(cluster->getApexIntensity());
+    }
+    out.rawPeaks = input.flatClusters->hash();
+  });
+  EXPECT_EQ(table.size(), 0u) << threads << " threads";
+  return out;
+}
+
+TEST(RasterInputData, OnSeveralThreadsTheConversionGivesTheClustersAndRawPeaksOfOneThread) {
+  // Enough rows for several blocks of records written ahead while earlier ones are listed.
+  testdata::ClusterTableSpec spec;
+  spec.clusters = 9000;
+  spec.grid.frames = 300;
+  spec.grid.scans = 200;
+  spec.humpedFraction = 0.3;
+  spec.ghostFraction = 0.2;
+  spec.seed = 23;
+  TimsInputClusterTable const table = testdata::makeClusterTable(spec).table;
+  ASSERT_GT(table.size(), 8192u);
+  Converted const one = convertOn(1, table);
+  ASSERT_FALSE(one.mz.empty());
+  for (int threads : {2, 8}) {
+    Converted const several = convertOn(threads, table);
+    EXPECT_EQ(several.sequence, one.sequence) << threads << " threads";
+    EXPECT_EQ(several.mz, one.mz) << threads << " threads";
+    EXPECT_EQ(several.apex, one.apex) << threads << " threads";
+    EXPECT_EQ(several.rawPeaks, one.rawPeaks) << threads << " threads";
+  }
+}
+
+TEST(RasterInputData, OfSeveralBadPeakListsTheFirstRowsEventIsRaisedOnAnyThreadCount) {
+  // Rows 5000 and 8500 are refused, in different blocks; the later one is the quicker to write
+  // (the rows before the earlier one are the longest), yet the earlier row's event comes, as one
+  // by one.
+  struct Case {
+    std::vector<TimsPeak> first;
+    std::vector<TimsPeak> second;
+    std::string firstEvent;
+  };
+  std::vector<TimsPeak> const rtDown = {{12.0f, 1.0f, 500.0, 10.0f}, {11.0f, 1.0f, 500.0, 10.0f}};
+  std::vector<TimsPeak> const mobilityUp = {{12.0f, 1.0f, 500.0, 10.0f}, {12.0f, 1.1f, 500.0, 10.0f}};
+  for (Case const& c : {Case{rtDown, mobilityUp, "wrongRtOrder"}, Case{mobilityUp, rtDown, "wrongMobilityOrder"}}) {
+    std::vector<std::vector<TimsPeak>> clusters = singlePeaks(0, 9000);
+    for (std::size_t i = 4096; i < 5000; ++i) {
+      auto const rt = clusters[i][0].rt;
+      for (int f = 1; f < 40; ++f) clusters[i].push_back({rt + 0.01f * static_cast<float>(f), 1.0f, 500.0, 1.0f});
+    }
+    clusters[5000] = c.first;
+    clusters[8500] = c.second;
+    for (int threads : {1, 8}) {
+      TimsInputClusterTable table = test::timsTable(clusters);
+      RecordingLogger log(Level::ERROR);
+      std::string event;
+      tbb::task_arena(threads).execute([&] {
+        try {
+          InputData<Cluster4D> const input(nullptr, &table, test::rasterParams(true), true, nullptr, log.logger);
+        } catch (qarn::mavo::ProcessingEvent const& e) {
+          event = e.getName();
+        }
+      });
+      EXPECT_EQ(event, c.firstEvent) << threads << " threads";
+    }
   }
 }
 

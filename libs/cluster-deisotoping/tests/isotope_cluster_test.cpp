@@ -106,6 +106,18 @@ TEST(IsotopeCluster, OverlapIsTheSharedMemberIntensityAsAFractionOfEach) {
   EXPECT_DOUBLE_EQ(second, 1.0);
 }
 
+TEST(IsotopeCluster, AnInputClusterListedTwiceAmongTheOthersMembersCountsWithItsLaterEntry) {
+  Fixture f;
+  auto const a = f.make({1, 2, 3}, {100, 100, 100});
+  // Input cluster 2 at two pattern positions of the other cluster, with 30 and then 80.
+  auto const b = f.make({2, 2, 4}, {30, 80, 100});
+  ASSERT_EQ(b->match.memberComponents.size(), 3u);
+  double first = 0.0, second = 0.0;
+  a->computeOverlap(*b, first, second);
+  EXPECT_DOUBLE_EQ(first, 80.0 / 300.0);
+  EXPECT_DOUBLE_EQ(second, 80.0 / 210.0);
+}
+
 TEST(IsotopeCluster, ComparingWithAnotherKindOfClusterIsABadCast) {
   Fixture f;
   auto const a = f.make({1, 2, 3}, {100, 100, 100});
@@ -265,6 +277,18 @@ TEST(ClusterConflicts, TheTreeKeepsTheWinnerAndRefusesAnotherGeneration) {
   ASSERT_TRUE(all[0].m_bbox2d);
   EXPECT_NEAR(all[0].m_bbox2d->min_corner().get<1>(), 1000.0 - 1e-5, 1e-9);
   EXPECT_NEAR(all[0].m_bbox2d->max_corner().get<1>(), 1002.0 + 1e-5, 1e-9);
+
+  // A box made ahead (as the search's workers make it) gives the tree the same entry.
+  IsotpClusterTree<Cluster3D> ahead;
+  auto const again = f.make({0, 1, 2}, {100, 100, 100}, 2, 1);
+  updateIsotopeClusters(f.input, ahead, again, treeBoxOf(*f.input, *again), *f.params, trace);
+  std::vector<IsotpClusterTreeValue> const made = ahead.getAll();
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_TRUE(made[0].m_bbox2d);
+  EXPECT_EQ(made[0].m_bbox2d->min_corner().get<0>(), all[0].m_bbox2d->min_corner().get<0>());
+  EXPECT_EQ(made[0].m_bbox2d->min_corner().get<1>(), all[0].m_bbox2d->min_corner().get<1>());
+  EXPECT_EQ(made[0].m_bbox2d->max_corner().get<0>(), all[0].m_bbox2d->max_corner().get<0>());
+  EXPECT_EQ(made[0].m_bbox2d->max_corner().get<1>(), all[0].m_bbox2d->max_corner().get<1>());
 
   IsotpClusterTree<Cluster3D> mixed;
   mixed.insert(std::make_shared<OtherCluster>(), Box3D{{0.0f, 100.0f}, {0.0, 2000.0}, std::nullopt});

@@ -9,6 +9,9 @@
 #include "parameter_test_support.hpp"
 #include "raster_cluster_test_support.hpp"
 
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -142,6 +145,29 @@ TEST(RasterContainer, StoredClustersLiveWithTheirImagesInThePoolUntilRemovedOrDe
   }
   // The destructors gave the images back; the object's memory goes with the pool.
   EXPECT_EQ(liveAllocations(*pool), 1u);
+}
+
+TEST(RasterContainer, ALargeContainerDestroysEveryClusterOnAnyThreadCountAlsoInACancelledGroup) {
+  // Large enough to be destroyed on the pool; a loop bound to a cancelled group would skip most
+  // clusters, and their images would stay live in the pool.
+  RasterClusterFixture f;
+  constexpr std::size_t kClusters = 6000;
+  for (int threads : {1, 8}) {
+    for (bool cancelled : {false, true}) {
+      auto const pool = std::make_shared<MemoryPool>(true);
+      auto container = std::make_unique<RasterContainer>(pool);
+      for (std::size_t i = 0; i < kClusters; ++i) container->store(f.cluster(single(8, i)));
+      ASSERT_EQ(liveAllocations(*pool), 3 * kClusters);
+      tbb::task_arena(threads).execute([&] {
+        tbb::task_group group;
+        group.run_and_wait([&] {
+          if (cancelled) group.cancel();
+          container.reset();
+        });
+      });
+      EXPECT_EQ(liveAllocations(*pool), kClusters) << threads << " threads, cancelled " << cancelled;
+    }
+  }
 }
 
 TEST(RasterContainer, AFailedStoreLeavesNothingBehind) {

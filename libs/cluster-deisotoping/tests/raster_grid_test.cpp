@@ -7,9 +7,13 @@
 #include "parameter_test_support.hpp"
 #include "raster_test_support.hpp"
 
+#include <tbb/task_arena.h>
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -381,6 +385,67 @@ TEST(RasterGrid, AWideIntervalRaisesTheFloorSoThatTheAxisKeepsItsCellCap) {
   Raster1D<double> axis;
   computeRaster(bins, wide, 2, axis);
   EXPECT_LE(static_cast<double>(axis.size()), kMaxAxisCells + 1.0);
+}
+
+
+/// What the scan of `store` measures on `threads` threads: the frame times as bit patterns (so
+/// that -0 and +0 differ) and both spacing lists.
+struct Scan {
+  std::vector<std::uint32_t> times;
+  std::vector<float> mob;
+  std::vector<double> mz;
+};
+Scan scanOn(int threads, StructuredClusterContainer const& store) {
+  std::set<float> times;
+  auto mobBins = makeDeltaBins(ClosedInterval<float>(0.6f, 1.6f), kMobilityBinWidth);
+  auto mzBins = makeDeltaBins(ClosedInterval<double>(100.0, 1700.0), kMzBinWidth);
+  tbb::task_arena(threads).execute([&] { findRaster(times, mobBins, mzBins, store); });
+  Scan scan{{}, deltasOf(mobBins), deltasOf(mzBins)};
+  for (float t : times) scan.times.push_back(std::bit_cast<std::uint32_t>(t));
+  return scan;
+}
+
+TEST(RasterGrid, TheScanOnSeveralThreadsMeasuresWhatOneThreadMeasures) {
+  // Thousands of random clusters, so that the scan splits them among threads. The first one is
+  // the largest (its part of the scan ends last) and has a frame at -0; the last one has a frame
+  // at +0, an equal time: one thread keeps the first cluster's -0, and so must the merge of the
+  // threads' parts, whichever part is done first.
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> mobility(0.6f, 1.6f);
+  std::uniform_real_distribution<double> mz(100.0, 1700.0);
+  std::uniform_int_distribution<int> frame(1, 400), frames(1, 4), spectra(1, 3), peaks(1, 6);
+  auto randomCluster = [&](int frameCount) {
+    std::vector<TestPeak> cluster;
+    int const first = frame(random);
+    for (int f = 0; f < frameCount; ++f) {
+      auto const rt = static_cast<float>(first + f) * 0.5f;
+      int const n = spectra(random);
+      for (int s = 0; s < n; ++s) {
+        float const mob = mobility(random);
+        double at = mz(random);
+        int const k = peaks(random);
+        for (int p = 0; p < k; ++p, at += 0.001 * static_cast<double>(peaks(random)))
+          cluster.push_back({rt, mob, at, 1.0f});
+      }
+    }
+    return cluster;
+  };
+  StructuredClusterContainer store;
+  std::vector<TestPeak> first = randomCluster(3000);
+  first.push_back({-0.0f, 1.0f, 500.0, 1.0f});
+  addCluster(store, first);
+  for (int c = 0; c < 6000; ++c) addCluster(store, randomCluster(frames(random)));
+  addCluster(store, {{0.0f, 1.0f, 600.0, 1.0f}});
+
+  Scan const one = scanOn(1, store);
+  ASSERT_FALSE(one.times.empty());
+  EXPECT_EQ(one.times.front(), std::bit_cast<std::uint32_t>(-0.0f)) << "the first cluster's zero is kept";
+  for (int threads : {2, 8}) {
+    Scan const several = scanOn(threads, store);
+    EXPECT_EQ(several.times, one.times) << threads << " threads";
+    EXPECT_EQ(several.mob, one.mob) << threads << " threads";
+    EXPECT_EQ(several.mz, one.mz) << threads << " threads";
+  }
 }
 
 }  // namespace

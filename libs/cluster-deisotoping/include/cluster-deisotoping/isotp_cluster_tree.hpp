@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -114,7 +114,8 @@ private:
   std::vector<IsotpClusterTreeValue> _getValues(Predicate const& predicate) const;
 
   rtree_type m_tree;
-  std::map<std::uint64_t, std::shared_ptr<IsotopeClusterBase>> m_clusters;
+  /// The clusters by id; only looked up (the queries follow the index's order).
+  std::unordered_map<std::uint64_t, std::shared_ptr<IsotopeClusterBase>> m_clusters;
 };
 
 extern template class IsotpClusterTree<Cluster3D>;

@@ -39,6 +39,22 @@ void updateIsotopeClusters(std::shared_ptr<InputDataBase const> const& data, Iso
                            std::shared_ptr<IsotopeCluster> const& cluster, DeisotopingParameters const& params,
                            std::ostream& trace);
 
+/// Clusters taken out of a tree, held so that they can be freed elsewhere.
+using RetiredClusters = std::vector<std::shared_ptr<IsotopeClusterBase>>;
+
+/// The same with the cluster's tree box given (as `treeBoxOf` makes it), so that the box can be
+/// made ahead, on another thread, while the tree is busy with earlier clusters. With `retired`,
+/// the entries removed are appended to it, so that the caller decides where they are freed.
+void updateIsotopeClusters(std::shared_ptr<InputDataBase const> const& data, IsotpClusterTreeBase& tree,
+                           std::shared_ptr<IsotopeCluster> const& cluster, Box3D const& box,
+                           DeisotopingParameters const& params, std::ostream& trace,
+                           RetiredClusters* retired = nullptr);
+
+/// The box under which `cluster` is looked up in and inserted into the tree: its members' boxes
+/// with their m/z reduced to the centroid, widened by 1e-5 on every axis (the member list made
+/// first where it is missing). It depends on the cluster and the input only.
+Box3D treeBoxOf(InputDataBase const& data, IsotopeCluster& cluster);
+
 /// Decides whether `a` (the cluster already present) and `b` (the new one) survive each other. A
 /// tie in quality makes `a` lose.
 void compareClusters(InputDataBase const& data, IsotopeCluster& a, IsotopeCluster& b, bool& aSurvives,

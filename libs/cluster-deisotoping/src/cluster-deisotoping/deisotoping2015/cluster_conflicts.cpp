@@ -154,17 +154,27 @@ bool updateIsotopeClusters(std::shared_ptr<InputDataBase const> const& data, Iso
   return true;
 }
 
-void updateIsotopeClusters(std::shared_ptr<InputDataBase const> const& data, IsotpClusterTreeBase& tree,
-                           std::shared_ptr<IsotopeCluster> const& cluster, DeisotopingParameters const& params,
-                           std::ostream& trace) {
-  ensureMembers(*cluster);
-  Box3D box = getComponentsBox(*data, cluster->match.memberComponents, true, false);
+Box3D treeBoxOf(InputDataBase const& data, IsotopeCluster& cluster) {
+  ensureMembers(cluster);
+  Box3D box = getComponentsBox(data, cluster.match.memberComponents, true, false);
   constexpr double kWiden = 1e-5;
   widen(box.rt, kWiden);
   box.mz.lower -= kWiden;
   box.mz.upper += kWiden;
   if (box.mobility) widen(*box.mobility, kWiden);
+  return box;
+}
 
+void updateIsotopeClusters(std::shared_ptr<InputDataBase const> const& data, IsotpClusterTreeBase& tree,
+                           std::shared_ptr<IsotopeCluster> const& cluster, DeisotopingParameters const& params,
+                           std::ostream& trace) {
+  Box3D const box = treeBoxOf(*data, *cluster);
+  updateIsotopeClusters(data, tree, cluster, box, params, trace);
+}
+
+void updateIsotopeClusters(std::shared_ptr<InputDataBase const> const& data, IsotpClusterTreeBase& tree,
+                           std::shared_ptr<IsotopeCluster> const& cluster, Box3D const& box,
+                           DeisotopingParameters const& params, std::ostream& trace, RetiredClusters* retired) {
   std::vector<IsotpClusterTreeValue> const hits = tree.getIntersecting(box);
   std::vector<IsotpClusterTreeValue const*> losers;
   for (IsotpClusterTreeValue const& hit : hits) {
@@ -182,6 +192,7 @@ void updateIsotopeClusters(std::shared_ptr<InputDataBase const> const& data, Iso
   for (IsotpClusterTreeValue const* hit : losers) {
     traceOnConflict(trace, data, *hit->m_cluster, *cluster, false, params);
     tree.remove(*hit);
+    if (retired != nullptr) retired->push_back(hit->m_cluster);
   }
   tree.insert(cluster, box);
 }

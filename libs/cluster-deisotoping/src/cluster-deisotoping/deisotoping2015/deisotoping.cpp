@@ -300,8 +300,13 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
   tbb::parallel_for(std::size_t{0}, input->clusters.size(), [&](std::size_t i) {
     if (input->clusters[i] != nullptr) input->clusters[i]->prepareConcurrentQueries();
   });
+  // Each candidate's tree box is made with it, so that the offer in seed order only looks up,
+  // compares and changes the tree. The clusters that the offer takes out of the tree are kept
+  // with the seed and freed with its block, on the pool, when the block after next is prepared.
   struct Prepared {
     IsotopeClusterList candidates;
+    std::vector<Box3D> boxes;
+    RetiredClusters retired;
     std::uint64_t created = 0;
     std::exception_ptr failure;
   };
@@ -319,6 +324,8 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
         Search local{input, tree, search.params, sources.local(), search.reference, 0};
         std::ostringstream unused;  // an untraced seed writes nothing
         local.candidatesOf(input->intensityOrder[k], mine.candidates, unused);
+        mine.boxes.reserve(mine.candidates.size());
+        for (std::shared_ptr<IsotopeCluster> const& c : mine.candidates) mine.boxes.push_back(treeBoxOf(*input, *c));
         mine.created = local.created;
       } catch (...) {
         mine.failure = std::current_exception();
@@ -355,7 +362,8 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
       if (mine.failure) std::rethrow_exception(mine.failure);
       for (std::shared_ptr<IsotopeCluster> const& c : mine.candidates) c->m_id += search.created;
       search.created += mine.created;
-      search.offer(mine.candidates, trace);
+      for (std::size_t c = 0; c < mine.candidates.size(); ++c)
+        updateIsotopeClusters(input, tree, mine.candidates[c], mine.boxes[c], p, trace, &mine.retired);
       printIfNotEmpty(trace, logger);
     }
     ahead.wait();

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <iomanip>
-#include <map>
 #include <string>
 #include <typeinfo>
 
@@ -154,18 +153,19 @@ void IsotopeCluster::computeOverlap(IsotopeClusterBase const& otherBase, double&
   IsotopeCluster& other = sameGeneration(otherBase);
   if (match.memberComponents.empty()) match.calcMemberComponents();
   if (other.match.memberComponents.empty()) other.match.calcMemberComponents();
-  std::map<std::uint64_t, float> otherIntensity;
+  // Member lists are short (one entry per isotope position at most): a search of the other's list
+  // costs less than a map of it. Where an input cluster is listed twice the later entry counts,
+  // as the last one written into a map of identifiers would.
+  std::vector<ComponentData> const& others = other.match.memberComponents;
   double otherTotal = 0.0;
-  for (ComponentData const& c : other.match.memberComponents) {
-    otherIntensity[c.id] = c.intensity;
-    otherTotal += c.intensity;
-  }
+  for (ComponentData const& c : others) otherTotal += c.intensity;
   double thisTotal = 0.0;
   double shared = 0.0;
   for (ComponentData const& c : match.memberComponents) {
     thisTotal += c.intensity;
-    auto const found = otherIntensity.find(c.id);
-    if (found != otherIntensity.end()) shared += std::min(c.intensity, found->second);
+    auto const found =
+        std::find_if(others.rbegin(), others.rend(), [&](ComponentData const& o) { return o.id == c.id; });
+    if (found != others.rend()) shared += std::min(c.intensity, found->intensity);
   }
   first = shared / thisTotal;
   second = shared / otherTotal;

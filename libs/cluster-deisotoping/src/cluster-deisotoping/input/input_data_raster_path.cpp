@@ -13,6 +13,7 @@
 
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <exception>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
@@ -83,13 +85,12 @@ void releaseList(Lists& lists, std::size_t i, Pacer& pacer) {
   pacer.freed(bytes);
 }
 
-/// Writes the store record of `list` into `record`.
+/// Writes the store record of `list` into `pool` (as the store's own `add` does).
 template <class List>
-void writeRecord(List const& list, std::vector<std::byte>& record) {
+std::byte* writeRecord(List const& list, MemoryPool& pool) {
   using Writer = StructuredClusterWriter<List>;
   Writer const writer(list, Writer::kMinRtDelta, Writer::kMinMobilityDelta);
-  record.resize(writer.max());
-  record.resize(writer.write(record.data()));
+  return static_cast<std::byte*>(pool.write(writer));
 }
 
 /// Serialises every peak list of `table` into the store (releasing each list of a table that may
@@ -97,8 +98,9 @@ void writeRecord(List const& list, std::vector<std::byte>& record) {
 /// cancellation before each row. Peaks the raster cannot hold are left out; the result is their
 /// number. With more than one thread, the records of a block of lists are written on the pool and
 /// then listed in row order; a list whose record fails (an order event) fails at its row, after
-/// the rows before it were listed. The released lists go back to the system as they add up, so
-/// that the table and the store it becomes are not resident together.
+/// the rows before it were listed (lists of the rows after it, up to the end of the next block,
+/// may be released by then: the table is consumed either way). The released lists go back to the
+/// system as they add up, so that the table and the store it becomes are not resident together.
 template <class Table>
 std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
                         qarn::mavo::IAlgorithmCallback const* callback) {
@@ -123,37 +125,71 @@ std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
     }
     return dropped;
   }
-  std::vector<std::vector<std::byte>> records;
-  std::vector<std::exception_ptr> failures;
-  std::vector<std::size_t> badPeaks;
-  for (std::size_t block = 0; block < rows; block += kRecordBlock) {
+  // The records of a block of lists are written straight into the store's pool on the task pool
+  // while the block before is listed in row order on this thread; the writers also release the
+  // lists they wrote (never a list whose record failed). Records written but not listed (after a
+  // failure or cancellation) go back to the store's pool.
+  struct Block {
+    MemoryPool& pool;
+    std::vector<std::byte*> records;
+    std::vector<std::exception_ptr> failures;
+    std::vector<std::size_t> badPeaks;
+    ~Block() { clear(); }
+    void clear() {
+      for (std::byte*& record : records) pool.free(std::exchange(record, nullptr));
+    }
+  };
+  auto write = [&](std::size_t block, Block& into) {
     std::size_t const end = std::min(rows, block + kRecordBlock);
-    records.resize(end - block);
-    failures.assign(end - block, nullptr);
-    badPeaks.assign(end - block, 0);
+    into.clear();
+    into.records.assign(end - block, nullptr);
+    into.failures.assign(end - block, nullptr);
+    into.badPeaks.assign(end - block, 0);
     tbb::parallel_for(block, end, [&](std::size_t i) {
       try {
         std::size_t const bad = countUnrasterisable(lists[i]);
-        badPeaks[i - block] = bad;
-        if (bad == 0) {
-          writeRecord(lists[i], records[i - block]);
-        } else {
-          writeRecord(rasterisablePeaks(lists[i]), records[i - block]);
-        }
+        into.badPeaks[i - block] = bad;
+        into.records[i - block] = bad == 0 ? writeRecord(lists[i], into.pool)
+                                           : writeRecord(rasterisablePeaks(lists[i]), into.pool);
       } catch (...) {
-        failures[i - block] = std::current_exception();
+        into.failures[i - block] = std::current_exception();
+        return;
       }
+      if constexpr (!std::is_const_v<Table>) releaseList(lists, i, pacer);
     });
+  };
+  Block current{store.pool(), {}, {}, {}};
+  Block next{store.pool(), {}, {}, {}};
+  if (rows > 0) write(0, current);
+  for (std::size_t block = 0; block < rows; block += kRecordBlock) {
+    tbb::task_group ahead;
+    // Leaving early (cancellation, a failed row) stops and waits for the block being written; its
+    // own failure, if any, no longer matters then.
+    struct Join {
+      tbb::task_group& group;
+      ~Join() {
+        group.cancel();
+        try {
+          group.wait();
+        } catch (...) {
+        }
+      }
+    } const join{ahead};
+    if (block + kRecordBlock < rows) ahead.run([&, block] { write(block + kRecordBlock, next); });
+    std::size_t const end = std::min(rows, block + kRecordBlock);
     for (std::size_t i = block; i < end; ++i) {
       if (callback != nullptr && i % kReportEvery == 0)
         callback->reportProgress(0.11 * static_cast<double>(i) / static_cast<double>(rows));
       throwIfCancelled(callback);
-      if (failures[i - block]) std::rethrow_exception(failures[i - block]);
-      dropped += badPeaks[i - block];
-      store.addRecord(records[i - block]);
-      std::vector<std::byte>().swap(records[i - block]);
-      if constexpr (!std::is_const_v<Table>) releaseList(lists, i, pacer);
+      if (current.failures[i - block]) std::rethrow_exception(current.failures[i - block]);
+      dropped += current.badPeaks[i - block];
+      store.records().push_back(current.records[i - block]);
+      current.records[i - block] = nullptr;
     }
+    ahead.wait();
+    std::swap(current.records, next.records);
+    std::swap(current.failures, next.failures);
+    std::swap(current.badPeaks, next.badPeaks);
   }
   return dropped;
 }

@@ -68,9 +68,14 @@ std::vector<std::size_t> processingOrder(RasterContainer const& container) {
 
 /// The tree of the clusters' boxes, with their container positions.
 Tree boxTree(RasterContainer const& container, std::vector<std::size_t> const& order) {
-  std::vector<Entry> entries;
-  entries.reserve(order.size());
-  for (std::size_t position : order) entries.emplace_back(container[position]->getBoundingBox(false, false).box3d(), position);
+  // The boxes are computed on the pool, each into its place in the order; the tree is packed from
+  // them as from the list made one by one.
+  std::vector<Entry> entries(order.size());
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 1024),
+                    [&](tbb::blocked_range<std::size_t> const& range) {
+                      for (std::size_t k = range.begin(); k < range.end(); ++k)
+                        entries[k] = Entry(container[order[k]]->getBoundingBox(false, false).box3d(), order[k]);
+                    });
   return Tree(entries.begin(), entries.end());
 }
 
@@ -274,6 +279,8 @@ void deghosting(std::shared_ptr<RasterContainer>& rasterContainer, std::shared_p
   std::shared_ptr<FlatClusterContainer> newFlat = flat ? std::make_shared<FlatClusterContainer>() : nullptr;
   auto newContainer = std::make_shared<RasterContainer>();
   try {
+    // One by one on this thread: the survivors then fill the new pool's blocks back to back, so
+    // that the images of the run take no more room than they need while the search runs.
     for (std::size_t i = 0; i < n; ++i) {
       if (!infos[i].isGhost) {
         newContainer->store(std::move(*old[i]));

@@ -4,6 +4,11 @@
 #include <cluster-deisotoping/raster/biggest_first_order.hpp>
 #include <cluster-deisotoping/store/flat_cluster_container.hpp>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
@@ -11,6 +16,9 @@
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
+
+/// Clusters from which the container is destroyed on the task pool.
+constexpr std::size_t kParallelDestruction = 4096;
 
 /// Reorders `items` so that item i is the old item at order[i].
 template <class T>
@@ -30,8 +38,26 @@ RasterContainer::RasterContainer(std::shared_ptr<MemoryPool> pool) : m_pool(std:
 }
 
 RasterContainer::~RasterContainer() {
-  for (RasterCluster* cluster : m_clusters)
-    if (cluster != nullptr) cluster->~RasterCluster();
+  auto destroy = [this](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i)
+      if (RasterCluster* const cluster = std::exchange(m_clusters[i], nullptr)) cluster->~RasterCluster();
+  };
+  if (m_clusters.size() < kParallelDestruction || tbb::this_task_arena::max_concurrency() <= 1) {
+    destroy(0, m_clusters.size());
+    return;
+  }
+  // The clusters of a run are independent: they are destroyed on the pool, in a group of its own
+  // that a cancelled caller does not cut short, so that every one of them is.
+  tbb::task_group_context own(tbb::task_group_context::isolated);
+  try {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, m_clusters.size(), 512),
+        [&](tbb::blocked_range<std::size_t> const& range) { destroy(range.begin(), range.end()); }, own);
+  } catch (...) {
+    // The loop itself could not run (no memory for its tasks): the clusters it did not reach are
+    // destroyed here, one by one.
+    destroy(0, m_clusters.size());
+  }
 }
 
 void* RasterContainer::allocateObject() {

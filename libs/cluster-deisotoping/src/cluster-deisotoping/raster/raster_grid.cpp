@@ -6,6 +6,9 @@
 
 #include <qarn/logging/logger_stream.hpp>
 
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -34,25 +37,14 @@ void checkVoxelSize(int voxelSize, char const* message) {
   if (voxelSize < 1) throwLogic(message);
 }
 
-}  // namespace
+/// Clusters measured by one task of the parallel pass.
+constexpr std::size_t kMeasureChunk = 1024;
 
-template <class T>
-std::vector<DeltaBin<T>> makeDeltaBins(ClosedInterval<T> const& interval, T width) {
-  std::vector<DeltaBin<T>> bins;
-  if (!std::isfinite(interval.lower) || !std::isfinite(interval.upper)) return bins;
-  T x = interval.lower;
-  while (x < interval.upper) {
-    T const next = x + width;
-    if (!(next > x)) break;
-    x = next;
-    bins.push_back(DeltaBin<T>{x});
-  }
-  return bins;
-}
-
-void findRaster(std::set<float>& frameTimes, std::vector<DeltaBin<float>>& mobBins,
-                std::vector<DeltaBin<double>>& mzBins, StructuredClusterContainer const& store) {
-  for (std::size_t c = 0; c < store.size(); ++c) {
+/// The pass of `findRaster` over the clusters [begin, end) of `store`.
+void measureClusters(std::set<float>& frameTimes, std::vector<DeltaBin<float>>& mobBins,
+                     std::vector<DeltaBin<double>>& mzBins, StructuredClusterContainer const& store, std::size_t begin,
+                     std::size_t end) {
+  for (std::size_t c = begin; c < end; ++c) {
     StructuredClusterReader reader = store.reader(c);
     // The frames of a cluster ascend: each is looked for just behind the one before.
     auto timeHint = frameTimes.begin();
@@ -86,6 +78,53 @@ void findRaster(std::set<float>& frameTimes, std::vector<DeltaBin<float>>& mobBi
         previous = value;
       }
     }
+  }
+}
+
+}  // namespace
+
+template <class T>
+std::vector<DeltaBin<T>> makeDeltaBins(ClosedInterval<T> const& interval, T width) {
+  std::vector<DeltaBin<T>> bins;
+  if (!std::isfinite(interval.lower) || !std::isfinite(interval.upper)) return bins;
+  T x = interval.lower;
+  while (x < interval.upper) {
+    T const next = x + width;
+    if (!(next > x)) break;
+    x = next;
+    bins.push_back(DeltaBin<T>{x});
+  }
+  return bins;
+}
+
+void findRaster(std::set<float>& frameTimes, std::vector<DeltaBin<float>>& mobBins,
+                std::vector<DeltaBin<double>>& mzBins, StructuredClusterContainer const& store) {
+  std::size_t const n = store.size();
+  if (tbb::this_task_arena::max_concurrency() <= 1 || n < 2 * kMeasureChunk) {
+    measureClusters(frameTimes, mobBins, mzBins, store, 0, n);
+    return;
+  }
+  // Fixed chunks of clusters are measured on the pool, each into a part of its own, and merged in
+  // chunk order: the smallest spacing of a segment is the smallest of its parts' smallest, and a
+  // frame time that two parts hold as equal values is kept as the earlier chunk holds it, as the
+  // pass over the clusters in order would.
+  struct Part {
+    std::set<float> times;
+    std::vector<DeltaBin<float>> mob;
+    std::vector<DeltaBin<double>> mz;
+  };
+  std::size_t const chunks = (n + kMeasureChunk - 1) / kMeasureChunk;
+  std::vector<Part> parts(chunks);
+  tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t k) {
+    Part& part = parts[k];
+    part.mob = mobBins;
+    part.mz = mzBins;
+    measureClusters(part.times, part.mob, part.mz, store, k * kMeasureChunk, std::min(n, (k + 1) * kMeasureChunk));
+  });
+  for (Part& part : parts) {
+    frameTimes.insert(part.times.begin(), part.times.end());
+    for (std::size_t b = 0; b < mobBins.size(); ++b) offerDelta(mobBins[b], part.mob[b].delta);
+    for (std::size_t b = 0; b < mzBins.size(); ++b) offerDelta(mzBins[b], part.mz[b].delta);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <boost/geometry/algorithms/equals.hpp>
 #include <boost/geometry/algorithms/intersects.hpp>
+#include <boost/iterator/function_output_iterator.hpp>
 
 #include <iterator>
 #include <limits>
@@ -77,17 +78,15 @@ void IsotpClusterTree<C>::remove(IsotpClusterTreeValue const& value) {
 template <class C>
 template <class Predicate>
 std::vector<IsotpClusterTreeValue> IsotpClusterTree<C>::_getValues(Predicate const& predicate) const {
-  std::vector<entry_type> hits;
-  m_tree.query(predicate, std::back_inserter(hits));
+  // Each hit becomes its value as the index reports it, in the index's order.
   std::vector<IsotpClusterTreeValue> values;
-  values.reserve(hits.size());
-  for (entry_type const& hit : hits) {
-    auto const found = m_clusters.find(hit.second);
-    if (found == m_clusters.end()) throwLogic("IsotpClusterTree::_getValues: id not found");
-    IsotpClusterTreeValue& value = values.emplace_back();
-    setValueBox(value, hit.first);
-    value.m_cluster = found->second;
-  }
+  m_tree.query(predicate, boost::make_function_output_iterator([&](entry_type const& hit) {
+                 auto const found = m_clusters.find(hit.second);
+                 if (found == m_clusters.end()) throwLogic("IsotpClusterTree::_getValues: id not found");
+                 IsotpClusterTreeValue& value = values.emplace_back();
+                 setValueBox(value, hit.first);
+                 value.m_cluster = found->second;
+               }));
   return values;
 }
 
