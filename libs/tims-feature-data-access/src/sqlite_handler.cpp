@@ -11,7 +11,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -73,10 +75,13 @@ SQLiteHandler::SQLiteHandler(boost::filesystem::path const& path, std::string co
   // The writer creates a missing file on purpose.
   db_.open(path_, CppSQLite3DB::OpenMode::ReadWriteCreate);
   if (!existed) {
-    createSchema();
+    walAtClose_ = options.scratchFile;
+    createSchema(walAtClose_ ? schema::memoryJournal : schema::walJournal);
   } else if (!checkSchema()) {
     QARN_THROW(std::runtime_error("Invalid sqlite format in " + path_));
   }
+  // After the identity check: a file that is no database fails there with its own message.
+  db_.execDML(("PRAGMA cache_size=-" + std::to_string(std::max(1, options.pageCacheKiB))).c_str());
   compileStatements();
   loadAnalyses();
   changeAnalysis(analysisIdentifier, true);
@@ -111,8 +116,8 @@ void SQLiteHandler::rollbackQuietly() noexcept {
   }
 }
 
-void SQLiteHandler::createSchema() {
-  for (char const* pragma : schema::newFilePragmas) db_.execDML(pragma);
+void SQLiteHandler::createSchema(char const* journalMode) {
+  for (char const* pragma : schema::newFilePragmas) db_.execDML(std::strcmp(pragma, schema::walJournal) == 0 ? journalMode : pragma);
   db_.execDML("BEGIN IMMEDIATE TRANSACTION");
   try {
     db_.execDML(schema::createGlobalMetadata);
@@ -442,6 +447,14 @@ void SQLiteHandler::buildIndexes() {
 
 void SQLiteHandler::close() {
   for (auto& statement : statements_) statement.finalize();
+  if (walAtClose_) {
+    walAtClose_ = false;
+    // The file leaves the writer as every result file is: in WAL mode.
+    CppSQLite3Query mode = db_.execQuery(schema::walJournal);
+    std::string const now = mode.eof() ? std::string() : mode.getStringField(0, "");
+    mode.finalize();
+    if (now != "wal") QARN_THROW(std::runtime_error("Could not make " + path_ + " a WAL file (journal mode " + now + ")"));
+  }
   db_.close();
 }
 

@@ -44,7 +44,8 @@ public:
   /// True while a transaction is open on the connection.
   bool inTransaction();
 
-  void createSchema();
+  /// Writes the schema of a new file; `journalMode` is the pragma that sets its journal mode.
+  void createSchema(char const* journalMode);
   /// True when the file names itself "TIMS-FEATURE" 2.0; logs the reason at ERROR otherwise.
   bool checkSchema();
 
@@ -122,6 +123,8 @@ private:
   IdMap precursors_;
   std::array<CppSQLite3Statement, StatementCount> statements_;
   bool trace_ = false;
+  /// The file was created with its journal in memory; close() makes it a WAL file.
+  bool walAtClose_ = false;
 };
 
 }  // namespace qarn::io::timsfeature
