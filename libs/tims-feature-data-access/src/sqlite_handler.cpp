@@ -164,6 +164,9 @@ bool SQLiteHandler::checkSchema() {
 
 void SQLiteHandler::compileStatements() {
   for (std::size_t i = 0; i < StatementCount; ++i) statements_[i] = db_.compileStatement(statementTexts[i]);
+  clusterRows_.compile(db_, statementTexts[InsertCluster], 13);
+  featureRows_.compile(db_, statementTexts[InsertFeature], 14);
+  mappingRows_.compile(db_, statementTexts[InsertFeatureCluster], 4);
 }
 
 void SQLiteHandler::loadAnalyses() {
@@ -319,6 +322,101 @@ void SQLiteHandler::writeFeatureClusterEntry(std::int64_t featureRowId,
   insert(InsertFeatureCluster);
 }
 
+void SQLiteHandler::addClusterValues(ClusterTable::const_reference cluster) {
+  auto const& mz = cluster.get<ClusterInterval<tags::MZ>>();
+  auto const& rt = cluster.get<ClusterInterval<tags::RT>>();
+  auto const& mobility = cluster.get<ClusterInterval<tags::Mobility>>();
+  MultiRowInsert& r = clusterRows_;
+  r.add(static_cast<long long>(cluster.get<tags::ID>()));
+  r.add(static_cast<long long>(analysisId_));
+  r.add(cluster.get<tags::MZ>());
+  r.add(mz.lower);
+  r.add(mz.upper);
+  r.add(cluster.get<tags::RT>());
+  r.add(rt.lower);
+  r.add(rt.upper);
+  r.add(cluster.get<tags::Mobility>());
+  r.add(mobility.lower);
+  r.add(mobility.upper);
+  r.add(cluster.get<tags::Intensity>());
+  r.add(static_cast<long long>(cluster.get<PeakCount>()));
+}
+
+void SQLiteHandler::writeClusterEntries(ClusterTable const& clusters, std::vector<std::size_t> const& rows) {
+  std::size_t flushed = 0;
+  auto flush = [&](std::size_t upTo) {
+    std::int64_t rowId = clusterRows_.flush(db_);
+    for (; flushed < upTo; ++flushed) clusters_[clusters.getRow(rows[flushed]).get<tags::ID>()] = rowId++;
+  };
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    auto const cluster = clusters.getRow(rows[k]);
+    if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing cluster id " << cluster.get<tags::ID>();
+    addClusterValues(cluster);
+    if (clusterRows_.full()) flush(k + 1);
+  }
+  flush(rows.size());
+}
+
+void SQLiteHandler::addFeatureValues(FeatureTable::row_type const& feature) {
+  auto const& mz = feature.get<ClusterInterval<tags::MZ>>();
+  auto const& rt = feature.get<ClusterInterval<tags::RT>>();
+  auto const& mobility = feature.get<ClusterInterval<tags::Mobility>>();
+  auto const clusterCount = feature.get<FeatureClusterMapping>().size();
+  MultiRowInsert& r = featureRows_;
+  r.add(static_cast<long long>(feature.get<tags::ID>()));
+  r.add(static_cast<long long>(analysisId_));
+  r.add(feature.get<tags::MZ>());
+  r.add(mz.lower);
+  r.add(mz.upper);
+  r.add(feature.get<tags::RT>());
+  r.add(rt.lower);
+  r.add(rt.upper);
+  r.add(feature.get<tags::Mobility>());
+  r.add(mobility.lower);
+  r.add(mobility.upper);
+  r.add(feature.get<tags::Intensity>());
+  r.add(static_cast<long long>(feature.get<tags::Charge>()));
+  if (clusterCount > static_cast<std::size_t>(std::numeric_limits<long long>::max()))
+    QARN_THROW(std::runtime_error("Feature cluster count out of range"));
+  r.add(static_cast<long long>(clusterCount));
+}
+
+void SQLiteHandler::addMappingValues(std::int64_t featureRowId, FeatureClusterMappingTable::const_reference mapping) {
+  std::int64_t const clusterId = mapping.get<tags::ID>();
+  if (trace_) {
+    LoggerStream(logger_, Level::TRACE) << "Writing feature cluster, cluster id " << clusterId
+                                        << ", internalFeatureId " << featureRowId;
+  }
+  MultiRowInsert& r = mappingRows_;
+  r.add(static_cast<long long>(featureRowId));
+  r.add(static_cast<long long>(getInternalClusterId(clusterId)));
+  r.add(mapping.get<tags::Intensity>());
+  r.add(mapping.get<MonoisotopicFlag>() ? 1LL : 0LL);
+}
+
+void SQLiteHandler::writeFeatureEntries(FeatureTable const& features, std::vector<std::size_t> const& rows) {
+  // Features in groups of one statement; then the group's mapping rows with the new row ids.
+  for (std::size_t begin = 0; begin < rows.size();) {
+    std::size_t const end = std::min(rows.size(), begin + static_cast<std::size_t>(MultiRowInsert::kRowsPerStatement));
+    for (std::size_t k = begin; k < end; ++k) {
+      FeatureTable::row_type const& feature = features.getRow(rows[k]);
+      if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing feature id " << feature.get<tags::ID>();
+      addFeatureValues(feature);
+    }
+    std::int64_t rowId = featureRows_.flush(db_);
+    for (std::size_t k = begin; k < end; ++k, ++rowId) {
+      FeatureTable::row_type const& feature = features.getRow(rows[k]);
+      features_[feature.get<tags::ID>()] = rowId;
+      for (auto const mapping : feature.get<FeatureClusterMapping>()) {
+        addMappingValues(rowId, mapping);
+        if (mappingRows_.full()) mappingRows_.flush(db_);
+      }
+    }
+    begin = end;
+  }
+  mappingRows_.flush(db_);
+}
+
 void SQLiteHandler::writePrecursorInformation(qarn::algorithm::PrecursorInfo const& precursor) {
   if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing precursor info, id " << precursor.number;
   CppSQLite3Statement& s = statements_[InsertPrecursor];
@@ -447,6 +545,9 @@ void SQLiteHandler::buildIndexes() {
 
 void SQLiteHandler::close() {
   for (auto& statement : statements_) statement.finalize();
+  clusterRows_.finalize();
+  featureRows_.finalize();
+  mappingRows_.finalize();
   if (walAtClose_) {
     walAtClose_ = false;
     // The file leaves the writer as every result file is: in WAL mode.
