@@ -14,15 +14,15 @@ void MultiRowInsert::compile(CppSQLite3DB& db, char const* singleRowSql, int col
     QARN_THROW(std::logic_error("MultiRowInsert: not a single-row insert: " + std::string(sql)));
   }
   std::string_view const values = sql.substr(group);
-  std::string many(sql);
-  many.reserve(sql.size() + (values.size() + 1) * kRowsPerStatement);
-  for (int row = 1; row < kRowsPerStatement; ++row) {
-    many += ',';
-    many += values;
-  }
   columns_ = columns;
-  single_ = db.compileStatement(singleRowSql);
-  many_ = db.compileStatement(many.c_str());
+  for (std::size_t size = 0; size < kStatementRows.size(); ++size) {
+    std::string text(sql);
+    for (int row = 1; row < kStatementRows[size]; ++row) {
+      text += ',';
+      text += values;
+    }
+    statements_[size] = db.compileStatement(text.c_str());
+  }
   values_.reserve(static_cast<std::size_t>(columns) * kRowsPerStatement);
 }
 
@@ -44,9 +44,10 @@ std::int64_t MultiRowInsert::flush(CppSQLite3DB& db) {
   try {
     std::size_t done = 0;
     while (done < rows) {
-      bool const whole = rows - done >= static_cast<std::size_t>(kRowsPerStatement);
-      std::size_t const n = whole ? static_cast<std::size_t>(kRowsPerStatement) : 1;
-      CppSQLite3Statement& statement = whole ? many_ : single_;
+      std::size_t size = 0;
+      while (static_cast<std::size_t>(kStatementRows[size]) > rows - done) ++size;
+      std::size_t const n = static_cast<std::size_t>(kStatementRows[size]);
+      CppSQLite3Statement& statement = statements_[size];
       Value const* row = values_.data() + done * static_cast<std::size_t>(columns_);
       for (std::size_t r = 0; r < n; ++r) bindRow(statement, static_cast<int>(r) * columns_ + 1, row + r * columns_, columns_);
       statement.execDML();
@@ -62,8 +63,7 @@ std::int64_t MultiRowInsert::flush(CppSQLite3DB& db) {
 }
 
 void MultiRowInsert::finalize() {
-  many_.finalize();
-  single_.finalize();
+  for (auto& statement : statements_) statement.finalize();
   values_.clear();
 }
 

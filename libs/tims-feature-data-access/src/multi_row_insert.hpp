@@ -2,6 +2,7 @@
 
 #include <sqlite/cppsqlite3.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,13 +11,15 @@
 namespace qarn::io::timsfeature {
 
 /// One INSERT of fixed SQL run for many rows with few statement executions: the rows are
-/// collected and sent `rowsPerStatement` at a time through one statement with as many VALUES
-/// groups, the rest one by one. SQLite inserts the rows of a statement in order, so the rows
+/// collected and sent through statements of 64, 16, 8, 4, 2 or 1 VALUES groups, the largest that the
+/// pending rows fill. SQLite inserts the rows of a statement in order, so the rows
 /// get the same row ids, in the same order, as with one statement per row: consecutive ids
 /// from the first row of a flush on (no other row enters the table in between).
 class MultiRowInsert {
 public:
   static constexpr int kRowsPerStatement = 64;
+  /// The statement sizes, largest first.
+  static constexpr std::array<int, 6> kStatementRows = {kRowsPerStatement, 16, 8, 4, 2, 1};
 
   MultiRowInsert() = default;
   MultiRowInsert(MultiRowInsert const&) = delete;
@@ -49,8 +52,7 @@ private:
 
   static void bindRow(CppSQLite3Statement& statement, int firstIndex, Value const* row, int columns);
 
-  CppSQLite3Statement many_;
-  CppSQLite3Statement single_;
+  std::array<CppSQLite3Statement, kStatementRows.size()> statements_;
   int columns_ = 1;
   std::vector<Value> values_;
 };

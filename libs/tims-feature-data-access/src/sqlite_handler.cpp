@@ -167,6 +167,8 @@ void SQLiteHandler::compileStatements() {
   clusterRows_.compile(db_, statementTexts[InsertCluster], 13);
   featureRows_.compile(db_, statementTexts[InsertFeature], 14);
   mappingRows_.compile(db_, statementTexts[InsertFeatureCluster], 4);
+  msmsPeakRows_.compile(db_, statementTexts[InsertMsmsPeak], 3);
+  chargeStateLinkRows_.compile(db_, statementTexts[InsertChargeStateToPeak], 2);
 }
 
 void SQLiteHandler::loadAnalyses() {
@@ -281,47 +283,6 @@ std::int64_t SQLiteHandler::writePeakEntry(RawPeakTable::const_reference peak, s
   return insert(InsertRawPeak);
 }
 
-std::int64_t SQLiteHandler::writeFeatureEntry(FeatureTable::row_type const& feature) {
-  std::int64_t const id = feature.get<tags::ID>();
-  if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing feature id " << id;
-  auto const& mz = feature.get<ClusterInterval<tags::MZ>>();
-  auto const& rt = feature.get<ClusterInterval<tags::RT>>();
-  auto const& mobility = feature.get<ClusterInterval<tags::Mobility>>();
-  CppSQLite3Statement& s = statements_[InsertFeature];
-  s.bind(1, id);
-  s.bind(2, analysisId_);
-  s.bind(3, feature.get<tags::MZ>());
-  s.bind(4, mz.lower);
-  s.bind(5, mz.upper);
-  s.bind(6, feature.get<tags::RT>());
-  s.bind(7, rt.lower);
-  s.bind(8, rt.upper);
-  s.bind(9, feature.get<tags::Mobility>());
-  s.bind(10, mobility.lower);
-  s.bind(11, mobility.upper);
-  s.bind(12, feature.get<tags::Intensity>());
-  s.bind(13, static_cast<long long>(feature.get<tags::Charge>()));
-  s.bind(14, feature.get<FeatureClusterMapping>().size());
-  std::int64_t const rowId = insert(InsertFeature);
-  features_[id] = rowId;
-  return rowId;
-}
-
-void SQLiteHandler::writeFeatureClusterEntry(std::int64_t featureRowId,
-                                             FeatureClusterMappingTable::const_reference mapping) {
-  std::int64_t const clusterId = mapping.get<tags::ID>();
-  if (trace_) {
-    LoggerStream(logger_, Level::TRACE) << "Writing feature cluster, cluster id " << clusterId
-                                        << ", internalFeatureId " << featureRowId;
-  }
-  CppSQLite3Statement& s = statements_[InsertFeatureCluster];
-  s.bind(1, featureRowId);
-  s.bind(2, getInternalClusterId(clusterId));
-  s.bind(3, mapping.get<tags::Intensity>());
-  s.bind(4, mapping.get<MonoisotopicFlag>() ? 1LL : 0LL);
-  insert(InsertFeatureCluster);
-}
-
 void SQLiteHandler::addClusterValues(ClusterTable::const_reference cluster) {
   auto const& mz = cluster.get<ClusterInterval<tags::MZ>>();
   auto const& rt = cluster.get<ClusterInterval<tags::RT>>();
@@ -387,9 +348,11 @@ void SQLiteHandler::addMappingValues(std::int64_t featureRowId, FeatureClusterMa
     LoggerStream(logger_, Level::TRACE) << "Writing feature cluster, cluster id " << clusterId
                                         << ", internalFeatureId " << featureRowId;
   }
+  // Looked up first: a failed lookup leaves no half row pending.
+  std::int64_t const clusterRowId = getInternalClusterId(clusterId);
   MultiRowInsert& r = mappingRows_;
   r.add(static_cast<long long>(featureRowId));
-  r.add(static_cast<long long>(getInternalClusterId(clusterId)));
+  r.add(static_cast<long long>(clusterRowId));
   r.add(mapping.get<tags::Intensity>());
   r.add(mapping.get<MonoisotopicFlag>() ? 1LL : 0LL);
 }
@@ -461,17 +424,22 @@ void SQLiteHandler::writeFeaturePrecursorMapping(std::uint64_t featureId, std::u
 
 std::int64_t SQLiteHandler::writeMsmsPeaklist(MsmsPeakTable const& peaks, PeakMap& peakMap) {
   std::int64_t const peaklistRowId = insert(InsertMsmsPeaklist);
-  CppSQLite3Statement& s = statements_[InsertMsmsPeak];
   auto const& ids = peaks.getColumn<tags::ID>();
   auto const& mzs = peaks.getColumn<tags::MZ>();
   auto const& intensities = peaks.getColumn<tags::Intensity>();
   peakMap.reserve(peakMap.size() + peaks.size());
+  std::size_t mapped = 0;
+  auto flush = [&](std::size_t upTo) {
+    std::int64_t rowId = msmsPeakRows_.flush(db_);
+    for (; mapped < upTo; ++mapped) peakMap.insert_or_assign(ids[mapped], rowId++);
+  };
   for (std::size_t i = 0; i < peaks.size(); ++i) {
-    s.bind(1, peaklistRowId);
-    s.bind(2, mzs[i]);
-    s.bind(3, intensities[i]);
-    peakMap.insert_or_assign(ids[i], insert(InsertMsmsPeak));
+    msmsPeakRows_.add(static_cast<long long>(peaklistRowId));
+    msmsPeakRows_.add(mzs[i]);
+    msmsPeakRows_.add(intensities[i]);
+    if (msmsPeakRows_.full()) flush(i + 1);
   }
+  flush(peaks.size());
   return peaklistRowId;
 }
 
@@ -510,12 +478,17 @@ void SQLiteHandler::writeChargeState(ChargeStateTable::const_reference chargeSta
     s.bindNull(5);
   }
   std::int64_t const chargeStateRowId = insert(InsertChargeState);
-  CppSQLite3Statement& link = statements_[InsertChargeStateToPeak];
   for (auto const index : chargeState.get<PeakIndex>()) {
-    link.bind(1, chargeStateRowId);
-    link.bind(2, peakRow(index, "peakId"));
-    insert(InsertChargeStateToPeak);
+    // Looked up first: a failed lookup leaves no half row pending.
+    std::int64_t const peakRowId = peakRow(index, "peakId");
+    chargeStateLinkRows_.add(static_cast<long long>(chargeStateRowId));
+    chargeStateLinkRows_.add(static_cast<long long>(peakRowId));
+    if (chargeStateLinkRows_.full()) chargeStateLinkRows_.flush(db_);
   }
+}
+
+void SQLiteHandler::finishChargeStates() {
+  chargeStateLinkRows_.flush(db_);
 }
 
 void SQLiteHandler::writeProcessingParameter(std::string const& name, std::string const& value,
@@ -548,6 +521,8 @@ void SQLiteHandler::close() {
   clusterRows_.finalize();
   featureRows_.finalize();
   mappingRows_.finalize();
+  msmsPeakRows_.finalize();
+  chargeStateLinkRows_.finalize();
   if (walAtClose_) {
     walAtClose_ = false;
     // The file leaves the writer as every result file is: in WAL mode.

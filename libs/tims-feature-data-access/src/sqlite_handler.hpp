@@ -67,19 +67,19 @@ public:
   void writeClusterEntries(ClusterTable const& clusters, std::vector<std::size_t> const& rows);
   /// `clusterId` is the producer id of the peak's cluster, written before in this analysis.
   std::int64_t writePeakEntry(RawPeakTable::const_reference peak, std::int64_t clusterId);
-  std::int64_t writeFeatureEntry(FeatureTable::row_type const& feature);
-  void writeFeatureClusterEntry(std::int64_t featureRowId, FeatureClusterMappingTable::const_reference mapping);
   /// The given rows of `features`, in order, each with its cluster mapping, with few statements:
-  /// the same rows and row ids in every table as writeFeatureEntry and writeFeatureClusterEntry
-  /// row by row (a feature's mapping rows may follow later features' rows; the mapping table's
-  /// order is the same).
+  /// the same rows and row ids in every table as one statement per row (a feature's mapping rows
+  /// may reach the file after later features' rows; each table's order is the same).
   void writeFeatureEntries(FeatureTable const& features, std::vector<std::size_t> const& rows);
   void writePrecursorInformation(qarn::algorithm::PrecursorInfo const& precursor);
   void writeFeaturePrecursorMapping(std::uint64_t featureId, std::uint64_t precursorNumber);
   std::int64_t writeMsmsPeaklist(MsmsPeakTable const& peaks, PeakMap& peakMap);
   void writeMsmsPeaklistToPrecursorMapping(std::int64_t peaklistRowId, std::uint64_t precursorNumber);
+  /// Its links to the peaks are written by the next finishChargeStates() (at the latest).
   void writeChargeState(ChargeStateTable::const_reference chargeState, std::optional<std::int64_t> peaklistRowId,
                         PeakMap const& peakMap);
+  /// Writes the pending peak links of the charge states written before.
+  void finishChargeStates();
   void writeProcessingParameter(std::string const& name, std::string const& value, bool boundToAnalysis);
 
   /// Adds the indexes in a transaction of their own (rolled back when one fails).
@@ -138,6 +138,8 @@ private:
   MultiRowInsert clusterRows_;
   MultiRowInsert featureRows_;
   MultiRowInsert mappingRows_;
+  MultiRowInsert msmsPeakRows_;
+  MultiRowInsert chargeStateLinkRows_;
   bool trace_ = false;
   /// The file was created with its journal in memory; close() makes it a WAL file.
   bool walAtClose_ = false;

@@ -315,6 +315,7 @@ void TimsFeatureWriterImpl::insertChargeStates(ChargeStateTable const& chargeSta
       }
       handler_.writeChargeState(chargeState, peaklistRowId, peakMap);
     }
+    handler_.finishChargeStates();
     if (peaklistRowId) linkPeaklist(*peaklistRowId, precursorNumbers);
   });
 }
