@@ -117,7 +117,8 @@ void SQLiteHandler::rollbackQuietly() noexcept {
 }
 
 void SQLiteHandler::createSchema(char const* journalMode) {
-  for (char const* pragma : schema::newFilePragmas) db_.execDML(std::strcmp(pragma, schema::walJournal) == 0 ? journalMode : pragma);
+  for (char const* pragma : schema::newFilePragmas)
+    db_.execDML(std::strcmp(pragma, schema::walJournal) == 0 ? journalMode : pragma);
   db_.execDML("BEGIN IMMEDIATE TRANSACTION");
   try {
     db_.execDML(schema::createGlobalMetadata);
@@ -323,6 +324,8 @@ void SQLiteHandler::addFeatureValues(FeatureTable::row_type const& feature) {
   auto const& rt = feature.get<ClusterInterval<tags::RT>>();
   auto const& mobility = feature.get<ClusterInterval<tags::Mobility>>();
   auto const clusterCount = feature.get<FeatureClusterMapping>().size();
+  if (clusterCount > static_cast<std::size_t>(std::numeric_limits<long long>::max()))
+    QARN_THROW(std::runtime_error("Feature cluster count out of range"));
   MultiRowInsert& r = featureRows_;
   r.add(static_cast<long long>(feature.get<tags::ID>()));
   r.add(static_cast<long long>(analysisId_));
@@ -337,8 +340,6 @@ void SQLiteHandler::addFeatureValues(FeatureTable::row_type const& feature) {
   r.add(mobility.upper);
   r.add(feature.get<tags::Intensity>());
   r.add(static_cast<long long>(feature.get<tags::Charge>()));
-  if (clusterCount > static_cast<std::size_t>(std::numeric_limits<long long>::max()))
-    QARN_THROW(std::runtime_error("Feature cluster count out of range"));
   r.add(static_cast<long long>(clusterCount));
 }
 
