@@ -194,5 +194,32 @@ TEST_F(FeatureFileTest, ContentOfAWholeRunsFileStaysAsTheRowByRowFormWroteIt) {
   }
 }
 
+// The scratch form keeps its rollback journal in memory: a writer that failed amid its rows
+// still rolls all of them back, and the file it leaves is whole, indexed and a WAL file.
+TEST_F(FeatureFileTest, AScratchFileRollsBackAFailedWriterAndStillClosesAsAWalFile) {
+  options.scratchFile = true;
+  {
+    TimsFeatureWriter writer = open("/data/run.d");
+    Numbers numbers(7);
+    std::vector<ClusterTable::row_type> rows;
+    for (std::int64_t id = 0; id < 500; ++id) rows.push_back(cluster(id, numbers.real(300.0, 1500.0)));
+    writer.insertTimsClusters(clusters(rows), false);
+    // Cluster 9999 was never written: the mapping lookup fails amid the second feature.
+    EXPECT_EQ(failure([&] {
+                writer.insertFeature(features({feature(1, 500.0, 2, {{3, 10.0, true}}), feature(2, 501.0, 2, {{9999, 1.0, true}})}));
+              }),
+              "InvalidId: Invalid clusterId [9999] for analysis [/data/run.d]");
+    EXPECT_TRUE(writer.failed());
+    EXPECT_NE(failure([&] { writer.close(); }), "<none>");
+  }
+  Inspector file(path);
+  EXPECT_EQ(file.value("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(file.value("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(file.count("LcTimsMsCluster"), 0);
+  EXPECT_EQ(file.count("LcTimsMsFeature"), 0);
+  EXPECT_EQ(file.count("FeatureClusterMapping"), 0);
+  EXPECT_EQ(file.value("SELECT count(*) FROM sqlite_master WHERE type='index' AND name='cluster_mz_lower'"), "1");
+}
+
 }  // namespace
 }  // namespace feature_file_test
