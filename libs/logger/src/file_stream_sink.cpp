@@ -6,7 +6,7 @@ FileStreamSink::FileStreamSink(OutputMutex output, log_conf const& element, FILE
     : output_(std::move(output)), formatter_(read_formatter(element)), stream_(stream) {}
 
 void FileStreamSink::write(Event const& event) {
-  boost::lock_guard<boost::mutex> lock(*output_);
+  boost::unique_lock<boost::mutex> const lock = lockOutput(output_);
   if (formatter_) formatter_->format(event, stream_);
   else std::fputs(event.text.c_str(), stream_);
   std::fflush(stream_);

@@ -15,8 +15,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace qarn::logging::impl {
 namespace {
@@ -196,25 +198,62 @@ TEST(ConsoleSink, WarningsOnATerminalStayColouredWhileStandardOutputIsRedirected
   EXPECT_EQ(text, "\x1b[33mwarn\n\x1b[m\x1b[31;1mfatal\n\x1b[m");
 }
 
-TEST(ConsoleSink, ConcurrentLinesStayWhole) {
-  ConsoleSink sink(newMutex(), sinkElement(""));
-  CaptureStdout();
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t)
-    threads.emplace_back([&sink, t] {
-      std::string line = "thread " + std::to_string(t) + " " + std::string(200, char('a' + t)) + "\n";
-      for (int i = 0; i < 200; ++i) sink.write(Event{line, Level::INFO});
-    });
-  for (auto& th : threads) th.join();
-  std::istringstream out(GetCapturedStdout());
-  std::string line;
-  int count = 0;
-  while (std::getline(out, line)) {
-    ++count;
-    ASSERT_EQ(line.size(), 209u) << line;
-    EXPECT_EQ(line.find_first_not_of(line.back(), 9), std::string::npos) << line;
+// Many threads at once, each through its own sink of one shared output mutex (as the sinks of
+// one configuration are): every line arrives once, whole, and in its thread's order, on the
+// stream its sink chose.
+TEST(ConsoleSinks, ConcurrentLinesArriveWholeOnceAndInOrder) {
+  struct Case {
+    char const* name;
+    Level::type level;
+    bool toStderr;
+  } const cases[] = {
+      {"ConsoleSink INFO", Level::INFO, false},
+      {"ConsoleSink WARN", Level::WARN, true},
+      {"StdOutSink", Level::TRACE, false},
+      {"StdErrSink", Level::TRACE, true},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr int kThreads = 12;
+    constexpr int kLines = 400;
+    OutputMutex const mutex = newMutex();
+    std::vector<std::unique_ptr<ISink>> sinks;
+    for (int t = 0; t < kThreads; ++t) {
+      if (std::string(c.name).rfind("ConsoleSink", 0) == 0) sinks.push_back(std::make_unique<ConsoleSink>(mutex, sinkElement("")));
+      else if (c.toStderr) sinks.push_back(std::make_unique<StdErrSink>(mutex, sinkElement("")));
+      else sinks.push_back(std::make_unique<StdOutSink>(mutex, sinkElement("")));
+    }
+    if (c.toStderr) CaptureStderr();
+    else CaptureStdout();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&sink = *sinks[static_cast<std::size_t>(t)], &c, t] {
+        for (int i = 0; i < kLines; ++i) {
+          // Lengths vary, some lines longer than a stdio buffer.
+          std::string const fill(static_cast<std::size_t>(1 + (i * 37 + t * 11) % 5000), char('a' + t));
+          sink.write(Event{std::to_string(t) + " " + std::to_string(i) + " " + fill + "\n", c.level});
+        }
+      });
+    for (auto& th : threads) th.join();
+    std::istringstream out(c.toStderr ? GetCapturedStderr() : GetCapturedStdout());
+    std::vector<int> next(kThreads, 0);
+    std::string line;
+    int count = 0;
+    while (std::getline(out, line)) {
+      ++count;
+      std::istringstream fields(line);
+      int t = -1;
+      int i = -1;
+      std::string fill;
+      fields >> t >> i >> fill;
+      ASSERT_TRUE(t >= 0 && t < kThreads) << line.substr(0, 40);
+      EXPECT_EQ(i, next[static_cast<std::size_t>(t)]) << "thread " << t;
+      next[static_cast<std::size_t>(t)] = i + 1;
+      EXPECT_EQ(fill, std::string(static_cast<std::size_t>(1 + (i * 37 + t * 11) % 5000), char('a' + t)))
+          << "line " << t << " " << i << " broken";
+    }
+    EXPECT_EQ(count, kThreads * kLines);
   }
-  EXPECT_EQ(count, 1600);
 }
 
 }  // namespace

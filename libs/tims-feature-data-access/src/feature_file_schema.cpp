@@ -9,6 +9,9 @@ std::array<char const*, 4> const newFilePragmas = {
     "PRAGMA foreign_keys=ON",
 };
 
+char const* const walJournal = "PRAGMA journal_mode=WAL";
+char const* const memoryJournal = "PRAGMA journal_mode=MEMORY";
+
 char const* const createGlobalMetadata =
     "CREATE TABLE GlobalMetadata ("
     "Key TEXT PRIMARY KEY, "

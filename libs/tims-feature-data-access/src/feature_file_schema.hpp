@@ -6,8 +6,13 @@
 /// indexes added when a writer closes. Nothing here holds a value from outside the program.
 namespace qarn::io::timsfeature::schema {
 
-/// Run in this order on a new file before anything else.
+/// Run in this order on a new file before anything else; `walJournal` is the one that sets the
+/// journal mode.
 extern std::array<char const*, 4> const newFilePragmas;
+extern char const* const walJournal;
+/// The journal mode of a new scratch file while its writer is open (see scratchFile).
+extern char const* const memoryJournal;
+
 
 /// Creates GlobalMetadata (the first table); its three rows are inserted next, bound, with
 /// `insertMetadata`.

@@ -11,7 +11,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -73,10 +75,13 @@ SQLiteHandler::SQLiteHandler(boost::filesystem::path const& path, std::string co
   // The writer creates a missing file on purpose.
   db_.open(path_, CppSQLite3DB::OpenMode::ReadWriteCreate);
   if (!existed) {
-    createSchema();
+    walAtClose_ = options.scratchFile;
+    createSchema(walAtClose_ ? schema::memoryJournal : schema::walJournal);
   } else if (!checkSchema()) {
     QARN_THROW(std::runtime_error("Invalid sqlite format in " + path_));
   }
+  // After the identity check: a file that is no database fails there with its own message.
+  db_.execDML(("PRAGMA cache_size=-" + std::to_string(std::max(1, options.pageCacheKiB))).c_str());
   compileStatements();
   loadAnalyses();
   changeAnalysis(analysisIdentifier, true);
@@ -111,8 +116,9 @@ void SQLiteHandler::rollbackQuietly() noexcept {
   }
 }
 
-void SQLiteHandler::createSchema() {
-  for (char const* pragma : schema::newFilePragmas) db_.execDML(pragma);
+void SQLiteHandler::createSchema(char const* journalMode) {
+  for (char const* pragma : schema::newFilePragmas)
+    db_.execDML(std::strcmp(pragma, schema::walJournal) == 0 ? journalMode : pragma);
   db_.execDML("BEGIN IMMEDIATE TRANSACTION");
   try {
     db_.execDML(schema::createGlobalMetadata);
@@ -159,6 +165,11 @@ bool SQLiteHandler::checkSchema() {
 
 void SQLiteHandler::compileStatements() {
   for (std::size_t i = 0; i < StatementCount; ++i) statements_[i] = db_.compileStatement(statementTexts[i]);
+  clusterRows_.compile(db_, statementTexts[InsertCluster], 13);
+  featureRows_.compile(db_, statementTexts[InsertFeature], 14);
+  mappingRows_.compile(db_, statementTexts[InsertFeatureCluster], 4);
+  msmsPeakRows_.compile(db_, statementTexts[InsertMsmsPeak], 3);
+  chargeStateLinkRows_.compile(db_, statementTexts[InsertChargeStateToPeak], 2);
 }
 
 void SQLiteHandler::loadAnalyses() {
@@ -273,45 +284,101 @@ std::int64_t SQLiteHandler::writePeakEntry(RawPeakTable::const_reference peak, s
   return insert(InsertRawPeak);
 }
 
-std::int64_t SQLiteHandler::writeFeatureEntry(FeatureTable::row_type const& feature) {
-  std::int64_t const id = feature.get<tags::ID>();
-  if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing feature id " << id;
+void SQLiteHandler::addClusterValues(ClusterTable::const_reference cluster) {
+  auto const& mz = cluster.get<ClusterInterval<tags::MZ>>();
+  auto const& rt = cluster.get<ClusterInterval<tags::RT>>();
+  auto const& mobility = cluster.get<ClusterInterval<tags::Mobility>>();
+  MultiRowInsert& r = clusterRows_;
+  r.add(static_cast<long long>(cluster.get<tags::ID>()));
+  r.add(static_cast<long long>(analysisId_));
+  r.add(cluster.get<tags::MZ>());
+  r.add(mz.lower);
+  r.add(mz.upper);
+  r.add(cluster.get<tags::RT>());
+  r.add(rt.lower);
+  r.add(rt.upper);
+  r.add(cluster.get<tags::Mobility>());
+  r.add(mobility.lower);
+  r.add(mobility.upper);
+  r.add(cluster.get<tags::Intensity>());
+  r.add(static_cast<long long>(cluster.get<PeakCount>()));
+}
+
+void SQLiteHandler::writeClusterEntries(ClusterTable const& clusters, std::vector<std::size_t> const& rows) {
+  std::size_t flushed = 0;
+  auto flush = [&](std::size_t upTo) {
+    std::int64_t rowId = clusterRows_.flush(db_);
+    for (; flushed < upTo; ++flushed) clusters_[clusters.getRow(rows[flushed]).get<tags::ID>()] = rowId++;
+  };
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    auto const cluster = clusters.getRow(rows[k]);
+    if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing cluster id " << cluster.get<tags::ID>();
+    addClusterValues(cluster);
+    if (clusterRows_.full()) flush(k + 1);
+  }
+  flush(rows.size());
+}
+
+void SQLiteHandler::addFeatureValues(FeatureTable::row_type const& feature) {
   auto const& mz = feature.get<ClusterInterval<tags::MZ>>();
   auto const& rt = feature.get<ClusterInterval<tags::RT>>();
   auto const& mobility = feature.get<ClusterInterval<tags::Mobility>>();
-  CppSQLite3Statement& s = statements_[InsertFeature];
-  s.bind(1, id);
-  s.bind(2, analysisId_);
-  s.bind(3, feature.get<tags::MZ>());
-  s.bind(4, mz.lower);
-  s.bind(5, mz.upper);
-  s.bind(6, feature.get<tags::RT>());
-  s.bind(7, rt.lower);
-  s.bind(8, rt.upper);
-  s.bind(9, feature.get<tags::Mobility>());
-  s.bind(10, mobility.lower);
-  s.bind(11, mobility.upper);
-  s.bind(12, feature.get<tags::Intensity>());
-  s.bind(13, static_cast<long long>(feature.get<tags::Charge>()));
-  s.bind(14, feature.get<FeatureClusterMapping>().size());
-  std::int64_t const rowId = insert(InsertFeature);
-  features_[id] = rowId;
-  return rowId;
+  auto const clusterCount = feature.get<FeatureClusterMapping>().size();
+  if (clusterCount > static_cast<std::size_t>(std::numeric_limits<long long>::max()))
+    QARN_THROW(std::runtime_error("Feature cluster count out of range"));
+  MultiRowInsert& r = featureRows_;
+  r.add(static_cast<long long>(feature.get<tags::ID>()));
+  r.add(static_cast<long long>(analysisId_));
+  r.add(feature.get<tags::MZ>());
+  r.add(mz.lower);
+  r.add(mz.upper);
+  r.add(feature.get<tags::RT>());
+  r.add(rt.lower);
+  r.add(rt.upper);
+  r.add(feature.get<tags::Mobility>());
+  r.add(mobility.lower);
+  r.add(mobility.upper);
+  r.add(feature.get<tags::Intensity>());
+  r.add(static_cast<long long>(feature.get<tags::Charge>()));
+  r.add(static_cast<long long>(clusterCount));
 }
 
-void SQLiteHandler::writeFeatureClusterEntry(std::int64_t featureRowId,
-                                             FeatureClusterMappingTable::const_reference mapping) {
+void SQLiteHandler::addMappingValues(std::int64_t featureRowId, FeatureClusterMappingTable::const_reference mapping) {
   std::int64_t const clusterId = mapping.get<tags::ID>();
   if (trace_) {
     LoggerStream(logger_, Level::TRACE) << "Writing feature cluster, cluster id " << clusterId
                                         << ", internalFeatureId " << featureRowId;
   }
-  CppSQLite3Statement& s = statements_[InsertFeatureCluster];
-  s.bind(1, featureRowId);
-  s.bind(2, getInternalClusterId(clusterId));
-  s.bind(3, mapping.get<tags::Intensity>());
-  s.bind(4, mapping.get<MonoisotopicFlag>() ? 1LL : 0LL);
-  insert(InsertFeatureCluster);
+  // Looked up first: a failed lookup leaves no half row pending.
+  std::int64_t const clusterRowId = getInternalClusterId(clusterId);
+  MultiRowInsert& r = mappingRows_;
+  r.add(static_cast<long long>(featureRowId));
+  r.add(static_cast<long long>(clusterRowId));
+  r.add(mapping.get<tags::Intensity>());
+  r.add(mapping.get<MonoisotopicFlag>() ? 1LL : 0LL);
+}
+
+void SQLiteHandler::writeFeatureEntries(FeatureTable const& features, std::vector<std::size_t> const& rows) {
+  // Features in groups of one statement; then the group's mapping rows with the new row ids.
+  for (std::size_t begin = 0; begin < rows.size();) {
+    std::size_t const end = std::min(rows.size(), begin + static_cast<std::size_t>(MultiRowInsert::kRowsPerStatement));
+    for (std::size_t k = begin; k < end; ++k) {
+      FeatureTable::row_type const& feature = features.getRow(rows[k]);
+      if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing feature id " << feature.get<tags::ID>();
+      addFeatureValues(feature);
+    }
+    std::int64_t rowId = featureRows_.flush(db_);
+    for (std::size_t k = begin; k < end; ++k, ++rowId) {
+      FeatureTable::row_type const& feature = features.getRow(rows[k]);
+      features_[feature.get<tags::ID>()] = rowId;
+      for (auto const mapping : feature.get<FeatureClusterMapping>()) {
+        addMappingValues(rowId, mapping);
+        if (mappingRows_.full()) mappingRows_.flush(db_);
+      }
+    }
+    begin = end;
+  }
+  mappingRows_.flush(db_);
 }
 
 void SQLiteHandler::writePrecursorInformation(qarn::algorithm::PrecursorInfo const& precursor) {
@@ -358,17 +425,22 @@ void SQLiteHandler::writeFeaturePrecursorMapping(std::uint64_t featureId, std::u
 
 std::int64_t SQLiteHandler::writeMsmsPeaklist(MsmsPeakTable const& peaks, PeakMap& peakMap) {
   std::int64_t const peaklistRowId = insert(InsertMsmsPeaklist);
-  CppSQLite3Statement& s = statements_[InsertMsmsPeak];
   auto const& ids = peaks.getColumn<tags::ID>();
   auto const& mzs = peaks.getColumn<tags::MZ>();
   auto const& intensities = peaks.getColumn<tags::Intensity>();
   peakMap.reserve(peakMap.size() + peaks.size());
+  std::size_t mapped = 0;
+  auto flush = [&](std::size_t upTo) {
+    std::int64_t rowId = msmsPeakRows_.flush(db_);
+    for (; mapped < upTo; ++mapped) peakMap.insert_or_assign(ids[mapped], rowId++);
+  };
   for (std::size_t i = 0; i < peaks.size(); ++i) {
-    s.bind(1, peaklistRowId);
-    s.bind(2, mzs[i]);
-    s.bind(3, intensities[i]);
-    peakMap.insert_or_assign(ids[i], insert(InsertMsmsPeak));
+    msmsPeakRows_.add(static_cast<long long>(peaklistRowId));
+    msmsPeakRows_.add(mzs[i]);
+    msmsPeakRows_.add(intensities[i]);
+    if (msmsPeakRows_.full()) flush(i + 1);
   }
+  flush(peaks.size());
   return peaklistRowId;
 }
 
@@ -407,12 +479,17 @@ void SQLiteHandler::writeChargeState(ChargeStateTable::const_reference chargeSta
     s.bindNull(5);
   }
   std::int64_t const chargeStateRowId = insert(InsertChargeState);
-  CppSQLite3Statement& link = statements_[InsertChargeStateToPeak];
   for (auto const index : chargeState.get<PeakIndex>()) {
-    link.bind(1, chargeStateRowId);
-    link.bind(2, peakRow(index, "peakId"));
-    insert(InsertChargeStateToPeak);
+    // Looked up first: a failed lookup leaves no half row pending.
+    std::int64_t const peakRowId = peakRow(index, "peakId");
+    chargeStateLinkRows_.add(static_cast<long long>(chargeStateRowId));
+    chargeStateLinkRows_.add(static_cast<long long>(peakRowId));
+    if (chargeStateLinkRows_.full()) chargeStateLinkRows_.flush(db_);
   }
+}
+
+void SQLiteHandler::finishChargeStates() {
+  chargeStateLinkRows_.flush(db_);
 }
 
 void SQLiteHandler::writeProcessingParameter(std::string const& name, std::string const& value,
@@ -442,6 +519,19 @@ void SQLiteHandler::buildIndexes() {
 
 void SQLiteHandler::close() {
   for (auto& statement : statements_) statement.finalize();
+  clusterRows_.finalize();
+  featureRows_.finalize();
+  mappingRows_.finalize();
+  msmsPeakRows_.finalize();
+  chargeStateLinkRows_.finalize();
+  if (walAtClose_) {
+    walAtClose_ = false;
+    // The file leaves the writer as every result file is: in WAL mode.
+    CppSQLite3Query mode = db_.execQuery(schema::walJournal);
+    std::string const now = mode.eof() ? std::string() : mode.getStringField(0, "");
+    mode.finalize();
+    if (now != "wal") QARN_THROW(std::runtime_error("Could not make " + path_ + " a WAL file (journal mode " + now + ")"));
+  }
   db_.close();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "multi_row_insert.hpp"
+
 #include <qarn/io/timsfeature/feature_file_tables.hpp>
 #include <qarn/io/timsfeature/tims_feature_writer_options.hpp>
 
@@ -44,7 +46,8 @@ public:
   /// True while a transaction is open on the connection.
   bool inTransaction();
 
-  void createSchema();
+  /// Writes the schema of a new file; `journalMode` is the pragma that sets its journal mode.
+  void createSchema(char const* journalMode);
   /// True when the file names itself "TIMS-FEATURE" 2.0; logs the reason at ERROR otherwise.
   bool checkSchema();
 
@@ -59,16 +62,24 @@ public:
 
   /// Returns the new row id (also entered in the cluster map).
   std::int64_t writeClusterEntry(ClusterTable::const_reference cluster);
+  /// The given rows of `clusters`, in order, with few statements; the same rows and row ids as
+  /// writeClusterEntry row by row.
+  void writeClusterEntries(ClusterTable const& clusters, std::vector<std::size_t> const& rows);
   /// `clusterId` is the producer id of the peak's cluster, written before in this analysis.
   std::int64_t writePeakEntry(RawPeakTable::const_reference peak, std::int64_t clusterId);
-  std::int64_t writeFeatureEntry(FeatureTable::row_type const& feature);
-  void writeFeatureClusterEntry(std::int64_t featureRowId, FeatureClusterMappingTable::const_reference mapping);
+  /// The given rows of `features`, in order, each with its cluster mapping, with few statements:
+  /// the same rows and row ids in every table as one statement per row (a feature's mapping rows
+  /// may reach the file after later features' rows; each table's order is the same).
+  void writeFeatureEntries(FeatureTable const& features, std::vector<std::size_t> const& rows);
   void writePrecursorInformation(qarn::algorithm::PrecursorInfo const& precursor);
   void writeFeaturePrecursorMapping(std::uint64_t featureId, std::uint64_t precursorNumber);
   std::int64_t writeMsmsPeaklist(MsmsPeakTable const& peaks, PeakMap& peakMap);
   void writeMsmsPeaklistToPrecursorMapping(std::int64_t peaklistRowId, std::uint64_t precursorNumber);
+  /// Its links to the peaks are written by the next finishChargeStates() (at the latest).
   void writeChargeState(ChargeStateTable::const_reference chargeState, std::optional<std::int64_t> peaklistRowId,
                         PeakMap const& peakMap);
+  /// Writes the pending peak links of the charge states written before.
+  void finishChargeStates();
   void writeProcessingParameter(std::string const& name, std::string const& value, bool boundToAnalysis);
 
   /// Adds the indexes in a transaction of their own (rolled back when one fails).
@@ -104,6 +115,9 @@ private:
   using IdMap = std::unordered_map<std::int64_t, std::int64_t>;
 
   void rollbackQuietly() noexcept;
+  void addClusterValues(ClusterTable::const_reference cluster);
+  void addFeatureValues(FeatureTable::row_type const& feature);
+  void addMappingValues(std::int64_t featureRowId, FeatureClusterMappingTable::const_reference mapping);
   void compileStatements();
   void loadAnalyses();
   void loadIdMap(Statement select, IdMap& map);
@@ -121,7 +135,14 @@ private:
   IdMap clusters_;
   IdMap precursors_;
   std::array<CppSQLite3Statement, StatementCount> statements_;
+  MultiRowInsert clusterRows_;
+  MultiRowInsert featureRows_;
+  MultiRowInsert mappingRows_;
+  MultiRowInsert msmsPeakRows_;
+  MultiRowInsert chargeStateLinkRows_;
   bool trace_ = false;
+  /// The file was created with its journal in memory; close() makes it a WAL file.
+  bool walAtClose_ = false;
 };
 
 }  // namespace qarn::io::timsfeature

@@ -154,6 +154,26 @@ void TimsFeatureWriterImpl::changeAnalysis(std::string const& analysisIdentifier
 }
 
 void TimsFeatureWriterImpl::insertTimsClusters(ClusterTable const& clusters, bool withRawPeaks) {
+  if (!withRawPeaks) {
+    // The storable rows in order, written with few statements.
+    guarded([&] {
+      std::vector<std::size_t> rows;
+      rows.reserve(clusters.size());
+      std::size_t index = 0;
+      for (auto const cluster : clusters) {
+        std::int64_t const clusterId = cluster.get<tags::ID>();
+        if (char const* column = unstorableColumn(cluster)) {
+          skipped_.clusters.insert(clusterId);
+          skip("cluster id " + std::to_string(clusterId), std::string(column) + " is NaN");
+        } else {
+          rows.push_back(index);
+        }
+        ++index;
+      }
+      handler_.writeClusterEntries(clusters, rows);
+    });
+    return;
+  }
   guarded([&] {
     for (auto const cluster : clusters) {
       std::int64_t const clusterId = cluster.get<tags::ID>();
@@ -179,7 +199,11 @@ void TimsFeatureWriterImpl::insertTimsClusters(ClusterTable const& clusters, boo
 
 void TimsFeatureWriterImpl::insertFeature(FeatureTable const& features) {
   guarded([&] {
+    std::vector<std::size_t> rows;
+    rows.reserve(features.size());
+    std::size_t index = 0;
     for (auto const& feature : features) {
+      std::size_t const at = index++;
       std::int64_t const featureId = feature.get<tags::ID>();
       std::string reason;
       if (char const* column = unstorableColumn(feature)) reason = std::string(column) + " is NaN";
@@ -193,11 +217,9 @@ void TimsFeatureWriterImpl::insertFeature(FeatureTable const& features) {
         skip("feature id " + std::to_string(featureId), reason);
         continue;
       }
-      std::int64_t const featureRowId = handler_.writeFeatureEntry(feature);
-      for (auto const mapping : feature.get<FeatureClusterMapping>()) {
-        handler_.writeFeatureClusterEntry(featureRowId, mapping);
-      }
+      rows.push_back(at);
     }
+    handler_.writeFeatureEntries(features, rows);
   });
 }
 
@@ -293,6 +315,7 @@ void TimsFeatureWriterImpl::insertChargeStates(ChargeStateTable const& chargeSta
       }
       handler_.writeChargeState(chargeState, peaklistRowId, peakMap);
     }
+    handler_.finishChargeStates();
     if (peaklistRowId) linkPeaklist(*peaklistRowId, precursorNumbers);
   });
 }

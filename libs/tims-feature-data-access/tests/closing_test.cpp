@@ -165,8 +165,10 @@ TEST_F(ClosingTest, ChildKilledInsideItsTransactionLeavesAnIntactFileWithoutItsR
   pid_t const child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // Enough rows that the transaction spills into the write-ahead log before the kill.
+    // Enough rows that the transaction spills into the write-ahead log before the kill, with
+    // SQLite's own default page cache.
     ::close(ready[0]);
+    options.pageCacheKiB = 2000;
     try {
       TimsFeatureWriter writer = open();
       ClusterTable many;

@@ -29,6 +29,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace qarn::zvx {
@@ -109,6 +110,8 @@ private:
   static constexpr bool kComponentMobility = qarn::algorithm::hasTag<typename component_table::attributes,
                                                                      qarn::algorithm::tags::Mobility>;
 
+  /// The writer of a new file under its temporary name (a scratch file: removed unless kept).
+  static Writer openWriter(std::string const& temporaryName, std::string const& analysisIdentifier);
   void writeAll(Writer& writer, std::string const& name, map_type const& result,
                 std::vector<qarn::algorithm::PrecursorInfo> const& precursors) const;
   void appendClusterRow(ClusterTableOut& clusters, ComponentRow const& component, Container const* container) const;

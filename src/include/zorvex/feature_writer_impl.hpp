@@ -78,7 +78,7 @@ void FeatureWriter<ClusterTable, Writer>::consume(qarn::io::mavo::MsInputInfo co
   // rolls its rows back.
   std::string failure;
   try {
-    Writer writer(output->temporaryName(), analysisIdentifier);
+    Writer writer = openWriter(output->temporaryName(), analysisIdentifier);
     writeAll(writer, name, result, precursors);
     try {
       writer.close();
@@ -97,6 +97,20 @@ void FeatureWriter<ClusterTable, Writer>::consume(qarn::io::mavo::MsInputInfo co
     LoggerStream(logger_, Level::WARN) << "Features file exists already, overwriting..." << name;
   staged_.add(std::move(output));
   LoggerStream(logger_, Level::INFO) << "Feature writer done.";
+}
+
+template <class ClusterTable, class Writer>
+Writer FeatureWriter<ClusterTable, Writer>::openWriter(std::string const& temporaryName,
+                                                       std::string const& analysisIdentifier) {
+  using Options = qarn::io::timsfeature::TimsFeatureWriterOptions;
+  if constexpr (std::is_constructible_v<Writer, std::string, std::string, Options>) {
+    // The file under its temporary name is removed on every way out but a completed run.
+    Options options;
+    options.scratchFile = true;
+    return Writer(temporaryName, analysisIdentifier, options);
+  } else {
+    return Writer(temporaryName, analysisIdentifier);
+  }
 }
 
 template <class ClusterTable, class Writer>

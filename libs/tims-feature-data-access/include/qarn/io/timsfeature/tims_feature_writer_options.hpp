@@ -13,6 +13,17 @@ struct TimsFeatureWriterOptions {
   std::optional<int> busyTimeoutMs;
   /// Logger in place of "qarn.io.tims.FeatureWriter.SQLiteHandler".
   std::optional<qarn::logging::Logger> logger;
+  /// The file is a new scratch file that the caller removes unless the writer closed it without
+  /// failure (a result written under a temporary name). A file that the writer creates is then
+  /// written with its rollback journal in memory and made a WAL file when the writer closes: the
+  /// rows reach the file once instead of through the WAL and a checkpoint. Rollback works as
+  /// before; only a process killed amid the writing leaves a damaged file, which the caller
+  /// removes. Without effect on an existing file.
+  bool scratchFile = false;
+  /// Page cache of the writer's connection in KiB (SQLite allocates it as pages are used): large
+  /// enough by default that the rows of a usual result and the index build neither spill dirty
+  /// pages nor read pages back. At least 1.
+  int pageCacheKiB = 65536;
 };
 
 }  // namespace qarn::io::timsfeature
