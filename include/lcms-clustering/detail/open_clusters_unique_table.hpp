@@ -177,11 +177,15 @@ public:
     taskUsed_.assign(tasks, 0);
     taskOpened_.assign(tasks, 0);
     if (taskRetired_.size() < tasks) taskRetired_.resize(tasks);
-    for (std::size_t t = 0; t < tasks; ++t) taskRetired_[t].clear();
+    if (taskCreated_.size() < tasks) taskCreated_.resize(tasks);
+    for (std::size_t t = 0; t < tasks; ++t) {
+      taskRetired_[t].clear();
+      taskCreated_[t].clear();
+    }
 
     auto const runTask = [&](std::size_t t) {
       BatchContext context{free_.data() + base + taskBounds[t], taskUsed_[t], taskOpened_[t], touched_.data(),
-                           rtKey_.data(), taskRetired_[t], 0};
+                           rtKey_.data(), taskRetired_[t], taskCreated_[t], 0};
       for (std::size_t i = taskBounds[t]; i < taskBounds[t + 1]; ++i) {
         context.serial = serialIndex[i];
         insertPeak(peaks[i], context);
@@ -212,6 +216,7 @@ public:
     for (std::uint32_t const s : touched_)
       if (s != npos) buckets_.add(rt, s);
     if (failure) std::rethrow_exception(failure);
+    if (tasks > 1) renumberCreated(tasks);
   }
 
   /// Visits every open cluster (in slot order).
@@ -264,7 +269,7 @@ private:
     TimsUniqueTable& table;
     std::uint32_t newSlot() { return table.takeSlot(); }
     void release(std::uint32_t s) { table.free_.push_back(s); }
-    void opened() { ++table.open_; }
+    void opened(std::uint32_t, std::int64_t) { ++table.open_; }
     void touched(std::uint32_t s, double rtMax) {
       table.rtKey_[s] = CloseBuckets::keyOf(rtMax);
       table.buckets_.add(rtMax, s);
@@ -277,8 +282,17 @@ private:
     }
   };
 
+  /// A cluster opened by a task of insertFrame: the serial position of its first peak, its slot
+  /// and the id it drew.
+  struct Created {
+    std::uint32_t serial;
+    std::uint32_t slot;
+    std::int64_t id;
+  };
+
   /// Slots and bookkeeping of one task of insertFrame: new clusters take the task's reserved
-  /// slots; bucket entries are kept by serial position and added in serial order afterwards.
+  /// slots; bucket entries are kept by serial position and added in serial order afterwards, and
+  /// so are the ids of new clusters (renumberCreated).
   struct BatchContext {
     std::uint32_t const* reserved;
     std::size_t& used;
@@ -286,10 +300,14 @@ private:
     std::uint32_t* touchedBySerial;
     double* rtKey;
     std::vector<std::uint32_t>& retired;
+    std::vector<Created>& created;
     std::uint32_t serial;
     std::uint32_t newSlot() { return reserved[used++]; }
     void release(std::uint32_t) { --used; }
-    void opened() { ++openedCount; }
+    void opened(std::uint32_t s, std::int64_t id) {
+      ++openedCount;
+      created.push_back(Created{serial, s, id});
+    }
     void touched(std::uint32_t s, double rtMax) {
       rtKey[s] = CloseBuckets::keyOf(rtMax);
       touchedBySerial[serial] = s;
@@ -427,7 +445,7 @@ private:
     slot.external = false;
     hot_[s].assign(*slot.cluster);
     link(s, window_.bin(slot.cluster->mzStat.mean));
-    context.opened();
+    context.opened(s, slot.cluster->id);
     context.touched(s, slot.cluster->rtMax);
   }
 
@@ -459,6 +477,26 @@ private:
     slot.live = false;
     slot.external = false;
     context.retire(other);
+  }
+
+  /// The tasks of insertFrame drew the ids of their new clusters in the order they ran; one by
+  /// one insertion draws them in serial order. The same ids are handed out again in serial order
+  /// (the smallest to the cluster of the first peak), so that every cluster has the id of the
+  /// serial run. A cluster merged into another within the frame keeps its place in the order.
+  void renumberCreated(std::size_t tasks) {
+    createdAll_.clear();
+    for (std::size_t t = 0; t < tasks; ++t)
+      createdAll_.insert(createdAll_.end(), taskCreated_[t].begin(), taskCreated_[t].end());
+    if (createdAll_.size() < 2) return;
+    createdIds_.clear();
+    for (Created const& c : createdAll_) createdIds_.push_back(c.id);
+    std::sort(createdIds_.begin(), createdIds_.end());
+    std::sort(createdAll_.begin(), createdAll_.end(),
+              [](Created const& a, Created const& b) { return a.serial < b.serial; });
+    for (std::size_t k = 0; k < createdAll_.size(); ++k) {
+      Slot& slot = slots_[createdAll_[k].slot];
+      if (slot.live && slot.cluster && slot.cluster->id == createdAll_[k].id) slot.cluster->id = createdIds_[k];
+    }
   }
 
   /// Closes the open cluster of slot s: hands it over or discards it (keeping a small record
@@ -517,6 +555,9 @@ private:
   std::vector<std::size_t> taskUsed_;
   std::vector<std::size_t> taskOpened_;
   std::vector<std::vector<std::uint32_t>> taskRetired_;
+  std::vector<std::vector<Created>> taskCreated_;
+  std::vector<Created> createdAll_;
+  std::vector<std::int64_t> createdIds_;
   logging::Logger logger_;
   logging::Logger statisticsLogger_;
 };

@@ -43,8 +43,8 @@ using qarn::math::hashCombineValue;
 ///
 /// With concurrent frames switched on (and TRACE off on the clusterer's and the clusters'
 /// loggers), each frame's peaks are inserted by independent groups on the threads of the
-/// calling task arena, with frames prepared ahead in parallel; the clusters, their order and
-/// all counters are those of the one-by-one insertion.
+/// calling task arena, with frames prepared ahead in parallel; the clusters, their order, their
+/// ids and all counters are those of the one-by-one insertion.
 template <class TCluster = TimsCluster>
 class BasicQmrStyleImsClustering {
 public:
@@ -96,10 +96,11 @@ public:
     insert(frames, callback, [](std::size_t) {});
   }
 
-  /// As insert, and calls framesDone(k), on the calling thread, whenever the first k rows of
-  /// the table have been fed and are not read any more (after every row, or every chunk of rows
-  /// when frames are inserted concurrently). It may take the closed clusters out
-  /// (popClosedClusters) and release the frames of those rows.
+  /// As insert, and calls framesDone(k), on the calling thread, after every row k - 1 has been
+  /// fed (and before the clusters behind the next row are closed): the first k rows are not
+  /// read any more. It may take the closed clusters out (popClosedClusters) and release the
+  /// frames of those rows. Concurrent insertion calls it at the same points, so that what it does
+  /// with the clusters (and the ids it draws) falls between the same frames.
   ///
   /// The table's mobility margins count scans: the width of one scan along the mobility range
   /// is measured from the frames (MobilityScanWidth) of the first insert since the last clear
@@ -316,20 +317,26 @@ private:
           totalNumPeaks_ += framePlan.rawPeaks;
           skippedPeaks_ += framePlan.skipped;
           if (framePlan.concurrent) {
-            concrete_->insertFrame(framePlan.peaks, framePlan.serial, framePlan.taskBounds, framePlan.maxBin);
+            // Isolated: while it waits for the frame's tasks, this thread takes none of the
+            // planning of the next chunk (or other work the caller left on the pool), which
+            // would hold up every following frame until it was done.
+            tbb::this_task_arena::isolate([&] {
+              concrete_->insertFrame(framePlan.peaks, framePlan.serial, framePlan.taskBounds, framePlan.maxBin);
+            });
             if (framePlan.taskBounds.size() > 2) ++framesSplit_;
           } else {
             for (Peak const& p : framePlan.peaks) concrete_->insert(p);
           }
           ++frameCounter_;
           reportProgress(callback, r, n);
+          // The rows of this chunk were read when it was planned; the planner reads the next.
+          framesDone(r + 1);
         }
       } catch (...) {
         planner.wait();
         throw;
       }
       planner.wait();
-      framesDone(r1);
       current.swap(next);
       r0 = r1;
       r1 = r2;
