@@ -77,6 +77,21 @@ public:
   void setMobilityScanWidth(MobilityScanWidth width) { scanWidth_ = std::move(width); }
   MobilityScanWidth const& mobilityScanWidth() const { return scanWidth_; }
 
+  /// Peaks of a handed-over cluster come in stream order: by frame, and within a frame by scan
+  /// (descending mobility).
+  static bool streamOrder(Peak const& a, Peak const& b) {
+    return a.indexRt < b.indexRt || (a.indexRt == b.indexRt && a.mobility > b.mobility);
+  }
+  /// Puts the peaks of a handed-over cluster in stream order where merging appended pieces
+  /// whole (with a known scan width; without one no clusters merge).
+  void putInStreamOrder(TCluster& c) const {
+    if (scanWidth_.known() && !std::is_sorted(c.peaks.begin(), c.peaks.end(), streamOrder))
+      std::stable_sort(c.peaks.begin(), c.peaks.end(), streamOrder);
+  }
+  /// With `on`, finish hands clusters over without putting their peaks in stream order (unless
+  /// TRACE shows them); the taker does it with putInStreamOrder, on as many threads as it likes.
+  void setPeakOrderDeferred(bool on) { peakOrderDeferred_ = on; }
+
   /// Adds a complete cluster under the bin of its m/z centroid. A cluster whose id is already
   /// open is logged at ERROR ("Duplicate ID detected! " and the id) and dropped.
   void insert(TCluster&& cluster) override {
@@ -216,7 +231,7 @@ public:
     for (std::uint32_t const s : touched_)
       if (s != npos) buckets_.add(rt, s);
     if (failure) std::rethrow_exception(failure);
-    if (tasks > 1) renumberCreated(tasks);
+    if (tasks > 1) renumberCreated(tasks, n);
   }
 
   /// Visits every open cluster (in slot order).
@@ -483,19 +498,38 @@ private:
   /// one insertion draws them in serial order. The same ids are handed out again in serial order
   /// (the smallest to the cluster of the first peak), so that every cluster has the id of the
   /// serial run. A cluster merged into another within the frame keeps its place in the order.
-  void renumberCreated(std::size_t tasks) {
-    createdAll_.clear();
-    for (std::size_t t = 0; t < tasks; ++t)
-      createdAll_.insert(createdAll_.end(), taskCreated_[t].begin(), taskCreated_[t].end());
-    if (createdAll_.size() < 2) return;
+  /// `peaks` is the frame's peak count (serial positions lie below it).
+  void renumberCreated(std::size_t tasks, std::size_t peaks) {
+    std::size_t total = 0;
+    std::int64_t low = std::numeric_limits<std::int64_t>::max();
+    std::int64_t high = std::numeric_limits<std::int64_t>::min();
+    for (std::size_t t = 0; t < tasks; ++t) {
+      total += taskCreated_[t].size();
+      for (Created const& c : taskCreated_[t]) {
+        low = std::min(low, c.id);
+        high = std::max(high, c.id);
+      }
+    }
+    if (total < 2) return;
+    // The ids in ascending order: with no other drawer at work they are low, low + 1, ...
+    bool const contiguous = high - low + 1 == static_cast<std::int64_t>(total);
     createdIds_.clear();
-    for (Created const& c : createdAll_) createdIds_.push_back(c.id);
-    std::sort(createdIds_.begin(), createdIds_.end());
-    std::sort(createdAll_.begin(), createdAll_.end(),
-              [](Created const& a, Created const& b) { return a.serial < b.serial; });
-    for (std::size_t k = 0; k < createdAll_.size(); ++k) {
-      Slot& slot = slots_[createdAll_[k].slot];
-      if (slot.live && slot.cluster && slot.cluster->id == createdAll_[k].id) slot.cluster->id = createdIds_[k];
+    if (!contiguous) {
+      for (std::size_t t = 0; t < tasks; ++t)
+        for (Created const& c : taskCreated_[t]) createdIds_.push_back(c.id);
+      std::sort(createdIds_.begin(), createdIds_.end());
+    }
+    // Serial positions are distinct and below `peaks`: walk them in order.
+    createdBySerial_.assign(peaks, nullptr);
+    for (std::size_t t = 0; t < tasks; ++t)
+      for (Created const& c : taskCreated_[t]) createdBySerial_[c.serial] = &c;
+    std::size_t rank = 0;
+    for (Created const* c : createdBySerial_) {
+      if (c == nullptr) continue;
+      std::int64_t const id = contiguous ? low + static_cast<std::int64_t>(rank) : createdIds_[rank];
+      ++rank;
+      Slot& slot = slots_[c->slot];
+      if (slot.live && slot.cluster && slot.cluster->id == c->id) slot.cluster->id = id;
     }
   }
 
@@ -509,14 +543,10 @@ private:
     bool const handOver = c.peaks.size() >= params_.minClusterSize &&
                           c.rtMax - c.rtMin + 1 >= static_cast<double>(params_.minClusterLength);
     if (handOver) {
-      // Merged pieces were appended whole; peaks are handed over in the order they stream in:
-      // by frame, and within a frame by scan (descending mobility).
-      auto const streamOrder = [](Peak const& a, Peak const& b) {
-        return a.indexRt < b.indexRt || (a.indexRt == b.indexRt && a.mobility > b.mobility);
-      };
-      if (scanWidth_.known() && !std::is_sorted(c.peaks.begin(), c.peaks.end(), streamOrder))
-        std::stable_sort(c.peaks.begin(), c.peaks.end(), streamOrder);
-      if (logger_.isEnabled(logging::Level::TRACE))
+      // Merged pieces were appended whole; peaks are handed over in the order they stream in.
+      bool const tracing = logger_.isEnabled(logging::Level::TRACE);
+      if (!peakOrderDeferred_ || tracing) putInStreamOrder(c);
+      if (tracing)
         logging::LoggerStream(logger_, logging::Level::TRACE) << "Closing cluster " << c.toString();
       out.push_back(std::move(c));
       ++closedCount_;
@@ -550,13 +580,14 @@ private:
   std::size_t open_ = 0;
   std::size_t closedCount_ = 0;
   std::size_t mergedCount_ = 0;
+  bool peakOrderDeferred_ = false;
   // Scratch of insertFrame, kept to avoid reallocation per frame.
   std::vector<std::uint32_t> touched_;
   std::vector<std::size_t> taskUsed_;
   std::vector<std::size_t> taskOpened_;
   std::vector<std::vector<std::uint32_t>> taskRetired_;
   std::vector<std::vector<Created>> taskCreated_;
-  std::vector<Created> createdAll_;
+  std::vector<Created const*> createdBySerial_;
   std::vector<std::int64_t> createdIds_;
   logging::Logger logger_;
   logging::Logger statisticsLogger_;

@@ -54,7 +54,9 @@ public:
   BasicQmrStyleImsClustering()
       : table_(std::make_unique<TimsUniqueTable<TCluster>>()),
         concrete_(static_cast<TimsUniqueTable<TCluster>*>(table_.get())),
-        logger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims")) {}
+        logger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims")) {
+    concrete_->setPeakOrderDeferred(true);
+  }
   virtual ~BasicQmrStyleImsClustering() = default;
 
   /// Replaces the open-cluster table (a default TimsUniqueTable until then).
@@ -62,6 +64,7 @@ public:
     if (!table) throwLogic("QmrStyleImsClustering::setOpenClusterManager(): no table given");
     table_ = std::move(table);
     concrete_ = dynamic_cast<TimsUniqueTable<TCluster>*>(table_.get());
+    if (concrete_) concrete_->setPeakOrderDeferred(true);
   }
   OpenClusterManager& openClusterManager() { return *table_; }
 
@@ -191,8 +194,11 @@ public:
           << "total number of closed clusters: " << getTotalNbrClusters();
   }
 
-  /// Hands over the closed clusters (ascending last frame), leaving none.
+  /// Hands over the closed clusters (ascending last frame), leaving none. Their peaks are put in
+  /// stream order here, on the tasks of the calling arena, rather than one cluster after the
+  /// other as the table closes them before each frame.
   std::vector<TCluster> popClosedClusters() {
+    putClosedInStreamOrder();
     std::vector<TCluster> popped = std::move(closedClusters_);
     closedClusters_ = std::vector<TCluster>();
     poppedCount_ += popped.size();
@@ -203,6 +209,7 @@ public:
 
   std::size_t getTotalNbrClusters() const { return poppedCount_ + closedClusters_.size(); }
 
+  /// The closed clusters waiting to be taken; their peaks are in stream order once popped.
   std::vector<TCluster> const& closedClusters() const { return closedClusters_; }
   std::uint64_t frameCounter() const { return frameCounter_; }
   std::uint64_t poppedCount() const { return poppedCount_; }
@@ -232,8 +239,19 @@ private:
     if (callback && r % 1000 == 0) callback->reportProgress(static_cast<double>(r) / static_cast<double>(n));
   }
 
+  void putClosedInStreamOrder() {
+    if (!concrete_ || closedClusters_.empty()) return;
+    std::size_t const n = closedClusters_.size();
+    if (n < 64 || tbb::this_task_arena::max_concurrency() < 2) {
+      for (TCluster& c : closedClusters_) concrete_->putInStreamOrder(c);
+      return;
+    }
+    tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) { concrete_->putInStreamOrder(closedClusters_[i]); });
+  }
+
   template <class FrameTable>
   void traceFrame(FrameTable const& frames, std::size_t r, std::uint64_t& insertHash) {
+    putClosedInStreamOrder();
     for (std::size_t i = 0; i < closedClusters_.size(); ++i) {
       TCluster const& c = closedClusters_[i];
       hashCombineValue(insertHash, c.getHash());
