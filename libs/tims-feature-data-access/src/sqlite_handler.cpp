@@ -64,6 +64,24 @@ qarn::logging::Logger chooseLogger(TimsFeatureWriterOptions const& options) {
   return options.logger ? *options.logger : qarn::logging::Logger::getLogger(loggerName);
 }
 
+// The m/z, retention-time and mobility columns of a cluster or feature row: each centre value
+// followed by its lower and upper bound.
+template <class Row>
+void addCentresAndBounds(MultiRowInsert& r, Row const& row) {
+  auto const& mz = row.template get<ClusterInterval<tags::MZ>>();
+  auto const& rt = row.template get<ClusterInterval<tags::RT>>();
+  auto const& mobility = row.template get<ClusterInterval<tags::Mobility>>();
+  r.add(row.template get<tags::MZ>());
+  r.add(mz.lower);
+  r.add(mz.upper);
+  r.add(row.template get<tags::RT>());
+  r.add(rt.lower);
+  r.add(rt.upper);
+  r.add(row.template get<tags::Mobility>());
+  r.add(mobility.lower);
+  r.add(mobility.upper);
+}
+
 }  // namespace
 
 SQLiteHandler::SQLiteHandler(boost::filesystem::path const& path, std::string const& analysisIdentifier,
@@ -285,21 +303,10 @@ std::int64_t SQLiteHandler::writePeakEntry(RawPeakTable::const_reference peak, s
 }
 
 void SQLiteHandler::addClusterValues(ClusterTable::const_reference cluster) {
-  auto const& mz = cluster.get<ClusterInterval<tags::MZ>>();
-  auto const& rt = cluster.get<ClusterInterval<tags::RT>>();
-  auto const& mobility = cluster.get<ClusterInterval<tags::Mobility>>();
   MultiRowInsert& r = clusterRows_;
   r.add(static_cast<long long>(cluster.get<tags::ID>()));
   r.add(static_cast<long long>(analysisId_));
-  r.add(cluster.get<tags::MZ>());
-  r.add(mz.lower);
-  r.add(mz.upper);
-  r.add(cluster.get<tags::RT>());
-  r.add(rt.lower);
-  r.add(rt.upper);
-  r.add(cluster.get<tags::Mobility>());
-  r.add(mobility.lower);
-  r.add(mobility.upper);
+  addCentresAndBounds(r, cluster);
   r.add(cluster.get<tags::Intensity>());
   r.add(static_cast<long long>(cluster.get<PeakCount>()));
 }
@@ -320,24 +327,13 @@ void SQLiteHandler::writeClusterEntries(ClusterTable const& clusters, std::vecto
 }
 
 void SQLiteHandler::addFeatureValues(FeatureTable::row_type const& feature) {
-  auto const& mz = feature.get<ClusterInterval<tags::MZ>>();
-  auto const& rt = feature.get<ClusterInterval<tags::RT>>();
-  auto const& mobility = feature.get<ClusterInterval<tags::Mobility>>();
   auto const clusterCount = feature.get<FeatureClusterMapping>().size();
   if (clusterCount > static_cast<std::size_t>(std::numeric_limits<long long>::max()))
     QARN_THROW(std::runtime_error("Feature cluster count out of range"));
   MultiRowInsert& r = featureRows_;
   r.add(static_cast<long long>(feature.get<tags::ID>()));
   r.add(static_cast<long long>(analysisId_));
-  r.add(feature.get<tags::MZ>());
-  r.add(mz.lower);
-  r.add(mz.upper);
-  r.add(feature.get<tags::RT>());
-  r.add(rt.lower);
-  r.add(rt.upper);
-  r.add(feature.get<tags::Mobility>());
-  r.add(mobility.lower);
-  r.add(mobility.upper);
+  addCentresAndBounds(r, feature);
   r.add(feature.get<tags::Intensity>());
   r.add(static_cast<long long>(feature.get<tags::Charge>()));
   r.add(static_cast<long long>(clusterCount));
