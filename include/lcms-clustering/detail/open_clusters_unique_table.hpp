@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -200,7 +202,7 @@ public:
 
     auto const runTask = [&](std::size_t t) {
       BatchContext context{free_.data() + base + taskBounds[t], taskUsed_[t], taskOpened_[t], touched_.data(),
-                           rtKey_.data(), taskRetired_[t], taskCreated_[t], 0};
+                           rtKey_.data(), taskRetired_[t], taskCreated_[t], 0, *this};
       for (std::size_t i = taskBounds[t]; i < taskBounds[t + 1]; ++i) {
         context.serial = serialIndex[i];
         insertPeak(peaks[i], context);
@@ -295,6 +297,7 @@ private:
       --table.open_;
       ++table.mergedCount_;
     }
+    void dropExternal(std::int64_t id) { table.externalIds_.erase(id); }
   };
 
   /// A cluster opened by a task of insertFrame: the serial position of its first peak, its slot
@@ -318,6 +321,7 @@ private:
     std::vector<std::uint32_t>& retired;
     std::vector<Created>& created;
     std::uint32_t serial;
+    TimsUniqueTable& table;
     std::uint32_t newSlot() { return reserved[used++]; }
     void release(std::uint32_t) { --used; }
     void opened(std::uint32_t s, std::int64_t id) {
@@ -331,6 +335,12 @@ private:
     void retire(std::uint32_t s) {
       rtKey[s] = std::numeric_limits<double>::quiet_NaN();
       retired.push_back(s);
+    }
+    /// Tasks of one frame may merge clusters added from outside at the same time: the map of
+    /// their ids is changed under a lock (such clusters are rare, so the lock costs nothing).
+    void dropExternal(std::int64_t id) {
+      std::lock_guard<std::mutex> lock(*table.externalIdsMutex_);
+      table.externalIds_.erase(id);
     }
   };
 
@@ -483,7 +493,7 @@ private:
       target.peaks.push_back(q);
       target.updateInsert(q);
     }
-    if (slot.external) externalIds_.erase(source.id);
+    if (slot.external) context.dropExternal(source.id);
     unlink(other);
     // A small record stays for the next new cluster of this slot to reuse its peak storage.
     if (source.peaks.capacity() <= 64 && !TCluster::logger().isEnabled(logging::Level::TRACE))
@@ -583,6 +593,8 @@ private:
   BinIndex bins_;
   CloseBuckets buckets_;
   std::unordered_map<std::int64_t, std::uint32_t> externalIds_;
+  /// Behind a pointer so that the table stays movable.
+  std::unique_ptr<std::mutex> externalIdsMutex_ = std::make_unique<std::mutex>();
   std::size_t open_ = 0;
   std::size_t closedCount_ = 0;
   std::size_t mergedCount_ = 0;
