@@ -20,10 +20,15 @@
 
 #include <boost/mpl/vector.hpp>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <exception>
 #include <optional>
 #include <set>
 #include <string>
@@ -130,6 +135,12 @@ public:
   /// released once it is done with; only a split delta derived from the noise of all clusters
   /// makes the run keep every (segmented) cluster until the clustering ends. Rows, their order
   /// and the sub-clusters are those of processing the whole list step by step.
+  ///
+  /// The clusters of a batch are segmented and split on the tasks of the calling arena while the
+  /// insertion waits (their new ids must be drawn before the insertion opens more clusters), with
+  /// the ids handed out in cluster order; the batch's conversion into rows then runs on the pool
+  /// while the next frames are inserted, at most one batch at a time, into rows reserved in
+  /// batch order.
   void processQmrStyle(TMap const& in, TMap* consumable, TimsClusteringResultType& out) {
     Parameters& p = *params_;
     clusterer_.clear();
@@ -141,6 +152,7 @@ public:
 
     bool const holdAll = p.doSplitting && p.calculateSplitDelta;
     Rows rows;
+    Conversion conversion{rows};
     std::vector<TimsCluster> held;
     std::size_t found = 0;
     std::size_t segmented = 0;
@@ -161,7 +173,7 @@ public:
         batch = splitBatch(batch);
         pieces += batch.size();
       }
-      convertBatch(batch, rows);
+      conversion.start(*this, std::move(batch));
     };
 
     logConversionStart();
@@ -180,6 +192,7 @@ public:
     });
     clusterer_.finish();
     stage(clusterer_.popClosedClusters());
+    if (!holdAll) conversion.finish();
     if (logger_.isEnabled(logging::Level::DEBUG))
       logging::LoggerStream(logger_, logging::Level::DEBUG) << "Found " << found << " clusters in current input chunk";
 
@@ -203,8 +216,9 @@ public:
           splitInput += batch.size();
           batch = splitBatch(batch);
           pieces += batch.size();
-          convertBatch(batch, rows);
+          conversion.start(*this, std::move(batch));
         }
+        conversion.finish();
         std::vector<TimsCluster>().swap(held);
       }
       if (logger_.isEnabled(logging::Level::TRACE)) {
@@ -268,7 +282,7 @@ public:
 
   /// Valley splitting of every cluster into list i of `out` (one per cluster).
   void doSplitting(std::vector<TimsCluster> const& clusters, std::vector<std::vector<TimsCluster>>& out) {
-    tc_detail::doSplitting(clusters, out, *params_, splittingMutex_, logger_);
+    tc_detail::doSplitting(clusters, out, *params_, logger_);
   }
   void splittingMinMax(TimsCluster const& c, std::vector<TimsCluster>& out) {
     tc_detail::splittingMinMax(c, out, *params_, logger_);
@@ -358,11 +372,91 @@ private:
     std::vector<double> intensity;
     std::vector<ClusterPeakType> peaks;
 
+    std::size_t size() const { return id.size(); }
+    void resize(std::size_t n) {
+      id.resize(n);
+      parent.resize(n);
+      mz.resize(n);
+      rt.resize(n);
+      mobility.resize(n);
+      intensity.resize(n);
+      peaks.resize(n);
+    }
+
     void moveInto(TimsClusteringResultType& out) {
       out.setColumnVectors(std::move(id), std::move(parent), std::move(mz), std::move(rt), std::move(mobility),
                            std::move(intensity), std::move(peaks));
     }
   };
+
+  /// The conversion of one batch into rows reserved at the end of `rows`, on the pool while the
+  /// caller goes on (one batch at a time: the next start waits for the one before); inline when
+  /// the work must stay on the calling thread (see serialSteps). A conversion still running when
+  /// the run fails is waited for; its own failure is rethrown by the next start or by finish.
+  struct Conversion {
+    Rows& rows;
+    std::vector<TimsCluster> batch;
+    tbb::task_group group;
+    bool running = false;
+
+    explicit Conversion(Rows& r) : rows(r) {}
+    Conversion(Conversion const&) = delete;
+    Conversion& operator=(Conversion const&) = delete;
+    ~Conversion() {
+      if (!running) return;
+      try {
+        group.wait();
+      } catch (...) {
+        // The run is failing already; the first failure is the one it reports.
+      }
+    }
+
+    void start(TimsClustering& body, std::vector<TimsCluster> clusters) {
+      finish();
+      batch = std::move(clusters);
+      std::size_t const base = rows.size();
+      rows.resize(base + batch.size());
+      if (body.serialSteps() || batch.size() < 2) {
+        for (std::size_t i = 0; i < batch.size(); ++i) body.convertOne(batch[i], rows, base + i);
+        std::vector<TimsCluster>().swap(batch);
+        return;
+      }
+      running = true;
+      group.run([this, &body, base] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, batch.size(), 16),
+                          [&](tbb::blocked_range<std::size_t> const& range) {
+                            for (std::size_t i = range.begin(); i != range.end(); ++i)
+                              body.convertOne(batch[i], rows, base + i);
+                          });
+      });
+    }
+
+    void finish() {
+      if (!running) return;
+      running = false;
+      group.wait();
+      std::vector<TimsCluster>().swap(batch);
+    }
+  };
+
+  /// The batch steps run one cluster after the other on the calling thread while their trace
+  /// lines must come in order (or the arena has one thread); else on its tasks.
+  bool serialSteps() const {
+    return tbb::this_task_arena::max_concurrency() < 2 || logger_.isEnabled(logging::Level::TRACE) ||
+           TimsCluster::logger().isEnabled(logging::Level::TRACE);
+  }
+
+  /// body(i) for every i below n: on the tasks of the calling arena, or in order (serialSteps).
+  template <class Body>
+  void forEachCluster(std::size_t n, Body const& body) const {
+    if (n < 2 || serialSteps()) {
+      for (std::size_t i = 0; i < n; ++i) body(i);
+      return;
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](tbb::blocked_range<std::size_t> const& range) {
+      for (std::size_t i = range.begin(); i != range.end(); ++i) body(i);
+    });
+  }
 
   double rtOfFrame(std::uint64_t frame) const {
     if (frame >= rtIndexMap_.size()) {
@@ -385,9 +479,21 @@ private:
   /// One output row: the largest peak intensity (0 without a positive one) and the retention
   /// time of the first peak that has it.
   void appendRow(TimsCluster const& c, Rows& rows) {
+    std::size_t const at = rows.size();
+    rows.resize(at + 1);
+    writeRow(c, rows, at);
+  }
+
+  /// The row of a cluster written at `at`, its peaks released.
+  void convertOne(TimsCluster& c, Rows& rows, std::size_t at) {
+    writeRow(c, rows, at);
+    releasePeaks(c);
+  }
+
+  void writeRow(TimsCluster const& c, Rows& rows, std::size_t at) {
     if (logger_.isEnabled(logging::Level::TRACE))
       logging::LoggerStream(logger_, logging::Level::TRACE)
-          << "converting cluster at " << rows.id.size() << " to output: " << c.toString();
+          << "converting cluster at " << at << " to output: " << c.toString();
     ClusterPeakType peaks = imsPeaklist(c);
     double intensity = 0.0;
     std::uint64_t apexFrame = 0;
@@ -399,13 +505,13 @@ private:
         apex = true;
       }
     }
-    rows.id.push_back(c.id);
-    rows.parent.push_back(c.parentId);
-    rows.mz.push_back(c.getCentroid(TimsCluster::MZ));
-    rows.rt.push_back(apex ? rtOfFrame(apexFrame) : 0.0);
-    rows.mobility.push_back(c.getCentroid(TimsCluster::Mobility));
-    rows.intensity.push_back(intensity);
-    rows.peaks.push_back(std::move(peaks));
+    rows.id[at] = c.id;
+    rows.parent[at] = c.parentId;
+    rows.mz[at] = c.getCentroid(TimsCluster::MZ);
+    rows.rt[at] = apex ? rtOfFrame(apexFrame) : 0.0;
+    rows.mobility[at] = c.getCentroid(TimsCluster::Mobility);
+    rows.intensity[at] = intensity;
+    rows.peaks[at] = std::move(peaks);
   }
 
   /// The size filter of segmentation and splitting: at least minClusterLength frames and
@@ -437,51 +543,51 @@ private:
   }
 
   /// The segments of a batch of clusters that pass the size filter, in cluster order; the
-  /// batch's peaks are released.
+  /// batch's peaks are released. The clusters are segmented in parallel (forEachCluster), their
+  /// segments numbered in cluster order and the noise peaks summed afterwards.
   std::vector<TimsCluster> segmentBatch(std::vector<TimsCluster>& batch) {
+    std::size_t const n = batch.size();
     std::vector<std::vector<int>> labels =
         tc_detail::dbscanLabelsOf(batch, *params_, logger_, clusterer_.mobilityScanWidth());
-    std::vector<TimsCluster> kept;
-    std::vector<TimsCluster> segments;
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      segments.clear();
-      makeCluster(batch[i], labels[i], segments);
+    std::vector<std::vector<TimsCluster>> segments(n);
+    std::vector<std::uint64_t> noise(n, 0);
+    forEachCluster(n, [&](std::size_t i) {
+      tc_detail::makeCluster(batch[i], labels[i], segments[i], noise[i], logger_);
       releasePeaks(batch[i]);
       std::vector<int>().swap(labels[i]);
-      for (TimsCluster& c : segments)
+    });
+    tc_detail::renumberInOrder(segments);
+    std::vector<TimsCluster> kept;
+    for (std::size_t i = 0; i < n; ++i) {
+      dbscanNoisePeaks_ += noise[i];
+      for (TimsCluster& c : segments[i])
         if (largeEnough(c)) kept.push_back(std::move(c));
     }
     return kept;
   }
 
   /// The pieces of a batch of clusters that pass the size filter, in cluster order; the batch's
-  /// peaks are released.
+  /// peaks are released. The split code shares no state between clusters: they are split in
+  /// parallel (forEachCluster) and their pieces numbered in cluster order afterwards.
   std::vector<TimsCluster> splitBatch(std::vector<TimsCluster>& batch) {
     bool const tracing = logger_.isEnabled(logging::Level::TRACE);
-    std::vector<TimsCluster> kept;
-    std::vector<TimsCluster> pieces;
-    for (TimsCluster& c : batch) {
+    std::size_t const n = batch.size();
+    std::vector<std::vector<TimsCluster>> pieces(n);
+    forEachCluster(n, [&](std::size_t i) {
       if (tracing)
-        logging::LoggerStream(logger_, logging::Level::TRACE) << "do splitting for cluster mz: " << tc_detail::firstPeakMz(c);
-      pieces.clear();
-      {
-        std::lock_guard<std::mutex> lock(splittingMutex_);
-        splittingMinMax(c, pieces);
-      }
-      splitMade_ += pieces.size();
-      releasePeaks(c);
-      for (TimsCluster& piece : pieces)
+        logging::LoggerStream(logger_, logging::Level::TRACE)
+            << "do splitting for cluster mz: " << tc_detail::firstPeakMz(batch[i]);
+      tc_detail::splittingMinMax(batch[i], pieces[i], *params_, logger_);
+      releasePeaks(batch[i]);
+    });
+    tc_detail::renumberInOrder(pieces);
+    std::vector<TimsCluster> kept;
+    for (std::size_t i = 0; i < n; ++i) {
+      splitMade_ += pieces[i].size();
+      for (TimsCluster& piece : pieces[i])
         if (largeEnough(piece)) kept.push_back(std::move(piece));
     }
     return kept;
-  }
-
-  /// Output rows for a batch of clusters; their peaks are released.
-  void convertBatch(std::vector<TimsCluster>& batch, Rows& rows) {
-    for (TimsCluster& c : batch) {
-      appendRow(c, rows);
-      releasePeaks(c);
-    }
   }
 
   mutable logging::Logger logger_;
@@ -492,7 +598,6 @@ private:
   Clustering3DParam clustering3DParam_;
   std::vector<double> rtIndexMap_;
   std::uint64_t dbscanNoisePeaks_ = 0;
-  std::mutex splittingMutex_;
   std::string debugFolder_;
   std::string debugFile_;
   std::size_t convertBatch_ = 4096;

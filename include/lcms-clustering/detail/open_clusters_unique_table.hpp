@@ -77,6 +77,21 @@ public:
   void setMobilityScanWidth(MobilityScanWidth width) { scanWidth_ = std::move(width); }
   MobilityScanWidth const& mobilityScanWidth() const { return scanWidth_; }
 
+  /// Peaks of a handed-over cluster come in stream order: by frame, and within a frame by scan
+  /// (descending mobility).
+  static bool streamOrder(Peak const& a, Peak const& b) {
+    return a.indexRt < b.indexRt || (a.indexRt == b.indexRt && a.mobility > b.mobility);
+  }
+  /// Puts the peaks of a handed-over cluster in stream order where merging appended pieces
+  /// whole (with a known scan width; without one no clusters merge).
+  void putInStreamOrder(TCluster& c) const {
+    if (scanWidth_.known() && !std::is_sorted(c.peaks.begin(), c.peaks.end(), streamOrder))
+      std::stable_sort(c.peaks.begin(), c.peaks.end(), streamOrder);
+  }
+  /// With `on`, finish hands clusters over without putting their peaks in stream order (unless
+  /// TRACE shows them); the taker does it with putInStreamOrder, on as many threads as it likes.
+  void setPeakOrderDeferred(bool on) { peakOrderDeferred_ = on; }
+
   /// Adds a complete cluster under the bin of its m/z centroid. A cluster whose id is already
   /// open is logged at ERROR ("Duplicate ID detected! " and the id) and dropped.
   void insert(TCluster&& cluster) override {
@@ -177,11 +192,15 @@ public:
     taskUsed_.assign(tasks, 0);
     taskOpened_.assign(tasks, 0);
     if (taskRetired_.size() < tasks) taskRetired_.resize(tasks);
-    for (std::size_t t = 0; t < tasks; ++t) taskRetired_[t].clear();
+    if (taskCreated_.size() < tasks) taskCreated_.resize(tasks);
+    for (std::size_t t = 0; t < tasks; ++t) {
+      taskRetired_[t].clear();
+      taskCreated_[t].clear();
+    }
 
     auto const runTask = [&](std::size_t t) {
       BatchContext context{free_.data() + base + taskBounds[t], taskUsed_[t], taskOpened_[t], touched_.data(),
-                           rtKey_.data(), taskRetired_[t], 0};
+                           rtKey_.data(), taskRetired_[t], taskCreated_[t], 0};
       for (std::size_t i = taskBounds[t]; i < taskBounds[t + 1]; ++i) {
         context.serial = serialIndex[i];
         insertPeak(peaks[i], context);
@@ -212,6 +231,7 @@ public:
     for (std::uint32_t const s : touched_)
       if (s != npos) buckets_.add(rt, s);
     if (failure) std::rethrow_exception(failure);
+    if (tasks > 1) renumberCreated(tasks, n);
   }
 
   /// Visits every open cluster (in slot order).
@@ -264,7 +284,7 @@ private:
     TimsUniqueTable& table;
     std::uint32_t newSlot() { return table.takeSlot(); }
     void release(std::uint32_t s) { table.free_.push_back(s); }
-    void opened() { ++table.open_; }
+    void opened(std::uint32_t, std::int64_t) { ++table.open_; }
     void touched(std::uint32_t s, double rtMax) {
       table.rtKey_[s] = CloseBuckets::keyOf(rtMax);
       table.buckets_.add(rtMax, s);
@@ -277,8 +297,17 @@ private:
     }
   };
 
+  /// A cluster opened by a task of insertFrame: the serial position of its first peak, its slot
+  /// and the id it drew.
+  struct Created {
+    std::uint32_t serial;
+    std::uint32_t slot;
+    std::int64_t id;
+  };
+
   /// Slots and bookkeeping of one task of insertFrame: new clusters take the task's reserved
-  /// slots; bucket entries are kept by serial position and added in serial order afterwards.
+  /// slots; bucket entries are kept by serial position and added in serial order afterwards, and
+  /// so are the ids of new clusters (renumberCreated).
   struct BatchContext {
     std::uint32_t const* reserved;
     std::size_t& used;
@@ -286,10 +315,14 @@ private:
     std::uint32_t* touchedBySerial;
     double* rtKey;
     std::vector<std::uint32_t>& retired;
+    std::vector<Created>& created;
     std::uint32_t serial;
     std::uint32_t newSlot() { return reserved[used++]; }
     void release(std::uint32_t) { --used; }
-    void opened() { ++openedCount; }
+    void opened(std::uint32_t s, std::int64_t id) {
+      ++openedCount;
+      created.push_back(Created{serial, s, id});
+    }
     void touched(std::uint32_t s, double rtMax) {
       rtKey[s] = CloseBuckets::keyOf(rtMax);
       touchedBySerial[serial] = s;
@@ -427,7 +460,7 @@ private:
     slot.external = false;
     hot_[s].assign(*slot.cluster);
     link(s, window_.bin(slot.cluster->mzStat.mean));
-    context.opened();
+    context.opened(s, slot.cluster->id);
     context.touched(s, slot.cluster->rtMax);
   }
 
@@ -461,6 +494,45 @@ private:
     context.retire(other);
   }
 
+  /// The tasks of insertFrame drew the ids of their new clusters in the order they ran; one by
+  /// one insertion draws them in serial order. The same ids are handed out again in serial order
+  /// (the smallest to the cluster of the first peak), so that every cluster has the id of the
+  /// serial run. A cluster merged into another within the frame keeps its place in the order.
+  /// `peaks` is the frame's peak count (serial positions lie below it).
+  void renumberCreated(std::size_t tasks, std::size_t peaks) {
+    std::size_t total = 0;
+    std::int64_t low = std::numeric_limits<std::int64_t>::max();
+    std::int64_t high = std::numeric_limits<std::int64_t>::min();
+    for (std::size_t t = 0; t < tasks; ++t) {
+      total += taskCreated_[t].size();
+      for (Created const& c : taskCreated_[t]) {
+        low = std::min(low, c.id);
+        high = std::max(high, c.id);
+      }
+    }
+    if (total < 2) return;
+    // The ids in ascending order: with no other drawer at work they are low, low + 1, ...
+    bool const contiguous = high - low + 1 == static_cast<std::int64_t>(total);
+    createdIds_.clear();
+    if (!contiguous) {
+      for (std::size_t t = 0; t < tasks; ++t)
+        for (Created const& c : taskCreated_[t]) createdIds_.push_back(c.id);
+      std::sort(createdIds_.begin(), createdIds_.end());
+    }
+    // Serial positions are distinct and below `peaks`: walk them in order.
+    createdBySerial_.assign(peaks, nullptr);
+    for (std::size_t t = 0; t < tasks; ++t)
+      for (Created const& c : taskCreated_[t]) createdBySerial_[c.serial] = &c;
+    std::size_t rank = 0;
+    for (Created const* c : createdBySerial_) {
+      if (c == nullptr) continue;
+      std::int64_t const id = contiguous ? low + static_cast<std::int64_t>(rank) : createdIds_[rank];
+      ++rank;
+      Slot& slot = slots_[c->slot];
+      if (slot.live && slot.cluster && slot.cluster->id == c->id) slot.cluster->id = id;
+    }
+  }
+
   /// Closes the open cluster of slot s: hands it over or discards it (keeping a small record
   /// for reuse when `recycle`; its destruction would only be traced).
   void close(std::uint32_t s, std::vector<TCluster>& out, std::size_t& handedOver, bool recycle) {
@@ -471,14 +543,10 @@ private:
     bool const handOver = c.peaks.size() >= params_.minClusterSize &&
                           c.rtMax - c.rtMin + 1 >= static_cast<double>(params_.minClusterLength);
     if (handOver) {
-      // Merged pieces were appended whole; peaks are handed over in the order they stream in:
-      // by frame, and within a frame by scan (descending mobility).
-      auto const streamOrder = [](Peak const& a, Peak const& b) {
-        return a.indexRt < b.indexRt || (a.indexRt == b.indexRt && a.mobility > b.mobility);
-      };
-      if (scanWidth_.known() && !std::is_sorted(c.peaks.begin(), c.peaks.end(), streamOrder))
-        std::stable_sort(c.peaks.begin(), c.peaks.end(), streamOrder);
-      if (logger_.isEnabled(logging::Level::TRACE))
+      // Merged pieces were appended whole; peaks are handed over in the order they stream in.
+      bool const tracing = logger_.isEnabled(logging::Level::TRACE);
+      if (!peakOrderDeferred_ || tracing) putInStreamOrder(c);
+      if (tracing)
         logging::LoggerStream(logger_, logging::Level::TRACE) << "Closing cluster " << c.toString();
       out.push_back(std::move(c));
       ++closedCount_;
@@ -512,11 +580,15 @@ private:
   std::size_t open_ = 0;
   std::size_t closedCount_ = 0;
   std::size_t mergedCount_ = 0;
+  bool peakOrderDeferred_ = false;
   // Scratch of insertFrame, kept to avoid reallocation per frame.
   std::vector<std::uint32_t> touched_;
   std::vector<std::size_t> taskUsed_;
   std::vector<std::size_t> taskOpened_;
   std::vector<std::vector<std::uint32_t>> taskRetired_;
+  std::vector<std::vector<Created>> taskCreated_;
+  std::vector<Created const*> createdBySerial_;
+  std::vector<std::int64_t> createdIds_;
   logging::Logger logger_;
   logging::Logger statisticsLogger_;
 };

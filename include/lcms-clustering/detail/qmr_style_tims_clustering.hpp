@@ -43,8 +43,8 @@ using qarn::math::hashCombineValue;
 ///
 /// With concurrent frames switched on (and TRACE off on the clusterer's and the clusters'
 /// loggers), each frame's peaks are inserted by independent groups on the threads of the
-/// calling task arena, with frames prepared ahead in parallel; the clusters, their order and
-/// all counters are those of the one-by-one insertion.
+/// calling task arena, with frames prepared ahead in parallel; the clusters, their order, their
+/// ids and all counters are those of the one-by-one insertion.
 template <class TCluster = TimsCluster>
 class BasicQmrStyleImsClustering {
 public:
@@ -54,7 +54,9 @@ public:
   BasicQmrStyleImsClustering()
       : table_(std::make_unique<TimsUniqueTable<TCluster>>()),
         concrete_(static_cast<TimsUniqueTable<TCluster>*>(table_.get())),
-        logger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims")) {}
+        logger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims")) {
+    concrete_->setPeakOrderDeferred(true);
+  }
   virtual ~BasicQmrStyleImsClustering() = default;
 
   /// Replaces the open-cluster table (a default TimsUniqueTable until then).
@@ -62,6 +64,7 @@ public:
     if (!table) throwLogic("QmrStyleImsClustering::setOpenClusterManager(): no table given");
     table_ = std::move(table);
     concrete_ = dynamic_cast<TimsUniqueTable<TCluster>*>(table_.get());
+    if (concrete_) concrete_->setPeakOrderDeferred(true);
   }
   OpenClusterManager& openClusterManager() { return *table_; }
 
@@ -96,10 +99,11 @@ public:
     insert(frames, callback, [](std::size_t) {});
   }
 
-  /// As insert, and calls framesDone(k), on the calling thread, whenever the first k rows of
-  /// the table have been fed and are not read any more (after every row, or every chunk of rows
-  /// when frames are inserted concurrently). It may take the closed clusters out
-  /// (popClosedClusters) and release the frames of those rows.
+  /// As insert, and calls framesDone(k), on the calling thread, after every row k - 1 has been
+  /// fed (and before the clusters behind the next row are closed): the first k rows are not
+  /// read any more. It may take the closed clusters out (popClosedClusters) and release the
+  /// frames of those rows. Concurrent insertion calls it at the same points, so that what it does
+  /// with the clusters (and the ids it draws) falls between the same frames.
   ///
   /// The table's mobility margins count scans: the width of one scan along the mobility range
   /// is measured from the frames (MobilityScanWidth) of the first insert since the last clear
@@ -203,8 +207,11 @@ public:
           << "total number of closed clusters: " << getTotalNbrClusters();
   }
 
-  /// Hands over the closed clusters (ascending last frame), leaving none.
+  /// Hands over the closed clusters (ascending last frame), leaving none. Their peaks are put in
+  /// stream order here, on the tasks of the calling arena, rather than one cluster after the
+  /// other as the table closes them before each frame.
   std::vector<TCluster> popClosedClusters() {
+    putClosedInStreamOrder();
     std::vector<TCluster> popped = std::move(closedClusters_);
     closedClusters_ = std::vector<TCluster>();
     poppedCount_ += popped.size();
@@ -215,6 +222,7 @@ public:
 
   std::size_t getTotalNbrClusters() const { return poppedCount_ + closedClusters_.size(); }
 
+  /// The closed clusters waiting to be taken; their peaks are in stream order once popped.
   std::vector<TCluster> const& closedClusters() const { return closedClusters_; }
   std::uint64_t frameCounter() const { return frameCounter_; }
   std::uint64_t poppedCount() const { return poppedCount_; }
@@ -244,8 +252,19 @@ private:
     if (callback && r % 1000 == 0) callback->reportProgress(static_cast<double>(r) / static_cast<double>(n));
   }
 
+  void putClosedInStreamOrder() {
+    if (!concrete_ || closedClusters_.empty()) return;
+    std::size_t const n = closedClusters_.size();
+    if (n < 64 || tbb::this_task_arena::max_concurrency() < 2) {
+      for (TCluster& c : closedClusters_) concrete_->putInStreamOrder(c);
+      return;
+    }
+    tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) { concrete_->putInStreamOrder(closedClusters_[i]); });
+  }
+
   template <class FrameTable>
   void traceFrame(FrameTable const& frames, std::size_t r, std::uint64_t& insertHash) {
+    putClosedInStreamOrder();
     for (std::size_t i = 0; i < closedClusters_.size(); ++i) {
       TCluster const& c = closedClusters_[i];
       hashCombineValue(insertHash, c.getHash());
@@ -329,20 +348,26 @@ private:
           totalNumPeaks_ += framePlan.rawPeaks;
           skippedPeaks_ += framePlan.skipped;
           if (framePlan.concurrent) {
-            concrete_->insertFrame(framePlan.peaks, framePlan.serial, framePlan.taskBounds, framePlan.maxBin);
+            // Isolated: while it waits for the frame's tasks, this thread takes none of the
+            // planning of the next chunk (or other work the caller left on the pool), which
+            // would hold up every following frame until it was done.
+            tbb::this_task_arena::isolate([&] {
+              concrete_->insertFrame(framePlan.peaks, framePlan.serial, framePlan.taskBounds, framePlan.maxBin);
+            });
             if (framePlan.taskBounds.size() > 2) ++framesSplit_;
           } else {
             for (Peak const& p : framePlan.peaks) concrete_->insert(p);
           }
           ++frameCounter_;
           reportProgress(callback, r, n);
+          // The rows of this chunk were read when it was planned; the planner reads the next.
+          framesDone(r + 1);
         }
       } catch (...) {
         planner.wait();
         throw;
       }
       planner.wait();
-      framesDone(r1);
       current.swap(next);
       r0 = r1;
       r1 = r2;

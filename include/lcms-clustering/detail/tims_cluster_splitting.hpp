@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace qarn::algorithm::timsclustering::tc_detail {
@@ -87,7 +86,7 @@ inline void calculateSplitDelta(std::vector<TimsCluster> const& clusters, TimsCl
 /// With calculateSplitDelta the threshold minMaxSplitDelta is first derived from the noise of
 /// all clusters' profiles and kept in `p`.
 inline void doSplitting(std::vector<TimsCluster> const& clusters, std::vector<std::vector<TimsCluster>>& out,
-                        TimsClusteringParameters& p, std::mutex& mutex, logging::Logger& logger) {
+                        TimsClusteringParameters& p, logging::Logger& logger) {
   logging::LoggerStream(logger, logging::Level::INFO) << "Start cluster min max splitting.";
   bool const tracing = logger.isEnabled(logging::Level::TRACE);
   if (p.calculateSplitDelta) calculateSplitDelta(clusters, p, logger);
@@ -95,7 +94,6 @@ inline void doSplitting(std::vector<TimsCluster> const& clusters, std::vector<st
     if (tracing)
       logging::LoggerStream(logger, logging::Level::TRACE)
           << "do splitting for cluster mz: " << firstPeakMz(clusters[i]);
-    std::lock_guard<std::mutex> lock(mutex);
     splittingMinMax(clusters[i], out[i], p, logger);
   }
   if (tracing) {

@@ -5,6 +5,7 @@
 
 #include <qarn/logging/logger.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -55,6 +56,21 @@ struct TracePoint {
 
   bool operator==(TracePoint const&) const = default;
 };
+
+/// Hands the ids of all clusters of `lists` out again in list order (list by list, each in its
+/// order), smallest first. Clusters made on parallel tasks draw their ids from the process-wide
+/// counter in the order the tasks run; the same ids in list order are those that making them one
+/// after the other would have drawn.
+inline void renumberInOrder(std::vector<std::vector<TimsCluster>>& lists) {
+  std::vector<std::int64_t> ids;
+  for (auto const& list : lists)
+    for (TimsCluster const& c : list) ids.push_back(c.id);
+  if (std::is_sorted(ids.begin(), ids.end())) return;
+  std::sort(ids.begin(), ids.end());
+  std::size_t k = 0;
+  for (auto& list : lists)
+    for (TimsCluster& c : list) c.id = ids[k++];
+}
 
 /// Appends the retention-time trace of `peaks` to `trace`: one point per run of neighbouring
 /// peaks with equal indexRt, holding that indexRt, mobility 0, the m/z of the run's first peak

@@ -1,6 +1,6 @@
 // Concurrent insertion of a frame's independent peak groups: how a frame is planned (groups,
-// tasks, serial positions), and that the clusters, their order and every counter equal those
-// of the one-by-one insertion on generated runs, under several parameter sets.
+// tasks, serial positions), and that the clusters, their order, their ids and every counter
+// equal those of the one-by-one insertion on generated runs, under several parameter sets.
 #include "log_recorder.hpp"
 
 #include <clustering-testdata/frame_table_builder.hpp>
@@ -108,12 +108,15 @@ struct Outcome {
   std::size_t closed = 0;
   std::uint64_t framesSplit = 0;
   std::size_t merged = 0;
+  /// The id counter before the run: ids are compared from there.
+  std::int64_t idBase = 0;
 };
 
 Outcome cluster(FrameTable const& table, ClusteringParameters const& params, bool concurrent, int threads = 4,
                 std::size_t parts = 1) {
   Outcome o;
   tbb::task_arena(threads).execute([&] {
+    o.idBase = static_cast<std::int64_t>(TimsCluster::getIdCounter().load());
     QmrStyleImsClustering clusterer;
     clusterer.setConcurrentFrames(concurrent);
     clusterer.clear();
@@ -159,6 +162,8 @@ void expectSame(Outcome const& serial, Outcome const& concurrent, std::string co
     TimsCluster const& a = serial.clusters[i];
     TimsCluster const& b = concurrent.clusters[i];
     ASSERT_EQ(a.peaks, b.peaks) << what << ": cluster " << i;
+    // New clusters draw their ids in the order their first peaks are inserted one by one.
+    EXPECT_EQ(a.id - serial.idBase, b.id - concurrent.idBase) << what << ": cluster " << i;
     EXPECT_EQ(a.mzStat, b.mzStat) << what;
     EXPECT_EQ(a.mobStat, b.mobStat) << what;
     EXPECT_EQ(a.rtStat, b.rtStat) << what;
