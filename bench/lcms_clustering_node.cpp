@@ -1,7 +1,8 @@
 // bench-deps: lcms-clustering clustering-testdata
 // The ion-mobility clustering node body over a generated frame table (isotope envelopes with
 // elution and mobility profiles, planted hard cases and noise): peaks per second of a whole run
-// with segmentation and splitting off and on, at 1 and 16 threads, and the memory a run holds
+// with segmentation and splitting off and on, at 1 and 16 threads (with the CPU-seconds of all
+// threads during the run and the busy cores they make), and the memory a run holds
 // beyond its input (peak, and the output left at the end), for an input shared with others
 // and for one the body may consume.
 #include <clustering-testdata/synthetic_run.hpp>
@@ -15,7 +16,9 @@
 #include <tbb/task_arena.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <malloc.h>
 #include <memory>
 #include <new>
@@ -74,6 +77,13 @@ std::unique_ptr<Body> makeBody(bool steps) {
   return body;
 }
 
+/// The CPU time of all threads of the process so far, in seconds.
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 void BM_NodeRun(benchmark::State& state) {
   bool const steps = state.range(0) != 0;
   int const threads = static_cast<int>(state.range(1));
@@ -81,14 +91,22 @@ void BM_NodeRun(benchmark::State& state) {
   auto body = makeBody(steps);
   tbb::task_arena arena(threads);
   std::size_t clusters = 0;
+  double cpu = 0;
+  double wall = 0;
   for (auto _ : state) {
     TimsClusteringResultType out;
+    double const cpu0 = processCpuSeconds();
+    auto const wall0 = std::chrono::steady_clock::now();
     arena.execute([&] { body->processMain(run.table, nullptr, out); });
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    cpu += processCpuSeconds() - cpu0;
     clusters = out.size();
   }
   state.SetLabel(steps ? "segmentation+splitting" : "plain");
   state.counters["peaks"] = static_cast<double>(run.peakCount);
   state.counters["clusters"] = static_cast<double>(clusters);
+  state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+  state.counters["busy_cores"] = wall > 0 ? cpu / wall : 0.0;
   state.counters["peaks/s"] =
       benchmark::Counter(static_cast<double>(run.peakCount), benchmark::Counter::kIsIterationInvariantRate);
 }

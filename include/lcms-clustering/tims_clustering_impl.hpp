@@ -178,18 +178,22 @@ public:
 
     logConversionStart();
     std::size_t released = 0;
+    using Frame = typename std::remove_cvref_t<decltype(in.template getColumn<tags::Frame>())>::value_type;
+    FrameRelease<Frame> frameRelease{pacer_};
     clusterer_.insert(in, callback, [&](std::size_t rowsDone) {
       if (consumable) {
         auto& frames = consumable->template getColumn<tags::Frame>();
-        using Frame = typename std::remove_reference_t<decltype(frames)>::value_type;
+        frameRelease.wait();
         for (; released < rowsDone; ++released) {
-          std::size_t const bytes = frameBytes(frames[released]);
+          frameRelease.bytes += frameBytes(frames[released]);
+          frameRelease.frames.push_back(std::move(frames[released]));
           frames[released] = Frame();
-          pacer_.freed(bytes);
         }
+        frameRelease.start(!serialSteps());
       }
       if (clusterer_.closedClusters().size() >= convertBatch_) stage(clusterer_.popClosedClusters());
     });
+    frameRelease.wait();
     clusterer_.finish();
     stage(clusterer_.popClosedClusters());
     if (!holdAll) conversion.finish();
@@ -436,6 +440,43 @@ private:
       running = false;
       group.wait();
       std::vector<TimsCluster>().swap(batch);
+    }
+  };
+
+  /// Frames taken out of a consumed input, destroyed on the pool while the clustering goes on
+  /// (one handful at a time: wait before the next start); their bytes are counted as freed once
+  /// they are. Destroying frames cannot fail.
+  template <class Frame>
+  struct FrameRelease {
+    qarn::sys::FreeMemoryPacer& pacer;
+    std::vector<Frame> frames;
+    std::size_t bytes = 0;
+    tbb::task_group group;
+    bool running = false;
+
+    explicit FrameRelease(qarn::sys::FreeMemoryPacer& p) : pacer(p) {}
+    FrameRelease(FrameRelease const&) = delete;
+    FrameRelease& operator=(FrameRelease const&) = delete;
+    ~FrameRelease() { wait(); }
+
+    void start(bool onPool) {
+      if (frames.empty()) return;
+      if (!onPool) {
+        destroy();
+        return;
+      }
+      running = true;
+      group.run([this] { destroy(); });
+    }
+    void wait() {
+      if (!running) return;
+      running = false;
+      group.wait();
+    }
+    void destroy() {
+      frames.clear();
+      pacer.freed(bytes);
+      bytes = 0;
     }
   };
 

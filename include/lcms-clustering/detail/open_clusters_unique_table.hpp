@@ -303,6 +303,7 @@ private:
     std::uint32_t serial;
     std::uint32_t slot;
     std::int64_t id;
+    std::int64_t serialId = 0;
   };
 
   /// Slots and bookkeeping of one task of insertFrame: new clusters take the task's reserved
@@ -321,7 +322,7 @@ private:
     void release(std::uint32_t) { --used; }
     void opened(std::uint32_t s, std::int64_t id) {
       ++openedCount;
-      created.push_back(Created{serial, s, id});
+      created.push_back(Created{serial, s, id, 0});
     }
     void touched(std::uint32_t s, double rtMax) {
       rtKey[s] = CloseBuckets::keyOf(rtMax);
@@ -522,15 +523,20 @@ private:
     // Serial positions are distinct and below `peaks`: walk them in order.
     createdBySerial_.assign(peaks, nullptr);
     for (std::size_t t = 0; t < tasks; ++t)
-      for (Created const& c : taskCreated_[t]) createdBySerial_[c.serial] = &c;
+      for (Created& c : taskCreated_[t]) createdBySerial_[c.serial] = &c;
     std::size_t rank = 0;
-    for (Created const* c : createdBySerial_) {
+    for (Created* c : createdBySerial_) {
       if (c == nullptr) continue;
-      std::int64_t const id = contiguous ? low + static_cast<std::int64_t>(rank) : createdIds_[rank];
+      c->serialId = contiguous ? low + static_cast<std::int64_t>(rank) : createdIds_[rank];
       ++rank;
-      Slot& slot = slots_[c->slot];
-      if (slot.live && slot.cluster && slot.cluster->id == c->id) slot.cluster->id = id;
     }
+    // The clusters of different tasks lie in different slots: each task's are renamed apart.
+    tbb::parallel_for(std::size_t{0}, tasks, [&](std::size_t t) {
+      for (Created const& c : taskCreated_[t]) {
+        Slot& slot = slots_[c.slot];
+        if (slot.live && slot.cluster && slot.cluster->id == c.id) slot.cluster->id = c.serialId;
+      }
+    });
   }
 
   /// Closes the open cluster of slot s: hands it over or discards it (keeping a small record
@@ -587,7 +593,7 @@ private:
   std::vector<std::size_t> taskOpened_;
   std::vector<std::vector<std::uint32_t>> taskRetired_;
   std::vector<std::vector<Created>> taskCreated_;
-  std::vector<Created const*> createdBySerial_;
+  std::vector<Created*> createdBySerial_;
   std::vector<std::int64_t> createdIds_;
   logging::Logger logger_;
   logging::Logger statisticsLogger_;

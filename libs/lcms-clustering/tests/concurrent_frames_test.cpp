@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <stdexcept>
@@ -164,6 +165,10 @@ void expectSame(Outcome const& serial, Outcome const& concurrent, std::string co
     ASSERT_EQ(a.peaks, b.peaks) << what << ": cluster " << i;
     // New clusters draw their ids in the order their first peaks are inserted one by one.
     EXPECT_EQ(a.id - serial.idBase, b.id - concurrent.idBase) << what << ": cluster " << i;
+    // Merged clusters too hand their peaks over in stream order: by frame, then by descending
+    // mobility.
+    EXPECT_TRUE(std::is_sorted(b.peaks.begin(), b.peaks.end(), TimsUniqueTable<TimsCluster>::streamOrder))
+        << what << ": cluster " << i;
     EXPECT_EQ(a.mzStat, b.mzStat) << what;
     EXPECT_EQ(a.mobStat, b.mobStat) << what;
     EXPECT_EQ(a.rtStat, b.rtStat) << what;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -135,6 +136,29 @@ TEST(OpenClusterTableInScans, APeakThatBridgesTwoClustersMergesThem) {
       EXPECT_NEAR(merged.mobObservedMax, k0, 1e-12);
     }
   }
+}
+
+TEST(OpenClusterTableInScans, ADeferredPeakOrderIsLeftToTheTaker) {
+  // Two pieces of frame 0 bridged by a peak of frame 1: the merged cluster holds its peaks as
+  // they were appended (first piece, bridge, second piece) until the taker orders them.
+  double const step = 0.002;
+  std::vector<std::vector<Peak>> handedOver;
+  for (bool const deferred : {false, true}) {
+    TimsUniqueTable<TimsCluster> table = tableWithScans();
+    table.setPeakOrderDeferred(deferred);
+    for (int s = 0; s < 3; ++s) table.insert(Peak{0, 1.0 - step * s, 500.0, 100.0 - s});
+    for (int s = 5; s < 8; ++s) table.insert(Peak{0, 1.0 - step * s, 500.0, 50.0 - s});
+    table.insert(Peak{1, 1.0 - step * 3.5, 500.0, 5.0});
+    std::vector<TimsCluster> out = closeAll(table);
+    ASSERT_EQ(out.size(), 1u);
+    auto const& peaks = out.front().peaks;
+    auto const ordered = [&] { return std::is_sorted(peaks.begin(), peaks.end(), table.streamOrder); };
+    EXPECT_EQ(ordered(), !deferred);
+    table.putInStreamOrder(out.front());
+    EXPECT_TRUE(ordered());
+    handedOver.push_back(peaks);
+  }
+  EXPECT_EQ(handedOver[0], handedOver[1]);
 }
 
 TEST(OpenClusterTableInScans, MobilityWindowsCountScansAtThePeaksMobility) {
