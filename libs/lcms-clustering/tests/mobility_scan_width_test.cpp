@@ -146,9 +146,9 @@ TEST(OpenClusterTableInScans, ADeferredPeakOrderIsLeftToTheTaker) {
   for (bool const deferred : {false, true}) {
     TimsUniqueTable<TimsCluster> table = tableWithScans();
     table.setPeakOrderDeferred(deferred);
-    for (int s = 0; s < 3; ++s) table.insert(Peak{0, 1.0 - step * s, 500.0, 100.0 - s});
-    for (int s = 5; s < 8; ++s) table.insert(Peak{0, 1.0 - step * s, 500.0, 50.0 - s});
-    table.insert(Peak{1, 1.0 - step * 3.5, 500.0, 5.0});
+    for (int s = 0; s < 3; ++s) table.insert(Peak{0, static_cast<float>(1.0 - step * s), 500.0, 100.0f - s});
+    for (int s = 5; s < 8; ++s) table.insert(Peak{0, static_cast<float>(1.0 - step * s), 500.0, 50.0f - s});
+    table.insert(Peak{1, static_cast<float>(1.0 - step * 3.5), 500.0, 5.0});
     std::vector<TimsCluster> out = closeAll(table);
     ASSERT_EQ(out.size(), 1u);
     auto const& peaks = out.front().peaks;
