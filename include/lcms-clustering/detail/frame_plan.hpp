@@ -82,7 +82,8 @@ void planFrame(Scans const& scans, std::uint64_t ordinal, bool byIntensity, MzWi
     auto const& mz = list.template getColumn<tags::MZ>();
     auto const& intensity = list.template getColumn<tags::Intensity>();
     for (std::uint32_t const i : scratch.order.order)
-      serialPeaks.push_back(Peak{ordinal, mobility, static_cast<double>(mz[i]), static_cast<double>(intensity[i])});
+      serialPeaks.push_back(
+          Peak{static_cast<std::uint32_t>(ordinal), mobilities[s], static_cast<double>(mz[i]), intensity[i]});
   }
   std::size_t const n = serialPeaks.size();
   plan.serial.resize(n);

@@ -110,6 +110,7 @@ public:
   /// whose frames show one; later inserts keep it.
   template <class FrameTable, class FramesDone>
   void insert(FrameTable const& frames, mavo::IAlgorithmCallback const* callback, FramesDone&& framesDone) {
+    checkFrameOrdinals(frames.size());
     if (concrete_ && !scanWidth_.known()) {
       scanWidth_ = MobilityScanWidth::measure(frames);
       concrete_->setMobilityScanWidth(scanWidth_);
@@ -128,7 +129,7 @@ public:
       auto const& lists = scans.template getColumn<tags::Peaklist>();
       for (std::size_t s = 0; s < scans.size(); ++s) {
         totalNumPeaks_ += lists[s].size();
-        double const mobility = static_cast<double>(mobilities[s]);
+        float const mobility{mobilities[s]};
         continueClusters(lists[s], mobility, frameCounter_);
       }
       ++frameCounter_;
@@ -141,15 +142,27 @@ public:
   /// Feeds the usable peaks of one scan to the table, by descending intensity (or m/z), equal
   /// keys in list order.
   template <class PeakList>
-  void continueClusters(PeakList const& peaks, double const& mobility, std::uint64_t const& frame) {
+  void continueClusters(PeakList const& peaks, float mobility, std::uint64_t const& frame) {
     skippedPeaks_ += orderScanPeaks(peaks, mobility, params_.sortByIntensity, order_);
     auto const& mz = peaks.template getColumn<tags::MZ>();
     auto const& intensity = peaks.template getColumn<tags::Intensity>();
     bool const tracing = logger_.isEnabled(logging::Level::TRACE);
     for (std::uint32_t const i : order_.order) {
-      Peak const p{frame, mobility, static_cast<double>(mz[i]), static_cast<double>(intensity[i])};
+      Peak const p{static_cast<std::uint32_t>(frame), mobility, static_cast<double>(mz[i]), intensity[i]};
       insertPeak(p);
       if (tracing) logging::LoggerStream(logger_, logging::Level::TRACE) << tc_detail::peakToString(p);
+    }
+  }
+
+  /// A peak holds its frame ordinal in 32 bits: frames that would take ordinals beyond them are
+  /// refused (std::runtime_error) before any is clustered.
+  void checkFrameOrdinals(std::size_t frames) {
+    constexpr std::uint64_t ordinals = std::uint64_t{1} << 32;
+    if (frameCounter_ > ordinals || frames > ordinals - frameCounter_) {
+      logging::LoggerStream(logger_, logging::Level::ERROR)
+          << "QmrStyleImsClustering::insert(): " << frames << " frames after frame ordinal " << frameCounter_
+          << " go beyond the 2^32 frame ordinals of a run";
+      throwRuntime("QmrStyleImsClustering::insert(): too many frames for one run (2^32 frame ordinals)");
     }
   }
 

@@ -30,15 +30,19 @@ using qarn::math::hashCombineValue;
 /// move keeps the id. A record is used by one thread at a time.
 class TimsCluster {
 public:
-  /// One raw peak; `indexRt` is the ordinal of its frame within the clustered frame table.
+  /// One raw peak; `indexRt` is the ordinal of its frame within the clustered frame table. The
+  /// mobility (the scan's 1/K0) and the intensity are the frame table's single-precision values,
+  /// held as they are: every computation promotes them to double, as it did the same values held
+  /// in double precision, in 24 bytes a peak instead of 32.
   struct TimsPeak {
-    std::uint64_t indexRt = 0;
-    double mobility = 0.0;
+    std::uint32_t indexRt = 0;
+    float mobility = 0.0f;
     double mz = 0.0;
-    double intensity = 0.0;
+    float intensity = 0.0f;
 
     bool operator==(TimsPeak const&) const = default;
   };
+  static_assert(sizeof(TimsPeak) == 24);
 
   enum SeparationDimension { MZ = 0, Mobility = 1, RT = 2 };
 

@@ -25,7 +25,7 @@ inline void splittingMinMax(TimsCluster const& c, std::vector<TimsCluster>& out,
                             logging::Logger& logger) {
   bool const tracing = logger.isEnabled(logging::Level::TRACE);
   if (tracing) logging::LoggerStream(logger, logging::Level::TRACE) << "splittingMinMax for cluster " << c.toString();
-  std::vector<TimsCluster::TimsPeak> trace;
+  std::vector<TracePoint> trace;
   std::vector<std::size_t> lastIndices;
   makeClusterTraces(c.peaks, trace, lastIndices, logger);
   // The elution profile: the summed intensity of each trace point.
@@ -68,7 +68,7 @@ inline void calculateSplitDelta(std::vector<TimsCluster> const& clusters, TimsCl
   bool const tracing = logger.isEnabled(logging::Level::TRACE);
   std::vector<std::vector<double>> profiles;
   profiles.reserve(clusters.size());
-  std::vector<TimsCluster::TimsPeak> trace;
+  std::vector<TracePoint> trace;
   std::vector<std::size_t> lastIndices;
   for (TimsCluster const& c : clusters) {
     if (tracing) logging::LoggerStream(logger, logging::Level::TRACE) << "next cluster ";

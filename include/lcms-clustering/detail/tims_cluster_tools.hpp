@@ -46,6 +46,17 @@ inline TimsCluster makeSubCluster(TimsCluster const& source, std::size_t indBegi
   return sub;
 }
 
+/// One point of a cluster's retention-time trace: the summed intensity of its peaks in one frame,
+/// in double precision (a sum of single-precision peak intensities is not one of them).
+struct TracePoint {
+  std::uint64_t indexRt = 0;
+  double mobility = 0.0;
+  double mz = 0.0;
+  double intensity = 0.0;
+
+  bool operator==(TracePoint const&) const = default;
+};
+
 /// Hands the ids of all clusters of `lists` out again in list order (list by list, each in its
 /// order), smallest first. Clusters made on parallel tasks draw their ids from the process-wide
 /// counter in the order the tasks run; the same ids in list order are those that making them one
@@ -64,7 +75,7 @@ inline void renumberInOrder(std::vector<std::vector<TimsCluster>>& lists) {
 /// Appends the retention-time trace of `peaks` to `trace`: one point per run of neighbouring
 /// peaks with equal indexRt, holding that indexRt, mobility 0, the m/z of the run's first peak
 /// and the summed intensity. `lastIndices` is replaced by the position of each run's last peak.
-inline void makeClusterTraces(std::vector<TimsCluster::TimsPeak> const& peaks, std::vector<TimsCluster::TimsPeak>& trace,
+inline void makeClusterTraces(std::vector<TimsCluster::TimsPeak> const& peaks, std::vector<TracePoint>& trace,
                               std::vector<std::size_t>& lastIndices, logging::Logger& logger) {
   lastIndices.clear();
   if (peaks.empty()) return;
@@ -73,7 +84,7 @@ inline void makeClusterTraces(std::vector<TimsCluster::TimsPeak> const& peaks, s
     auto const& p = peaks[i];
     if (tracing) logging::LoggerStream(logger, logging::Level::TRACE) << peakToString(p);
     if (i == 0 || p.indexRt != peaks[i - 1].indexRt) {
-      trace.push_back(TimsCluster::TimsPeak{p.indexRt, 0.0, p.mz, p.intensity});
+      trace.push_back(TracePoint{p.indexRt, 0.0, p.mz, p.intensity});
       lastIndices.push_back(i);
     } else {
       trace.back().intensity += p.intensity;

@@ -114,11 +114,11 @@ TEST(OpenClusterTableInScans, APeakThatBridgesTwoClustersMergesThem) {
     double const k0 = 1.0;
     // Two pieces in frame 0, scans 0-2 and 5-7: their gap of three scans is wider than the
     // margin of two.
-    for (int s = 0; s < 3; ++s) table.insert(Peak{0, k0 - step * s, 500.0, 100.0 - s});
-    for (int s = 5; s < 8; ++s) table.insert(Peak{0, k0 - step * s, c.secondMz, 50.0 - s});
+    for (int s = 0; s < 3; ++s) table.insert(Peak{0, static_cast<float>(k0 - step * s), 500.0, 100.0f - s});
+    for (int s = 5; s < 8; ++s) table.insert(Peak{0, static_cast<float>(k0 - step * s), c.secondMz, 50.0f - s});
     ASSERT_EQ(table.size(), 2u) << c.what;
     // Frame 1: a peak in the middle of the gap, within two scans of both pieces.
-    if (c.bridgeMz > 0) table.insert(Peak{1, k0 - step * 3.5, c.bridgeMz, 5.0});
+    if (c.bridgeMz > 0) table.insert(Peak{1, static_cast<float>(k0 - step * 3.5), c.bridgeMz, 5.0});
     std::vector<TimsCluster> const out = closeAll(table);
     ASSERT_EQ(out.size(), c.clusters) << c.what;
     EXPECT_EQ(table.mergedCount(), 2 - c.clusters) << c.what;
@@ -132,7 +132,7 @@ TEST(OpenClusterTableInScans, APeakThatBridgesTwoClustersMergesThem) {
         EXPECT_TRUE(a.indexRt < b.indexRt || (a.indexRt == b.indexRt && a.mobility > b.mobility)) << k;
       }
       EXPECT_EQ(merged.sumI, 100 + 99 + 98 + 45 + 44 + 43 + 5.0);
-      EXPECT_NEAR(merged.mobObservedMin, k0 - step * 7, 1e-12);
+      EXPECT_EQ(merged.mobObservedMin, static_cast<float>(k0 - step * 7));
       EXPECT_NEAR(merged.mobObservedMax, k0, 1e-12);
     }
   }
@@ -146,9 +146,9 @@ TEST(OpenClusterTableInScans, ADeferredPeakOrderIsLeftToTheTaker) {
   for (bool const deferred : {false, true}) {
     TimsUniqueTable<TimsCluster> table = tableWithScans();
     table.setPeakOrderDeferred(deferred);
-    for (int s = 0; s < 3; ++s) table.insert(Peak{0, 1.0 - step * s, 500.0, 100.0 - s});
-    for (int s = 5; s < 8; ++s) table.insert(Peak{0, 1.0 - step * s, 500.0, 50.0 - s});
-    table.insert(Peak{1, 1.0 - step * 3.5, 500.0, 5.0});
+    for (int s = 0; s < 3; ++s) table.insert(Peak{0, static_cast<float>(1.0 - step * s), 500.0, 100.0f - s});
+    for (int s = 5; s < 8; ++s) table.insert(Peak{0, static_cast<float>(1.0 - step * s), 500.0, 50.0f - s});
+    table.insert(Peak{1, static_cast<float>(1.0 - step * 3.5), 500.0, 5.0});
     std::vector<TimsCluster> out = closeAll(table);
     ASSERT_EQ(out.size(), 1u);
     auto const& peaks = out.front().peaks;
@@ -180,7 +180,7 @@ TEST(OpenClusterTableInScans, MobilityWindowsCountScansAtThePeaksMobility) {
         table.setParameter(p);
       }
       table.insert(Peak{0, 1.0, 500.0, 100.0});
-      table.insert(Peak{0, 1.0 - 0.002 * scans, 500.0, 10.0});
+      table.insert(Peak{0, static_cast<float>(1.0 - 0.002 * scans), 500.0, 10.0});
       EXPECT_EQ(table.size(), open) << c.what << ", " << scans << " scans";
     }
   }

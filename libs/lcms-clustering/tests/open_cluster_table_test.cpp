@@ -37,7 +37,7 @@ TimsCluster clusterOf(std::vector<Peak> const& peaks) {
 
 /// A single peak in frame 0 at mobility 1.0.
 Peak at(double mz, double intensity = 10.0, double mobility = 1.0, std::uint64_t frame = 0) {
-  return Peak{frame, mobility, mz, intensity};
+  return Peak{static_cast<std::uint32_t>(frame), static_cast<float>(mobility), mz, static_cast<float>(intensity)};
 }
 
 ClusteringParameters quarterTolerance() {

@@ -169,6 +169,41 @@ TEST(QmrStyleClustering, SeveralInsertsContinueTheOrdinals) {
   EXPECT_EQ(callback.fractions, (std::vector<double>{0.0, 0.0}));  // row 0 of each call
 }
 
+TEST(QmrStyleClustering, OrdinalsBeyondThirtyTwoBitsAreRefusedBeforeAnyPeakIsInserted) {
+  // A peak holds its frame ordinal in 32 bits. The frame step of finish (1 + rtDistanceInFrames)
+  // can carry the ordinal past them; a further insert must fail rather than wrap the ordinals.
+  FrameTable const part = FrameTableBuilder().frame().scan(1.0f).peak(300.0, 3.0f).build();
+  struct Case {
+    char const* what;
+    double rtDistanceInFrames;
+    bool refused;
+  };
+  for (Case const c : {Case{"last ordinal 2^32 - 1", 4294967293.0, false}, Case{"ordinal 2^32", 4294967294.0, true},
+                       Case{"far beyond", 1e15, true}}) {
+    QmrStyleImsClustering clusterer;
+    clusterer.clear();
+    ClusteringParameters p = keepEverything();
+    p.rtDistanceInFrames = c.rtDistanceInFrames;
+    clusterer.setParameter(p);
+    clusterer.insert(part, nullptr);
+    clusterer.finish();  // ordinal 1 + 1 + rtDistanceInFrames
+    std::size_t const closed = clusterer.popClosedClusters().size();
+    EXPECT_EQ(closed, 1u) << c.what;
+    ScopedLog log(clusterer.logger(), Level::ERROR);
+    if (c.refused) {
+      EXPECT_THROW(clusterer.insert(part, nullptr), std::runtime_error) << c.what;
+      EXPECT_EQ(clusterer.totalNumPeaks(), 1u) << c.what;
+      EXPECT_EQ(log.messages().size(), 1u) << c.what;
+    } else {
+      clusterer.insert(part, nullptr);
+      clusterer.finish();
+      auto const clusters = clusterer.popClosedClusters();
+      ASSERT_EQ(clusters.size(), 1u) << c.what;
+      EXPECT_EQ(clusters[0].peaks[0].indexRt, 4294967295u) << c.what;
+    }
+  }
+}
+
 /// A table that miscounts the clusters it handed over.
 class MiscountingTable : public IOpenClusterManager<TimsCluster> {
 public:

@@ -49,8 +49,8 @@ TEST(Segmentation, DefaultBoxesSplitAClusterIntoDenseGroupsAndDropNoise) {
   // Frames 0-3 and 8-10 are two dense runs (more than two frames apart); frame 20 is alone. Two
   // mobilities 0.6 and 1.5, far apart for ions, are one neighbourhood with the default ±3.0.
   std::vector<Peak> peaks;
-  for (std::uint64_t f : {0, 1, 2, 3}) peaks.push_back(Peak{f, f % 2 ? 0.6 : 1.5, 600.001, 10.0 + f});
-  for (std::uint64_t f : {8, 9, 10}) peaks.push_back(Peak{f, 1.0, 600.0, 20.0});
+  for (std::uint32_t f : {0, 1, 2, 3}) peaks.push_back(Peak{f, f % 2 ? 0.6f : 1.5f, 600.001, 10.0f + static_cast<float>(f)});
+  for (std::uint32_t f : {8, 9, 10}) peaks.push_back(Peak{f, 1.0, 600.0, 20.0});
   peaks.push_back(Peak{20, 1.0, 600.0, 5.0});
   peaks.push_back(Peak{9, 1.0, 600.005, 5.0});  // within 0.006 of the second run, far from the first
   std::vector<TimsCluster> clusters;
@@ -136,9 +136,9 @@ void configureSplitting(Body& body, int minClusterSize, int sizeSplitting, bool 
 }
 
 /// One peak per frame with these intensities, from frame 0, at m/z 700 and mobility 1.
-std::vector<Peak> profilePeaks(std::vector<double> const& intensities, std::uint64_t firstFrame = 0) {
+std::vector<Peak> profilePeaks(std::vector<float> const& intensities, std::uint32_t firstFrame = 0) {
   std::vector<Peak> peaks;
-  for (std::size_t i = 0; i < intensities.size(); ++i)
+  for (std::uint32_t i = 0; i < intensities.size(); ++i)
     peaks.push_back(Peak{firstFrame + i, 1.0, 700.0 + 0.0001 * static_cast<double>(i), intensities[i]});
   return peaks;
 }
@@ -147,7 +147,7 @@ TEST(Splitting, TheCutLiesBeforeTheLastPeakOfTheSplitFrame) {
   // Profile 1 4 10 4 10 4 1 over frames 0..6 splits at trace point 3 (frame 3), which holds
   // three peaks (1 + 2 + 1): the first two stay in front.
   std::vector<Peak> peaks = profilePeaks({1, 4, 10});
-  for (double i : {1.0, 2.0, 1.0}) peaks.push_back(Peak{3, 1.0, 700.5, i});
+  for (float i : {1.0f, 2.0f, 1.0f}) peaks.push_back(Peak{3, 1.0, 700.5, i});
   for (auto const& p : profilePeaks({10, 4, 1}, 4)) peaks.push_back(p);
   TimsCluster const cluster = clusterOf(peaks);
   Body body;
@@ -208,10 +208,11 @@ TEST(Splitting, TheRestNeedsMinClusterSizeAndNoValleyGivesACopy) {
 
 TEST(Splitting, TheDeltaComesFromTheNoiseOfAllProfiles) {
   // Two noisy profiles of 40 frames (a window of 30 each) and a short one that does not count.
-  std::vector<double> a, b;
+  // Peak intensities are single precision, as the frame table holds them.
+  std::vector<float> a, b;
   for (int i = 0; i < 40; ++i) {
-    a.push_back(100 + 20 * std::sin(i * 1.7) + (i % 3) * 7);
-    b.push_back(400 + 35 * std::cos(i * 2.3) + (i % 5) * 4);
+    a.push_back(static_cast<float>(100 + 20 * std::sin(i * 1.7) + (i % 3) * 7));
+    b.push_back(static_cast<float>(400 + 35 * std::cos(i * 2.3) + (i % 5) * 4));
   }
   std::vector<TimsCluster> const clusters = {clusterOf(profilePeaks(a)), clusterOf(profilePeaks({5, 6, 7})),
                                              clusterOf(profilePeaks(b, 50))};
@@ -219,7 +220,7 @@ TEST(Splitting, TheDeltaComesFromTheNoiseOfAllProfiles) {
   configureSplitting(body, 3, 3, true);
   std::vector<std::vector<TimsCluster>> out(3);
   body.doSplitting(clusters, out);
-  double const s = calcNoiseModelParam(std::vector<std::vector<double>>{a, {5, 6, 7}, b});
+  double const s = calcNoiseModelParam(std::vector<std::vector<double>>{{a.begin(), a.end()}, {5, 6, 7}, {b.begin(), b.end()}});
   ASSERT_GT(s, 0.0);
   EXPECT_DOUBLE_EQ(body.parameters()->minMaxSplitDelta, 2 * 2.0 * 2.0 * s * s * (1.3 + 1) / (1.3 - 1));
   for (auto const& list : out) EXPECT_FALSE(list.empty());

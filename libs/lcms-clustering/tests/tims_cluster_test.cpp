@@ -87,8 +87,8 @@ TEST(TimsCluster, WeightedStatisticsAndClippedTwoSigmaLimits) {
   // Many values: the running form equals the closed weighted population variance, and limits
   // inside the observed range stay at mean -/+ 2 sd.
   std::vector<Peak> peaks;
-  for (int i = 0; i < 40; ++i) peaks.push_back({static_cast<std::uint64_t>(i % 5), 1.0 + 0.001 * (i % 7),
-                                                 600.0 + 0.0001 * (i % 9), 10.0 + i});
+  for (int i = 0; i < 40; ++i) peaks.push_back({static_cast<std::uint32_t>(i % 5), static_cast<float>(1.0 + 0.001 * (i % 7)),
+                                                 600.0 + 0.0001 * (i % 9), static_cast<float>(10 + i)});
   peaks.push_back({9, 1.5, 600.05, 1.0});  // a light outlier widens the observed range only
   TimsCluster const many = clusterOf(peaks);
   double w = 0, mean = 0;
@@ -111,7 +111,7 @@ TEST(TimsCluster, WeightedStatisticsAndClippedTwoSigmaLimits) {
 }
 
 TEST(TimsCluster, PeakWithoutPositiveIntensityIsRejectedAndChangesNothing) {
-  for (double const bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+  for (float const bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
     TimsCluster c = clusterOf({{3, 1.0, 500.0, 10.0}, {4, 1.1, 500.01, 5.0}});
     TimsCluster const before(c);
     ScopedLog log(TimsCluster::logger(), Level::ERROR);
@@ -204,7 +204,8 @@ TEST(TimsCluster, IdsStayUniqueFromManyThreads) {
 
 TEST(TimsClusterTools, SubClusterTakesAFreshIdAndTheSourceAsParent) {
   std::vector<Peak> peaks;
-  for (std::uint64_t i = 0; i < 6; ++i) peaks.push_back({i, 1.0 + 0.01 * i, 500.0 + 0.001 * i, 10.0 + i});
+  for (std::uint32_t i = 0; i < 6; ++i)
+    peaks.push_back({i, static_cast<float>(1.0 + 0.01 * i), 500.0 + 0.001 * i, static_cast<float>(10 + i)});
   TimsCluster source = clusterOf(peaks);
   source.id = 17;
   ScopedLog callerLog(TimsCluster::logger(), Level::TRACE);
@@ -243,16 +244,23 @@ TEST(TimsClusterTools, SubClusterTakesAFreshIdAndTheSourceAsParent) {
 TEST(TimsClusterTools, TracesSumRunsOfEqualFrames) {
   std::vector<Peak> const peaks = {{5, 1.0, 500.1, 1}, {5, 1.1, 500.2, 2}, {6, 1.0, 500.3, 4},
                                    {8, 0.9, 500.4, 8}, {8, 1.0, 500.5, 16}, {8, 1.2, 500.6, 32}};
-  std::vector<Peak> trace;
+  std::vector<tc_detail::TracePoint> trace;
   std::vector<std::size_t> last = {99};
   ScopedLog log(TimsCluster::logger(), Level::TRACE);
   tc_detail::makeClusterTraces(peaks, trace, last, TimsCluster::logger());
-  EXPECT_EQ(trace, (std::vector<Peak>{{5, 0, 500.1, 3}, {6, 0, 500.3, 4}, {8, 0, 500.4, 56}}));
+  EXPECT_EQ(trace, (std::vector<tc_detail::TracePoint>{{5, 0, 500.1, 3}, {6, 0, 500.3, 4}, {8, 0, 500.4, 56}}));
   EXPECT_EQ(last, (std::vector<std::size_t>{1, 2, 5}));
   EXPECT_THAT(log.messages(), testing::Contains("TRACE TimsPeak: { IndexRT=8, mobility=1.2, mz=500.6, I=32}"));
 
+  // The sums are double: peaks of one frame whose single-precision sum would round.
+  std::vector<Peak> const heavy = {{2, 1.0, 600.0, 16777216.0f}, {2, 1.1, 600.1, 1.0f}, {2, 1.2, 600.2, 1.0f}};
+  std::vector<tc_detail::TracePoint> heavyTrace;
+  tc_detail::makeClusterTraces(heavy, heavyTrace, last, TimsCluster::logger());
+  ASSERT_EQ(heavyTrace.size(), 1u);
+  EXPECT_EQ(heavyTrace[0].intensity, 16777218.0);
+
   // An empty list clears lastIndices and leaves the trace as it was.
-  std::vector<Peak> kept = {{1, 0, 1, 1}};
+  std::vector<tc_detail::TracePoint> kept = {{1, 0, 1, 1}};
   tc_detail::makeClusterTraces({}, kept, last, TimsCluster::logger());
   EXPECT_TRUE(last.empty());
   EXPECT_EQ(kept.size(), 1u);

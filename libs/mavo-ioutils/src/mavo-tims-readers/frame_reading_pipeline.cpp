@@ -14,6 +14,7 @@
 #include <qarn/logging/logger_stream.hpp>
 #include <qarn/sys/free_memory.hpp>
 
+#include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_pipeline.h>
 #include <oneapi/tbb/task_arena.h>
 
@@ -95,7 +96,8 @@ class ItemsInFlight {
 };
 
 /// Working lists of one pool thread (a stage never waits, so no other stage runs on the thread
-/// while one uses them).
+/// while one uses them). They belong to one run and go with it: kept per thread beyond the run,
+/// they would stay resident beside the frames through the clustering.
 struct Workspace {
   qarn::io::tims::ScanStaging staging;
   DenoisingFrameEvents events;
@@ -103,11 +105,6 @@ struct Workspace {
   std::vector<DenoisingFrameEvents const*> window;
   Frame denoised;
 };
-
-Workspace& workspace() {
-  static thread_local Workspace w;
-  return w;
-}
 
 }  // namespace
 
@@ -117,6 +114,7 @@ FrameReadingPipeline::FrameReadingPipeline(Settings settings, qarn::io::tims::Se
 
 void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesRead) {
   TdfReaderPool readers(settings_.directory);
+  tbb::enumerable_thread_specific<Workspace> workspaces;
   bool const denoise = settings_.denoise;
   auto const& parameters = settings_.denoising;
   std::size_t const k = parameters.frameNrTolerance;
@@ -194,7 +192,7 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
         auto reader = readers.borrow();
         try {
           qarn::io::tims::readFrame(*reader, item->frameId, 0, static_cast<std::uint32_t>(p.scans), item->normalization,
-                                    p.frame, workspace().staging);
+                                    p.frame, workspaces.local().staging);
         } catch (...) {
           reader.release();  // a reader whose decoding failed is not reused
           throw;
@@ -230,7 +228,7 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
   auto judge = tbb::make_filter<Item*, Item*>(tbb::filter_mode::parallel, [&](Item* item) -> Item* {
     if (!denoise || item->failure || stop.load()) return item;
     try {
-      Workspace& w = workspace();
+      Workspace& w = workspaces.local();
       for (auto const& r : item->ready) {
         Prepared const& own = *r.own;
         if (k == 0) {
