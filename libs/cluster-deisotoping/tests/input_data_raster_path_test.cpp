@@ -78,17 +78,20 @@ TEST(RasterInputData, BothTablesAreSerialisedInTurnWithProgressRestartingThenRas
   }
 }
 
-/// A generated run of humped clusters and ghosts.
-TimsInputClusterTable generatedTable() {
+/// A generated run of `clusters` clusters, 30 % of them humped and 20 % ghosts.
+TimsInputClusterTable humpedRun(std::size_t clusters, std::size_t frames, std::size_t scans, std::uint64_t seed) {
   testdata::ClusterTableSpec spec;
-  spec.clusters = 300;
-  spec.grid.frames = 150;
-  spec.grid.scans = 120;
+  spec.clusters = clusters;
+  spec.grid.frames = frames;
+  spec.grid.scans = scans;
   spec.humpedFraction = 0.3;
   spec.ghostFraction = 0.2;
-  spec.seed = 21;
+  spec.seed = seed;
   return testdata::makeClusterTable(spec).table;
 }
+
+/// A small generated run of humped clusters and ghosts.
+TimsInputClusterTable generatedTable() { return humpedRun(300, 150, 120, 21); }
 
 TEST(RasterInputData, TakesTheContainersClustersInItsOrderWithTheirComponentRowsAndRawPeaksWhenAsked) {
   TimsInputClusterTable const table = generatedTable();
@@ -172,14 +175,7 @@ Converted convertOn(int threads, TimsInputClusterTable table) {
 
 TEST(RasterInputData, OnSeveralThreadsTheConversionGivesTheClustersAndRawPeaksOfOneThread) {
   // Enough rows for several blocks of records written ahead while earlier ones are listed.
-  testdata::ClusterTableSpec spec;
-  spec.clusters = 9000;
-  spec.grid.frames = 300;
-  spec.grid.scans = 200;
-  spec.humpedFraction = 0.3;
-  spec.ghostFraction = 0.2;
-  spec.seed = 23;
-  TimsInputClusterTable const table = testdata::makeClusterTable(spec).table;
+  TimsInputClusterTable const table = humpedRun(9000, 300, 200, 23);
   ASSERT_GT(table.size(), 8192u);
   Converted const one = convertOn(1, table);
   ASSERT_FALSE(one.mz.empty());
