@@ -6,6 +6,7 @@
 #include "example_run.hpp"
 
 #include <featurescore/scorer.hpp>
+#include <qarn/test_support/sqlite_query.hpp>
 #include <sqlite/cppsqlite3_db.hpp>
 #include <tdfsynth/generator.hpp>
 
@@ -284,6 +285,85 @@ TEST(EndToEnd4d, TheOlderFeaturesFileStaysUntilTheRunCompletes) {
       db.open(directory + "/run.d.features", CppSQLite3DB::OpenMode::ReadOnly);
       EXPECT_GT(db.execScalar("SELECT count(*) FROM LcTimsMsFeature"), 0);
     }
+  }
+}
+
+// The raw peaks of the clusters go into the ".features" file only under the sub-workflow's full key
+// and with the feature writer switched on in the settings: the bare key matches no setting, and
+// when the MS/MS output alone switches the feature writer on (as in the bundled configuration),
+// the raw peaks stay off. Written, the rows are the peaks each cluster row counts, spanning its
+// m/z and retention-time extents, and the rest of the MS1 result is that of a run without them.
+TEST(EndToEnd4d, RawPeaksOfTheClustersAreWrittenOnlyUnderTheFullKeyWithTheFeatureWriterOn) {
+  using qarn::test_support::queryNumber;
+  using qarn::test_support::queryNumbers;
+  struct Case {
+    char const* name;
+    char const* extraLines;
+    bool rawPeaks;
+  };
+  Case const cases[] = {
+      {"writer on without raw peaks", "PeltaWorkflow.Ms.IsotopeClustersOutput.enable=1\n", false},
+      {"bare key", "featureWriterWriteRawPeaks=1\nPeltaWorkflow.Ms.IsotopeClustersOutput.enable=1\n", false},
+      {"full key, writer on through the MS/MS output", "PeltaWorkflow.Ms.featureWriterWriteRawPeaks=1\n", false},
+      {"full key, writer on", "PeltaWorkflow.Ms.featureWriterWriteRawPeaks=1\nPeltaWorkflow.Ms.IsotopeClustersOutput.enable=1\n",
+       true},
+  };
+  // The MS1 result apart from the raw peaks and their counts.
+  auto ms1 = [](std::string const& path) {
+    auto rows = queryNumbers(path,
+                             "SELECT Id, ClusterId, MZ, MZ_lower, MZ_upper, RT, RT_lower, RT_upper, Mobility, Mobility_lower, "
+                             "Mobility_upper, Intensity FROM LcTimsMsCluster ORDER BY Id");
+    for (auto& row : queryNumbers(path, "SELECT * FROM LcTimsMsFeature ORDER BY Id")) rows.push_back(std::move(row));
+    for (auto& row : queryNumbers(path, "SELECT * FROM FeatureClusterMapping ORDER BY FeatureId, ClusterId")) rows.push_back(std::move(row));
+    return rows;
+  };
+  std::optional<std::vector<std::vector<double>>> reference;
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto const generated = generateRun(dir, "raw");
+    std::string const directory = generated.dDirectory.string();
+    auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory, c.extraLines)});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string log;
+    for (auto const& record : r.log) log += record.message + "\n";
+    bool const bare = std::string(c.extraLines).rfind("featureWriterWriteRawPeaks=", 0) == 0;
+    EXPECT_EQ(log.find("'--featureWriterWriteRawPeaks=1' in config file does not match any command line parameter key and is "
+                       "ignored.") != std::string::npos,
+              bare);
+    std::string const features = directory + "/raw.d.features";
+    double const clusters = queryNumber(features, "SELECT count(*) FROM LcTimsMsCluster");
+    ASSERT_GT(clusters, 0);
+    double const rawPeaks = queryNumber(features, "SELECT count(*) FROM RawPeaks");
+    double const counted = queryNumber(features, "SELECT total(RawPeakCount) FROM LcTimsMsCluster");
+    if (!c.rawPeaks) {
+      EXPECT_EQ(rawPeaks, 0);
+      EXPECT_EQ(counted, 0);
+      if (!reference) reference = ms1(features);
+      continue;
+    }
+    EXPECT_GT(rawPeaks, clusters);
+    EXPECT_EQ(rawPeaks, counted);
+    // Every cluster row holds as many raw-peak rows as it counts, none belongs to no cluster row.
+    EXPECT_EQ(queryNumber(features,
+                          "SELECT count(*) FROM LcTimsMsCluster c WHERE c.RawPeakCount = 0 OR c.RawPeakCount <> "
+                          "(SELECT count(*) FROM RawPeaks p WHERE p.ClusterID = c.Id)"),
+              0);
+    EXPECT_EQ(queryNumber(features,
+                          "SELECT count(*) FROM RawPeaks WHERE ClusterID NOT IN (SELECT Id FROM LcTimsMsCluster) "
+                          "OR NOT (Intensity > 0)"),
+              0);
+    // The peaks are the cluster's own: they span its m/z extent and lie within its retention-time
+    // and mobility extents (held in single precision).
+    EXPECT_EQ(queryNumber(features,
+                          "SELECT count(*) FROM LcTimsMsCluster c JOIN (SELECT ClusterID, min(MZ) lo, max(MZ) hi, min(RT) "
+                          "rtLo, max(RT) rtHi, min(Mobility) mobLo, max(Mobility) mobHi FROM RawPeaks GROUP BY ClusterID) p "
+                          "ON p.ClusterID = c.Id WHERE abs(p.lo - c.MZ_lower) > 1e-9 OR abs(p.hi - c.MZ_upper) > 1e-9 "
+                          "OR p.rtLo < c.RT_lower - 1e-3 OR p.rtHi > c.RT_upper + 1e-3 "
+                          "OR p.mobLo < c.Mobility_lower - 1e-6 OR p.mobHi > c.Mobility_upper + 1e-6"),
+              0);
+    ASSERT_TRUE(reference.has_value());
+    EXPECT_TRUE(ms1(features) == *reference);
   }
 }
 
