@@ -1,7 +1,8 @@
 #include <zvx3d/msms_data_source.hpp>
 
+#include <ioutils/older_format_failure_event.hpp>
+
 #include <qdx2sql/qdx2sql.hpp>
-#include <qdx2sql/qdx2sql_errors.hpp>
 
 #include <mavo/datatypes/dummy_meta_data.hpp>
 #include <mavo/nodes/processing_event.hpp>
@@ -87,16 +88,11 @@ void MSMSDataSource::open(std::optional<qarn::io::calibration::CalibrationStateS
     openChecked(selector);
   } catch (ProcessingEvent const&) {
     throw;
-  } catch (qarn::io::Qdx2SqlFileNotFoundError const& e) {
-    failed(ev::fileDoesntExist, e);
-  } catch (qarn::io::Qdx2SqlCannotOpenFileError const& e) {
-    failed(ev::fileCannotOpen, e);
-  } catch (qarn::io::Qdx2SqlFileFormatError const& e) {
-    failed(ev::dataCorrupt, e);
-  } catch (qarn::io::Qdx2SqlCacheError const& e) {
-    failed(ev::fileCannotWriteCache, e);
   } catch (CppSQLite3Exception const& e) {
     failed(ev::dataCorrupt, e);
+  } catch (std::exception const& e) {
+    if (char const* const event = qarn::io::mavo::olderFormatFailureEvent(e)) failed(event, e);
+    throw;
   }
 }
 

@@ -3,13 +3,13 @@
 #include <tims-data-reader/file_path_info.hpp>
 #include <tims-data-reader/tdf_reader.hpp>
 
+#include <ioutils/older_format_failure_event.hpp>
 #include <ioutils/read_qdx_segment_information.hpp>
 #include <ioutils/read_tdf_segment_information.hpp>
 #include <ioutils/translate_calibration_state_selector.hpp>
 
 #include <qdx2sql/acquisition_queries.hpp>
 #include <qdx2sql/qdx2sql.hpp>
-#include <qdx2sql/qdx2sql_errors.hpp>
 
 #include <io/sequential-peaklist-reader/internal/qdx_base_support.hpp>
 
@@ -190,14 +190,10 @@ void InputInfoSource::reportFailure(std::string const& eventName, std::exception
 void InputInfoSource::produceFromOlderFormat(MsInputInfo& info) {
   try {
     if (char const* const stop = describeOlderFormat(info)) report(stop);
-  } catch (qarn::io::Qdx2SqlFileNotFoundError const& e) {
-    reportFailure(ev::fileDoesntExist, e);
-  } catch (qarn::io::Qdx2SqlCannotOpenFileError const& e) {
-    reportFailure(ev::fileCannotOpen, e);
-  } catch (qarn::io::Qdx2SqlFileFormatError const& e) {
-    reportFailure(ev::dataCorrupt, e);
-  } catch (qarn::io::Qdx2SqlCacheError const& e) {
-    reportFailure(ev::fileCannotWriteCache, e);
+  } catch (std::exception const& e) {
+    char const* const event = olderFormatFailureEvent(e);
+    if (event == nullptr) throw;
+    reportFailure(event, e);
   }
 }
 

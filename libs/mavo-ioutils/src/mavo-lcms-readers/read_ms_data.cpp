@@ -2,8 +2,9 @@
 
 #include <io/mavo/algorithms/lcmsmap_reader.hpp>
 
+#include <ioutils/older_format_failure_event.hpp>
+
 #include <qdx2sql/qdx2sql.hpp>
-#include <qdx2sql/qdx2sql_errors.hpp>
 
 #include <mavo/datatypes/dummy_meta_data.hpp>
 #include <mavo/nodes/processing_event.hpp>
@@ -141,15 +142,8 @@ void ReadMsData::process(MsInputInfo const& info, qarn::algorithm::LCMSMap& map,
     readMap(info, map, referenceTransformator);
   } catch (ProcessingEvent const&) {
     throw;
-  } catch (Qdx2SqlFileNotFoundError const& e) {
-    failed(ev::fileDoesntExist, e);
-  } catch (Qdx2SqlCannotOpenFileError const& e) {
-    failed(ev::fileCannotOpen, e);
-  } catch (Qdx2SqlFileFormatError const& e) {
-    failed(ev::dataCorrupt, e);
-  } catch (Qdx2SqlCacheError const& e) {
-    failed(ev::fileCannotWriteCache, e);
   } catch (std::exception const& e) {
+    if (char const* const event = olderFormatFailureEvent(e)) failed(event, e);
     LoggerStream(logger_, Level::ERROR) << "Exception reading file " << path << ": " << e.what();
     LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
     QARN_THROW(ProcessingEvent(ev::readerException, path));
