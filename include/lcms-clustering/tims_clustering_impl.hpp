@@ -393,52 +393,62 @@ private:
     }
   };
 
-  /// The conversion of one batch into rows reserved at the end of `rows`, on the pool while the
-  /// caller goes on (one batch at a time: the next start waits for the one before); inline when
-  /// the work must stay on the calling thread (see serialSteps). A conversion still running when
-  /// the run fails is waited for; its own failure is rethrown by the next start or by finish.
-  struct Conversion {
-    Rows& rows;
-    std::vector<TimsCluster> batch;
+  /// One task on the pool at a time, waited for before the next one and at destruction (where
+  /// its failure is dropped: the run is failing already and reports its first failure).
+  struct BackgroundTask {
     tbb::task_group group;
     bool running = false;
 
-    explicit Conversion(Rows& r) : rows(r) {}
-    Conversion(Conversion const&) = delete;
-    Conversion& operator=(Conversion const&) = delete;
-    ~Conversion() {
+    BackgroundTask() = default;
+    BackgroundTask(BackgroundTask const&) = delete;
+    BackgroundTask& operator=(BackgroundTask const&) = delete;
+    ~BackgroundTask() {
       if (!running) return;
       try {
         group.wait();
       } catch (...) {
-        // The run is failing already; the first failure is the one it reports.
       }
     }
+    template <class F>
+    void run(F&& f) {
+      running = true;
+      group.run(std::forward<F>(f));
+    }
+    /// Waits for the task; its failure is rethrown here.
+    void wait() {
+      if (!running) return;
+      running = false;
+      group.wait();
+    }
+  };
+
+  /// The conversion of one batch into rows reserved at the end of `rows`, on the pool while the
+  /// caller goes on (one batch at a time: the next start waits for the one before); inline when
+  /// the work must stay on the calling thread (see serialSteps). A conversion's failure is
+  /// rethrown by the next start or by finish.
+  struct Conversion {
+    Rows& rows;
+    std::vector<TimsCluster> batch;
+    BackgroundTask task;
+
+    explicit Conversion(Rows& r) : rows(r) {}
 
     void start(TimsClustering& body, std::vector<TimsCluster> clusters) {
       finish();
       batch = std::move(clusters);
       std::size_t const base = rows.size();
       rows.resize(base + batch.size());
+      auto const convert = [this, &body, base](std::size_t i) { body.convertOne(batch[i], rows, base + i); };
       if (body.serialSteps() || batch.size() < 2) {
-        for (std::size_t i = 0; i < batch.size(); ++i) body.convertOne(batch[i], rows, base + i);
+        for (std::size_t i = 0; i < batch.size(); ++i) convert(i);
         std::vector<TimsCluster>().swap(batch);
         return;
       }
-      running = true;
-      group.run([this, &body, base] {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, batch.size(), 16),
-                          [&](tbb::blocked_range<std::size_t> const& range) {
-                            for (std::size_t i = range.begin(); i != range.end(); ++i)
-                              body.convertOne(batch[i], rows, base + i);
-                          });
-      });
+      task.run([this, &body, convert] { body.forEachCluster(batch.size(), convert); });
     }
 
     void finish() {
-      if (!running) return;
-      running = false;
-      group.wait();
+      task.wait();
       std::vector<TimsCluster>().swap(batch);
     }
   };
@@ -451,13 +461,9 @@ private:
     qarn::sys::FreeMemoryPacer& pacer;
     std::vector<Frame> frames;
     std::size_t bytes = 0;
-    tbb::task_group group;
-    bool running = false;
+    BackgroundTask task;
 
     explicit FrameRelease(qarn::sys::FreeMemoryPacer& p) : pacer(p) {}
-    FrameRelease(FrameRelease const&) = delete;
-    FrameRelease& operator=(FrameRelease const&) = delete;
-    ~FrameRelease() { wait(); }
 
     void start(bool onPool) {
       if (frames.empty()) return;
@@ -465,14 +471,9 @@ private:
         destroy();
         return;
       }
-      running = true;
-      group.run([this] { destroy(); });
+      task.run([this] { destroy(); });
     }
-    void wait() {
-      if (!running) return;
-      running = false;
-      group.wait();
-    }
+    void wait() { task.wait(); }
     void destroy() {
       frames.clear();
       pacer.freed(bytes);
