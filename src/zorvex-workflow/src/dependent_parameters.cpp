@@ -33,6 +33,22 @@ qarn::logging::Logger derivationLogger() {
   return qarn::logging::Logger::getLogger("qarn.zvx.TopLevelZvxWorkflow.determineDependentParameters");
 }
 
+/// The MS/MS rows go into the ".features" file that the feature writer writes first: a run that
+/// asks for them with the writer off switches the writer on, without the clusters' raw peaks. A
+/// raw-peak setting the user gave is overruled there, so the log says so instead of dropping it
+/// silently.
+void switchOnFeatureWriterForMsmsRows(ParameterSet& tree, std::string const& writerKey, std::string const& rawPeaksKey,
+                                      qarn::logging::Logger& logger) {
+  if (tree.getParameterValue<bool>(writerKey) || !tree.getParameterValue<bool>("MsmsSqliteOutput.enable")) return;
+  tree.setParameterValue(writerKey, true);
+  if (tree.isParameterSet(rawPeaksKey) && tree.getParameterValue<bool>(rawPeaksKey)) {
+    LoggerStream(logger, Level::WARN) << "'" << rawPeaksKey << "' is ignored: the feature writer is on only for the MS/MS rows "
+                                      << "(MsmsSqliteOutput.enable), which write no raw peaks; set '" << writerKey
+                                      << "=1' to write the clusters' raw peaks.";
+  }
+  tree.setParameterValue(rawPeaksKey, false);
+}
+
 [[noreturn]] void formatNotSupported(std::string const& text) { QARN_THROW(ProcessingEvent("FileFormatNotSupported", text)); }
 
 /// The analysis file of the directory and its format text, or the events of a directory that
@@ -118,11 +134,8 @@ void DependentParameters::apply(ParameterSet& tree, TargetMsData target, MsInput
     tree.setParameterValue("ZvxWorkflow.Ms.ClusterDeisotoping.polarity", info.polarity);
     // As for the 4D finder: the MS/MS rows go into the ".features" file that the feature writer
     // writes first, never into an older one or none at all.
-    if (!tree.getParameterValue<bool>("ZvxWorkflow.Ms.IsotopeClustersOutput.enable") &&
-        tree.getParameterValue<bool>("MsmsSqliteOutput.enable")) {
-      tree.setParameterValue("ZvxWorkflow.Ms.IsotopeClustersOutput.enable", true);
-      tree.setParameterValue("ZvxWorkflow.Ms.IsotopeClustersOutput.writeRawPeaks", false);
-    }
+    switchOnFeatureWriterForMsmsRows(tree, "ZvxWorkflow.Ms.IsotopeClustersOutput.enable",
+                                     "ZvxWorkflow.Ms.IsotopeClustersOutput.writeRawPeaks", logger);
   } else {
     tree.setParameterValue("PeltaWorkflow.Msms.MSMSDeisotoping.instrumentType", info.instrumentType);
     tree.setParameterValue("PeltaWorkflow.Ms.ClusterDeisotoping.polarity", info.polarity);
@@ -131,11 +144,8 @@ void DependentParameters::apply(ParameterSet& tree, TargetMsData target, MsInput
       LoggerStream(logger, Level::INFO) << "Disabled denoising because data has already been denoised.";
     }
     // The MS/MS rows go into the ".features" file that the feature writer writes first.
-    if (!tree.getParameterValue<bool>("PeltaWorkflow.Ms.IsotopeClustersOutput.enable") &&
-        tree.getParameterValue<bool>("MsmsSqliteOutput.enable")) {
-      tree.setParameterValue("PeltaWorkflow.Ms.IsotopeClustersOutput.enable", true);
-      tree.setParameterValue("PeltaWorkflow.Ms.featureWriterWriteRawPeaks", false);
-    }
+    switchOnFeatureWriterForMsmsRows(tree, "PeltaWorkflow.Ms.IsotopeClustersOutput.enable",
+                                     "PeltaWorkflow.Ms.featureWriterWriteRawPeaks", logger);
   }
 
   // Calibration segment: only when recalibrating and no window was given.

@@ -337,6 +337,36 @@ TEST(DependentParameters, AcquisitionPropertiesReachTheFinderKeys) {
   }
 }
 
+TEST(DependentParameters, ARawPeakSettingOverruledForTheMsmsRowsIsNamedInTheLog) {
+  struct Case {
+    std::string name;
+    TargetMsData target;
+    std::string rawPeaksKey;
+    bool userSetsRawPeaks;
+    bool writerOn;
+    bool warningExpected;
+  };
+  std::vector<Case> const cases = {
+      {"4D raw peaks asked, writer on only for the MS/MS rows", Ms4d, "PeltaWorkflow.Ms.featureWriterWriteRawPeaks", true, false, true},
+      {"4D raw peaks left at the default", Ms4d, "PeltaWorkflow.Ms.featureWriterWriteRawPeaks", false, false, false},
+      {"4D writer on: raw peaks kept", Ms4d, "PeltaWorkflow.Ms.featureWriterWriteRawPeaks", true, true, false},
+      {"3D raw peaks asked, writer on only for the MS/MS rows", Ms3d, "ZvxWorkflow.Ms.IsotopeClustersOutput.writeRawPeaks", true, false, true},
+  };
+  for (auto const& c : cases) {
+    ParameterSet tree = declaredTree(c.target);
+    std::string const child = TopLevelParameters::childName(c.target);
+    tree.setParameterValue("MsmsSqliteOutput.enable", true);
+    if (c.writerOn) tree.setParameterValue(child + ".Ms.IsotopeClustersOutput.enable", true);
+    if (c.userSetsRawPeaks) tree.setParameterValue(c.rawPeaksKey, true);
+    RecordingHooks hooks;
+    std::string const log = capturedLog([&] { applyTo(tree, c.target, describedAcquisition(), hooks); });
+    EXPECT_EQ(tree.getParameterValue<bool>(c.rawPeaksKey), c.writerOn) << c.name;
+    EXPECT_EQ(linesOf(log, "WARN ", derivationLogger).find("'" + c.rawPeaksKey + "' is ignored") != std::string::npos,
+              c.warningExpected)
+        << c.name << "\n" << log;
+  }
+}
+
 TEST(DependentParameters, ThreeDimensionalMsmsCountsSetTheRepeaters) {
   for (std::uint64_t count : {std::uint64_t{0}, std::uint64_t{80}}) {
     ParameterSet tree = declaredTree(Ms3d);
