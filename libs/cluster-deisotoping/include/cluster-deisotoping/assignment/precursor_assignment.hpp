@@ -63,9 +63,24 @@ ClusterList withoutRivals(ClusterList const& chosen, DeisotopingParameters const
 void selectClusters(std::shared_ptr<IsotpClusterTreeBase const> const& tree, ClusterList& result,
                     DeisotopingParameters const& params, ClusterPositionMap const& positions);
 
+/// Whether an isotope cluster reads the ion that the acquisition names for the precursor: the
+/// same charge magnitude and a monoisotopic m/z within `massTolerance` of the precursor's. False
+/// when the precursor gives no charge or no monoisotopic m/z.
+bool readsThePrecursorsIon(IsotopeClusterBase const& cluster, PrecursorInfo const& precursor,
+                           DeisotopingParameters const& params);
+
+/// The candidates without those that rival (the same monoisotopic peak cluster, or an overlap
+/// above `maxClusterOverlap`) a candidate reading the precursor's ion while not reading it
+/// themselves; all of them when none reads the precursor's ion. The rest keep their order.
+std::vector<ClusterAndIntensity> withoutRivalsOfThePrecursorsIon(std::vector<ClusterAndIntensity> const& candidates,
+                                                                 PrecursorInfo const& precursor,
+                                                                 DeisotopingParameters const& params);
+
 /// The clusters of one precursor by intensity in its window, strongest first: with
 /// `multiAssignment` every one from the strongest down to `assignment_minFraction` of it, else
-/// the strongest alone.
+/// the strongest alone. Rivals of a reading of the precursor's own ion (as the acquisition names
+/// it) are left out first (withoutRivalsOfThePrecursorsIon): a reading that takes in a
+/// neighbour's peaks has more intensity in the window than the ion's own reading.
 ClusterList selectClustersForPrecursor(std::shared_ptr<InputDataBase const> const& input,
                                        std::shared_ptr<IsotpClusterTreeBase const> const& tree,
                                        DeisotopingParameters const& params, qarn::logging::Logger& logger,
