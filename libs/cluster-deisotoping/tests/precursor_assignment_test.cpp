@@ -312,6 +312,40 @@ TEST(PrecursorAssignment, ARivalOfTheNamedIonsReadingDoesNotPushItUnderTheFracti
   }
 }
 
+TEST(PrecursorAssignment, AnIonNamedByAnotherPrecursorIsNotReadAwayByItsRival) {
+  // Precursor 2 names charge 2 at m/z 500 (window 499.9 to 500.6); precursor 1 (window 499 to
+  // 501, handled first) names an ion no cluster reads. The rival (charge 2 at 499.5, 220 in the
+  // window) takes in the two peaks of the named ion's reading (120): without the other
+  // precursor's name it would be precursor 1's only cluster. `named`: precursor 2 names its ion.
+  for (bool const named : {true, false}) {
+    Fixture f;
+    auto const ion = f.add(1, {500.0, 500.5}, 60.0f, 1.0);
+    ion->m_charge = 2;
+    auto const rival = f.add(0, {499.5}, 100.0f, 2.0, {ion->members[0].id, ion->members[1].id});
+    rival->m_charge = 2;
+    rival->m_monoisotopicComponent = rival->members.back().id;
+    PrecursorInfo first = Fixture::precursor(1, 10.0, 499.0, 501.0);
+    first.charge = 3;
+    first.monoisotopicMz = 700.0;
+    PrecursorInfo second = Fixture::precursor(2, 10.0, 499.9, 500.6);
+    second.charge = named ? 2 : 0;
+    second.monoisotopicMz = 500.0;
+    ClusterList result;
+    PrecursorMap precursors;
+    ClusterPositionMap positions;
+    selectAssignedClusters(f.input, {first, second}, f.tree, result, precursors, positions, f.params, f.log.logger);
+    std::vector<std::uint64_t> ids;
+    for (auto const& r : result) ids.push_back(r->m_id);
+    if (named) {
+      EXPECT_EQ(ids, (std::vector<std::uint64_t>{1}));
+      EXPECT_EQ(precursors, (PrecursorMap{{1, {0}}, {2, {0}}}));
+    } else {
+      EXPECT_EQ(ids, (std::vector<std::uint64_t>{0, 1}));
+      EXPECT_EQ(precursors, (PrecursorMap{{1, {0}}, {2, {1}}}));
+    }
+  }
+}
+
 TEST(PrecursorAssignment, FinalSelectionChainEnforcedAndAssignedClusters) {
   auto const idsOf = [](ClusterList const& list) {
     std::vector<std::uint64_t> ids;

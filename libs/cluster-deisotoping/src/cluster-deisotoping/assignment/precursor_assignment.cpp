@@ -144,13 +144,30 @@ bool readsThePrecursorsIon(IsotopeClusterBase const& cluster, PrecursorInfo cons
   return std::abs(cluster.m_monoMz - precursor.monoisotopicMz) <= tolerance;
 }
 
+NamedReadings namedReadings(std::shared_ptr<InputDataBase const> const& input,
+                            std::vector<PrecursorInfo> const& precursors, IsotpClusterTreeBase const& tree,
+                            DeisotopingParameters const& params) {
+  NamedReadings named;
+  bool const mobilograms = input->hasMobility() && hasRasterClusters(*input);
+  for (PrecursorInfo const& precursor : precursors) {
+    if (!precursor.quelfInfo && mobilograms) continue;  // chosen by the mobilogram, not by intensity
+    if (precursor.charge == 0 || !(precursor.monoisotopicMz > 0.0)) continue;
+    for (std::shared_ptr<IsotopeClusterBase> const& c : getClustersInPrecursorWindow(input, tree, precursor, params)) {
+      if (readsThePrecursorsIon(*c, precursor, params)) named.insert(c->m_id);
+    }
+  }
+  return named;
+}
+
 std::vector<ClusterAndIntensity> withoutRivalsOfThePrecursorsIon(std::vector<ClusterAndIntensity> const& candidates,
                                                                  PrecursorInfo const& precursor,
-                                                                 DeisotopingParameters const& params) {
+                                                                 DeisotopingParameters const& params,
+                                                                 NamedReadings const& named) {
   std::vector<bool> reads(candidates.size());
   bool any = false;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    reads[i] = readsThePrecursorsIon(*candidates[i].first, precursor, params);
+    reads[i] = named.count(candidates[i].first->m_id) != 0 ||
+               readsThePrecursorsIon(*candidates[i].first, precursor, params);
     any = any || reads[i];
   }
   if (!any) return candidates;
@@ -176,7 +193,7 @@ std::string getWinStr(Box3D const& window) {
 ClusterList selectClustersForPrecursor(std::shared_ptr<InputDataBase const> const& input,
                                        std::shared_ptr<IsotpClusterTreeBase const> const& tree,
                                        DeisotopingParameters const& params, qarn::logging::Logger& logger,
-                                       PrecursorInfo const& precursor) {
+                                       PrecursorInfo const& precursor, NamedReadings const& named) {
   std::vector<ClusterAndIntensity> candidates = getClustersAndIntensInPrecursorWin(input, *tree, precursor, params);
   bool const traced =
       params.debugTraceRequested && std::any_of(candidates.begin(), candidates.end(), [](auto const& c) {
@@ -202,7 +219,7 @@ ClusterList selectClustersForPrecursor(std::shared_ptr<InputDataBase const> cons
   // A reading that takes in a neighbour's peaks gathers more intensity in the window than the
   // reading of the ion alone; where the acquisition names the precursor's ion, its rivals go
   // before the strongest sets the threshold.
-  candidates = withoutRivalsOfThePrecursorsIon(candidates, precursor, params);
+  candidates = withoutRivalsOfThePrecursorsIon(candidates, precursor, params, named);
   ClusterList chosen;
   if (!candidates.empty()) {
     if (params.multiAssignment) {
@@ -291,11 +308,12 @@ void selectAssignedClusters(std::shared_ptr<InputDataBase const> const& input,
                             DeisotopingParameters const& params, qarn::logging::Logger& logger) {
   auto const allocator = std::make_shared<CustomPool>();
   bool const mobilograms = input->hasMobility() && hasRasterClusters(*input);
+  NamedReadings const named = namedReadings(input, precursors, *tree, params);
   for (PrecursorInfo const& precursor : precursors) {
     ClusterList const chosen =
         withoutRivals(!precursor.quelfInfo && mobilograms
                           ? selectClustersAutoMsms(input, tree, params, logger, precursor, allocator)
-                          : selectClustersForPrecursor(input, tree, params, logger, precursor),
+                          : selectClustersForPrecursor(input, tree, params, logger, precursor, named),
                       params);
     for (std::shared_ptr<IsotopeClusterBase> const& cluster : chosen) {
       auto const known = positions.find(cluster->m_id);
