@@ -217,8 +217,8 @@ ClusterList selectClustersForPrecursor(std::shared_ptr<InputDataBase const> cons
     return a.first->m_id < b.first->m_id;
   });
   // A reading that takes in a neighbour's peaks gathers more intensity in the window than the
-  // reading of the ion alone; where the acquisition names the precursor's ion, its rivals go
-  // before the strongest sets the threshold.
+  // reading of the ion alone; where the acquisition names an ion in the window (this precursor's
+  // or another one's), the rivals of its reading go before the strongest sets the threshold.
   candidates = withoutRivalsOfThePrecursorsIon(candidates, precursor, params, named);
   ClusterList chosen;
   if (!candidates.empty()) {
