@@ -239,6 +239,113 @@ TEST(PrecursorAssignment, RivalReadingsOfTheSamePeaksAreNotAssignedTogether) {
   }
 }
 
+TEST(PrecursorAssignment, AReadingOfTheIonTheAcquisitionNamesIsRecognisedByChargeAndMonoisotopicMz) {
+  struct Case {
+    char const* name;
+    int clusterCharge;
+    double clusterMono;
+    int precursorCharge;
+    double precursorMono;
+    bool ppm;
+    bool expected;
+  } const cases[] = {
+      {"same charge, m/z on the tolerance", 2, 500.0078125, 2, 500.0, false, true},
+      {"same charge, m/z beside the tolerance", 2, 500.0079, 2, 500.0, false, false},
+      {"another charge at the same m/z", 4, 500.0, 2, 500.0, false, false},
+      {"negative charges compare by magnitude", -2, 500.0, -2, 500.0, false, true},
+      {"the precursor gives no charge", 2, 500.0, 0, 500.0, false, false},
+      {"the precursor gives no monoisotopic m/z", 2, 0.0, 2, 0.0, false, false},
+      {"ppm tolerance at the precursor's m/z", 2, 512.00390625, 2, 512.0, true, true},
+      {"ppm tolerance, beside it", 2, 512.004, 2, 512.0, true, false},
+  };
+  for (Case const& c : cases) {
+    Fixture f;
+    auto const cluster = f.add(0, {c.clusterMono}, 100.0f, 1.0);
+    cluster->m_charge = c.clusterCharge;
+    PrecursorInfo p = Fixture::precursor(1, 10.0, 499.0, 501.0);
+    p.charge = c.precursorCharge;
+    p.monoisotopicMz = c.precursorMono;
+    // Tolerances of 2^-7 Da and of 2^-8 Da at m/z 512, exact in binary, so the bounds hold exactly.
+    f.params.massTolerance = c.ppm ? 7.62939453125 : 0.0078125;
+    f.params.massToleranceUnit = c.ppm ? MassToleranceUnit::ppm : MassToleranceUnit::Da;
+    EXPECT_EQ(readsThePrecursorsIon(*cluster, p, f.params), c.expected) << c.name;
+  }
+}
+
+TEST(PrecursorAssignment, ARivalOfTheNamedIonsReadingDoesNotPushItUnderTheFraction) {
+  // The precursor names charge 2 at m/z 500. Reading 0 (charge 2 at 499.5) takes in a neighbour's
+  // peak besides the two peaks of reading 1 (charge 2 at 500, the named ion), so it has more
+  // intensity in the window (220 against 120, under the fraction 0.6 of 220); reading 2 (charge 1
+  // at 500.8, 140) shares nothing. `rivalReads`: reading 0 reads the named ion too.
+  struct Case {
+    char const* name;
+    int precursorCharge;
+    double precursorMono;
+    bool rivalReads;
+    std::vector<std::uint64_t> expected;
+  } const cases[] = {
+      {"the named ion's reading wins over its stronger rival", 2, 500.0, false, {2, 1}},
+      {"the precursor names no charge: the strongest reading", 0, 500.0, false, {0, 2}},
+      {"the precursor names another ion: the strongest reading", 3, 500.0, false, {0, 2}},
+      {"both rivals read the named ion: the strongest reading", 2, 500.0, true, {0, 2}},
+  };
+  for (Case const& c : cases) {
+    Fixture f;
+    auto const ion = f.add(1, {500.0, 500.5}, 60.0f, 1.0);
+    ion->m_charge = 2;
+    auto const rival = f.add(0, {499.5}, 100.0f, 2.0, {ion->members[0].id, ion->members[1].id});
+    rival->m_charge = 2;
+    rival->m_monoisotopicComponent = rival->members.back().id;
+    if (c.rivalReads) rival->m_monoMz = 500.0;
+    auto const apart = f.add(2, {500.8, 500.9}, 70.0f, 1.0);
+    apart->m_charge = 1;
+    PrecursorInfo p = Fixture::precursor(1, 10.0, 499.0, 501.0);
+    p.charge = c.precursorCharge;
+    p.monoisotopicMz = c.precursorMono;
+    ClusterList result;
+    PrecursorMap precursors;
+    ClusterPositionMap positions;
+    selectAssignedClusters(f.input, {p}, f.tree, result, precursors, positions, f.params, f.log.logger);
+    std::vector<std::uint64_t> ids;
+    for (auto const& r : result) ids.push_back(r->m_id);
+    EXPECT_EQ(ids, c.expected) << c.name;
+  }
+}
+
+TEST(PrecursorAssignment, AnIonNamedByAnotherPrecursorIsNotReadAwayByItsRival) {
+  // Precursor 2 names charge 2 at m/z 500 (window 499.9 to 500.6); precursor 1 (window 499 to
+  // 501, handled first) names an ion no cluster reads. The rival (charge 2 at 499.5, 220 in the
+  // window) takes in the two peaks of the named ion's reading (120): without the other
+  // precursor's name it would be precursor 1's only cluster. `named`: precursor 2 names its ion.
+  for (bool const named : {true, false}) {
+    Fixture f;
+    auto const ion = f.add(1, {500.0, 500.5}, 60.0f, 1.0);
+    ion->m_charge = 2;
+    auto const rival = f.add(0, {499.5}, 100.0f, 2.0, {ion->members[0].id, ion->members[1].id});
+    rival->m_charge = 2;
+    rival->m_monoisotopicComponent = rival->members.back().id;
+    PrecursorInfo first = Fixture::precursor(1, 10.0, 499.0, 501.0);
+    first.charge = 3;
+    first.monoisotopicMz = 700.0;
+    PrecursorInfo second = Fixture::precursor(2, 10.0, 499.9, 500.6);
+    second.charge = named ? 2 : 0;
+    second.monoisotopicMz = 500.0;
+    ClusterList result;
+    PrecursorMap precursors;
+    ClusterPositionMap positions;
+    selectAssignedClusters(f.input, {first, second}, f.tree, result, precursors, positions, f.params, f.log.logger);
+    std::vector<std::uint64_t> ids;
+    for (auto const& r : result) ids.push_back(r->m_id);
+    if (named) {
+      EXPECT_EQ(ids, (std::vector<std::uint64_t>{1}));
+      EXPECT_EQ(precursors, (PrecursorMap{{1, {0}}, {2, {0}}}));
+    } else {
+      EXPECT_EQ(ids, (std::vector<std::uint64_t>{0, 1}));
+      EXPECT_EQ(precursors, (PrecursorMap{{1, {0}}, {2, {1}}}));
+    }
+  }
+}
+
 TEST(PrecursorAssignment, FinalSelectionChainEnforcedAndAssignedClusters) {
   auto const idsOf = [](ClusterList const& list) {
     std::vector<std::uint64_t> ids;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +43,8 @@ using ClusterAndIntensity = std::pair<std::shared_ptr<IsotopeClusterBase>, doubl
 /// clusters; auto-MS/MS precursors of ion-mobility input without raster clusters (string
 /// clusters, which have no mobilogram images) by intensity as well. Of rival readings of the same
 /// peaks chosen for one precursor only one is assigned (withoutRivals); the others then lose the
-/// final selection to it.
+/// final selection to it. A reading that rivals the reading of an ion some precursor names
+/// (namedReadings) is assigned to no precursor chosen by intensity.
 void selectAssignedClusters(std::shared_ptr<InputDataBase const> const& input,
                             std::vector<PrecursorInfo> const& precursors,
                             std::shared_ptr<IsotpClusterTreeBase const> const& tree, ClusterList& result,
@@ -63,13 +65,37 @@ ClusterList withoutRivals(ClusterList const& chosen, DeisotopingParameters const
 void selectClusters(std::shared_ptr<IsotpClusterTreeBase const> const& tree, ClusterList& result,
                     DeisotopingParameters const& params, ClusterPositionMap const& positions);
 
+/// Whether an isotope cluster reads the ion that the acquisition names for the precursor: the
+/// same charge magnitude and a monoisotopic m/z within `massTolerance` of the precursor's. False
+/// when the precursor gives no charge or no monoisotopic m/z.
+bool readsThePrecursorsIon(IsotopeClusterBase const& cluster, PrecursorInfo const& precursor,
+                           DeisotopingParameters const& params);
+
+/// Identifiers of the isotope clusters that read the ion some precursor names (readsThePrecursorsIon
+/// among the candidates in its window), over the precursors chosen by intensity in the window.
+using NamedReadings = std::set<std::uint64_t>;
+NamedReadings namedReadings(std::shared_ptr<InputDataBase const> const& input,
+                            std::vector<PrecursorInfo> const& precursors, IsotpClusterTreeBase const& tree,
+                            DeisotopingParameters const& params);
+
+/// The candidates without those that rival (the same monoisotopic peak cluster, or an overlap
+/// above `maxClusterOverlap`) a candidate that reads a named ion (the precursor's own, or one of
+/// `named`, that another precursor names) while not reading one themselves; all of them when none
+/// reads a named ion. The rest keep their order.
+std::vector<ClusterAndIntensity> withoutRivalsOfThePrecursorsIon(std::vector<ClusterAndIntensity> const& candidates,
+                                                                 PrecursorInfo const& precursor,
+                                                                 DeisotopingParameters const& params,
+                                                                 NamedReadings const& named = NamedReadings{});
+
 /// The clusters of one precursor by intensity in its window, strongest first: with
 /// `multiAssignment` every one from the strongest down to `assignment_minFraction` of it, else
-/// the strongest alone.
+/// the strongest alone. Rivals of a reading of a named ion (the precursor's own, as the acquisition
+/// names it, or one of `named`) are left out first (withoutRivalsOfThePrecursorsIon): a reading
+/// that takes in a neighbour's peaks has more intensity in the window than the ion's own reading.
 ClusterList selectClustersForPrecursor(std::shared_ptr<InputDataBase const> const& input,
                                        std::shared_ptr<IsotpClusterTreeBase const> const& tree,
                                        DeisotopingParameters const& params, qarn::logging::Logger& logger,
-                                       PrecursorInfo const& precursor);
+                                       PrecursorInfo const& precursor, NamedReadings const& named = NamedReadings{});
 
 /// The clusters of one auto-MS/MS precursor of ion-mobility data, chosen by the mobilogram.
 ClusterList selectClustersAutoMsms(std::shared_ptr<InputDataBase const> const& input,

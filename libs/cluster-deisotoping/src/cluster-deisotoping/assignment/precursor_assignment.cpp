@@ -43,6 +43,16 @@ bool hasRasterClusters(InputDataBase const& input) {
   return false;
 }
 
+/// Whether two isotope clusters read the same peaks in different ways, so that both cannot be
+/// right: the same monoisotopic peak cluster, or an overlap above `maxClusterOverlap`.
+bool rivals(IsotopeClusterBase& a, IsotopeClusterBase const& b, DeisotopingParameters const& params) {
+  if (a.m_monoisotopicComponent && a.m_monoisotopicComponent == b.m_monoisotopicComponent) return true;
+  double overlapA = 0.0;
+  double overlapB = 0.0;
+  a.computeOverlap(b, overlapA, overlapB);
+  return overlapA > params.maxClusterOverlap || overlapB > params.maxClusterOverlap;
+}
+
 /// Whether a peak cluster lies at the traced position.
 bool atTracedPosition(PeakCluster const& c, DeisotopingParameters const& p) {
   if (p.debugTraceMz > 0.0 && !(std::abs(c.getMzCentroid() - p.debugTraceMz) < p.debugTraceMzTol)) return false;
@@ -124,6 +134,55 @@ std::vector<ClusterAndIntensity> getClustersAndIntensInPrecursorWin(std::shared_
   return candidates;
 }
 
+bool readsThePrecursorsIon(IsotopeClusterBase const& cluster, PrecursorInfo const& precursor,
+                           DeisotopingParameters const& params) {
+  if (precursor.charge == 0 || !(precursor.monoisotopicMz > 0.0)) return false;
+  if (std::abs(cluster.m_charge) != std::abs(precursor.charge)) return false;
+  double const tolerance = params.massToleranceUnit == MassToleranceUnit::ppm
+                               ? params.massTolerance * precursor.monoisotopicMz / 1e6
+                               : params.massTolerance;
+  return std::abs(cluster.m_monoMz - precursor.monoisotopicMz) <= tolerance;
+}
+
+NamedReadings namedReadings(std::shared_ptr<InputDataBase const> const& input,
+                            std::vector<PrecursorInfo> const& precursors, IsotpClusterTreeBase const& tree,
+                            DeisotopingParameters const& params) {
+  NamedReadings named;
+  bool const mobilograms = input->hasMobility() && hasRasterClusters(*input);
+  for (PrecursorInfo const& precursor : precursors) {
+    if (!precursor.quelfInfo && mobilograms) continue;  // chosen by the mobilogram, not by intensity
+    if (precursor.charge == 0 || !(precursor.monoisotopicMz > 0.0)) continue;
+    for (std::shared_ptr<IsotopeClusterBase> const& c : getClustersInPrecursorWindow(input, tree, precursor, params)) {
+      if (readsThePrecursorsIon(*c, precursor, params)) named.insert(c->m_id);
+    }
+  }
+  return named;
+}
+
+std::vector<ClusterAndIntensity> withoutRivalsOfThePrecursorsIon(std::vector<ClusterAndIntensity> const& candidates,
+                                                                 PrecursorInfo const& precursor,
+                                                                 DeisotopingParameters const& params,
+                                                                 NamedReadings const& named) {
+  std::vector<bool> reads(candidates.size());
+  bool any = false;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    reads[i] = named.count(candidates[i].first->m_id) != 0 ||
+               readsThePrecursorsIon(*candidates[i].first, precursor, params);
+    any = any || reads[i];
+  }
+  if (!any) return candidates;
+  std::vector<ClusterAndIntensity> kept;
+  kept.reserve(candidates.size());
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    bool rivalOfTheIon = false;
+    for (std::size_t k = 0; k < candidates.size() && !reads[i] && !rivalOfTheIon; ++k) {
+      rivalOfTheIon = reads[k] && rivals(*candidates[i].first, *candidates[k].first, params);
+    }
+    if (!rivalOfTheIon) kept.push_back(candidates[i]);
+  }
+  return kept;
+}
+
 std::string getWinStr(Box3D const& window) {
   std::ostringstream os;
   os << ", rt: " << window.rt.lower << ", mz: [" << window.mz.lower << ", " << window.mz.upper << "]";
@@ -134,7 +193,7 @@ std::string getWinStr(Box3D const& window) {
 ClusterList selectClustersForPrecursor(std::shared_ptr<InputDataBase const> const& input,
                                        std::shared_ptr<IsotpClusterTreeBase const> const& tree,
                                        DeisotopingParameters const& params, qarn::logging::Logger& logger,
-                                       PrecursorInfo const& precursor) {
+                                       PrecursorInfo const& precursor, NamedReadings const& named) {
   std::vector<ClusterAndIntensity> candidates = getClustersAndIntensInPrecursorWin(input, *tree, precursor, params);
   bool const traced =
       params.debugTraceRequested && std::any_of(candidates.begin(), candidates.end(), [](auto const& c) {
@@ -157,6 +216,10 @@ ClusterList selectClustersForPrecursor(std::shared_ptr<InputDataBase const> cons
     if (a.second != b.second) return a.second > b.second;
     return a.first->m_id < b.first->m_id;
   });
+  // A reading that takes in a neighbour's peaks gathers more intensity in the window than the
+  // reading of the ion alone; where the acquisition names an ion in the window (this precursor's
+  // or another one's), the rivals of its reading go before the strongest sets the threshold.
+  candidates = withoutRivalsOfThePrecursorsIon(candidates, precursor, params, named);
   ClusterList chosen;
   if (!candidates.empty()) {
     if (params.multiAssignment) {
@@ -211,29 +274,27 @@ ClusterList selectClustersAutoMsms(std::shared_ptr<InputDataBase const> const& i
 ClusterList withoutRivals(ClusterList const& chosen, DeisotopingParameters const& params) {
   ClusterList kept;
   kept.reserve(chosen.size());
+  std::vector<std::size_t> overlapping;
   for (std::shared_ptr<IsotopeClusterBase> const& candidate : chosen) {
     bool const sameIon = candidate->m_monoisotopicComponent &&
                          std::any_of(kept.begin(), kept.end(), [&](std::shared_ptr<IsotopeClusterBase> const& k) {
                            return k->m_monoisotopicComponent == candidate->m_monoisotopicComponent;
                          });
     if (sameIon) continue;
-    std::vector<std::size_t> rivals;
+    overlapping.clear();
     for (std::size_t k = 0; k < kept.size(); ++k) {
-      double overlapCandidate = 0.0;
-      double overlapKept = 0.0;
-      candidate->computeOverlap(*kept[k], overlapCandidate, overlapKept);
-      if (overlapCandidate > params.maxClusterOverlap || overlapKept > params.maxClusterOverlap) rivals.push_back(k);
+      if (rivals(*candidate, *kept[k], params)) overlapping.push_back(k);
     }
-    if (rivals.empty()) {
+    if (overlapping.empty()) {
       kept.push_back(candidate);
       continue;
     }
-    bool const better = std::all_of(rivals.begin(), rivals.end(), [&](std::size_t k) {
+    bool const better = std::all_of(overlapping.begin(), overlapping.end(), [&](std::size_t k) {
       return candidate->betterThan(*kept[k], params, nullptr, 0);
     });
     if (!better) continue;
-    kept[rivals.front()] = candidate;
-    for (auto k = rivals.rbegin(); k != rivals.rend() && *k != rivals.front(); ++k) {
+    kept[overlapping.front()] = candidate;
+    for (auto k = overlapping.rbegin(); k != overlapping.rend() && *k != overlapping.front(); ++k) {
       kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(*k));
     }
   }
@@ -247,11 +308,12 @@ void selectAssignedClusters(std::shared_ptr<InputDataBase const> const& input,
                             DeisotopingParameters const& params, qarn::logging::Logger& logger) {
   auto const allocator = std::make_shared<CustomPool>();
   bool const mobilograms = input->hasMobility() && hasRasterClusters(*input);
+  NamedReadings const named = namedReadings(input, precursors, *tree, params);
   for (PrecursorInfo const& precursor : precursors) {
     ClusterList const chosen =
         withoutRivals(!precursor.quelfInfo && mobilograms
                           ? selectClustersAutoMsms(input, tree, params, logger, precursor, allocator)
-                          : selectClustersForPrecursor(input, tree, params, logger, precursor),
+                          : selectClustersForPrecursor(input, tree, params, logger, precursor, named),
                       params);
     for (std::shared_ptr<IsotopeClusterBase> const& cluster : chosen) {
       auto const known = positions.find(cluster->m_id);
