@@ -77,6 +77,14 @@ struct Search {
                        bool traced, std::int32_t z, ComponentGrid const& grid,
                        std::shared_ptr<IsotopeCluster> const& lower, IsotopeClusterList& candidates,
                        std::ostringstream& trace);
+  /// For a seed at the monoisotopic peak of a charge-z ion whose peaks interleave with a charge-2z
+  /// ion just above it: the charge-z grid `lowerGrid` once more, without what a good charge-2z
+  /// match of `doubledGrid` that starts above the seed explains. A good match whose own members
+  /// carry a pattern of their own joins the list. Tried only when neither charge made a good
+  /// match at the seed.
+  void peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
+                       bool traced, std::int32_t z, ComponentGrid const& lowerGrid,
+                       ComponentGrid const& doubledGrid, IsotopeClusterList& candidates, std::ostringstream& trace);
   /// Makes the isotope cluster of `best` and offers it to the seed's list.
   std::shared_ptr<IsotopeCluster> addCluster(std::uint64_t n, Point4D const& seedPoint, bool saturated, Match best,
                                              std::int32_t z, std::optional<std::uint64_t> traceId,
@@ -133,6 +141,66 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
     if (grid.empty()) continue;
     interleavedPass(n, seedCluster, seedPoint, saturated, traced, *doubled, grid, made[i], candidates, trace);
   }
+  // The seed as the monoisotopic peak of the charge-z ion of such a pair, beside a 2z ion above it.
+  auto const notGood = [](std::shared_ptr<IsotopeCluster> const& c) { return !c || !c->match.good(); };
+  for (std::size_t i = 0; i < charges.size(); ++i) {
+    if (grids[i].empty() || !notGood(made[i])) continue;
+    auto const doubled = std::find(charges.begin(), charges.end(), 2 * charges[i]);
+    if (doubled == charges.end()) continue;
+    auto const d = static_cast<std::size_t>(doubled - charges.begin());
+    if (grids[d].empty() || !notGood(made[d])) continue;
+    peeledLowerPass(n, seedCluster, seedPoint, saturated, traced, charges[i], grids[i], grids[d], candidates, trace);
+  }
+}
+
+void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,
+                             bool saturated, bool traced, std::int32_t z, ComponentGrid const& lowerGrid,
+                             ComponentGrid const& doubledGrid, IsotopeClusterList& candidates,
+                             std::ostringstream& trace) {
+  DeisotopingParameters const& p = *params;
+  std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
+  std::optional<ComponentGrid> above = aboveTheSeed(doubledGrid);
+  if (!above || filledPositions(*above) < required) return;
+  // The 2z ion's peaks are judged by their correlation with its own first peak, not the seed's.
+  ComponentData const start = (*above)[above->size() / 2].front();
+  InputDataBase const& data = *input;
+  if (start.id >= data.clusters.size() || data.clusters[start.id] == nullptr) {
+    throwLogic("in deisotoping: component refers to cluster " + std::to_string(start.id) + " outside the input");
+  }
+  PeakCluster const& startCluster = *data.clusters[start.id];
+  for (auto& position : *above) {
+    for (ComponentData& c : position) {
+      c.correlatesFlag = c.id == start.id || startCluster.calcCorrelation(*data.clusters[c.id], p) >= p.minCorrelation;
+    }
+  }
+  std::optional<Match> upper =
+      matchPatterns(*source, *above, params, reference, start.mz, 2 * z, required, false, nullptr);
+  if (!upper) {
+    // The shared peaks hold the charge-z ion's intensity too: the 2z match once more without what
+    // a loose charge-z reading of the seed explains (its scale is bounded by its weakest essential
+    // peak, so that the shared peaks do not inflate it).
+    std::optional<Match> lower =
+        matchPatterns(*source, lowerGrid, params, reference, seedPoint.mz, z, required, true, nullptr);
+    if (!lower) return;
+    std::optional<ComponentGrid> const aboveAlone = withoutExplained(*above, *lower);
+    if (!aboveAlone || filledPositions(*aboveAlone) < required) return;
+    upper = matchPatterns(*source, *aboveAlone, params, reference, start.mz, 2 * z, required, false, nullptr);
+  }
+  if (!upper || !upper->good()) return;
+  std::optional<ComponentGrid> const peeled = withoutExplained(lowerGrid, *upper);
+  if (!peeled || filledPositions(*peeled) < required) return;
+  bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
+  std::optional<std::uint64_t> traceId;
+  if (tracedPass) {
+    traceId = n + static_cast<std::uint64_t>(std::abs(z) - 1) * input->size();
+    trace << ">>>>>>>>> isotopes for charge " << z << " without what a charge " << 2 * z
+          << " match from m/z " << start.mz << " explains:\n";
+    printGrid(trace, *peeled);
+  }
+  std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
+                                            tracedPass ? &trace : nullptr);
+  if (!best || !best->good() || !holdsOwnPattern(*best, *upper)) return;
+  addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
 }
 
 void Search::interleavedPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,

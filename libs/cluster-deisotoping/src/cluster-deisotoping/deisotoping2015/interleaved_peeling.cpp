@@ -66,6 +66,14 @@ std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& 
   return out;
 }
 
+std::optional<ComponentGrid> aboveTheSeed(ComponentGrid const& grid) {
+  std::size_t const middle = grid.size() / 2;
+  if (middle + 1 >= grid.size() || grid[middle + 1].empty()) return std::nullopt;
+  ComponentGrid out(grid.size());
+  for (std::size_t g = middle; g + 1 < grid.size(); ++g) out[g] = grid[g + 1];
+  return out;
+}
+
 bool holdsOthers(ComponentGrid const& grid, Match& match) {
   ensureMembership(match);
   for (auto const& position : grid) {
