@@ -10,7 +10,9 @@
 // pattern sees these peaks far too strong and is rejected, or a reading that mixes both ions wins.
 // The search therefore also matches the charge-2z grid of a seed with the intensity that the
 // seed's charge-z match explains taken out of it; and, for a seed at the monoisotopic peak of the
-// charge-z ion, the charge-z grid without what a charge-2z match above the seed explains.
+// charge-z ion, the charge-z grid without what a charge-2z match above the seed explains, and for
+// a seed at the monoisotopic peak of the charge-2z ion, the charge-2z grid without what a charge-z
+// match just below the seed explains.
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 
 /// The largest scale of `match`'s pattern that no essential member exceeds: the smallest ratio of
@@ -30,6 +32,11 @@ std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& 
 /// so that a match of the result starts at or above that position and never holds the seed.
 /// None when that position is empty.
 std::optional<ComponentGrid> aboveTheSeed(ComponentGrid const& grid);
+
+/// The charge-z grid read off a charge-2z `grid` around its position just below the middle (the
+/// seed): every second position of `grid`, centred on that one, with `side` positions on each
+/// side (positions beyond `grid` empty). None when that position is empty.
+std::optional<ComponentGrid> halfStepBelowTheSeed(ComponentGrid const& grid, std::size_t side);
 
 /// Whether a position of `grid` holds an input cluster that is not a member of `match`.
 bool holdsOthers(ComponentGrid const& grid, Match& match);

@@ -85,6 +85,15 @@ struct Search {
   void peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
                        bool traced, std::int32_t z, ComponentGrid const& lowerGrid,
                        ComponentGrid const& doubledGrid, IsotopeClusterList& candidates, std::ostringstream& trace);
+  /// For a seed at the monoisotopic peak of a charge-2z ion whose peaks interleave with a charge-z
+  /// ion that starts just below it: the charge-2z grid `grid` once more, without what a good
+  /// charge-z match just below the seed explains. A good match whose own members carry a pattern
+  /// of their own joins the list. Tried only when the seed's charge-2z pass made no good match.
+  void peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
+                       bool traced, std::int32_t z, ComponentGrid const& grid, IsotopeClusterList& candidates,
+                       std::ostringstream& trace);
+  /// Marks each component of `grid` by its correlation with the cluster at its middle position.
+  void correlateWithMiddle(ComponentGrid& grid) const;
   /// Makes the isotope cluster of `best` and offers it to the seed's list.
   std::shared_ptr<IsotopeCluster> addCluster(std::uint64_t n, Point4D const& seedPoint, bool saturated, Match best,
                                              std::int32_t z, std::optional<std::uint64_t> traceId,
@@ -151,6 +160,65 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
     if (grids[d].empty() || !notGood(made[d])) continue;
     peeledLowerPass(n, seedCluster, seedPoint, saturated, traced, charges[i], grids[i], grids[d], candidates, trace);
   }
+  // The seed as the monoisotopic peak of the 2z ion of such a pair, beside a z ion just below it.
+  for (std::size_t d = 0; d < charges.size(); ++d) {
+    if (grids[d].empty() || !notGood(made[d]) || charges[d] % 2 != 0) continue;
+    if (std::find(charges.begin(), charges.end(), charges[d] / 2) == charges.end()) continue;
+    peeledUpperPass(n, seedCluster, seedPoint, saturated, traced, charges[d], grids[d], candidates, trace);
+  }
+}
+
+void Search::correlateWithMiddle(ComponentGrid& grid) const {
+  InputDataBase const& data = *input;
+  std::uint64_t const middle = grid[grid.size() / 2].front().id;
+  if (middle >= data.clusters.size() || data.clusters[middle] == nullptr) {
+    throwLogic("in deisotoping: component refers to cluster " + std::to_string(middle) + " outside the input");
+  }
+  PeakCluster const& centre = *data.clusters[middle];
+  for (auto& position : grid) {
+    for (ComponentData& c : position) {
+      c.correlatesFlag = c.id == middle || centre.calcCorrelation(*data.clusters[c.id], *params) >= params->minCorrelation;
+    }
+  }
+}
+
+void Search::peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,
+                             bool saturated, bool traced, std::int32_t z, ComponentGrid const& grid,
+                             IsotopeClusterList& candidates, std::ostringstream& trace) {
+  DeisotopingParameters const& p = *params;
+  std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
+  std::size_t const side = grid.size() / 4 + 1;
+  std::optional<ComponentGrid> below = halfStepBelowTheSeed(grid, side);
+  if (!below || filledPositions(*below) < required) return;
+  correlateWithMiddle(*below);
+  double const startMz = (*below)[side].front().mz;
+  std::optional<Match> lower =
+      matchPatterns(*source, *below, params, reference, startMz, z / 2, required, false, nullptr);
+  if (!lower) {
+    // The shared peaks hold the 2z ion's intensity too: the z match once more without what a
+    // loose charge-2z reading of the seed explains.
+    std::optional<Match> upper =
+        matchPatterns(*source, grid, params, reference, seedPoint.mz, z, required, true, nullptr);
+    if (!upper) return;
+    std::optional<ComponentGrid> const belowAlone = withoutExplained(*below, *upper);
+    if (!belowAlone || filledPositions(*belowAlone) < required) return;
+    lower = matchPatterns(*source, *belowAlone, params, reference, startMz, z / 2, required, false, nullptr);
+  }
+  if (!lower || !lower->good()) return;
+  std::optional<ComponentGrid> const peeled = withoutExplained(grid, *lower);
+  if (!peeled || filledPositions(*peeled) < required) return;
+  bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
+  std::optional<std::uint64_t> traceId;
+  if (tracedPass) {
+    traceId = n + static_cast<std::uint64_t>(std::abs(z) - 1) * input->size();
+    trace << ">>>>>>>>> isotopes for charge " << z << " without what a charge " << z / 2 << " match from m/z "
+          << startMz << " explains:\n";
+    printGrid(trace, *peeled);
+  }
+  std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
+                                            tracedPass ? &trace : nullptr);
+  if (!best || !best->good() || !holdsOwnPattern(*best, *lower)) return;
+  addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
 }
 
 void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,
@@ -162,17 +230,8 @@ void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Po
   std::optional<ComponentGrid> above = aboveTheSeed(doubledGrid);
   if (!above || filledPositions(*above) < required) return;
   // The 2z ion's peaks are judged by their correlation with its own first peak, not the seed's.
+  correlateWithMiddle(*above);
   ComponentData const start = (*above)[above->size() / 2].front();
-  InputDataBase const& data = *input;
-  if (start.id >= data.clusters.size() || data.clusters[start.id] == nullptr) {
-    throwLogic("in deisotoping: component refers to cluster " + std::to_string(start.id) + " outside the input");
-  }
-  PeakCluster const& startCluster = *data.clusters[start.id];
-  for (auto& position : *above) {
-    for (ComponentData& c : position) {
-      c.correlatesFlag = c.id == start.id || startCluster.calcCorrelation(*data.clusters[c.id], p) >= p.minCorrelation;
-    }
-  }
   std::optional<Match> upper =
       matchPatterns(*source, *above, params, reference, start.mz, 2 * z, required, false, nullptr);
   if (!upper) {

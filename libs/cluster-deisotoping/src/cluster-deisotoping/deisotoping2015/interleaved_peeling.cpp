@@ -74,6 +74,19 @@ std::optional<ComponentGrid> aboveTheSeed(ComponentGrid const& grid) {
   return out;
 }
 
+std::optional<ComponentGrid> halfStepBelowTheSeed(ComponentGrid const& grid, std::size_t side) {
+  auto const middle = static_cast<std::int64_t>(grid.size() / 2);
+  if (middle < 1 || grid[static_cast<std::size_t>(middle - 1)].empty()) return std::nullopt;
+  ComponentGrid out(2 * side + 1);
+  auto const centre = static_cast<std::int64_t>(side);
+  for (std::int64_t k = -centre; k <= centre; ++k) {
+    std::int64_t const g = middle - 1 + 2 * k;
+    if (g < 0 || g >= static_cast<std::int64_t>(grid.size())) continue;
+    out[static_cast<std::size_t>(centre + k)] = grid[static_cast<std::size_t>(g)];
+  }
+  return out;
+}
+
 bool holdsOthers(ComponentGrid const& grid, Match& match) {
   ensureMembership(match);
   for (auto const& position : grid) {
