@@ -38,6 +38,9 @@ std::optional<ComponentGrid> aboveTheSeed(ComponentGrid const& grid);
 /// side (positions beyond `grid` empty). None when that position is empty.
 std::optional<ComponentGrid> halfStepBelowTheSeed(ComponentGrid const& grid, std::size_t side);
 
+/// Whether every member of `reading` is a member of `first` or of `second`.
+bool membersHeldByEither(Match& reading, Match& first, Match& second);
+
 /// Whether a position of `grid` holds an input cluster that is not a member of `match`.
 bool holdsOthers(ComponentGrid const& grid, Match& match);
 

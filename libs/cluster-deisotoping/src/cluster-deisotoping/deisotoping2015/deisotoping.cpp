@@ -84,7 +84,8 @@ struct Search {
   /// match at the seed.
   void peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
                        bool traced, std::int32_t z, ComponentGrid const& lowerGrid,
-                       ComponentGrid const& doubledGrid, IsotopeClusterList& candidates, std::ostringstream& trace);
+                       ComponentGrid const& doubledGrid, std::shared_ptr<IsotopeCluster> const& doubledMade,
+                       IsotopeClusterList& candidates, std::ostringstream& trace);
   /// For a seed at the monoisotopic peak of a charge-2z ion whose peaks interleave with a charge-z
   /// ion that starts just below it: the charge-2z grid `grid` once more, without what a good
   /// charge-z match just below the seed explains. A good match whose own members carry a pattern
@@ -158,7 +159,8 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
     if (doubled == charges.end()) continue;
     auto const d = static_cast<std::size_t>(doubled - charges.begin());
     if (grids[d].empty() || !notGood(made[d])) continue;
-    peeledLowerPass(n, seedCluster, seedPoint, saturated, traced, charges[i], grids[i], grids[d], candidates, trace);
+    peeledLowerPass(n, seedCluster, seedPoint, saturated, traced, charges[i], grids[i], grids[d], made[d], candidates,
+                    trace);
   }
   // The seed as the monoisotopic peak of the 2z ion of such a pair, beside a z ion just below it.
   for (std::size_t d = 0; d < charges.size(); ++d) {
@@ -223,8 +225,8 @@ void Search::peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Po
 
 void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,
                              bool saturated, bool traced, std::int32_t z, ComponentGrid const& lowerGrid,
-                             ComponentGrid const& doubledGrid, IsotopeClusterList& candidates,
-                             std::ostringstream& trace) {
+                             ComponentGrid const& doubledGrid, std::shared_ptr<IsotopeCluster> const& doubledMade,
+                             IsotopeClusterList& candidates, std::ostringstream& trace) {
   DeisotopingParameters const& p = *params;
   std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
   std::optional<ComponentGrid> above = aboveTheSeed(doubledGrid);
@@ -259,7 +261,19 @@ void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Po
   std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
                                             tracedPass ? &trace : nullptr);
   if (!best || !best->good() || !holdsOwnPattern(*best, *upper)) return;
-  addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
+  std::shared_ptr<IsotopeCluster> const lower =
+      addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
+  // A charge-2z reading of the seed kept only for a precursor, all of whose members the two good
+  // readings hold, mixes the two ions: it gives way to them.
+  if (!doubledMade || std::find(candidates.begin(), candidates.end(), lower) == candidates.end()) return;
+  auto const mixed = std::find(candidates.begin(), candidates.end(), doubledMade);
+  if (mixed == candidates.end() || doubledMade->match.good()) return;
+  if (!membersHeldByEither(doubledMade->match, lower->match, *upper)) return;
+  if (doubledMade->m_traceId) {
+    trace << ">>>>>>>>> delete isotope cluster " << doubledMade->m_id << ", held by isotope clusters " << lower->m_id
+          << " and a charge " << 2 * z << " match above the seed\n";
+  }
+  candidates.erase(mixed);
 }
 
 void Search::interleavedPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,

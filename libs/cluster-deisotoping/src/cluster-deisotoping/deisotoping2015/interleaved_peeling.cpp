@@ -87,6 +87,18 @@ std::optional<ComponentGrid> halfStepBelowTheSeed(ComponentGrid const& grid, std
   return out;
 }
 
+bool membersHeldByEither(Match& reading, Match& first, Match& second) {
+  ensureMembership(reading);
+  ensureMembership(first);
+  ensureMembership(second);
+  for (std::size_t i = 0; i < reading.pattern.size(); ++i) {
+    if (!reading.members[i] || !reading.components[i]) continue;
+    std::uint64_t const id = reading.components[i]->id;
+    if (!holds(first, id) && !holds(second, id)) return false;
+  }
+  return true;
+}
+
 bool holdsOthers(ComponentGrid const& grid, Match& match) {
   ensureMembership(match);
   for (auto const& position : grid) {
