@@ -179,7 +179,8 @@ void Search::correlateWithMiddle(ComponentGrid& grid) const {
   PeakCluster const& centre = *data.clusters[middle];
   for (auto& position : grid) {
     for (ComponentData& c : position) {
-      c.correlatesFlag = c.id == middle || centre.calcCorrelation(*data.clusters[c.id], *params) >= params->minCorrelation;
+      c.correlatesFlag =
+          c.id == middle || centre.calcCorrelation(*data.clusters[c.id], *params) >= params->minCorrelation;
     }
   }
 }
