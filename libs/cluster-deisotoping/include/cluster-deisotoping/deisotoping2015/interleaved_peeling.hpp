@@ -38,6 +38,10 @@ std::optional<ComponentGrid> aboveTheSeed(ComponentGrid const& grid);
 /// side (positions beyond `grid` empty). None when that position is empty.
 std::optional<ComponentGrid> halfStepBelowTheSeed(ComponentGrid const& grid, std::size_t side);
 
+/// Whether the monoisotopic position of `match` is a member that `other` does not hold: the peak
+/// that only `match`'s own ion carries (the own-member rule of the overlap of such readings).
+bool holdsOwnMonoisotopic(Match& match, Match& other);
+
 /// Whether every member of `reading` is a member of `first` or of `second`.
 bool membersHeldByEither(Match& reading, Match& first, Match& second);
 

@@ -220,7 +220,7 @@ void Search::peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Po
   }
   std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
                                             tracedPass ? &trace : nullptr);
-  if (!best || !best->good() || !holdsOwnPattern(*best, *lower)) return;
+  if (!best || !best->good() || !(holdsOwnMonoisotopic(*best, *lower) || holdsOwnPattern(*best, *lower))) return;
   addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
 }
 
@@ -261,7 +261,7 @@ void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Po
   }
   std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
                                             tracedPass ? &trace : nullptr);
-  if (!best || !best->good() || !holdsOwnPattern(*best, *upper)) return;
+  if (!best || !best->good() || !(holdsOwnMonoisotopic(*best, *upper) || holdsOwnPattern(*best, *upper))) return;
   std::shared_ptr<IsotopeCluster> const lower =
       addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
   // A charge-2z reading of the seed kept only for a precursor, all of whose members the two good

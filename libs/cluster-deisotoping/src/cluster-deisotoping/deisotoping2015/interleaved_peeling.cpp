@@ -87,6 +87,13 @@ std::optional<ComponentGrid> halfStepBelowTheSeed(ComponentGrid const& grid, std
   return out;
 }
 
+bool holdsOwnMonoisotopic(Match& match, Match& other) {
+  ensureMembership(match);
+  ensureMembership(other);
+  if (match.members.empty() || !match.members[0] || !match.components[0]) return false;
+  return !holds(other, match.components[0]->id);
+}
+
 bool membersHeldByEither(Match& reading, Match& first, Match& second) {
   ensureMembership(reading);
   ensureMembership(first);
