@@ -217,7 +217,7 @@ TEST(InterleavedEnvelopes, TheOtherIonsGridIsReadOffTheSeedsChargeTwoZGrid) {
   }
 }
 
-TEST(InterleavedEnvelopes, AMixedReadingIsHeldByTheTwoIonsOnlyWhenEachOfItsMembersIs) {
+TEST(InterleavedEnvelopes, AMixedReadingIsHeldByTheTwoIonsAndEachIonsFirstPeakIsItsOwn) {
   Fixture f;
   Match lower = f.match(kLower);
   Match upper = f.match(kUpperAlone);
@@ -228,6 +228,12 @@ TEST(InterleavedEnvelopes, AMixedReadingIsHeldByTheTwoIonsOnlyWhenEachOfItsMembe
       f.match({{0, 1, 2, 3, 4, 5}, {600, 200, 475, 85, 140, 30}, {0.4f, 0.3f, 0.15f, 0.08f, 0.05f, 0.02f}, 2});
   EXPECT_FALSE(membersHeldByEither(reaching, lower, upper));  // cluster 5 is neither ion's
   EXPECT_FALSE(membersHeldByEither(mixed, lower, lower));
+  // Each ion's first peak is its own; a reading that starts on a shared peak has none.
+  EXPECT_TRUE(holdsOwnMonoisotopic(lower, upper));
+  EXPECT_TRUE(holdsOwnMonoisotopic(upper, lower));
+  Match onShared = f.match({{2, 4}, {175, 40}, {0.7f, 0.3f}, 1});
+  EXPECT_FALSE(holdsOwnMonoisotopic(onShared, upper));
+  EXPECT_FALSE(holdsOwnMonoisotopic(mixed, lower));
 }
 
 TEST(InterleavedEnvelopes, APatternOfItsOwnNeedsMoreThanTheNonOverlappingShareOnOwnMembers) {
