@@ -195,8 +195,8 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
        {"--min-recall", "0.9", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.88", "--min-mgf-match",
         "1"}},
       {"interleaved", 60, 0, 80,
-       {"--min-recall", "0.7", "--min-precision", "0.9", "--min-kind-recall", "interleaved=0.6", "--min-mgf-match",
-        "0.93"}},
+       {"--min-recall", "0.82", "--min-precision", "0.95", "--min-kind-recall", "interleaved=0.78", "--min-mgf-match",
+        "0.97"}},
   };
   for (Case const& c : cases) {
     TempDir dir;
