@@ -95,6 +95,10 @@ struct Search {
                        std::ostringstream& trace);
   /// Marks each component of `grid` by its correlation with the cluster at its middle position.
   void correlateWithMiddle(ComponentGrid& grid) const;
+  /// The good match of charge `z` on `grid`, its components judged by their correlation with the
+  /// cluster at the middle position. The correlations are computed only when the grid holds a good
+  /// match with every component taken as correlating (they can only take matches away).
+  std::optional<Match> matchAtMiddle(ComponentGrid grid, double mz, std::int32_t z, std::int32_t required) const;
   /// Makes the isotope cluster of `best` and offers it to the seed's list.
   std::shared_ptr<IsotopeCluster> addCluster(std::uint64_t n, Point4D const& seedPoint, bool saturated, Match best,
                                              std::int32_t z, std::optional<std::uint64_t> traceId,
@@ -185,18 +189,26 @@ void Search::correlateWithMiddle(ComponentGrid& grid) const {
   }
 }
 
+std::optional<Match> Search::matchAtMiddle(ComponentGrid grid, double mz, std::int32_t z,
+                                          std::int32_t required) const {
+  for (auto& position : grid) {
+    for (ComponentData& c : position) c.correlatesFlag = true;
+  }
+  if (!matchPatterns(*source, grid, params, reference, mz, z, required, false, nullptr)) return std::nullopt;
+  correlateWithMiddle(grid);
+  return matchPatterns(*source, grid, params, reference, mz, z, required, false, nullptr);
+}
+
 void Search::peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,
                              bool saturated, bool traced, std::int32_t z, ComponentGrid const& grid,
                              IsotopeClusterList& candidates, std::ostringstream& trace) {
   DeisotopingParameters const& p = *params;
   std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
   std::size_t const side = grid.size() / 4 + 1;
-  std::optional<ComponentGrid> below = halfStepBelowTheSeed(grid, side);
+  std::optional<ComponentGrid> const below = halfStepBelowTheSeed(grid, side);
   if (!below || filledPositions(*below) < required) return;
-  correlateWithMiddle(*below);
   double const startMz = (*below)[side].front().mz;
-  std::optional<Match> lower =
-      matchPatterns(*source, *below, params, reference, startMz, z / 2, required, false, nullptr);
+  std::optional<Match> lower = matchAtMiddle(*below, startMz, z / 2, required);
   if (!lower) {
     // The shared peaks hold the 2z ion's intensity too: the z match once more without what a
     // loose charge-2z reading of the seed explains.
@@ -205,7 +217,7 @@ void Search::peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Po
     if (!upper) return;
     std::optional<ComponentGrid> const belowAlone = withoutExplained(*below, *upper);
     if (!belowAlone || filledPositions(*belowAlone) < required) return;
-    lower = matchPatterns(*source, *belowAlone, params, reference, startMz, z / 2, required, false, nullptr);
+    lower = matchAtMiddle(*belowAlone, startMz, z / 2, required);
   }
   if (!lower || !lower->good()) return;
   std::optional<ComponentGrid> const peeled = withoutExplained(grid, *lower);
@@ -230,13 +242,11 @@ void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Po
                              IsotopeClusterList& candidates, std::ostringstream& trace) {
   DeisotopingParameters const& p = *params;
   std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
-  std::optional<ComponentGrid> above = aboveTheSeed(doubledGrid);
+  std::optional<ComponentGrid> const above = aboveTheSeed(doubledGrid);
   if (!above || filledPositions(*above) < required) return;
   // The 2z ion's peaks are judged by their correlation with its own first peak, not the seed's.
-  correlateWithMiddle(*above);
   ComponentData const start = (*above)[above->size() / 2].front();
-  std::optional<Match> upper =
-      matchPatterns(*source, *above, params, reference, start.mz, 2 * z, required, false, nullptr);
+  std::optional<Match> upper = matchAtMiddle(*above, start.mz, 2 * z, required);
   if (!upper) {
     // The shared peaks hold the charge-z ion's intensity too: the 2z match once more without what
     // a loose charge-z reading of the seed explains (its scale is bounded by its weakest essential
@@ -246,7 +256,7 @@ void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Po
     if (!lower) return;
     std::optional<ComponentGrid> const aboveAlone = withoutExplained(*above, *lower);
     if (!aboveAlone || filledPositions(*aboveAlone) < required) return;
-    upper = matchPatterns(*source, *aboveAlone, params, reference, start.mz, 2 * z, required, false, nullptr);
+    upper = matchAtMiddle(*aboveAlone, start.mz, 2 * z, required);
   }
   if (!upper || !upper->good()) return;
   std::optional<ComponentGrid> const peeled = withoutExplained(lowerGrid, *upper);
