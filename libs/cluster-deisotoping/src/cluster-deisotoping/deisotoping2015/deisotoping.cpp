@@ -79,17 +79,19 @@ struct Search {
                        std::ostringstream& trace);
   /// For a seed at the monoisotopic peak of a charge-z ion whose peaks interleave with a charge-2z
   /// ion just above it: the charge-z grid `lowerGrid` once more, without what a good charge-2z
-  /// match of `doubledGrid` that starts above the seed explains. A good match whose own members
-  /// carry a pattern of their own joins the list. Tried only when neither charge made a good
-  /// match at the seed.
+  /// match of `doubledGrid` that starts above the seed explains. A good match whose monoisotopic
+  /// peak or a pattern of its own is beside that 2z match joins the list, and the seed's charge-2z
+  /// reading `doubledMade`, kept only for a precursor, leaves it when the two hold all its members.
+  /// Tried only when neither charge made a good match at the seed.
   void peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
                        bool traced, std::int32_t z, ComponentGrid const& lowerGrid,
                        ComponentGrid const& doubledGrid, std::shared_ptr<IsotopeCluster> const& doubledMade,
                        IsotopeClusterList& candidates, std::ostringstream& trace);
   /// For a seed at the monoisotopic peak of a charge-2z ion whose peaks interleave with a charge-z
   /// ion that starts just below it: the charge-2z grid `grid` once more, without what a good
-  /// charge-z match just below the seed explains. A good match whose own members carry a pattern
-  /// of their own joins the list. Tried only when the seed's charge-2z pass made no good match.
+  /// charge-z match just below the seed explains. A good match whose monoisotopic peak or a pattern
+  /// of its own is beside that z match joins the list. Tried only when the seed's charge-2z pass
+  /// made no good match.
   void peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
                        bool traced, std::int32_t z, ComponentGrid const& grid, IsotopeClusterList& candidates,
                        std::ostringstream& trace);
@@ -281,7 +283,7 @@ void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Po
   if (mixed == candidates.end() || doubledMade->match.good()) return;
   if (!membersHeldByEither(doubledMade->match, lower->match, *upper)) return;
   if (doubledMade->m_traceId) {
-    trace << ">>>>>>>>> delete isotope cluster " << doubledMade->m_id << ", held by isotope clusters " << lower->m_id
+    trace << ">>>>>>>>> delete isotope cluster " << doubledMade->m_id << ", held by isotope cluster " << lower->m_id
           << " and a charge " << 2 * z << " match above the seed\n";
   }
   candidates.erase(mixed);
