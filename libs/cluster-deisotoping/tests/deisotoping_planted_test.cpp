@@ -77,6 +77,9 @@ struct PlantedCase {
   std::vector<bool> expected;
   bool lcms = true;
   Mark mark = {};
+  /// Whether the rasterised ion-mobility input is searched too (the planted raster keeps one
+  /// cluster where two features' isotopes coincide, without the other's intensity).
+  bool ionMobility = true;
 };
 
 std::vector<PlantedCase> plantedCases() {
@@ -109,6 +112,26 @@ std::vector<PlantedCase> plantedCases() {
   cases.push_back({"charge 2 whose every second peak coincides with a charge-1 peak", {single, coinciding},
                    {true, true}});
 
+  // The same pair with the charge-2 ion half as strong, and stronger: the shared peaks carry far
+  // more than the charge-1 pattern, so that the charge-1 reading fails on its pattern error.
+  for (double const ratio : {0.5, 2.0, 4.0}) {
+    PlantedFeature stronger = coinciding;
+    stronger.apexIntensity = ratio * single.apexIntensity;
+    cases.push_back({"charge 2, " + std::to_string(ratio).substr(0, 3) +
+                         " times as strong, every second peak on a charge-1 peak",
+                     {single, stronger}, {true, true}, true, {}, false});
+  }
+  // A charge-2 ion and a stronger charge-4 ion a quarter step above it.
+  PlantedFeature const pairLower = planted(2400, 2, 300, 200, 2e4, 12);
+  double const pairLowerMono = monoOf(pairLower);
+  PlantedFeature quarter;
+  for (std::uint64_t seed = 1; seed < 20000; ++seed) {
+    quarter = planted(4 * (pairLowerMono + 0.25 - 1.00728), 4, 300, 200, 6e4, seed);
+    if (std::abs(monoOf(quarter) - pairLowerMono - 0.25) < 0.002) break;
+  }
+  cases.push_back({"charge 4, three times as strong, every second peak on a charge-2 peak", {pairLower, quarter},
+                   {true, true}, true, {}, false});
+
   cases.push_back({"the same m/z apart only in mobility",
                    {planted(2000, 2, 250, 100, 2e4, 5), planted(2000, 2, 250, 170, 1e4, 5)},
                    {true, true},
@@ -140,6 +163,7 @@ TEST(PlantedDeisotoping, EveryCleanFeatureIsFoundWithItsChargeMonoisotopicMzRete
     testdata::PlantedTables tables = testdata::makePlantedTables(spec);
     for (bool ionMobility : {false, true}) {
       if (!ionMobility && !c.lcms) continue;
+      if (ionMobility && !c.ionMobility) continue;
       testdata::PlantedTables copy = tables;
       auto const clusters = search(copy, ionMobility, params, c.mark);
       std::vector<FeatureScore> const scores =

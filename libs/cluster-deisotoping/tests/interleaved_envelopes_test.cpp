@@ -180,6 +180,62 @@ TEST(InterleavedEnvelopes, TheChargeTwoZGridLosesWhatTheChargeZMatchExplains) {
   EXPECT_FALSE(holdsOthers(ComponentGrid{{entry(0, 600)}, {}, {entry(2, 475)}, {}, {entry(4, 140)}}, lower));
 }
 
+TEST(InterleavedEnvelopes, TheOtherIonsGridIsReadOffTheSeedsChargeTwoZGrid) {
+  auto const entry = [](std::uint64_t id, float intensity) {
+    return ComponentData(0, 1000.0 + 0.5 * static_cast<double>(id), intensity, id);
+  };
+  // A charge-2 grid (half steps) of seven positions around the seed, cluster 3 in the middle.
+  ComponentGrid const grid{{entry(0, 10)}, {entry(1, 20)}, {entry(2, 600)}, {entry(3, 200)},
+                           {entry(4, 475), entry(9, 5)}, {entry(5, 85)}, {entry(6, 140)}};
+  struct Case {
+    char const* name;
+    ComponentGrid grid;
+    std::optional<std::vector<std::string>> above;
+    std::optional<std::vector<std::string>> below;  // two positions on each side
+  };
+  Case const cases[] = {
+      // Above: the 2z ion that starts one half step over a z-ion seed, nothing of the seed or under.
+      // Below: whole steps around the half step under the seed, as the z ion's own grid.
+      {"both readings", grid, std::vector<std::string>{"", "", "", "4:475 9:5", "5:85", "6:140", ""},
+       std::vector<std::string>{"", "0:10", "2:600", "4:475 9:5", "6:140"}},
+      {"nothing above or below the seed",
+       ComponentGrid{{entry(0, 10)}, {entry(1, 20)}, {}, {entry(3, 200)}, {}, {entry(5, 85)}, {entry(6, 140)}},
+       std::nullopt, std::nullopt},
+      {"a seed alone", ComponentGrid{{entry(3, 200)}}, std::nullopt, std::nullopt},
+  };
+  for (Case const& c : cases) {
+    std::optional<ComponentGrid> const above = aboveTheSeed(c.grid);
+    ASSERT_EQ(above.has_value(), c.above.has_value()) << c.name;
+    if (above) {
+      EXPECT_EQ(describe(*above), *c.above) << c.name;
+    }
+    std::optional<ComponentGrid> const below = halfStepBelowTheSeed(c.grid, 2);
+    ASSERT_EQ(below.has_value(), c.below.has_value()) << c.name;
+    if (below) {
+      EXPECT_EQ(describe(*below), *c.below) << c.name;
+    }
+  }
+}
+
+TEST(InterleavedEnvelopes, AMixedReadingIsHeldByTheTwoIonsAndEachIonsFirstPeakIsItsOwn) {
+  Fixture f;
+  Match lower = f.match(kLower);
+  Match upper = f.match(kUpperAlone);
+  // The charge-2 reading that starts at the charge-1 ion's first peak takes both ions' peaks.
+  Match mixed = f.match({{0, 1, 2, 3, 4}, {600, 200, 475, 85, 140}, {0.4f, 0.3f, 0.17f, 0.08f, 0.05f}, 2});
+  EXPECT_TRUE(membersHeldByEither(mixed, lower, upper));
+  Match reaching =
+      f.match({{0, 1, 2, 3, 4, 5}, {600, 200, 475, 85, 140, 30}, {0.4f, 0.3f, 0.15f, 0.08f, 0.05f, 0.02f}, 2});
+  EXPECT_FALSE(membersHeldByEither(reaching, lower, upper));  // cluster 5 is neither ion's
+  EXPECT_FALSE(membersHeldByEither(mixed, lower, lower));
+  // Each ion's first peak is its own; a reading that starts on a shared peak has none.
+  EXPECT_TRUE(holdsOwnMonoisotopic(lower, upper));
+  EXPECT_TRUE(holdsOwnMonoisotopic(upper, lower));
+  Match onShared = f.match({{2, 4}, {175, 40}, {0.7f, 0.3f}, 1});
+  EXPECT_FALSE(holdsOwnMonoisotopic(onShared, upper));
+  EXPECT_FALSE(holdsOwnMonoisotopic(mixed, lower));
+}
+
 TEST(InterleavedEnvelopes, APatternOfItsOwnNeedsMoreThanTheNonOverlappingShareOnOwnMembers) {
   Fixture f;
   Match lower = f.match(kLower);

@@ -459,6 +459,34 @@ TEST(Match, MonoisotopicMzApexAndMemberIntensityFromTheInput) {
   (void)top;
 }
 
+TEST(Match, TheMonoisotopicMzPassesOverAFirstMemberThatOnlyAMergedNeighbourPulledAway) {
+  struct Case {
+    char const* name;
+    std::vector<double> centroids;  // of the clusters at pattern positions 0, 1, ...
+    double expected;
+  };
+  // Predicted spacing 1 per position; 3 ppm of 1000 is 0.003.
+  Case const cases[] = {
+      {"members that agree: the first member's own estimate", {1000.0010, 1001.0005, 1002.0}, 1000.0010},
+      {"a first member 10 ppm off the two next, which agree: the second member's", {1000.010, 1001.0, 1002.0005},
+       1000.0},
+      {"the next two disagree as well: the first member's", {1000.010, 1001.0, 1002.006}, 1000.010},
+      {"the first agrees with one of the next: the first member's", {1000.004, 1001.002, 1001.999}, 1000.004},
+      {"two members only: the first member's", {1000.010, 1001.0}, 1000.010},
+  };
+  for (Case const& c : cases) {
+    test::FixedInput input;
+    for (double const mz : c.centroids) {
+      input.add(std::make_unique<test::FixedCluster>(mz, 100.0f, Point2D{10.0f, {}}, std::nullopt));
+    }
+    DeisotopingParameters params;
+    params.minNumClusters = 1;
+    std::vector<float> const pattern(c.centroids.size(), 1.0f);
+    Match m = matchOf(pattern, std::vector<float>(c.centroids.size(), 100.0f), params);
+    EXPECT_NEAR(m.getMonoisotopicMz(input), c.expected, 1e-9) << c.name;
+  }
+}
+
 TEST(Match, TracesShowTheMarkersUnderTheirPositionsAndAreLoggedAsOneRecord) {
   std::vector<float> const pattern{0.5f, 1.0f, 0.8f, 0.2f};
   DeisotopingParameters params;

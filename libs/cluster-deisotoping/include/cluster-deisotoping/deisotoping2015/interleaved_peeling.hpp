@@ -9,7 +9,10 @@
 // the 2z series, and those peaks hold the intensity of both ions. Matched as it is, the 2z
 // pattern sees these peaks far too strong and is rejected, or a reading that mixes both ions wins.
 // The search therefore also matches the charge-2z grid of a seed with the intensity that the
-// seed's charge-z match explains taken out of it.
+// seed's charge-z match explains taken out of it; and, for a seed at the monoisotopic peak of the
+// charge-z ion, the charge-z grid without what a charge-2z match above the seed explains, and for
+// a seed at the monoisotopic peak of the charge-2z ion, the charge-2z grid without what a charge-z
+// match just below the seed explains.
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 
 /// The largest scale of `match`'s pattern that no essential member exceeds: the smallest ratio of
@@ -23,6 +26,24 @@ std::optional<double> explainedScale(Match& match);
 /// position keeps its components most intense first. None when the seed (the middle position)
 /// would lose its component or when `match` has no scale (explainedScale).
 std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& match);
+
+/// `grid` centred on its first position above the middle (the seed): every position moves one
+/// down, the positions at and below the old middle are emptied and the top one is added empty,
+/// so that a match of the result starts at or above that position and never holds the seed.
+/// None when that position is empty.
+std::optional<ComponentGrid> aboveTheSeed(ComponentGrid const& grid);
+
+/// The charge-z grid read off a charge-2z `grid` around its position just below the middle (the
+/// seed): every second position of `grid`, centred on that one, with `side` positions on each
+/// side (positions beyond `grid` empty). None when that position is empty.
+std::optional<ComponentGrid> halfStepBelowTheSeed(ComponentGrid const& grid, std::size_t side);
+
+/// Whether the monoisotopic position of `match` is a member that `other` does not hold: the peak
+/// that only `match`'s own ion carries (the own-member rule of the overlap of such readings).
+bool holdsOwnMonoisotopic(Match& match, Match& other);
+
+/// Whether every member of `reading` is a member of `first` or of `second`.
+bool membersHeldByEither(Match& reading, Match& first, Match& second);
 
 /// Whether a position of `grid` holds an input cluster that is not a member of `match`.
 bool holdsOthers(ComponentGrid const& grid, Match& match);

@@ -77,6 +77,30 @@ struct Search {
                        bool traced, std::int32_t z, ComponentGrid const& grid,
                        std::shared_ptr<IsotopeCluster> const& lower, IsotopeClusterList& candidates,
                        std::ostringstream& trace);
+  /// For a seed at the monoisotopic peak of a charge-z ion whose peaks interleave with a charge-2z
+  /// ion just above it: the charge-z grid `lowerGrid` once more, without what a good charge-2z
+  /// match of `doubledGrid` that starts above the seed explains. A good match whose monoisotopic
+  /// peak or a pattern of its own is beside that 2z match joins the list, and the seed's charge-2z
+  /// reading `doubledMade`, kept only for a precursor, leaves it when the two hold all its members.
+  /// Tried only when neither charge made a good match at the seed.
+  void peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
+                       bool traced, std::int32_t z, ComponentGrid const& lowerGrid,
+                       ComponentGrid const& doubledGrid, std::shared_ptr<IsotopeCluster> const& doubledMade,
+                       IsotopeClusterList& candidates, std::ostringstream& trace);
+  /// For a seed at the monoisotopic peak of a charge-2z ion whose peaks interleave with a charge-z
+  /// ion that starts just below it: the charge-2z grid `grid` once more, without what a good
+  /// charge-z match just below the seed explains. A good match whose monoisotopic peak or a pattern
+  /// of its own is beside that z match joins the list. Tried only when the seed's charge-2z pass
+  /// made no good match.
+  void peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
+                       bool traced, std::int32_t z, ComponentGrid const& grid, IsotopeClusterList& candidates,
+                       std::ostringstream& trace);
+  /// Marks each component of `grid` by its correlation with the cluster at its middle position.
+  void correlateWithMiddle(ComponentGrid& grid) const;
+  /// The good match of charge `z` on `grid`, its components judged by their correlation with the
+  /// cluster at the middle position. The correlations are computed only when the grid holds a good
+  /// match with every component taken as correlating (they can only take matches away).
+  std::optional<Match> matchAtMiddle(ComponentGrid grid, double mz, std::int32_t z, std::int32_t required) const;
   /// Makes the isotope cluster of `best` and offers it to the seed's list.
   std::shared_ptr<IsotopeCluster> addCluster(std::uint64_t n, Point4D const& seedPoint, bool saturated, Match best,
                                              std::int32_t z, std::optional<std::uint64_t> traceId,
@@ -133,6 +157,136 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
     if (grid.empty()) continue;
     interleavedPass(n, seedCluster, seedPoint, saturated, traced, *doubled, grid, made[i], candidates, trace);
   }
+  // The seed as the monoisotopic peak of the charge-z ion of such a pair, beside a 2z ion above it.
+  auto const notGood = [](std::shared_ptr<IsotopeCluster> const& c) { return !c || !c->match.good(); };
+  for (std::size_t i = 0; i < charges.size(); ++i) {
+    if (grids[i].empty() || !notGood(made[i])) continue;
+    auto const doubled = std::find(charges.begin(), charges.end(), 2 * charges[i]);
+    if (doubled == charges.end()) continue;
+    auto const d = static_cast<std::size_t>(doubled - charges.begin());
+    if (grids[d].empty() || !notGood(made[d])) continue;
+    peeledLowerPass(n, seedCluster, seedPoint, saturated, traced, charges[i], grids[i], grids[d], made[d], candidates,
+                    trace);
+  }
+  // The seed as the monoisotopic peak of the 2z ion of such a pair, beside a z ion just below it.
+  for (std::size_t d = 0; d < charges.size(); ++d) {
+    if (grids[d].empty() || !notGood(made[d]) || charges[d] % 2 != 0) continue;
+    if (std::find(charges.begin(), charges.end(), charges[d] / 2) == charges.end()) continue;
+    peeledUpperPass(n, seedCluster, seedPoint, saturated, traced, charges[d], grids[d], candidates, trace);
+  }
+}
+
+void Search::correlateWithMiddle(ComponentGrid& grid) const {
+  InputDataBase const& data = *input;
+  std::uint64_t const middle = grid[grid.size() / 2].front().id;
+  if (middle >= data.clusters.size() || data.clusters[middle] == nullptr) {
+    throwLogic("in deisotoping: component refers to cluster " + std::to_string(middle) + " outside the input");
+  }
+  PeakCluster const& centre = *data.clusters[middle];
+  for (auto& position : grid) {
+    for (ComponentData& c : position) {
+      c.correlatesFlag =
+          c.id == middle || centre.calcCorrelation(*data.clusters[c.id], *params) >= params->minCorrelation;
+    }
+  }
+}
+
+std::optional<Match> Search::matchAtMiddle(ComponentGrid grid, double mz, std::int32_t z,
+                                          std::int32_t required) const {
+  for (auto& position : grid) {
+    for (ComponentData& c : position) c.correlatesFlag = true;
+  }
+  if (!matchPatterns(*source, grid, params, reference, mz, z, required, false, nullptr)) return std::nullopt;
+  correlateWithMiddle(grid);
+  return matchPatterns(*source, grid, params, reference, mz, z, required, false, nullptr);
+}
+
+void Search::peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,
+                             bool saturated, bool traced, std::int32_t z, ComponentGrid const& grid,
+                             IsotopeClusterList& candidates, std::ostringstream& trace) {
+  DeisotopingParameters const& p = *params;
+  std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
+  std::size_t const side = grid.size() / 4 + 1;
+  std::optional<ComponentGrid> const below = halfStepBelowTheSeed(grid, side);
+  if (!below || filledPositions(*below) < required) return;
+  double const startMz = (*below)[side].front().mz;
+  std::optional<Match> lower = matchAtMiddle(*below, startMz, z / 2, required);
+  if (!lower) {
+    // The shared peaks hold the 2z ion's intensity too: the z match once more without what a
+    // loose charge-2z reading of the seed explains.
+    std::optional<Match> upper =
+        matchPatterns(*source, grid, params, reference, seedPoint.mz, z, required, true, nullptr);
+    if (!upper) return;
+    std::optional<ComponentGrid> const belowAlone = withoutExplained(*below, *upper);
+    if (!belowAlone || filledPositions(*belowAlone) < required) return;
+    lower = matchAtMiddle(*belowAlone, startMz, z / 2, required);
+  }
+  if (!lower || !lower->good()) return;
+  std::optional<ComponentGrid> const peeled = withoutExplained(grid, *lower);
+  if (!peeled || filledPositions(*peeled) < required) return;
+  bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
+  std::optional<std::uint64_t> traceId;
+  if (tracedPass) {
+    traceId = n + static_cast<std::uint64_t>(std::abs(z) - 1) * input->size();
+    trace << ">>>>>>>>> isotopes for charge " << z << " without what a charge " << z / 2 << " match from m/z "
+          << startMz << " explains:\n";
+    printGrid(trace, *peeled);
+  }
+  std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
+                                            tracedPass ? &trace : nullptr);
+  if (!best || !best->good() || !(holdsOwnMonoisotopic(*best, *lower) || holdsOwnPattern(*best, *lower))) return;
+  addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
+}
+
+void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,
+                             bool saturated, bool traced, std::int32_t z, ComponentGrid const& lowerGrid,
+                             ComponentGrid const& doubledGrid, std::shared_ptr<IsotopeCluster> const& doubledMade,
+                             IsotopeClusterList& candidates, std::ostringstream& trace) {
+  DeisotopingParameters const& p = *params;
+  std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
+  std::optional<ComponentGrid> const above = aboveTheSeed(doubledGrid);
+  if (!above || filledPositions(*above) < required) return;
+  // The 2z ion's peaks are judged by their correlation with its own first peak, not the seed's.
+  ComponentData const start = (*above)[above->size() / 2].front();
+  std::optional<Match> upper = matchAtMiddle(*above, start.mz, 2 * z, required);
+  if (!upper) {
+    // The shared peaks hold the charge-z ion's intensity too: the 2z match once more without what
+    // a loose charge-z reading of the seed explains (its scale is bounded by its weakest essential
+    // peak, so that the shared peaks do not inflate it).
+    std::optional<Match> lower =
+        matchPatterns(*source, lowerGrid, params, reference, seedPoint.mz, z, required, true, nullptr);
+    if (!lower) return;
+    std::optional<ComponentGrid> const aboveAlone = withoutExplained(*above, *lower);
+    if (!aboveAlone || filledPositions(*aboveAlone) < required) return;
+    upper = matchAtMiddle(*aboveAlone, start.mz, 2 * z, required);
+  }
+  if (!upper || !upper->good()) return;
+  std::optional<ComponentGrid> const peeled = withoutExplained(lowerGrid, *upper);
+  if (!peeled || filledPositions(*peeled) < required) return;
+  bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
+  std::optional<std::uint64_t> traceId;
+  if (tracedPass) {
+    traceId = n + static_cast<std::uint64_t>(std::abs(z) - 1) * input->size();
+    trace << ">>>>>>>>> isotopes for charge " << z << " without what a charge " << 2 * z
+          << " match from m/z " << start.mz << " explains:\n";
+    printGrid(trace, *peeled);
+  }
+  std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
+                                            tracedPass ? &trace : nullptr);
+  if (!best || !best->good() || !(holdsOwnMonoisotopic(*best, *upper) || holdsOwnPattern(*best, *upper))) return;
+  std::shared_ptr<IsotopeCluster> const lower =
+      addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
+  // A charge-2z reading of the seed kept only for a precursor, all of whose members the two good
+  // readings hold, mixes the two ions: it gives way to them.
+  if (!doubledMade || std::find(candidates.begin(), candidates.end(), lower) == candidates.end()) return;
+  auto const mixed = std::find(candidates.begin(), candidates.end(), doubledMade);
+  if (mixed == candidates.end() || doubledMade->match.good()) return;
+  if (!membersHeldByEither(doubledMade->match, lower->match, *upper)) return;
+  if (doubledMade->m_traceId) {
+    trace << ">>>>>>>>> delete isotope cluster " << doubledMade->m_id << ", held by isotope cluster " << lower->m_id
+          << " and a charge " << 2 * z << " match above the seed\n";
+  }
+  candidates.erase(mixed);
 }
 
 void Search::interleavedPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,

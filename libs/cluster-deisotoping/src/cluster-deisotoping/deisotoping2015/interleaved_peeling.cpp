@@ -66,6 +66,46 @@ std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& 
   return out;
 }
 
+std::optional<ComponentGrid> aboveTheSeed(ComponentGrid const& grid) {
+  std::size_t const middle = grid.size() / 2;
+  if (middle + 1 >= grid.size() || grid[middle + 1].empty()) return std::nullopt;
+  ComponentGrid out(grid.size());
+  for (std::size_t g = middle; g + 1 < grid.size(); ++g) out[g] = grid[g + 1];
+  return out;
+}
+
+std::optional<ComponentGrid> halfStepBelowTheSeed(ComponentGrid const& grid, std::size_t side) {
+  auto const middle = static_cast<std::int64_t>(grid.size() / 2);
+  if (middle < 1 || grid[static_cast<std::size_t>(middle - 1)].empty()) return std::nullopt;
+  ComponentGrid out(2 * side + 1);
+  auto const centre = static_cast<std::int64_t>(side);
+  for (std::int64_t k = -centre; k <= centre; ++k) {
+    std::int64_t const g = middle - 1 + 2 * k;
+    if (g < 0 || g >= static_cast<std::int64_t>(grid.size())) continue;
+    out[static_cast<std::size_t>(centre + k)] = grid[static_cast<std::size_t>(g)];
+  }
+  return out;
+}
+
+bool holdsOwnMonoisotopic(Match& match, Match& other) {
+  ensureMembership(match);
+  ensureMembership(other);
+  if (match.members.empty() || !match.members[0] || !match.components[0]) return false;
+  return !holds(other, match.components[0]->id);
+}
+
+bool membersHeldByEither(Match& reading, Match& first, Match& second) {
+  ensureMembership(reading);
+  ensureMembership(first);
+  ensureMembership(second);
+  for (std::size_t i = 0; i < reading.pattern.size(); ++i) {
+    if (!reading.members[i] || !reading.components[i]) continue;
+    std::uint64_t const id = reading.components[i]->id;
+    if (!holds(first, id) && !holds(second, id)) return false;
+  }
+  return true;
+}
+
 bool holdsOthers(ComponentGrid const& grid, Match& match) {
   ensureMembership(match);
   for (auto const& position : grid) {

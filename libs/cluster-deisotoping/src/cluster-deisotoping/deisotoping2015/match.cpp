@@ -7,6 +7,7 @@
 #include <qarn/diag/throw.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -15,6 +16,11 @@
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 
 namespace {
+
+/// How far (ppm) the first member's monoisotopic estimate may lie from those of the next two
+/// members before it counts as pulled off by a neighbour merged into its cluster: well above the
+/// scatter of raw centroids and of the predicted isotope spacing (both under 1 ppm).
+constexpr double kMergedMemberPpm = 3.0;
 
 /// The input cluster of a component; an index outside the input is an internal inconsistency.
 PeakCluster const& clusterOf(InputDataBase const& data, std::uint64_t id) {
@@ -349,9 +355,21 @@ double Match::getMonoisotopicMz(InputDataBase const& data) {
   ensureMembers();
   auto const lowest = std::find(members.begin(), members.end(), true);
   if (lowest == members.end()) QARN_THROW(std::logic_error("in Match::calcMonoisotopicMz: no isotopes"));
-  auto const i = static_cast<std::int32_t>(lowest - members.begin());
-  std::uint64_t const id = getId(i);
-  return clusterOf(data, id).getRawMzCentroid() - patternMz[static_cast<std::size_t>(i)] + patternMz[0];
+  // The estimates of the first three members, each shifted back by the predicted spacing.
+  std::array<double, 3> estimates{};
+  std::size_t count = 0;
+  for (auto i = static_cast<std::size_t>(lowest - members.begin()); i < size() && count < estimates.size(); ++i) {
+    if (!members[i]) continue;
+    std::uint64_t const id = getId(static_cast<std::int32_t>(i));
+    estimates[count++] = clusterOf(data, id).getRawMzCentroid() - patternMz[i] + patternMz[0];
+  }
+  if (count < estimates.size()) return estimates[0];
+  // A first member whose cluster also holds a neighbour's peaks has its centroid pulled away: when
+  // it alone disagrees with the next two members, which agree with each other, it is passed over.
+  double const guard = kMergedMemberPpm * 1e-6 * estimates[0];
+  bool const nextAgree = std::abs(estimates[1] - estimates[2]) <= guard;
+  bool const firstApart = std::abs(estimates[0] - estimates[1]) > guard && std::abs(estimates[0] - estimates[2]) > guard;
+  return nextAgree && firstApart ? estimates[1] : estimates[0];
 }
 
 std::optional<Point4D> Match::getNonSaturatedApexPos(InputDataBase const& data) {
