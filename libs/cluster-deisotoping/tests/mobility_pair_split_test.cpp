@@ -132,6 +132,15 @@ TEST(MobilityPairSplit, EitherFactorAtZeroOrNoTypicalSigmaSwitchesTheCutOff) {
   MobilityProfile const unequal = uniform({{22.0, kSigma, 1000.0}, {38.0, kSigma, 250.0}});
   EXPECT_NE(defaultRule().cut(unequal), 0u);
   EXPECT_EQ(MobilityPairSplit(kSigma, kBox, 1.2, 1.4, 0.3).cut(unequal), 0u);
+  // On cells wider than one ion's sigma the profile has no shape to judge: a pair 5 sigma apart
+  // is not cut there.
+  MobilityPairSplit const rule = defaultRule();
+  EXPECT_TRUE(rule.resolves(1.0));
+  EXPECT_FALSE(rule.resolves(5.0));
+  EXPECT_EQ(rule.cut(profileOf(
+                12, {{20.0, kSigma, 1000.0}, {40.0, kSigma, 1000.0}}, [](std::size_t) { return 5.0; },
+                [](double) { return 0.0; })),
+            0u);
   // Too short or too long profiles are not fitted.
   EXPECT_EQ(defaultRule().cut(profileOf(
                 2, {{1.0, kSigma, 1.0}}, [](std::size_t) { return 1.0; }, [](double) { return 0.0; })),

@@ -40,7 +40,8 @@ struct MobilityProfile {
 /// noticeable share of the profile unexplained, the pair at most half of what one peak leaves,
 /// the two lie 2 to 6 sigmas apart and each side carries at least `minShare` of the
 /// intensity. A tail or noise beside one ion leaves the profile about as wide as one ion's, or
-/// explains too little, and is not cut.
+/// explains too little, and is not cut. Where one ion's sigma spans less than a cell (a coarse
+/// mobility raster), the profile has no shape to judge and nothing is cut.
 ///
 /// No state beyond the settings: `cut` may run on many threads at once.
 class MobilityPairSplit {
@@ -51,6 +52,8 @@ public:
   static constexpr std::size_t kWidthSample = 4096;
   /// Longer profiles (in cells) are not fitted: the fit's cost grows with the cube of the length.
   static constexpr std::size_t kMaxCells = 160;
+  /// One ion's own sigma must span at least so many cells (of the profile's highest cell).
+  static constexpr double kMinSigmaCells = 2.0;
 
   /// `typicalSigma`: one ion's mobility sigma in mobility units (0 switches the rule off);
   /// `box`: the cells of the profiles' smoothing box; `widthFactor` and `spreadFactor` (either 0
@@ -66,15 +69,20 @@ public:
   /// `box` cells. Empty when the range is empty or reaches past the axis.
   static void profileOf(StructuredClusterReader reader, Raster1D<float> const& axis, std::size_t first,
                         std::size_t last, int box, MobilityProfile& profile);
+  /// The width of mobility cell `cell` of `axis` in mobility units; 0 beyond the axis.
+  static double cellSize(Raster1D<float> const& axis, std::size_t cell);
   /// One ion's own mobility sigma from a profile's standard deviation `spread` (mobility units),
   /// less what binning into cells of `cellSize` and a box of `box` cells add; 0 when nothing is
   /// left.
   static double ownSigma(double spread, double cellSize, int box);
   /// The median `ownSigma` of the more intense half of up to kWidthSample clusters of `store`
-  /// with at least kMinPeaks peaks and three cells, evenly spread over the store; 0 when there is
-  /// none.
+  /// with at least kMinPeaks peaks and three cells, evenly spread over the store (measured on
+  /// the workers of the current arena); 0 when there is none.
   static double typicalSigma(StructuredClusterContainer const& store, Raster const& raster, int box);
 
+  /// Whether the rule is on and one ion's sigma spans at least kMinSigmaCells cells of
+  /// `cellSize`: else no profile of such cells is cut.
+  bool resolves(double cellSize) const;
   /// The first cell of the second piece when `profile` holds two ions by the rule above, else 0.
   std::size_t cut(MobilityProfile const& profile) const;
 

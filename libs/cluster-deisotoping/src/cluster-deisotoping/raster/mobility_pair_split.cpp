@@ -2,6 +2,9 @@
 
 #include <cluster-deisotoping/store/structured_cluster_container.hpp>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -130,6 +133,11 @@ void MobilityPairSplit::profileOf(StructuredClusterReader reader, Raster1D<float
   }
 }
 
+double MobilityPairSplit::cellSize(Raster1D<float> const& axis, std::size_t cell) {
+  if (cell >= axis.size()) return 0.0;
+  return static_cast<double>(axis.upperBounds[cell]) - static_cast<double>(axis.lowerEdge(cell));
+}
+
 double MobilityPairSplit::ownSigma(double spread, double cellSize, int box) {
   double const own = spread * spread - smoothingVariance(cellSize, box);
   return own > 0.0 ? std::sqrt(own) : 0.0;
@@ -137,32 +145,31 @@ double MobilityPairSplit::ownSigma(double spread, double cellSize, int box) {
 
 double MobilityPairSplit::typicalSigma(StructuredClusterContainer const& store, Raster const& raster, int box) {
   if (raster.mob.size() == 0) return 0.0;
-  std::size_t eligible = 0;
+  std::vector<std::size_t> eligible;
   for (std::size_t i = 0; i < store.size(); ++i) {
     std::byte const* record = store.record(i);
-    if (record != nullptr && StructuredClusterReader(record).numPeaks() >= kMinPeaks) ++eligible;
+    if (record != nullptr && StructuredClusterReader(record).numPeaks() >= kMinPeaks) eligible.push_back(i);
   }
-  if (eligible == 0) return 0.0;
-  std::size_t const stride = (eligible + kWidthSample - 1) / kWidthSample;
-  // (intensity, sigma) of each sampled cluster.
-  std::vector<std::pair<double, double>> sampled;
-  sampled.reserve(std::min(eligible, kWidthSample));
-  MobilityProfile profile;
-  std::size_t seen = 0;
+  if (eligible.empty()) return 0.0;
+  std::size_t const stride = (eligible.size() + kWidthSample - 1) / kWidthSample;
+  std::size_t const count = (eligible.size() + stride - 1) / stride;
+  // (intensity, sigma) of each sampled cluster; sigma 0 where there is none.
+  std::vector<std::pair<double, double>> sampled(count, {0.0, 0.0});
   std::size_t const lastCell = raster.mob.size() - 1;
-  for (std::size_t i = 0; i < store.size(); ++i) {
-    std::byte const* record = store.record(i);
-    if (record == nullptr) continue;
-    StructuredClusterReader const reader(record);
-    if (reader.numPeaks() < kMinPeaks || seen++ % stride != 0) continue;
-    std::size_t const first = std::min(raster.mob.cellOf(reader.mobInterval().lower), lastCell);
-    std::size_t const last = std::min(raster.mob.cellOf(reader.mobInterval().upper, first), lastCell);
-    // A profile of one or two cells tells nothing of the width.
-    if (last < first + 2) continue;
-    profileOf(reader, raster.mob, first, last, box, profile);
-    double const sigma = ownSigma(profile.spread(), profile.size[profile.top()], box);
-    if (sigma > 0.0 && std::isfinite(sigma)) sampled.emplace_back(profile.total(), sigma);
-  }
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 64), [&](tbb::blocked_range<std::size_t> const& range) {
+    MobilityProfile profile;
+    for (std::size_t k = range.begin(); k < range.end(); ++k) {
+      StructuredClusterReader const reader(store.record(eligible[k * stride]));
+      std::size_t const first = std::min(raster.mob.cellOf(reader.mobInterval().lower), lastCell);
+      std::size_t const last = std::min(raster.mob.cellOf(reader.mobInterval().upper, first), lastCell);
+      // A profile of one or two cells tells nothing of the width.
+      if (last < first + 2) continue;
+      profileOf(reader, raster.mob, first, last, box, profile);
+      double const sigma = ownSigma(profile.spread(), profile.size[profile.top()], box);
+      if (sigma > 0.0 && std::isfinite(sigma)) sampled[k] = {profile.total(), sigma};
+    }
+  });
+  std::erase_if(sampled, [](std::pair<double, double> const& s) { return !(s.second > 0.0); });
   if (sampled.empty()) return 0.0;
   // The more intense half: a weak cluster's profile is cut short where its tails sink into the
   // noise, so its spread comes out too narrow. Ties in intensity are broken by the sigma, so that
@@ -176,12 +183,18 @@ double MobilityPairSplit::typicalSigma(StructuredClusterContainer const& store, 
   return *middle;
 }
 
+bool MobilityPairSplit::resolves(double cellSize) const {
+  return m_enabled && m_typicalSigma >= kMinSigmaCells * cellSize;
+}
+
 std::size_t MobilityPairSplit::cut(MobilityProfile const& profile) const {
   std::size_t const n = profile.cells();
   if (!m_enabled || n < 3 || n > kMaxCells) return 0;
+  // An ion narrower than about a cell leaves no shape to judge: cells, not ions, make the profile.
+  double const cell = profile.size[profile.top()];
+  if (!resolves(cell)) return 0;
   // One ion's profile here: its own sigma widened by binning and the box at this cell width.
-  double const sigma = std::sqrt(m_typicalSigma * m_typicalSigma +
-                                 smoothingVariance(profile.size[profile.top()], m_box));
+  double const sigma = std::sqrt(m_typicalSigma * m_typicalSigma + smoothingVariance(cell, m_box));
   if (!(sigma > 0.0) || !std::isfinite(sigma)) return 0;
   double const width = profile.halfMaxWidth();
   double const spread = profile.spread();

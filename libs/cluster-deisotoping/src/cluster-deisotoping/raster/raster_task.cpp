@@ -147,6 +147,9 @@ void RasterTask::split(std::size_t i, RasterCluster const& cluster, OcvMat& ids,
 int RasterTask::pairCut(RasterCluster const& cluster, StructuredClusterReader const& reader, std::uint64_t c0,
                         int columns, OcvMat& ids) const {
   if (reader.numPeaks() < MobilityPairSplit::kMinPeaks || columns < 3) return 1;
+  // On a raster too coarse for one ion's profile, the profile need not be made.
+  if (!m_pairSplit.resolves(MobilityPairSplit::cellSize(m_raster->mob, c0 + static_cast<std::uint64_t>(columns) / 2)))
+    return 1;
   thread_local MobilityProfile profile;
   MobilityPairSplit::profileOf(reader, m_raster->mob, c0, c0 + static_cast<std::uint64_t>(columns) - 1,
                                m_settings.timsFilterSzMob2, profile);
