@@ -192,7 +192,7 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
   Case const cases[] = {
       {"isolated", 300, 0, 0, {"--min-recall", "0.96", "--min-precision", "1", "--min-mgf-match", "1"}},
       {"mobility", 60, 80, 0,
-       {"--min-recall", "0.94", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.94", "--min-mgf-match",
+       {"--min-recall", "0.95", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.95", "--min-mgf-match",
         "1"}},
       {"interleaved", 60, 0, 80,
        {"--min-recall", "0.7", "--min-precision", "0.9", "--min-kind-recall", "interleaved=0.6", "--min-mgf-match",

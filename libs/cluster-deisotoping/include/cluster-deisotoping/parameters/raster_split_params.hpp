@@ -24,7 +24,7 @@ struct RasterSplitParams {
   float timsPairSplitWidthFactor = 1.2f;
   float timsPairSplitSpreadFactor = 1.4f;
   /// Each piece of such a cut carries at least this share of the cluster's intensity.
-  float timsPairSplitMinShare = 0.15f;
+  float timsPairSplitMinShare = 0.12f;
 
   bool operator==(RasterSplitParams const&) const = default;
 };

@@ -83,7 +83,7 @@ void ClusterProcessingParams::getDef(qarn::mavo::IParameterSet& def, bool ionMob
                      "switches the cut off",
                      1.4, false, bounds::real(0.0, 100.0));
     def.addParameter("timsPairSplitMinShare",
-                     "least share of the cluster's intensity in each piece of a cut along mobility", 0.15, false,
+                     "least share of the cluster's intensity in each piece of a cut along mobility", 0.12, false,
                      bounds::real(0.0, 0.5));
     def.addParameter("rasterDbgTraceRequested", "", false, false);
     def.addParameter("rasterDbgTraceMz", "", 0.0, false, bounds::finite());
