@@ -190,7 +190,7 @@ bool MobilityPairSplit::resolves(double cellSize) const {
 std::size_t MobilityPairSplit::cut(MobilityProfile const& profile) const {
   std::size_t const n = profile.cells();
   if (!m_enabled || n < 3 || n > kMaxCells) return 0;
-  // An ion narrower than about a cell leaves no shape to judge: cells, not ions, make the profile.
+  // An ion that spans few cells leaves no shape to judge: cells, not ions, make the profile.
   double const cell = profile.size[profile.top()];
   if (!resolves(cell)) return 0;
   // One ion's profile here: its own sigma widened by binning and the box at this cell width.
