@@ -65,7 +65,7 @@ TEST(ClusterProcessingParamsDefinition, MatchesTheGoldenTextWithAndWithoutIonMob
     auto const ps = definition(ionMobility);
     EXPECT_EQ(renderDefinition(ps.declarations), goldenDefinition("cluster_processing_definition.txt", ionMobility))
         << "ion mobility " << ionMobility;
-    EXPECT_EQ(ps.declarations.size(), ionMobility ? 31u : 6u);
+    EXPECT_EQ(ps.declarations.size(), ionMobility ? 34u : 6u);
   }
 }
 
@@ -101,7 +101,7 @@ TEST(ClusterProcessingParamsText, EveryKeyReachesItsOwnMemberAndNoOther) {
     }
     EXPECT_EQ(differing, std::vector<std::string>{changed.at(key)}) << key;
   }
-  EXPECT_EQ(seen.size(), 31u);
+  EXPECT_EQ(seen.size(), 34u);
 }
 
 TEST(ClusterProcessingParamsSet, WithoutIonMobilityOnlyTheSixCommonKeysAreRead) {

@@ -193,7 +193,7 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
   Case const cases[] = {
       {"isolated", 300, 0, 0, {"--min-recall", "0.96", "--min-precision", "1", "--min-mgf-match", "1"}},
       {"mobility", 60, 80, 0,
-       {"--min-recall", "0.9", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.88", "--min-mgf-match",
+       {"--min-recall", "0.95", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.95", "--min-mgf-match",
         "1"}},
       {"interleaved", 60, 0, 80,
        {"--min-recall", "0.84", "--min-precision", "0.97", "--min-kind-recall", "interleaved=0.8", "--min-mgf-match",

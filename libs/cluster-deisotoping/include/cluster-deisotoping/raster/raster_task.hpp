@@ -2,6 +2,7 @@
 
 #include <cluster-deisotoping/memory/memory_allocator.hpp>
 #include <cluster-deisotoping/parameters/tims_rasterization_params.hpp>
+#include <cluster-deisotoping/raster/mobility_pair_split.hpp>
 #include <cluster-deisotoping/raster/raster.hpp>
 
 #include <cstddef>
@@ -36,12 +37,15 @@ class StructuredClusterReader;
 /// store and the shared count, progress and cancellation. The cluster made from record i gets
 /// sequence number i × stride (piece k of a split one i × stride + k), stride = (2^64 - 1) /
 /// (number of records), whichever thread made it.
+///
+/// A cluster that the valley split keeps whole is offered to `pairSplit`, which may cut it in
+/// two along mobility (two ions of one m/z); the two pieces are stored as a valley split's.
 class RasterTask {
 public:
   RasterTask(StructuredClusterContainer& store, RasterContainer& rasterContainer, FlatClusterContainer* flatContainer,
              std::shared_ptr<Raster const> raster, TimsRasterizationParams const& settings,
              qarn::mavo::IAlgorithmCallback const* callback, std::mutex& taskLock, float splitDelta,
-             std::uint64_t& processedCount, std::uint64_t& skippedCount);
+             MobilityPairSplit const& pairSplit, std::uint64_t& processedCount, std::uint64_t& skippedCount);
 
   /// Rasterises and stores clusters b to e - 1, giving each record back to the store once its
   /// cluster is done. Every 10000th finished cluster of the run reports progress 0.11 + 0.37 ×
@@ -65,6 +69,11 @@ private:
   void split(std::size_t i, RasterCluster const& cluster, OcvMat& ids, int count,
              StructuredClusterReader const& reader, std::uint64_t r0, std::uint64_t c0, int rows, int columns,
              int minRows, int minColumns, std::vector<Staged>& pieces) const;
+  /// Labels `ids` (the cluster image's size) 1 and 2 at a cut along mobility found by
+  /// `m_pairSplit` in the raw peaks of the cluster of `reader` (mobility cells c0 onwards) and
+  /// returns 2; 1 when there is no cut.
+  int pairCut(RasterCluster const& cluster, StructuredClusterReader const& reader, std::uint64_t c0, int columns,
+              OcvMat& ids) const;
   /// Under the task lock: lists the staged clusters with their records, then `finishLocked`.
   bool publish(std::size_t i, std::span<Staged> staged) const;
   /// Gives record i back, counts it, reports progress; false on a cancellation request.
@@ -82,6 +91,7 @@ private:
   qarn::mavo::IAlgorithmCallback const* m_callback;
   std::mutex& m_taskLock;
   float m_splitDelta;
+  MobilityPairSplit const& m_pairSplit;
   std::uint64_t& m_processedCount;
   std::uint64_t& m_skippedCount;
   std::uint64_t m_total;

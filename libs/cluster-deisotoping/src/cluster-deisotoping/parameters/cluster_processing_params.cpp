@@ -72,6 +72,19 @@ void ClusterProcessingParams::getDef(qarn::mavo::IParameterSet& def, bool ionMob
                      count);
     def.addParameter("timsMinClusterSizeMob", "see 'timsMinClusterSizeRt', same thing for mobility", 0, false, count);
     def.addParameter("timsSplittingEnabled", "split tims clusters?", true, false);
+    def.addParameter("timsPairSplitWidthFactor",
+                     "a tims cluster without valley is cut in two along mobility (two ions of one m/z) when its "
+                     "mobility profile is at least so many times as wide at half maximum as one ion's of the run (or "
+                     "see 'timsPairSplitSpreadFactor') and two peaks of one ion's width explain it clearly better "
+                     "than one; 0 switches the cut off",
+                     1.2, false, bounds::real(0.0, 100.0));
+    def.addParameter("timsPairSplitSpreadFactor",
+                     "see 'timsPairSplitWidthFactor': the same for the standard deviation of the mobility profile; 0 "
+                     "switches the cut off",
+                     1.4, false, bounds::real(0.0, 100.0));
+    def.addParameter("timsPairSplitMinShare",
+                     "least share of the cluster's intensity in each piece of a cut along mobility", 0.12, false,
+                     bounds::real(0.0, 0.5));
     def.addParameter("rasterDbgTraceRequested", "", false, false);
     def.addParameter("rasterDbgTraceMz", "", 0.0, false, bounds::finite());
     def.addParameter("rasterDbgTraceRt", "", 0.0, false, bounds::finite());
@@ -118,6 +131,9 @@ void ClusterProcessingParams::set(qarn::mavo::IParameterSet const& ps, bool ionM
     s.timsMinClusterSizeRt = detail::atLeast(ps, "timsMinClusterSizeRt", 0);
     s.timsMinClusterSizeMob = detail::atLeast(ps, "timsMinClusterSizeMob", 0);
     s.timsSplittingEnabled = getBool("timsSplittingEnabled");
+    s.timsPairSplitWidthFactor = getFloat("timsPairSplitWidthFactor");
+    s.timsPairSplitSpreadFactor = getFloat("timsPairSplitSpreadFactor");
+    s.timsPairSplitMinShare = getFloat("timsPairSplitMinShare");
     r.rasterDbgTraceRequested = getBool("rasterDbgTraceRequested");
     r.rasterDbgTraceMz = getDouble("rasterDbgTraceMz");
     r.rasterDbgTraceRt = getFloat("rasterDbgTraceRt");
@@ -150,6 +166,9 @@ std::string ClusterProcessingParams::toString() const {
     << ", timsSplitFactor: " << widened(s.timsSplitFactor) << ", timsSplitSigmaMob_: " << s.timsSplitSigmaMob_
     << ", timsSplitSigmaRt_: " << s.timsSplitSigmaRt_ << ", timsMinClusterSizeRt: " << s.timsMinClusterSizeRt
     << ", timsMinClusterSizeMob: " << s.timsMinClusterSizeMob << ", timsSplittingEnabled: " << s.timsSplittingEnabled
+    << ", timsPairSplitWidthFactor: " << widened(s.timsPairSplitWidthFactor)
+    << ", timsPairSplitSpreadFactor: " << widened(s.timsPairSplitSpreadFactor)
+    << ", timsPairSplitMinShare: " << widened(s.timsPairSplitMinShare)
     << ", rasterDbgTraceRequested: " << r.rasterDbgTraceRequested << ", rasterDbgTraceMz: " << r.rasterDbgTraceMz
     << ", rasterDbgTraceRt: " << widened(r.rasterDbgTraceRt) << ", rasterDbgTraceMob: " << widened(r.rasterDbgTraceMob)
     << ", clusteringSplitFactor: " << stringSplit.clusteringSplitFactor

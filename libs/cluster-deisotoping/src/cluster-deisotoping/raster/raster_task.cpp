@@ -14,6 +14,7 @@
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -35,8 +36,8 @@ int cellsOf(std::int32_t steps, std::int32_t voxelSize) {
 RasterTask::RasterTask(StructuredClusterContainer& store, RasterContainer& rasterContainer,
                        FlatClusterContainer* flatContainer, std::shared_ptr<Raster const> raster,
                        TimsRasterizationParams const& settings, qarn::mavo::IAlgorithmCallback const* callback,
-                       std::mutex& taskLock, float splitDelta, std::uint64_t& processedCount,
-                       std::uint64_t& skippedCount)
+                       std::mutex& taskLock, float splitDelta, MobilityPairSplit const& pairSplit,
+                       std::uint64_t& processedCount, std::uint64_t& skippedCount)
     : m_store(store),
       m_rasterContainer(rasterContainer),
       m_flatContainer(flatContainer),
@@ -45,6 +46,7 @@ RasterTask::RasterTask(StructuredClusterContainer& store, RasterContainer& raste
       m_callback(callback),
       m_taskLock(taskLock),
       m_splitDelta(splitDelta),
+      m_pairSplit(pairSplit),
       m_processedCount(processedCount),
       m_skippedCount(skippedCount),
       m_total(store.size()),
@@ -95,6 +97,7 @@ bool RasterTask::process(std::size_t i, int minRows, int minColumns) const {
       OcvMat const image = cluster.getSplitIntens(m_settings.rasterSplit, pool);
       count = calcSplitIdImg(image, ids, pool, m_settings.rasterSplit.timsSplitFactor, m_splitDelta);
     }
+    if (count == 1 && m_pairSplit.enabled()) count = pairCut(cluster, reader, c0, columns, ids);
     if (count != 1) {
       std::vector<Staged> pieces;
       split(i, cluster, ids, count, reader, r0, c0, rows, columns, minRows, minColumns, pieces);
@@ -139,6 +142,40 @@ void RasterTask::split(std::size_t i, RasterCluster const& cluster, OcvMat& ids,
                                             i * m_stride + k);
     if (m_flatContainer != nullptr) piece.record = m_flatContainer->prepare(table);
   }
+}
+
+int RasterTask::pairCut(RasterCluster const& cluster, StructuredClusterReader const& reader, std::uint64_t c0,
+                        int columns, OcvMat& ids) const {
+  if (reader.numPeaks() < MobilityPairSplit::kMinPeaks || columns < 3) return 1;
+  // On a raster too coarse for one ion's profile, the profile need not be made.
+  if (!m_pairSplit.resolves(MobilityPairSplit::cellSize(m_raster->mob, c0 + static_cast<std::uint64_t>(columns) / 2)))
+    return 1;
+  thread_local MobilityProfile profile;
+  MobilityPairSplit::profileOf(reader, m_raster->mob, c0, c0 + static_cast<std::uint64_t>(columns) - 1,
+                               m_settings.timsFilterSzMob2, profile);
+  std::size_t const first = m_pairSplit.cut(profile);
+  if (first == 0) return 1;
+
+  // Columns of the cluster's image that lie before raster cell c0 + first form piece 1.
+  cv::Mat const& intens = cluster.intensImg().mat;
+  cv::Mat& id = ids.mat;
+  if (id.rows != intens.rows || id.cols != intens.cols || id.type() != CV_32S)
+    throwLogic("in RasterTask: id image differs from the intensity image");
+  auto const offset = static_cast<std::int64_t>(cluster.mobOffset()) - static_cast<std::int64_t>(c0);
+  bool seen[2] = {false, false};
+  for (int r = 0; r < id.rows; ++r) {
+    float const* in = intens.ptr<float>(r);
+    std::int32_t* out = id.ptr<std::int32_t>(r);
+    for (int c = 0; c < id.cols; ++c) {
+      int const piece = offset + c < static_cast<std::int64_t>(first) ? 0 : 1;
+      out[c] = piece + 1;
+      if (in[c] > 0.0f) seen[piece] = true;
+    }
+  }
+  if (seen[0] && seen[1]) return 2;
+  // A side without image pixels would lose its peaks: keep the cluster whole.
+  id.setTo(cv::Scalar::all(1));
+  return 1;
 }
 
 bool RasterTask::publish(std::size_t i, std::span<Staged> staged) const {

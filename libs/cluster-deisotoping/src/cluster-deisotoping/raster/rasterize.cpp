@@ -125,8 +125,17 @@ void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContaine
   throwIfCancelled(callback);
 
   float const splitDelta = settings.rasterSplit.timsSplitDeltaFactor * median;
+  RasterSplitParams const& split = settings.rasterSplit;
+  bool const pairCuts =
+      split.timsSplittingEnabled && split.timsPairSplitWidthFactor > 0.0f && split.timsPairSplitSpreadFactor > 0.0f;
+  int const box = settings.timsFilterSzMob2;
+  MobilityPairSplit const pairSplit(pairCuts ? MobilityPairSplit::typicalSigma(store, *raster, box) : 0.0, box,
+                                    split.timsPairSplitWidthFactor, split.timsPairSplitSpreadFactor,
+                                    split.timsPairSplitMinShare);
   if (trace) {
     LoggerStream(logger, Level::TRACE) << "median of mean intensities: " << median << ", splitDelta: " << splitDelta;
+    if (pairCuts)
+      LoggerStream(logger, Level::TRACE) << "typical mobility sigma of one ion: " << pairSplit.typicalSigma();
     LoggerStream(logger, Level::TRACE) << "create raster images and potentially cubes ...";
   }
 
@@ -136,7 +145,7 @@ void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContaine
   std::uint64_t skipped = 0;
   {
     RasterTask const task(store, *rasterContainer, flatContainer.get(), raster, settings, callback, taskLock,
-                          splitDelta, processed, skipped);
+                          splitDelta, pairSplit, processed, skipped);
     if (!params.parallelClusterProcessing) {
       task(0, n);
     } else if (n > 0) {
