@@ -7,6 +7,8 @@
 #include "one_core.hpp"
 #include "result_content.hpp"
 
+#include <qdxsynth/generator.hpp>
+#include <qdxsynth/options.hpp>
 #include <sqlite/cppsqlite3_db.hpp>
 #include <sqlite/cppsqlite3_query.hpp>
 
@@ -24,19 +26,20 @@ struct Outputs {
   std::string msms;
 };
 
-Outputs runOnce(TempDir const& dir, std::string const& directory, std::string const& config, bool oneCore) {
+/// One run of the finder `ff` ("4d" or "3d"), on one core or on all; its MGF bytes and MS/MS rows.
+Outputs runOnce(TempDir const& dir, std::string const& ff, std::string const& config, std::string const& stem, bool oneCore) {
   RunResult r;
   if (oneCore) {
     OneCore const pinned;
-    r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", config});
+    r = runChild(ZVX_PROGRAM, dir, {"--ff", ff, "--readconfig", config});
   } else {
-    r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", config});
+    r = runChild(ZVX_PROGRAM, dir, {"--ff", ff, "--readconfig", config});
   }
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  return {readFile(directory + "/order.mgf"), msmsRows(directory + "/order.d.features")};
+  return {readFile(stem + ".mgf"), msmsRows(stem + ".d.features")};
 }
 
-/// The record numbers ending the TITLE lines ("... #N"), in file order.
+/// The record numbers ending the TITLE lines ("... #N"), in file order; -1 for a title without.
 std::vector<long> recordNumbers(std::string const& mgf) {
   std::vector<long> numbers;
   std::string const title = "\nTITLE=";
@@ -48,17 +51,16 @@ std::vector<long> recordNumbers(std::string const& mgf) {
   return numbers;
 }
 
-TEST(MsmsOutputOrder, MgfAndMsmsRowsAreTheSameOnOneThreadAndOnAllAndFollowThePrecursors) {
-  TempDir dir;
-  auto const generated = generateRun(dir, "order");
-  std::string const directory = generated.dDirectory.string();
-  std::string const config = writeConfig(dir, directory);
-  Outputs const all = runOnce(dir, directory, config, false);
-  Outputs const one = runOnce(dir, directory, config, true);
-  Outputs const again = runOnce(dir, directory, config, false);
+/// Runs on all cores, on one core and on all cores again write the same MGF bytes and MS/MS rows,
+/// and both follow the precursors in the order the MS/MS source reads them.
+void expectOutputsInPrecursorOrder(TempDir const& dir, std::string const& ff, std::string const& config, std::string const& stem,
+                                   std::size_t minRecords) {
+  Outputs const all = runOnce(dir, ff, config, stem, false);
+  Outputs const one = runOnce(dir, ff, config, stem, true);
+  Outputs const again = runOnce(dir, ff, config, stem, false);
 
   std::vector<long> const numbers = recordNumbers(all.mgf);
-  ASSERT_GE(numbers.size(), 20u) << "enough precursors for several to be in flight at once";
+  ASSERT_GE(numbers.size(), minRecords) << "enough precursors for several to be in flight at once";
   EXPECT_TRUE(all.mgf == one.mgf) << "the MGF of the run on all cores differs from the one-core run's";
   EXPECT_TRUE(all.mgf == again.mgf) << "two runs on all cores wrote different MGF files";
   EXPECT_EQ(all.msms, one.msms);
@@ -66,18 +68,34 @@ TEST(MsmsOutputOrder, MgfAndMsmsRowsAreTheSameOnOneThreadAndOnAllAndFollowThePre
   // The records follow the precursors (their numbers end the TITLE lines).
   for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_LT(numbers[i - 1], numbers[i]) << "records " << i << " and " << i + 1;
 
-  // The peak lists follow the precursors in the order the source reads them (by precursor id).
+  // So do the peak lists (by the precursors they belong to).
   CppSQLite3DB db;
-  db.open(directory + "/order.d.features", CppSQLite3DB::OpenMode::ReadOnly);
+  db.open(stem + ".d.features", CppSQLite3DB::OpenMode::ReadOnly);
   std::vector<long long> precursors;
   for (CppSQLite3Query q = db.execQuery("SELECT MIN(PrecursorId) FROM MsmsPeaklistToPrecursor GROUP BY MsmsPeaklistId ORDER BY MsmsPeaklistId");
        !q.eof(); q.nextRow()) {
     precursors.push_back(q.getInt64Field(0));
   }
-  ASSERT_GE(precursors.size(), 20u);
+  ASSERT_GE(precursors.size(), minRecords);
   for (std::size_t i = 1; i < precursors.size(); ++i) {
     EXPECT_LE(precursors[i - 1], precursors[i]) << "peak lists " << i << " and " << i + 1;
   }
+}
+
+TEST(MsmsOutputOrder, FourDimensionalRunsWriteTheSameOutputsInPrecursorOrderOnOneThreadAndOnAll) {
+  TempDir dir;
+  auto const generated = generateRun(dir, "order");
+  std::string const directory = generated.dDirectory.string();
+  expectOutputsInPrecursorOrder(dir, "4d", writeConfig(dir, directory), directory + "/order", 20);
+}
+
+TEST(MsmsOutputOrder, ThreeDimensionalRunsWriteTheSameOutputsInPrecursorOrderOnOneThreadAndOnAll) {
+  TempDir dir;
+  qdxsynth::Options options;
+  options.threads = 1;
+  auto const generated = qdxsynth::generate(options, dir.path().string() + "/order.d");
+  std::string const directory = generated.dDirectory.string();
+  expectOutputsInPrecursorOrder(dir, "3d", writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, dir, directory), directory + "/order", 10);
 }
 
 }  // namespace
