@@ -108,13 +108,15 @@ private:
     auto const found = streams_.try_emplace(info->chunkOriginId).first;
     Stream& stream = found->second;
     if (info->chunkIndex > stream.next) {
-      stream.held.emplace(info->chunkIndex, Held{item, info->isLast});
+      // A number held already (sent twice) has no turn of its own: it goes on at once.
+      if (!stream.held.emplace(info->chunkIndex, Held{item, info->isLast}).second) output_->try_put(item);
       return;
     }
-    // Its turn (a number already passed cannot come in order any more: it goes on as well).
-    bool ended = info->isLast;
     output_->try_put(item);
-    if (info->chunkIndex == stream.next) ++stream.next;
+    // A number whose turn has passed (sent twice) cannot come in order any more; it changes nothing.
+    if (info->chunkIndex < stream.next) return;
+    bool ended = info->isLast;
+    ++stream.next;
     for (auto next = stream.held.begin(); next != stream.held.end() && next->first == stream.next; next = stream.held.erase(next)) {
       output_->try_put(next->second.item);
       ended = next->second.last;

@@ -84,6 +84,9 @@ TEST(ChunkReorderNode, ChunksLeaveInTheirStreamsOrderWhateverOrderTheyArriveIn) 
        {{1, 1, true}, {2, 0, false}, {1, 0, false}, {2, 2, true}, {2, 1, false}},
        {2000, 1000, 1001, 2001, 2002}},
       {"a single-chunk stream", {{5, 0, true}}, {5000}},
+      // A number sent twice has no turn of its own; no copy is lost.
+      {"a held number twice", {{0, 1, false}, {0, 1, false}, {0, 0, false}, {0, 2, true}}, {1, 0, 1, 2}},
+      {"a passed number twice", {{0, 0, false}, {0, 0, false}, {0, 1, true}}, {0, 0, 1}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
