@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,9 +51,14 @@ void reportMissingChunks(qarn::logging::Logger& logger, std::string const& nodeN
 /// that held chunks use. So no more chunks are held than the limiter lets into the graph.
 ///
 /// A chunk that never comes (dropped upstream) keeps the later chunks of its stream held until
-/// the graph has no work left; then they go on in order, with a WARN line naming the missing
-/// numbers, and the node waits until the graph is idle again. In a cancelled run held chunks are
-/// dropped. A stream is forgotten once its last chunk has gone on; every run starts empty.
+/// the graph has no work left. Then passHeldChunks sends them on in order, with a WARN line naming
+/// the missing numbers, as if the missing chunks had come: later chunks of the stream follow them
+/// in order. Held chunks use slots of the producer's limiter, which a dropped chunk never gives
+/// back, so the producer may have stopped for want of slots: call passHeldChunks from a run-end
+/// callback that runs before the producer's own (the parent's), so that the freed slots let it
+/// read the rest of its streams. The node's own run-end callback does the same as a fallback, then
+/// forgets every stream. In a cancelled run held chunks are dropped. A stream is forgotten once
+/// its last chunk has gone on; every run starts empty.
 template <class L>
 class ChunkReorderNode : public Node, public Inputs<L>, public Outputs<L> {
 public:
@@ -76,7 +82,14 @@ public:
       std::lock_guard<std::mutex> lock(mutex_);
       streams_.clear();
     });
-    registerRunEndCallback([this] { releaseHeld(); });
+    registerRunEndCallback([this] { endRun(); });
+  }
+
+  /// Only while the graph is idle: passes every held chunk on, in order, and waits for the graph,
+  /// until nothing is held any more; nothing in a cancelled run.
+  void passHeldChunks() {
+    tbb::flow::graph& graph = getTopLevelWorkflow().get_tbb_flow_graph();
+    while (!graph.is_cancelled() && passHeldChunksOnce()) graph.wait_for_all();
   }
 
   /// Items held now, of all streams.
@@ -125,27 +138,35 @@ private:
     if (ended && stream.held.empty()) streams_.erase(found);
   }
 
-  /// At the end of a run (graph idle): held chunks wait for chunks that will not come.
-  void releaseHeld() {
+  /// Graph idle: held chunks wait for chunks that will not come. Sends them on as if those had
+  /// come; true when there were any.
+  bool passHeldChunksOnce() {
     std::vector<std::pair<std::size_t, std::size_t>> missing;
     std::vector<wfitem_type> release;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (auto& [origin, stream] : streams_) {
-        std::size_t expected = stream.next;
-        for (auto& [index, held] : stream.held) {
-          for (; expected < index; ++expected) missing.emplace_back(origin, expected);
-          expected = index + 1;
+      for (auto stream = streams_.begin(); stream != streams_.end();) {
+        bool ended = false;
+        for (auto& [index, held] : stream->second.held) {
+          for (std::size_t expected = stream->second.next; expected < index; ++expected) missing.emplace_back(stream->first, expected);
+          stream->second.next = index + 1;
+          ended = held.last;
           release.push_back(std::move(held.item));
         }
+        stream->second.held.clear();
+        stream = ended ? streams_.erase(stream) : std::next(stream);
       }
-      streams_.clear();
     }
-    tbb::flow::graph& graph = getTopLevelWorkflow().get_tbb_flow_graph();
-    if (release.empty() || graph.is_cancelled()) return;
+    if (release.empty()) return false;
     detail::reportMissingChunks(getTopLevelWorkflow().getLogger(), getFullNodeName(), missing, release.size());
     for (auto const& item : release) output_->try_put(item);
-    graph.wait_for_all();
+    return true;
+  }
+
+  void endRun() {
+    passHeldChunks();
+    std::lock_guard<std::mutex> lock(mutex_);
+    streams_.clear();
   }
 
   std::string tagName_;

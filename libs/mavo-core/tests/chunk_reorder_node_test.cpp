@@ -210,48 +210,60 @@ struct CountingBody {
 // finishing out of order, the reorder node, a serial consumer whose done signals free the
 // producer's limiter. Held chunks use slots of that limiter; the run must still deliver every
 // chunk in order (a limiter filled by held chunks would end the run short), never holding more
-// chunks than the limiter admits.
+// chunks than the limiter admits. A chunk dropped on the way never frees its slot; the chunks held
+// for it go on when the graph is idle (from the parent's run-end callback, before the producer
+// ends its streams), and the producer then reads the rest of its stream.
 TEST(ChunkReorderNode, ConcurrentChunksUnderTheProducersLimiterLeaveInOrderWithoutStalling) {
+  struct Case {
+    char const* name;
+    std::set<int> dropped;  // chunk numbers the work stage drops
+  };
   constexpr std::size_t limit = 4;
   constexpr int count = 300;
-  Harness h;
-  auto& source = addNewChild<ItemSource<L>>(h.top, "Source", std::vector<Item>{makeItem<L>(std::make_shared<int>(count))});
-  auto& producer = addNewChild<ChunkProducerAlgorithmNode<CountingBody>>(h.top, limit, "Producer");
-  auto& order = addNewChild<Reorder>(h.top, static_cast<ItemNumberer const&>(producer));
-  ports_details::makeEdge<0, 0>(&source, &producer);
-  // Later chunks often overtake earlier ones: the work per chunk varies with its number.
-  tbb::flow::function_node<Item, Item> work(h.top.get_tbb_flow_graph(), tbb::flow::unlimited, [](Item const& item) {
-    int const value = *std::get<0>(item.getData());
-    std::this_thread::sleep_for(std::chrono::microseconds((value * 37) % 11 * 150));
-    return item;
-  });
-  std::mutex mutex;
-  std::vector<int> arrived;
-  std::vector<int> left;
-  std::size_t mostHeld = 0;
-  tbb::flow::function_node<Item, Item> before(h.top.get_tbb_flow_graph(), tbb::flow::serial, [&](Item const& item) {
-    std::lock_guard<std::mutex> lock(mutex);
-    arrived.push_back(*std::get<0>(item.getData()));
-    return item;
-  });
-  tbb::flow::function_node<Item, tbb::flow::continue_msg> consumer(h.top.get_tbb_flow_graph(), tbb::flow::serial, [&](Item const& item) {
-    std::lock_guard<std::mutex> lock(mutex);
-    left.push_back(*std::get<0>(item.getData()));
-    mostHeld = std::max(mostHeld, order.getNumHeldItems());
-    return tbb::flow::continue_msg();
-  });
-  tbb::flow::make_edge(*producer.outputPort<0>().sender, work);
-  tbb::flow::make_edge(work, before);
-  tbb::flow::make_edge(before, *order.inputPort<0>().receiver);
-  tbb::flow::make_edge(*order.outputPort<0>().sender, consumer);
-  tbb::flow::make_edge(consumer, producer.decrement_port());
-  h.parameterise();
-  h.run();
-  std::vector<int> expected(count);
-  for (int i = 0; i < count; ++i) expected[static_cast<std::size_t>(i)] = 1000 * count + i;
-  EXPECT_EQ(left, expected);
-  EXPECT_TRUE(std::is_permutation(arrived.begin(), arrived.end(), expected.begin(), expected.end()));
-  EXPECT_LT(mostHeld, limit) << "the chunk waited for holds a slot itself";
-  EXPECT_EQ(order.getNumHeldItems(), 0u);
-  EXPECT_TRUE(h.log->with("ChunkReorderNode").empty()) << "nothing was released at the end of the run";
+  for (Case const& c : {Case{"every chunk arrives", {}}, Case{"two chunks dropped", {5, 50}}}) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    auto& source = addNewChild<ItemSource<L>>(h.top, "Source", std::vector<Item>{makeItem<L>(std::make_shared<int>(count))});
+    auto& producer = addNewChild<ChunkProducerAlgorithmNode<CountingBody>>(h.top, limit, "Producer");
+    auto& order = addNewChild<Reorder>(h.top, static_cast<ItemNumberer const&>(producer));
+    order.setNodeName("Order");
+    h.top.registerRunEndCallback([&order] { order.passHeldChunks(); });
+    ports_details::makeEdge<0, 0>(&source, &producer);
+    // Later chunks often overtake earlier ones: the work per chunk varies with its number.
+    using Work = tbb::flow::multifunction_node<Item, std::tuple<Item>>;
+    Work work(h.top.get_tbb_flow_graph(), tbb::flow::unlimited, [&c](Item const& item, Work::output_ports_type& ports) {
+      int const index = *std::get<0>(item.getData()) - 1000 * count;
+      std::this_thread::sleep_for(std::chrono::microseconds((index * 37) % 11 * 150));
+      if (c.dropped.count(index) == 0) std::get<0>(ports).try_put(item);
+    });
+    std::mutex mutex;
+    std::vector<int> left;
+    std::size_t mostHeld = 0;
+    tbb::flow::function_node<Item, tbb::flow::continue_msg> consumer(h.top.get_tbb_flow_graph(), tbb::flow::serial,
+                                                                     [&](Item const& item) {
+                                                                       std::lock_guard<std::mutex> lock(mutex);
+                                                                       left.push_back(*std::get<0>(item.getData()));
+                                                                       mostHeld = std::max(mostHeld, order.getNumHeldItems());
+                                                                       return tbb::flow::continue_msg();
+                                                                     });
+    tbb::flow::make_edge(*producer.outputPort<0>().sender, work);
+    tbb::flow::make_edge(tbb::flow::output_port<0>(work), *order.inputPort<0>().receiver);
+    tbb::flow::make_edge(*order.outputPort<0>().sender, consumer);
+    tbb::flow::make_edge(consumer, producer.decrement_port());
+    h.parameterise();
+    h.run();
+    std::vector<int> expected;
+    for (int i = 0; i < count; ++i) {
+      if (c.dropped.count(i) == 0) expected.push_back(1000 * count + i);
+    }
+    EXPECT_EQ(left, expected);
+    EXPECT_LT(mostHeld, limit) << "the chunk waited for holds a slot itself";
+    EXPECT_EQ(order.getNumHeldItems(), 0u);
+    std::size_t warned = 0;
+    for (int drop : c.dropped) {
+      warned += h.log->with("ChunkReorderNode 'Order': chunks that never arrived (stream 0: " + std::to_string(drop) + ")").size();
+    }
+    EXPECT_EQ(h.log->with("ChunkReorderNode").size(), c.dropped.size());
+    EXPECT_EQ(warned, c.dropped.size()) << "each dropped chunk is named once";
+  }
 }
