@@ -230,6 +230,9 @@ void TopLevelZvxWorkflow::addMsmsSinks(FeatureFinderChild const& subWorkflow, qa
       qarn::mavo::addNewChild<PrecursorOrder>(*this, dynamic_cast<qarn::mavo::ItemNumberer const&>(subWorkflow.msmsLimiter));
   qarn::mavo::ports_details::makeEdge<0, 0>(&subWorkflow.output, &precursorOrder);
   qarn::mavo::ports_details::makeEdge<0, 0>(&precursorOrder, &repeater);
+  // Compounds held for ones dropped upstream go on once the graph is idle, before the MS/MS
+  // source ends its streams: the slots they free let the source read the remaining precursors.
+  registerRunEndCallback([&precursorOrder] { precursorOrder.passHeldChunks(); });
 
   auto& featureWriter = dynamic_cast<qarn::mavo::IContinueNotifier&>(subWorkflow.msWorkflow.getChildByName("IsotopeClustersOutput"));
 
