@@ -142,25 +142,24 @@ private:
   /// come; true when there were any.
   bool passHeldChunksOnce() {
     std::vector<std::pair<std::size_t, std::size_t>> missing;
-    std::vector<wfitem_type> release;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (auto stream = streams_.begin(); stream != streams_.end();) {
-        bool ended = false;
-        for (auto& [index, held] : stream->second.held) {
-          for (std::size_t expected = stream->second.next; expected < index; ++expected) missing.emplace_back(stream->first, expected);
-          stream->second.next = index + 1;
-          ended = held.last;
-          release.push_back(std::move(held.item));
-        }
-        stream->second.held.clear();
-        stream = ended ? streams_.erase(stream) : std::next(stream);
+    std::size_t released = 0;
+    // Sent under the lock: the first chunk sent makes the graph busy again, and a chunk arriving
+    // meanwhile must not overtake the later ones sent here.
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto stream = streams_.begin(); stream != streams_.end();) {
+      bool ended = false;
+      for (auto& [index, held] : stream->second.held) {
+        for (std::size_t expected = stream->second.next; expected < index; ++expected) missing.emplace_back(stream->first, expected);
+        stream->second.next = index + 1;
+        ended = held.last;
+        output_->try_put(held.item);
+        ++released;
       }
+      stream->second.held.clear();
+      stream = ended ? streams_.erase(stream) : std::next(stream);
     }
-    if (release.empty()) return false;
-    detail::reportMissingChunks(getTopLevelWorkflow().getLogger(), getFullNodeName(), missing, release.size());
-    for (auto const& item : release) output_->try_put(item);
-    return true;
+    if (released > 0) detail::reportMissingChunks(getTopLevelWorkflow().getLogger(), getFullNodeName(), missing, released);
+    return released > 0;
   }
 
   void endRun() {
