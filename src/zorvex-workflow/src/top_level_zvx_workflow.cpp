@@ -17,6 +17,7 @@
 
 #include <ioutils/input_info_source.hpp>
 #include <mavo/nodes/add_new_child.hpp>
+#include <mavo/nodes/chunk_reorder_node.hpp>
 #include <mavo/nodes/i_continue_notifier.hpp>
 #include <mavo/nodes/multi_limiter.hpp>
 #include <mavo/nodes/numbering_node.hpp>
@@ -60,6 +61,7 @@ using Numbering = qarn::mavo::NumberingNode<DescriptionList>;
 using Repeater = qarn::mavo::RepeaterNodeV2<DescriptionList, CompoundList>;
 using Synchronizer = qarn::mavo::SynchronizerNode<PairList>;
 using Limiter = qarn::mavo::MultiLimiter<3>;
+using PrecursorOrder = qarn::mavo::ChunkReorderNode<CompoundList>;
 using PelorinNode = qarn::mavo::SinkNode<PelorinMsmsOutput, true>;
 template <class FF>
 using MgfNode = qarn::mavo::SinkNode<MGFOutput<FF>, true>;
@@ -222,7 +224,15 @@ void TopLevelZvxWorkflow::addMsmsSinks(FeatureFinderChild const& subWorkflow, qa
   auto& repeater = qarn::mavo::addNewChild<Repeater>(*this, static_cast<qarn::mavo::ItemNumberer&>(numberingNode), "RepeatMsInput");
   qarn::mavo::ports_details::makeEdge(numberingNode.template outputPort<0>().sender, repeater.repeat_input_port());
   ++numberingNode.template outputPort<0>().edgeCount;  // the port form records no edge
-  qarn::mavo::ports_details::makeEdge<0, 0>(&subWorkflow.output, &repeater);
+  // The compounds of concurrently finished precursors, back in the order the MS/MS source handed
+  // the precursors out, so that every MS/MS output is written in that order.
+  auto& precursorOrder =
+      qarn::mavo::addNewChild<PrecursorOrder>(*this, dynamic_cast<qarn::mavo::ItemNumberer const&>(subWorkflow.msmsLimiter));
+  qarn::mavo::ports_details::makeEdge<0, 0>(&subWorkflow.output, &precursorOrder);
+  qarn::mavo::ports_details::makeEdge<0, 0>(&precursorOrder, &repeater);
+  // Compounds held for ones dropped upstream go on once the graph is idle, before the MS/MS
+  // source ends its streams: the slots they free let the source read the remaining precursors.
+  registerRunEndCallback([&precursorOrder] { precursorOrder.passHeldChunks(); });
 
   auto& featureWriter = dynamic_cast<qarn::mavo::IContinueNotifier&>(subWorkflow.msWorkflow.getChildByName("IsotopeClustersOutput"));
 
@@ -242,7 +252,7 @@ void TopLevelZvxWorkflow::addMsmsSinks(FeatureFinderChild const& subWorkflow, qa
 
   auto& pelorin = qarn::mavo::addNewChild<PelorinNode>(*this, "MsmsPelorinOutput");
   pelorin.setEventPolicy("OutputMsmsError", EventPolicy::AbortWorkflow);
-  qarn::mavo::ports_details::makeEdge<0, 0>(&subWorkflow.output, &pelorin);
+  qarn::mavo::ports_details::makeEdge<0, 0>(&precursorOrder, &pelorin);
   limiter.template connectSink<2>(pelorin);
   limiter.connectToLimiter(subWorkflow.msmsLimiter);
 

@@ -46,17 +46,17 @@ constexpr TargetMsData kTargets[] = {qarn::zvx::Ms4d, qarn::zvx::Ms3d};
 
 std::string finderName(TargetMsData target) { return target == qarn::zvx::Ms3d ? "ZvxWorkflow" : "PeltaWorkflow"; }
 
-TEST(ResultServiceMode, RootHasTwelveChildrenAndTheSinksAbortOnTheirEvents) {
+TEST(ResultServiceMode, RootHasThirteenChildrenAndTheSinksAbortOnTheirEvents) {
   for (TargetMsData const target : kTargets) {
     SCOPED_TRACE(finderName(target));
     TopLevelZvxWorkflow workflow(true, target);
     auto const names = childNames(workflow);
-    ASSERT_EQ(names.size(), 12u);
+    ASSERT_EQ(names.size(), 13u);
     EXPECT_EQ(names[2], finderName(target));
-    EXPECT_EQ(names[8], "MsmsPelorinOutput");
-    EXPECT_EQ(names[9], "AnnouncePelorinOutput");
-    EXPECT_EQ(names[10], "CalibrationPelorinOutput");
-    EXPECT_EQ(names[11], "FeaturesPelorinOutput");
+    EXPECT_EQ(names[9], "MsmsPelorinOutput");
+    EXPECT_EQ(names[10], "AnnouncePelorinOutput");
+    EXPECT_EQ(names[11], "CalibrationPelorinOutput");
+    EXPECT_EQ(names[12], "FeaturesPelorinOutput");
     for (std::string const event : {"MsmsPelorinOutput.OutputMsmsError", "AnnouncePelorinOutput.AnnounceResultError",
                                     "CalibrationPelorinOutput.CalibrationResultError", "FeaturesPelorinOutput.OutputFeaturesError"}) {
       EXPECT_EQ(workflow.getEventPolicy(event), EventPolicy::AbortWorkflow) << event;

@@ -35,21 +35,22 @@ std::vector<std::string> childNames(qarn::mavo::Workflow const& workflow) {
   return names;
 }
 
-TEST(TopLevelZvxWorkflow, FourDimensionalRootHasItsNineChildrenInOrder) {
+TEST(TopLevelZvxWorkflow, FourDimensionalRootHasItsTenChildrenInOrder) {
   std::unique_ptr<TopLevelZvxWorkflow> workflow;
   std::string const log = capturedLog([&] { workflow = std::make_unique<TopLevelZvxWorkflow>(false, qarn::zvx::Ms4d); });
   EXPECT_EQ(workflow->getNodeName(), "Velquist");
   auto const names = childNames(*workflow);
-  ASSERT_EQ(names.size(), 9u);
+  ASSERT_EQ(names.size(), 10u);
   EXPECT_EQ(names[0], "InputInfoSource");
   EXPECT_EQ(names[1], "[NumberingNode]");
   EXPECT_EQ(names[2], "PeltaWorkflow");
   EXPECT_EQ(names[3], "RepeatMsInput");
-  EXPECT_THAT(names[4], StartsWith("<"));  // the limiter's generated name
-  EXPECT_EQ(names[5], "MGFOutput");
-  EXPECT_EQ(names[6], "MsmsSqliteOutput");
-  EXPECT_THAT(names[7], StartsWith("<"));  // the synchroniser's generated name
-  EXPECT_EQ(names[8], "MsmsPelorinOutput");
+  EXPECT_THAT(names[4], StartsWith("<"));  // the precursor-order stage's generated name
+  EXPECT_THAT(names[5], StartsWith("<"));  // the limiter's generated name
+  EXPECT_EQ(names[6], "MGFOutput");
+  EXPECT_EQ(names[7], "MsmsSqliteOutput");
+  EXPECT_THAT(names[8], StartsWith("<"));  // the synchroniser's generated name
+  EXPECT_EQ(names[9], "MsmsPelorinOutput");
   EXPECT_EQ(linesOf(log, "INFO ", "qarn.zvx.TopLevelZvxWorkflow"), "This is Zorvex 3.13.1.1\n");
   EXPECT_EQ(linesOf(log, "INFO ", "TopLevelZvxWorkflow"), "Initializing 4d Feature Finder Workflow for lc-kestrix data\n");
 }
@@ -87,11 +88,11 @@ TEST(TopLevelZvxWorkflow, ThreeDimensionalRootHasTheThreeDFinderAndItsSinks) {
   std::string const log = capturedLog([&] { workflow = std::make_unique<TopLevelZvxWorkflow>(false, qarn::zvx::Ms3d); });
   EXPECT_EQ(workflow->getNodeName(), "Zorvex");
   auto const names = childNames(*workflow);
-  ASSERT_EQ(names.size(), 9u);
+  ASSERT_EQ(names.size(), 10u);
   EXPECT_EQ(names[2], "ZvxWorkflow");
-  EXPECT_EQ(names[5], "MGFOutput");
-  EXPECT_EQ(names[6], "MsmsSqliteOutput");
-  EXPECT_EQ(names[8], "MsmsPelorinOutput");
+  EXPECT_EQ(names[6], "MGFOutput");
+  EXPECT_EQ(names[7], "MsmsSqliteOutput");
+  EXPECT_EQ(names[9], "MsmsPelorinOutput");
   EXPECT_EQ(linesOf(log, "INFO ", "TopLevelZvxWorkflow"), "Initializing 3d Feature Finder Workflow for Lcms data\n");
 
   // The seven events of the MS/MS source abort the run.

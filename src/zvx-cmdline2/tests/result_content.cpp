@@ -147,6 +147,18 @@ std::string featuresContent(std::string const& path) {
   return out;
 }
 
+std::string msmsRows(std::string const& path) {
+  CppSQLite3DB db;
+  db.open(path, CppSQLite3DB::OpenMode::ReadOnly);
+  std::string out;
+  for (char const* table :
+       {"MsmsPeaklist", "MsmsPeaklistToPrecursor", "MsmsPeak", "DeisotopedChargeState", "DeisotopedChargeStateToMsmsPeak"}) {
+    // Fixed names of the code only; the rowid order is the order the rows were written in.
+    appendRows(db, table, std::string("SELECT * FROM ") + table + " ORDER BY rowid", out);
+  }
+  return out;
+}
+
 std::string mgfContent(std::string const& path) {
   std::string const text = readFile(path);
   std::string const begin = "BEGIN IONS\n";

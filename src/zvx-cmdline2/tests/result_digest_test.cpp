@@ -5,13 +5,12 @@
 // single-thread path are compared.
 
 #include "child_run.hpp"
+#include "one_core.hpp"
 #include "result_content.hpp"
 
 #include <tdfsynth/generator.hpp>
 
 #include <gtest/gtest.h>
-
-#include <sched.h>
 
 #include <fstream>
 #include <sstream>
@@ -64,29 +63,6 @@ std::string writeConfig(TempDir const& dir, std::string const& analysisDirectory
   writeFile(path, out.str());
   return path;
 }
-
-/// Restricts the calling thread (and so the children it starts) to one core while it lives.
-class OneCore {
-public:
-  OneCore() {
-    sched_getaffinity(0, sizeof saved_, &saved_);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (CPU_ISSET(cpu, &saved_)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    }
-    sched_setaffinity(0, sizeof one, &one);
-  }
-  ~OneCore() { sched_setaffinity(0, sizeof saved_, &saved_); }
-  OneCore(OneCore const&) = delete;
-  OneCore& operator=(OneCore const&) = delete;
-
-private:
-  cpu_set_t saved_;
-};
 
 TEST(ResultDigest, FeaturesAndMgfOfAFixedAcquisitionAreThoseOfTheReferenceRun) {
   TempDir dir;
