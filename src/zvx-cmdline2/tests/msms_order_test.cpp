@@ -65,8 +65,9 @@ void expectOutputsInPrecursorOrder(TempDir const& dir, std::string const& ff, st
   EXPECT_TRUE(all.mgf == again.mgf) << "two runs on all cores wrote different MGF files";
   EXPECT_EQ(all.msms, one.msms);
   EXPECT_EQ(all.msms, again.msms);
-  // The records follow the precursors (their numbers end the TITLE lines).
-  for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_LT(numbers[i - 1], numbers[i]) << "records " << i << " and " << i + 1;
+  // The records follow the precursors (their numbers end the TITLE lines; a precursor assigned
+  // to several features writes a record for each, one after the other).
+  for (std::size_t i = 1; i < numbers.size(); ++i) EXPECT_LE(numbers[i - 1], numbers[i]) << "records " << i << " and " << i + 1;
 
   // So do the peak lists (by the precursors they belong to).
   CppSQLite3DB db;
