@@ -11,6 +11,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -97,6 +99,20 @@ SQLiteHandler::SQLiteHandler(boost::filesystem::path const& path, std::string co
     createSchema(walAtClose_ ? schema::memoryJournal : schema::walJournal);
   } else if (!checkSchema()) {
     QARN_THROW(std::runtime_error("Invalid sqlite format in " + path_));
+  } else if (options.scratchFile) {
+    // SQLite leaves WAL mode only for a connection that has the file alone; with another one on
+    // it the switch is refused (busy, or the mode it kept), and the rows then go through the WAL
+    // as on any result file.
+    try {
+      CppSQLite3Query mode = db_.execQuery(schema::memoryJournal);
+      std::string const now = mode.eof() ? std::string() : mode.getStringField(0, "");
+      mode.finalize();
+      walAtClose_ = now == "memory";
+    } catch (CppSQLite3Exception const& e) {
+      int const code = e.errorCode() & 0xff;
+      if (code != SQLITE_BUSY && code != SQLITE_LOCKED) throw;
+      LoggerStream(logger_, Level::DEBUG) << "Tims feature file " << path_ << " stays in WAL mode: " << e.what();
+    }
   }
   // After the identity check: a file that is no database fails there with its own message.
   db_.execDML(("PRAGMA cache_size=-" + std::to_string(std::max(1, options.pageCacheKiB))).c_str());
