@@ -11,6 +11,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -97,6 +99,20 @@ SQLiteHandler::SQLiteHandler(boost::filesystem::path const& path, std::string co
     createSchema(walAtClose_ ? schema::memoryJournal : schema::walJournal);
   } else if (!checkSchema()) {
     QARN_THROW(std::runtime_error("Invalid sqlite format in " + path_));
+  } else if (options.scratchFile) {
+    // SQLite leaves WAL mode only for a connection that has the file alone; with another one on
+    // it the switch is refused (busy, or the mode it kept), and the rows then go through the WAL
+    // as on any result file.
+    try {
+      CppSQLite3Query mode = db_.execQuery(schema::memoryJournal);
+      std::string const now = mode.eof() ? std::string() : mode.getStringField(0, "");
+      mode.finalize();
+      walAtClose_ = now == "memory";
+    } catch (CppSQLite3Exception const& e) {
+      int const code = e.errorCode() & 0xff;
+      if (code != SQLITE_BUSY && code != SQLITE_LOCKED) throw;
+      LoggerStream(logger_, Level::DEBUG) << "Tims feature file " << path_ << " stays in WAL mode: " << e.what();
+    }
   }
   // After the identity check: a file that is no database fails there with its own message.
   db_.execDML(("PRAGMA cache_size=-" + std::to_string(std::max(1, options.pageCacheKiB))).c_str());
@@ -219,41 +235,54 @@ void SQLiteHandler::changeAnalysis(std::string const& analysisIdentifier, bool f
     analyses_[analysisIdentifier] = analysisId_;
   }
   analysisIdentifier_ = analysisIdentifier;
-  loadIdMap(SelectClusters, clusters_);
-  loadIdMap(SelectFeatures, features_);
-  loadIdMap(SelectPrecursors, precursors_);
+  // Read again on first use, for the analysis now current.
+  for (LazyIdMap* map : {&clusters_, &features_, &precursors_}) {
+    map->ids.clear();
+    map->loaded = false;
+  }
+}
+
+SQLiteHandler::IdMap& SQLiteHandler::idMap(Statement select, LazyIdMap& map) {
+  if (!map.loaded) {
+    loadIdMap(select, map.ids);
+    map.loaded = true;
+  }
+  return map.ids;
 }
 
 void SQLiteHandler::throwInvalidId(char const* kind, std::string const& id) const {
   QARN_THROW(InvalidId(std::string("Invalid ") + kind + " [" + id + "] for analysis [" + analysisIdentifier_ + "]"));
 }
 
-std::int64_t SQLiteHandler::getInternalFeatureId(std::int64_t featureId) const {
-  auto const found = features_.find(featureId);
-  if (found == features_.end()) throwInvalidId("featureId", std::to_string(featureId));
+std::int64_t SQLiteHandler::getInternalFeatureId(std::int64_t featureId) {
+  IdMap const& features = idMap(SelectFeatures, features_);
+  auto const found = features.find(featureId);
+  if (found == features.end()) throwInvalidId("featureId", std::to_string(featureId));
   return found->second;
 }
 
-std::int64_t SQLiteHandler::getInternalClusterId(std::int64_t clusterId) const {
-  auto const found = clusters_.find(clusterId);
-  if (found == clusters_.end()) throwInvalidId("clusterId", std::to_string(clusterId));
+std::int64_t SQLiteHandler::getInternalClusterId(std::int64_t clusterId) {
+  IdMap const& clusters = idMap(SelectClusters, clusters_);
+  auto const found = clusters.find(clusterId);
+  if (found == clusters.end()) throwInvalidId("clusterId", std::to_string(clusterId));
   return found->second;
 }
 
-std::int64_t SQLiteHandler::getInternalPrecursorId(std::int64_t precursorNumber) const {
-  auto const found = precursors_.find(precursorNumber);
-  if (found == precursors_.end()) throwInvalidId("precursorId", std::to_string(precursorNumber));
+std::int64_t SQLiteHandler::getInternalPrecursorId(std::int64_t precursorNumber) {
+  IdMap const& precursors = idMap(SelectPrecursors, precursors_);
+  auto const found = precursors.find(precursorNumber);
+  if (found == precursors.end()) throwInvalidId("precursorId", std::to_string(precursorNumber));
   return found->second;
 }
 
-std::int64_t SQLiteHandler::getInternalFeatureId(std::uint64_t featureId) const {
+std::int64_t SQLiteHandler::getInternalFeatureId(std::uint64_t featureId) {
   if (featureId > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     throwInvalidId("featureId", std::to_string(featureId));
   }
   return getInternalFeatureId(static_cast<std::int64_t>(featureId));
 }
 
-std::int64_t SQLiteHandler::getInternalPrecursorId(std::uint64_t precursorNumber) const {
+std::int64_t SQLiteHandler::getInternalPrecursorId(std::uint64_t precursorNumber) {
   if (precursorNumber > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     throwInvalidId("precursorId", std::to_string(precursorNumber));
   }
@@ -285,8 +314,10 @@ std::int64_t SQLiteHandler::writeClusterEntry(ClusterTable::const_reference clus
   s.bind(11, mobility.upper);
   s.bind(12, cluster.get<tags::Intensity>());
   s.bind(13, cluster.get<PeakCount>());
+  // The ids already in the file are read before this row joins them.
+  IdMap& ids = idMap(SelectClusters, clusters_);
   std::int64_t const rowId = insert(InsertCluster);
-  clusters_[id] = rowId;
+  ids[id] = rowId;
   return rowId;
 }
 
@@ -314,8 +345,9 @@ void SQLiteHandler::addClusterValues(ClusterTable::const_reference cluster) {
 void SQLiteHandler::writeClusterEntries(ClusterTable const& clusters, std::vector<std::size_t> const& rows) {
   std::size_t flushed = 0;
   auto flush = [&](std::size_t upTo) {
+    IdMap& ids = idMap(SelectClusters, clusters_);
     std::int64_t rowId = clusterRows_.flush(db_);
-    for (; flushed < upTo; ++flushed) clusters_[clusters.getRow(rows[flushed]).get<tags::ID>()] = rowId++;
+    for (; flushed < upTo; ++flushed) ids[clusters.getRow(rows[flushed]).get<tags::ID>()] = rowId++;
   };
   for (std::size_t k = 0; k < rows.size(); ++k) {
     auto const cluster = clusters.getRow(rows[k]);
@@ -356,6 +388,7 @@ void SQLiteHandler::addMappingValues(std::int64_t featureRowId, FeatureClusterMa
 
 void SQLiteHandler::writeFeatureEntries(FeatureTable const& features, std::vector<std::size_t> const& rows) {
   // Features in groups of one statement; then the group's mapping rows with the new row ids.
+  IdMap& ids = idMap(SelectFeatures, features_);
   for (std::size_t begin = 0; begin < rows.size();) {
     std::size_t const end = std::min(rows.size(), begin + static_cast<std::size_t>(MultiRowInsert::kRowsPerStatement));
     for (std::size_t k = begin; k < end; ++k) {
@@ -366,7 +399,7 @@ void SQLiteHandler::writeFeatureEntries(FeatureTable const& features, std::vecto
     std::int64_t rowId = featureRows_.flush(db_);
     for (std::size_t k = begin; k < end; ++k, ++rowId) {
       FeatureTable::row_type const& feature = features.getRow(rows[k]);
-      features_[feature.get<tags::ID>()] = rowId;
+      ids[feature.get<tags::ID>()] = rowId;
       for (auto const mapping : feature.get<FeatureClusterMapping>()) {
         addMappingValues(rowId, mapping);
         if (mappingRows_.full()) mappingRows_.flush(db_);
@@ -399,9 +432,10 @@ void SQLiteHandler::writePrecursorInformation(qarn::algorithm::PrecursorInfo con
   } else {
     for (int i = 12; i <= 15; ++i) s.bindNull(i);
   }
+  IdMap& ids = idMap(SelectPrecursors, precursors_);
   std::int64_t const rowId = insert(InsertPrecursor);
   // The number was bound above, so it lies in the signed 64-bit range.
-  precursors_[static_cast<std::int64_t>(precursor.number)] = rowId;
+  ids[static_cast<std::int64_t>(precursor.number)] = rowId;
   if (precursor.quelfInfo) {
     CppSQLite3Statement& frame = statements_[InsertMsmsFrame];
     for (auto const frameId : precursor.quelfInfo->msmsFrameIds) {

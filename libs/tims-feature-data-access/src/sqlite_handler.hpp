@@ -53,12 +53,12 @@ public:
 
   void changeAnalysis(std::string const& analysisIdentifier, bool force = false);
 
-  std::int64_t getInternalFeatureId(std::int64_t featureId) const;
-  std::int64_t getInternalClusterId(std::int64_t clusterId) const;
-  std::int64_t getInternalPrecursorId(std::int64_t precursorNumber) const;
+  std::int64_t getInternalFeatureId(std::int64_t featureId);
+  std::int64_t getInternalClusterId(std::int64_t clusterId);
+  std::int64_t getInternalPrecursorId(std::int64_t precursorNumber);
   /// The same for unsigned producer ids; one above the signed range names no row.
-  std::int64_t getInternalFeatureId(std::uint64_t featureId) const;
-  std::int64_t getInternalPrecursorId(std::uint64_t precursorNumber) const;
+  std::int64_t getInternalFeatureId(std::uint64_t featureId);
+  std::int64_t getInternalPrecursorId(std::uint64_t precursorNumber);
 
   /// Returns the new row id (also entered in the cluster map).
   std::int64_t writeClusterEntry(ClusterTable::const_reference cluster);
@@ -120,6 +120,13 @@ private:
   void addMappingValues(std::int64_t featureRowId, FeatureClusterMappingTable::const_reference mapping);
   void compileStatements();
   void loadAnalyses();
+  /// The producer-to-row ids of one kind for the current analysis, read from the file on first
+  /// use (a writer of MS/MS rows never reads the cluster and feature ids).
+  struct LazyIdMap {
+    IdMap ids;
+    bool loaded = false;
+  };
+  IdMap& idMap(Statement select, LazyIdMap& map);
   void loadIdMap(Statement select, IdMap& map);
   /// Runs a bound insert and returns the new row id.
   std::int64_t insert(Statement statement);
@@ -131,9 +138,9 @@ private:
   std::int64_t analysisId_ = 0;
   std::string analysisIdentifier_;
   std::unordered_map<std::string, std::int64_t> analyses_;
-  IdMap features_;
-  IdMap clusters_;
-  IdMap precursors_;
+  LazyIdMap features_;
+  LazyIdMap clusters_;
+  LazyIdMap precursors_;
   std::array<CppSQLite3Statement, StatementCount> statements_;
   MultiRowInsert clusterRows_;
   MultiRowInsert featureRows_;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace feature_file_test {
 namespace {
@@ -176,7 +177,8 @@ TEST_F(FeatureFileTest, ContentOfAWholeRunsFileStaysAsTheRowByRowFormWroteIt) {
       ms1.close();
     }
     {
-      options.scratchFile = false;
+      // The MS/MS writer of a run opens the scratch file that the MS1 writer closed as one too.
+      options.scratchFile = scratch;
       TimsFeatureWriter msms = open("/data/run.d");
       writeMsmsResult(msms, numbers);
       msms.close();
@@ -219,6 +221,56 @@ TEST_F(FeatureFileTest, AScratchFileRollsBackAFailedWriterAndStillClosesAsAWalFi
   EXPECT_EQ(file.count("LcTimsMsFeature"), 0);
   EXPECT_EQ(file.count("FeatureClusterMapping"), 0);
   EXPECT_EQ(file.value("SELECT count(*) FROM sqlite_master WHERE type='index' AND name='cluster_mz_lower'"), "1");
+}
+
+// A second writer on a closed scratch file writes with the journal in memory as well: when it
+// fails, only its own rows go back and the first writer's rows stay; with another connection on
+// the file it keeps the WAL and its rows commit all the same. Either way the file ends whole, in
+// WAL mode, with the content the first writer left plus what the second one committed.
+TEST_F(FeatureFileTest, ASecondWriterOnAClosedScratchFileRollsBackOnlyItsOwnRowsAndLeavesAWalFile) {
+  for (bool otherConnection : {false, true}) {
+    for (bool fails : {false, true}) {
+      SCOPED_TRACE(std::string(otherConnection ? "another connection open" : "alone") + (fails ? ", failing" : ""));
+      boost::filesystem::remove(path);
+      Numbers numbers(41);
+      options.scratchFile = true;
+      {
+        TimsFeatureWriter ms1 = open("/data/run.d");
+        writeMs1Result(ms1, numbers);
+        ms1.close();
+      }
+      std::optional<Inspector> reader;
+      if (otherConnection) {
+        reader.emplace(path);
+        EXPECT_EQ(reader->count("LcTimsMsCluster"), 2999);
+      }
+      {
+        TimsFeatureWriter msms = open("/data/run.d");
+        writeMsmsResult(msms, numbers);
+        // Alone on the file, the writer left the WAL (SQLite removed it).
+        EXPECT_EQ(boost::filesystem::exists(path + "-wal"), otherConnection);
+        if (fails) {
+          // Precursor 401 was never stored: the link of its peak list fails.
+          EXPECT_NE(failure([&] { msms.insertChargeStates(ChargeStateTable(), MsmsPeakTable(), {401}); }), "<none>");
+          EXPECT_NE(failure([&] { msms.close(); }), "<none>");
+        } else {
+          msms.close();
+        }
+      }
+      reader.reset();
+      Inspector file(path);
+      EXPECT_EQ(file.value("PRAGMA integrity_check"), "ok");
+      EXPECT_EQ(file.value("PRAGMA journal_mode"), "wal");
+      EXPECT_EQ(file.count("LcTimsMsCluster"), 2999);
+      EXPECT_EQ(file.count("Precursor"), 400);
+      EXPECT_EQ(file.count("MsmsPeaklist"), fails ? 0 : 400);
+      EXPECT_EQ(file.count("DeisotopedChargeStateToMsmsPeak") > 1000, !fails);
+      if (!fails) {
+        std::string tables;
+        EXPECT_EQ(contentDigest(path, tables), 0x19c0d7b2b593a25aull) << tables;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -76,7 +76,15 @@ void MsmsSqliteOutput<FF>::openWriter(qarn::io::mavo::MsInputInfo const& info) {
                                   ": it does not exist; the feature writer (IsotopeClustersOutput) writes it first"));
   }
   try {
-    writer_ = std::make_unique<qarn::io::timsfeature::TimsFeatureWriter>(file, analysis);
+    if (file != path_) {
+      // The run's new file under its temporary name, closed by the feature writer: a scratch
+      // file, removed unless the run completes.
+      qarn::io::timsfeature::TimsFeatureWriterOptions options;
+      options.scratchFile = true;
+      writer_ = std::make_unique<qarn::io::timsfeature::TimsFeatureWriter>(file, analysis, options);
+    } else {
+      writer_ = std::make_unique<qarn::io::timsfeature::TimsFeatureWriter>(file, analysis);
+    }
   } catch (std::exception const& e) {
     QARN_THROW(std::runtime_error("Couldn't open output file " + path_ + ": " + e.what()));
   }

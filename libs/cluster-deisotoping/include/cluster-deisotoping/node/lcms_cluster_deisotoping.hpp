@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cluster-deisotoping/deisotoping_tables.hpp>
+#include <cluster-deisotoping/node/deferred_release.hpp>
 #include <cluster-deisotoping/parameters/cluster_processing_params.hpp>
 #include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
 #include <cluster-deisotoping/result/deisotoped_cluster_map.hpp>
@@ -10,6 +11,7 @@
 
 #include <boost/mpl/vector.hpp>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -26,6 +28,10 @@ namespace qarn::algorithm::cluster_deisotoping {
 /// acquisition in, the deisotoped cluster map out. It builds the deisotoping input, runs the
 /// default isotope-pattern search, assigns clusters to the precursors, selects the final set and
 /// converts it. `InputTable` is the LC-MS or the ion-mobility clustering table.
+///
+/// The working structures of a completed run (input data, trees, selection) are destroyed on the
+/// task pool after the output is made, while the graph goes on with it; the next run and the
+/// body's destruction wait for that (copies of a body share it).
 ///
 /// Cancellation (polled between the steps) leaves an empty output and no exception; an empty
 /// table leaves the output untouched with a warning. Data errors of the parts leave as the events
@@ -74,6 +80,7 @@ private:
   ClusterProcessingParams m_processing;
   qarn::mavo::IAlgorithmCallback* m_callback = nullptr;
   mutable qarn::logging::Logger m_logger;
+  std::shared_ptr<DeferredRelease> m_release = std::make_shared<DeferredRelease>();
 };
 
 extern template class LcmsClusterDeisotoping<LcmsInputClusterTable>;

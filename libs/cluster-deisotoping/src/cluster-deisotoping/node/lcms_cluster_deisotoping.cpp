@@ -137,6 +137,8 @@ void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, 
   info(m_logger, m_processing.toString());
   info(m_logger, m_params.toString());
 
+  // The structures of an earlier run go first.
+  m_release->wait();
   // The frame table that the clustering read is gone: its pages go back to the system.
   qarn::sys::returnFreeMemoryToSystem();
   std::shared_ptr<InputData<C>> input;
@@ -173,7 +175,7 @@ void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, 
   if (m_params.enforcePrecursor) input->setEnforcementFlags(precursors, m_params);
   if (cancelRequested()) return cleanOutput(output);
 
-  std::shared_ptr<InputDataBase const> const data = input;
+  std::shared_ptr<InputDataBase const> data = input;
   auto tree = std::make_shared<IsotpClusterTree<C>>();
   runSearch(data, *tree, m_params, m_callback, m_logger);
   if (m_params.deltaPlotting) {
@@ -213,6 +215,16 @@ void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, 
     LoggerStream(m_logger, Level::INFO) << "time for deisotoping: " << static_cast<double>(elapsed.count()) / 1000.0
                                         << " ms";
   }
+  // The output holds what it needs (its clusters, raw peaks and component table); the rest goes
+  // on the pool, in the order in which it would leave this scope.
+  std::vector<std::shared_ptr<void const>> rest;
+  rest.reserve(5);
+  rest.push_back(std::make_shared<ClusterPositionMap const>(std::move(positions)));
+  rest.push_back(std::make_shared<ClusterList const>(std::move(selection)));
+  rest.push_back(std::move(tree));
+  rest.push_back(std::move(data));
+  rest.push_back(std::move(input));
+  m_release->release(std::move(rest));
 }
 
 template class LcmsClusterDeisotoping<LcmsInputClusterTable>;

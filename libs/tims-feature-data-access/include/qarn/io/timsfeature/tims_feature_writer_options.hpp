@@ -18,7 +18,9 @@ struct TimsFeatureWriterOptions {
   /// written with its rollback journal in memory and made a WAL file when the writer closes: the
   /// rows reach the file once instead of through the WAL and a checkpoint. Rollback works as
   /// before; only a process killed amid the writing leaves a damaged file, which the caller
-  /// removes. Without effect on an existing file.
+  /// removes. An existing file (the scratch file that an earlier writer of the same run wrote
+  /// and closed) is switched from WAL to the journal in memory in the same way and back at
+  /// close, when no other connection has it open; otherwise it stays in WAL mode.
   bool scratchFile = false;
   /// Page cache of the writer's connection in KiB (SQLite allocates it as pages are used): large
   /// enough by default that the rows of a usual result and the index build neither spill dirty

@@ -1,0 +1,55 @@
+#include <cluster-deisotoping/node/deferred_release.hpp>
+
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+
+#include <utility>
+
+namespace qarn::algorithm::cluster_deisotoping {
+
+namespace {
+
+void letGo(std::vector<std::shared_ptr<void const>>& objects) noexcept {
+  for (auto& object : objects) object.reset();
+  objects.clear();
+}
+
+/// The task's body: the pool calls it as a const object.
+struct LetGo {
+  mutable std::vector<std::shared_ptr<void const>> objects;
+  void operator()() const noexcept { letGo(objects); }
+};
+
+}  // namespace
+
+struct DeferredRelease::Group {
+  tbb::task_group_context context{tbb::task_group_context::isolated};
+  tbb::task_group tasks{context};
+  bool running = false;
+};
+
+DeferredRelease::DeferredRelease() : group_(std::make_unique<Group>()) {}
+
+DeferredRelease::~DeferredRelease() { wait(); }
+
+void DeferredRelease::release(std::vector<std::shared_ptr<void const>> objects) {
+  wait();
+  if (tbb::this_task_arena::max_concurrency() <= 1) {
+    letGo(objects);
+    return;
+  }
+  group_->running = true;
+  group_->tasks.run(LetGo{std::move(objects)});
+}
+
+void DeferredRelease::wait() {
+  if (!group_->running) return;
+  group_->running = false;
+  // Destructors do not throw; the group is isolated, so no cancellation reaches it.
+  try {
+    group_->tasks.wait();
+  } catch (...) {
+  }
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping

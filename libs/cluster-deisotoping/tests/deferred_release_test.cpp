@@ -1,0 +1,103 @@
+// The deferred release of a finished deisotoping run's structures: everything handed over is
+// destroyed exactly once, in the order handed over, on any thread count, also when the caller's
+// task group is cancelled; the next hand-over and the owner's destruction wait for it.
+#include <cluster-deisotoping/node/deferred_release.hpp>
+
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qarn::algorithm::cluster_deisotoping {
+namespace {
+
+/// Records its destruction (and, when asked, takes a while for it).
+struct Tracked {
+  Tracked(int n, std::vector<int>& order, std::mutex& lock, std::chrono::milliseconds slow = {})
+      : number(n), destroyed(order), guard(lock), delay(slow) {}
+  ~Tracked() {
+    if (delay.count() > 0) std::this_thread::sleep_for(delay);
+    std::lock_guard<std::mutex> hold(guard);
+    destroyed.push_back(number);
+  }
+  int number;
+  std::vector<int>& destroyed;
+  std::mutex& guard;
+  std::chrono::milliseconds delay;
+};
+
+struct Releases {
+  std::vector<int> destroyed;
+  std::mutex lock;
+  std::vector<std::shared_ptr<void const>> objects(int first, int count, std::chrono::milliseconds slow = {}) {
+    std::vector<std::shared_ptr<void const>> out;
+    for (int n = first; n < first + count; ++n) out.push_back(std::make_shared<Tracked const>(n, destroyed, lock, slow));
+    return out;
+  }
+  std::vector<int> seen() {
+    std::lock_guard<std::mutex> hold(lock);
+    return destroyed;
+  }
+};
+
+TEST(DeferredRelease, EverythingHandedOverIsDestroyedOnceInOrderOnAnyThreadCount) {
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    Releases run;
+    tbb::task_arena(threads).execute([&] {
+      DeferredRelease release;
+      release.release(run.objects(0, 3, std::chrono::milliseconds(20)));
+      if (threads == 1) {
+        // Inline: gone before the call returns.
+        EXPECT_EQ(run.seen(), (std::vector<int>{0, 1, 2}));
+      }
+      // The second hand-over waits for the first.
+      release.release(run.objects(3, 2));
+      EXPECT_GE(run.seen().size(), 3u);
+      release.wait();
+      EXPECT_EQ(run.seen(), (std::vector<int>{0, 1, 2, 3, 4}));
+      release.wait();  // nothing pending: returns at once
+    });
+    EXPECT_EQ(run.seen(), (std::vector<int>{0, 1, 2, 3, 4}));
+  }
+}
+
+TEST(DeferredRelease, ItsDestructionWaitsAlsoWhenTheCallersGroupIsCancelled) {
+  Releases run;
+  tbb::task_arena(8).execute([&] {
+    tbb::task_group caller;
+    caller.run([&] {
+      DeferredRelease release;
+      release.release(run.objects(0, 4, std::chrono::milliseconds(30)));
+      // The run is cancelled while the structures are still being destroyed.
+      caller.cancel();
+    });
+    caller.wait();
+  });
+  EXPECT_EQ(run.seen(), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(DeferredRelease, AnObjectStillHeldElsewhereOutlivesTheHandOver) {
+  Releases run;
+  std::shared_ptr<void const> kept;
+  tbb::task_arena(4).execute([&] {
+    DeferredRelease release;
+    auto objects = run.objects(0, 2);
+    kept = objects[1];
+    release.release(std::move(objects));
+    release.wait();
+    EXPECT_EQ(run.seen(), (std::vector<int>{0}));
+  });
+  kept.reset();
+  EXPECT_EQ(run.seen(), (std::vector<int>{0, 1}));
+}
+
+}  // namespace
+}  // namespace qarn::algorithm::cluster_deisotoping
