@@ -183,6 +183,60 @@ TEST(RasterData, TheRawPeaksGiveTheClusterTheirIntensityWeightedMz) {
   EXPECT_NEAR(c.getRawMzCentroid(), expected, 1e-12);
 }
 
+TEST(RasterData, ANeighbourMergedOutsideTheApexDoesNotPullTheRawMz) {
+  // The cluster's own ion rises and falls over frames 0..4 at 110.0; a neighbour merged into the
+  // cluster lies a few ppm away in later frames. The centroid of all raw peaks is pulled towards
+  // it; the cluster keeps the centroid of the cells around its apex when the two clearly differ.
+  TimsRasterizationParams const params = unitBoxes();
+  double const own = 110.0;
+  struct Case {
+    char const* name;
+    double neighbourPpm;
+    float neighbourIntensity;
+    double apexSpreadPpm;
+    bool expectCore;
+  };
+  std::vector<Case> const cases{
+      {"a neighbour 20 ppm off pulls the centroid: the core's is kept", 20.0, 300.0f, 0.0, true},
+      {"a neighbour 20 ppm below, the same", -20.0, 300.0f, 0.0, true},
+      {"a faint neighbour pulls under 3 ppm: the centroid of all peaks stays", 20.0, 5.0f, 0.0, false},
+      {"a core scattered more than the pull: the centroid of all peaks stays", 40.0, 300.0f, 60.0, false},
+      {"no neighbour: the centroid of all peaks stays", 0.0, 0.0f, 0.0, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TestPeak> peaks;
+    float const profile[] = {100.0f, 400.0f, 1000.0f, 400.0f, 100.0f};
+    for (int k = 0; k < 5; ++k) peaks.push_back({0.5f + static_cast<float>(k), mobCentre(3), own, profile[k]});
+    // The apex cell also holds two faint peaks symmetric around the ion, `apexSpreadPpm` away.
+    double const spread = c.apexSpreadPpm * 1e-6 * own;
+    if (spread > 0.0) {
+      peaks.push_back({2.5f, mobCentre(3), own - spread, 500.0f});
+      peaks.push_back({2.5f, mobCentre(3), own + spread, 500.0f});
+    }
+    double const neighbour = own * (1.0 + c.neighbourPpm * 1e-6);
+    if (c.neighbourIntensity > 0.0f) {
+      for (int k = 7; k < 10; ++k) peaks.push_back({0.5f + static_cast<float>(k), mobCentre(3), neighbour, c.neighbourIntensity});
+    }
+    double weight = 0.0, weighted = 0.0, coreWeight = 0.0, coreWeighted = 0.0;
+    for (TestPeak const& peak : peaks) {
+      weight += peak.intensity;
+      weighted += peak.intensity * peak.mz;
+      if (peak.rt == 2.5f) {
+        coreWeight += peak.intensity;
+        coreWeighted += peak.intensity * peak.mz;
+      }
+    }
+    Rasterised r(peaks, params);
+    RasterCluster const cluster(std::move(*r.data), r.pool, params, std::make_shared<Raster const>(r.raster), 1);
+    double const expected = c.expectCore ? coreWeighted / coreWeight : weighted / weight;
+    EXPECT_NEAR(cluster.getRawMzCentroid(), expected, 1e-9);
+    if (c.expectCore) {
+      EXPECT_NEAR(cluster.getRawMzCentroid(), own, 1e-9);
+    }
+  }
+}
+
 TEST(RasterData, PixelsSumABoxOfCellsAndTakeTheMostIntenseMzWindow) {
   // Default boxes: 3 retention-time rows, 3 mobility columns, a window of 2 m/z columns.
   TimsRasterizationParams const defaults;

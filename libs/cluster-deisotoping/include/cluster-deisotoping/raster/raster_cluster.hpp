@@ -187,6 +187,7 @@ public:
 private:
   void _processRasterData(RasterData& data, std::shared_ptr<MemoryAllocator> const& allocator);
   void _cutoffTailing(float fraction);
+  void _measureCoreRawMz(RasterData const& data);
   void _prepareMzFiltering(OcvMat& weights, OcvMat& values, std::shared_ptr<MemoryAllocator> const& allocator) const;
   void _filterMzImg(int kernelSize, std::shared_ptr<MemoryAllocator> const& allocator);
   void _calcMzCharacteristics();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
 
@@ -76,6 +77,19 @@ public:
   double m_rawWeightedOffset = 0.0;
   /// The middle of the record's m/z interval; every m/z offset is measured from it.
   double m_mzCenter = 0.0;
+  /// Sums over the raw peaks of one raster cell (no share goes to a neighbouring cell): the
+  /// intensity w, w times the m/z offset x from m_mzCenter, w x x and w w.
+  struct RawCellSums {
+    double w = 0.0;
+    double wx = 0.0;
+    double wxx = 0.0;
+    double ww = 0.0;
+  };
+  /// The raw sums of every cell, row by row as the images ((RT cells) × (mobility cells)); empty
+  /// when the data was not read from raw peaks.
+  std::vector<RawCellSums> m_rawCells;
+  /// The number of mobility cells of a row of m_rawCells.
+  std::int64_t m_rawCellColumns = 0;
   /// Self-check: 0 agreed (or not run), 1 the m/z image differs, 2 the intensity image differs.
   std::uint32_t m_checkResult = 0;
 

@@ -22,6 +22,15 @@ constexpr double kMaxCode = 65535.0;
 /// Pixels at or below this bear no intensity for the m/z characteristics; below it, none for the
 /// m/z filtering.
 constexpr float kMinIntensity = 1e-5f;
+/// The core of a cluster (see _measureCoreRawMz): the cells around the apex at or above this
+/// fraction of the apex intensity.
+constexpr float kCoreFraction = 0.8f;
+/// How far (ppm) the centroid of all raw peaks may lie from the core's before it counts as pulled
+/// off by a neighbour merged into the cluster; the same guard as the monoisotopic estimate's.
+constexpr double kPulledCentroidPpm = 3.0;
+/// How many standard errors of the core's centroid the two must also lie apart, so that the
+/// scatter of a faint core alone never replaces the centroid of all peaks.
+constexpr double kPulledCentroidErrors = 4.0;
 
 template <class Column>
 auto extentOf(Column const& column) {
@@ -45,6 +54,7 @@ RasterCluster::RasterCluster(RasterData&& data, std::shared_ptr<MemoryAllocator>
       m_sequenceNumber(sequenceNumber) {
   if (data.m_rawIntensity > 0.0) m_rawMzCentroid = data.m_mzCenter + data.m_rawWeightedOffset / data.m_rawIntensity;
   _processRasterData(data, allocator);
+  _measureCoreRawMz(data);
   _cutoffTailing(params.timsCutoffFraction);
   _filterMzImg(params.timsKSizeMz, allocator);
   _calcMzCharacteristics();
@@ -146,6 +156,42 @@ void RasterCluster::_processRasterData(RasterData& data, std::shared_ptr<MemoryA
     m_mzImg.mat = cv::Scalar::all(0);
   }
   m_intensImg = std::move(data.m_intensImg);
+}
+
+void RasterCluster::_measureCoreRawMz(RasterData const& data) {
+  // Clustering joins peaks within its m/z tolerance, so a cluster can also hold the peaks of a
+  // neighbour a few ppm away at another retention time or mobility. Its core, the cells around
+  // the apex down to half the apex intensity along the apex row and column, holds the cluster's
+  // own ion; when the centroid of all raw peaks lies clearly off the core's, the core's is used.
+  cv::Mat const& intens = intensFloat();
+  std::int64_t const columns = data.m_rawCellColumns;
+  if (std::isnan(m_rawMzCentroid) || data.m_rawCells.empty() || columns != intens.cols ||
+      data.m_rawCells.size() != static_cast<std::size_t>(intens.rows) * static_cast<std::size_t>(intens.cols))
+    return;
+  float const threshold = kCoreFraction * m_apexIntensity;
+  int r0 = m_apexRow, r1 = m_apexRow, c0 = m_apexCol, c1 = m_apexCol;
+  while (r0 > 0 && intens.at<float>(r0 - 1, m_apexCol) >= threshold) --r0;
+  while (r1 + 1 < intens.rows && intens.at<float>(r1 + 1, m_apexCol) >= threshold) ++r1;
+  while (c0 > 0 && intens.at<float>(m_apexRow, c0 - 1) >= threshold) --c0;
+  while (c1 + 1 < intens.cols && intens.at<float>(m_apexRow, c1 + 1) >= threshold) ++c1;
+  RasterData::RawCellSums core;
+  for (int r = r0; r <= r1; ++r) {
+    for (int c = c0; c <= c1; ++c) {
+      RasterData::RawCellSums const& cell = data.m_rawCells[static_cast<std::size_t>(r * columns + c)];
+      core.w += cell.w;
+      core.wx += cell.wx;
+      core.wxx += cell.wxx;
+      core.ww += cell.ww;
+    }
+  }
+  if (!(core.w > 0.0) || !(core.ww > 0.0)) return;
+  double const mean = core.wx / core.w;
+  double const variance = std::max(0.0, core.wxx / core.w - mean * mean);
+  // Standard error of a weighted mean with (sum w)^2 / sum w^2 effective peaks.
+  double const error = std::sqrt(variance * core.ww / (core.w * core.w));
+  double const coreMz = data.m_mzCenter + mean;
+  double const apart = std::abs(coreMz - m_rawMzCentroid);
+  if (apart > kPulledCentroidPpm * 1e-6 * coreMz && apart > kPulledCentroidErrors * error) m_rawMzCentroid = coreMz;
 }
 
 void RasterCluster::_cutoffTailing(float fraction) {

@@ -106,6 +106,8 @@ void RasterData::_calculate(StructuredClusterReader reader) {
   m_intensImg = OcvMat(extent(nRt + 1), extent(nMob + 1), CV_32F, m_allocator, 0.0);
   m_mzImg = OcvMat(extent(nRt + 1), extent(nMob + 1), CV_32F, m_allocator, 0.0);
   m_boxRow = OcvMat(1, int(m_rowLength), CV_64F, m_allocator);
+  m_rawCellColumns = nMob + 1;
+  m_rawCells.assign(static_cast<std::size_t>((nRt + 1) * m_rawCellColumns), RawCellSums{});
 
   Target target{m_intensCube.mat.ptr<double>(), m_mzCube.mat.ptr<double>(), 0};
   m_rtCursor = m_rtCells.first;
@@ -162,6 +164,11 @@ void RasterData::_onNewSpectrum(StructuredClusterReader const& reader, Target co
 
   Raster1D<double> const& mzAxis = m_raster.mz;
   std::size_t mzCursor = m_mzCells.first;
+  RawCellSums* const cell =
+      count ? &m_rawCells[static_cast<std::size_t>(static_cast<std::int64_t>(m_rtCursor - m_rtCells.first) *
+                                                       m_rawCellColumns +
+                                                   static_cast<std::int64_t>(y))]
+            : nullptr;
   for (std::size_t k = 0; k < mzs.size(); ++k) {
     double const x = mzs[k];
     float const intensity = intensities[k];
@@ -169,6 +176,12 @@ void RasterData::_onNewSpectrum(StructuredClusterReader const& reader, Target co
       m_maxPeakIntensity = std::max(m_maxPeakIntensity, intensity);
       m_rawIntensity += intensity;
       m_rawWeightedOffset += static_cast<double>(intensity) * (x - m_mzCenter);
+      double const w = intensity;
+      double const dx = x - m_mzCenter;
+      cell->w += w;
+      cell->wx += w * dx;
+      cell->wxx += w * dx * dx;
+      cell->ww += w * w;
     }
 
     mzCursor = mzAxis.advance(mzCursor, m_mzCells.last, x);
