@@ -161,7 +161,7 @@ void RasterCluster::_processRasterData(RasterData& data, std::shared_ptr<MemoryA
 void RasterCluster::_measureCoreRawMz(RasterData const& data) {
   // Clustering joins peaks within its m/z tolerance, so a cluster can also hold the peaks of a
   // neighbour a few ppm away at another retention time or mobility. Its core, the cells around
-  // the apex down to half the apex intensity along the apex row and column, holds the cluster's
+  // the apex down to kCoreFraction of the apex intensity along the apex row and column, holds the cluster's
   // own ion; when the centroid of all raw peaks lies clearly off the core's, the core's is used.
   cv::Mat const& intens = intensFloat();
   std::int64_t const columns = data.m_rawCellColumns;
