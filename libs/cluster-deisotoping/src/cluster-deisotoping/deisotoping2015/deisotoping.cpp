@@ -101,6 +101,21 @@ struct Search {
   /// cluster at the middle position. The correlations are computed only when the grid holds a good
   /// match with every component taken as correlating (they can only take matches away).
   std::optional<Match> matchAtMiddle(ComponentGrid grid, double mz, std::int32_t z, std::int32_t required) const;
+  /// The good match of the other ion of an interleaved pair (charge `otherZ` on `otherGrid`, its
+  /// first peak at `otherMz`); where it has none, once more without what a loose reading of the
+  /// seed (charge `seedZ` on `seedGrid` at `seedMz`) explains, since the shared peaks carry the
+  /// seed ion's intensity too.
+  std::optional<Match> otherIonMatch(ComponentGrid const& otherGrid, double otherMz, std::int32_t otherZ,
+                                     ComponentGrid const& seedGrid, double seedMz, std::int32_t seedZ,
+                                     std::int32_t required) const;
+  /// The seed's charge-z grid without what the other ion's match `other` explains, matched again:
+  /// a good match whose monoisotopic peak or a pattern of its own is beside `other` joins the
+  /// list (addCluster; null when there is none).
+  std::shared_ptr<IsotopeCluster> addPeeledReading(std::uint64_t n, Point4D const& seedPoint, bool saturated,
+                                                   bool traced, std::int32_t z, ComponentGrid const& grid,
+                                                   Match& other, std::int32_t otherZ, double otherMz,
+                                                   std::int32_t required, IsotopeClusterList& candidates,
+                                                   std::ostringstream& trace);
   /// Makes the isotope cluster of `best` and offers it to the seed's list.
   std::shared_ptr<IsotopeCluster> addCluster(std::uint64_t n, Point4D const& seedPoint, bool saturated, Match best,
                                              std::int32_t z, std::optional<std::uint64_t> traceId,
@@ -201,6 +216,47 @@ std::optional<Match> Search::matchAtMiddle(ComponentGrid grid, double mz, std::i
   return matchPatterns(*source, grid, params, reference, mz, z, required, false, nullptr);
 }
 
+std::optional<Match> Search::otherIonMatch(ComponentGrid const& otherGrid, double otherMz, std::int32_t otherZ,
+                                           ComponentGrid const& seedGrid, double seedMz, std::int32_t seedZ,
+                                           std::int32_t required) const {
+  std::optional<Match> other = matchAtMiddle(otherGrid, otherMz, otherZ, required);
+  if (!other) {
+    // The shared peaks hold the seed ion's intensity too: the other ion's match once more without
+    // what a loose reading of the seed explains (its scale is bounded by its weakest essential
+    // peak, so that the shared peaks do not inflate it).
+    std::optional<Match> seed =
+        matchPatterns(*source, seedGrid, params, reference, seedMz, seedZ, required, true, nullptr);
+    if (!seed) return std::nullopt;
+    std::optional<ComponentGrid> const alone = withoutExplained(otherGrid, *seed);
+    if (!alone || filledPositions(*alone) < required) return std::nullopt;
+    other = matchAtMiddle(*alone, otherMz, otherZ, required);
+  }
+  if (!other || !other->good()) return std::nullopt;
+  return other;
+}
+
+std::shared_ptr<IsotopeCluster> Search::addPeeledReading(std::uint64_t n, Point4D const& seedPoint, bool saturated,
+                                                         bool traced, std::int32_t z, ComponentGrid const& grid,
+                                                         Match& other, std::int32_t otherZ, double otherMz,
+                                                         std::int32_t required, IsotopeClusterList& candidates,
+                                                         std::ostringstream& trace) {
+  DeisotopingParameters const& p = *params;
+  std::optional<ComponentGrid> const peeled = withoutExplained(grid, other);
+  if (!peeled || filledPositions(*peeled) < required) return nullptr;
+  bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
+  std::optional<std::uint64_t> traceId;
+  if (tracedPass) {
+    traceId = n + static_cast<std::uint64_t>(std::abs(z) - 1) * input->size();
+    trace << ">>>>>>>>> isotopes for charge " << z << " without what a charge " << otherZ << " match from m/z "
+          << otherMz << " explains:\n";
+    printGrid(trace, *peeled);
+  }
+  std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
+                                            tracedPass ? &trace : nullptr);
+  if (!best || !best->good() || !(holdsOwnMonoisotopic(*best, other) || holdsOwnPattern(*best, other))) return nullptr;
+  return addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
+}
+
 void Search::peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,
                              bool saturated, bool traced, std::int32_t z, ComponentGrid const& grid,
                              IsotopeClusterList& candidates, std::ostringstream& trace) {
@@ -210,32 +266,9 @@ void Search::peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Po
   std::optional<ComponentGrid> const below = halfStepBelowTheSeed(grid, side);
   if (!below || filledPositions(*below) < required) return;
   double const startMz = (*below)[side].front().mz;
-  std::optional<Match> lower = matchAtMiddle(*below, startMz, z / 2, required);
-  if (!lower) {
-    // The shared peaks hold the 2z ion's intensity too: the z match once more without what a
-    // loose charge-2z reading of the seed explains.
-    std::optional<Match> upper =
-        matchPatterns(*source, grid, params, reference, seedPoint.mz, z, required, true, nullptr);
-    if (!upper) return;
-    std::optional<ComponentGrid> const belowAlone = withoutExplained(*below, *upper);
-    if (!belowAlone || filledPositions(*belowAlone) < required) return;
-    lower = matchAtMiddle(*belowAlone, startMz, z / 2, required);
-  }
-  if (!lower || !lower->good()) return;
-  std::optional<ComponentGrid> const peeled = withoutExplained(grid, *lower);
-  if (!peeled || filledPositions(*peeled) < required) return;
-  bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
-  std::optional<std::uint64_t> traceId;
-  if (tracedPass) {
-    traceId = n + static_cast<std::uint64_t>(std::abs(z) - 1) * input->size();
-    trace << ">>>>>>>>> isotopes for charge " << z << " without what a charge " << z / 2 << " match from m/z "
-          << startMz << " explains:\n";
-    printGrid(trace, *peeled);
-  }
-  std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
-                                            tracedPass ? &trace : nullptr);
-  if (!best || !best->good() || !(holdsOwnMonoisotopic(*best, *lower) || holdsOwnPattern(*best, *lower))) return;
-  addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
+  std::optional<Match> lower = otherIonMatch(*below, startMz, z / 2, grid, seedPoint.mz, z, required);
+  if (!lower) return;
+  addPeeledReading(n, seedPoint, saturated, traced, z, grid, *lower, z / 2, startMz, required, candidates, trace);
 }
 
 void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,
@@ -247,38 +280,15 @@ void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Po
   std::optional<ComponentGrid> const above = aboveTheSeed(doubledGrid);
   if (!above || filledPositions(*above) < required) return;
   // The 2z ion's peaks are judged by their correlation with its own first peak, not the seed's.
-  ComponentData const start = (*above)[above->size() / 2].front();
-  std::optional<Match> upper = matchAtMiddle(*above, start.mz, 2 * z, required);
-  if (!upper) {
-    // The shared peaks hold the charge-z ion's intensity too: the 2z match once more without what
-    // a loose charge-z reading of the seed explains (its scale is bounded by its weakest essential
-    // peak, so that the shared peaks do not inflate it).
-    std::optional<Match> lower =
-        matchPatterns(*source, lowerGrid, params, reference, seedPoint.mz, z, required, true, nullptr);
-    if (!lower) return;
-    std::optional<ComponentGrid> const aboveAlone = withoutExplained(*above, *lower);
-    if (!aboveAlone || filledPositions(*aboveAlone) < required) return;
-    upper = matchAtMiddle(*aboveAlone, start.mz, 2 * z, required);
-  }
-  if (!upper || !upper->good()) return;
-  std::optional<ComponentGrid> const peeled = withoutExplained(lowerGrid, *upper);
-  if (!peeled || filledPositions(*peeled) < required) return;
-  bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
-  std::optional<std::uint64_t> traceId;
-  if (tracedPass) {
-    traceId = n + static_cast<std::uint64_t>(std::abs(z) - 1) * input->size();
-    trace << ">>>>>>>>> isotopes for charge " << z << " without what a charge " << 2 * z
-          << " match from m/z " << start.mz << " explains:\n";
-    printGrid(trace, *peeled);
-  }
-  std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
-                                            tracedPass ? &trace : nullptr);
-  if (!best || !best->good() || !(holdsOwnMonoisotopic(*best, *upper) || holdsOwnPattern(*best, *upper))) return;
+  double const startMz = (*above)[above->size() / 2].front().mz;
+  std::optional<Match> upper = otherIonMatch(*above, startMz, 2 * z, lowerGrid, seedPoint.mz, z, required);
+  if (!upper) return;
   std::shared_ptr<IsotopeCluster> const lower =
-      addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
+      addPeeledReading(n, seedPoint, saturated, traced, z, lowerGrid, *upper, 2 * z, startMz, required, candidates,
+                       trace);
   // A charge-2z reading of the seed kept only for a precursor, all of whose members the two good
   // readings hold, mixes the two ions: it gives way to them.
-  if (!doubledMade || std::find(candidates.begin(), candidates.end(), lower) == candidates.end()) return;
+  if (!lower || !doubledMade || std::find(candidates.begin(), candidates.end(), lower) == candidates.end()) return;
   auto const mixed = std::find(candidates.begin(), candidates.end(), doubledMade);
   if (mixed == candidates.end() || doubledMade->match.good()) return;
   if (!membersHeldByEither(doubledMade->match, lower->match, *upper)) return;
