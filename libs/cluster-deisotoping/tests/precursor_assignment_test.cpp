@@ -108,6 +108,17 @@ struct Fixture {
     return c;
   }
 
+  /// Reading 1, charge 2 at m/z 500 (two peaks of 60), and its rival reading 0, charge 2 at 499.5
+  /// with a peak of its own (100) besides both of reading 1's; returns the rival.
+  std::shared_ptr<StubCluster> addNamedIonAndRival() {
+    auto const ion = add(1, {500.0, 500.5}, 60.0f, 1.0);
+    ion->m_charge = 2;
+    auto const rival = add(0, {499.5}, 100.0f, 2.0, {ion->members[0].id, ion->members[1].id});
+    rival->m_charge = 2;
+    rival->m_monoisotopicComponent = rival->members.back().id;
+    return rival;
+  }
+
   static PrecursorInfo precursor(unsigned long number, double rt, double lower, double upper) {
     PrecursorInfo p;
     p.number = number;
@@ -291,11 +302,7 @@ TEST(PrecursorAssignment, ARivalOfTheNamedIonsReadingDoesNotPushItUnderTheFracti
   };
   for (Case const& c : cases) {
     Fixture f;
-    auto const ion = f.add(1, {500.0, 500.5}, 60.0f, 1.0);
-    ion->m_charge = 2;
-    auto const rival = f.add(0, {499.5}, 100.0f, 2.0, {ion->members[0].id, ion->members[1].id});
-    rival->m_charge = 2;
-    rival->m_monoisotopicComponent = rival->members.back().id;
+    auto const rival = f.addNamedIonAndRival();
     if (c.rivalReads) rival->m_monoMz = 500.0;
     auto const apart = f.add(2, {500.8, 500.9}, 70.0f, 1.0);
     apart->m_charge = 1;
@@ -319,11 +326,7 @@ TEST(PrecursorAssignment, AnIonNamedByAnotherPrecursorIsNotReadAwayByItsRival) {
   // precursor's name it would be precursor 1's only cluster. `named`: precursor 2 names its ion.
   for (bool const named : {true, false}) {
     Fixture f;
-    auto const ion = f.add(1, {500.0, 500.5}, 60.0f, 1.0);
-    ion->m_charge = 2;
-    auto const rival = f.add(0, {499.5}, 100.0f, 2.0, {ion->members[0].id, ion->members[1].id});
-    rival->m_charge = 2;
-    rival->m_monoisotopicComponent = rival->members.back().id;
+    auto const rival = f.addNamedIonAndRival();
     PrecursorInfo first = Fixture::precursor(1, 10.0, 499.0, 501.0);
     first.charge = 3;
     first.monoisotopicMz = 700.0;
