@@ -48,10 +48,17 @@ class BasicTimsMsmsWorkflow : public qarn::mavo::SimpleWorkflow<MsmsInputTypes, 
 public:
   using base_type = qarn::mavo::SimpleWorkflow<MsmsInputTypes, MsmsOutputTypes>;
 
-  /// Precursors the source lets into the graph before the first release.
-  static constexpr std::size_t kPrecursorsInFlight = 10;
+  /// Precursors the source lets into the graph before the first release. The MS/MS rows of the
+  /// ".features" file wait for the feature writer, which writes the MS1 result while the MS/MS
+  /// peak lists are read and deconvoluted: a release comes only when every output has taken a
+  /// compound, so a small number would stop the MS/MS stage for the whole time the feature
+  /// writer runs. A few thousand compounds (their deconvoluted peak lists, a few KiB each) let it
+  /// read and deconvolute most of a run's precursors meanwhile, and still bound what waits.
+  static constexpr std::size_t kPrecursorsInFlight = 4096;
 
-  BasicTimsMsmsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkflow, std::string const& name);
+  /// `precursorsInFlight` (at least 1) replaces kPrecursorsInFlight.
+  BasicTimsMsmsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkflow, std::string const& name,
+                        std::size_t precursorsInFlight = kPrecursorsInFlight);
   ~BasicTimsMsmsWorkflow() override;
 
   /// Sets "MsmsSource.useAreaAsIntensity" to true, visible, so that the summed peaks carry their
