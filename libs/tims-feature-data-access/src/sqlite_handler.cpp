@@ -92,8 +92,10 @@ SQLiteHandler::SQLiteHandler(boost::filesystem::path const& path, std::string co
   LoggerStream(logger_, Level::INFO) << "Trying to open tims feature file " << path_;
   bool const existed = boost::filesystem::exists(path);
   if (options.busyTimeoutMs) db_.setBusyTimeout(*options.busyTimeoutMs);
-  // The writer creates a missing file on purpose.
-  db_.open(path_, CppSQLite3DB::OpenMode::ReadWriteCreate);
+  // The writer creates a missing file on purpose. One thread at a time uses the connection (the
+  // writer is not for concurrent callers), so SQLite's per-connection mutex, taken on every
+  // bind, step and reset of the row inserts, is left out.
+  db_.open_v2(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (!existed) {
     walAtClose_ = options.scratchFile;
     createSchema(walAtClose_ ? schema::memoryJournal : schema::walJournal);
