@@ -205,6 +205,7 @@ void SQLiteHandler::compileStatements() {
   featureRows_.compile(db_, statementTexts[InsertFeature], 14);
   mappingRows_.compile(db_, statementTexts[InsertFeatureCluster], 4);
   msmsPeakRows_.compile(db_, statementTexts[InsertMsmsPeak], 3);
+  chargeStateRows_.compile(db_, statementTexts[InsertChargeState], 5);
   chargeStateLinkRows_.compile(db_, statementTexts[InsertChargeStateToPeak], 2);
 }
 
@@ -496,31 +497,68 @@ void SQLiteHandler::writeChargeState(ChargeStateTable::const_reference chargeSta
     }
     return found->second;
   };
-  CppSQLite3Statement& s = statements_[InsertChargeState];
-  s.bind(1, static_cast<long long>(chargeState.get<tags::Charge>()));
-  s.bind(2, mz);
-  s.bind(3, chargeState.get<tags::Intensity>());
+  // Every lookup first: a failed one leaves no part of this charge state pending. The pending
+  // charge states and links of the same call are dropped with it (the writer rolls back anyway).
+  std::optional<std::int64_t> monoRowId;
+  std::size_t const linksBefore = pendingLinks_.size();
+  try {
+    if (auto const& mono = chargeState.get<MonoIsotopicPeakIndex>()) monoRowId = peakRow(*mono, "monositopic peakId");
+    std::int64_t const ordinal = static_cast<std::int64_t>(chargeStateRows_.pendingRows());
+    for (auto const index : chargeState.get<PeakIndex>()) pendingLinks_.push_back({ordinal, peakRow(index, "peakId")});
+  } catch (...) {
+    pendingLinks_.resize(linksBefore);
+    dropPendingChargeStates();
+    throw;
+  }
+  MultiRowInsert& r = chargeStateRows_;
+  r.add(static_cast<long long>(chargeState.get<tags::Charge>()));
+  r.add(mz);
+  r.add(chargeState.get<tags::Intensity>());
   if (peaklistRowId) {
-    s.bind(4, *peaklistRowId);
+    r.add(static_cast<long long>(*peaklistRowId));
   } else {
-    s.bindNull(4);
+    r.addNull();
   }
-  if (auto const& mono = chargeState.get<MonoIsotopicPeakIndex>()) {
-    s.bind(5, peakRow(*mono, "monositopic peakId"));
+  if (monoRowId) {
+    r.add(static_cast<long long>(*monoRowId));
   } else {
-    s.bindNull(5);
+    r.addNull();
   }
-  std::int64_t const chargeStateRowId = insert(InsertChargeState);
-  for (auto const index : chargeState.get<PeakIndex>()) {
-    // Looked up first: a failed lookup leaves no half row pending.
-    std::int64_t const peakRowId = peakRow(index, "peakId");
-    chargeStateLinkRows_.add(static_cast<long long>(chargeStateRowId));
-    chargeStateLinkRows_.add(static_cast<long long>(peakRowId));
-    if (chargeStateLinkRows_.full()) chargeStateLinkRows_.flush(db_);
+  if (r.full()) flushPendingChargeStates();
+}
+
+void SQLiteHandler::flushPendingChargeStates() {
+  // The charge states get consecutive row ids from the first on; their links follow in the
+  // order they were written, each charge state's peaks in their order.
+  std::int64_t first = 0;
+  try {
+    first = chargeStateRows_.flush(db_);
+  } catch (...) {
+    pendingLinks_.clear();
+    throw;
   }
+  for (PendingLink const& link : pendingLinks_) {
+    chargeStateLinkRows_.add(static_cast<long long>(first + link.ordinal));
+    chargeStateLinkRows_.add(static_cast<long long>(link.peakRowId));
+    if (chargeStateLinkRows_.full()) {
+      try {
+        chargeStateLinkRows_.flush(db_);
+      } catch (...) {
+        pendingLinks_.clear();
+        throw;
+      }
+    }
+  }
+  pendingLinks_.clear();
+}
+
+void SQLiteHandler::dropPendingChargeStates() noexcept {
+  chargeStateRows_.clear();
+  pendingLinks_.clear();
 }
 
 void SQLiteHandler::finishChargeStates() {
+  flushPendingChargeStates();
   chargeStateLinkRows_.flush(db_);
 }
 
@@ -555,6 +593,7 @@ void SQLiteHandler::close() {
   featureRows_.finalize();
   mappingRows_.finalize();
   msmsPeakRows_.finalize();
+  chargeStateRows_.finalize();
   chargeStateLinkRows_.finalize();
   if (walAtClose_) {
     walAtClose_ = false;
