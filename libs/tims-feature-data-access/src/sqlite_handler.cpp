@@ -222,7 +222,7 @@ void SQLiteHandler::loadIdMap(Statement select, IdMap& map) {
   statement.bind(1, analysisId_);
   {
     CppSQLite3Query query = statement.execQuery();
-    for (; !query.eof(); query.nextRow()) map[query.getInt64Field(1, 0)] = query.getInt64Field(0);
+    for (; !query.eof(); query.nextRow()) map.set(query.getInt64Field(1, 0), query.getInt64Field(0));
   }
   statement.reset();
 }
@@ -259,23 +259,23 @@ void SQLiteHandler::throwInvalidId(char const* kind, std::string const& id) cons
 
 std::int64_t SQLiteHandler::getInternalFeatureId(std::int64_t featureId) {
   IdMap const& features = idMap(SelectFeatures, features_);
-  auto const found = features.find(featureId);
-  if (found == features.end()) throwInvalidId("featureId", std::to_string(featureId));
-  return found->second;
+  std::int64_t const* const found = features.find(featureId);
+  if (found == nullptr) throwInvalidId("featureId", std::to_string(featureId));
+  return *found;
 }
 
 std::int64_t SQLiteHandler::getInternalClusterId(std::int64_t clusterId) {
   IdMap const& clusters = idMap(SelectClusters, clusters_);
-  auto const found = clusters.find(clusterId);
-  if (found == clusters.end()) throwInvalidId("clusterId", std::to_string(clusterId));
-  return found->second;
+  std::int64_t const* const found = clusters.find(clusterId);
+  if (found == nullptr) throwInvalidId("clusterId", std::to_string(clusterId));
+  return *found;
 }
 
 std::int64_t SQLiteHandler::getInternalPrecursorId(std::int64_t precursorNumber) {
   IdMap const& precursors = idMap(SelectPrecursors, precursors_);
-  auto const found = precursors.find(precursorNumber);
-  if (found == precursors.end()) throwInvalidId("precursorId", std::to_string(precursorNumber));
-  return found->second;
+  std::int64_t const* const found = precursors.find(precursorNumber);
+  if (found == nullptr) throwInvalidId("precursorId", std::to_string(precursorNumber));
+  return *found;
 }
 
 std::int64_t SQLiteHandler::getInternalFeatureId(std::uint64_t featureId) {
@@ -320,7 +320,7 @@ std::int64_t SQLiteHandler::writeClusterEntry(ClusterTable::const_reference clus
   // The ids already in the file are read before this row joins them.
   IdMap& ids = idMap(SelectClusters, clusters_);
   std::int64_t const rowId = insert(InsertCluster);
-  ids[id] = rowId;
+  ids.set(id, rowId);
   return rowId;
 }
 
@@ -350,7 +350,7 @@ void SQLiteHandler::writeClusterEntries(ClusterTable const& clusters, std::vecto
   auto flush = [&](std::size_t upTo) {
     IdMap& ids = idMap(SelectClusters, clusters_);
     std::int64_t rowId = clusterRows_.flush(db_);
-    for (; flushed < upTo; ++flushed) ids[clusters.getRow(rows[flushed]).get<tags::ID>()] = rowId++;
+    for (; flushed < upTo; ++flushed) ids.set(clusters.getRow(rows[flushed]).get<tags::ID>(), rowId++);
   };
   for (std::size_t k = 0; k < rows.size(); ++k) {
     auto const cluster = clusters.getRow(rows[k]);
@@ -402,7 +402,7 @@ void SQLiteHandler::writeFeatureEntries(FeatureTable const& features, std::vecto
     std::int64_t rowId = featureRows_.flush(db_);
     for (std::size_t k = begin; k < end; ++k, ++rowId) {
       FeatureTable::row_type const& feature = features.getRow(rows[k]);
-      ids[feature.get<tags::ID>()] = rowId;
+      ids.set(feature.get<tags::ID>(), rowId);
       for (auto const mapping : feature.get<FeatureClusterMapping>()) {
         addMappingValues(rowId, mapping);
         if (mappingRows_.full()) mappingRows_.flush(db_);
@@ -438,7 +438,7 @@ void SQLiteHandler::writePrecursorInformation(qarn::algorithm::PrecursorInfo con
   IdMap& ids = idMap(SelectPrecursors, precursors_);
   std::int64_t const rowId = insert(InsertPrecursor);
   // The number was bound above, so it lies in the signed 64-bit range.
-  ids[static_cast<std::int64_t>(precursor.number)] = rowId;
+  ids.set(static_cast<std::int64_t>(precursor.number), rowId);
   if (precursor.quelfInfo) {
     CppSQLite3Statement& frame = statements_[InsertMsmsFrame];
     for (auto const frameId : precursor.quelfInfo->msmsFrameIds) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "multi_row_insert.hpp"
+#include "row_id_map.hpp"
 
 #include <qarn/io/timsfeature/feature_file_tables.hpp>
 #include <qarn/io/timsfeature/tims_feature_writer_options.hpp>
@@ -116,7 +117,7 @@ private:
     SelectPrecursors,
     StatementCount
   };
-  using IdMap = std::unordered_map<std::int64_t, std::int64_t>;
+  using IdMap = RowIdMap;
 
   void rollbackQuietly() noexcept;
   void addClusterValues(ClusterTable::const_reference cluster);
