@@ -461,11 +461,10 @@ std::int64_t SQLiteHandler::writeMsmsPeaklist(MsmsPeakTable const& peaks, PeakMa
   auto const& ids = peaks.getColumn<tags::ID>();
   auto const& mzs = peaks.getColumn<tags::MZ>();
   auto const& intensities = peaks.getColumn<tags::Intensity>();
-  peakMap.reserve(peakMap.size() + peaks.size());
   std::size_t mapped = 0;
   auto flush = [&](std::size_t upTo) {
     std::int64_t rowId = msmsPeakRows_.flush(db_);
-    for (; mapped < upTo; ++mapped) peakMap.insert_or_assign(ids[mapped], rowId++);
+    for (; mapped < upTo; ++mapped) peakMap.set(static_cast<std::int64_t>(ids[mapped]), rowId++);
   };
   for (std::size_t i = 0; i < peaks.size(); ++i) {
     msmsPeakRows_.add(static_cast<long long>(peaklistRowId));
@@ -489,13 +488,13 @@ void SQLiteHandler::writeChargeState(ChargeStateTable::const_reference chargeSta
   double const mz = chargeState.get<tags::MZ>();
   if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing charge state for MZ " << mz;
   auto peakRow = [&](std::uint64_t index, char const* kind) {
-    auto const found = peakMap.find(index);
-    if (found == peakMap.end()) {
+    std::int64_t const* const found = peakMap.find(static_cast<std::int64_t>(index));
+    if (found == nullptr) {
       QARN_THROW(InvalidId(std::string("Invalid ") + kind + " [" + std::to_string(index) +
                            "] for charge state with mz [" + fixed6(mz) + "] in analysis [" + analysisIdentifier_ +
                            "]"));
     }
-    return found->second;
+    return *found;
   };
   // Every lookup first: a failed one leaves no part of this charge state pending. The pending
   // charge states and links of the same call are dropped with it (the writer rolls back anyway).

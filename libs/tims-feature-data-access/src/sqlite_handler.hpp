@@ -27,8 +27,9 @@ namespace qarn::io::timsfeature {
 /// transaction still open.
 class SQLiteHandler {
 public:
-  /// MS/MS peak id (within one peak list) to the row id of its stored MsmsPeak.
-  using PeakMap = std::unordered_map<std::uint64_t, std::int64_t>;
+  /// MS/MS peak id (within one peak list) to the row id of its stored MsmsPeak; ids above the
+  /// signed range are held as their two's-complement image (the map stays one to one).
+  using PeakMap = RowIdMap;
 
   /// Opens or creates the file, checks or creates the schema, compiles the statements, loads the
   /// analyses and makes `analysisIdentifier` current (its new Analysis row is committed at once,
