@@ -55,10 +55,14 @@ public:
   /// writer runs. A few thousand compounds (their deconvoluted peak lists, a few KiB each) let it
   /// read and deconvolute most of a run's precursors meanwhile, and still bound what waits.
   static constexpr std::size_t kPrecursorsInFlight = 4096;
+  /// The same on a task pool of one thread, which cannot run the MS/MS stage beside the feature
+  /// writer anyway: compounds read ahead would only wait, and go cold, in the queues.
+  static constexpr std::size_t kPrecursorsInFlightOnOneThread = 10;
 
-  /// `precursorsInFlight` (at least 1) replaces kPrecursorsInFlight.
+  /// `precursorsInFlight` 0 takes kPrecursorsInFlight, or kPrecursorsInFlightOnOneThread when
+  /// the task pool has one thread; any other number replaces them.
   BasicTimsMsmsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkflow, std::string const& name,
-                        std::size_t precursorsInFlight = kPrecursorsInFlight);
+                        std::size_t precursorsInFlight = 0);
   ~BasicTimsMsmsWorkflow() override;
 
   /// Sets "MsmsSource.useAreaAsIntensity" to true, visible, so that the summed peaks carry their

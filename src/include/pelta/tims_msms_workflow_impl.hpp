@@ -16,7 +16,8 @@
 #include <mavo/nodes/split_node.hpp>
 #include <ms-deconvolution/make_ms_deconvolution_parameters.hpp>
 
-#include <algorithm>
+#include <oneapi/tbb/task_arena.h>
+
 #include <cstddef>
 
 namespace qarn::zvx::pelta {
@@ -53,7 +54,12 @@ BasicTimsMsmsWorkflow<SourceBody, DeconvolutionBody>::BasicTimsMsmsWorkflow(qarn
   makeEdge<0, 0>(&inputSplit, &sourceJoin);
   makeEdge<1, 1>(&inputSplit, &sourceJoin);
 
-  auto& source = addNewChild<ChunkProducerAlgorithmNode<SourceBody>>(*this, std::max<std::size_t>(1, precursorsInFlight), "MsmsSource");
+  auto& source = addNewChild<ChunkProducerAlgorithmNode<SourceBody>>(
+      *this,
+      precursorsInFlight != 0                          ? precursorsInFlight
+      : tbb::this_task_arena::max_concurrency() > 1 ? kPrecursorsInFlight
+                                                       : kPrecursorsInFlightOnOneThread,
+      "MsmsSource");
   for (char const* event : detail::kAbortingSourceEvents) source.setEventPolicy(event, EventPolicy::AbortWorkflow);
   makeEdge<0, 0>(&sourceJoin, &source);
   this->addProgressNode(source, 0.8);

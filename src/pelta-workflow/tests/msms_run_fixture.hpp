@@ -46,7 +46,7 @@ struct BasicMsmsRun {
   W& msms;
   ReleasingCollector<MsmsOutputTypes>& out;
 
-  explicit BasicMsmsRun(std::vector<MsmsInput> inputs, std::size_t precursorsInFlight = W::kPrecursorsInFlight)
+  explicit BasicMsmsRun(std::vector<MsmsInput> inputs, std::size_t precursorsInFlight = 0)
       : source(addNewChild<ItemSource<MsmsInputTypes>>(top, "Input", std::move(inputs))),
         msms(addNewChild<W>(top, "Msms", precursorsInFlight)),
         out(addNewChild<ReleasingCollector<MsmsOutputTypes>>(top, "Out")) {
