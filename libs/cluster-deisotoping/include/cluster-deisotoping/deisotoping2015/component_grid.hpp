@@ -26,7 +26,8 @@ namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 /// `maxIsotopes` below 1 walks no position, so that the seed always sits in the middle and every
 /// walk ends at its bound.
 ComponentGrid findComponents(InputDataBase const& input, ComponentData const& seed, MzPredictor const& predictor,
-                             Point2D const& seedPosition, DeisotopingParameters const& parameters);
+                             Point2D const& seedPosition, DeisotopingParameters const& parameters,
+                             bool byCentroid = true);
 
 /// Appends the positions of one direction, from position ±1 up to (not including) `steps` (its
 /// sign gives the direction): for each, an empty position that receives the input's clusters at
@@ -40,7 +41,7 @@ ComponentGrid findComponents(InputDataBase const& input, ComponentData const& se
 /// gap that ends the walk stays appended. Nothing for |steps| <= 1.
 void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& grid, MzPredictor const& predictor,
                                    Point2D const& seedPosition, std::int32_t steps,
-                                   DeisotopingParameters const& parameters);
+                                   DeisotopingParameters const& parameters, bool byCentroid = true);
 
 /// One isotope per component, in grid order: cluster index, intensity and a seed mark for position 0.
 std::vector<SimpleIsotope> componentsToIsotopes(ComponentGrid const& grid);

@@ -49,28 +49,28 @@ void keepInInterval(InputDataBase const& input, std::vector<std::pair<std::uint6
 }  // namespace
 
 ComponentGrid findComponents(InputDataBase const& input, ComponentData const& seed, MzPredictor const& predictor,
-                             Point2D const& seedPosition, DeisotopingParameters const& parameters) {
+                             Point2D const& seedPosition, DeisotopingParameters const& parameters, bool byCentroid) {
   std::int32_t const h = predictor.numIsotopes();
   if (h < 1) return ComponentGrid{{seed}};
   std::int32_t const walk = std::max(std::min(h, parameters.maxIsotopes), 1);
   auto const side = static_cast<std::size_t>(h - 1);
 
   ComponentGrid below;
-  findComponentsSingleDirection(input, below, predictor, seedPosition, -walk, parameters);
+  findComponentsSingleDirection(input, below, predictor, seedPosition, -walk, parameters, byCentroid);
   fillComponents(below, side);
 
   ComponentGrid grid;
   grid.reserve(2 * side + 1);
   grid.insert(grid.end(), std::make_move_iterator(below.rbegin()), std::make_move_iterator(below.rend()));
   grid.push_back({seed});
-  findComponentsSingleDirection(input, grid, predictor, seedPosition, walk, parameters);
+  findComponentsSingleDirection(input, grid, predictor, seedPosition, walk, parameters, byCentroid);
   fillComponents(grid, 2 * side + 1);
   return grid;
 }
 
 void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& grid, MzPredictor const& predictor,
                                    Point2D const& seedPosition, std::int32_t steps,
-                                   DeisotopingParameters const& parameters) {
+                                   DeisotopingParameters const& parameters, bool byCentroid) {
   if (std::abs(static_cast<std::int64_t>(steps)) <= 1) return;
   std::int32_t const step = steps > 0 ? 1 : -1;
   std::int32_t const allowedGaps =
@@ -83,10 +83,10 @@ void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& gr
     grid.emplace_back();
     // Looked up somewhat wider on either side, since a cluster's pixel m/z at the seed position
     // may lie outside the interval where its centroid lies inside (keepInInterval).
-    double const margin = kPixelMarginTolerances * toleranceAt(reference, parameters);
+    double const margin = byCentroid ? kPixelMarginTolerances * toleranceAt(reference, parameters) : 0.0;
     auto candidates = input.getIntersecting(seedPosition, parameters.mobilityTolerance_,
                                             ClosedInterval<double>(interval.lower - margin, interval.upper + margin));
-    keepInInterval(input, candidates, interval);
+    if (byCentroid) keepInInterval(input, candidates, interval);
     if (candidates.empty()) {
       ++gaps;
       if (gaps > allowedGaps || previousWasGap) return;
