@@ -181,7 +181,9 @@ TEST(EndToEnd4d, WeakFeaturesBesideStrongOnesAreFoundAndStrongFeaturesCarryPreci
 // and charge 2z ions whose envelopes interleave are both found where the 2z envelope is matched
 // without what the z ion explains (and the z ion without what the 2z ion explains), and a
 // precursor whose ion the acquisition names is not given a rival reading of the same peaks
-// (measured: recall 0.855, precision 0.979, the interleaved kind 0.8125, every MGF record).
+// (measured: recall 0.855, precision 0.979, the interleaved kind 0.8125, every MGF record). An
+// isotope whose pixel m/z at the seed position misses its predicted interval is placed by its m/z
+// centroid, which lifts the isolated features to a recall of 0.97.
 TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
   struct Case {
     char const* name;
@@ -191,7 +193,7 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
     std::vector<std::string> floors;
   };
   Case const cases[] = {
-      {"isolated", 300, 0, 0, {"--min-recall", "0.96", "--min-precision", "1", "--min-mgf-match", "1"}},
+      {"isolated", 300, 0, 0, {"--min-recall", "0.965", "--min-precision", "1", "--min-mgf-match", "1"}},
       {"mobility", 60, 80, 0,
        {"--min-recall", "0.95", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.95", "--min-mgf-match",
         "1"}},
