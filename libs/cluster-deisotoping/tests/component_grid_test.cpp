@@ -182,18 +182,20 @@ TEST(ComponentGrid, AnIonMobilityClusterWhosePixelMzMissesTheIntervalIsPlacedByI
   struct Case {
     char const* what;
     bool mobility;
+    bool byCentroid;  // false for the grid of a precursor-enforced seed
     double pixelMz;
     double centroid;
     std::optional<double> pixelInsideMz;  // another cluster at position 1 whose pixel lies inside
     std::optional<double> expectedMz;     // the m/z position 1 holds, none when it stays empty
   };
   std::vector<Case> const cases = {
-      {"pixel just outside, centroid inside", true, 501.102, 501.03, std::nullopt, 501.03},
-      {"pixel just below, centroid inside", true, 500.898, 500.97, std::nullopt, 500.97},
-      {"a cluster without mobility keeps its pixel", false, 501.102, 501.03, std::nullopt, std::nullopt},
-      {"pixel too far outside", true, 501.105, 501.03, std::nullopt, std::nullopt},
-      {"centroid outside as well", true, 501.102, 501.101, std::nullopt, std::nullopt},
-      {"a pixel inside decides alone", true, 501.102, 501.03, 501.06, 501.06},
+      {"pixel just outside, centroid inside", true, true, 501.102, 501.03, std::nullopt, 501.03},
+      {"pixel just below, centroid inside", true, true, 500.898, 500.97, std::nullopt, 500.97},
+      {"a cluster without mobility keeps its pixel", false, true, 501.102, 501.03, std::nullopt, std::nullopt},
+      {"pixel too far outside", true, true, 501.105, 501.03, std::nullopt, std::nullopt},
+      {"centroid outside as well", true, true, 501.102, 501.101, std::nullopt, std::nullopt},
+      {"a pixel inside decides alone", true, true, 501.102, 501.03, 501.06, 501.06},
+      {"an enforced seed's grid goes by the pixels", true, false, 501.102, 501.03, std::nullopt, std::nullopt},
   };
   for (Case const& c : cases) {
     FixedInput input;
@@ -205,7 +207,7 @@ TEST(ComponentGrid, AnIonMobilityClusterWhosePixelMzMissesTheIntervalIsPlacedByI
     RecordingPredictor const predictor(kSeedMz, 4);
     DeisotopingParameters params;
     ComponentGrid grid{{seedEntry()}};
-    findComponentsSingleDirection(input, grid, predictor, kSeedPosition, 4, params);
+    findComponentsSingleDirection(input, grid, predictor, kSeedPosition, 4, params, c.byCentroid);
     ASSERT_GE(grid.size(), 2u) << c.what;
     if (!c.expectedMz) {
       EXPECT_TRUE(grid[1].empty()) << c.what;
