@@ -177,15 +177,25 @@ std::vector<std::string> describe(ComponentGrid const& grid) {
   return out;
 }
 
+/// Five grid positions around the seed (cluster 2, the middle position) of the charge-2 reading
+/// kLower explains in part; every cluster's correlation flag set to `correlates`.
+ComponentGrid fivePositionGrid(bool correlates) {
+  auto const entry = [correlates](std::uint64_t id, float intensity) {
+    ComponentData c(0, 1000.0 + static_cast<double>(id), intensity, id);
+    c.correlatesFlag = correlates;
+    return c;
+  };
+  return ComponentGrid{{entry(0, 600)}, {entry(1, 200)}, {entry(2, 475)}, {entry(3, 85)},
+                       {entry(4, 140), entry(7, 100)}};
+}
+
 TEST(InterleavedEnvelopes, TheChargeTwoZGridLosesWhatTheChargeZMatchExplains) {
   auto const entry = [](std::uint64_t id, float intensity) {
     ComponentData c(0, 1000.0 + static_cast<double>(id), intensity, id);
     c.correlatesFlag = true;
     return c;
   };
-  // Grid positions around the seed (cluster 2, the middle position).
-  ComponentGrid const grid{{entry(0, 600)}, {entry(1, 200)}, {entry(2, 475)}, {entry(3, 85)},
-                           {entry(4, 140), entry(7, 100)}};
+  ComponentGrid const grid = fivePositionGrid(true);
   struct Case {
     char const* name;
     Reading lower;
@@ -220,13 +230,7 @@ TEST(InterleavedEnvelopes, TheChargeTwoZGridLosesWhatTheChargeZMatchExplains) {
 TEST(InterleavedEnvelopes, AClusterMostlyOfTheExplainedIonIsNotJudgedByItsCorrelationWithTheSeed) {
   // None of the grid's clusters correlates with the seed. The charge-1 match explains clusters 0,
   // 2 and 4; its member 4 does not correlate with that ion either.
-  auto const entry = [](std::uint64_t id, float intensity) {
-    ComponentData c(0, 1000.0 + static_cast<double>(id), intensity, id);
-    c.correlatesFlag = false;
-    return c;
-  };
-  ComponentGrid const grid{{entry(0, 600)}, {entry(1, 200)}, {entry(2, 475)}, {entry(3, 85)},
-                           {entry(4, 140), entry(7, 100)}};
+  ComponentGrid const grid = fivePositionGrid(false);
   Fixture f;
   Match lower = f.match(kLower);
   lower.components[2]->correlatesFlag = false;
