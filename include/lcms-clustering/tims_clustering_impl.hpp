@@ -176,6 +176,28 @@ public:
       conversion.start(*this, std::move(batch));
     };
 
+    // The closed clusters wait in the clusterer until they make a batch: convertBatch_ clusters,
+    // or convertPeaks_ peaks if that comes first. The peak bound keeps the batch being staged
+    // and the one being converted small next to the rows where clusters hold thousands of peaks
+    // each. Segmentation and splitting draw the ids of their clusters when a batch is staged,
+    // between the same frames as the clusters made by the insertion: with either of them the
+    // batches close at the cluster count alone, so that the ids do not depend on peak counts.
+    bool const drawsIds = p.dbscanSegmentation || p.doSplitting;
+    std::size_t closedCounted = 0;
+    std::size_t closedPeaks = 0;
+    auto const batchReady = [&] {
+      auto const& closed = clusterer_.closedClusters();
+      if (closed.size() >= convertBatch_) return true;
+      if (drawsIds) return false;
+      for (; closedCounted < closed.size(); ++closedCounted) closedPeaks += closed[closedCounted].peaks.size();
+      return closedPeaks >= convertPeaks_;
+    };
+    auto const stageClosed = [&] {
+      closedCounted = 0;
+      closedPeaks = 0;
+      stage(clusterer_.popClosedClusters());
+    };
+
     logConversionStart();
     std::size_t released = 0;
     using Frame = typename std::remove_cvref_t<decltype(in.template getColumn<tags::Frame>())>::value_type;
@@ -191,11 +213,14 @@ public:
         }
         frameRelease.start(!serialSteps());
       }
-      if (clusterer_.closedClusters().size() >= convertBatch_) stage(clusterer_.popClosedClusters());
+      if (batchReady()) stageClosed();
     });
     frameRelease.wait();
     clusterer_.finish();
-    stage(clusterer_.popClosedClusters());
+    stageClosed();
+    // Every cluster is out of the open-cluster table: its slots and indexes go now rather than
+    // at the next run, so that they are not allocated beside the rows and the deisotoping.
+    clusterer_.releaseOpenClusterTable();
     if (!holdAll) conversion.finish();
     if (logger_.isEnabled(logging::Level::DEBUG))
       logging::LoggerStream(logger_, logging::Level::DEBUG) << "Found " << found << " clusters in current input chunk";
@@ -344,6 +369,9 @@ public:
   /// Clusters closed while the frames stream through are segmented, split and converted
   /// whenever this many are waiting (4096 unless set; at least 1).
   void setConvertBatch(std::size_t clusters) { convertBatch_ = std::max<std::size_t>(clusters, 1); }
+  /// The peaks of the closed clusters that make a batch at the latest (at least 1), unless the
+  /// run segments or splits its clusters.
+  void setConvertPeaks(std::size_t peaks) { convertPeaks_ = std::max<std::size_t>(peaks, 1); }
 
   /// The folder below which the debug file's private folder is made (empty: the system's
   /// temporary folder).
@@ -643,6 +671,8 @@ private:
   std::string debugFolder_;
   std::string debugFile_;
   std::size_t convertBatch_ = 4096;
+  /// About 12 MB of cluster peaks (24 bytes each, their rows 20) per batch.
+  std::size_t convertPeaks_ = std::size_t{1} << 19;
   /// The frames and cluster peaks released during a run go back to the system as they add up:
   /// they were allocated on the reading and inserting threads, whose arenas the output rows
   /// would not reuse.

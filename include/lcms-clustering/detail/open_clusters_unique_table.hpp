@@ -47,6 +47,11 @@ public:
   static constexpr std::uint32_t npos = BinIndex::npos;
   /// Most clusters one peak bridges into its chosen one (further admitted ones stay apart).
   static constexpr std::size_t maxBridged = 8;
+  /// A discarded cluster keeps its record (and its peak list's capacity) for the next new
+  /// cluster of its slot while that capacity is at most this many peaks. Dense stretches leave
+  /// a million free slots behind that stay allocated until the end of the run: larger kept lists
+  /// in all of them came to more than half a gigabyte on 400 million peaks.
+  static constexpr std::size_t kRecycledPeaks = 4;
 
   TimsUniqueTable()
       : logger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims.map")),
@@ -568,7 +573,7 @@ private:
       ++closedCount_;
       ++handedOver;
       slot.cluster.reset();
-    } else if (recycle && c.peaks.capacity() <= 64) {
+    } else if (recycle && c.peaks.capacity() <= kRecycledPeaks) {
       c.peaks.clear();
     } else {
       slot.cluster.reset();

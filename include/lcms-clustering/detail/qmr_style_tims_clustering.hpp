@@ -86,6 +86,15 @@ public:
     closedClusters_ = std::vector<TCluster>();
   }
 
+  /// Frees the storage of the open-cluster table after a run (finish, and the closed clusters
+  /// popped): it grew to the most clusters open at once and is not needed before the next
+  /// run. The clusterer's counters of the run stay (the table's own restart, as at clear); the
+  /// table keeps its parameters and mobility scan width.
+  void releaseOpenClusterTable() {
+    table_->clear();
+    table_->setParameter(params_);
+  }
+
   void setParameter(ClusteringParameters const& parameters) {
     params_ = parameters;
     table_->setParameter(params_);

@@ -19,12 +19,14 @@ namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 namespace {
 
 /// A reading: input clusters, their intensities and the pattern on them (position order, every
-/// position essential and a member).
+/// position essential and a member); `held`, where given, what each cluster holds when the
+/// reading was matched on a grid with another ion's share taken out.
 struct Reading {
   std::vector<std::uint64_t> ids;
   std::vector<float> intensities;
   std::vector<float> pattern;
   std::int32_t charge;
+  std::vector<float> held = {};
 };
 
 // A charge-1 ion (clusters 0, 2, 4) and a charge-2 ion (clusters 1 to 4) whose second and fourth
@@ -51,6 +53,7 @@ struct Fixture {
       ComponentData c(static_cast<std::int32_t>(i), 1000.0 + 0.5 * static_cast<double>(r.ids[i]), r.intensities[i],
                       r.ids[i]);
       c.correlatesFlag = true;
+      if (!r.held.empty()) c.heldIntensity = r.held[i];
       components.emplace_back(c);
       mzs.push_back(1000.0 + 0.5 * static_cast<double>(i));
     }
@@ -127,6 +130,40 @@ TEST(InterleavedEnvelopes, BothRealIonsSurviveTheirComparisonAndARepeatingReadin
   EXPECT_NE(insideSurvives, aloneSurvives);
 }
 
+TEST(InterleavedEnvelopes, TwoPeeledReadingsAreJudgedOnAllTheSharedClustersHold) {
+  // A charge-1 ion 1000 x {0.4, 0.35, 0.25} (clusters 0, 2, 4) and a charge-2 ion 2000 x {0.4,
+  // 0.35, 0.17, 0.08} (clusters 1 to 4), each matched without the other's share: each sees only
+  // its own part of shared clusters 2 (1050) and 4 (410).
+  Reading const lowerAlone{{0, 2, 4}, {400, 350, 250}, {0.4f, 0.35f, 0.25f}, 1, {400, 1050, 410}};
+  Reading const upperAlone{{1, 2, 3, 4}, {800, 700, 340, 160}, {0.4f, 0.35f, 0.17f, 0.08f}, 2, {800, 1050, 340, 410}};
+  Fixture f;
+  auto const lower = f.cluster(lowerAlone, 0);
+  auto const upper = f.cluster(upperAlone, 1);
+  lower->m_enforced = upper->m_enforced = false;
+  double first = 1.0, second = 1.0;
+  lower->computeOverlap(*upper, first, second);
+  EXPECT_LE(first, 0.01);
+  EXPECT_LE(second, 0.01);
+  bool lowerSurvives = false, upperSurvives = false;
+  compareClusters(*f.input, *lower, *upper, lowerSurvives, upperSurvives, *f.params);
+  EXPECT_TRUE(lowerSurvives);
+  EXPECT_TRUE(upperSurvives);
+
+  // Clusters that hold no more than the two readings see are claimed twice: 510 of the charge-1
+  // reading's 1000, over the overlap allowed.
+  Reading held = lowerAlone;
+  held.held.clear();
+  Reading heldUpper = upperAlone;
+  heldUpper.held.clear();
+  auto const crowded = f.cluster(held, 2);
+  auto const rival = f.cluster(heldUpper, 3);
+  crowded->m_enforced = rival->m_enforced = false;
+  crowded->computeOverlap(*rival, first, second);
+  EXPECT_NEAR(first, 0.51, 1e-6);
+  compareClusters(*f.input, *crowded, *rival, lowerSurvives, upperSurvives, *f.params);
+  EXPECT_NE(lowerSurvives, upperSurvives);
+}
+
 /// The intensities of a grid, position by position, most intense first, as "id:intensity".
 std::vector<std::string> describe(ComponentGrid const& grid) {
   std::vector<std::string> out;
@@ -178,6 +215,30 @@ TEST(InterleavedEnvelopes, TheChargeTwoZGridLosesWhatTheChargeZMatchExplains) {
   Match lower = f.match(kLower);
   EXPECT_TRUE(holdsOthers(grid, lower));
   EXPECT_FALSE(holdsOthers(ComponentGrid{{entry(0, 600)}, {}, {entry(2, 475)}, {}, {entry(4, 140)}}, lower));
+}
+
+TEST(InterleavedEnvelopes, AClusterMostlyOfTheExplainedIonIsNotJudgedByItsCorrelationWithTheSeed) {
+  // None of the grid's clusters correlates with the seed. The charge-1 match explains clusters 0,
+  // 2 and 4; its member 4 does not correlate with that ion either.
+  auto const entry = [](std::uint64_t id, float intensity) {
+    ComponentData c(0, 1000.0 + static_cast<double>(id), intensity, id);
+    c.correlatesFlag = false;
+    return c;
+  };
+  ComponentGrid const grid{{entry(0, 600)}, {entry(1, 200)}, {entry(2, 475)}, {entry(3, 85)},
+                           {entry(4, 140), entry(7, 100)}};
+  Fixture f;
+  Match lower = f.match(kLower);
+  lower.components[2]->correlatesFlag = false;
+  std::optional<ComponentGrid> const peeled = withoutExplained(grid, lower);
+  ASSERT_TRUE(peeled.has_value());
+  ASSERT_EQ(describe(*peeled), (std::vector<std::string>{"", "1:200", "2:175", "3:85", "7:100 4:40"}));
+  auto const correlates = [&](std::size_t position, std::size_t k) { return (*peeled)[position][k].correlates(); };
+  EXPECT_TRUE(correlates(2, 0));   // explained, and of the explained ion's elution
+  EXPECT_FALSE(correlates(4, 1));  // explained, but not of that ion's elution either
+  EXPECT_FALSE(correlates(4, 0));  // not explained
+  EXPECT_FALSE(correlates(1, 0));
+  EXPECT_FALSE(correlates(3, 0));
 }
 
 TEST(InterleavedEnvelopes, TheOtherIonsGridIsReadOffTheSeedsChargeTwoZGrid) {

@@ -54,7 +54,9 @@ struct Steps {
   bool calculateDelta;
 };
 
-Outcome runIn(int threads, Steps const& steps, std::size_t convertBatch) {
+/// A run on `threads` threads whose batches close at `convertBatch` clusters or `convertPeaks`
+/// peaks (none: the body's default bound).
+Outcome runIn(int threads, Steps const& steps, std::size_t convertBatch, std::size_t convertPeaks = 0) {
   auto params = definition(5);
   params->setParameterValue("dbscanSegmentation", steps.segmentation);
   params->setParameterValue("doSplitting", steps.splitting);
@@ -63,6 +65,7 @@ Outcome runIn(int threads, Steps const& steps, std::size_t convertBatch) {
   Body body;
   body.setParameters(*params);
   body.setConvertBatch(convertBatch);
+  if (convertPeaks > 0) body.setConvertPeaks(convertPeaks);
   Outcome o;
   tbb::task_arena(threads).execute([&] {
     o.idBase = static_cast<std::int64_t>(TimsCluster::getIdCounter().load());
@@ -121,6 +124,29 @@ TEST(ParallelBatches, RowsIdsAndPeaksEqualTheOneThreadRun) {
       for (std::int64_t const parent : serial.rows.getColumn<tags::QualityFactor>()) ASSERT_GE(parent, 0) << steps.what;
     }
     expectSameRows(serial, parallel, steps.what);
+  }
+}
+
+TEST(ParallelBatches, BatchesClosedByTheirPeakCountGiveTheRowsOfTheClusterCountedOnes) {
+  // A cluster bound no batch reaches: the peak bound alone closes them, from one cluster each
+  // (1 peak) through a few dozen to the default (one batch at the end here).
+  constexpr std::size_t never = std::size_t{1} << 40;
+  Steps const plain{"plain", false, false, false};
+  Outcome const serial = runIn(1, plain, 64);
+  for (std::size_t const peaks : {std::size_t{1}, std::size_t{2000}, std::size_t{0}}) {
+    std::string const what = std::string("batches of ") + (peaks > 0 ? std::to_string(peaks) : "the default") + " peaks";
+    expectSameRows(serial, runIn(8, plain, never, peaks), what);
+    expectSameRows(serial, runIn(1, plain, never, peaks), what + " on one thread");
+  }
+}
+
+TEST(ParallelBatches, SegmentingOrSplittingRunsCloseTheirBatchesAtTheClusterCountAlone) {
+  // Their batch steps draw ids: a peak bound that closed batches elsewhere would renumber the
+  // rows. With it at 1 peak the rows are those of the batches of 64 clusters.
+  for (Steps const& steps : {Steps{"segmentation", true, false, false}, Steps{"splitting", false, true, false}}) {
+    Outcome const counted = runIn(8, steps, 64);
+    expectSameRows(counted, runIn(8, steps, 64, 1), steps.what);
+    expectSameRows(counted, runIn(1, steps, 64, 1), std::string(steps.what) + " on one thread");
   }
 }
 

@@ -118,6 +118,9 @@ MsDeconvolutionComponent const* MsDeconvolutionCompoundList::getAssignedComponen
 
 MsDeconvolutionPeakList MsDeconvolutionCompoundList::getUnassignedPeaks() const {
   MsDeconvolutionPeakList unassigned;
+  // Room for every peak at once: the output sinks call this per spectrum, and a list grown row by
+  // row reallocates each column many times.
+  unassigned.reserve(peaks.size());
   for (auto const& peak : peaks)
     if (!isAssigned(peak)) unassigned.push_back(peak);
   return unassigned;

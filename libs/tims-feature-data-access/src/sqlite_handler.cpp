@@ -92,8 +92,10 @@ SQLiteHandler::SQLiteHandler(boost::filesystem::path const& path, std::string co
   LoggerStream(logger_, Level::INFO) << "Trying to open tims feature file " << path_;
   bool const existed = boost::filesystem::exists(path);
   if (options.busyTimeoutMs) db_.setBusyTimeout(*options.busyTimeoutMs);
-  // The writer creates a missing file on purpose.
-  db_.open(path_, CppSQLite3DB::OpenMode::ReadWriteCreate);
+  // The writer creates a missing file on purpose. One thread at a time uses the connection (the
+  // writer is not for concurrent callers), so SQLite's per-connection mutex, taken on every
+  // bind, step and reset of the row inserts, is left out.
+  db_.open_v2(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (!existed) {
     walAtClose_ = options.scratchFile;
     createSchema(walAtClose_ ? schema::memoryJournal : schema::walJournal);
@@ -203,6 +205,7 @@ void SQLiteHandler::compileStatements() {
   featureRows_.compile(db_, statementTexts[InsertFeature], 14);
   mappingRows_.compile(db_, statementTexts[InsertFeatureCluster], 4);
   msmsPeakRows_.compile(db_, statementTexts[InsertMsmsPeak], 3);
+  chargeStateRows_.compile(db_, statementTexts[InsertChargeState], 5);
   chargeStateLinkRows_.compile(db_, statementTexts[InsertChargeStateToPeak], 2);
 }
 
@@ -219,7 +222,7 @@ void SQLiteHandler::loadIdMap(Statement select, IdMap& map) {
   statement.bind(1, analysisId_);
   {
     CppSQLite3Query query = statement.execQuery();
-    for (; !query.eof(); query.nextRow()) map[query.getInt64Field(1, 0)] = query.getInt64Field(0);
+    for (; !query.eof(); query.nextRow()) map.set(query.getInt64Field(1, 0), query.getInt64Field(0));
   }
   statement.reset();
 }
@@ -256,23 +259,23 @@ void SQLiteHandler::throwInvalidId(char const* kind, std::string const& id) cons
 
 std::int64_t SQLiteHandler::getInternalFeatureId(std::int64_t featureId) {
   IdMap const& features = idMap(SelectFeatures, features_);
-  auto const found = features.find(featureId);
-  if (found == features.end()) throwInvalidId("featureId", std::to_string(featureId));
-  return found->second;
+  std::int64_t const* const found = features.find(featureId);
+  if (found == nullptr) throwInvalidId("featureId", std::to_string(featureId));
+  return *found;
 }
 
 std::int64_t SQLiteHandler::getInternalClusterId(std::int64_t clusterId) {
   IdMap const& clusters = idMap(SelectClusters, clusters_);
-  auto const found = clusters.find(clusterId);
-  if (found == clusters.end()) throwInvalidId("clusterId", std::to_string(clusterId));
-  return found->second;
+  std::int64_t const* const found = clusters.find(clusterId);
+  if (found == nullptr) throwInvalidId("clusterId", std::to_string(clusterId));
+  return *found;
 }
 
 std::int64_t SQLiteHandler::getInternalPrecursorId(std::int64_t precursorNumber) {
   IdMap const& precursors = idMap(SelectPrecursors, precursors_);
-  auto const found = precursors.find(precursorNumber);
-  if (found == precursors.end()) throwInvalidId("precursorId", std::to_string(precursorNumber));
-  return found->second;
+  std::int64_t const* const found = precursors.find(precursorNumber);
+  if (found == nullptr) throwInvalidId("precursorId", std::to_string(precursorNumber));
+  return *found;
 }
 
 std::int64_t SQLiteHandler::getInternalFeatureId(std::uint64_t featureId) {
@@ -317,7 +320,7 @@ std::int64_t SQLiteHandler::writeClusterEntry(ClusterTable::const_reference clus
   // The ids already in the file are read before this row joins them.
   IdMap& ids = idMap(SelectClusters, clusters_);
   std::int64_t const rowId = insert(InsertCluster);
-  ids[id] = rowId;
+  ids.set(id, rowId);
   return rowId;
 }
 
@@ -347,7 +350,7 @@ void SQLiteHandler::writeClusterEntries(ClusterTable const& clusters, std::vecto
   auto flush = [&](std::size_t upTo) {
     IdMap& ids = idMap(SelectClusters, clusters_);
     std::int64_t rowId = clusterRows_.flush(db_);
-    for (; flushed < upTo; ++flushed) ids[clusters.getRow(rows[flushed]).get<tags::ID>()] = rowId++;
+    for (; flushed < upTo; ++flushed) ids.set(clusters.getRow(rows[flushed]).get<tags::ID>(), rowId++);
   };
   for (std::size_t k = 0; k < rows.size(); ++k) {
     auto const cluster = clusters.getRow(rows[k]);
@@ -399,7 +402,7 @@ void SQLiteHandler::writeFeatureEntries(FeatureTable const& features, std::vecto
     std::int64_t rowId = featureRows_.flush(db_);
     for (std::size_t k = begin; k < end; ++k, ++rowId) {
       FeatureTable::row_type const& feature = features.getRow(rows[k]);
-      ids[feature.get<tags::ID>()] = rowId;
+      ids.set(feature.get<tags::ID>(), rowId);
       for (auto const mapping : feature.get<FeatureClusterMapping>()) {
         addMappingValues(rowId, mapping);
         if (mappingRows_.full()) mappingRows_.flush(db_);
@@ -435,7 +438,7 @@ void SQLiteHandler::writePrecursorInformation(qarn::algorithm::PrecursorInfo con
   IdMap& ids = idMap(SelectPrecursors, precursors_);
   std::int64_t const rowId = insert(InsertPrecursor);
   // The number was bound above, so it lies in the signed 64-bit range.
-  ids[static_cast<std::int64_t>(precursor.number)] = rowId;
+  ids.set(static_cast<std::int64_t>(precursor.number), rowId);
   if (precursor.quelfInfo) {
     CppSQLite3Statement& frame = statements_[InsertMsmsFrame];
     for (auto const frameId : precursor.quelfInfo->msmsFrameIds) {
@@ -458,11 +461,10 @@ std::int64_t SQLiteHandler::writeMsmsPeaklist(MsmsPeakTable const& peaks, PeakMa
   auto const& ids = peaks.getColumn<tags::ID>();
   auto const& mzs = peaks.getColumn<tags::MZ>();
   auto const& intensities = peaks.getColumn<tags::Intensity>();
-  peakMap.reserve(peakMap.size() + peaks.size());
   std::size_t mapped = 0;
   auto flush = [&](std::size_t upTo) {
     std::int64_t rowId = msmsPeakRows_.flush(db_);
-    for (; mapped < upTo; ++mapped) peakMap.insert_or_assign(ids[mapped], rowId++);
+    for (; mapped < upTo; ++mapped) peakMap.set(static_cast<std::int64_t>(ids[mapped]), rowId++);
   };
   for (std::size_t i = 0; i < peaks.size(); ++i) {
     msmsPeakRows_.add(static_cast<long long>(peaklistRowId));
@@ -486,39 +488,76 @@ void SQLiteHandler::writeChargeState(ChargeStateTable::const_reference chargeSta
   double const mz = chargeState.get<tags::MZ>();
   if (trace_) LoggerStream(logger_, Level::TRACE) << "Writing charge state for MZ " << mz;
   auto peakRow = [&](std::uint64_t index, char const* kind) {
-    auto const found = peakMap.find(index);
-    if (found == peakMap.end()) {
+    std::int64_t const* const found = peakMap.find(static_cast<std::int64_t>(index));
+    if (found == nullptr) {
       QARN_THROW(InvalidId(std::string("Invalid ") + kind + " [" + std::to_string(index) +
                            "] for charge state with mz [" + fixed6(mz) + "] in analysis [" + analysisIdentifier_ +
                            "]"));
     }
-    return found->second;
+    return *found;
   };
-  CppSQLite3Statement& s = statements_[InsertChargeState];
-  s.bind(1, static_cast<long long>(chargeState.get<tags::Charge>()));
-  s.bind(2, mz);
-  s.bind(3, chargeState.get<tags::Intensity>());
+  // Every lookup first: a failed one leaves no part of this charge state pending. The pending
+  // charge states and links of the same call are dropped with it (the writer rolls back anyway).
+  std::optional<std::int64_t> monoRowId;
+  std::size_t const linksBefore = pendingLinks_.size();
+  try {
+    if (auto const& mono = chargeState.get<MonoIsotopicPeakIndex>()) monoRowId = peakRow(*mono, "monositopic peakId");
+    std::int64_t const ordinal = static_cast<std::int64_t>(chargeStateRows_.pendingRows());
+    for (auto const index : chargeState.get<PeakIndex>()) pendingLinks_.push_back({ordinal, peakRow(index, "peakId")});
+  } catch (...) {
+    pendingLinks_.resize(linksBefore);
+    dropPendingChargeStates();
+    throw;
+  }
+  MultiRowInsert& r = chargeStateRows_;
+  r.add(static_cast<long long>(chargeState.get<tags::Charge>()));
+  r.add(mz);
+  r.add(chargeState.get<tags::Intensity>());
   if (peaklistRowId) {
-    s.bind(4, *peaklistRowId);
+    r.add(static_cast<long long>(*peaklistRowId));
   } else {
-    s.bindNull(4);
+    r.addNull();
   }
-  if (auto const& mono = chargeState.get<MonoIsotopicPeakIndex>()) {
-    s.bind(5, peakRow(*mono, "monositopic peakId"));
+  if (monoRowId) {
+    r.add(static_cast<long long>(*monoRowId));
   } else {
-    s.bindNull(5);
+    r.addNull();
   }
-  std::int64_t const chargeStateRowId = insert(InsertChargeState);
-  for (auto const index : chargeState.get<PeakIndex>()) {
-    // Looked up first: a failed lookup leaves no half row pending.
-    std::int64_t const peakRowId = peakRow(index, "peakId");
-    chargeStateLinkRows_.add(static_cast<long long>(chargeStateRowId));
-    chargeStateLinkRows_.add(static_cast<long long>(peakRowId));
-    if (chargeStateLinkRows_.full()) chargeStateLinkRows_.flush(db_);
+  if (r.full()) flushPendingChargeStates();
+}
+
+void SQLiteHandler::flushPendingChargeStates() {
+  // The charge states get consecutive row ids from the first on; their links follow in the
+  // order they were written, each charge state's peaks in their order.
+  std::int64_t first = 0;
+  try {
+    first = chargeStateRows_.flush(db_);
+  } catch (...) {
+    pendingLinks_.clear();
+    throw;
   }
+  for (PendingLink const& link : pendingLinks_) {
+    chargeStateLinkRows_.add(static_cast<long long>(first + link.ordinal));
+    chargeStateLinkRows_.add(static_cast<long long>(link.peakRowId));
+    if (chargeStateLinkRows_.full()) {
+      try {
+        chargeStateLinkRows_.flush(db_);
+      } catch (...) {
+        pendingLinks_.clear();
+        throw;
+      }
+    }
+  }
+  pendingLinks_.clear();
+}
+
+void SQLiteHandler::dropPendingChargeStates() noexcept {
+  chargeStateRows_.clear();
+  pendingLinks_.clear();
 }
 
 void SQLiteHandler::finishChargeStates() {
+  flushPendingChargeStates();
   chargeStateLinkRows_.flush(db_);
 }
 
@@ -553,6 +592,7 @@ void SQLiteHandler::close() {
   featureRows_.finalize();
   mappingRows_.finalize();
   msmsPeakRows_.finalize();
+  chargeStateRows_.finalize();
   chargeStateLinkRows_.finalize();
   if (walAtClose_) {
     walAtClose_ = false;

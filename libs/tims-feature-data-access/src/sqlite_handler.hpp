@@ -1,6 +1,7 @@
 #pragma once
 
 #include "multi_row_insert.hpp"
+#include "row_id_map.hpp"
 
 #include <qarn/io/timsfeature/feature_file_tables.hpp>
 #include <qarn/io/timsfeature/tims_feature_writer_options.hpp>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace qarn::io::timsfeature {
 
@@ -25,8 +27,9 @@ namespace qarn::io::timsfeature {
 /// transaction still open.
 class SQLiteHandler {
 public:
-  /// MS/MS peak id (within one peak list) to the row id of its stored MsmsPeak.
-  using PeakMap = std::unordered_map<std::uint64_t, std::int64_t>;
+  /// MS/MS peak id (within one peak list) to the row id of its stored MsmsPeak; ids above the
+  /// signed range are held as their two's-complement image (the map stays one to one).
+  using PeakMap = RowIdMap;
 
   /// Opens or creates the file, checks or creates the schema, compiles the statements, loads the
   /// analyses and makes `analysisIdentifier` current (its new Analysis row is committed at once,
@@ -75,10 +78,13 @@ public:
   void writeFeaturePrecursorMapping(std::uint64_t featureId, std::uint64_t precursorNumber);
   std::int64_t writeMsmsPeaklist(MsmsPeakTable const& peaks, PeakMap& peakMap);
   void writeMsmsPeaklistToPrecursorMapping(std::int64_t peaklistRowId, std::uint64_t precursorNumber);
-  /// Its links to the peaks are written by the next finishChargeStates() (at the latest).
+  /// The charge state and its links to the peaks are stored by the next finishChargeStates() (at
+  /// the latest), with few statements: the same rows and row ids as one statement per charge
+  /// state. A peak missing from `peakMap` fails with InvalidId and drops the charge states
+  /// still pending.
   void writeChargeState(ChargeStateTable::const_reference chargeState, std::optional<std::int64_t> peaklistRowId,
                         PeakMap const& peakMap);
-  /// Writes the pending peak links of the charge states written before.
+  /// Stores the pending charge states and the peak links of those written before.
   void finishChargeStates();
   void writeProcessingParameter(std::string const& name, std::string const& value, bool boundToAnalysis);
 
@@ -112,7 +118,7 @@ private:
     SelectPrecursors,
     StatementCount
   };
-  using IdMap = std::unordered_map<std::int64_t, std::int64_t>;
+  using IdMap = RowIdMap;
 
   void rollbackQuietly() noexcept;
   void addClusterValues(ClusterTable::const_reference cluster);
@@ -131,6 +137,9 @@ private:
   /// Runs a bound insert and returns the new row id.
   std::int64_t insert(Statement statement);
   [[noreturn]] void throwInvalidId(char const* kind, std::string const& id) const;
+  /// Inserts the pending charge states and adds their links (flushed when full).
+  void flushPendingChargeStates();
+  void dropPendingChargeStates() noexcept;
 
   qarn::logging::Logger logger_;
   CppSQLite3DB db_;
@@ -146,7 +155,14 @@ private:
   MultiRowInsert featureRows_;
   MultiRowInsert mappingRows_;
   MultiRowInsert msmsPeakRows_;
+  MultiRowInsert chargeStateRows_;
   MultiRowInsert chargeStateLinkRows_;
+  /// A link of a pending charge state (its position among the pending rows) to a stored peak.
+  struct PendingLink {
+    std::int64_t ordinal;
+    std::int64_t peakRowId;
+  };
+  std::vector<PendingLink> pendingLinks_;
   bool trace_ = false;
   /// The file was created with its journal in memory; close() makes it a WAL file.
   bool walAtClose_ = false;

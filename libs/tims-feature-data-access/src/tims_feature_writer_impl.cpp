@@ -285,8 +285,8 @@ void TimsFeatureWriterImpl::insertMsmsPeaklist(MsmsPeakTable const& peaks,
     if (peaks.empty()) return;
     MsmsPeakTable storable;
     std::unordered_set<std::uint64_t> skippedIds;
-    SQLiteHandler::PeakMap peakMap;
-    std::int64_t const peaklistRowId = handler_.writeMsmsPeaklist(storablePeaks(peaks, storable, skippedIds), peakMap);
+    peakMap_.clear();
+    std::int64_t const peaklistRowId = handler_.writeMsmsPeaklist(storablePeaks(peaks, storable, skippedIds), peakMap_);
     linkPeaklist(peaklistRowId, precursorNumbers);
   });
 }
@@ -296,10 +296,10 @@ void TimsFeatureWriterImpl::insertChargeStates(ChargeStateTable const& chargeSta
   guarded([&] {
     MsmsPeakTable storable;
     std::unordered_set<std::uint64_t> skippedIds;
-    SQLiteHandler::PeakMap peakMap;
+    peakMap_.clear();
     std::optional<std::int64_t> peaklistRowId;
     if (!peaks.empty() || !precursorNumbers.empty())
-      peaklistRowId = handler_.writeMsmsPeaklist(storablePeaks(peaks, storable, skippedIds), peakMap);
+      peaklistRowId = handler_.writeMsmsPeaklist(storablePeaks(peaks, storable, skippedIds), peakMap_);
     for (auto const chargeState : chargeStates) {
       std::string reason;
       if (char const* column = unstorableColumn(chargeState)) reason = std::string(column) + " is NaN";
@@ -313,7 +313,7 @@ void TimsFeatureWriterImpl::insertChargeStates(ChargeStateTable const& chargeSta
         skip("charge state with m/z " + std::to_string(chargeState.get<tags::MZ>()), reason);
         continue;
       }
-      handler_.writeChargeState(chargeState, peaklistRowId, peakMap);
+      handler_.writeChargeState(chargeState, peaklistRowId, peakMap_);
     }
     handler_.finishChargeStates();
     if (peaklistRowId) linkPeaklist(*peaklistRowId, precursorNumbers);

@@ -62,6 +62,8 @@ private:
   void linkPeaklist(std::int64_t peaklistRowId, std::vector<std::uint64_t> const& precursorNumbers);
 
   SQLiteHandler handler_;
+  /// The peak ids of the peak list being written, kept between calls so that its room is reused.
+  SQLiteHandler::PeakMap peakMap_;
   bool failed_ = false;
   bool closed_ = false;
   std::string failure_;

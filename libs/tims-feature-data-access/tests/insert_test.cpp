@@ -225,6 +225,38 @@ TEST_F(InsertTest, MsmsPeakListsAndChargeStates) {
   });
 }
 
+// A peak list with more charge states than one statement holds, then a second one: the charge
+// states get consecutive row ids across both calls, each with its monoisotopic peak, and the
+// links follow charge state by charge state, each one's peaks in their order.
+TEST_F(InsertTest, ManyChargeStatesKeepTheirRowIdsAndLinksInOrder) {
+  constexpr std::uint64_t kStates = 70;
+  std::vector<std::pair<std::uint64_t, double>> peaks;
+  std::vector<std::tuple<double, std::int32_t, std::optional<std::uint64_t>, std::vector<std::uint64_t>>> states;
+  Rows expected;
+  for (std::uint64_t k = 0; k < kStates; ++k) {
+    peaks.push_back({2 * k, 100.0 + static_cast<double>(2 * k)});
+    peaks.push_back({2 * k + 1, 101.0 + static_cast<double>(2 * k)});
+    std::optional<std::uint64_t> const mono = k % 5 == 0 ? std::nullopt : std::optional<std::uint64_t>(2 * k + 1);
+    states.push_back({1000.0 + static_cast<double>(k), static_cast<std::int32_t>(1 + k % 3), mono, {2 * k, 2 * k + 1}});
+    expected.push_back({std::to_string(k + 1), mono ? std::to_string(2 * k + 2) : "NULL",
+                        std::to_string(2 * k + 1) + " " + std::to_string(2 * k + 2), std::to_string(2 * k + 1)});
+  }
+  expected.push_back({"71", "141", "142 141", "141"});
+  expected.push_back({"72", "NULL", "143", "143"});
+  run({{"70 charge states, then 2 more in a second peak list",
+        [&](TimsFeatureWriter& w) {
+          w.insertChargeStates(chargeStates(states), msmsPeaks(peaks), {});
+          w.insertChargeStates(chargeStates({{2000.0, 2, 1u, {2u, 1u}}, {2001.0, 1, std::nullopt, {3u}}}),
+                               msmsPeaks({{1, 2000.0}, {2, 2000.5}, {3, 2001.0}}), {});
+        },
+        "",
+        "SELECT c.Id, c.MonoisotopicMsmsPeakId, (SELECT group_concat(MsmsPeakId, ' ') FROM (SELECT MsmsPeakId FROM "
+        "DeisotopedChargeStateToMsmsPeak WHERE DeisotopedChargeStateId = c.Id ORDER BY rowid)), (SELECT min(rowid) "
+        "FROM DeisotopedChargeStateToMsmsPeak WHERE DeisotopedChargeStateId = c.Id) FROM DeisotopedChargeState c "
+        "ORDER BY c.Id",
+        expected}});
+}
+
 TEST_F(InsertTest, ProcessingParameters) {
   run({
       {"bound to the analysis or not, in order, texts unchanged",

@@ -48,10 +48,21 @@ class BasicTimsMsmsWorkflow : public qarn::mavo::SimpleWorkflow<MsmsInputTypes, 
 public:
   using base_type = qarn::mavo::SimpleWorkflow<MsmsInputTypes, MsmsOutputTypes>;
 
-  /// Precursors the source lets into the graph before the first release.
-  static constexpr std::size_t kPrecursorsInFlight = 10;
+  /// Precursors the source lets into the graph before the first release. The MS/MS rows of the
+  /// ".features" file wait for the feature writer, which writes the MS1 result while the MS/MS
+  /// peak lists are read and deconvoluted: a release comes only when every output has taken a
+  /// compound, so a small number would stop the MS/MS stage for the whole time the feature
+  /// writer runs. A few thousand compounds (their deconvoluted peak lists, a few KiB each) let it
+  /// read and deconvolute most of a run's precursors meanwhile, and still bound what waits.
+  static constexpr std::size_t kPrecursorsInFlight = 4096;
+  /// The same on a task pool of one thread, which cannot run the MS/MS stage beside the feature
+  /// writer anyway: compounds read ahead would only wait, and go cold, in the queues.
+  static constexpr std::size_t kPrecursorsInFlightOnOneThread = 10;
 
-  BasicTimsMsmsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkflow, std::string const& name);
+  /// `precursorsInFlight` 0 takes kPrecursorsInFlight, or kPrecursorsInFlightOnOneThread when
+  /// the task pool has one thread; any other number replaces them.
+  BasicTimsMsmsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkflow, std::string const& name,
+                        std::size_t precursorsInFlight = 0);
   ~BasicTimsMsmsWorkflow() override;
 
   /// Sets "MsmsSource.useAreaAsIntensity" to true, visible, so that the summed peaks carry their

@@ -16,6 +16,10 @@
 #include <mavo/nodes/split_node.hpp>
 #include <ms-deconvolution/make_ms_deconvolution_parameters.hpp>
 
+#include <oneapi/tbb/task_arena.h>
+
+#include <cstddef>
+
 namespace qarn::zvx::pelta {
 
 namespace detail {
@@ -27,7 +31,8 @@ inline constexpr char const* kAbortingSourceEvents[] = {"FileCannotOpen", "NoPre
 
 template <class SourceBody, class DeconvolutionBody>
 BasicTimsMsmsWorkflow<SourceBody, DeconvolutionBody>::BasicTimsMsmsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkflow,
-                                                                            std::string const& name)
+                                                                            std::string const& name,
+                                                                            std::size_t precursorsInFlight)
     : base_type(topLevelWorkflow, name), logger_(qarn::logging::Logger::getLogger("qarn.pelta.TimsMsmsWorkflow")) {
   using namespace qarn::mavo;
   using qarn::algorithm::MakeMsDeconvolutionParameters;
@@ -49,7 +54,12 @@ BasicTimsMsmsWorkflow<SourceBody, DeconvolutionBody>::BasicTimsMsmsWorkflow(qarn
   makeEdge<0, 0>(&inputSplit, &sourceJoin);
   makeEdge<1, 1>(&inputSplit, &sourceJoin);
 
-  auto& source = addNewChild<ChunkProducerAlgorithmNode<SourceBody>>(*this, kPrecursorsInFlight, "MsmsSource");
+  auto& source = addNewChild<ChunkProducerAlgorithmNode<SourceBody>>(
+      *this,
+      precursorsInFlight != 0                          ? precursorsInFlight
+      : tbb::this_task_arena::max_concurrency() > 1 ? kPrecursorsInFlight
+                                                       : kPrecursorsInFlightOnOneThread,
+      "MsmsSource");
   for (char const* event : detail::kAbortingSourceEvents) source.setEventPolicy(event, EventPolicy::AbortWorkflow);
   makeEdge<0, 0>(&sourceJoin, &source);
   this->addProgressNode(source, 0.8);

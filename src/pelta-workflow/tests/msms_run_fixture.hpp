@@ -12,6 +12,7 @@
 
 #include <boost/any.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -45,9 +46,9 @@ struct BasicMsmsRun {
   W& msms;
   ReleasingCollector<MsmsOutputTypes>& out;
 
-  explicit BasicMsmsRun(std::vector<MsmsInput> inputs)
+  explicit BasicMsmsRun(std::vector<MsmsInput> inputs, std::size_t precursorsInFlight = 0)
       : source(addNewChild<ItemSource<MsmsInputTypes>>(top, "Input", std::move(inputs))),
-        msms(addNewChild<W>(top, "Msms")),
+        msms(addNewChild<W>(top, "Msms", precursorsInFlight)),
         out(addNewChild<ReleasingCollector<MsmsOutputTypes>>(top, "Out")) {
     ports_details::makeEdge<0, 0>(&source, &msms);
     ports_details::makeEdge<0, 0>(&msms, &out);

@@ -102,17 +102,27 @@ TEST(MsmsWorkflow, EveryPrecursorLeavesOnceWithItsOwnRecordAndChunkIndex) {
   EXPECT_EQ(run.msms.getNumProcessedItems(), n) << "one timing sample per leaving item";
 }
 
-// Without releases the source lets exactly ten precursors into the graph; each release admits
-// one more.
-TEST(MsmsWorkflow, TheSourceHoldsTenPrecursorsInFlightAndEachReleaseAdmitsOneMore) {
+// Without releases the source lets exactly its in-flight number of precursors into the graph;
+// each release admits one more. The program's number lets every precursor of a small run in
+// without a release: the MS/MS stage goes on while an output (the MS/MS rows waiting for the
+// feature writer) holds its compounds back.
+TEST(MsmsWorkflow, TheSourceHoldsItsInFlightNumberOfPrecursorsAndEachReleaseAdmitsOneMore) {
   Store store;
-  ASSERT_GT(store.precursorCount(), 14u);
-  for (long releases : {0L, 1L, 4L}) {
-    MsmsRun run({msmsInput(describe(store))});
-    run.configure({}, releases);
+  std::size_t const all = store.precursorCount();
+  ASSERT_GT(all, 14u);
+  ASSERT_LT(all, TimsMsmsWorkflow::kPrecursorsInFlight);
+  struct Case {
+    std::size_t inFlight;
+    long releases;
+    std::size_t expected;
+  };
+  for (Case const& c : {Case{10, 0, 10}, Case{10, 1, 11}, Case{10, 4, 14}, Case{1, 2, 3},
+                        Case{TimsMsmsWorkflow::kPrecursorsInFlight, 0, all}}) {
+    MsmsRun run({msmsInput(describe(store))}, c.inFlight);
+    run.configure({}, c.releases);
     run.run();
     EXPECT_FALSE(run.top.wasAborted());
-    EXPECT_EQ(run.out.items().size(), static_cast<std::size_t>(10 + releases)) << releases << " releases";
+    EXPECT_EQ(run.out.items().size(), c.expected) << c.inFlight << " in flight, " << c.releases << " releases";
   }
 }
 

@@ -179,9 +179,11 @@ TEST(EndToEnd4d, WeakFeaturesBesideStrongOnesAreFoundAndStrongFeaturesCarryPreci
 // widths apart) beside regular ones. Mobility margins count scans, so ions at one m/z apart in
 // mobility are not one cluster, and the pieces of one ion are merged again. Co-eluting charge z
 // and charge 2z ions whose envelopes interleave are both found where the 2z envelope is matched
-// without what the z ion explains (and the z ion without what the 2z ion explains), and a
-// precursor whose ion the acquisition names is not given a rival reading of the same peaks
-// (measured: recall 0.855, precision 0.979, the interleaved kind 0.8125, every MGF record).
+// without what the z ion explains (and the z ion without what the 2z ion explains; what both
+// claim twice is judged against all a shared cluster holds, and a shared cluster of the other
+// ion's elution counts as correlating), and a precursor whose ion the acquisition names is not
+// given a rival reading of the same peaks (measured: recall 0.918, precision 0.981, the
+// interleaved kind 0.90, every MGF record).
 TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
   struct Case {
     char const* name;
@@ -196,7 +198,7 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
        {"--min-recall", "0.95", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.95", "--min-mgf-match",
         "1"}},
       {"interleaved", 60, 0, 80,
-       {"--min-recall", "0.84", "--min-precision", "0.97", "--min-kind-recall", "interleaved=0.8", "--min-mgf-match",
+       {"--min-recall", "0.9", "--min-precision", "0.97", "--min-kind-recall", "interleaved=0.88", "--min-mgf-match",
         "1"}},
   };
   for (Case const& c : cases) {

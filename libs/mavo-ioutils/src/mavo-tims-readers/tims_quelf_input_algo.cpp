@@ -13,6 +13,7 @@
 
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
+#include <qarn/sys/free_memory.hpp>
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/filesystem/path.hpp>
@@ -245,6 +246,10 @@ void TimsQuelfInputAlgo::read(MsInputInfo const& info, QuelfReaderConfig const& 
     std::string const folder = boost::filesystem::path(info.fileName).parent_path().string();
     if (!reader_ && !openReader(info, config, folder)) return;
     folder_ = folder;
+    // The MS/MS phase starts: what the MS1 phase freed (its frame and cluster tables, the
+    // deisotoping's structures) goes back to the system before the readers of the MS/MS jobs
+    // fill their buffers.
+    qarn::sys::returnFreeMemoryToSystem();
     lookahead_ = std::make_unique<Lookahead>(folder, sumPeakFinderResolution_, useAreaAsIntensity_, info.peakWidthEstimator);
   }
   planAhead(info, config, lookaheadSize());

@@ -13,8 +13,12 @@ struct ComponentData {
   std::int32_t pos = 0;
   /// m/z of the cluster at the seed's retention time (and mobility); for the seed, of the seed point.
   double mz = 0.0;
-  /// Intensity of the cluster at that point; for the seed, of the seed point.
+  /// Intensity of the cluster at that point; for the seed, of the seed point. A grid matched
+  /// without what another ion explains holds only what is left of it here.
   float intensity = 0.0f;
+  /// Intensity the cluster holds at that point, whatever was taken out of `intensity` for another
+  /// ion: what the ions whose readings share the cluster claim together.
+  float heldIntensity = 0.0f;
   /// Index of the cluster among the input clusters.
   std::uint64_t id = 0;
   /// Whether the cluster's elution correlates with the seed cluster; empty until the search
@@ -23,7 +27,7 @@ struct ComponentData {
 
   ComponentData() = default;
   ComponentData(std::int32_t pos, double mz, float intensity, std::uint64_t id)
-      : pos(pos), mz(mz), intensity(intensity), id(id) {}
+      : pos(pos), mz(mz), intensity(intensity), heldIntensity(intensity), id(id) {}
 
   /// The correlation flag; a logic error "ComponentData::correlates: attribute not set" while it
   /// is empty.

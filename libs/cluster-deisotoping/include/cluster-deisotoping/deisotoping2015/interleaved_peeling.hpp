@@ -23,8 +23,10 @@ std::optional<double> explainedScale(Match& match);
 
 /// `grid` with the intensity that `match` explains at its members (scale × pattern) taken out of
 /// the components of the same input clusters; a component left with nothing is removed, and each
-/// position keeps its components most intense first. None when the seed (the middle position)
-/// would lose its component or when `match` has no scale (explainedScale).
+/// position keeps its components most intense first. A component whose cluster correlates with
+/// `match`'s ion (its member there correlates) counts as correlating: its elution is mostly that
+/// ion's, not a sign against the rest. None when the seed (the middle position) would lose its
+/// component or when `match` has no scale (explainedScale).
 std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& match);
 
 /// `grid` centred on its first position above the middle (the seed): every position moves one

@@ -13,6 +13,8 @@ namespace {
 struct Member {
   std::uint64_t id;
   double intensity;
+  /// What the cluster holds, before any intensity was taken out of the reading's grid.
+  double held;
   double pattern;
   bool monoisotopic;
 };
@@ -23,7 +25,8 @@ std::vector<Member> membersOf(Match& match) {
   out.reserve(match.pattern.size());
   for (std::size_t i = 0; i < match.pattern.size(); ++i) {
     if (!match.members[i] || !match.components[i]) continue;
-    out.push_back({match.components[i]->id, static_cast<double>(match.components[i]->intensity),
+    ComponentData const& c = *match.components[i];
+    out.push_back({c.id, static_cast<double>(c.intensity), static_cast<double>(c.heldIntensity),
                    static_cast<double>(match.pattern[i]), i == 0});
   }
   return out;
@@ -69,7 +72,9 @@ std::optional<double> overlapOf(std::vector<Member> const& members, double scale
       total += m.intensity;
       continue;
     }
-    double const held = std::max(m.intensity, o->intensity);
+    // A reading matched without what the other ion explains sees only the rest of a shared
+    // cluster: what the two claim twice is judged against all the cluster holds.
+    double const held = std::max({m.intensity, o->intensity, m.held, o->held});
     double const expected = scale * m.pattern;
     double const claimedTwice = std::max(0.0, expected + otherScale * o->pattern - held);
     double const own = std::min(m.intensity, expected);

@@ -13,14 +13,12 @@ void ensureMembership(Match& match) {
   if (match.members.empty()) match.calcMembership();
 }
 
-/// The pattern intensity that `match` gives input cluster `id` on its members; 0 when it is none.
-double memberPattern(Match const& match, std::uint64_t id) {
+/// The member position of `match` that holds input cluster `id`; none when no member does.
+std::optional<std::size_t> memberPosition(Match const& match, std::uint64_t id) {
   for (std::size_t i = 0; i < match.pattern.size(); ++i) {
-    if (match.members[i] && match.components[i] && match.components[i]->id == id) {
-      return static_cast<double>(match.pattern[i]);
-    }
+    if (match.members[i] && match.components[i] && match.components[i]->id == id) return i;
   }
-  return 0.0;
+  return std::nullopt;
 }
 
 bool holds(Match const& match, std::uint64_t id) {
@@ -55,8 +53,15 @@ std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& 
   for (std::size_t g = 0; g < out.size(); ++g) {
     std::vector<ComponentData>& position = out[g];
     for (ComponentData& c : position) {
-      double const explained = *scale * memberPattern(match, c.id);
-      if (explained > 0.0) c.intensity = static_cast<float>(static_cast<double>(c.intensity) - explained);
+      std::optional<std::size_t> const at = memberPosition(match, c.id);
+      if (!at) continue;
+      double const explained = *scale * static_cast<double>(match.pattern[*at]);
+      if (!(explained > 0.0)) continue;
+      c.intensity = static_cast<float>(static_cast<double>(c.intensity) - explained);
+      // The cluster's elution is mostly that of the ion `match` explains: where it correlates
+      // with that ion, what is left of it is not judged against the grid's seed by it.
+      std::optional<bool> const explainedCorrelates = match.components[*at]->correlatesFlag;
+      if (explainedCorrelates && *explainedCorrelates) c.correlatesFlag = true;
     }
     std::erase_if(position, [](ComponentData const& c) { return !(c.intensity > 0.0f); });
     if (g == seedIndex && position.empty()) return std::nullopt;

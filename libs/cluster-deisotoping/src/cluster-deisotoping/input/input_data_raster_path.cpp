@@ -9,6 +9,7 @@
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <qarn/logging/logger.hpp>
 #include <qarn/logging/logger_stream.hpp>
+#include <qarn/sys/free_memory.hpp>
 #include <qarn/sys/free_memory_pacer.hpp>
 
 #include <oneapi/tbb/parallel_for.h>
@@ -210,6 +211,10 @@ void InputData<C>::buildRasterClusters(input_table const* inputConst, input_tabl
   if (inputNonConst != nullptr) {
     dropped += serialise(*inputNonConst, store, callback);
     *inputNonConst = input_table();
+    // The consumed table's pages go back now, before the raster and the split clusters are
+    // built: the pacer returns them only in whole intervals, and what it left would stay
+    // resident beside them.
+    qarn::sys::returnFreeMemoryToSystem();
   }
   if (dropped > 0) {
     qarn::logging::LoggerStream(logger, Level::WARN)

@@ -1,5 +1,7 @@
 #include <cluster-deisotoping/node/deferred_release.hpp>
 
+#include <qarn/sys/free_memory.hpp>
+
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
@@ -9,9 +11,13 @@ namespace qarn::algorithm::cluster_deisotoping {
 
 namespace {
 
+/// Lets the objects go, then hands the pages they held back to the system: the nodes after the
+/// deisotoping (the result writers and the MS/MS phase) would not reuse most of them, and freed
+/// memory kept by the allocator's arenas stays resident.
 void letGo(std::vector<std::shared_ptr<void const>>& objects) noexcept {
   for (auto& object : objects) object.reset();
   objects.clear();
+  qarn::sys::returnFreeMemoryToSystem();
 }
 
 /// The task's body: the pool calls it as a const object.
