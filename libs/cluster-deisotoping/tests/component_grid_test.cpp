@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -19,6 +21,7 @@
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 namespace {
 
+using test::FixedCluster;
 using test::FixedInput;
 using test::RecordingPredictor;
 
@@ -170,6 +173,52 @@ TEST(ComponentGrid, CandidatesAreOrderedByIntensityAndTheMostIntenseSetsTheNextR
   EXPECT_EQ(predictor.calls[2], std::make_pair(502.05, 3));
   EXPECT_EQ(grid[2].size(), 1u);
   EXPECT_TRUE(grid[3].empty());
+}
+
+// In crowded ion-mobility data a cluster's pixel m/z at the seed position can lie just outside the
+// predicted interval while its m/z centroid lies well inside: the walk must not end there.
+TEST(ComponentGrid, AnIonMobilityClusterWhosePixelMzMissesTheIntervalIsPlacedByItsCentroid) {
+  // The predicted interval of position 1 is [500.9, 501.1]; the default tolerance is 0.007 Da.
+  struct Case {
+    char const* what;
+    bool mobility;
+    bool byCentroid;  // false for the grid of a precursor-enforced seed
+    double pixelMz;
+    double centroid;
+    std::optional<double> pixelInsideMz;  // another cluster at position 1 whose pixel lies inside
+    std::optional<double> expectedMz;     // the m/z position 1 holds, none when it stays empty
+  };
+  std::vector<Case> const cases = {
+      {"pixel just outside, centroid inside", true, true, 501.102, 501.03, std::nullopt, 501.03},
+      {"pixel just below, centroid inside", true, true, 500.898, 500.97, std::nullopt, 500.97},
+      {"a cluster without mobility keeps its pixel", false, true, 501.102, 501.03, std::nullopt, std::nullopt},
+      {"pixel too far outside", true, true, 501.105, 501.03, std::nullopt, std::nullopt},
+      {"centroid outside as well", true, true, 501.102, 501.101, std::nullopt, std::nullopt},
+      {"a pixel inside decides alone", true, true, 501.102, 501.03, 501.06, 501.06},
+      {"an enforced seed's grid goes by the pixels", true, false, 501.102, 501.03, std::nullopt, std::nullopt},
+  };
+  for (Case const& c : cases) {
+    FixedInput input;
+    input.addPeak(kSeedMz, 1000.0f);
+    Point2D const apex{10.0f, c.mobility ? std::optional<float>(0.9f) : std::nullopt};
+    input.add(std::make_unique<FixedCluster>(c.centroid, 100.0f, apex, Point2D2{c.pixelMz, 100.0f}));
+    if (c.pixelInsideMz) input.addPeak(*c.pixelInsideMz, 50.0f);
+    input.addPeak(502.03, 10.0f);  // position 2, reached only from a centroid-placed position 1 near 501.03
+    RecordingPredictor const predictor(kSeedMz, 4);
+    DeisotopingParameters params;
+    ComponentGrid grid{{seedEntry()}};
+    findComponentsSingleDirection(input, grid, predictor, kSeedPosition, 4, params, c.byCentroid);
+    ASSERT_GE(grid.size(), 2u) << c.what;
+    if (!c.expectedMz) {
+      EXPECT_TRUE(grid[1].empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(grid[1].size(), 1u) << c.what;
+    EXPECT_EQ(grid[1].front().mz, *c.expectedMz) << c.what;
+    // The walk goes on from the m/z that placed the cluster.
+    ASSERT_GE(predictor.calls.size(), 2u) << c.what;
+    EXPECT_EQ(predictor.calls[1], std::make_pair(*c.expectedMz, 2)) << c.what;
+  }
 }
 
 TEST(ComponentGrid, AfterABridgedGapTheReferenceStaysAtTheLastIsotopeFound) {

@@ -509,7 +509,7 @@ TEST(Match, MonoisotopicMzApexAndMemberIntensityFromTheInput) {
   (void)top;
 }
 
-TEST(Match, TheMonoisotopicMzPassesOverAFirstMemberThatOnlyAMergedNeighbourPulledAway) {
+TEST(Match, TheMonoisotopicMzPassesOverAFirstMemberThatAMergedNeighbourPulledAway) {
   struct Case {
     char const* name;
     std::vector<double> centroids;  // of the clusters at pattern positions 0, 1, ...
@@ -520,7 +520,9 @@ TEST(Match, TheMonoisotopicMzPassesOverAFirstMemberThatOnlyAMergedNeighbourPulle
       {"members that agree: the first member's own estimate", {1000.0010, 1001.0005, 1002.0}, 1000.0010},
       {"a first member 10 ppm off the two next, which agree: the second member's", {1000.010, 1001.0, 1002.0005},
        1000.0},
-      {"the next two disagree as well: the first member's", {1000.010, 1001.0, 1002.006}, 1000.010},
+      {"no two agree: the middle estimate", {1000.010, 1001.0, 1002.006}, 1000.006},
+      // The first and the third member pulled to either side by merged neighbours (-5.5 and +8.9 ppm).
+      {"no two agree, pulled to either side: the second member's", {999.9945, 1001.0003, 1002.0089}, 1000.0003},
       {"the first agrees with one of the next: the first member's", {1000.004, 1001.002, 1001.999}, 1000.004},
       {"two members only: the first member's", {1000.010, 1001.0}, 1000.010},
   };

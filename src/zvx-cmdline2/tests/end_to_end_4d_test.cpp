@@ -183,7 +183,9 @@ TEST(EndToEnd4d, WeakFeaturesBesideStrongOnesAreFoundAndStrongFeaturesCarryPreci
 // claim twice is judged against all a shared cluster holds, and a shared cluster of the other
 // ion's elution counts as correlating), and a precursor whose ion the acquisition names is not
 // given a rival reading of the same peaks (measured: recall 0.918, precision 0.981, the
-// interleaved kind 0.90, every MGF record).
+// interleaved kind 0.90, every MGF record). An isotope whose pixel m/z at the seed position misses
+// its predicted interval is placed by its m/z centroid, which lifts the isolated features to a
+// recall of 0.97.
 TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
   struct Case {
     char const* name;
@@ -193,7 +195,7 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
     std::vector<std::string> floors;
   };
   Case const cases[] = {
-      {"isolated", 300, 0, 0, {"--min-recall", "0.96", "--min-precision", "1", "--min-mgf-match", "1"}},
+      {"isolated", 300, 0, 0, {"--min-recall", "0.965", "--min-precision", "1", "--min-mgf-match", "1"}},
       {"mobility", 60, 80, 0,
        {"--min-recall", "0.95", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.95", "--min-mgf-match",
         "1"}},

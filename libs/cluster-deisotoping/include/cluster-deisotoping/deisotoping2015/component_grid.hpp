@@ -26,18 +26,22 @@ namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 /// `maxIsotopes` below 1 walks no position, so that the seed always sits in the middle and every
 /// walk ends at its bound.
 ComponentGrid findComponents(InputDataBase const& input, ComponentData const& seed, MzPredictor const& predictor,
-                             Point2D const& seedPosition, DeisotopingParameters const& parameters);
+                             Point2D const& seedPosition, DeisotopingParameters const& parameters,
+                             bool byCentroid = true);
 
 /// Appends the positions of one direction, from position ±1 up to (not including) `steps` (its
 /// sign gives the direction): for each, an empty position that receives the input's clusters at
 /// the seed position (mobility within `mobilityTolerance_`) whose m/z lies in the predicted
 /// interval, most intense first, measured from the m/z of the most intense candidate of the last
-/// position that had one. An empty position is a gap: small molecules bridge up to
+/// position that had one. A cluster's m/z is its m/z at the seed position; where no cluster's
+/// lies in the interval, the ion-mobility clusters whose m/z there lies at most half a tolerance
+/// outside it and whose raw m/z centroid lies inside are placed, each with its centroid as its
+/// component's m/z. An empty position is a gap: small molecules bridge up to
 /// `smallMoleculesAllowedGaps` of them, never two in a row; other classes stop at the first. The
 /// gap that ends the walk stays appended. Nothing for |steps| <= 1.
 void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& grid, MzPredictor const& predictor,
                                    Point2D const& seedPosition, std::int32_t steps,
-                                   DeisotopingParameters const& parameters);
+                                   DeisotopingParameters const& parameters, bool byCentroid = true);
 
 /// One isotope per component, in grid order: cluster index, intensity and a seed mark for position 0.
 std::vector<SimpleIsotope> componentsToIsotopes(ComponentGrid const& grid);

@@ -91,7 +91,8 @@ public:
   /// The measured m/z (raw centroid) of the lowest member isotope shifted back by the predicted
   /// spacing to pattern position 0; the second member's estimate instead when the first lies more
   /// than 3 ppm from the estimates of the next two members, which agree with each other within it
-  /// (a first member whose cluster also holds a neighbour's peaks).
+  /// (a first member whose cluster also holds a neighbour's peaks), and the middle of the three
+  /// estimates when no two of them agree within 3 ppm.
   double getMonoisotopicMz(InputDataBase const& data);
   /// The apex of the most intense non-saturated member at which the most intense pattern
   /// position's cluster is still near saturation; none when no member qualifies.

@@ -3,35 +3,74 @@
 #include <cluster-deisotoping/input/input_data_base.hpp>
 #include <cluster-deisotoping/mz_predictor.hpp>
 #include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
+#include <cluster-deisotoping/peak_cluster.hpp>
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+namespace {
+
+/// How far outside a predicted interval (in isotope tolerances) a cluster's m/z at the seed
+/// position may lie for its m/z centroid to be looked at (keepInInterval).
+constexpr double kPixelMarginTolerances = 0.5;
+
+/// The isotope mass tolerance at m/z `mz`, in Da.
+double toleranceAt(double mz, DeisotopingParameters const& parameters) {
+  return parameters.massToleranceUnit == MassToleranceUnit::ppm ? parameters.massTolerance * mz / 1e6
+                                                                 : parameters.massTolerance;
+}
+
+/// Keeps the candidates whose m/z at the seed position lies in `interval`; where none does, the
+/// ion-mobility clusters whose raw m/z centroid lies there, each taking that m/z. The m/z of a
+/// cluster's pixel is the mean of the few raw peaks around it; in crowded data, where neighbours a
+/// few ppm away share the pixels, it scatters by several ppm, more than the isotope tolerance
+/// leaves at high m/z, and the walk ended at an isotope of the seed's own ion. The centroid, the
+/// estimate the monoisotopic m/z is made of, bridges that gap; where a pixel lies inside, the
+/// pixels decide as before, since a merged neighbour can pull a centroid as far.
+void keepInInterval(InputDataBase const& input, std::vector<std::pair<std::uint64_t, Point2D2>>& candidates,
+                    ClosedInterval<double> const& interval) {
+  bool const anyPixelInside = std::any_of(candidates.begin(), candidates.end(),
+                                          [&](auto const& candidate) { return interval.contains(candidate.second.mz); });
+  std::size_t kept = 0;
+  for (auto& candidate : candidates) {
+    if (!anyPixelInside) {
+      PeakCluster const& cluster = *input.clusters[candidate.first];
+      if (!cluster.hasMobility() || !interval.contains(cluster.getRawMzCentroid())) continue;
+      candidate.second.mz = cluster.getRawMzCentroid();
+    } else if (!interval.contains(candidate.second.mz)) {
+      continue;
+    }
+    candidates[kept++] = candidate;
+  }
+  candidates.resize(kept);
+}
+
+}  // namespace
 
 ComponentGrid findComponents(InputDataBase const& input, ComponentData const& seed, MzPredictor const& predictor,
-                             Point2D const& seedPosition, DeisotopingParameters const& parameters) {
+                             Point2D const& seedPosition, DeisotopingParameters const& parameters, bool byCentroid) {
   std::int32_t const h = predictor.numIsotopes();
   if (h < 1) return ComponentGrid{{seed}};
   std::int32_t const walk = std::max(std::min(h, parameters.maxIsotopes), 1);
   auto const side = static_cast<std::size_t>(h - 1);
 
   ComponentGrid below;
-  findComponentsSingleDirection(input, below, predictor, seedPosition, -walk, parameters);
+  findComponentsSingleDirection(input, below, predictor, seedPosition, -walk, parameters, byCentroid);
   fillComponents(below, side);
 
   ComponentGrid grid;
   grid.reserve(2 * side + 1);
   grid.insert(grid.end(), std::make_move_iterator(below.rbegin()), std::make_move_iterator(below.rend()));
   grid.push_back({seed});
-  findComponentsSingleDirection(input, grid, predictor, seedPosition, walk, parameters);
+  findComponentsSingleDirection(input, grid, predictor, seedPosition, walk, parameters, byCentroid);
   fillComponents(grid, 2 * side + 1);
   return grid;
 }
 
 void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& grid, MzPredictor const& predictor,
                                    Point2D const& seedPosition, std::int32_t steps,
-                                   DeisotopingParameters const& parameters) {
+                                   DeisotopingParameters const& parameters, bool byCentroid) {
   if (std::abs(static_cast<std::int64_t>(steps)) <= 1) return;
   std::int32_t const step = steps > 0 ? 1 : -1;
   std::int32_t const allowedGaps =
@@ -42,7 +81,12 @@ void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& gr
   for (std::int32_t p = step; p != steps; p += step) {
     ClosedInterval<double> const interval = predictor.predict(reference, p);
     grid.emplace_back();
-    auto candidates = input.getIntersecting(seedPosition, parameters.mobilityTolerance_, interval);
+    // Looked up somewhat wider on either side, since a cluster's pixel m/z at the seed position
+    // may lie outside the interval where its centroid lies inside (keepInInterval).
+    double const margin = byCentroid ? kPixelMarginTolerances * toleranceAt(reference, parameters) : 0.0;
+    auto candidates = input.getIntersecting(seedPosition, parameters.mobilityTolerance_,
+                                            ClosedInterval<double>(interval.lower - margin, interval.upper + margin));
+    if (byCentroid) keepInInterval(input, candidates, interval);
     if (candidates.empty()) {
       ++gaps;
       if (gaps > allowedGaps || previousWasGap) return;

@@ -357,7 +357,9 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
       p.massToleranceUnit == MassToleranceUnit::ppm ? p.massTolerance * seedPoint.mz / 1e6 : p.massTolerance;
   std::shared_ptr<MzPredictor> const predictor = source->getPredictor(seedPoint.mz, z, tolerance);
   Point2D const position{seedPoint.rt, seedPoint.mobility};
-  ComponentGrid grid = findComponents(data, seedEntry, *predictor, position, p);
+  // A seed enforced for a precursor keeps readings that fit no pattern well: its grid is placed by
+  // the pixels alone, so that a centroid-placed neighbour's isotope never joins such a reading.
+  ComponentGrid grid = findComponents(data, seedEntry, *predictor, position, p, !seedCluster.enforce);
 
   bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
   std::optional<std::uint64_t> traceId;

@@ -419,7 +419,12 @@ double Match::getMonoisotopicMz(InputDataBase const& data) {
   double const guard = kMergedMemberPpm * 1e-6 * estimates[0];
   bool const nextAgree = std::abs(estimates[1] - estimates[2]) <= guard;
   bool const firstApart = std::abs(estimates[0] - estimates[1]) > guard && std::abs(estimates[0] - estimates[2]) > guard;
-  return nextAgree && firstApart ? estimates[1] : estimates[0];
+  if (!firstApart) return estimates[0];
+  if (nextAgree) return estimates[1];
+  // No two agree: in crowded data the first and the third member can both hold a neighbour's
+  // peaks, pulled to either side. The middle estimate lies between the two pulled ones.
+  std::sort(estimates.begin(), estimates.end());
+  return estimates[1];
 }
 
 std::optional<Point4D> Match::getNonSaturatedApexPos(InputDataBase const& data) {
