@@ -202,6 +202,25 @@ TEST(Deghosting, AWeakClusterWithItsApexAwayFromTheSourcesIsAnIonOfItsOwn) {
   EXPECT_EQ(run.records(), (std::vector<float>{0, 2}));
 }
 
+TEST(Deghosting, AClusterWithAnIsotopePartnerOfItsOwnIsAnIonBesideTheSourceNotItsGhost) {
+  // A strong ion at 500.0 and, 0.07 above it in the same cells, the second isotope of a weak
+  // charge-2 ion whose first isotope lies half a spacing below (499.5683), where nothing explains
+  // it: the weak ion keeps both peaks. When the strong ion has an isotope 0.07 below that first
+  // peak (499.4983), the two weak clusters are the copies of the strong ion's two isotopes: ghosts.
+  std::vector<float> const strong{1000, 4000, 10000, 4000, 1000};
+  for (bool const copies : {false, true}) {
+    Clusters f;
+    Containers run;
+    run.add(f.at(strong, 500.0, 3, 1));
+    run.add(f.at({10, 40, 100, 40, 10}, 500.07, 3, 2));
+    run.add(f.at({5, 20, 50, 20, 5}, 499.5683, 3, 3));
+    if (copies) run.add(f.at(strong, 499.4983, 3, 4));
+    deghosting(run.container, run.flat, 1.0f, nullptr);
+    std::vector<float> const expected = copies ? std::vector<float>{0, 3} : std::vector<float>{0, 1, 2};
+    EXPECT_EQ(run.records(), expected) << (copies ? "copies of both isotopes" : "a weak ion of its own");
+  }
+}
+
 TEST(Deghosting, AClusterThatBecameAGhostExplainsNothingWhenItsTurnComes) {
   Clusters f;
   Containers run;

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -386,6 +387,55 @@ TEST(Match, GoodAndEnforcedGoodWithTheirReasons) {
   EXPECT_EQ(noMono.notGoodReasons(), "{}");
   mono.monoisotopicRequired = false;
   EXPECT_TRUE(matchOf(pattern, scaled(pattern, "-111"), mono, 1).good());
+}
+
+/// A weak charge-3 ion whose sixth isotope shares its m/z with a strong co-eluting ion at another
+/// mobility: that peak does not elute with the seed and holds ten times what the pattern predicts.
+TEST(Match, AnotherIonsPeakAtAnEssentialPositionIsNeitherJudgedNorClaimed) {
+  std::vector<float> const pattern{0.308f, 0.577f, 0.580f, 0.412f, 0.230f, 0.107f, 0.043f};
+  std::vector<float> data = scaled(pattern);
+  data[5] = 101.0f;  // the pattern predicts 10.7 there
+  std::vector<bool> const apart{true, true, true, true, true, false, true};
+  DeisotopingParameters const params;
+
+  Match m = matchOf(pattern, data, params, 0, 100.0f, apart);
+  EXPECT_EQ(bits(m.foreign), "0000010");
+  EXPECT_FALSE(m.essential[5]);
+  EXPECT_FALSE(m.errorIsotopes[5]);
+  EXPECT_TRUE(m.good()) << m.notGoodReasons();
+  EXPECT_NEAR(m.error, 0.0, 1e-3);
+  m.calcMembership();
+  EXPECT_FALSE(m.members[5]);  // the other ion keeps its peak
+  std::ostringstream trace;
+  m.print(trace);
+  EXPECT_NE(trace.str().find("other ion's:"), std::string::npos) << trace.str();
+
+  // Not another ion's: the same peak eluting with the seed, a non-correlating peak near its
+  // predicted share, and any peak when fewer than two correlating peaks give the scale.
+  struct Case {
+    char const* name;
+    std::vector<bool> correlates;
+    float value;
+  };
+  for (Case const& c : {Case{"correlating", {}, 101.0f}, Case{"near its share", apart, 25.0f},
+                        Case{"no scale", {true, false, false, false, false, false, false}, 101.0f}}) {
+    std::vector<float> d = scaled(pattern);
+    d[5] = c.value;
+    Match other = matchOf(pattern, d, params, 0, 100.0f, c.correlates);
+    EXPECT_EQ(bits(other.foreign), "0000000") << c.name;
+    EXPECT_TRUE(other.essential[5]) << c.name;
+  }
+  std::vector<float> d = scaled(pattern);
+  d[5] = 101.0f;
+  EXPECT_FALSE(matchOf(pattern, d, params).good());  // a correlating misfit still fails the error
+
+  // The most intense pattern position and the seed's are never another ion's.
+  std::vector<float> high = scaled(pattern);
+  high[2] = 600.0f;
+  high[0] = 300.0f;
+  Match kept = matchOf(pattern, high, params, 0, 100.0f, {false, true, false, true, true, true, true});
+  EXPECT_FALSE(kept.foreign[2]);
+  EXPECT_FALSE(kept.foreign[0]);
 }
 
 TEST(Match, ReadingAnUnsetCorrelationFails) {

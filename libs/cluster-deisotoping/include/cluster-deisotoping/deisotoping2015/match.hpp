@@ -123,6 +123,12 @@ public:
   std::vector<bool> essential;
   std::vector<bool> errorIsotopes;
   std::vector<bool> mustCorrelate;
+  /// Positions whose peak belongs to another ion: an error position (neither the most intense
+  /// pattern position nor the seed's) whose component does not correlate with the seed and holds
+  /// more than three times what the pattern, scaled on the correlating error positions (at least
+  /// two), predicts there, as where a strong co-eluting ion at another mobility shares the m/z of
+  /// one isotope of a weak one. They are taken out of the essential and error positions.
+  std::vector<bool> foreign;
   std::vector<std::optional<ComponentData>> components;
   double error = -1.0;
   double scaleIntensities = -1.0;
@@ -137,6 +143,8 @@ public:
 private:
   /// Pattern positions by descending pattern intensity, ties by ascending position.
   std::vector<std::int32_t> sortedPositions() const;
+  /// Fills `foreign` and takes its positions out of `essential` and `errorIsotopes`.
+  void markForeignPeaks();
   float dataAt(std::size_t i) const { return components[i] ? components[i]->intensity : 0.0f; }
   /// The membership test of one position against the scaled pattern.
   bool fits(std::size_t i) const;

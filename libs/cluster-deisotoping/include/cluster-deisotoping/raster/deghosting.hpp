@@ -28,7 +28,12 @@ float getDeghostingFactor(double mzOffset, float multiplier);
 /// Marking pass, biggest cluster first (apex intensity, then sequence number): each cluster that
 /// is not a ghost explains the cells of every other non-ghost cluster whose box meets its
 /// retention-time and mobility intervals and whose m/z lies within ±2 of its centroid, with the
-/// factor of their m/z offset. With several threads in the calling task arena the marking runs
+/// factor of their m/z offset. A candidate counts only when its apex lies within two raster cells
+/// of the source's (a ghost duplicates its source's cells) and it has no isotope partner of its
+/// own: a cluster one isotope step (charge 1 to 4) above or below it, within 15 ppm, its apex
+/// beside the candidate's, that no cluster with its apex beside explains as a ghost (apex times
+/// the factor of their offset). The copies of a source's isotopes are explained by those
+/// isotopes; the isotopes of a weak ion beside a strong one are not. With several threads in the calling task arena the marking runs
 /// on them, in groups of clusters that reach each other, each group in that order; the marks
 /// are those of one thread. Rebuild pass in container order. Progress 0.48 + 0.13 i/n while
 /// marking and 0.61 + 0.04 i/n while rebuilding, once per 10000 clusters (on several threads:

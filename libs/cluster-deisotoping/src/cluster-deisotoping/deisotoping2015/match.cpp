@@ -22,6 +22,14 @@ namespace {
 /// scatter of raw centroids and of the predicted isotope spacing (both under 1 ppm).
 constexpr double kMergedMemberPpm = 3.0;
 
+/// How many times what the pattern predicts (scaled on the correlating peaks) a peak that does
+/// not elute with the seed must hold before it counts as another ion's: well above the scatter
+/// of weak isotope peaks around the pattern, well below the excess of a peak that a co-eluting
+/// ion ten or more times as strong holds.
+constexpr double kForeignExcess = 3.0;
+/// The correlating peaks with data that the scale of that prediction needs.
+constexpr std::size_t kForeignScalePeaks = 2;
+
 /// The input cluster of a component; an index outside the input is an internal inconsistency.
 PeakCluster const& clusterOf(InputDataBase const& data, std::uint64_t id) {
   if (id >= data.clusters.size() || data.clusters[id] == nullptr) {
@@ -92,6 +100,7 @@ Match::Match(std::int32_t patternStart_, std::int32_t seedGridIndex, std::vector
   }
   std::size_t const errorCount = std::min(n, static_cast<std::size_t>(std::max(p.minNumErrorIsotopes, 0)));
   for (std::size_t k = 0; k < errorCount; ++k) errorIsotopes[static_cast<std::size_t>(order[k])] = true;
+  markForeignPeaks();
 
   mustCorrelate.assign(n, false);
   if (p.correlationCriterion != CorrelationCriterion::CorEssentialFraction) {
@@ -115,6 +124,47 @@ Match::Match(std::int32_t patternStart_, std::int32_t seedGridIndex, std::vector
           break;
       }
     }
+  }
+}
+
+void Match::markForeignPeaks() {
+  std::size_t const n = size();
+  foreign.assign(n, false);
+  // The least-squares scale of the pattern onto the error positions whose peaks elute with the
+  // seed; a flag not yet set counts as neither correlating nor foreign.
+  auto const correlating = [this](std::size_t i) {
+    return components[i] && components[i]->correlatesFlag == true && components[i]->intensity > 0.0f;
+  };
+  double sdp = 0.0;
+  double spp = 0.0;
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!errorIsotopes[i] || !correlating(i)) continue;
+    double const d = static_cast<double>(components[i]->intensity);
+    double const q = static_cast<double>(pattern[i]);
+    sdp += d * q;
+    spp += q * q;
+    ++used;
+  }
+  if (used < kForeignScalePeaks || !(spp > 0.0)) return;
+  double const scale = sdp / spp;
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!errorIsotopes[i] || static_cast<std::int32_t>(i) == maxPatternPos || i == static_cast<std::size_t>(seedPos))
+      continue;
+    if (!components[i] || components[i]->correlatesFlag != false) continue;
+    if (!(static_cast<double>(components[i]->intensity) > kForeignExcess * scale * static_cast<double>(pattern[i])))
+      continue;
+    foreign[i] = true;
+    any = true;
+  }
+  if (!any) return;
+  // Another ion's peak says nothing about this pattern: it is neither essential, nor judged by
+  // the error, nor (being neither essential nor a fit) a member.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!foreign[i]) continue;
+    essential[i] = false;
+    errorIsotopes[i] = false;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <qarn/logging/logger.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
+#include <algorithm>
 #include <iomanip>
 
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
@@ -80,6 +81,9 @@ void Match::print(std::ostream& os) {
   label(os, "error isotopes:") << markerStr(errorIsotopes) << '\n';
   label(os, "seed:") << seedMarkerStr() << '\n';
   label(os, "correlates:") << correlatesStr() << '\n';
+  if (std::find(foreign.begin(), foreign.end(), true) != foreign.end()) {
+    label(os, "other ion's:") << markerStr(foreign) << '\n';
+  }
   if (params->correlationCriterion != CorrelationCriterion::CorEssentialFraction) {
     label(os, "must correlate:") << markerStr(mustCorrelate) << '\n';
   }

@@ -61,6 +61,103 @@ bool apexBesideSource(RasterCluster const& target, RasterCluster const& source) 
   return std::abs(rows) <= kGhostApexCells && std::abs(cols) <= kGhostApexCells;
 }
 
+/// The spacing of neighbouring isotopes (13C - 12C) and the charges of the isotope partners that
+/// show a cluster to be an ion of its own.
+constexpr double kIsotopeSpacing = 1.0033548;
+constexpr int kPartnerChargeMax = 4;
+/// How far (ppm) a partner's m/z centroid may lie from where the isotope spacing puts it: above
+/// the scatter of raster centroids, well below the spacing of different ions' peaks.
+constexpr double kPartnerPpm = 15.0;
+
+/// The clusters whose boxes hold the apex of `like` and whose m/z centroids lie in `mz`.
+void clustersAtApex(RasterCluster const& like, ClosedInterval<double> const& mz, Tree const& tree,
+                    std::vector<Entry>& hits) {
+  Point2D const apex = like.getApex2D();
+  float const mobility = apex.mobility.value_or(0.0f);
+  Box3D probe;
+  probe.rt = ClosedInterval<float>(apex.rt, apex.rt);
+  probe.mz = mz;
+  probe.mobility = ClosedInterval<float>(mobility, mobility);
+  hits.clear();
+  tree.query(bgi::intersects(probe.box3d()), std::back_inserter(hits));
+}
+
+/// The isotope-partner test of deghosting over one container. Whether a cluster is explained as
+/// a ghost is computed once per cluster and kept: the answer reads only the clusters' geometry,
+/// so threads that compute it at once agree.
+class PartnerTest {
+public:
+  PartnerTest(Tree const& tree, RasterContainer const& container, float multiplier)
+      : tree_(tree), container_(container), multiplier_(multiplier), explained_(container.size()) {}
+
+  /// Whether `source` may explain the cells of the cluster at container position `target` as its
+  /// ghost: the target's apex lies beside the source's, and the target shows no isotope pattern
+  /// of its own. Reads only the clusters' geometry, never the marks, so that what a source
+  /// reaches is fixed before the marking. `hits` and `more` are the caller's scratch lists.
+  bool reachableGhost(std::size_t target, RasterCluster const& source, std::vector<Entry>& hits,
+                      std::vector<Entry>& more) {
+    RasterCluster const& candidate = *container_[target];
+    return apexBesideSource(candidate, source) && !ownIsotopePattern(candidate, source, hits, more);
+  }
+
+private:
+  /// Whether `target`, which lies where `source` may explain it as its ghost, shows an isotope
+  /// pattern of its own: a cluster one isotope step (charge 1 to kPartnerChargeMax) above or
+  /// below it, its m/z centroid within kPartnerPpm of that step and its apex beside the target's,
+  /// that no cluster explains as a ghost in turn. A ghost of `source` has such partners only
+  /// among the ghosts of the source's own isotopes, which bigger clusters explain; the isotopes
+  /// of a weak ion beside a strong one at its m/z offset stand on their own.
+  bool ownIsotopePattern(RasterCluster const& target, RasterCluster const& source, std::vector<Entry>& hits,
+                         std::vector<Entry>& more) {
+    for (int z = 1; z <= kPartnerChargeMax; ++z) {
+      for (double const step : {kIsotopeSpacing / z, -kIsotopeSpacing / z}) {
+        double const mz = target.getMzCentroid() + step;
+        double const tolerance = kPartnerPpm * 1e-6 * mz;
+        clustersAtApex(target, ClosedInterval<double>(mz - tolerance, mz + tolerance), tree_, hits);
+        for (Entry const& hit : hits) {
+          RasterCluster const& partner = *container_[hit.second];
+          if (&partner == &target || &partner == &source) continue;
+          if (std::abs(partner.getMzCentroid() - mz) > tolerance || !apexBesideSource(partner, target)) continue;
+          if (!explainedAsGhost(hit.second, more)) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  /// Whether a cluster other than the one at position `partner`, with its apex beside the
+  /// partner's, explains the partner's apex as a ghost: its apex intensity times the factor of
+  /// their m/z offset reaches the partner's.
+  bool explainedAsGhost(std::size_t position, std::vector<Entry>& hits) {
+    std::uint8_t const known = explained_[position].load(std::memory_order_relaxed);
+    if (known != kUnknown) return known == kExplained;
+    RasterCluster const& partner = *container_[position];
+    double const centroid = partner.getMzCentroid();
+    clustersAtApex(partner, ClosedInterval<double>(centroid - kMzReach, centroid + kMzReach), tree_, hits);
+    bool explained = false;
+    for (Entry const& hit : hits) {
+      RasterCluster const& other = *container_[hit.second];
+      if (&other == &partner || !apexBesideSource(partner, other)) continue;
+      float const factor = getDeghostingFactor(centroid - other.getMzCentroid(), multiplier_);
+      if (other.getApexIntensity() * factor >= partner.getApexIntensity()) {
+        explained = true;
+        break;
+      }
+    }
+    explained_[position].store(explained ? kExplained : kAlone, std::memory_order_relaxed);
+    return explained;
+  }
+
+  static constexpr std::uint8_t kUnknown = 0;
+  static constexpr std::uint8_t kExplained = 1;
+  static constexpr std::uint8_t kAlone = 2;
+
+  Tree const& tree_;
+  RasterContainer const& container_;
+  float multiplier_;
+  std::vector<std::atomic<std::uint8_t>> explained_;
+};
+
 /// Container positions biggest cluster first: apex intensity descending, then sequence number.
 std::vector<std::size_t> processingOrder(RasterContainer const& container) {
   return biggestFirstOrder(std::vector<RasterCluster const*>(container.clusters().begin(), container.clusters().end()));
@@ -110,7 +207,10 @@ void markGhostsSerially(RasterContainer const& container, std::vector<DeghostInf
   Tree const tree = boxTree(container, order);
 
   std::shared_ptr<MemoryAllocator> const maskPool = std::make_shared<MemoryPool>();
+  PartnerTest partnerTest(tree, container, multiplier);
   std::vector<Entry> hits;
+  std::vector<Entry> partners;
+  std::vector<Entry> copies;
   std::vector<std::size_t> targets;
   for (std::size_t i = 0; i < n; ++i) {
     std::size_t const c = order[i];
@@ -120,7 +220,8 @@ void markGhostsSerially(RasterContainer const& container, std::vector<DeghostInf
     tree.query(bgi::intersects(reachOf(source).box3d()), std::back_inserter(hits));
     targets.clear();
     for (Entry const& hit : hits)
-      if (hit.second != c && apexBesideSource(*container[hit.second], source)) targets.push_back(hit.second);
+      if (hit.second != c && partnerTest.reachableGhost(hit.second, source, partners, copies))
+        targets.push_back(hit.second);
     explain(source, targets, infos, multiplier, maskPool);
     reportAndPoll(callback, i, n, 0.48, 0.13);
   }
@@ -161,17 +262,20 @@ void markGhostsInGroups(RasterContainer const& container, std::vector<DeghostInf
   if (callback != nullptr) callback->reportProgress(0.48);
 
   // What each source reaches (by its place in the order); fixed, whatever becomes a ghost.
+  PartnerTest partnerTest(tree, container, multiplier);
   std::vector<std::vector<std::uint32_t>> reached(n);
   std::atomic<std::size_t> queried{0};
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 256), [&](tbb::blocked_range<std::size_t> const& range) {
     std::vector<Entry> hits;
+    std::vector<Entry> partners;
+    std::vector<Entry> copies;
     for (std::size_t i = range.begin(); i < range.end(); ++i) {
       std::size_t const c = order[i];
       RasterCluster const& source = *container[c];
       hits.clear();
       tree.query(bgi::intersects(reachOf(source).box3d()), std::back_inserter(hits));
       for (Entry const& hit : hits)
-        if (hit.second != c && apexBesideSource(*container[hit.second], source))
+        if (hit.second != c && partnerTest.reachableGhost(hit.second, source, partners, copies))
           reached[i].push_back(static_cast<std::uint32_t>(hit.second));
     }
     queried.fetch_add(range.size());
