@@ -236,6 +236,15 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
 // are at the noise (an apex bin under one count), and low-mass ions with two isotopes cannot meet
 // the three isotope clusters a feature needs.
 TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
+  // Floors of the optimised program: under the address sanitizer the run takes longer than a child
+  // may run, and the smaller hard cases above take the same code paths there.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "accuracy floors of the dense case are checked in the optimised build";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "accuracy floors of the dense case are checked in the optimised build";
+#endif
+#endif
   TempDir dir;
   tdfsynth::Options options = tdfsynth::Options::hardDense();
   options.seed = 68;
