@@ -3,14 +3,25 @@
 // A C library header first: it defines __GLIBC__ (without one the test below is always false).
 #include <cstdlib>
 
-#if defined(__GLIBC__)
+// Under the address or thread sanitizer the process allocates through the sanitizer's own
+// allocator: the C library's heap may never have been set up, and trimming it can crash.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QARN_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QARN_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
+#if defined(__GLIBC__) && !defined(QARN_SANITIZER_ALLOCATOR)
 #include <malloc.h>
+#define QARN_TRIM_C_HEAP 1
 #endif
 
 namespace qarn::sys {
 
 void returnFreeMemoryToSystem() {
-#if defined(__GLIBC__)
+#if defined(QARN_TRIM_C_HEAP)
   malloc_trim(0);
 #endif
 }

@@ -3,9 +3,10 @@
 namespace qarn::sys {
 
 /// Hands the free pages of every heap arena of the C library's allocator back to the system
-/// (nothing where the allocator offers no such call). Freed memory stays resident otherwise:
-/// after a stage whose data was allocated on many threads, the freed pages are scattered over
-/// the arenas of those threads, where the threads of the next stage would not reuse them.
+/// (nothing where the allocator offers no such call, or where a sanitizer allocates in its place).
+/// Freed memory stays resident otherwise: after a stage whose data was allocated on many threads,
+/// the freed pages are scattered over the arenas of those threads, where the threads of the next
+/// stage would not reuse them.
 void returnFreeMemoryToSystem();
 
 }  // namespace qarn::sys
