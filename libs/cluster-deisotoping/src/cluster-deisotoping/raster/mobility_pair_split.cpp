@@ -15,8 +15,9 @@ namespace {
 /// A Gaussian's full width at half maximum in sigmas: 2 sqrt(2 ln 2).
 constexpr double kHalfMaxWidthPerSigma = 2.3548200450309493;
 /// One peak must leave at least this share of the profile's power (sum of squares) unexplained
-/// ...
-constexpr double kMinUnexplained = 0.03;
+/// (a partner at 1/8 of the other ion's height, 3 sigmas away, leaves about 1.5 to 2.5 %; one
+/// ion with noise passes on to the pair's fit below, which must halve what one peak leaves) ...
+constexpr double kMinUnexplained = 0.015;
 /// ... and the pair at most this share of what one peak leaves.
 constexpr double kResidualRatio = 0.5;
 /// The fitted peaks lie at least kMinSeparation and at most kMaxSeparation sigmas apart: closer
