@@ -1,7 +1,8 @@
 // The cut along mobility of a cluster that holds two ions of one m/z: two planted ions at given
 // distances are cut between them, one ion with a tail, noise, a weak neighbour or a slightly wider
 // profile is not; the profile is judged in mobility units where cells change width; and a whole
-// rasterisation cuts such a cluster in two while the valley split alone keeps it whole.
+// rasterisation cuts such a cluster in two while the valley split alone keeps it whole, and cuts
+// a piece of a valley split that holds such a pair as well.
 #include <cluster-deisotoping/parameters/raster_split_params.hpp>
 #include <cluster-deisotoping/raster/mobility_pair_split.hpp>
 #include <cluster-deisotoping/raster/raster_cluster.hpp>
@@ -93,6 +94,8 @@ TEST(MobilityPairSplit, TwoPlantedIonsAreCutBetweenThemOneIonWithATailNoiseOrAWe
       {"ions 3 sigma apart, 1 : 3", uniform({{24.0, kSigma, 300.0}, {36.0, kSigma, 900.0}}), true},
       {"ions 4 sigma apart, 1 : 4", uniform({{22.0, kSigma, 1000.0}, {38.0, kSigma, 250.0}}), true},
       {"ions 5 sigma apart, equal", uniform({{20.0, kSigma, 500.0}, {40.0, kSigma, 500.0}}), true},
+      // One peak leaves only some 2.5 % of such a profile's power unexplained.
+      {"ions 3.5 sigma apart, 1 : 6", uniform({{23.0, kSigma, 1200.0}, {37.0, kSigma, 200.0}}), true},
       {"one ion", uniform({{30.0, kSigma, 1000.0}}), false},
       {"one ion, 10 % noise per cell", noisy, false},
       {"one ion on a noise floor", flatNoise, false},
@@ -231,6 +234,39 @@ TEST(MobilityPairSplit, ARunCutsTwoCoElutingIonsWithoutValleyInTwoAndKeepsOneIon
   EXPECT_EQ(piecesAt(shapes, 800.0, 1.2f, container).size(), 1u);
   // Every single ion of the run stays whole.
   EXPECT_EQ(container->size(), 12u + 2u + 1u);
+}
+
+TEST(MobilityPairSplit, APieceOfAValleySplitThatHoldsTwoIonsSideBySideInMobilityIsCutToo) {
+  // A pair 2.5 sigma apart in mobility (2 : 3, no valley in mobility) co-elutes; a third ion of
+  // the same m/z elutes well after it, so the cluster splits at the valley in retention time.
+  // The piece of the pair is cut along mobility again; the later ion's piece stays whole.
+  testdata::Hump const strong{150.0, 4.0, 190.0, 6.0, 3000.0};
+  testdata::Hump weak = strong;
+  weak.apexScan += 15.0;
+  weak.apexIntensity = 2000.0;
+  testdata::Hump later = strong;
+  later.apexFrame += 40.0;
+  std::vector<testdata::ClusterShape> const shapes{{700.0, {strong, weak, later}}};
+
+  std::shared_ptr<RasterContainer> container;
+  std::vector<RasterCluster const*> const valleyOnly = piecesAt(shapes, 700.0, 0.0f, container);
+  ASSERT_EQ(valleyOnly.size(), 2u) << "the valley split should part the two elutions";
+  std::uint64_t const peaks = valleyOnly[0]->numPeaks() + valleyOnly[1]->numPeaks();
+
+  std::vector<RasterCluster const*> const pieces = piecesAt(shapes, 700.0, 1.2f, container);
+  ASSERT_EQ(pieces.size(), 3u);
+  std::uint64_t total = 0;
+  for (RasterCluster const* piece : pieces) total += piece->numPeaks();
+  EXPECT_EQ(total, peaks);
+  // Two pieces of the first elution (frame 150, 25 s; the later one starts near 27 s), apart in
+  // mobility; the later one whole.
+  std::vector<RasterCluster const*> early;
+  for (RasterCluster const* piece : pieces)
+    if (piece->getIntervalRt(true).lower < 26.0f) early.push_back(piece);
+  ASSERT_EQ(early.size(), 2u);
+  ClosedInterval<float> const mobA = early[0]->getIntervalMob(true), mobB = early[1]->getIntervalMob(true);
+  EXPECT_TRUE(mobA.upper < mobB.lower || mobB.upper < mobA.lower) << "the pieces' peaks overlap in mobility";
+  EXPECT_EQ(container->size(), 12u + 3u);
 }
 
 }  // namespace

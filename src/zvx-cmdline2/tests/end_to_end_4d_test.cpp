@@ -230,9 +230,9 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
 // The dense hard case of bench/hard-cases-4d.sh: tdf-synth's dense preset (7,500 features of every
 // hard kind in 200 MS1 frames: pairs that differ only in 1/K0, interleaved z / 2z pairs, weak
 // features at 1/40 to 1/250 of a co-eluting neighbour, and features crowded into short windows)
-// with the same seed, and floors just under what the finder reaches (measured: recall 0.883,
-// precision 0.989; regular 0.9625, pairs 0.944, z / 2z 0.848, weak 0.227, crowded 0.935; 1194
-// of 1197 MGF records; median |m/z error| at S/N 20 or more 0.041 ppm). Most weak features left
+// with the same seed, and floors just under what the finder reaches (measured: recall 0.884,
+// precision 0.989; regular 0.9625, pairs 0.953, z / 2z 0.848, weak 0.227, crowded 0.936; 1193
+// of 1196 MGF records; median |m/z error| at S/N 20 or more 0.041 ppm). Most weak features left
 // are at the noise (an apex bin under one count), and low-mass ions with two isotopes cannot meet
 // the three isotope clusters a feature needs.
 TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
@@ -256,7 +256,7 @@ TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
   int const status =
       score({"--features", directory + "/dense.d.features", "--truth", generated.truthFile.string(), "--mgf",
              directory + "/dense.mgf", "--min-recall", "0.875", "--min-precision", "0.98", "--min-kind-recall",
-             "regular=0.955", "--min-kind-recall", "mobility-pair=0.935", "--min-kind-recall", "interleaved=0.84",
+             "regular=0.955", "--min-kind-recall", "mobility-pair=0.95", "--min-kind-recall", "interleaved=0.84",
              "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.925", "--max-median-ppm", "0.3",
              "--min-mgf-match", "0.995"},
             report);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cluster-deisotoping/deisotoping_tables.hpp>
 #include <cluster-deisotoping/raster/raster.hpp>
 #include <cluster-deisotoping/store/structured_cluster_reader.hpp>
 
@@ -69,6 +70,10 @@ public:
   /// `box` cells. Empty when the range is empty or reaches past the axis.
   static void profileOf(StructuredClusterReader reader, Raster1D<float> const& axis, std::size_t first,
                         std::size_t last, int box, MobilityProfile& profile);
+  /// The same profile of the peaks of `peaks` (a piece of a cluster split at a valley), each
+  /// peak in the cell of its mobility, clamped to `first`..`last`.
+  static void profileOf(StoreTable const& peaks, Raster1D<float> const& axis, std::size_t first, std::size_t last,
+                        int box, MobilityProfile& profile);
   /// The width of mobility cell `cell` of `axis` in mobility units; 0 beyond the axis.
   static double cellSize(Raster1D<float> const& axis, std::size_t cell);
   /// One ion's own mobility sigma from a profile's standard deviation `spread` (mobility units),

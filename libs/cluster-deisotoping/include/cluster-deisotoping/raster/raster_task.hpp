@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cluster-deisotoping/deisotoping_tables.hpp>
 #include <cluster-deisotoping/memory/memory_allocator.hpp>
 #include <cluster-deisotoping/parameters/tims_rasterization_params.hpp>
 #include <cluster-deisotoping/raster/mobility_pair_split.hpp>
 #include <cluster-deisotoping/raster/raster.hpp>
+
+#include <opencv2/core/mat.hpp>
+#include <opencv2/core/types.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +43,9 @@ class StructuredClusterReader;
 /// (number of records), whichever thread made it.
 ///
 /// A cluster that the valley split keeps whole is offered to `pairSplit`, which may cut it in
-/// two along mobility (two ions of one m/z); the two pieces are stored as a valley split's.
+/// two along mobility (two ions of one m/z); the two pieces are stored as a valley split's. So
+/// is each piece of a valley split, from its own peaks (two ions of one m/z whose elutions
+/// overlap less than they do in mobility leave a valley in retention time only).
 class RasterTask {
 public:
   RasterTask(StructuredClusterContainer& store, RasterContainer& rasterContainer, FlatClusterContainer* flatContainer,
@@ -68,7 +74,13 @@ private:
   /// Prepares the pieces of a cluster that `calcSplitIdImg` found several regions (or none) in.
   void split(std::size_t i, RasterCluster const& cluster, OcvMat& ids, int count,
              StructuredClusterReader const& reader, std::uint64_t r0, std::uint64_t c0, int rows, int columns,
-             int minRows, int minColumns, std::vector<Staged>& pieces) const;
+             int minRows, int minColumns, bool offerPieces, std::vector<Staged>& pieces) const;
+  /// Offers each piece of a valley split (`labels` with their `rects` in `ids`, the cluster
+  /// image's labels, and their peaks in `tables`, by label) to `m_pairSplit`; a piece it cuts
+  /// keeps its label and peaks below the cut, the rest becomes a new label at the end of all
+  /// three lists.
+  void pairCutPieces(RasterCluster const& cluster, cv::Mat& ids, std::vector<int>& labels,
+                     std::vector<cv::Rect>& rects, std::vector<StoreTable>& tables) const;
   /// Labels `ids` (the cluster image's size) 1 and 2 at a cut along mobility found by
   /// `m_pairSplit` in the raw peaks of the cluster of `reader` (mobility cells c0 onwards) and
   /// returns 2; 1 when there is no cut.

@@ -15,8 +15,9 @@ namespace {
 /// A Gaussian's full width at half maximum in sigmas: 2 sqrt(2 ln 2).
 constexpr double kHalfMaxWidthPerSigma = 2.3548200450309493;
 /// One peak must leave at least this share of the profile's power (sum of squares) unexplained
-/// ...
-constexpr double kMinUnexplained = 0.03;
+/// (a partner at 1/8 of the other ion's height, 3 sigmas away, leaves about 1.5 to 2.5 %; one
+/// ion with noise passes on to the pair's fit below, which must halve what one peak leaves) ...
+constexpr double kMinUnexplained = 0.015;
 /// ... and the pair at most this share of what one peak leaves.
 constexpr double kResidualRatio = 0.5;
 /// The fitted peaks lie at least kMinSeparation and at most kMaxSeparation sigmas apart: closer
@@ -46,6 +47,30 @@ double halfCrossing(MobilityProfile const& p, std::size_t peak, double half, int
 double smoothingVariance(double cellSize, int box) {
   double const b = static_cast<double>(std::max(box, 1)) * cellSize;
   return b * b / 12.0;
+}
+
+/// Fills `profile` (sized to `raw`) from the raw cell sums `raw` of cells `first` onwards of
+/// `axis`: each cell summed with its neighbours in a box of `box` cells centred on it (cells
+/// beyond the ends count 0), as the images are filtered: neighbouring cells' deposits scatter far
+/// more than the ion's profile.
+void smooth(std::vector<double> const& raw, Raster1D<float> const& axis, std::size_t first, int box,
+            MobilityProfile& profile) {
+  std::size_t const n = raw.size();
+  std::ptrdiff_t const below = std::max(box, 1) / 2;
+  std::ptrdiff_t const above = std::max(box, 1) - 1 - below;
+  auto const count = static_cast<std::ptrdiff_t>(n);
+  for (std::ptrdiff_t j = 0; j < count; ++j) {
+    double sum = 0.0;
+    for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(j - below, 0); k <= std::min(j + above, count - 1); ++k)
+      sum += raw[static_cast<std::size_t>(k)];
+    auto const u = static_cast<std::size_t>(j);
+    profile.mass[u] = sum;
+    double const lower = static_cast<double>(axis.lowerEdge(first + u));
+    double const upper = static_cast<double>(axis.upperBounds[first + u]);
+    profile.centre[u] = 0.5 * (lower + upper);
+    // A cell of no width (equal bounds) would give an infinite density: count it as a tiny one.
+    profile.size[u] = std::max(upper - lower, 1e-9);
+  }
 }
 
 }  // namespace
@@ -114,23 +139,25 @@ void MobilityPairSplit::profileOf(StructuredClusterReader reader, Raster1D<float
     for (float const v : reader.intensityRange()) sum += static_cast<double>(v);
     raw[cell - first] += sum;
   }
-  // A box of `box` cells centred on each cell (cells beyond the ends count 0), as the images are
-  // filtered: neighbouring cells' deposits scatter far more than the ion's profile.
-  std::ptrdiff_t const below = std::max(box, 1) / 2;
-  std::ptrdiff_t const above = std::max(box, 1) - 1 - below;
-  auto const count = static_cast<std::ptrdiff_t>(n);
-  for (std::ptrdiff_t j = 0; j < count; ++j) {
-    double sum = 0.0;
-    for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(j - below, 0); k <= std::min(j + above, count - 1); ++k)
-      sum += raw[static_cast<std::size_t>(k)];
-    auto const u = static_cast<std::size_t>(j);
-    profile.mass[u] = sum;
-    double const lower = static_cast<double>(axis.lowerEdge(first + u));
-    double const upper = static_cast<double>(axis.upperBounds[first + u]);
-    profile.centre[u] = 0.5 * (lower + upper);
-    // A cell of no width (equal bounds) would give an infinite density: count it as a tiny one.
-    profile.size[u] = std::max(upper - lower, 1e-9);
+  smooth(raw, axis, first, box, profile);
+}
+
+void MobilityPairSplit::profileOf(StoreTable const& peaks, Raster1D<float> const& axis, std::size_t first,
+                                  std::size_t last, int box, MobilityProfile& profile) {
+  std::size_t const n = last >= first && last < axis.size() ? last - first + 1 : 0;
+  profile.mass.assign(n, 0.0);
+  profile.centre.resize(n);
+  profile.size.resize(n);
+  if (n == 0) return;
+  thread_local std::vector<double> raw;
+  raw.assign(n, 0.0);
+  auto const& mobility = peaks.getColumn<tags::Mobility>();
+  auto const& intensity = peaks.getColumn<tags::Intensity>();
+  for (std::size_t k = 0; k < peaks.size(); ++k) {
+    std::size_t const cell = std::clamp(axis.cellOf(mobility[k]), first, last);
+    raw[cell - first] += static_cast<double>(intensity[k]);
   }
+  smooth(raw, axis, first, box, profile);
 }
 
 double MobilityPairSplit::cellSize(Raster1D<float> const& axis, std::size_t cell) {

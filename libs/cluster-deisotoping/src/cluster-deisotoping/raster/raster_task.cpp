@@ -97,10 +97,13 @@ bool RasterTask::process(std::size_t i, int minRows, int minColumns) const {
       OcvMat const image = cluster.getSplitIntens(m_settings.rasterSplit, pool);
       count = calcSplitIdImg(image, ids, pool, m_settings.rasterSplit.timsSplitFactor, m_splitDelta);
     }
+    // The pieces of a valley split may each still hold two ions of one m/z side by side in
+    // mobility; the two pieces of a mobility cut are not offered again.
+    bool const offerPieces = count != 1 && m_pairSplit.enabled();
     if (count == 1 && m_pairSplit.enabled()) count = pairCut(cluster, reader, c0, columns, ids);
     if (count != 1) {
       std::vector<Staged> pieces;
-      split(i, cluster, ids, count, reader, r0, c0, rows, columns, minRows, minColumns, pieces);
+      split(i, cluster, ids, count, reader, r0, c0, rows, columns, minRows, minColumns, offerPieces, pieces);
       return publish(i, pieces);
     }
   }
@@ -115,7 +118,8 @@ bool RasterTask::process(std::size_t i, int minRows, int minColumns) const {
 
 void RasterTask::split(std::size_t i, RasterCluster const& cluster, OcvMat& ids, int count,
                        StructuredClusterReader const& reader, std::uint64_t r0, std::uint64_t c0, int rows,
-                       int columns, int minRows, int minColumns, std::vector<Staged>& pieces) const {
+                       int columns, int minRows, int minColumns, bool offerPieces,
+                       std::vector<Staged>& pieces) const {
   cv::Mat const& intens = cluster.intensImg().mat;
   if (intens.type() != CV_32F || intens.dims != 2) throwLogic("wrong image type in getIntensFloat");
   std::vector<int> labels;
@@ -129,12 +133,13 @@ void RasterTask::split(std::size_t i, RasterCluster const& cluster, OcvMat& ids,
   splitPeakTables(peaks, ClosedInterval<unsigned long>(r0, r0 + static_cast<unsigned long>(rows) - 1),
                   ClosedInterval<unsigned long>(c0, c0 + static_cast<unsigned long>(columns) - 1), full.mat, tables,
                   *m_raster);
+  if (offerPieces) pairCutPieces(cluster, ids.mat, labels, rects, tables);
 
   std::shared_ptr<MemoryAllocator> const& pool = s_pool();
   pieces.reserve(labels.size());
   for (std::size_t k = 0; k < labels.size(); ++k) {
     int const id = labels[k];
-    if (id < 1 || id > count) throwLogic("in rasterize: invalid id");
+    if (id < 1 || static_cast<std::size_t>(id) > tables.size()) throwLogic("in rasterize: invalid id");
     StoreTable const& table = tables[static_cast<std::size_t>(id - 1)];
     if (table.size() == 0 || rects[k].width <= 0 || rects[k].height <= 0) continue;
     Staged& piece = pieces.emplace_back();
@@ -176,6 +181,84 @@ int RasterTask::pairCut(RasterCluster const& cluster, StructuredClusterReader co
   // A side without image pixels would lose its peaks: keep the cluster whole.
   id.setTo(cv::Scalar::all(1));
   return 1;
+}
+
+void RasterTask::pairCutPieces(RasterCluster const& cluster, cv::Mat& ids, std::vector<int>& labels,
+                               std::vector<cv::Rect>& rects, std::vector<StoreTable>& tables) const {
+  cv::Mat const& intens = cluster.intensImg().mat;
+  if (ids.rows != intens.rows || ids.cols != intens.cols || ids.type() != CV_32S)
+    throwLogic("in RasterTask: id image differs from the intensity image");
+  Raster1D<float> const& axis = m_raster->mob;
+  if (axis.size() == 0) return;
+  std::size_t const lastCell = axis.size() - 1;
+  auto const mobOffset = static_cast<std::int64_t>(cluster.mobOffset());
+  thread_local MobilityProfile profile;
+  std::size_t const count = labels.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    int const id = labels[k];
+    if (id < 1 || static_cast<std::size_t>(id) > tables.size()) continue;
+    if (tables[static_cast<std::size_t>(id - 1)].size() < MobilityPairSplit::kMinPeaks) continue;
+    StoreTable const& table = tables[static_cast<std::size_t>(id - 1)];
+    auto const& mobility = table.getColumn<tags::Mobility>();
+    auto const [lowest, highest] = std::minmax_element(mobility.begin(), mobility.end());
+    std::size_t const first = std::min(axis.cellOf(*lowest), lastCell);
+    std::size_t const last = std::min(axis.cellOf(*highest, first), lastCell);
+    if (last < first + 2 || !m_pairSplit.resolves(MobilityPairSplit::cellSize(axis, first + (last - first) / 2)))
+      continue;
+    MobilityPairSplit::profileOf(table, axis, first, last, m_settings.timsFilterSzMob2, profile);
+    std::size_t const cut = m_pairSplit.cut(profile);
+    if (cut == 0) continue;
+    // Image columns from raster cell first + cut on form the new piece; both sides need pixels
+    // of the piece, else one would lose its peaks.
+    std::int64_t const boundary = static_cast<std::int64_t>(first + cut) - mobOffset;
+    cv::Rect const& rect = rects[k];
+    int bounds[2][4] = {{ids.cols, -1, ids.rows, -1}, {ids.cols, -1, ids.rows, -1}};
+    for (int r = rect.y; r < rect.y + rect.height; ++r) {
+      float const* in = intens.ptr<float>(r);
+      std::int32_t const* label = ids.ptr<std::int32_t>(r);
+      for (int c = rect.x; c < rect.x + rect.width; ++c) {
+        if (label[c] != id || !(in[c] > 0.0f)) continue;
+        int* b = bounds[c < boundary ? 0 : 1];
+        b[0] = std::min(b[0], c);
+        b[1] = std::max(b[1], c);
+        b[2] = std::min(b[2], r);
+        b[3] = std::max(b[3], r);
+      }
+    }
+    if (bounds[0][1] < 0 || bounds[1][1] < 0) continue;
+
+    int const newId = static_cast<int>(tables.size()) + 1;
+    for (int r = rect.y; r < rect.y + rect.height; ++r) {
+      std::int32_t* label = ids.ptr<std::int32_t>(r);
+      for (int c = std::max(rect.x, static_cast<int>(std::max<std::int64_t>(boundary, 0)));
+           c < rect.x + rect.width; ++c)
+        if (label[c] == id) label[c] = newId;
+    }
+    StoreTable lower, upper;
+    {
+      auto const& rt = table.getColumn<tags::RT>();
+      auto const& mz = table.getColumn<tags::MZ>();
+      auto const& intensity = table.getColumn<tags::Intensity>();
+      for (std::size_t j = 0; j < table.size(); ++j) {
+        StoreTable& side = std::min(axis.cellOf(mobility[j]), lastCell) < first + cut ? lower : upper;
+        side.push_back(StoreTable::row_type(rt[j], mobility[j], mz[j], intensity[j]));
+      }
+    }
+    if (lower.size() == 0 || upper.size() == 0) {
+      // Peaks and pixels disagree on the sides: keep the piece whole.
+      for (int r = rect.y; r < rect.y + rect.height; ++r) {
+        std::int32_t* label = ids.ptr<std::int32_t>(r);
+        for (int c = rect.x; c < rect.x + rect.width; ++c)
+          if (label[c] == newId) label[c] = id;
+      }
+      continue;
+    }
+    tables[static_cast<std::size_t>(id - 1)] = std::move(lower);
+    tables.push_back(std::move(upper));
+    rects[k] = cv::Rect(bounds[0][0], bounds[0][2], bounds[0][1] - bounds[0][0] + 1, bounds[0][3] - bounds[0][2] + 1);
+    rects.emplace_back(bounds[1][0], bounds[1][2], bounds[1][1] - bounds[1][0] + 1, bounds[1][3] - bounds[1][2] + 1);
+    labels.push_back(newId);
+  }
 }
 
 bool RasterTask::publish(std::size_t i, std::span<Staged> staged) const {
