@@ -104,19 +104,27 @@ TEST(InterleavedEnvelopes, TheOverlapCountsWhatBothReadingsClaimTwice) {
   }
 }
 
+/// Two readings accepted as good matches claim next to nothing twice and both survive their
+/// comparison.
+template <class Cluster>
+void expectBothSurviveWithoutOverlap(Fixture& f, Cluster& a, Cluster& b) {
+  a.m_enforced = b.m_enforced = false;
+  double first = 1.0, second = 1.0;
+  a.computeOverlap(b, first, second);
+  EXPECT_LE(first, 0.01);
+  EXPECT_LE(second, 0.01);
+  bool aSurvives = false, bSurvives = false;
+  compareClusters(*f.input, a, b, aSurvives, bSurvives, *f.params);
+  EXPECT_TRUE(aSurvives);
+  EXPECT_TRUE(bSurvives);
+}
+
 TEST(InterleavedEnvelopes, BothRealIonsSurviveTheirComparisonAndARepeatingReadingStillConflicts) {
   Fixture f;
   auto const lower = f.cluster(kLower, 0);
   auto const upper = f.cluster(kUpper, 1);
-  lower->m_enforced = upper->m_enforced = false;  // accepted as good matches
+  expectBothSurviveWithoutOverlap(f, *lower, *upper);
   double first = 0.0, second = 0.0;
-  lower->computeOverlap(*upper, first, second);
-  EXPECT_LE(first, 0.01);
-  EXPECT_LE(second, 0.01);
-  bool lowerSurvives = false, upperSurvives = false;
-  compareClusters(*f.input, *lower, *upper, lowerSurvives, upperSurvives, *f.params);
-  EXPECT_TRUE(lowerSurvives);
-  EXPECT_TRUE(upperSurvives);
 
   // Every second peak of the charge-2 ion read as charge 1 lies inside it: the plain measure.
   auto const inside = f.cluster({{2, 4}, {175, 40}, {0.7f, 0.3f}, 1}, 2);
@@ -139,15 +147,9 @@ TEST(InterleavedEnvelopes, TwoPeeledReadingsAreJudgedOnAllTheSharedClustersHold)
   Fixture f;
   auto const lower = f.cluster(lowerAlone, 0);
   auto const upper = f.cluster(upperAlone, 1);
-  lower->m_enforced = upper->m_enforced = false;
+  expectBothSurviveWithoutOverlap(f, *lower, *upper);
   double first = 1.0, second = 1.0;
-  lower->computeOverlap(*upper, first, second);
-  EXPECT_LE(first, 0.01);
-  EXPECT_LE(second, 0.01);
   bool lowerSurvives = false, upperSurvives = false;
-  compareClusters(*f.input, *lower, *upper, lowerSurvives, upperSurvives, *f.params);
-  EXPECT_TRUE(lowerSurvives);
-  EXPECT_TRUE(upperSurvives);
 
   // Clusters that hold no more than the two readings see are claimed twice: 510 of the charge-1
   // reading's 1000, over the overlap allowed.

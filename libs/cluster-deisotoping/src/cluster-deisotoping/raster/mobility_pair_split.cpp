@@ -73,6 +73,18 @@ void smooth(std::vector<double> const& raw, Raster1D<float> const& axis, std::si
   }
 }
 
+/// Sizes `profile` and the raw cell sums `raw` to cells `first` to `last` of `axis` (all zero);
+/// false when that range is empty or outside the axis (the profile is then empty).
+bool startProfile(Raster1D<float> const& axis, std::size_t first, std::size_t last, MobilityProfile& profile,
+                  std::vector<double>& raw) {
+  std::size_t const n = last >= first && last < axis.size() ? last - first + 1 : 0;
+  profile.mass.assign(n, 0.0);
+  profile.centre.resize(n);
+  profile.size.resize(n);
+  raw.assign(n, 0.0);
+  return n != 0;
+}
+
 }  // namespace
 
 std::size_t MobilityProfile::top() const {
@@ -121,13 +133,8 @@ MobilityPairSplit::MobilityPairSplit(double typicalSigma, int box, double widthF
 
 void MobilityPairSplit::profileOf(StructuredClusterReader reader, Raster1D<float> const& axis, std::size_t first,
                                   std::size_t last, int box, MobilityProfile& profile) {
-  std::size_t const n = last >= first && last < axis.size() ? last - first + 1 : 0;
-  profile.mass.assign(n, 0.0);
-  profile.centre.resize(n);
-  profile.size.resize(n);
-  if (n == 0) return;
   thread_local std::vector<double> raw;
-  raw.assign(n, 0.0);
+  if (!startProfile(axis, first, last, profile, raw)) return;
   std::size_t cell = first;
   for (int step = reader.next(); step != StructuredClusterReader::kEnd; step = reader.next()) {
     if (step == StructuredClusterReader::kNewFrame) {
@@ -144,13 +151,8 @@ void MobilityPairSplit::profileOf(StructuredClusterReader reader, Raster1D<float
 
 void MobilityPairSplit::profileOf(StoreTable const& peaks, Raster1D<float> const& axis, std::size_t first,
                                   std::size_t last, int box, MobilityProfile& profile) {
-  std::size_t const n = last >= first && last < axis.size() ? last - first + 1 : 0;
-  profile.mass.assign(n, 0.0);
-  profile.centre.resize(n);
-  profile.size.resize(n);
-  if (n == 0) return;
   thread_local std::vector<double> raw;
-  raw.assign(n, 0.0);
+  if (!startProfile(axis, first, last, profile, raw)) return;
   auto const& mobility = peaks.getColumn<tags::Mobility>();
   auto const& intensity = peaks.getColumn<tags::Intensity>();
   for (std::size_t k = 0; k < peaks.size(); ++k) {
