@@ -134,6 +134,12 @@ struct DeisotopingParameters : PatternParameters {
   /// "deisotoping parameters: { substance class: peptides, chargeRange: [1,3], ... }".
   std::string toString() const;
 
+  /// The search's m/z tolerance at m/z `mz` in Da: `massTolerance` itself, or that many ppm of
+  /// `mz` when the unit is ppm.
+  double massToleranceAt(double mz) const {
+    return massToleranceUnit == MassToleranceUnit::ppm ? massTolerance * mz / 1e6 : massTolerance;
+  }
+
   /// A hook for comparison runs; changes nothing.
   void activateExperimental() {}
 

@@ -138,9 +138,7 @@ bool readsThePrecursorsIon(IsotopeClusterBase const& cluster, PrecursorInfo cons
                            DeisotopingParameters const& params) {
   if (precursor.charge == 0 || !(precursor.monoisotopicMz > 0.0)) return false;
   if (std::abs(cluster.m_charge) != std::abs(precursor.charge)) return false;
-  double const tolerance = params.massToleranceUnit == MassToleranceUnit::ppm
-                               ? params.massTolerance * precursor.monoisotopicMz / 1e6
-                               : params.massTolerance;
+  double const tolerance = params.massToleranceAt(precursor.monoisotopicMz);
   return std::abs(cluster.m_monoMz - precursor.monoisotopicMz) <= tolerance;
 }
 

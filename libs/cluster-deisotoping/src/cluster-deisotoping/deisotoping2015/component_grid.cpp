@@ -15,12 +15,6 @@ namespace {
 /// position may lie for its m/z centroid to be looked at (keepInInterval).
 constexpr double kPixelMarginTolerances = 0.5;
 
-/// The isotope mass tolerance at m/z `mz`, in Da.
-double toleranceAt(double mz, DeisotopingParameters const& parameters) {
-  return parameters.massToleranceUnit == MassToleranceUnit::ppm ? parameters.massTolerance * mz / 1e6
-                                                                 : parameters.massTolerance;
-}
-
 /// Keeps the candidates whose m/z at the seed position lies in `interval`; where none does, the
 /// ion-mobility clusters whose raw m/z centroid lies there, each taking that m/z. The m/z of a
 /// cluster's pixel is the mean of the few raw peaks around it; in crowded data, where neighbours a
@@ -83,7 +77,7 @@ void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& gr
     grid.emplace_back();
     // Looked up somewhat wider on either side, since a cluster's pixel m/z at the seed position
     // may lie outside the interval where its centroid lies inside (keepInInterval).
-    double const margin = byCentroid ? kPixelMarginTolerances * toleranceAt(reference, parameters) : 0.0;
+    double const margin = byCentroid ? kPixelMarginTolerances * parameters.massToleranceAt(reference) : 0.0;
     auto candidates = input.getIntersecting(seedPosition, parameters.mobilityTolerance_,
                                             ClosedInterval<double>(interval.lower - margin, interval.upper + margin));
     if (byCentroid) keepInInterval(input, candidates, interval);

@@ -353,8 +353,7 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
   DeisotopingParameters const& p = *params;
   InputDataBase const& data = *input;
   ComponentData const seedEntry(0, seedPoint.mz, seedPoint.intensity, n);
-  double const tolerance =
-      p.massToleranceUnit == MassToleranceUnit::ppm ? p.massTolerance * seedPoint.mz / 1e6 : p.massTolerance;
+  double const tolerance = p.massToleranceAt(seedPoint.mz);
   std::shared_ptr<MzPredictor> const predictor = source->getPredictor(seedPoint.mz, z, tolerance);
   Point2D const position{seedPoint.rt, seedPoint.mobility};
   // A seed enforced for a precursor keeps readings that fit no pattern well: its grid is placed by

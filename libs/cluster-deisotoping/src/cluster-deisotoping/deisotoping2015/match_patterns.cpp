@@ -129,8 +129,7 @@ std::optional<Match> matchPatterns(PatternSource& source, ComponentGrid const& g
   for (bool const a : variants) {
     for (std::int32_t f = 0; f <= s; ++f) {
       double const m0 = estimatedMonoisotopicMz(seedMz, s - f, z);
-      double const tolerance =
-          params.massToleranceUnit == MassToleranceUnit::ppm ? params.massTolerance * m0 / 1e6 : params.massTolerance;
+      double const tolerance = params.massToleranceAt(m0);
       candidates.clear();
       if (source.multiplePatterns(a)) {
         for (std::int32_t e = std::max(f + required, half); e <= std::min(f + half, eMax); ++e) {

@@ -81,8 +81,7 @@ void Search::seed(std::uint64_t n, std::ostringstream& trace) {
 
 void Search::charge(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool traced,
                     std::int32_t z, IsotopeClusterList& clusters, std::ostringstream& trace) {
-  double const tolerance =
-      params.massToleranceUnit == MassToleranceUnit::ppm ? params.massTolerance * seedPoint.mz / 1e6 : params.massTolerance;
+  double const tolerance = params.massToleranceAt(seedPoint.mz);
   std::shared_ptr<MzPredictor> const predictor = source->getPredictor(seedPoint.mz, z, tolerance);
   SimpleIsotope const seedIsotope(n, true, seedPoint.intensity, std::nullopt, seedPoint.mz);
   Point2D const point{seedPoint.rt, seedPoint.mobility};

@@ -54,8 +54,7 @@ void plotMultipleClusters(std::shared_ptr<InputDataBase const> const&, PlotGroup
 bool areClustersSimilar(IsotopeClusterToPlot const& a, IsotopeClusterToPlot const& b,
                         DeisotopingParameters const& params) {
   if (a.m_connected.m_charge != b.m_connected.m_charge) return false;
-  double const tolerance =
-      params.massToleranceUnit == MassToleranceUnit::ppm ? params.massTolerance * a.m_mz / 1e6 : params.massTolerance;
+  double const tolerance = params.massToleranceAt(a.m_mz);
   if (std::abs(a.m_mz - b.m_mz) > tolerance) return false;
   if (std::abs(a.m_connected.m_rt - b.m_connected.m_rt) > 6.0) return false;
   double const sa = intensitySum(a);
