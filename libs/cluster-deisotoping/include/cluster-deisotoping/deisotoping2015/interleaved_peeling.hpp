@@ -12,7 +12,9 @@
 // seed's charge-z match explains taken out of it; and, for a seed at the monoisotopic peak of the
 // charge-z ion, the charge-z grid without what a charge-2z match above the seed explains, and for
 // a seed at the monoisotopic peak of the charge-2z ion, the charge-2z grid without what a charge-z
-// match just below the seed explains.
+// match just below the seed explains (a light charge-z ion may show only two isotopes: a sound
+// reading of them is taken out too). A good charge-2z reading that starts at the charge-z ion's
+// first peak and takes the 2z ion's peaks with it gives way to the two ions.
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 
 /// The largest scale of `match`'s pattern that no essential member exceeds: the smallest ratio of
