@@ -61,7 +61,7 @@ TEST(DeisotopingParametersDefinition, MatchesTheGoldenTextWithAndWithoutIonMobil
     auto const ps = definition(ionMobility);
     EXPECT_EQ(renderDefinition(ps.declarations), goldenDefinition("deisotoping_definition.txt", ionMobility))
         << "ion mobility " << ionMobility;
-    EXPECT_EQ(ps.declarations.size(), ionMobility ? 84u : 81u);
+    EXPECT_EQ(ps.declarations.size(), ionMobility ? 85u : 82u);
   }
 }
 
@@ -70,7 +70,7 @@ TEST(DeisotopingParametersDefinition, TheParameterTreeTakesItWithEveryDefaultAnd
     qarn::mavo::ParameterSet tree("LcmsClusterDeisotoping");
     DeisotopingParameters::getDef(tree, ionMobility);
     auto const keys = tree.getKeys();
-    EXPECT_EQ(keys.size(), ionMobility ? 84u : 81u);
+    EXPECT_EQ(keys.size(), ionMobility ? 85u : 82u);
     for (auto const& key : keys) EXPECT_FALSE(tree.getParameterObject(key)->isHidden()) << key;
     // Required keys must be given; given with their defaults, the record reads the defaults.
     for (auto const& key : keys) {
@@ -150,7 +150,7 @@ TEST(DeisotopingParametersText, EveryKeyReachesItsOwnMemberAndNoOther) {
     std::string const expected = alone.count(key) ? alone.at(key) : changed.at(name);
     EXPECT_EQ(differing, std::vector<std::string>{expected}) << key << "=" << text;
   }
-  EXPECT_EQ(seen.size(), 84u);
+  EXPECT_EQ(seen.size(), 85u);
 }
 
 TEST(DeisotopingParametersText, NumbersPrintUnsignedWhereTheMemberIsUnsigned) {

@@ -316,5 +316,109 @@ TEST(InterleavedEnvelopes, APatternOfItsOwnNeedsMoreThanTheNonOverlappingShareOn
   EXPECT_FALSE(holdsOwnPattern(strict, lower));
 }
 
+TEST(InterleavedEnvelopes, ATwoIsotopeReadingOfTheLighterIonIsSoundOnlyWhenItsLaterPeakHoldsItsOwnShare) {
+  // A light charge-1 ion: 900 x {1.0, 0.1}; its second peak is shared with a charge-2 ion and holds
+  // both shares. Only such a reading's share is taken out of the shared peaks.
+  struct Case {
+    char const* name;
+    Reading reading;
+    bool correlates;
+    std::int32_t seedPosition;
+    bool sound;
+  };
+  Case const cases[] = {
+      {"the shared second peak holds more than the ion's share", {{0, 2}, {900, 200}, {0.9f, 0.09f}, 1}, true, 0,
+       true},
+      {"the second peak holds its share alone", {{0, 2}, {900, 95}, {0.9f, 0.09f}, 1}, true, 0, true},
+      {"the second peak holds a fifth of its share (another ion's tail read as this one's)",
+       {{0, 2}, {900, 20}, {0.9f, 0.09f}, 1}, true, 0, false},
+      {"the second peak does not correlate with the first", {{0, 2}, {900, 200}, {0.9f, 0.09f}, 1}, false, 0,
+       false},
+      {"the pattern error is too large", {{0, 2}, {900, 700}, {0.9f, 0.09f}, 1}, true, 0, false},
+      {"the reading starts below the other ion's first peak", {{0, 2}, {900, 200}, {0.9f, 0.09f}, 1}, true, 1,
+       false},
+      {"a single isotope", {{0}, {900}, {0.9f}, 1}, true, 0, false},
+  };
+  for (Case const& c : cases) {
+    Fixture f;
+    Match m = f.match(c.reading);
+    if (!c.correlates) m.components.back()->correlatesFlag = false;
+    m.seedPos = c.seedPosition;
+    EXPECT_EQ(soundShortReading(m), c.sound) << c.name;
+  }
+  // The share a later peak must hold is a parameter.
+  Fixture strict;
+  strict.params->interleavedShortReadingShare = 1.0;
+  Match alone = strict.match({{0, 2}, {900, 85}, {0.9f, 0.09f}, 1});
+  EXPECT_FALSE(soundShortReading(alone));
+}
+
+TEST(InterleavedEnvelopes, AGoodChargeTwoZReadingFromTheLighterIonsFirstPeakMixesTheTwoIons) {
+  // The charge-2 reading from the charge-1 ion's first peak fits its pattern well enough to be
+  // good, but the charge-1 ion and the charge-2 ion without the charge-1 share hold all its peaks
+  // and the charge-2 ion fits better.
+  Reading const mixed{{0, 1, 2, 3, 4}, {600, 200, 475, 85, 140}, {0.55f, 0.2f, 0.45f, 0.08f, 0.12f}, 2};
+  Reading const exact{{0, 1, 2, 3, 4}, {600, 200, 475, 85, 140}, {0.6f, 0.2f, 0.475f, 0.085f, 0.14f}, 2};
+  struct Case {
+    char const* name;
+    Reading mixed;
+    Reading high;
+    std::int32_t highStart;  // the position of the high reading's grid middle in its pattern
+    bool mixes;
+  };
+  Case const cases[] = {
+      {"the two ions hold every peak and the 2z ion fits better", mixed, kUpperAlone, 0, true},
+      {"the 2z ion fits worse than the mixed reading", exact,
+       {{1, 2, 3, 4}, {200, 175, 85, 40}, {0.4f, 0.3f, 0.2f, 0.1f}, 2}, 0, false},
+      {"the 2z reading starts on the lighter ion's shared peak", mixed,
+       {{2, 3, 4}, {175, 85, 40}, {0.35f, 0.17f, 0.08f}, 2}, 0, false},
+      {"the 2z reading starts below its grid's middle", mixed, kUpperAlone, 1, false},
+      {"a peak of the mixed reading is neither ion's",
+       {{0, 1, 2, 3, 4, 5}, {600, 200, 475, 85, 140, 40}, {0.55f, 0.2f, 0.45f, 0.08f, 0.12f, 0.04f}, 2},
+       kUpperAlone, 0, false},
+  };
+  for (Case const& c : cases) {
+    Fixture f;
+    Match m = f.match(c.mixed);
+    Match low = f.match(kLower);
+    Match high = f.match(c.high);
+    high.seedPos = c.highStart;
+    ASSERT_TRUE(m.good()) << c.name << ": " << m.notGoodReasons();
+    EXPECT_EQ(mixesTwoIons(m, low, high), c.mixes) << c.name << ": mixed error " << m.error << ", high error "
+                                                  << high.error;
+  }
+}
+
+TEST(InterleavedEnvelopes, TheLighterIonsSeriesAndTheShiftedGridAreReadOffAChargeTwoZGrid) {
+  // Positions hold one cluster each, numbered by position; empty where the list says none.
+  auto grid = [](std::vector<int> const& ids) {
+    ComponentGrid g(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (ids[i] >= 0) {
+        g[i].emplace_back(static_cast<std::int32_t>(i), 1000.0 + 0.5 * ids[i], 100.0f,
+                          static_cast<std::uint64_t>(ids[i]));
+      }
+    }
+    return g;
+  };
+  auto describe = [](ComponentGrid const& g) {
+    std::string out;
+    for (auto const& position : g) out += position.empty() ? "." : std::to_string(position.front().id);
+    return out;
+  };
+  ComponentGrid const g = grid({0, 1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(describe(*halfStepSeries(g, 3, 2)), ".1357");
+  EXPECT_EQ(describe(*halfStepSeries(g, 0, 2)), "..024");
+  EXPECT_EQ(describe(*centredOn(g, 5)), "12345678.");
+  EXPECT_EQ(describe(*centredOn(g, 2)), "..0123456");
+  EXPECT_FALSE(halfStepSeries(g, 9, 2).has_value());
+  EXPECT_FALSE(centredOn(g, 9).has_value());
+  ComponentGrid const gap = grid({0, 1, -1, 3, 4});
+  EXPECT_FALSE(halfStepSeries(gap, 2, 1).has_value());
+  EXPECT_FALSE(centredOn(gap, 2).has_value());
+  // The seed's own series below it is the one centred just below the middle.
+  EXPECT_EQ(describe(*halfStepBelowTheSeed(g, 2)), describe(*halfStepSeries(g, 3, 2)));
+}
+
 }  // namespace
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

@@ -182,8 +182,10 @@ TEST(EndToEnd4d, WeakFeaturesBesideStrongOnesAreFoundAndStrongFeaturesCarryPreci
 // without what the z ion explains (and the z ion without what the 2z ion explains; what both
 // claim twice is judged against all a shared cluster holds, and a shared cluster of the other
 // ion's elution counts as correlating), and a precursor whose ion the acquisition names is not
-// given a rival reading of the same peaks (measured: recall 0.918, precision 0.981, the
-// interleaved kind 0.90, every MGF record). An isotope whose pixel m/z at the seed position misses
+// given a rival reading of the same peaks; a light z ion of two isotopes is taken out of the
+// shared peaks too, and a good 2z reading from the z ion's first peak that the two ions hold gives
+// way to them (measured: recall 0.932, precision 0.981, the interleaved kind 0.919, every MGF
+// record). An isotope whose pixel m/z at the seed position misses
 // its predicted interval is placed by its m/z centroid, which lifts the isolated features to a
 // recall of 0.97.
 TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
@@ -200,7 +202,7 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
        {"--min-recall", "0.95", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.95", "--min-mgf-match",
         "1"}},
       {"interleaved", 60, 0, 80,
-       {"--min-recall", "0.9", "--min-precision", "0.97", "--min-kind-recall", "interleaved=0.88", "--min-mgf-match",
+       {"--min-recall", "0.9", "--min-precision", "0.97", "--min-kind-recall", "interleaved=0.9", "--min-mgf-match",
         "1"}},
   };
   for (Case const& c : cases) {
@@ -230,8 +232,8 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
 // The dense hard case of bench/hard-cases-4d.sh: tdf-synth's dense preset (7,500 features of every
 // hard kind in 200 MS1 frames: pairs that differ only in 1/K0, interleaved z / 2z pairs, weak
 // features at 1/40 to 1/250 of a co-eluting neighbour, and features crowded into short windows)
-// with the same seed, and floors just under what the finder reaches (measured: recall 0.884,
-// precision 0.989; regular 0.9625, pairs 0.953, z / 2z 0.848, weak 0.227, crowded 0.936; 1193
+// with the same seed, and floors just under what the finder reaches (measured: recall 0.886,
+// precision 0.990; regular 0.9625, pairs 0.953, z / 2z 0.867, weak 0.227, crowded 0.936; 1194
 // of 1196 MGF records; median |m/z error| at S/N 20 or more 0.041 ppm). Most weak features left
 // are at the noise (an apex bin under one count), and low-mass ions with two isotopes cannot meet
 // the three isotope clusters a feature needs.
@@ -256,7 +258,7 @@ TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
   int const status =
       score({"--features", directory + "/dense.d.features", "--truth", generated.truthFile.string(), "--mgf",
              directory + "/dense.mgf", "--min-recall", "0.875", "--min-precision", "0.98", "--min-kind-recall",
-             "regular=0.955", "--min-kind-recall", "mobility-pair=0.95", "--min-kind-recall", "interleaved=0.84",
+             "regular=0.955", "--min-kind-recall", "mobility-pair=0.95", "--min-kind-recall", "interleaved=0.86",
              "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.925", "--max-median-ppm", "0.3",
              "--min-mgf-match", "0.995"},
             report);

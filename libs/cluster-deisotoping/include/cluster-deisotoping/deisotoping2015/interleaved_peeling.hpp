@@ -12,7 +12,9 @@
 // seed's charge-z match explains taken out of it; and, for a seed at the monoisotopic peak of the
 // charge-z ion, the charge-z grid without what a charge-2z match above the seed explains, and for
 // a seed at the monoisotopic peak of the charge-2z ion, the charge-2z grid without what a charge-z
-// match just below the seed explains.
+// match just below the seed explains (a light charge-z ion may show only two isotopes: a sound
+// reading of them is taken out too). A good charge-2z reading that starts at the charge-z ion's
+// first peak and takes the 2z ion's peaks with it gives way to the two ions.
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 
 /// The largest scale of `match`'s pattern that no essential member exceeds: the smallest ratio of
@@ -40,12 +42,37 @@ std::optional<ComponentGrid> aboveTheSeed(ComponentGrid const& grid);
 /// side (positions beyond `grid` empty). None when that position is empty.
 std::optional<ComponentGrid> halfStepBelowTheSeed(ComponentGrid const& grid, std::size_t side);
 
+/// The charge-z grid read off a charge-2z `grid` around its position `centre`: every second
+/// position of `grid`, centred on that one, with `side` positions on each side (positions beyond
+/// `grid` empty). None when `centre` lies outside `grid` or is empty.
+std::optional<ComponentGrid> halfStepSeries(ComponentGrid const& grid, std::size_t centre, std::size_t side);
+
+/// `grid` moved so that its position `centre` becomes the middle one (positions moved in from
+/// beyond `grid` empty). None when `centre` lies outside `grid` or is empty.
+std::optional<ComponentGrid> centredOn(ComponentGrid const& grid, std::size_t centre);
+
+/// Whether `match`, a reading of the other ion of an interleaved pair made with the minimum count
+/// of an enforced seed, explains that ion soundly although it has too few isotopes for a good
+/// match (a light ion whose third peak is lost in the noise): its pattern starts at the middle of
+/// its grid (the other ion's first peak), at least `minNumClusters_enforce` essential positions
+/// are present, every member correlates with that first peak and its pattern error is at most
+/// `maxIsotopePatternError`. Only the share it explains at the shared peaks is taken from such a
+/// reading; it never becomes a feature itself.
+bool soundShortReading(Match& match);
+
 /// Whether the monoisotopic position of `match` is a member that `other` does not hold: the peak
 /// that only `match`'s own ion carries (the own-member rule of the overlap of such readings).
 bool holdsOwnMonoisotopic(Match& match, Match& other);
 
 /// Whether every member of `reading` is a member of `first` or of `second`.
 bool membersHeldByEither(Match& reading, Match& first, Match& second);
+
+/// Whether the good charge-2z reading `mixed` mixes a charge-z ion `low` that starts at its first
+/// peak with a charge-2z ion `high` matched without `low`'s share from its second peak: `high` is
+/// a good match that starts at its grid's middle (`high`'s first peak), that first peak is not
+/// `low`'s, its pattern error is smaller than `mixed`'s, and `low` and `high` hold every member
+/// of `mixed`.
+bool mixesTwoIons(Match& mixed, Match& low, Match& high);
 
 /// Whether a position of `grid` holds an input cluster that is not a member of `match`.
 bool holdsOthers(ComponentGrid const& grid, Match& match);

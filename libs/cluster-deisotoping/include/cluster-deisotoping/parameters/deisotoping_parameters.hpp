@@ -40,6 +40,10 @@ struct DeisotopingParameters : PatternParameters {
   double precursorAssignmentThreshold = 0.6;
   double isotopePatternCoverage = 0.95;
   double maxClusterOverlap = 0.5;
+  /// The share of its pattern, scaled on its first peak, that each later member of a two-isotope
+  /// reading of the lighter ion of an interleaved charge z / 2z pair must hold for the reading to
+  /// be taken out of the shared peaks.
+  double interleavedShortReadingShare = 0.5;
   bool multiAssignment = true;
   double assignment_minFraction = 0.6;
   double corOverErrThreshold = 3.0;

@@ -95,6 +95,17 @@ struct Search {
   void peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
                        bool traced, std::int32_t z, ComponentGrid const& grid, IsotopeClusterList& candidates,
                        std::ostringstream& trace);
+  /// A good charge-2z reading `doubled` of the seed's grid `grid` that starts at the first peak of
+  /// a charge-z ion whose peaks interleave with a 2z ion one 2z step above: it mixes the two ions
+  /// when a sound charge-z reading from its first peak and, without what that one explains, a good
+  /// 2z match from its second peak with a first peak of its own and a smaller pattern error hold
+  /// all its members. Such a reading leaves the list; the seed's charge-z cluster `lower` is
+  /// offered again when it had lost its place there, and the 2z ion's reading of the seed's grid
+  /// without the z ion's share joins the list when it holds the seed.
+  void demixPass(std::uint64_t n, Point4D const& seedPoint, bool saturated, bool traced, std::int32_t z,
+                 ComponentGrid const& grid, std::int32_t required, std::shared_ptr<IsotopeCluster> const& doubled,
+                 std::shared_ptr<IsotopeCluster> const& lower, IsotopeClusterList& candidates,
+                 std::ostringstream& trace);
   /// Marks each component of `grid` by its correlation with the cluster at its middle position.
   void correlateWithMiddle(ComponentGrid& grid) const;
   /// The good match of charge `z` on `grid`, its components judged by their correlation with the
@@ -108,14 +119,19 @@ struct Search {
   std::optional<Match> otherIonMatch(ComponentGrid const& otherGrid, double otherMz, std::int32_t otherZ,
                                      ComponentGrid const& seedGrid, double seedMz, std::int32_t seedZ,
                                      std::int32_t required) const;
+  /// A reading of the other ion of an interleaved pair (charge `otherZ` on `otherGrid`, its first
+  /// peak at `otherMz`) with the minimum count of an enforced seed, its components judged by their
+  /// correlation with that first peak; none unless it is sound (soundShortReading).
+  std::optional<Match> shortOtherIonMatch(ComponentGrid otherGrid, double otherMz, std::int32_t otherZ) const;
   /// The seed's charge-z grid without what the other ion's match `other` explains, matched again:
   /// a good match whose monoisotopic peak or a pattern of its own is beside `other` joins the
-  /// list (addCluster; null when there is none).
+  /// list (addCluster; null when there is none); with `fromSeed`, only a match whose first peak is
+  /// the seed.
   std::shared_ptr<IsotopeCluster> addPeeledReading(std::uint64_t n, Point4D const& seedPoint, bool saturated,
                                                    bool traced, std::int32_t z, ComponentGrid const& grid,
                                                    Match& other, std::int32_t otherZ, double otherMz,
                                                    std::int32_t required, IsotopeClusterList& candidates,
-                                                   std::ostringstream& trace);
+                                                   std::ostringstream& trace, bool fromSeed = false);
   /// Makes the isotope cluster of `best` and offers it to the seed's list.
   std::shared_ptr<IsotopeCluster> addCluster(std::uint64_t n, Point4D const& seedPoint, bool saturated, Match best,
                                              std::int32_t z, std::optional<std::uint64_t> traceId,
@@ -162,6 +178,16 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
   std::vector<ComponentGrid> grids(charges.size());
   for (std::size_t i = 0; i < charges.size(); ++i) {
     made[i] = chargePass(n, seedCluster, seedPoint, saturated, traced, charges[i], candidates, trace, &grids[i]);
+  }
+  // A good charge-2z reading that starts at the first peak of the charge-z ion of an interleaved
+  // pair and takes the 2z ion's peaks with it.
+  std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
+  for (std::size_t d = 0; d < charges.size(); ++d) {
+    if (!made[d] || grids[d].empty() || charges[d] % 2 != 0) continue;
+    auto const half = std::find(charges.begin(), charges.end(), charges[d] / 2);
+    if (half == charges.end()) continue;
+    demixPass(n, seedPoint, saturated, traced, charges[d] / 2, grids[d], required, made[d],
+              made[static_cast<std::size_t>(half - charges.begin())], candidates, trace);
   }
   // Interleaved envelopes: the charge-2z grid without what the charge-z cluster explains.
   for (std::size_t i = 0; i < charges.size(); ++i) {
@@ -235,11 +261,19 @@ std::optional<Match> Search::otherIonMatch(ComponentGrid const& otherGrid, doubl
   return other;
 }
 
+std::optional<Match> Search::shortOtherIonMatch(ComponentGrid otherGrid, double otherMz, std::int32_t otherZ) const {
+  correlateWithMiddle(otherGrid);
+  std::optional<Match> other = matchPatterns(*source, otherGrid, params, reference, otherMz, otherZ,
+                                             params->minNumClusters_enforce, true, nullptr);
+  if (!other || !soundShortReading(*other)) return std::nullopt;
+  return other;
+}
+
 std::shared_ptr<IsotopeCluster> Search::addPeeledReading(std::uint64_t n, Point4D const& seedPoint, bool saturated,
                                                          bool traced, std::int32_t z, ComponentGrid const& grid,
                                                          Match& other, std::int32_t otherZ, double otherMz,
                                                          std::int32_t required, IsotopeClusterList& candidates,
-                                                         std::ostringstream& trace) {
+                                                         std::ostringstream& trace, bool fromSeed) {
   DeisotopingParameters const& p = *params;
   std::optional<ComponentGrid> const peeled = withoutExplained(grid, other);
   if (!peeled || filledPositions(*peeled) < required) return nullptr;
@@ -253,8 +287,55 @@ std::shared_ptr<IsotopeCluster> Search::addPeeledReading(std::uint64_t n, Point4
   }
   std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
                                             tracedPass ? &trace : nullptr);
-  if (!best || !best->good() || !(holdsOwnMonoisotopic(*best, other) || holdsOwnPattern(*best, other))) return nullptr;
+  if (!best || !best->good() || (fromSeed && best->seedPos != 0)) return nullptr;
+  if (!(holdsOwnMonoisotopic(*best, other) || holdsOwnPattern(*best, other))) return nullptr;
   return addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
+}
+
+void Search::demixPass(std::uint64_t n, Point4D const& seedPoint, bool saturated, bool traced, std::int32_t z,
+                       ComponentGrid const& grid, std::int32_t required,
+                       std::shared_ptr<IsotopeCluster> const& doubled, std::shared_ptr<IsotopeCluster> const& lower,
+                       IsotopeClusterList& candidates, std::ostringstream& trace) {
+  Match& mixed = doubled->match;
+  if (!mixed.good()) return;
+  auto const inList = [&](std::shared_ptr<IsotopeCluster> const& c) {
+    return std::find(candidates.begin(), candidates.end(), c) != candidates.end();
+  };
+  if (!inList(doubled) || mixed.patternStart < 0) return;
+  auto const first = static_cast<std::size_t>(mixed.patternStart);
+  if (first + 1 >= grid.size() || grid[first + 1].empty()) return;
+  // The charge-z ion from the reading's first peak: a good match, or a sound one of two isotopes.
+  std::optional<ComponentGrid> const series = halfStepSeries(grid, first, grid.size() / 4 + 1);
+  if (!series) return;
+  double const lowMz = (*series)[series->size() / 2].front().mz;
+  std::optional<Match> low;
+  if (filledPositions(*series) >= required) {
+    low = matchAtMiddle(*series, lowMz, z, required);
+    if (low && !low->good()) low.reset();
+  }
+  if (!low) low = shortOtherIonMatch(*series, lowMz, z);
+  if (!low) return;
+  // The 2z ion from the reading's second peak, without what the z ion explains.
+  std::optional<ComponentGrid> const shifted = centredOn(grid, first + 1);
+  if (!shifted) return;
+  std::optional<ComponentGrid> const alone = withoutExplained(*shifted, *low);
+  if (!alone || filledPositions(*alone) < required) return;
+  double const highMz = (*alone)[alone->size() / 2].front().mz;
+  std::optional<Match> high = matchAtMiddle(*alone, highMz, 2 * z, required);
+  if (!high || !mixesTwoIons(mixed, *low, *high)) return;
+  if (doubled->m_traceId) {
+    trace << ">>>>>>>>> delete isotope cluster " << doubled->m_id << ", the charge " << z
+          << " ion from its first peak and a charge " << 2 * z << " match from m/z " << highMz << " hold it\n";
+  }
+  candidates.erase(std::find(candidates.begin(), candidates.end(), doubled));
+  if (lower && !inList(lower)) updateIsotopeClusters(input, candidates, lower, *params, trace);
+  bool seedInHigh = false;
+  for (std::size_t i = 0; i < high->pattern.size(); ++i) {
+    if (high->members[i] && high->components[i] && high->components[i]->id == n) seedInHigh = true;
+  }
+  if (seedInHigh) {
+    addPeeledReading(n, seedPoint, saturated, traced, 2 * z, grid, *low, z, lowMz, required, candidates, trace);
+  }
 }
 
 void Search::peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,
@@ -264,11 +345,23 @@ void Search::peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Po
   std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
   std::size_t const side = grid.size() / 4 + 1;
   std::optional<ComponentGrid> const below = halfStepBelowTheSeed(grid, side);
-  if (!below || filledPositions(*below) < required) return;
+  if (!below) return;
+  std::int32_t const filled = filledPositions(*below);
+  if (filled < std::min(required, p.minNumClusters_enforce)) return;
   double const startMz = (*below)[side].front().mz;
-  std::optional<Match> lower = otherIonMatch(*below, startMz, z / 2, grid, seedPoint.mz, z, required);
+  std::optional<Match> lower;
+  if (filled >= required) lower = otherIonMatch(*below, startMz, z / 2, grid, seedPoint.mz, z, required);
+  bool fromSeed = false;
+  if (!lower) {
+    // A light charge-z ion may show only two isotopes, too few for a good match of its own; its
+    // share of the shared peaks is taken out all the same where its reading is sound, and the 2z
+    // reading must then start at the seed, the peak this pass takes for the 2z ion's first.
+    lower = shortOtherIonMatch(*below, startMz, z / 2);
+    fromSeed = true;
+  }
   if (!lower) return;
-  addPeeledReading(n, seedPoint, saturated, traced, z, grid, *lower, z / 2, startMz, required, candidates, trace);
+  addPeeledReading(n, seedPoint, saturated, traced, z, grid, *lower, z / 2, startMz, required, candidates, trace,
+                   fromSeed);
 }
 
 void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,

@@ -80,16 +80,54 @@ std::optional<ComponentGrid> aboveTheSeed(ComponentGrid const& grid) {
 }
 
 std::optional<ComponentGrid> halfStepBelowTheSeed(ComponentGrid const& grid, std::size_t side) {
-  auto const middle = static_cast<std::int64_t>(grid.size() / 2);
-  if (middle < 1 || grid[static_cast<std::size_t>(middle - 1)].empty()) return std::nullopt;
+  std::size_t const middle = grid.size() / 2;
+  if (middle < 1) return std::nullopt;
+  return halfStepSeries(grid, middle - 1, side);
+}
+
+std::optional<ComponentGrid> halfStepSeries(ComponentGrid const& grid, std::size_t centre, std::size_t side) {
+  if (centre >= grid.size() || grid[centre].empty()) return std::nullopt;
   ComponentGrid out(2 * side + 1);
-  auto const centre = static_cast<std::int64_t>(side);
-  for (std::int64_t k = -centre; k <= centre; ++k) {
-    std::int64_t const g = middle - 1 + 2 * k;
+  auto const from = static_cast<std::int64_t>(centre);
+  auto const half = static_cast<std::int64_t>(side);
+  for (std::int64_t k = -half; k <= half; ++k) {
+    std::int64_t const g = from + 2 * k;
     if (g < 0 || g >= static_cast<std::int64_t>(grid.size())) continue;
-    out[static_cast<std::size_t>(centre + k)] = grid[static_cast<std::size_t>(g)];
+    out[static_cast<std::size_t>(half + k)] = grid[static_cast<std::size_t>(g)];
   }
   return out;
+}
+
+std::optional<ComponentGrid> centredOn(ComponentGrid const& grid, std::size_t centre) {
+  if (centre >= grid.size() || grid[centre].empty()) return std::nullopt;
+  ComponentGrid out(grid.size());
+  auto const shift = static_cast<std::int64_t>(centre) - static_cast<std::int64_t>(grid.size() / 2);
+  for (std::size_t g = 0; g < out.size(); ++g) {
+    std::int64_t const from = static_cast<std::int64_t>(g) + shift;
+    if (from < 0 || from >= static_cast<std::int64_t>(grid.size())) continue;
+    out[g] = grid[static_cast<std::size_t>(from)];
+  }
+  return out;
+}
+
+bool soundShortReading(Match& match) {
+  DeisotopingParameters const& p = *match.params;
+  if (match.seedPos != 0 || !match.enforcedGood()) return false;
+  ensureMembership(match);
+  if (match.members.empty() || !match.members[0] || !match.components[0]) return false;
+  double const first = static_cast<double>(match.components[0]->intensity);
+  double const firstPattern = static_cast<double>(match.pattern[0]);
+  if (!(first > 0.0) || !(firstPattern > 0.0)) return false;
+  for (std::size_t i = 0; i < match.pattern.size(); ++i) {
+    if (!match.members[i] || !match.components[i]) continue;
+    std::optional<bool> const correlates = match.components[i]->correlatesFlag;
+    if (!correlates || !*correlates) return false;
+    // A later peak holds at least this ion's own share (a shared one holds the other's besides).
+    double const predicted = first / firstPattern * static_cast<double>(match.pattern[i]);
+    if (static_cast<double>(match.components[i]->intensity) < p.interleavedShortReadingShare * predicted) return false;
+  }
+  if (match.error < 0.0 || match.scaleIntensities < 0.0) match.calcErrorAndScale();
+  return match.error <= p.maxIsotopePatternError;
 }
 
 bool holdsOwnMonoisotopic(Match& match, Match& other) {
@@ -109,6 +147,12 @@ bool membersHeldByEither(Match& reading, Match& first, Match& second) {
     if (!holds(first, id) && !holds(second, id)) return false;
   }
   return true;
+}
+
+bool mixesTwoIons(Match& mixed, Match& low, Match& high) {
+  if (high.seedPos != 0 || !mixed.good() || !high.good()) return false;
+  if (!(high.error < mixed.error)) return false;
+  return holdsOwnMonoisotopic(high, low) && membersHeldByEither(mixed, low, high);
 }
 
 bool holdsOthers(ComponentGrid const& grid, Match& match) {

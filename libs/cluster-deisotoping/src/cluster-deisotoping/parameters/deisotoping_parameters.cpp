@@ -149,6 +149,11 @@ void DeisotopingParameters::getDef(qarn::mavo::IParameterSet& def, bool ionMobil
                    "maximum overlap between isotope clusters (calculated as number of overlapping essential "
                    "components divided by the minimum size of both clusters)",
                    d.maxClusterOverlap, false, nonNegative());
+  def.addParameter("interleavedShortReadingShare",
+                   "interleaved charge z / 2z envelopes: a reading of the charge-z ion with only two isotopes is "
+                   "taken out of the peaks it shares with the 2z ion when every later peak holds at least this "
+                   "share of the pattern scaled on its first peak",
+                   d.interleavedShortReadingShare, false, fraction());
   def.addParameter("multiAssignment", "is assignment of multiple isotope-clusters to a MSMS precursor possible?",
                    d.multiAssignment, false);
   def.addParameter("assignment_minFraction",
@@ -335,6 +340,7 @@ void DeisotopingParameters::set(qarn::mavo::IParameterSet const& ps, bool ionMob
   precursorAssignmentThreshold = getDouble("precursorAssignmentThreshold");
   isotopePatternCoverage = getDouble("isotopePatternCoverage");
   maxClusterOverlap = getDouble("maxClusterOverlap");
+  interleavedShortReadingShare = getDouble("interleavedShortReadingShare");
   multiAssignment = getBool("multiAssignment");
   assignment_minFraction = getDouble("assignment_minFraction");
   corOverErrThreshold = getDouble("corOverErrThreshold");
@@ -424,6 +430,7 @@ std::string DeisotopingParameters::toString() const {
     << ", absoluteAbundanceThreshold: " << absoluteAbundanceThreshold
     << ", precursorAssignmentThreshold: " << precursorAssignmentThreshold
     << ", isotopePatternCoverage: " << isotopePatternCoverage << ", maxClusterOverlap: " << maxClusterOverlap
+    << ", interleavedShortReadingShare: " << interleavedShortReadingShare
     << ", multiAssignment: " << multiAssignment << ", assignment_minFraction: " << assignment_minFraction
     << ", corOverErrThreshold: " << corOverErrThreshold << ", minCorrelatedFraction: " << minCorrelatedFraction
     << ", enforcePrecursor: " << enforcePrecursor << ", minExistFraction: " << minExistFraction
