@@ -16,6 +16,7 @@
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <parameters/i_parameterset.hpp>
 #include <qarn/logging/logger.hpp>
+#include <qarn/sys/free_memory.hpp>
 #include <qarn/sys/free_memory_pacer.hpp>
 
 #include <boost/mpl/vector.hpp>
@@ -221,6 +222,10 @@ public:
     // Every cluster is out of the open-cluster table: its slots and indexes go now rather than
     // at the next run, so that they are not allocated beside the rows and the deisotoping.
     clusterer_.releaseOpenClusterTable();
+    // What the insertion freed since the pacer's last return (the table, the frame plans) goes
+    // back now, while the last rows are written: the rows are complete here, and the run's peak
+    // would otherwise be them beside that memory.
+    qarn::sys::returnFreeMemoryToSystem();
     if (!holdAll) conversion.finish();
     if (logger_.isEnabled(logging::Level::DEBUG))
       logging::LoggerStream(logger_, logging::Level::DEBUG) << "Found " << found << " clusters in current input chunk";

@@ -57,6 +57,15 @@ struct FramePlan {
   bool concurrent = false;
 };
 
+/// Frees `v`'s storage when it holds more than twice what a frame of `peaks` peaks needs: the
+/// plans and the scratch of every thread would otherwise keep, to the end of the run, room for
+/// the largest frame they ever met (the frames of a dense stretch hold several times the peaks
+/// of the others: on 16 threads that came to several hundred megabytes).
+template <class T>
+void dropOversized(std::vector<T>& v, std::size_t peaks) {
+  if (v.capacity() > 2 * peaks + 4096) std::vector<T>().swap(v);
+}
+
 /// Builds the plan of one frame (a table of scans with Mobility and Peaklist columns) at frame
 /// ordinal `ordinal`, aiming at `taskCount` tasks of at least `minTaskPeaks` peaks.
 template <class Peak, class Scans>
@@ -70,6 +79,16 @@ void planFrame(Scans const& scans, std::uint64_t ordinal, bool byIntensity, MzWi
   plan.maxBin = 0;
   plan.concurrent = false;
   plan.taskBounds.clear();
+  std::size_t raw = 0;
+  for (auto const& list : lists) raw += list.size();
+  dropOversized(plan.peaks, raw);
+  dropOversized(plan.serial, raw);
+  dropOversized(scratch.spare, raw);
+  dropOversized(scratch.low, raw);
+  dropOversized(scratch.high, raw);
+  dropOversized(scratch.group, raw);
+  dropOversized(scratch.byLow, raw);
+  dropOversized(scratch.groupStart, raw);
 
   // Serial order, into plan.peaks for now.
   std::vector<Peak>& serialPeaks = plan.peaks;

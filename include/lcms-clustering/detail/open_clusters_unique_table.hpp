@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -52,6 +53,8 @@ public:
   /// a million free slots behind that stay allocated until the end of the run: larger kept lists
   /// in all of them came to more than half a gigabyte on 400 million peaks.
   static constexpr std::size_t kRecycledPeaks = 4;
+  /// Most free slots a task of insertFrame takes at a time.
+  static constexpr std::size_t kSlotGrab = 64;
 
   TimsUniqueTable()
       : logger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims.map")),
@@ -107,7 +110,7 @@ public:
       return;
     }
     std::uint32_t const s = takeSlot();
-    Slot& slot = slots_[s];
+    Slot& slot = slots_.ensure(s);
     slot.cluster.emplace(std::move(cluster));
     slot.live = true;
     slot.external = true;
@@ -155,6 +158,13 @@ public:
   }
 
   std::size_t size() const override { return open_; }
+  /// Slots that hold a cluster record or held one (their storage is in use); the others were
+  /// only reserved.
+  std::size_t builtSlots() const {
+    std::size_t n = 0;
+    slots_.forEach([&n](Slot const&) { ++n; });
+    return n;
+  }
   std::size_t totalNbrClosed() const override { return closedCount_; }
   /// Clusters merged into another one since the last clear.
   std::size_t mergedCount() const { return mergedCount_; }
@@ -192,21 +202,33 @@ public:
     if (n == 0) return;
     if (maxBin >= BinIndex::flatLimit) throwLogic("TimsUniqueTable::insertFrame(): bins beyond the bin array");
     bins_.reserveUpTo(maxBin);
-    while (free_.size() < n) free_.push_back(addSlot());
-    std::size_t const base = free_.size() - n;
     std::size_t const tasks = taskBounds.size() - 1;
+    // Every peak may open a cluster: the tasks draw from a block of n free slots and the
+    // remainders of their last grabs. New slots go below the free ones, which the tasks take
+    // first (the most recently freed at the top): slots that were never used stay unbuilt and
+    // their storage untouched.
+    std::size_t const need = n + tasks * kSlotGrab;
+    if (free_.size() < need) {
+      std::size_t const added = need - free_.size();
+      free_.insert(free_.begin(), added, npos);
+      for (std::size_t i = 0; i < added; ++i) free_[i] = addSlot();
+    }
+    std::size_t const base = free_.size() - need;
+    SlotDraw draw{free_.data() + base, need};
     touched_.assign(n, npos);
-    taskUsed_.assign(tasks, 0);
+    taskDrawn_.assign(tasks, SlotRange{});
     taskOpened_.assign(tasks, 0);
+    if (taskReturned_.size() < tasks) taskReturned_.resize(tasks);
     if (taskRetired_.size() < tasks) taskRetired_.resize(tasks);
     if (taskCreated_.size() < tasks) taskCreated_.resize(tasks);
     for (std::size_t t = 0; t < tasks; ++t) {
       taskRetired_[t].clear();
       taskCreated_[t].clear();
+      taskReturned_[t].clear();
     }
 
     auto const runTask = [&](std::size_t t) {
-      BatchContext context{free_.data() + base + taskBounds[t], taskUsed_[t], taskOpened_[t], touched_.data(),
+      BatchContext context{draw, taskDrawn_[t], taskReturned_[t], taskOpened_[t], touched_.data(),
                            rtKey_.data(), taskRetired_[t], taskCreated_[t], 0, *this};
       for (std::size_t i = taskBounds[t]; i < taskBounds[t + 1]; ++i) {
         context.serial = serialIndex[i];
@@ -224,16 +246,22 @@ public:
       failure = std::current_exception();
     }
 
-    // Keep the slots no task used on the free list, in their order.
-    std::size_t kept = base;
+    // The slots no task drew stay on the free list in their order; the unused rest of the
+    // tasks' grabs and the slots they gave back go on top.
+    std::size_t const drawn = std::min(draw.drawn.load(), need);
+    unusedDrawn_.clear();
     for (std::size_t t = 0; t < tasks; ++t) {
-      for (std::size_t i = taskBounds[t] + taskUsed_[t]; i < taskBounds[t + 1]; ++i) free_[kept++] = free_[base + i];
+      for (std::size_t k = taskDrawn_[t].next; k < taskDrawn_[t].end; ++k) unusedDrawn_.push_back(draw.at(k));
+      unusedDrawn_.insert(unusedDrawn_.end(), taskReturned_[t].begin(), taskReturned_[t].end());
+    }
+    free_.resize(base + need - drawn);
+    free_.insert(free_.end(), unusedDrawn_.begin(), unusedDrawn_.end());
+    for (std::size_t t = 0; t < tasks; ++t) {
       open_ += taskOpened_[t];
       open_ -= taskRetired_[t].size();
       mergedCount_ += taskRetired_[t].size();
       retired_.insert(retired_.end(), taskRetired_[t].begin(), taskRetired_[t].end());
     }
-    free_.resize(kept);
     double const rt = static_cast<double>(peaks[0].indexRt);
     for (std::uint32_t const s : touched_)
       if (s != npos) buckets_.add(rt, s);
@@ -314,12 +342,30 @@ private:
     std::int64_t serialId = 0;
   };
 
-  /// Slots and bookkeeping of one task of insertFrame: new clusters take the task's reserved
-  /// slots; bucket entries are kept by serial position and added in serial order afterwards, and
-  /// so are the ids of new clusters (renumberCreated).
+  /// The free slots that the tasks of one frame draw from: the k-th drawn is block[size - 1 - k]
+  /// (the top of the free list first); tasks grab up to kSlotGrab draws at a time.
+  struct SlotDraw {
+    std::uint32_t const* block;
+    std::size_t size;
+    std::atomic<std::size_t> drawn{0};
+    std::uint32_t at(std::size_t k) const { return block[size - 1 - k]; }
+  };
+  /// The draws [next, end) that a task grabbed and has not used yet, and the size of its next
+  /// grab: 1, then twice the last up to kSlotGrab, so that tasks that open few clusters take
+  /// the slots at the top one by one.
+  struct SlotRange {
+    std::size_t next = 0;
+    std::size_t end = 0;
+    std::size_t grab = 1;
+  };
+
+  /// Slots and bookkeeping of one task of insertFrame: new clusters take slots drawn from the
+  /// frame's block; bucket entries are kept by serial position and added in serial order
+  /// afterwards, and so are the ids of new clusters (renumberCreated).
   struct BatchContext {
-    std::uint32_t const* reserved;
-    std::size_t& used;
+    SlotDraw& draw;
+    SlotRange& range;
+    std::vector<std::uint32_t>& returned;
     std::size_t& openedCount;
     std::uint32_t* touchedBySerial;
     double* rtKey;
@@ -327,8 +373,17 @@ private:
     std::vector<Created>& created;
     std::uint32_t serial;
     TimsUniqueTable& table;
-    std::uint32_t newSlot() { return reserved[used++]; }
-    void release(std::uint32_t) { --used; }
+    std::uint32_t newSlot() {
+      if (range.next == range.end) {
+        range.next = draw.drawn.fetch_add(range.grab, std::memory_order_relaxed);
+        range.end = std::min(range.next + range.grab, draw.size);
+        range.grab = std::min(2 * range.grab, kSlotGrab);
+        // The block holds a slot per peak and a grab's remainder per task.
+        if (range.next >= range.end) throwLogic("TimsUniqueTable::insertFrame(): no free slot left");
+      }
+      return draw.at(range.next++);
+    }
+    void release(std::uint32_t s) { returned.push_back(s); }
     void opened(std::uint32_t s, std::int64_t id) {
       ++openedCount;
       created.push_back(Created{serial, s, id, 0});
@@ -455,7 +510,7 @@ private:
 
     // A new cluster; its id is fresh, so it cannot duplicate an open one.
     std::uint32_t const s = context.newSlot();
-    Slot& slot = slots_[s];
+    Slot& slot = slots_.ensure(s);
     try {
       if (slot.cluster) {
         // A new record on the storage of a discarded one.
@@ -606,7 +661,9 @@ private:
   bool peakOrderDeferred_ = false;
   // Scratch of insertFrame, kept to avoid reallocation per frame.
   std::vector<std::uint32_t> touched_;
-  std::vector<std::size_t> taskUsed_;
+  std::vector<SlotRange> taskDrawn_;
+  std::vector<std::vector<std::uint32_t>> taskReturned_;
+  std::vector<std::uint32_t> unusedDrawn_;
   std::vector<std::size_t> taskOpened_;
   std::vector<std::vector<std::uint32_t>> taskRetired_;
   std::vector<std::vector<Created>> taskCreated_;

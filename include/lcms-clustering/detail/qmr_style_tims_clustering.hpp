@@ -15,7 +15,6 @@
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <qarn/logging/logger.hpp>
 
-#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 #include <tbb/task_arena.h>
@@ -332,17 +331,24 @@ private:
       }
       return r1;
     };
-    tbb::enumerable_thread_specific<FramePlanScratch<Peak>> scratch;
-    auto const plan = [&](std::size_t r0, std::size_t r1, std::vector<FramePlan<Peak>>& plans) {
-      if (plans.size() < r1 - r0) plans.resize(r1 - r0);
+    // A plan and a scratch per row of a chunk rather than a scratch per thread: a chunk of large
+    // frames has few rows, and the scratch of every thread would hold room for the largest frame
+    // it planned (on 16 threads several times what the frames of a chunk need).
+    struct Chunk {
+      std::vector<FramePlan<Peak>> plans;
+      std::vector<FramePlanScratch<Peak>> scratch;
+    };
+    auto const plan = [&](std::size_t r0, std::size_t r1, Chunk& chunk) {
+      if (chunk.plans.size() < r1 - r0) chunk.plans.resize(r1 - r0);
+      if (chunk.scratch.size() < r1 - r0) chunk.scratch.resize(r1 - r0);
       tbb::parallel_for(r0, r1, [&](std::size_t r) {
-        planFrame(frameColumn[r], firstOrdinal + r, byIntensity, window, 4 * threads, minTaskPeaks, plans[r - r0],
-                  scratch.local());
+        planFrame(frameColumn[r], firstOrdinal + r, byIntensity, window, 4 * threads, minTaskPeaks,
+                  chunk.plans[r - r0], chunk.scratch[r - r0]);
       });
     };
 
-    std::vector<FramePlan<Peak>> current;
-    std::vector<FramePlan<Peak>> next;
+    Chunk current;
+    Chunk next;
     std::size_t r0 = 0;
     std::size_t r1 = chunkEnd(0);
     plan(r0, r1, current);
@@ -353,7 +359,7 @@ private:
       try {
         for (std::size_t r = r0; r < r1; ++r) {
           closeClusters(frameCounter_);
-          FramePlan<Peak> const& framePlan = current[r - r0];
+          FramePlan<Peak> const& framePlan = current.plans[r - r0];
           totalNumPeaks_ += framePlan.rawPeaks;
           skippedPeaks_ += framePlan.skipped;
           if (framePlan.concurrent) {
@@ -377,7 +383,7 @@ private:
         throw;
       }
       planner.wait();
-      current.swap(next);
+      std::swap(current, next);
       r0 = r1;
       r1 = r2;
     }

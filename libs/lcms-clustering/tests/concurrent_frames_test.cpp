@@ -73,6 +73,36 @@ TEST(FramePlan, GroupsPeaksWhoseReachesOverlapAndKeepsSerialOrderInside) {
   EXPECT_EQ(one.serial, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
 }
 
+TEST(FramePlan, AFrameAfterAMuchLargerOneGivesItsRoomBack) {
+  // One plan and one scratch serve frame after frame: room for a dense frame's peaks must not
+  // stay with them once the frames are small again, while frames of similar size keep theirs.
+  auto frameOf = [](int peaks) {
+    FrameTableBuilder builder;
+    builder.frame();
+    for (int s = 0; s < 10; ++s) {
+      builder.scan(1.0f - 0.01f * static_cast<float>(s));
+      for (int k = 0; k < peaks / 10; ++k) builder.peak(200.0 + 0.1 * k, 1.0f + static_cast<float>(k % 5));
+    }
+    return builder.build();
+  };
+  FrameTable const dense = frameOf(200000);
+  FrameTable const small = frameOf(1000);
+  FramePlan<Peak> plan;
+  FramePlanScratch<Peak> scratch;
+  MzWindow const window = MzWindow::absolute(0.02);
+  planFrame(dense.getColumn<tags::Frame>()[0], 0, true, window, 8, 16, plan, scratch);
+  ASSERT_TRUE(plan.taskBounds.size() > 2);  // grouped: the scratch held a copy of the peaks
+  EXPECT_GE(plan.peaks.capacity() + scratch.spare.capacity(), 400000u);
+  planFrame(small.getColumn<tags::Frame>()[0], 1, true, window, 8, 16, plan, scratch);
+  EXPECT_EQ(plan.peaks.size(), 1000u);
+  for (std::size_t capacity : {plan.peaks.capacity(), scratch.spare.capacity(), plan.serial.capacity(),
+                               scratch.low.capacity(), scratch.high.capacity(), scratch.group.capacity()})
+    EXPECT_LE(capacity, 2 * 1000u + 4096u);
+  std::size_t const kept = plan.peaks.capacity();
+  planFrame(small.getColumn<tags::Frame>()[0], 2, true, window, 8, 16, plan, scratch);
+  EXPECT_EQ(plan.peaks.capacity(), kept);
+}
+
 TEST(FramePlan, BinsBeyondTheBinArrayAreNotInsertedConcurrently) {
   FrameTable const table =
       FrameTableBuilder().frame().scan(1.0f).peak(100.0, 5.0f).peak(1e9, 5.0f).peak(2e9, 5.0f).build();

@@ -380,6 +380,39 @@ TEST(OpenClusterTable, FinishClosesBehindTheDistanceAndHandsOverLargeLongCluster
   EXPECT_EQ(table.parameters().minClusterLength, 2u);  // parameters stay
 }
 
+TEST(OpenClusterTable, AFrameBuildsOnlyTheSlotsThatItsNewClustersTake) {
+  // Every peak of a frame may open a cluster, so the frame reserves a slot per peak; here 4
+  // tasks of 2000 peaks each open one cluster at their own m/z. Only those 4 slots are built,
+  // and the next frame's new clusters take the slots freed last before new ones.
+  ClusteringParameters params = quarterTolerance();
+  params.rtDistanceInFrames = 0;
+  Table table;
+  table.setParameter(params);
+  auto insertFrame = [&table](std::uint64_t frame, double mzBase) {
+    std::vector<Peak> peaks;
+    std::vector<std::size_t> bounds{0};
+    for (int t = 0; t < 4; ++t) {
+      for (int k = 0; k < 2000; ++k) peaks.push_back(at(mzBase + 10.0 * t, 10.0 + k % 3, 1.0, frame));
+      bounds.push_back(peaks.size());
+    }
+    std::vector<std::uint32_t> serial(peaks.size());
+    for (std::size_t i = 0; i < serial.size(); ++i) serial[i] = static_cast<std::uint32_t>(i);
+    table.insertFrame(peaks, serial, bounds, 4 * static_cast<std::size_t>(mzBase + 40.0) + 2);
+  };
+  insertFrame(0, 100.0);
+  EXPECT_EQ(table.size(), 4u);
+  EXPECT_EQ(table.builtSlots(), 4u);
+  std::vector<TimsCluster> closed;
+  table.finish(closed, 5.0);
+  EXPECT_EQ(table.size(), 0u);
+  insertFrame(6, 500.0);
+  EXPECT_EQ(table.size(), 4u);
+  EXPECT_EQ(table.builtSlots(), 4u);
+  std::size_t peaks = 0;
+  table.forEachOpenCluster([&peaks](TimsCluster const& c) { peaks += c.peaks.size(); });
+  EXPECT_EQ(peaks, 8000u);
+}
+
 TEST(OpenClusterTable, DuplicateIdIsLoggedAndDropped) {
   Table table;
   TimsCluster first = clusterOf({at(400.0), at(400.01)});
