@@ -221,6 +221,45 @@ TEST(ComponentGrid, AnIonMobilityClusterWhosePixelMzMissesTheIntervalIsPlacedByI
   }
 }
 
+// A weak ion-mobility cluster's pixel at the seed position holds few raw peaks, whose mean m/z can
+// lie well off the cluster's centroid although inside the interval: the next isotope is predicted
+// from the centroid, else the walk ends where the pixel's offset and the next isotope's own add up.
+TEST(ComponentGrid, TheNextIsotopeIsPredictedFromTheCentroidOfAnIonMobilityClusterFoundInTheInterval) {
+  // Position 1 is searched in [500.9, 501.1]; position 2 holds a cluster at 501.92, inside the
+  // interval measured from 501.01 ([501.91, 502.11]) but not from 501.06 ([501.96, 502.16]).
+  struct Case {
+    char const* what;
+    bool mobility;
+    bool byCentroid;
+    double centroid;
+    double expectedReference;
+    bool reachesPosition2;
+  };
+  std::vector<Case> const cases = {
+      {"centroid inside: the walk goes on from it", true, true, 501.01, 501.01, true},
+      {"centroid outside the interval: from the pixel", true, true, 501.2, 501.06, false},
+      {"a cluster without mobility: from the pixel", false, true, 501.01, 501.06, false},
+      {"an enforced seed's grid: from the pixel", true, false, 501.01, 501.06, false},
+  };
+  for (Case const& c : cases) {
+    FixedInput input;
+    input.addPeak(kSeedMz, 1000.0f);
+    Point2D const apex{10.0f, c.mobility ? std::optional<float>(0.9f) : std::nullopt};
+    input.add(std::make_unique<FixedCluster>(c.centroid, 100.0f, apex, Point2D2{501.06, 100.0f}));
+    input.addPeak(501.92, 10.0f);
+    RecordingPredictor const predictor(kSeedMz, 4);
+    DeisotopingParameters params;
+    ComponentGrid grid{{seedEntry()}};
+    findComponentsSingleDirection(input, grid, predictor, kSeedPosition, 4, params, c.byCentroid);
+    ASSERT_GE(grid.size(), 3u) << c.what;
+    ASSERT_EQ(grid[1].size(), 1u) << c.what;
+    EXPECT_EQ(grid[1].front().mz, 501.06) << c.what << ": the position keeps the pixel's m/z";
+    ASSERT_GE(predictor.calls.size(), 2u) << c.what;
+    EXPECT_EQ(predictor.calls[1], std::make_pair(c.expectedReference, 2)) << c.what;
+    EXPECT_EQ(!grid[2].empty(), c.reachesPosition2) << c.what;
+  }
+}
+
 TEST(ComponentGrid, AfterABridgedGapTheReferenceStaysAtTheLastIsotopeFound) {
   FixedInput input;
     addOffsets(input, {-1, -3});

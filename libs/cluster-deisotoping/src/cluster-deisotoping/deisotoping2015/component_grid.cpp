@@ -40,6 +40,19 @@ void keepInInterval(InputDataBase const& input, std::vector<std::pair<std::uint6
   candidates.resize(kept);
 }
 
+/// The m/z from which the walk predicts the next isotope after `found`, the most intense
+/// candidate of a position searched in `interval`: its ion-mobility cluster's raw m/z centroid
+/// where that lies in the interval, else its m/z at the seed position. A weak cluster's pixel at
+/// the seed position holds few raw peaks, whose mean scatters by several mDa; measured from there
+/// the next isotope fell outside its interval and the walk ended at the third or fourth isotope.
+double nextReference(InputDataBase const& input, ComponentData const& found, ClosedInterval<double> const& interval,
+                     bool byCentroid) {
+  if (!byCentroid) return found.mz;
+  PeakCluster const& cluster = *input.clusters[found.id];
+  double const centroid = cluster.getRawMzCentroid();
+  return cluster.hasMobility() && interval.contains(centroid) ? centroid : found.mz;
+}
+
 }  // namespace
 
 ComponentGrid findComponents(InputDataBase const& input, ComponentData const& seed, MzPredictor const& predictor,
@@ -92,7 +105,7 @@ void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& gr
     auto& position = grid.back();
     position.reserve(candidates.size());
     for (auto const& [id, point] : candidates) position.emplace_back(p, point.mz, point.intensity, id);
-    reference = position.front().mz;
+    reference = nextReference(input, position.front(), interval, byCentroid);
     previousWasGap = false;
   }
 }
