@@ -33,12 +33,12 @@ namespace {
 // pattern's essential positions, the clusters with an isotope partner of their own that
 // deghosting keeps beside a strong ion, and the raw m/z of a cluster or split piece from the peaks
 // within a few ppm of its own ion, a piece's also from its core, and the isotope walk going on from
-// a found cluster's raw m/z centroid, changed them on purpose).
+// the mean m/z of the ion-mobility clusters found on its way, changed them on purpose).
 // Regenerate them ONLY when a change is meant to change results (a fix of the algorithms, new rows in the files):
 // run this test, take the digests it prints on failure, check with the end-to-end scores
 // (EndToEnd4d) that the new results are sound, and state the change of results in the commit.
 // A change that is not meant to change results must leave them as they are.
-constexpr char const* kFeaturesDigest = "1b9bedb64b8fafb8";
+constexpr char const* kFeaturesDigest = "0524a451e6876db3";
 constexpr char const* kMgfDigest = "99c715054e34835a";
 
 /// About a million MS1 peaks and a few hundred QUELF precursors: enough for every parallel path
