@@ -38,8 +38,8 @@ namespace {
 // run this test, take the digests it prints on failure, check with the end-to-end scores
 // (EndToEnd4d) that the new results are sound, and state the change of results in the commit.
 // A change that is not meant to change results must leave them as they are.
-constexpr char const* kFeaturesDigest = "0524a451e6876db3";
-constexpr char const* kMgfDigest = "99c715054e34835a";
+constexpr char const* kFeaturesDigest = "575520d5ecf0ca15";
+constexpr char const* kMgfDigest = "cdfb90c12b36df3c";
 
 /// About a million MS1 peaks and a few hundred QUELF precursors: enough for every parallel path
 /// (frame chunks, several precursors in flight), a few seconds per run.

@@ -14,6 +14,7 @@
 #include <limits>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
@@ -284,14 +285,21 @@ void RasterCluster::_measureCoreRawMz(StoreTable const& peaks) {
 void RasterCluster::keepOwnIonRawMz(StructuredClusterReader reader) {
   // A centroid taken from the core already leaves out a neighbour off the core; a neighbour
   // within the window beside it would pull it back.
-  if (m_rawMzFromCore) return;
+  if (m_rawMzFromCore || std::isnan(m_rawMzCentroid)) return;
+  // Every raw peak within the window of the centroid: nothing to leave out.
+  double const reach = kOwnIonPpm * 1e-6 * m_rawMzCentroid;
+  if (m_rawMzCentroid - m_mzInterval.lower <= reach && m_mzInterval.upper - m_rawMzCentroid <= reach) return;
+  // The record is decoded once; the rounds of re-centring go over its peaks kept here.
+  thread_local std::vector<std::pair<double, float>> peaks;
+  peaks.clear();
+  for (int step = reader.next(); step != StructuredClusterReader::kEnd; step = reader.next()) {
+    if (step != StructuredClusterReader::kSpectrum) continue;
+    auto const& mz = reader.mzRange();
+    auto const& intensity = reader.intensityRange();
+    for (std::size_t k = 0; k < mz.size(); ++k) peaks.emplace_back(mz[k], intensity[k]);
+  }
   m_rawMzCentroid = ownIonCentroid(m_rawMzCentroid, [&](auto&& f) {
-    for (int step = reader.next(); step != StructuredClusterReader::kEnd; step = reader.next()) {
-      if (step != StructuredClusterReader::kSpectrum) continue;
-      auto const& mz = reader.mzRange();
-      auto const& intensity = reader.intensityRange();
-      for (std::size_t k = 0; k < mz.size(); ++k) f(mz[k], intensity[k]);
-    }
+    for (auto const& [mz, intensity] : peaks) f(mz, intensity);
   });
 }
 
