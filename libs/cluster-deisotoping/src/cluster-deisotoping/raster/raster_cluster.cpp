@@ -51,8 +51,9 @@ CoreBox coreAround(cv::Mat const& intens, int apexRow, int apexCol, float apexIn
   return b;
 }
 
-/// The raw m/z centroid to keep: that of the core (mean `coreMean` of its sums `core`, offsets
-/// from `origin`) where the centroid of all raw peaks lies clearly off it, else `centroid`.
+/// The raw m/z centroid to keep: that of the core (the weighted mean of its raw sums `core`, whose
+/// m/z are offsets from `origin`) where the centroid of all raw peaks, `centroid`, lies clearly
+/// off it, else `centroid`.
 double unpulledCentroid(double centroid, RasterData::RawCellSums const& core, double origin) {
   if (std::isnan(centroid) || !(core.w > 0.0) || !(core.ww > 0.0)) return centroid;
   double const mean = core.wx / core.w;
