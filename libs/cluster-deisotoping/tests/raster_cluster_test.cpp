@@ -271,7 +271,7 @@ TEST(RasterClusterSplitPart, KeepsThePixelsOfItsLabelInsideTheRectangleAndTheFig
 }
 
 TEST(RasterClusterSplitPart, TheRawCentroidLeavesOutTheRawPeaksOfANeighbourMergedIntoThePart) {
-  // Part 2 of the fixture: its core (the cells down to 80 % of the apex along the apex row and
+  // The fixture's split part of label 2: its core (the cells down to 80 % of the apex along the apex row and
   // column) is the mobility cell centred at 2.625 in the retention-time cells centred at 3 and 4;
   // the cell centred at (5, 2.375) lies outside it.
   struct Peak {
