@@ -22,7 +22,7 @@ std::unique_ptr<qarn::mavo::TopLevelWorkflow> makeFeatureFinderWorkflow(bool is4
 int main(int argc, char** argv) {
   // The stages free their large inputs on many threads while the next ones allocate: freed
   // memory goes back to the system as it is freed, not only when a stage trims the heap.
-  qarn::sys::returnHeapTopsEagerly();
+  qarn::sys::returnFreedMemoryEagerly();
   // Before the first logger is made: the shipped logging configuration puts the log file there.
   qarn::zvx::exportLogDirectory(argc, argv);
   // A failure is reported at once: addr2line needs seconds to load the debug information of this

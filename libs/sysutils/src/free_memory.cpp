@@ -36,7 +36,7 @@ void returnFreeMemoryToSystem() {
 #endif
 }
 
-bool returnHeapTopsEagerly() {
+bool returnFreedMemoryEagerly() {
 #if defined(QARN_TRIM_C_HEAP)
   // Fixing either bound ends the adaptation of both; mallopt tells by its result whether it took it.
   bool const mapping = mallopt(M_MMAP_THRESHOLD, kOwnMappingThreshold) == 1;

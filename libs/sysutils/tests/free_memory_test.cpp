@@ -17,16 +17,16 @@ namespace {
 
 // The allocator refuses a setting it does not accept only by its result: the call says whether it
 // took both bounds, and a run whose allocator took neither would keep the freed tops resident.
-TEST(ReturnHeapTopsEagerly, TheCLibraryAllocatorTakesBothBounds) {
+TEST(ReturnFreedMemoryEagerly, TheCLibraryAllocatorTakesBothBounds) {
 #if defined(__GLIBC__) && !defined(QARN_TEST_SANITIZER_ALLOCATOR)
-  EXPECT_TRUE(qarn::sys::returnHeapTopsEagerly());
+  EXPECT_TRUE(qarn::sys::returnFreedMemoryEagerly());
   // Allocation and the heap trim go on working under the fixed bounds.
   void* block = std::malloc(std::size_t{40} << 20);
   ASSERT_NE(block, nullptr);
   std::free(block);
   qarn::sys::returnFreeMemoryToSystem();
 #else
-  EXPECT_FALSE(qarn::sys::returnHeapTopsEagerly());
+  EXPECT_FALSE(qarn::sys::returnFreedMemoryEagerly());
 #endif
 }
 
