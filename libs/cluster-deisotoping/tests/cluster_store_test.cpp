@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -239,6 +240,26 @@ TEST(StructuredClusterContainer, ReleasedRecordsReadEmptyAndBadIndexesAreRefused
   EXPECT_THROW(store.release(2), std::logic_error);
   store.release(1);
   EXPECT_TRUE(store.pool().blocks().empty());  // the last record took its block with it
+}
+
+TEST(StructuredClusterContainer, RecordsReleasedInTheirOrderGiveTheirBlocksBackAsTheyGo) {
+  // About 48 MB of records from one thread; the rasterization releases them in about this order.
+  std::vector<Peak> peaks;
+  for (int k = 0; k < 10000; ++k) peaks.push_back({10.0f, 1.0f, 500.0 + 0.01 * k, 1.0f});
+  StoreTable const table = tableOf(peaks);
+  StructuredClusterContainer store;
+  for (int i = 0; i < 400; ++i) store.add(table);
+  auto const heldBytes = [&] {
+    std::uint64_t bytes = 0;
+    for (auto const& block : store.pool().blocks()) bytes += block.capacity;
+    return bytes;
+  };
+  std::uint64_t const before = heldBytes();
+  for (std::size_t i = 0; i < 200; ++i) store.release(i);
+  // Blocks doubling to the pool's usual cap would keep the newest, which holds most records.
+  EXPECT_LE(heldBytes(), before * 6 / 10) << "of " << before << " bytes after half the records";
+  for (std::size_t i = 200; i < 400; ++i) store.release(i);
+  EXPECT_TRUE(store.pool().blocks().empty());
 }
 
 TEST(PeakTableHash, CombinesTheColumnsRowByRowInColumnOrder) {

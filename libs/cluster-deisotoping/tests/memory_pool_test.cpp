@@ -95,6 +95,25 @@ TEST(MemoryPool, NewBlocksDoubleTheirExtraPayloadUpToTheCapAndGoAwayWithTheirLas
   }
 }
 
+TEST(MemoryPool, APoolsOwnCapStopsTheDoublingAndIsNeverBelowTheFirstExtraPayload) {
+  struct Case {
+    std::uint64_t cap;
+    std::vector<std::uint64_t> extras;
+  };
+  for (Case const& c : {Case{4'000'000, {1'000'000, 2'000'000, 4'000'000, 4'000'000}},
+                        Case{3'000'000, {1'000'000, 2'000'000, 3'000'000, 3'000'000}},
+                        Case{0, {1'000'000, 1'000'000}}}) {
+    SCOPED_TRACE(c.cap);
+    MemoryPool pool(false, c.cap);
+    for (std::uint64_t extra : c.extras) {
+      void* p = pool.alloc(7);
+      ASSERT_EQ(pool.blocks().size(), 1u);
+      EXPECT_EQ(pool.blocks()[0].capacity, 7 + extra);
+      pool.free(p);
+    }
+  }
+}
+
 TEST(MemoryPool, OnlyTheThreeNewestBlocksAreSearchedOldestFirst) {
   MemoryPool pool;
   void* a = pool.alloc(1);          // block A: 999,999 bytes free

@@ -55,6 +55,9 @@ public:
 
   MemoryPool();
   explicit MemoryPool(bool trackAddresses);
+  /// A pool whose blocks grow to at most `maxExtraBlockSize` bytes beyond the request that makes
+  /// them (kMaxExtraBlockSize by default; at least kInitialExtraBlockSize).
+  MemoryPool(bool trackAddresses, std::uint64_t maxExtraBlockSize);
   MemoryPool(MemoryPool const&) = delete;
   MemoryPool& operator=(MemoryPool const&) = delete;
   /// Releases every block, whatever its live count.
@@ -133,6 +136,7 @@ private:
   /// Every block of every lane, for frees by threads other than the allocating one.
   BlockSet m_blocks;
   bool m_trackAddresses;
+  std::uint64_t m_maxExtraBlockSize;
   /// With address tracking: every handed-out address that is not yet freed, with its count (a
   /// writer that wrote nothing hands out the address of the next request too).
   std::unordered_map<void const*, std::uint32_t> m_handedOut;

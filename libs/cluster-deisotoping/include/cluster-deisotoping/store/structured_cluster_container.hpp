@@ -67,7 +67,12 @@ public:
   std::vector<std::byte*>& records() { return m_records; }
 
 private:
-  MemoryPool m_pool;
+  /// The records are released about in their order while the raster clusters are made: blocks
+  /// of a few megabytes empty, and go back, one after the other, where blocks grown to the
+  /// pool's usual cap would hold half of a thread's records until the end.
+  static constexpr std::uint64_t kMaxExtraRecordBlockSize = 4'000'000;
+
+  MemoryPool m_pool{MemoryPool::kTrackAddressesByDefault, kMaxExtraRecordBlockSize};
   std::vector<std::byte*> m_records;
 };
 

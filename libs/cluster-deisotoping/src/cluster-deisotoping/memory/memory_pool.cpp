@@ -92,8 +92,12 @@ std::size_t threadNumber() {
 
 MemoryPool::MemoryPool() : MemoryPool(kTrackAddressesByDefault) {}
 
-MemoryPool::MemoryPool(bool trackAddresses)
-    : m_lanes(std::make_unique<Lane[]>(kLanes)), m_trackAddresses(trackAddresses) {}
+MemoryPool::MemoryPool(bool trackAddresses) : MemoryPool(trackAddresses, kMaxExtraBlockSize) {}
+
+MemoryPool::MemoryPool(bool trackAddresses, std::uint64_t maxExtraBlockSize)
+    : m_lanes(std::make_unique<Lane[]>(kLanes)),
+      m_trackAddresses(trackAddresses),
+      m_maxExtraBlockSize(std::max(maxExtraBlockSize, kInitialExtraBlockSize)) {}
 
 MemoryPool::~MemoryPool() {
   for (MemBlock* block : m_blocks) {
@@ -136,7 +140,7 @@ MemoryPool::MemBlock* MemoryPool::createBlock(Lane& lane, std::uint64_t size) {
   lane.recentBlocks[2] = lane.recentBlocks[1];
   lane.recentBlocks[1] = lane.recentBlocks[0];
   lane.recentBlocks[0] = block;
-  lane.nextBlockSize = std::min(2 * lane.nextBlockSize, kMaxExtraBlockSize);
+  lane.nextBlockSize = std::min(2 * lane.nextBlockSize, m_maxExtraBlockSize);
   return block;
 }
 

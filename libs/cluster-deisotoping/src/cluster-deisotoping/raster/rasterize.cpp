@@ -13,6 +13,7 @@
 
 #include <qarn/logging/logger.hpp>
 #include <qarn/logging/logger_stream.hpp>
+#include <qarn/sys/free_memory_pacer.hpp>
 
 #include <opencv2/core.hpp>
 
@@ -44,6 +45,23 @@ void widen(ClosedInterval<T>& interval, ClosedInterval<T> const& by, bool first)
   interval.upper = std::max(interval.upper, by.upper);
 }
 
+/// The bytes per peak of a store record that a finished cluster gives back (its m/z and
+/// intensity; the frame and spectrum headers come on top): the measure by which the loop below
+/// paces its returns of freed memory.
+constexpr std::uint64_t kRecordBytesPerPeak = sizeof(double) + sizeof(float);
+/// Record bytes given back between two returns of the freed memory to the system.
+constexpr std::size_t kGiveBackInterval = std::size_t{32} << 20;
+
+/// `task` on cluster i alone, then the record bytes it gave back counted with `pacer`.
+bool stepAndCount(RasterTask const& task, StructuredClusterContainer const& store, std::size_t i,
+                  qarn::sys::FreeMemoryPacer& pacer) {
+  // Read before the task releases the record (a released record reads as empty).
+  std::uint64_t const peaks = store.reader(i).numPeaks();
+  bool const go = task(i, i + 1);
+  pacer.freed(static_cast<std::size_t>(peaks * kRecordBytesPerPeak));
+  return go;
+}
+
 /// Runs `task` on clusters 0..n-1 in the workers of the current arena, one cluster at a time,
 /// each worker taking the lowest cluster that nobody has taken yet. The records are thus
 /// finished, and given back to the store's pool, roughly in their order, so that the pool's
@@ -53,7 +71,10 @@ void widen(ClosedInterval<T>& interval, ClosedInterval<T> const& by, bool first)
 /// The loop's task group is bound to the caller's: when the caller's group is cancelled, or one
 /// worker throws, the others stop before their next cluster, and the exception is thrown here
 /// again with its type. A cancellation request stops every worker after its current cluster.
-void runInRecordOrder(RasterTask const& task, std::size_t n) {
+/// The records given back are counted with `pacer`, so that the store's emptied blocks leave the
+/// resident set while the raster clusters grow, not only after the loop.
+void runInRecordOrder(RasterTask const& task, StructuredClusterContainer const& store, std::size_t n,
+                      qarn::sys::FreeMemoryPacer& pacer) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> cancelled{false};
   auto const workers = static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
@@ -64,7 +85,7 @@ void runInRecordOrder(RasterTask const& task, std::size_t n) {
           while (!cancelled.load(std::memory_order_relaxed) && !tbb::is_current_task_group_canceling()) {
             std::size_t const i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= n) return;
-            if (!task(i, i + 1)) cancelled.store(true, std::memory_order_relaxed);
+            if (!stepAndCount(task, store, i, pacer)) cancelled.store(true, std::memory_order_relaxed);
           }
         }
       },
@@ -146,10 +167,12 @@ void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContaine
   {
     RasterTask const task(store, *rasterContainer, flatContainer.get(), raster, settings, callback, taskLock,
                           splitDelta, pairSplit, processed, skipped);
+    qarn::sys::FreeMemoryPacer pacer(kGiveBackInterval);
     if (!params.parallelClusterProcessing) {
-      task(0, n);
+      for (std::size_t i = 0; i < n; ++i)
+        if (!stepAndCount(task, store, i, pacer)) break;
     } else if (n > 0) {
-      runInRecordOrder(task, n);
+      runInRecordOrder(task, store, n, pacer);
     }
   }
   throwIfCancelled(callback);
