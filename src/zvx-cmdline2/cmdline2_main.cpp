@@ -4,7 +4,6 @@
 #include <zorvex/workflow/top_level_zvx_workflow.hpp>
 
 #include <qarn/diag/stack_trace.hpp>
-#include <qarn/sys/free_memory.hpp>
 
 #include <chrono>
 #include <memory>
@@ -20,9 +19,6 @@ std::unique_ptr<qarn::mavo::TopLevelWorkflow> makeFeatureFinderWorkflow(bool is4
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The stages free their large inputs on many threads while the next ones allocate: freed
-  // memory goes back to the system as it is freed, not only when a stage trims the heap.
-  qarn::sys::returnFreedMemoryEagerly();
   // Before the first logger is made: the shipped logging configuration puts the log file there.
   qarn::zvx::exportLogDirectory(argc, argv);
   // A failure is reported at once: addr2line needs seconds to load the debug information of this

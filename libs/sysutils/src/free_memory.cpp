@@ -20,30 +20,9 @@
 
 namespace qarn::sys {
 
-namespace {
-
-/// The free bytes at the top of an arena beyond which a free gives them back.
-constexpr int kHeapTopTrimThreshold = 2 << 20;
-/// Requests from this size on are mapped on their own: the allocator's own upper bound for its
-/// adaptive threshold, which this program's stages reach early.
-constexpr int kOwnMappingThreshold = 32 << 20;
-
-}  // namespace
-
 void returnFreeMemoryToSystem() {
 #if defined(QARN_TRIM_C_HEAP)
   malloc_trim(0);
-#endif
-}
-
-bool returnFreedMemoryEagerly() {
-#if defined(QARN_TRIM_C_HEAP)
-  // Fixing either bound ends the adaptation of both; mallopt tells by its result whether it took it.
-  bool const mapping = mallopt(M_MMAP_THRESHOLD, kOwnMappingThreshold) == 1;
-  bool const trim = mallopt(M_TRIM_THRESHOLD, kHeapTopTrimThreshold) == 1;
-  return mapping && trim;
-#else
-  return false;
 #endif
 }
 

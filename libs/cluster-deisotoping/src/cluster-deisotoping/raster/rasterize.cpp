@@ -49,8 +49,11 @@ void widen(ClosedInterval<T>& interval, ClosedInterval<T> const& by, bool first)
 /// intensity; the frame and spectrum headers come on top): the measure by which the loop below
 /// paces its returns of freed memory.
 constexpr std::uint64_t kRecordBytesPerPeak = sizeof(double) + sizeof(float);
-/// Record bytes given back between two returns of the freed memory to the system.
+/// Record bytes given back between two returns of the freed memory to the system: at least this
+/// many, and at most kGiveBacks returns for the whole store (each return walks the whole heap: on
+/// a store of gigabytes, returns every 32 MB cost a tenth of the run's CPU time).
 constexpr std::size_t kGiveBackInterval = std::size_t{32} << 20;
+constexpr std::size_t kGiveBacks = 16;
 
 /// `task` on cluster i alone, then the record bytes it gave back counted with `pacer`.
 bool stepAndCount(RasterTask const& task, StructuredClusterContainer const& store, std::size_t i,
@@ -167,7 +170,10 @@ void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContaine
   {
     RasterTask const task(store, *rasterContainer, flatContainer.get(), raster, settings, callback, taskLock,
                           splitDelta, pairSplit, processed, skipped);
-    qarn::sys::FreeMemoryPacer pacer(kGiveBackInterval);
+    std::uint64_t recordBytes = 0;
+    for (std::size_t i = 0; i < n; ++i) recordBytes += store.reader(i).numPeaks() * kRecordBytesPerPeak;
+    qarn::sys::FreeMemoryPacer pacer(
+        std::max(kGiveBackInterval, static_cast<std::size_t>(recordBytes / kGiveBacks)));
     if (!params.parallelClusterProcessing) {
       for (std::size_t i = 0; i < n; ++i)
         if (!stepAndCount(task, store, i, pacer)) break;
