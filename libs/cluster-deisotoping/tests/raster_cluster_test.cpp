@@ -270,39 +270,6 @@ TEST(RasterClusterSplitPart, KeepsThePixelsOfItsLabelInsideTheRectangleAndTheFig
   EXPECT_EQ(cut.mobOffset(), 8u);
 }
 
-TEST(RasterClusterSplitPart, TheRawCentroidLeavesOutTheRawPeaksOfANeighbourMergedIntoThePart) {
-  // The fixture's split part of label 2: its core (the cells down to 80 % of the apex along the apex row and
-  // column) is the mobility cell centred at 2.625 in the retention-time cells centred at 3 and 4;
-  // the cell centred at (5, 2.375) lies outside it.
-  struct Peak {
-    float rt, mobility;
-    double mz;
-    float intensity;
-  };
-  struct Case {
-    char const* what;
-    std::vector<Peak> peaks;
-    double expected;
-  };
-  std::vector<Case> const cases{
-      {"one ion's scatter: the mean of all its peaks",
-       {{3.0f, 2.625f, 499.999, 50}, {3.0f, 2.625f, 500.000, 100}, {4.0f, 2.625f, 500.001, 50}},
-       500.000},
-      {"a neighbour 60 ppm off in the core's cells: left out, as resolved in m/z",
-       {{3.0f, 2.625f, 500.000, 100}, {4.0f, 2.625f, 500.002, 50}, {3.0f, 2.625f, 500.030, 20}},
-       (500.000 * 100 + 500.002 * 50) / 150},
-      {"a neighbour 10 ppm off outside the core: the core's centroid, not pulled back by the window",
-       {{3.0f, 2.625f, 500.0000, 100}, {4.0f, 2.625f, 500.0001, 100}, {5.0f, 2.375f, 500.0050, 150}},
-       500.00005},
-  };
-  for (Case const& c : cases) {
-    SplitFixture f;
-    f.peaks = StoreTable();
-    for (Peak const& p : c.peaks) f.peaks.push_back(StoreTable::row_type(p.rt, p.mobility, p.mz, p.intensity));
-    EXPECT_NEAR(f.part(2, cv::Rect(2, 0, 2, 3)).getRawMzCentroid(), c.expected, 1e-7) << c.what;
-  }
-}
-
 TEST(RasterClusterSplitPart, RefusesAnEmptyPeakTableAndRectanglesOutsideTheLabelImage) {
   SplitFixture f;
   EXPECT_EQ(messageOf<std::logic_error>([&] { RasterCluster(f.source, f.labels, f.work, 1, cv::Rect(0, 0, 2, 3), 0.0f,

@@ -237,40 +237,6 @@ TEST(RasterData, ANeighbourMergedOutsideTheApexDoesNotPullTheRawMz) {
   }
 }
 
-TEST(RasterData, AClusterKeepsTheRawMzOfItsOwnIonAgainstANeighbourResolvedInMz) {
-  // The cluster's own ion at 110.0 over frames 0..4; in the same cells (so that its core cannot
-  // tell them apart) a faint peak 25 ppm above it and a neighbour 60 ppm above it, which the
-  // clustering's m/z window joined. The centroid of all peaks lies about 15 ppm above the ion; the
-  // peaks within 15 ppm of it hold the ion and the faint peak, and, re-centred, the ion alone.
-  TimsRasterizationParams const params = unitBoxes();
-  double const own = 110.0;
-  float const profile[] = {100.0f, 400.0f, 1000.0f, 400.0f, 100.0f};
-  std::vector<TestPeak> peaks;
-  for (int k = 0; k < 5; ++k) {
-    float const rt = 0.5f + static_cast<float>(k);
-    peaks.push_back({rt, mobCentre(3), own, profile[k]});
-    peaks.push_back({rt, mobCentre(3), own * (1.0 + 25e-6), 0.1f * profile[k]});
-    peaks.push_back({rt, mobCentre(3), own * (1.0 + 60e-6), 0.3f * profile[k]});
-  }
-  Rasterised r(peaks, params);
-  RasterCluster cluster(std::move(*r.data), r.pool, params, std::make_shared<Raster const>(r.raster), 1);
-  EXPECT_NEAR(cluster.getRawMzCentroid(), own * (1.0 + (25e-6 * 0.1 + 60e-6 * 0.3) / 1.4), 1e-9);
-  cluster.keepOwnIonRawMz(r.store.reader(0));
-  EXPECT_NEAR(cluster.getRawMzCentroid(), own, 1e-9);
-
-  // A neighbour 10 ppm above the ion in later frames pulls the centroid of all peaks by 3.1 ppm:
-  // the core's centroid is taken, and the peaks within 15 ppm (the neighbour's among them) do
-  // not pull it back.
-  std::vector<TestPeak> apart;
-  for (int k = 0; k < 5; ++k) apart.push_back({0.5f + static_cast<float>(k), mobCentre(3), own, profile[k]});
-  for (int k = 7; k < 10; ++k) apart.push_back({0.5f + static_cast<float>(k), mobCentre(3), own * (1.0 + 10e-6), 300.0f});
-  Rasterised q(apart, params);
-  RasterCluster withCore(std::move(*q.data), q.pool, params, std::make_shared<Raster const>(q.raster), 1);
-  EXPECT_NEAR(withCore.getRawMzCentroid(), own, 1e-9);
-  withCore.keepOwnIonRawMz(q.store.reader(0));
-  EXPECT_NEAR(withCore.getRawMzCentroid(), own, 1e-9);
-}
-
 TEST(RasterData, PixelsSumABoxOfCellsAndTakeTheMostIntenseMzWindow) {
   // Default boxes: 3 retention-time rows, 3 mobility columns, a window of 2 m/z columns.
   TimsRasterizationParams const defaults;

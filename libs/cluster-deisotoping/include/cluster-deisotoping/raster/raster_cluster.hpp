@@ -21,7 +21,6 @@
 #include <memory>
 
 namespace qarn::algorithm::cluster_deisotoping {
-class StructuredClusterReader;
 
 class RasterData;
 
@@ -118,11 +117,6 @@ public:
   /// part: of the peaks inside its part); the raster's cells and m/z codes lose precision that the
   /// raw peaks keep. getMzCentroid when no raw peak bears intensity.
   double getRawMzCentroid() const override;
-  /// Takes the raw m/z centroid from the peaks of `reader` (the cluster's own record) within a
-  /// few ppm of it, so that a neighbour resolved from the cluster's ion in m/z but joined to it by
-  /// the clustering's wider m/z window does not pull it; a centroid taken from the cluster's core
-  /// stays.
-  void keepOwnIonRawMz(StructuredClusterReader reader);
   /// Empty: a raster cluster keeps no per-peak columns.
   rt_range getRangeRt() const override;
   mob_range getRangeMob() const override;
@@ -194,7 +188,6 @@ private:
   void _processRasterData(RasterData& data, std::shared_ptr<MemoryAllocator> const& allocator);
   void _cutoffTailing(float fraction);
   void _measureCoreRawMz(RasterData const& data);
-  void _measureCoreRawMz(StoreTable const& peaks);
   void _prepareMzFiltering(OcvMat& weights, OcvMat& values, std::shared_ptr<MemoryAllocator> const& allocator) const;
   void _filterMzImg(int kernelSize, std::shared_ptr<MemoryAllocator> const& allocator);
   void _calcMzCharacteristics();
@@ -218,9 +211,6 @@ private:
   std::uint64_t m_mobOffset = 0;
   double m_mzCentroid = 0.0;
   double m_rawMzCentroid = std::numeric_limits<double>::quiet_NaN();
-  /// Whether m_rawMzCentroid is the core's, which a neighbour merged into the cluster had pulled
-  /// the centroid of all raw peaks away from.
-  bool m_rawMzFromCore = false;
   OcvMat m_mzImg;
   OcvMat m_intensImg;
   std::int32_t m_apexCol = 0;

@@ -2,7 +2,6 @@
 
 #include <cluster-deisotoping/misc/helper.hpp>
 #include <cluster-deisotoping/raster/raster_data.hpp>
-#include <cluster-deisotoping/store/structured_cluster_reader.hpp>
 
 #include <qarn/diag/throw.hpp>
 
@@ -14,7 +13,6 @@
 #include <limits>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
@@ -33,65 +31,6 @@ constexpr double kPulledCentroidPpm = 3.0;
 /// How many standard errors of the core's centroid the two must also lie apart, so that the
 /// scatter of a faint core alone never replaces the centroid of all peaks.
 constexpr double kPulledCentroidErrors = 4.0;
-
-/// The core of a cluster image: the rows and columns around the apex, along its row and column,
-/// whose intensity stays at or above kCoreFraction of the apex intensity (inclusive bounds).
-struct CoreBox {
-  int r0, r1, c0, c1;
-  bool contains(int r, int c) const { return r0 <= r && r <= r1 && c0 <= c && c <= c1; }
-};
-
-CoreBox coreAround(cv::Mat const& intens, int apexRow, int apexCol, float apexIntensity) {
-  float const threshold = kCoreFraction * apexIntensity;
-  CoreBox b{apexRow, apexRow, apexCol, apexCol};
-  while (b.r0 > 0 && intens.at<float>(b.r0 - 1, apexCol) >= threshold) --b.r0;
-  while (b.r1 + 1 < intens.rows && intens.at<float>(b.r1 + 1, apexCol) >= threshold) ++b.r1;
-  while (b.c0 > 0 && intens.at<float>(apexRow, b.c0 - 1) >= threshold) --b.c0;
-  while (b.c1 + 1 < intens.cols && intens.at<float>(apexRow, b.c1 + 1) >= threshold) ++b.c1;
-  return b;
-}
-
-/// The raw m/z centroid to keep: that of the core (the weighted mean of its raw sums `core`, whose
-/// m/z are offsets from `origin`) where the centroid of all raw peaks, `centroid`, lies clearly
-/// off it, else `centroid`.
-double unpulledCentroid(double centroid, RasterData::RawCellSums const& core, double origin) {
-  if (std::isnan(centroid) || !(core.w > 0.0) || !(core.ww > 0.0)) return centroid;
-  double const mean = core.wx / core.w;
-  double const variance = std::max(0.0, core.wxx / core.w - mean * mean);
-  // Standard error of a weighted mean with (sum w)^2 / sum w^2 effective peaks.
-  double const error = std::sqrt(variance * core.ww / (core.w * core.w));
-  double const coreMz = origin + mean;
-  double const apart = std::abs(coreMz - centroid);
-  return apart > kPulledCentroidPpm * 1e-6 * coreMz && apart > kPulledCentroidErrors * error ? coreMz : centroid;
-}
-
-/// How far (ppm) from a cluster's raw m/z centroid its own ion's raw peaks lie at most: their
-/// scatter stays well inside, while a neighbour that the clustering's m/z window joined to the
-/// cluster, resolved from it in m/z, lies farther off.
-constexpr double kOwnIonPpm = 15.0;
-/// Rounds of re-centring on the peaks within kOwnIonPpm.
-constexpr int kOwnIonRounds = 2;
-
-/// The intensity-weighted mean m/z of the peaks within kOwnIonPpm of `centroid`, re-centred
-/// kOwnIonRounds times; `centroid` when none lies there. `forEachPeak(f)` calls f(mz, intensity)
-/// for every raw peak of the cluster.
-template <class ForEachPeak>
-double ownIonCentroid(double centroid, ForEachPeak const& forEachPeak) {
-  if (std::isnan(centroid)) return centroid;
-  for (int round = 0; round < kOwnIonRounds; ++round) {
-    double const reach = kOwnIonPpm * 1e-6 * centroid;
-    double w = 0.0, wx = 0.0;
-    forEachPeak([&](double mz, float intensity) {
-      double const d = mz - centroid;
-      if (!(std::abs(d) <= reach)) return;
-      w += static_cast<double>(intensity);
-      wx += static_cast<double>(intensity) * d;
-    });
-    if (!(w > 0.0)) return centroid;
-    centroid += wx / w;
-  }
-  return centroid;
-}
 
 template <class Column>
 auto extentOf(Column const& column) {
@@ -148,14 +87,6 @@ RasterCluster::RasterCluster(RasterCluster const& source, OcvMat const& labels,
     if (weight > 0.0) m_rawMzCentroid = m_mzInterval.lower + weighted / weight;
   }
   _getPatches(labels, allocator, label, rect, source);
-  _measureCoreRawMz(peaks);
-  if (!m_rawMzFromCore) {
-    auto const& mz = peaks.getColumn<tags::MZ>();
-    auto const& intensity = peaks.getColumn<tags::Intensity>();
-    m_rawMzCentroid = ownIonCentroid(m_rawMzCentroid, [&](auto&& f) {
-      for (std::size_t k = 0; k < mz.size(); ++k) f(mz[k], intensity[k]);
-    });
-  }
   _cutoffTailing(cutoffFraction);
   _calcMzCharacteristics();
   _checkRasterSize();
@@ -237,10 +168,15 @@ void RasterCluster::_measureCoreRawMz(RasterData const& data) {
   if (std::isnan(m_rawMzCentroid) || data.m_rawCells.empty() || columns != intens.cols ||
       data.m_rawCells.size() != static_cast<std::size_t>(intens.rows) * static_cast<std::size_t>(intens.cols))
     return;
-  CoreBox const box = coreAround(intens, m_apexRow, m_apexCol, m_apexIntensity);
+  float const threshold = kCoreFraction * m_apexIntensity;
+  int r0 = m_apexRow, r1 = m_apexRow, c0 = m_apexCol, c1 = m_apexCol;
+  while (r0 > 0 && intens.at<float>(r0 - 1, m_apexCol) >= threshold) --r0;
+  while (r1 + 1 < intens.rows && intens.at<float>(r1 + 1, m_apexCol) >= threshold) ++r1;
+  while (c0 > 0 && intens.at<float>(m_apexRow, c0 - 1) >= threshold) --c0;
+  while (c1 + 1 < intens.cols && intens.at<float>(m_apexRow, c1 + 1) >= threshold) ++c1;
   RasterData::RawCellSums core;
-  for (int r = box.r0; r <= box.r1; ++r) {
-    for (int c = box.c0; c <= box.c1; ++c) {
+  for (int r = r0; r <= r1; ++r) {
+    for (int c = c0; c <= c1; ++c) {
       RasterData::RawCellSums const& cell = data.m_rawCells[static_cast<std::size_t>(r * columns + c)];
       core.w += cell.w;
       core.wx += cell.wx;
@@ -248,60 +184,14 @@ void RasterCluster::_measureCoreRawMz(RasterData const& data) {
       core.ww += cell.ww;
     }
   }
-  double const kept = unpulledCentroid(m_rawMzCentroid, core, data.m_mzCenter);
-  m_rawMzFromCore = kept != m_rawMzCentroid;
-  m_rawMzCentroid = kept;
-}
-
-void RasterCluster::_measureCoreRawMz(StoreTable const& peaks) {
-  // A piece of a split cluster holds whatever of a merged neighbour's peaks fell into its cells
-  // (a mobility cut or a valley split leaves the neighbour's tail on this side): its core is
-  // judged as a whole cluster's is, from the piece's own peaks placed in its cells.
-  cv::Mat const& intens = intensFloat();
-  if (std::isnan(m_rawMzCentroid) || intens.empty() || !(m_apexIntensity > 0.0f)) return;
-  Raster const& raster = rasterRef();
-  CoreBox const box = coreAround(intens, m_apexRow, m_apexCol, m_apexIntensity);
-  auto const& rt = peaks.getColumn<tags::RT>();
-  auto const& mobility = peaks.getColumn<tags::Mobility>();
-  auto const& mz = peaks.getColumn<tags::MZ>();
-  auto const& intensity = peaks.getColumn<tags::Intensity>();
-  double const origin = m_mzInterval.lower;
-  RasterData::RawCellSums core;
-  for (std::size_t k = 0; k < peaks.size(); ++k) {
-    auto const row = static_cast<std::int64_t>(raster.rt.cellOf(rt[k])) - static_cast<std::int64_t>(m_rtOffset);
-    auto const col = static_cast<std::int64_t>(raster.mob.cellOf(mobility[k])) - static_cast<std::int64_t>(m_mobOffset);
-    if (!box.contains(static_cast<int>(row), static_cast<int>(col))) continue;
-    double const w = static_cast<double>(intensity[k]);
-    double const x = mz[k] - origin;
-    core.w += w;
-    core.wx += w * x;
-    core.wxx += w * x * x;
-    core.ww += w * w;
-  }
-  double const kept = unpulledCentroid(m_rawMzCentroid, core, origin);
-  m_rawMzFromCore = kept != m_rawMzCentroid;
-  m_rawMzCentroid = kept;
-}
-
-void RasterCluster::keepOwnIonRawMz(StructuredClusterReader reader) {
-  // A centroid taken from the core already leaves out a neighbour off the core; a neighbour
-  // within the window beside it would pull it back.
-  if (m_rawMzFromCore || std::isnan(m_rawMzCentroid)) return;
-  // Every raw peak within the window of the centroid: nothing to leave out.
-  double const reach = kOwnIonPpm * 1e-6 * m_rawMzCentroid;
-  if (m_rawMzCentroid - m_mzInterval.lower <= reach && m_mzInterval.upper - m_rawMzCentroid <= reach) return;
-  // The record is decoded once; the rounds of re-centring go over its peaks kept here.
-  thread_local std::vector<std::pair<double, float>> peaks;
-  peaks.clear();
-  for (int step = reader.next(); step != StructuredClusterReader::kEnd; step = reader.next()) {
-    if (step != StructuredClusterReader::kSpectrum) continue;
-    auto const& mz = reader.mzRange();
-    auto const& intensity = reader.intensityRange();
-    for (std::size_t k = 0; k < mz.size(); ++k) peaks.emplace_back(mz[k], intensity[k]);
-  }
-  m_rawMzCentroid = ownIonCentroid(m_rawMzCentroid, [&](auto&& f) {
-    for (auto const& [mz, intensity] : peaks) f(mz, intensity);
-  });
+  if (!(core.w > 0.0) || !(core.ww > 0.0)) return;
+  double const mean = core.wx / core.w;
+  double const variance = std::max(0.0, core.wxx / core.w - mean * mean);
+  // Standard error of a weighted mean with (sum w)^2 / sum w^2 effective peaks.
+  double const error = std::sqrt(variance * core.ww / (core.w * core.w));
+  double const coreMz = data.m_mzCenter + mean;
+  double const apart = std::abs(coreMz - m_rawMzCentroid);
+  if (apart > kPulledCentroidPpm * 1e-6 * coreMz && apart > kPulledCentroidErrors * error) m_rawMzCentroid = coreMz;
 }
 
 void RasterCluster::_cutoffTailing(float fraction) {

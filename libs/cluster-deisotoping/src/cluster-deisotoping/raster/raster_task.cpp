@@ -89,7 +89,6 @@ bool RasterTask::process(std::size_t i, int minRows, int minColumns) const {
   int const rows = data.m_intensImg.mat.rows;
   int const columns = data.m_intensImg.mat.cols;
   RasterCluster cluster(std::move(data), pool, m_settings, m_raster, i * m_stride);
-  cluster.keepOwnIonRawMz(reader);
 
   if (m_settings.rasterSplit.timsSplittingEnabled) {
     OcvMat ids;
