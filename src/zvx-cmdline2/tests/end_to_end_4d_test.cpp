@@ -168,7 +168,7 @@ TEST(EndToEnd4d, WeakFeaturesBesideStrongOnesAreFoundAndStrongFeaturesCarryPreci
   std::string report;
   int const status = score({"--features", directory + "/weak.d.features", "--truth", generated.truthFile.string(), "--mgf",
                             directory + "/weak.mgf", "--min-recall", "0.93", "--min-precision", "0.97",
-                            "--min-kind-recall", "weak=0.85", "--max-median-ppm", "0.3", "--min-mgf-match", "1"},
+                            "--min-kind-recall", "weak=0.85", "--max-median-ppm", "0.1", "--min-mgf-match", "1"},
                            report);
   EXPECT_EQ(status, 0) << report;
   std::cout << report;
@@ -234,7 +234,8 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
 // features at 1/40 to 1/250 of a co-eluting neighbour, and features crowded into short windows)
 // with the same seed, and floors just under what the finder reaches (measured: recall 0.886,
 // precision 0.990; regular 0.9625, pairs 0.953, z / 2z 0.867, weak 0.227, crowded 0.936; 1194
-// of 1196 MGF records; median |m/z error| at S/N 20 or more 0.041 ppm). Most weak features left
+// of 1196 MGF records; median |m/z error| at S/N 20 or more 0.041 ppm, its ceiling 0.1 ppm: a change
+// that costs m/z precision shows there first). Most weak features left
 // are at the noise (an apex bin under one count), and low-mass ions with two isotopes cannot meet
 // the three isotope clusters a feature needs.
 TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
@@ -259,7 +260,7 @@ TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
       score({"--features", directory + "/dense.d.features", "--truth", generated.truthFile.string(), "--mgf",
              directory + "/dense.mgf", "--min-recall", "0.875", "--min-precision", "0.98", "--min-kind-recall",
              "regular=0.955", "--min-kind-recall", "mobility-pair=0.95", "--min-kind-recall", "interleaved=0.86",
-             "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.925", "--max-median-ppm", "0.3",
+             "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.925", "--max-median-ppm", "0.1",
              "--min-mgf-match", "0.995"},
             report);
   EXPECT_EQ(status, 0) << report;
