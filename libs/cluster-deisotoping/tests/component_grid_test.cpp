@@ -215,10 +215,73 @@ TEST(ComponentGrid, AnIonMobilityClusterWhosePixelMzMissesTheIntervalIsPlacedByI
     }
     ASSERT_EQ(grid[1].size(), 1u) << c.what;
     EXPECT_EQ(grid[1].front().mz, *c.expectedMz) << c.what;
-    // The walk goes on from the m/z that placed the cluster.
+    // The walk goes on from the m/z that placed the cluster, for an ion-mobility cluster averaged
+    // with the seed's carried to position 1 (the interval's centre, 501).
+    bool const mobilityFound = c.mobility && !c.pixelInsideMz;
+    double const reference = mobilityFound ? 0.5 * (501.0 + *c.expectedMz) : *c.expectedMz;
     ASSERT_GE(predictor.calls.size(), 2u) << c.what;
-    EXPECT_EQ(predictor.calls[1], std::make_pair(*c.expectedMz, 2)) << c.what;
+    EXPECT_NEAR(predictor.calls[1].first, reference, 1e-9) << c.what;
+    EXPECT_EQ(predictor.calls[1].second, 2) << c.what;
   }
+}
+
+// A weak ion-mobility cluster's pixel at the seed position holds few raw peaks, whose mean m/z can
+// lie well off the cluster's centroid although inside the interval, and a weak centroid scatters
+// too: the next isotope is predicted from the mean of the positions found so far (the centroid
+// where it lies inside), else the walk ends where one position's offset and the next one's add up.
+TEST(ComponentGrid, TheNextIsotopeIsPredictedFromTheMeanOfThePositionsFoundOnTheWay) {
+  // Position 1 is searched in [500.9, 501.1] (centre 501); position 2 holds a cluster at 501.92,
+  // inside the interval measured from 501.005 ([501.905, 502.105]) but not from 501.03 or 501.06.
+  struct Case {
+    char const* what;
+    bool mobility;
+    bool byCentroid;
+    double centroid;
+    double expectedReference;
+    bool reachesPosition2;
+  };
+  std::vector<Case> const cases = {
+      {"centroid inside: averaged with the seed's", true, true, 501.01, 0.5 * (501.0 + 501.01), true},
+      {"centroid outside the interval: the pixel, averaged", true, true, 501.2, 0.5 * (501.0 + 501.06), false},
+      {"a cluster without mobility: its pixel alone", false, true, 501.01, 501.06, false},
+      {"an enforced seed's grid: the pixel alone", true, false, 501.01, 501.06, false},
+  };
+  for (Case const& c : cases) {
+    FixedInput input;
+    input.addPeak(kSeedMz, 1000.0f);
+    Point2D const apex{10.0f, c.mobility ? std::optional<float>(0.9f) : std::nullopt};
+    input.add(std::make_unique<FixedCluster>(c.centroid, 100.0f, apex, Point2D2{501.06, 100.0f}));
+    input.addPeak(501.92, 10.0f);
+    RecordingPredictor const predictor(kSeedMz, 4);
+    DeisotopingParameters params;
+    ComponentGrid grid{{seedEntry()}};
+    findComponentsSingleDirection(input, grid, predictor, kSeedPosition, 4, params, c.byCentroid);
+    ASSERT_GE(grid.size(), 3u) << c.what;
+    ASSERT_EQ(grid[1].size(), 1u) << c.what;
+    EXPECT_EQ(grid[1].front().mz, 501.06) << c.what << ": the position keeps the pixel's m/z";
+    ASSERT_GE(predictor.calls.size(), 2u) << c.what;
+    EXPECT_NEAR(predictor.calls[1].first, c.expectedReference, 1e-9) << c.what;
+    EXPECT_EQ(!grid[2].empty(), c.reachesPosition2) << c.what;
+  }
+}
+
+TEST(ComponentGrid, EachPositionFoundWeighsAsMuchAsEveryOtherInTheReference) {
+  // Ion-mobility clusters at 501.03 and 502.03 (centroids, inside their intervals): the reference
+  // after position 1 is (501 + 501.03) / 2 = 501.015; position 2 is searched around 502.015 and
+  // the reference after it is (2 x 502.015 + 502.03) / 3 = 502.02.
+  FixedInput input;
+  input.addPeak(kSeedMz, 1000.0f);
+  Point2D const apex{10.0f, std::optional<float>(0.9f)};
+  input.add(std::make_unique<FixedCluster>(501.03, 100.0f, apex, Point2D2{501.03, 100.0f}));
+  input.add(std::make_unique<FixedCluster>(502.03, 50.0f, apex, Point2D2{502.03, 50.0f}));
+  RecordingPredictor const predictor(kSeedMz, 4);
+  DeisotopingParameters params;
+  ComponentGrid grid{{seedEntry()}};
+  findComponentsSingleDirection(input, grid, predictor, kSeedPosition, 4, params, true);
+  ASSERT_EQ(predictor.calls.size(), 3u);
+  EXPECT_NEAR(predictor.calls[1].first, 501.015, 1e-9);
+  EXPECT_NEAR(predictor.calls[2].first, 502.02, 1e-9);
+  EXPECT_EQ(filled(grid), "0x1 1x1 2x1 ");
 }
 
 TEST(ComponentGrid, AfterABridgedGapTheReferenceStaysAtTheLastIsotopeFound) {

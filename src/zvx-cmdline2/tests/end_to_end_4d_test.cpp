@@ -232,8 +232,8 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
 // The dense hard case of bench/hard-cases-4d.sh: tdf-synth's dense preset (7,500 features of every
 // hard kind in 200 MS1 frames: pairs that differ only in 1/K0, interleaved z / 2z pairs, weak
 // features at 1/40 to 1/250 of a co-eluting neighbour, and features crowded into short windows)
-// with the same seed, and floors just under what the finder reaches (measured: recall 0.886,
-// precision 0.990; regular 0.9625, pairs 0.953, z / 2z 0.867, weak 0.227, crowded 0.936; 1194
+// with the same seed, and floors just under what the finder reaches (measured: recall 0.887,
+// precision 0.990; regular 0.9635, pairs 0.957, z / 2z 0.867, weak 0.224, crowded 0.9375; 1194
 // of 1196 MGF records; median |m/z error| at S/N 20 or more 0.041 ppm, its ceiling 0.1 ppm: a change
 // that costs m/z precision shows there first). Most weak features left
 // are at the noise (an apex bin under one count), and low-mass ions with two isotopes cannot meet

@@ -30,13 +30,14 @@ namespace {
 // counted as correlating, the isotopes placed in a seed's grid by their m/z centroid where their
 // pixel m/z misses the predicted interval, the monoisotopic m/z from the middle estimate where
 // no two of the first three members agree, the peaks of other co-eluting ions left out of a
-// pattern's essential positions, and the clusters with an isotope partner of their own that
-// deghosting keeps beside a strong ion changed them on purpose).
+// pattern's essential positions, the clusters with an isotope partner of their own that
+// deghosting keeps beside a strong ion, and the isotope walk going on from the mean m/z of the
+// ion-mobility clusters found on its way changed them on purpose).
 // Regenerate them ONLY when a change is meant to change results (a fix of the algorithms, new rows in the files):
 // run this test, take the digests it prints on failure, check with the end-to-end scores
 // (EndToEnd4d) that the new results are sound, and state the change of results in the commit.
 // A change that is not meant to change results must leave them as they are.
-constexpr char const* kFeaturesDigest = "9ea14da9c81b7148";
+constexpr char const* kFeaturesDigest = "467a7c658f1c6135";
 constexpr char const* kMgfDigest = "86b649e262b2764b";
 
 /// About a million MS1 peaks and a few hundred QUELF precursors: enough for every parallel path

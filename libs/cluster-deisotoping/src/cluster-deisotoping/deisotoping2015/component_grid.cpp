@@ -40,6 +40,28 @@ void keepInInterval(InputDataBase const& input, std::vector<std::pair<std::uint6
   candidates.resize(kept);
 }
 
+/// The m/z from which the walk predicts the next isotope after `found`, the most intense
+/// candidate of a position searched in `interval`, `observations` positions (the seed's included)
+/// having been found before it. For an ion-mobility cluster it is the mean of every position's
+/// m/z found so far, each carried to this position by the predicted spacing: the cluster's raw
+/// m/z centroid where that lies in the interval (else its m/z at the seed position) and, for the
+/// earlier positions, the centre of the interval, predicted from their mean. A weak cluster's
+/// pixel at the seed position holds few raw peaks, and a weak cluster's centroid scatters too, by
+/// several mDa; measured from one such position alone, the next isotope fell outside its interval
+/// and the walk ended at the third or fourth isotope. Other clusters, and the grid of a seed
+/// enforced for a precursor (placed by the pixels alone), go on from the pixel's m/z.
+double nextReference(InputDataBase const& input, ComponentData const& found, ClosedInterval<double> const& interval,
+                     bool byCentroid, std::int32_t observations) {
+  if (!byCentroid) return found.mz;
+  PeakCluster const& cluster = *input.clusters[found.id];
+  if (!cluster.hasMobility()) return found.mz;
+  double const centroid = cluster.getRawMzCentroid();
+  double const observed = interval.contains(centroid) ? centroid : found.mz;
+  double const carried = 0.5 * (interval.lower + interval.upper);
+  double const earlier = static_cast<double>(std::max(observations, 1));
+  return (earlier * carried + observed) / (earlier + 1.0);
+}
+
 }  // namespace
 
 ComponentGrid findComponents(InputDataBase const& input, ComponentData const& seed, MzPredictor const& predictor,
@@ -70,6 +92,7 @@ void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& gr
   std::int32_t const allowedGaps =
       parameters.substanceClass == SubstanceClass::SmallMolecules ? parameters.smallMoleculesAllowedGaps : 0;
   double reference = predictor.seedMz();
+  std::int32_t observations = 1;  // the seed
   std::int32_t gaps = 0;
   bool previousWasGap = false;
   for (std::int32_t p = step; p != steps; p += step) {
@@ -92,7 +115,8 @@ void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& gr
     auto& position = grid.back();
     position.reserve(candidates.size());
     for (auto const& [id, point] : candidates) position.emplace_back(p, point.mz, point.intensity, id);
-    reference = position.front().mz;
+    reference = nextReference(input, position.front(), interval, byCentroid, observations);
+    ++observations;
     previousWasGap = false;
   }
 }
