@@ -331,19 +331,20 @@ private:
       }
       return r1;
     };
-    // A plan and a scratch per row of a chunk rather than a scratch per thread: a chunk of large
-    // frames has few rows, and the scratch of every thread would hold room for the largest frame
-    // it planned (on 16 threads several times what the frames of a chunk need).
+    // A plan per row of a chunk, and a scratch per row of the chunk being planned (one chunk is
+    // planned at a time) rather than per thread: a chunk of large frames has few rows, and the
+    // scratch of every thread would hold room for the largest frame it planned (on 16 threads
+    // several times what the frames of a chunk need).
     struct Chunk {
       std::vector<FramePlan<Peak>> plans;
-      std::vector<FramePlanScratch<Peak>> scratch;
     };
+    std::vector<FramePlanScratch<Peak>> scratch;
     auto const plan = [&](std::size_t r0, std::size_t r1, Chunk& chunk) {
       if (chunk.plans.size() < r1 - r0) chunk.plans.resize(r1 - r0);
-      if (chunk.scratch.size() < r1 - r0) chunk.scratch.resize(r1 - r0);
+      if (scratch.size() < r1 - r0) scratch.resize(r1 - r0);
       tbb::parallel_for(r0, r1, [&](std::size_t r) {
         planFrame(frameColumn[r], firstOrdinal + r, byIntensity, window, 4 * threads, minTaskPeaks,
-                  chunk.plans[r - r0], chunk.scratch[r - r0]);
+                  chunk.plans[r - r0], scratch[r - r0]);
       });
     };
 
