@@ -27,7 +27,9 @@
 #include <atomic>
 #include <iomanip>
 #include <mutex>
+#include <numeric>
 #include <sstream>
+#include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
@@ -55,13 +57,19 @@ constexpr std::uint64_t kRecordBytesPerPeak = sizeof(double) + sizeof(float);
 constexpr std::size_t kGiveBackInterval = std::size_t{32} << 20;
 constexpr std::size_t kGiveBacks = 16;
 
+/// The record bytes of every cluster of `store`, read before the raster tasks release the
+/// records (a released record reads as empty).
+std::vector<std::uint64_t> recordBytesOf(StructuredClusterContainer const& store) {
+  std::vector<std::uint64_t> bytes(store.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = store.reader(i).numPeaks() * kRecordBytesPerPeak;
+  return bytes;
+}
+
 /// `task` on cluster i alone, then the record bytes it gave back counted with `pacer`.
-bool stepAndCount(RasterTask const& task, StructuredClusterContainer const& store, std::size_t i,
+bool stepAndCount(RasterTask const& task, std::vector<std::uint64_t> const& recordBytes, std::size_t i,
                   qarn::sys::FreeMemoryPacer& pacer) {
-  // Read before the task releases the record (a released record reads as empty).
-  std::uint64_t const peaks = store.reader(i).numPeaks();
   bool const go = task(i, i + 1);
-  pacer.freed(static_cast<std::size_t>(peaks * kRecordBytesPerPeak));
+  pacer.freed(static_cast<std::size_t>(recordBytes[i]));
   return go;
 }
 
@@ -76,7 +84,7 @@ bool stepAndCount(RasterTask const& task, StructuredClusterContainer const& stor
 /// again with its type. A cancellation request stops every worker after its current cluster.
 /// The records given back are counted with `pacer`, so that the store's emptied blocks leave the
 /// resident set while the raster clusters grow, not only after the loop.
-void runInRecordOrder(RasterTask const& task, StructuredClusterContainer const& store, std::size_t n,
+void runInRecordOrder(RasterTask const& task, std::vector<std::uint64_t> const& recordBytes, std::size_t n,
                       qarn::sys::FreeMemoryPacer& pacer) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> cancelled{false};
@@ -88,7 +96,7 @@ void runInRecordOrder(RasterTask const& task, StructuredClusterContainer const& 
           while (!cancelled.load(std::memory_order_relaxed) && !tbb::is_current_task_group_canceling()) {
             std::size_t const i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= n) return;
-            if (!stepAndCount(task, store, i, pacer)) cancelled.store(true, std::memory_order_relaxed);
+            if (!stepAndCount(task, recordBytes, i, pacer)) cancelled.store(true, std::memory_order_relaxed);
           }
         }
       },
@@ -170,15 +178,14 @@ void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContaine
   {
     RasterTask const task(store, *rasterContainer, flatContainer.get(), raster, settings, callback, taskLock,
                           splitDelta, pairSplit, processed, skipped);
-    std::uint64_t recordBytes = 0;
-    for (std::size_t i = 0; i < n; ++i) recordBytes += store.reader(i).numPeaks() * kRecordBytesPerPeak;
-    qarn::sys::FreeMemoryPacer pacer(
-        std::max(kGiveBackInterval, static_cast<std::size_t>(recordBytes / kGiveBacks)));
+    std::vector<std::uint64_t> const recordBytes = recordBytesOf(store);
+    std::uint64_t const total = std::accumulate(recordBytes.begin(), recordBytes.end(), std::uint64_t{0});
+    qarn::sys::FreeMemoryPacer pacer(std::max(kGiveBackInterval, static_cast<std::size_t>(total / kGiveBacks)));
     if (!params.parallelClusterProcessing) {
       for (std::size_t i = 0; i < n; ++i)
-        if (!stepAndCount(task, store, i, pacer)) break;
+        if (!stepAndCount(task, recordBytes, i, pacer)) break;
     } else if (n > 0) {
-      runInRecordOrder(task, store, n, pacer);
+      runInRecordOrder(task, recordBytes, n, pacer);
     }
   }
   throwIfCancelled(callback);
