@@ -47,6 +47,24 @@ int score(std::vector<std::string> const& arguments, std::string& report) {
   return status;
 }
 
+/// Scores the ".features" and MGF files that a run wrote into the generated acquisition (named
+/// after its folder: "<name>.d.features" and "<name>.mgf") against its truth, with `floors`.
+int scoreRun(tdfsynth::GenerationResult const& generated, std::vector<std::string> const& floors,
+             std::string& report) {
+  std::string const directory = generated.dDirectory.string();
+  std::string const name = generated.dDirectory.stem().string();
+  std::vector<std::string> arguments = {"--features", directory + "/" + name + ".d.features", "--truth",
+                                        generated.truthFile.string(), "--mgf", directory + "/" + name + ".mgf"};
+  arguments.insert(arguments.end(), floors.begin(), floors.end());
+  return score(arguments, report);
+}
+
+/// The floors of the runs on the small generated acquisition.
+std::vector<std::string> defaultFloors() {
+  return {"--min-recall", std::to_string(kMinRecall), "--min-precision", std::to_string(kMinPrecision),
+          "--min-mgf-match", std::to_string(kMinMgfMatch)};
+}
+
 TEST(EndToEnd4d, GeneratedAcquisitionGivesFeaturesAndMgfRecordsThatMatchThePlantedTruth) {
   TempDir dir;
   auto const generated = generateRun(dir, "run");
@@ -64,10 +82,7 @@ TEST(EndToEnd4d, GeneratedAcquisitionGivesFeaturesAndMgfRecordsThatMatchThePlant
   EXPECT_EQ(filesIn(directory), (std::set<std::string>{"analysis.tdf", "analysis.tdf_bin", "run.d.features", "run.mgf"}));
 
   std::string report;
-  int const status = score({"--features", directory + "/run.d.features", "--truth", generated.truthFile.string(), "--mgf",
-                            directory + "/run.mgf", "--min-recall", std::to_string(kMinRecall), "--min-precision",
-                            std::to_string(kMinPrecision), "--min-mgf-match", std::to_string(kMinMgfMatch)},
-                           report);
+  int const status = scoreRun(generated, defaultFloors(), report);
   EXPECT_EQ(status, 0) << report;
   std::cout << report;
 }
@@ -90,10 +105,7 @@ TEST(EndToEnd4d, TheExperimentalSecondDeisotopingSearchRunsToTheEndAndFindsThePl
   EXPECT_TRUE(experimental);
   EXPECT_EQ(filesIn(directory), (std::set<std::string>{"analysis.tdf", "analysis.tdf_bin", "run.d.features", "run.mgf"}));
   std::string report;
-  int const status = score({"--features", directory + "/run.d.features", "--truth", generated.truthFile.string(), "--mgf",
-                            directory + "/run.mgf", "--min-recall", std::to_string(kMinRecall), "--min-precision",
-                            std::to_string(kMinPrecision), "--min-mgf-match", std::to_string(kMinMgfMatch)},
-                           report);
+  int const status = scoreRun(generated, defaultFloors(), report);
   EXPECT_EQ(status, 0) << report;
   std::cout << report;
 }
@@ -134,10 +146,7 @@ TEST(EndToEnd4d, PlantedCalibrantsGiveOneNewCalibrationStateAndRecalibratedFeatu
 
   // Matched at 5 ppm only because the run read the frames with the new state.
   std::string report;
-  int const status = score({"--features", directory + "/cal.d.features", "--truth", generated.truthFile.string(), "--mgf",
-                            directory + "/cal.mgf", "--min-recall", std::to_string(kMinRecall), "--min-precision",
-                            std::to_string(kMinPrecision), "--min-mgf-match", std::to_string(kMinMgfMatch)},
-                           report);
+  int const status = scoreRun(generated, defaultFloors(), report);
   EXPECT_EQ(status, 0) << report;
   std::cout << report;
 }
@@ -166,10 +175,10 @@ TEST(EndToEnd4d, WeakFeaturesBesideStrongOnesAreFoundAndStrongFeaturesCarryPreci
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 
   std::string report;
-  int const status = score({"--features", directory + "/weak.d.features", "--truth", generated.truthFile.string(), "--mgf",
-                            directory + "/weak.mgf", "--min-recall", "0.93", "--min-precision", "0.97",
-                            "--min-kind-recall", "weak=0.85", "--max-median-ppm", "0.1", "--min-mgf-match", "1"},
-                           report);
+  int const status = scoreRun(generated,
+                               {"--min-recall", "0.93", "--min-precision", "0.97", "--min-kind-recall", "weak=0.85",
+                                "--max-median-ppm", "0.1", "--min-mgf-match", "1"},
+                               report);
   EXPECT_EQ(status, 0) << report;
   std::cout << report;
 }
@@ -221,11 +230,8 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
     std::string const directory = generated.dDirectory.string();
     auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
     ASSERT_EQ(r.status, 0) << name << r.out << r.err;
-    std::vector<std::string> arguments = {"--features", directory + "/" + name + ".d.features", "--truth",
-                                          generated.truthFile.string(), "--mgf", directory + "/" + name + ".mgf"};
-    arguments.insert(arguments.end(), c.floors.begin(), c.floors.end());
     std::string report;
-    EXPECT_EQ(score(arguments, report), 0) << name << "\n" << report;
+    EXPECT_EQ(scoreRun(generated, c.floors, report), 0) << name << "\n" << report;
   }
 }
 
@@ -256,13 +262,12 @@ TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
   auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   std::string report;
-  int const status =
-      score({"--features", directory + "/dense.d.features", "--truth", generated.truthFile.string(), "--mgf",
-             directory + "/dense.mgf", "--min-recall", "0.875", "--min-precision", "0.98", "--min-kind-recall",
-             "regular=0.955", "--min-kind-recall", "mobility-pair=0.95", "--min-kind-recall", "interleaved=0.86",
-             "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.925", "--max-median-ppm", "0.1",
-             "--min-mgf-match", "0.995"},
-            report);
+  int const status = scoreRun(generated,
+                               {"--min-recall", "0.875", "--min-precision", "0.98", "--min-kind-recall", "regular=0.955",
+                                "--min-kind-recall", "mobility-pair=0.95", "--min-kind-recall", "interleaved=0.86",
+                                "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.925",
+                                "--max-median-ppm", "0.1", "--min-mgf-match", "0.995"},
+                               report);
   EXPECT_EQ(status, 0) << report;
   std::cout << report;
 }
