@@ -102,6 +102,12 @@ double FeatureScore::precision() const {
   return counted == 0 ? 1.0 : static_cast<double>(matchedWritten) / static_cast<double>(counted);
 }
 
+std::size_t signalToNoiseBand(double signalToNoise) {
+  std::size_t band = 0;
+  while (band < std::size(kSignalToNoiseBands) && signalToNoise >= kSignalToNoiseBands[band]) ++band;
+  return band;
+}
+
 bool hasMobility(const tdfsynth::FeatureTruth& planted) { return planted.oneOverK0Sigma > 0.0; }
 
 bool withinTolerance(const tdfsynth::FeatureTruth& planted, const WrittenFeature& written, const Tolerances& t) {
@@ -189,7 +195,9 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
     const tdfsynth::FeatureTruth& f = planted[p];
     if (static_cast<double>(f.observedIntensity) < options.minObservedIntensity) continue;
     auto kind = kindOf(f.kind);
+    const std::size_t band = signalToNoiseBand(f.signalToNoise);
     ++kind->findable;
+    ++kind->findableByBand[band];
     ++s.findable;
     if (plantedNear[p]) {
       ++kind->found;
@@ -197,6 +205,7 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
     }
     if (plantedUsed[p]) {
       ++kind->matched;
+      ++kind->matchedByBand[band];
       ++s.matchedFindable;
     }
   }

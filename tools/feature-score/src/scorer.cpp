@@ -193,6 +193,23 @@ int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std:
                   k.findable, k.found, k.matched, k.recall(), k.anyRecall(), k.written, k.duplicates, k.precision());
     out << line;
   }
+  const bool withSignalToNoise = std::any_of(truth.features.begin(), truth.features.end(),
+                                             [](const tdfsynth::FeatureTruth& f) { return f.signalToNoise > 0.0; });
+  if (withSignalToNoise) {
+    out << "  one-to-one recall by planted S/N   <1           1-3          3-10         >=10\n";
+    for (const KindRecall& k : s.kinds) {
+      if (k.findable == 0) continue;
+      char cell[64];
+      std::snprintf(cell, sizeof cell, "  %-33s", k.kind.c_str());
+      std::string line = cell;
+      for (std::size_t b = 0; b < kSignalToNoiseBandCount; ++b) {
+        std::snprintf(cell, sizeof cell, "%-13s", (std::to_string(k.matchedByBand[b]) + "/" + std::to_string(k.findableByBand[b])).c_str());
+        line += cell;
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      out << line << "\n";
+    }
+  }
   out << "median |error| of " << s.matches.size() << " matches: " << format("%.3f", s.medianAbsPpm) << " ppm, RT "
       << format("%.4f", s.medianAbsRt) << " s"
       << (s.mobilityMatches > 0 ? ", 1/K0 " + format("%.5f", s.medianAbsMobility) : std::string()) << "\n";

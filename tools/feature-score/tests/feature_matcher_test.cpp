@@ -121,6 +121,26 @@ TEST(FeatureScoreMatching, PerKindTheOneToOneRecallTheAnyRecallAndThePrecisionDi
   EXPECT_DOUBLE_EQ(s.precision(), 3.0 / 6.0);
 }
 
+TEST(FeatureScoreMatching, RecallPerKindIsBrokenDownByPlantedSignalToNoise) {
+  // Planted signal-to-noise on and beside every band bound; every second feature is written.
+  const std::vector<double> signalToNoise = {0.0, 0.99, 1.0, 2.99, 3.0, 9.99, 10.0, 500.0};
+  std::vector<tdfsynth::FeatureTruth> features;
+  for (std::size_t i = 0; i < signalToNoise.size(); ++i) {
+    features.push_back(planted(static_cast<std::uint32_t>(i + 1), 500.0 + 10.0 * static_cast<double>(i), 2, 100.0));
+    features.back().signalToNoise = signalToNoise[i];
+  }
+  std::vector<WrittenFeature> written;
+  for (std::size_t i = 0; i < features.size(); i += 2) written.push_back(at(features[i]));
+  const FeatureScore s = scoreFeatures(truthOf(features), written, ScoreOptions{});
+  const featurescore::KindRecall& regular = s.kinds.front();
+  ASSERT_EQ(regular.kind, tdfsynth::kKindRegular);
+  for (std::size_t band = 0; band < featurescore::kSignalToNoiseBandCount; ++band) {
+    SCOPED_TRACE(band);
+    EXPECT_EQ(regular.findableByBand[band], 2u);  // the lower bound belongs to the band
+    EXPECT_EQ(regular.matchedByBand[band], 1u);
+  }
+}
+
 TEST(FeatureScoreErrors, DistributionsOfEveryErrorAndOfTheStrongFeaturesOnly) {
   std::vector<tdfsynth::FeatureTruth> features;
   std::vector<WrittenFeature> written;

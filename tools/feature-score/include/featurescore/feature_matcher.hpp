@@ -4,7 +4,9 @@
 
 #include <tdfsynth/truth.hpp>
 
+#include <array>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,14 @@ struct FeatureMatch {
   double mobilityError = 0.0;  ///< 0 for a planted feature without mobility
 };
 
+/// The planted signal-to-noise bands that recall is broken down by: below 1, 1 to 3, 3 to 10,
+/// 10 and above (a band holds its lower bound).
+inline constexpr double kSignalToNoiseBands[] = {1.0, 3.0, 10.0};
+inline constexpr std::size_t kSignalToNoiseBandCount = std::size(kSignalToNoiseBands) + 1;
+
+/// The band of a planted signal-to-noise (see kSignalToNoiseBands).
+std::size_t signalToNoiseBand(double signalToNoise);
+
 /// Recall and precision of one kind of planted feature.
 struct KindRecall {
   std::string kind;
@@ -51,6 +61,9 @@ struct KindRecall {
   /// Unmatched written features whose nearest planted feature within tolerance is of the kind
   /// (a second feature for one planted feature, or one between the two of a pair).
   std::size_t duplicates = 0;
+  /// findable and matched (one-to-one) per planted signal-to-noise band (kSignalToNoiseBands).
+  std::array<std::size_t, kSignalToNoiseBandCount> findableByBand{};
+  std::array<std::size_t, kSignalToNoiseBandCount> matchedByBand{};
   /// One-to-one recall: matched / findable (1 when nothing is findable).
   double recall() const { return findable == 0 ? 1.0 : static_cast<double>(matched) / static_cast<double>(findable); }
   /// found / findable: recall when one written feature may stand for several planted ones.
