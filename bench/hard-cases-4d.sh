@@ -74,6 +74,6 @@ for c in "${cases[@]}"; do
     --min-recall 0 --min-precision 0 --min-mgf-match 0 >"$report" 2>&1 || true
   {
     echo "== $c: wall ${wall} s, CPU $(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.1f", u + s }') s"
-    grep -E "^(recall|precision|mgf|  [a-z-]+ +[0-9]|  kind|  m/z)" "$report" || true
+    grep -E "^(recall|precision|mgf|  [a-z-]+ +[0-9]|  kind|  one-to-one|  m/z)" "$report" || true
   } | tee -a "$results"
 done
