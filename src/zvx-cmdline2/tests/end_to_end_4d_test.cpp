@@ -31,12 +31,15 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-// Floors of the end-to-end run on the generated acquisition of generateRun. Recall and precision start
-// at the values. MGF records: every record carries the m/z of a feature deisotoping
+// Floors of the end-to-end run on the generated acquisition of generateRun. Recall and precision sit
+// just below what the runs reach (45 of 46 planted features, 43 of 46 with the second search; no
+// written feature is false). The feature always missed is the weaker ion of a mobility pair five
+// 1/K0 sigmas apart: with 120 scans a frame, a scan is about one sigma wide and the raster's two-scan
+// cells and three-cell filter leave no valley between the two ions. MGF records: every record carries the m/z of a feature deisotoping
 // assigned to its precursor, which is a planted precursor or a planted feature inside its
 // isolation window; rival readings of one ion are never assigned together.
-constexpr double kMinRecall = 0.9;
-constexpr double kMinPrecision = 0.8;
+constexpr double kMinRecall = 0.93;
+constexpr double kMinPrecision = 0.97;
 constexpr double kMinMgfMatch = 1.0;
 
 int score(std::vector<std::string> const& arguments, std::string& report) {
