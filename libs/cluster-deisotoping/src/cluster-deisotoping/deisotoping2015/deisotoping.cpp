@@ -249,9 +249,13 @@ std::optional<Match> Search::otherIonMatch(ComponentGrid const& otherGrid, doubl
   if (!other) {
     // The shared peaks hold the seed ion's intensity too: the other ion's match once more without
     // what a loose reading of the seed explains (its scale is bounded by its weakest essential
-    // peak, so that the shared peaks do not inflate it).
+    // peak, so that the shared peaks do not inflate it). Both callers take the seed for its ion's
+    // first peak, so that reading starts at the seed: one that starts below it takes the other
+    // ion's own first peak for the seed ion's and leaves that ion too little there.
+    std::optional<ComponentGrid> const fromSeed = fromTheSeed(seedGrid);
+    if (!fromSeed) return std::nullopt;
     std::optional<Match> seed =
-        matchPatterns(*source, seedGrid, params, reference, seedMz, seedZ, required, true, nullptr);
+        matchPatterns(*source, *fromSeed, params, reference, seedMz, seedZ, required, true, nullptr);
     if (!seed) return std::nullopt;
     std::optional<ComponentGrid> const alone = withoutExplained(otherGrid, *seed);
     if (!alone || filledPositions(*alone) < required) return std::nullopt;
