@@ -246,23 +246,27 @@ std::optional<Match> Search::otherIonMatch(ComponentGrid const& otherGrid, doubl
                                            ComponentGrid const& seedGrid, double seedMz, std::int32_t seedZ,
                                            std::int32_t required) const {
   std::optional<Match> other = matchAtMiddle(otherGrid, otherMz, otherZ, required);
-  if (!other) {
-    // The shared peaks hold the seed ion's intensity too: the other ion's match once more without
-    // what a loose reading of the seed explains (its scale is bounded by its weakest essential
-    // peak, so that the shared peaks do not inflate it). Both callers take the seed for its ion's
-    // first peak, so that reading starts at the seed: one that starts below it takes the other
-    // ion's own first peak for the seed ion's and leaves that ion too little there.
-    std::optional<ComponentGrid> const fromSeed = fromTheSeed(seedGrid);
-    if (!fromSeed) return std::nullopt;
-    std::optional<Match> seed =
-        matchPatterns(*source, *fromSeed, params, reference, seedMz, seedZ, required, true, nullptr);
+  if (other) return other->good() ? other : std::nullopt;
+  // The shared peaks hold the seed ion's intensity too: the other ion's match once more without
+  // what a loose reading of the seed explains (its scale is bounded by its weakest essential
+  // peak, so that the shared peaks do not inflate it).
+  auto const withoutSeedReading = [&](ComponentGrid const& grid) -> std::optional<Match> {
+    std::optional<Match> seed = matchPatterns(*source, grid, params, reference, seedMz, seedZ, required, true, nullptr);
     if (!seed) return std::nullopt;
     std::optional<ComponentGrid> const alone = withoutExplained(otherGrid, *seed);
     if (!alone || filledPositions(*alone) < required) return std::nullopt;
-    other = matchAtMiddle(*alone, otherMz, otherZ, required);
+    std::optional<Match> peeled = matchAtMiddle(*alone, otherMz, otherZ, required);
+    if (!peeled || !peeled->good()) return std::nullopt;
+    return peeled;
+  };
+  // Both callers take the seed for its ion's first peak: the reading that starts at the seed
+  // first, since one that starts below it may take the other ion's own first peak for the seed
+  // ion's and leave that ion too little there; the free reading where that one explains too
+  // little.
+  if (std::optional<ComponentGrid> const fromSeed = fromTheSeed(seedGrid)) {
+    if (std::optional<Match> peeled = withoutSeedReading(*fromSeed)) return peeled;
   }
-  if (!other || !other->good()) return std::nullopt;
-  return other;
+  return withoutSeedReading(seedGrid);
 }
 
 std::optional<Match> Search::shortOtherIonMatch(ComponentGrid otherGrid, double otherMz, std::int32_t otherZ) const {
