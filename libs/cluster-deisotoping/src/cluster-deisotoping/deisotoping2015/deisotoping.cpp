@@ -119,7 +119,8 @@ struct Search {
   /// The good match of the other ion of an interleaved pair (charge `otherZ` on `otherGrid`, its
   /// first peak at `otherMz`); where it has none, once more without what a loose reading of the
   /// seed (charge `seedZ` on `seedGrid` at `seedMz`) explains, since the shared peaks carry the
-  /// seed ion's intensity too.
+  /// seed ion's intensity too: a reading that starts at the seed first, then one that may start
+  /// below it.
   std::optional<Match> otherIonMatch(ComponentGrid const& otherGrid, double otherMz, std::int32_t otherZ,
                                      ComponentGrid const& seedGrid, double seedMz, std::int32_t seedZ,
                                      std::int32_t required) const;
