@@ -416,6 +416,9 @@ TEST(InterleavedEnvelopes, TheLighterIonsSeriesAndTheShiftedGridAreReadOffACharg
   ComponentGrid const gap = grid({0, 1, -1, 3, 4});
   EXPECT_FALSE(halfStepSeries(gap, 2, 1).has_value());
   EXPECT_FALSE(centredOn(gap, 2).has_value());
+  // A reading of the seed's own ion that must start at the seed sees nothing below it.
+  EXPECT_EQ(describe(*fromTheSeed(g)), "....45678");
+  EXPECT_FALSE(fromTheSeed(grid({0, 1, -1, 3, 4})).has_value());
   // The seed's own series below it is the one centred just below the middle.
   EXPECT_EQ(describe(*halfStepBelowTheSeed(g, 2)), describe(*halfStepSeries(g, 3, 2)));
 }

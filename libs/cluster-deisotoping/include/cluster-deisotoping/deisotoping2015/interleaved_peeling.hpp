@@ -37,6 +37,10 @@ std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& 
 /// None when that position is empty.
 std::optional<ComponentGrid> aboveTheSeed(ComponentGrid const& grid);
 
+/// `grid` with every position below the middle (the seed) emptied, so that a match of the result
+/// starts at the seed or above it. None when the seed's position is empty.
+std::optional<ComponentGrid> fromTheSeed(ComponentGrid const& grid);
+
 /// The charge-z grid read off a charge-2z `grid` around its position just below the middle (the
 /// seed): every second position of `grid`, centred on that one, with `side` positions on each
 /// side (positions beyond `grid` empty). None when that position is empty.

@@ -106,16 +106,21 @@ struct Search {
                  ComponentGrid const& grid, std::int32_t required, std::shared_ptr<IsotopeCluster> const& doubled,
                  std::shared_ptr<IsotopeCluster> const& lower, IsotopeClusterList& candidates,
                  std::ostringstream& trace);
-  /// Marks each component of `grid` by its correlation with the cluster at its middle position.
-  void correlateWithMiddle(ComponentGrid& grid) const;
+  /// Marks each component of `grid` by its correlation with the cluster at its middle position;
+  /// with `keepMarked`, a component marked as correlating already stays so.
+  void correlateWithMiddle(ComponentGrid& grid, bool keepMarked = false) const;
   /// The good match of charge `z` on `grid`, its components judged by their correlation with the
   /// cluster at the middle position. The correlations are computed only when the grid holds a good
-  /// match with every component taken as correlating (they can only take matches away).
-  std::optional<Match> matchAtMiddle(ComponentGrid grid, double mz, std::int32_t z, std::int32_t required) const;
+  /// match with every component taken as correlating (they can only take matches away). With
+  /// `keepMarked`, a component that comes marked as correlating counts so whatever its
+  /// correlation with the middle (a peeled grid's shared clusters, see withoutExplained).
+  std::optional<Match> matchAtMiddle(ComponentGrid grid, double mz, std::int32_t z, std::int32_t required,
+                                     bool keepMarked = false) const;
   /// The good match of the other ion of an interleaved pair (charge `otherZ` on `otherGrid`, its
   /// first peak at `otherMz`); where it has none, once more without what a loose reading of the
   /// seed (charge `seedZ` on `seedGrid` at `seedMz`) explains, since the shared peaks carry the
-  /// seed ion's intensity too.
+  /// seed ion's intensity too: a reading that starts at the seed first, then one that may start
+  /// below it.
   std::optional<Match> otherIonMatch(ComponentGrid const& otherGrid, double otherMz, std::int32_t otherZ,
                                      ComponentGrid const& seedGrid, double seedMz, std::int32_t seedZ,
                                      std::int32_t required) const;
@@ -217,7 +222,7 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
   }
 }
 
-void Search::correlateWithMiddle(ComponentGrid& grid) const {
+void Search::correlateWithMiddle(ComponentGrid& grid, bool keepMarked) const {
   InputDataBase const& data = *input;
   std::uint64_t const middle = grid[grid.size() / 2].front().id;
   if (middle >= data.clusters.size() || data.clusters[middle] == nullptr) {
@@ -226,19 +231,23 @@ void Search::correlateWithMiddle(ComponentGrid& grid) const {
   PeakCluster const& centre = *data.clusters[middle];
   for (auto& position : grid) {
     for (ComponentData& c : position) {
+      if (keepMarked && c.correlatesFlag.value_or(false)) continue;
       c.correlatesFlag =
           c.id == middle || centre.calcCorrelation(*data.clusters[c.id], *params) >= params->minCorrelation;
     }
   }
 }
 
-std::optional<Match> Search::matchAtMiddle(ComponentGrid grid, double mz, std::int32_t z,
-                                          std::int32_t required) const {
+std::optional<Match> Search::matchAtMiddle(ComponentGrid grid, double mz, std::int32_t z, std::int32_t required,
+                                          bool keepMarked) const {
+  ComponentGrid marked;
+  if (keepMarked) marked = grid;
   for (auto& position : grid) {
     for (ComponentData& c : position) c.correlatesFlag = true;
   }
   if (!matchPatterns(*source, grid, params, reference, mz, z, required, false, nullptr)) return std::nullopt;
-  correlateWithMiddle(grid);
+  if (keepMarked) grid = std::move(marked);
+  correlateWithMiddle(grid, keepMarked);
   return matchPatterns(*source, grid, params, reference, mz, z, required, false, nullptr);
 }
 
@@ -246,19 +255,32 @@ std::optional<Match> Search::otherIonMatch(ComponentGrid const& otherGrid, doubl
                                            ComponentGrid const& seedGrid, double seedMz, std::int32_t seedZ,
                                            std::int32_t required) const {
   std::optional<Match> other = matchAtMiddle(otherGrid, otherMz, otherZ, required);
-  if (!other) {
-    // The shared peaks hold the seed ion's intensity too: the other ion's match once more without
-    // what a loose reading of the seed explains (its scale is bounded by its weakest essential
-    // peak, so that the shared peaks do not inflate it).
-    std::optional<Match> seed =
-        matchPatterns(*source, seedGrid, params, reference, seedMz, seedZ, required, true, nullptr);
+  if (other) return other->good() ? other : std::nullopt;
+  // The shared peaks hold the seed ion's intensity too: the other ion's match once more without
+  // what a loose reading of the seed explains (its scale is bounded by its weakest essential
+  // peak, so that the shared peaks do not inflate it).
+  auto const withoutSeedReading = [&](ComponentGrid const& grid) -> std::optional<Match> {
+    std::optional<Match> seed = matchPatterns(*source, grid, params, reference, seedMz, seedZ, required, true, nullptr);
     if (!seed) return std::nullopt;
-    std::optional<ComponentGrid> const alone = withoutExplained(otherGrid, *seed);
+    // Only the clusters that the seed's reading mostly explains come marked as correlating.
+    ComponentGrid unmarked = otherGrid;
+    for (auto& position : unmarked) {
+      for (ComponentData& c : position) c.correlatesFlag = false;
+    }
+    std::optional<ComponentGrid> const alone = withoutExplained(unmarked, *seed);
     if (!alone || filledPositions(*alone) < required) return std::nullopt;
-    other = matchAtMiddle(*alone, otherMz, otherZ, required);
+    std::optional<Match> peeled = matchAtMiddle(*alone, otherMz, otherZ, required, true);
+    if (!peeled || !peeled->good()) return std::nullopt;
+    return peeled;
+  };
+  // Both callers take the seed for its ion's first peak: the reading that starts at the seed
+  // first, since one that starts below it may take the other ion's own first peak for the seed
+  // ion's and leave that ion too little there; the free reading where that one explains too
+  // little.
+  if (std::optional<ComponentGrid> const fromSeed = fromTheSeed(seedGrid)) {
+    if (std::optional<Match> peeled = withoutSeedReading(*fromSeed)) return peeled;
   }
-  if (!other || !other->good()) return std::nullopt;
-  return other;
+  return withoutSeedReading(seedGrid);
 }
 
 std::optional<Match> Search::shortOtherIonMatch(ComponentGrid otherGrid, double otherMz, std::int32_t otherZ) const {

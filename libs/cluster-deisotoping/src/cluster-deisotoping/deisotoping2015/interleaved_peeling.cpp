@@ -79,6 +79,14 @@ std::optional<ComponentGrid> aboveTheSeed(ComponentGrid const& grid) {
   return out;
 }
 
+std::optional<ComponentGrid> fromTheSeed(ComponentGrid const& grid) {
+  std::size_t const middle = grid.size() / 2;
+  if (middle >= grid.size() || grid[middle].empty()) return std::nullopt;
+  ComponentGrid out = grid;
+  for (std::size_t g = 0; g < middle; ++g) out[g].clear();
+  return out;
+}
+
 std::optional<ComponentGrid> halfStepBelowTheSeed(ComponentGrid const& grid, std::size_t side) {
   std::size_t const middle = grid.size() / 2;
   if (middle < 1) return std::nullopt;
