@@ -268,6 +268,25 @@ TEST(TimsClusteringRun, SegmentationSplitsWhatTheClustererJoinedAndFiltersBySize
   EXPECT_EQ(all.size(), 3u);
 }
 
+TEST(TimsClusteringRun, TheMzPopulationSplitPartsTwoIonsTheClustererJoinedAndOnlyThose) {
+  // Two co-eluting ions 0.02 apart: the window of 0.03 joins them, the split parts them again,
+  // each with all its peaks. One ion alone stays one cluster with its id drawn by the clusterer.
+  auto const low = ion(500.00, 1.0f, 0, bell);
+  auto const high = ion(500.02, 1.0f, 0, bell);
+  TimsClusteringResultType const joined =
+      run(tableOf(low + high, 8), [](auto& p) { p.setParameterValue("mzSplitSeparation", 0.0); });
+  ASSERT_EQ(joined.size(), 1u);
+  TimsClusteringResultType const parted = run(tableOf(low + high, 8));
+  ASSERT_EQ(parted.size(), 2u);
+  EXPECT_EQ(peaksOf(parted, 0), sorted(low));
+  EXPECT_EQ(peaksOf(parted, 1), sorted(high));
+  EXPECT_THAT(parted.getColumn<tags::QualityFactor>(), ::testing::Each(::testing::Ge(0)));
+  TimsClusteringResultType const alone = run(tableOf(low, 8));
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(peaksOf(alone, 0), sorted(low));
+  EXPECT_EQ(alone.getColumn<tags::QualityFactor>()[0], -1);
+}
+
 TEST(TimsClusteringRun, SegmentationMobilityBoxCountsScans) {
   // Two co-eluting ions at one m/z whose nearest scans lie 4 scans (0.008 in 1/K0) apart; a
   // mobility margin of 10 scans makes the clusterer join them. DBSCAN's mobility box of 3 scans
