@@ -7,6 +7,7 @@
 #include <lcms-clustering/detail/throw_functions.hpp>
 #include <lcms-clustering/detail/tims_cluster.hpp>
 #include <lcms-clustering/detail/tims_cluster_segmentation.hpp>
+#include <lcms-clustering/detail/mz_population_split.hpp>
 #include <lcms-clustering/detail/tims_cluster_splitting.hpp>
 #include <lcms-clustering/stream_peaks_sqlite.hpp>
 #include <lcms-clustering/tims_clustering_parameters.hpp>
@@ -148,6 +149,8 @@ public:
     setClusteringParameters();
     dbscanNoisePeaks_ = 0;
     splitMade_ = 0;
+    mzSplitMade_ = 0;
+    halvesMerged_ = 0;
     auto const& rt = in.template getColumn<tags::RT>();
     rtIndexMap_.assign(rt.begin(), rt.end());
 
@@ -164,6 +167,11 @@ public:
       if (p.dbscanSegmentation) {
         batch = segmentBatch(batch);
         segmented += batch.size();
+      }
+      if (mzSplit().enabled()) batch = mzSplitBatch(batch);
+      if (halvesMerge().enabled()) {
+        thread_local tc_detail::MzPopulationCut cut;
+        halvesMerged_ += tc_detail::mergeHalvesOfIons(batch, halvesMerge(), mzSplit(), cut);
       }
       if (holdAll) {
         for (TimsCluster& c : batch) held.push_back(std::move(c));
@@ -183,7 +191,7 @@ public:
     // each. Segmentation and splitting draw the ids of their clusters when a batch is staged,
     // between the same frames as the clusters made by the insertion: with either of them the
     // batches close at the cluster count alone, so that the ids do not depend on peak counts.
-    bool const drawsIds = p.dbscanSegmentation || p.doSplitting;
+    bool const drawsIds = p.dbscanSegmentation || p.doSplitting || mzSplit().enabled();
     std::size_t closedCounted = 0;
     std::size_t closedPeaks = 0;
     auto const batchReady = [&] {
@@ -265,6 +273,12 @@ public:
       logging::LoggerStream(logger_, logging::Level::DEBUG) << "Splitting disabled.";
     }
 
+    if (mzSplit().enabled())
+      logging::LoggerStream(logger_, logging::Level::INFO)
+          << "Split of clusters holding two m/z populations: " << mzSplitMade_ << " clusters more";
+    if (halvesMerge().enabled())
+      logging::LoggerStream(logger_, logging::Level::INFO)
+          << "Merge of the halves of one ion: " << halvesMerged_ << " clusters fewer";
     rows.moveInto(out);
     logConversionEnd(out);
     if (p.writeClusters) writeClustersFile(out);
@@ -617,6 +631,59 @@ private:
     return bytes;
   }
 
+  /// The settings of the split of clusters that hold two m/z populations; a piece holds at least
+  /// minClusterSize peaks, as every cluster that the table hands over does.
+  tc_detail::MzPopulationSplit mzSplit() const {
+    Parameters const& p = *params_;
+    tc_detail::MzPopulationSplit s;
+    s.separation = p.mzSplitSeparation;
+    s.minDistance = p.mzSplitMinDistance;
+    s.minShare = p.mzSplitMinShare;
+    s.profileSeparation = p.mzSplitProfileSeparation;
+    s.profileShift = p.mzSplitProfileShift;
+    s.minPeaks = static_cast<std::size_t>(std::max(1, p.minClusterSize));
+    return s;
+  }
+
+  /// The settings of the merge of the two halves of one ion: the centroid window of the
+  /// clustering, and the split's test of one m/z population.
+  tc_detail::HalvesMerge halvesMerge() const {
+    Parameters const& p = *params_;
+    tc_detail::HalvesMerge m;
+    m.profileMatch = p.halvesProfileMatch;
+    m.mzWindow = p.mzTolerance;
+    m.relative = p.mzToleranceInPpm;
+    return m;
+  }
+
+  /// The batch with every cluster whose raw peaks form two m/z populations replaced by its
+  /// pieces (lower m/z first), in cluster order. Clusters are split in parallel (forEachCluster)
+  /// and the ids numbered in cluster order afterwards, as the segments of segmentBatch are.
+  std::vector<TimsCluster> mzSplitBatch(std::vector<TimsCluster>& batch) {
+    std::size_t const n = batch.size();
+    tc_detail::MzPopulationSplit const settings = mzSplit();
+    std::vector<std::vector<TimsCluster>> pieces(n);
+    forEachCluster(n, [&](std::size_t i) {
+      thread_local tc_detail::MzPopulationCut cut;
+      std::size_t const bytes = batch[i].peaks.capacity() * sizeof(TimsCluster::TimsPeak);
+      tc_detail::splitByMzPopulations(std::move(batch[i]), pieces[i], settings, cut);
+      if (pieces[i].size() > 1) pacer_.freed(bytes);
+    });
+    std::size_t total = 0;
+    for (auto const& list : pieces) total += list.size();
+    if (total == n) {
+      for (std::size_t i = 0; i < n; ++i) batch[i] = std::move(pieces[i].front());
+      return std::move(batch);
+    }
+    mzSplitMade_ += total - n;
+    tc_detail::renumberInOrder(pieces);
+    std::vector<TimsCluster> out;
+    out.reserve(total);
+    for (auto& list : pieces)
+      for (TimsCluster& c : list) out.push_back(std::move(c));
+    return out;
+  }
+
   /// The segments of a batch of clusters that pass the size filter, in cluster order; the
   /// batch's peaks are released. The clusters are segmented in parallel (forEachCluster), their
   /// segments numbered in cluster order and the noise peaks summed afterwards.
@@ -683,6 +750,10 @@ private:
   /// would not reuse.
   qarn::sys::FreeMemoryPacer pacer_;
   std::size_t splitMade_ = 0;
+  /// Clusters added by the split of clusters that hold two m/z populations in the last run.
+  std::size_t mzSplitMade_ = 0;
+  /// Clusters merged into the other half of their ion in the last run.
+  std::size_t halvesMerged_ = 0;
 };
 
 }  // namespace qarn::algorithm::timsclustering

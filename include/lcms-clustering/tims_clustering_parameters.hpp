@@ -49,6 +49,15 @@ struct TimsClusteringParameters {
   bool writeClusters = false;
   /// mzTolerance is in ppm ("ppm"), else in m/z units ("Da").
   bool mzToleranceInPpm = false;
+  /// The split of closed clusters whose raw peaks form two m/z populations (mzSplit* keys; a
+  /// separation of 0 switches it off).
+  double mzSplitSeparation = 0;
+  double mzSplitMinDistance = 0;
+  double mzSplitMinShare = 0;
+  double mzSplitProfileSeparation = 0;
+  double mzSplitProfileShift = 0;
+  /// The merge of the two halves of one ion (a profile match of 0 switches it off).
+  double halvesProfileMatch = 0;
 };
 
 /// The m/z tolerance (Da or ppm): the open clusters are listed in m/z bins of this width, so a
@@ -56,6 +65,14 @@ struct TimsClusteringParameters {
 /// every bin; in both cases the work grows with the square of the peaks.
 inline constexpr double kNarrowestMzTolerance = 1e-4;
 inline constexpr double kWidestMzTolerance = 100.0;
+
+/// Defaults of the split of clusters that hold two m/z populations.
+inline constexpr double kDefaultMzSplitSeparation = 4.0;
+inline constexpr double kDefaultMzSplitMinDistance = 0.003;
+inline constexpr double kDefaultMzSplitMinShare = 0.05;
+inline constexpr double kDefaultMzSplitProfileSeparation = 2.8;
+inline constexpr double kDefaultMzSplitProfileShift = 1.0;
+inline constexpr double kDefaultHalvesProfileMatch = 0.5;
 
 /// Declares the node parameters of the body (after the 3D tuning parameters), in this order.
 inline void declareTimsClusteringParameters(mavo::IParameterSet& d) {
@@ -110,6 +127,31 @@ inline void declareTimsClusteringParameters(mavo::IParameterSet& d) {
   d.addParameter("writeClusters",
                  "write all raw peaks and their cluster id into a file. The file names are output into the log file.",
                  false, false);
+  d.addParameter("mzSplitSeparation",
+                 "split a closed cluster in two where its raw peaks form two m/z populations (the best cut of the "
+                 "intensity-weighted m/z distribution) whose means lie at least this many pooled within-population "
+                 "standard deviations apart; each piece is split again the same way (0: no split)",
+                 kDefaultMzSplitSeparation, false, bounds::real(0.0, 1000.0));
+  d.addParameter("mzSplitMinDistance", "the m/z distance (Da) the means of two m/z populations must lie apart at least",
+                 kDefaultMzSplitMinDistance, false, bounds::real(0.0, kWidestMzTolerance));
+  d.addParameter("mzSplitMinShare",
+                 "the share of a cluster's summed intensity each of two m/z populations must hold at least (each "
+                 "also holds at least minClusterSize peaks)",
+                 kDefaultMzSplitMinShare, false, bounds::real(0.0, 0.5));
+  d.addParameter("mzSplitProfileSeparation",
+                 "the smaller separation (in pooled within-population standard deviations) of two m/z populations "
+                 "that splits a cluster where the populations also elute or drift apart (see mzSplitProfileShift)",
+                 kDefaultMzSplitProfileSeparation, false, bounds::real(0.0, 1000.0));
+  d.addParameter("mzSplitProfileShift",
+                 "the pooled standard deviations the mean frames or mean mobilities of two m/z populations lie apart "
+                 "for mzSplitProfileSeparation to split them (0: only mzSplitSeparation splits)",
+                 kDefaultMzSplitProfileShift, false, bounds::real(0.0, 1000.0));
+  d.addParameter("halvesProfileMatch",
+                 "merge two closed clusters whose m/z centroids lie within mzTolerance, whose mean frames and mean "
+                 "mobilities lie within this many pooled standard deviations of each other and whose raw peaks "
+                 "together form one m/z population (see mzSplitSeparation): the halves of one ion that the clustering "
+                 "opened side by side (0: no merge)",
+                 kDefaultHalvesProfileMatch, false, bounds::real(0.0, 1000.0));
 }
 
 /// Reads and checks the m/z tolerance unit: "Da" and "ppm" are accepted; "points" is logged at
@@ -163,6 +205,12 @@ inline bool readTimsClusteringParameters(mavo::IParameterSet const& s, TimsClust
     if (p.minClusterSizeSplitting > p.minClusterSize) p.minClusterSizeSplitting = p.minClusterSize;
   }
   p.writeClusters = s.getParameterValue<bool>("writeClusters");
+  p.mzSplitSeparation = s.getParameterValue<double>("mzSplitSeparation");
+  p.mzSplitMinDistance = s.getParameterValue<double>("mzSplitMinDistance");
+  p.mzSplitMinShare = s.getParameterValue<double>("mzSplitMinShare");
+  p.mzSplitProfileSeparation = s.getParameterValue<double>("mzSplitProfileSeparation");
+  p.mzSplitProfileShift = s.getParameterValue<double>("mzSplitProfileShift");
+  p.halvesProfileMatch = s.getParameterValue<double>("halvesProfileMatch");
   return splittingSize;
 }
 

@@ -52,6 +52,9 @@ struct Steps {
   bool segmentation;
   bool splitting;
   bool calculateDelta;
+  /// The split of clusters holding two m/z populations and the merge of the halves of one ion
+  /// (on by default; they draw ids too).
+  bool mzPopulations = true;
 };
 
 /// A run on `threads` threads whose batches close at `convertBatch` clusters or `convertPeaks`
@@ -62,6 +65,10 @@ Outcome runIn(int threads, Steps const& steps, std::size_t convertBatch, std::si
   params->setParameterValue("doSplitting", steps.splitting);
   params->setParameterValue("calculateSplitDelta", steps.calculateDelta);
   params->setParameterValue("minClusterSizeSplitting", 3);
+  if (!steps.mzPopulations) {
+    params->setParameterValue("mzSplitSeparation", 0.0);
+    params->setParameterValue("halvesProfileMatch", 0.0);
+  }
   Body body;
   body.setParameters(*params);
   body.setConvertBatch(convertBatch);
@@ -102,6 +109,7 @@ void expectSameRows(Outcome const& serial, Outcome const& parallel, std::string 
 TEST(ParallelBatches, RowsIdsAndPeaksEqualTheOneThreadRun) {
   Steps const cases[] = {
       {"plain", false, false, false},
+      {"plain without the m/z population steps", false, false, false, false},
       {"segmentation", true, false, false},
       {"splitting", false, true, false},
       {"segmentation and splitting", true, true, false},
@@ -131,7 +139,7 @@ TEST(ParallelBatches, BatchesClosedByTheirPeakCountGiveTheRowsOfTheClusterCounte
   // A cluster bound no batch reaches: the peak bound alone closes them, from one cluster each
   // (1 peak) through a few dozen to the default (one batch at the end here).
   constexpr std::size_t never = std::size_t{1} << 40;
-  Steps const plain{"plain", false, false, false};
+  Steps const plain{"plain without the m/z population steps", false, false, false, false};
   Outcome const serial = runIn(1, plain, 64);
   for (std::size_t const peaks : {std::size_t{1}, std::size_t{2000}, std::size_t{0}}) {
     std::string const what = std::string("batches of ") + (peaks > 0 ? std::to_string(peaks) : "the default") + " peaks";
@@ -143,7 +151,8 @@ TEST(ParallelBatches, BatchesClosedByTheirPeakCountGiveTheRowsOfTheClusterCounte
 TEST(ParallelBatches, SegmentingOrSplittingRunsCloseTheirBatchesAtTheClusterCountAlone) {
   // Their batch steps draw ids: a peak bound that closed batches elsewhere would renumber the
   // rows. With it at 1 peak the rows are those of the batches of 64 clusters.
-  for (Steps const& steps : {Steps{"segmentation", true, false, false}, Steps{"splitting", false, true, false}}) {
+  for (Steps const& steps : {Steps{"segmentation", true, false, false, false}, Steps{"splitting", false, true, false, false},
+                             Steps{"the m/z population steps", false, false, false, true}}) {
     Outcome const counted = runIn(8, steps, 64);
     expectSameRows(counted, runIn(8, steps, 64, 1), steps.what);
     expectSameRows(counted, runIn(1, steps, 64, 1), std::string(steps.what) + " on one thread");

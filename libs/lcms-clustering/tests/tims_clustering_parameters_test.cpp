@@ -80,7 +80,9 @@ TEST(TimsClusteringParameters, TuningKeysThenNodeKeysInOrderWithTheirDefaults) {
       "mzTolerance=double:0.03", "mzDistance=double:0.006", "mobilityDistance=double:2",
       "rtDistanceInFrames=double:2", "dbscanEps=double:0", "dbscanMinSize=int:3", "mzDbscanEps=double:0.006",
       "mobDbscanEps=double:3", "rtDbscanEps=double:2", "useIntensities=bool:false", "clusteringHeuristic=int:0",
-      "writeClusters=bool:false"};
+      "writeClusters=bool:false", "mzSplitSeparation=double:4", "mzSplitMinDistance=double:0.003",
+      "mzSplitMinShare=double:0.05", "mzSplitProfileSeparation=double:2.8", "mzSplitProfileShift=double:1",
+      "halvesProfileMatch=double:0.5"};
   EXPECT_EQ(declared, expected);
   for (auto const& d : set.declarations) {
     EXPECT_EQ(d.required, d.key == "minClusterSize") << d.key;

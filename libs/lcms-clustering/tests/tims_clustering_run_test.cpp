@@ -194,8 +194,10 @@ TEST(TimsClusteringRun, EmptyInputAndTheLogLines) {
                   "INFO Start Tims Clustering [QMR-style]: 0 frames.",
                   "INFO TimsClustering<Map>::setClusteringParameters(): set default clustering heuristic",
                   "DEBUG Found 0 clusters in current input chunk", "DEBUG DbscanSegmentation disabled.",
-                  "DEBUG Splitting disabled.", "INFO *********************************************",
-                  "INFO Tims clustering done.", "INFO Input:  0 raw data peaks", "INFO Output: 0 clusters",
+                  "DEBUG Splitting disabled.", "INFO Split of clusters holding two m/z populations: 0 clusters more",
+                  "INFO Merge of the halves of one ion: 0 clusters fewer",
+                  "INFO *********************************************", "INFO Tims clustering done.",
+                  "INFO Input:  0 raw data peaks", "INFO Output: 0 clusters",
                   "INFO *********************************************"));
 
   log.clear();
@@ -207,12 +209,14 @@ TEST(TimsClusteringRun, EmptyInputAndTheLogLines) {
 }
 
 TEST(TimsClusteringRun, RelativeToleranceIsAppliedPerPeak) {
-  // Two ions 20 ppm apart at m/z 1000 (0.02), co-eluting at one mobility.
+  // Two ions 20 ppm apart at m/z 1000 (0.02), co-eluting at one mobility; the window of the
+  // clusterer alone (the split of two m/z populations would part what it joins).
   FrameTable const table = tableOf(ion(1000.0, 1.0f, 0, bell) + ion(1000.02, 1.0f, 0, bell), 8);
   auto const unit = [](std::string const& u, double tolerance) {
     return [=](mavo::ParameterSet& p) {
       p.setParameterValue("mzToleranceUnit", u);
       p.setParameterValue("mzTolerance", tolerance);
+      p.setParameterValue("mzSplitSeparation", 0.0);
     };
   };
   EXPECT_EQ(run(table, unit("ppm", 10)).size(), 2u);   // a window of 0.01 at m/z 1000
@@ -229,7 +233,8 @@ TEST(TimsClusteringRun, SegmentationSplitsWhatTheClustererJoinedAndFiltersBySize
   std::vector<RawPeak> weak = ion(500.035, 1.0f, 2, {300, 300});
   weak.resize(4);
   FrameTable const table = tableOf(low + high + weak, 8);
-  TimsClusteringResultType const plain = run(table);
+  auto const withoutMzSplit = [](auto& p) { p.setParameterValue("mzSplitSeparation", 0.0); };
+  TimsClusteringResultType const plain = run(table, withoutMzSplit);
   ASSERT_EQ(plain.size(), 1u);
   std::int64_t const parent = plain.getColumn<tags::ID>()[0];
 
@@ -261,6 +266,25 @@ TEST(TimsClusteringRun, SegmentationSplitsWhatTheClustererJoinedAndFiltersBySize
     p.setParameterValue("minClusterSizeSplitting", 1);
   });
   EXPECT_EQ(all.size(), 3u);
+}
+
+TEST(TimsClusteringRun, TheMzPopulationSplitPartsTwoIonsTheClustererJoinedAndOnlyThose) {
+  // Two co-eluting ions 0.02 apart: the window of 0.03 joins them, the split parts them again,
+  // each with all its peaks. One ion alone stays one cluster with its id drawn by the clusterer.
+  auto const low = ion(500.00, 1.0f, 0, bell);
+  auto const high = ion(500.02, 1.0f, 0, bell);
+  TimsClusteringResultType const joined =
+      run(tableOf(low + high, 8), [](auto& p) { p.setParameterValue("mzSplitSeparation", 0.0); });
+  ASSERT_EQ(joined.size(), 1u);
+  TimsClusteringResultType const parted = run(tableOf(low + high, 8));
+  ASSERT_EQ(parted.size(), 2u);
+  EXPECT_EQ(peaksOf(parted, 0), sorted(low));
+  EXPECT_EQ(peaksOf(parted, 1), sorted(high));
+  EXPECT_THAT(parted.getColumn<tags::QualityFactor>(), ::testing::Each(::testing::Ge(0)));
+  TimsClusteringResultType const alone = run(tableOf(low, 8));
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(peaksOf(alone, 0), sorted(low));
+  EXPECT_EQ(alone.getColumn<tags::QualityFactor>()[0], -1);
 }
 
 TEST(TimsClusteringRun, SegmentationMobilityBoxCountsScans) {
@@ -413,11 +437,15 @@ TEST(TimsClusteringRun, BatchesAsClustersCloseGiveTheTableOfTheWholeListStepBySt
   for (Case const c : {Case{"plain", false, false, false}, Case{"segmentation", true, false, false},
                        Case{"splitting", false, true, false}, Case{"both", true, true, false},
                        Case{"both with the noise-derived delta", true, true, true}}) {
+    // The steps of stepByStep: the m/z population split and the merge of halves stay off (the
+    // merge pairs clusters of one batch only).
     auto const configure = [&](mavo::ParameterSet& p) {
       p.setParameterValue("dbscanSegmentation", c.segmentation);
       p.setParameterValue("doSplitting", c.splitting);
       p.setParameterValue("calculateSplitDelta", c.calculateDelta);
       p.setParameterValue("minClusterSizeSplitting", 3);
+      p.setParameterValue("mzSplitSeparation", 0.0);
+      p.setParameterValue("halvesProfileMatch", 0.0);
     };
     Body batched;
     batched.setConvertBatch(1);

@@ -37,8 +37,8 @@ namespace {
 // run this test, take the digests it prints on failure, check with the end-to-end scores
 // (EndToEnd4d) that the new results are sound, and state the change of results in the commit.
 // A change that is not meant to change results must leave them as they are.
-constexpr char const* kFeaturesDigest = "467a7c658f1c6135";
-constexpr char const* kMgfDigest = "86b649e262b2764b";
+constexpr char const* kFeaturesDigest = "354d6fea655c5e9c";
+constexpr char const* kMgfDigest = "5fa0ce93eb9986cc";
 
 /// About a million MS1 peaks and a few hundred QUELF precursors: enough for every parallel path
 /// (frame chunks, several precursors in flight), a few seconds per run.

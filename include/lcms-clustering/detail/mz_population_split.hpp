@@ -1,0 +1,345 @@
+#pragma once
+
+#include <lcms-clustering/detail/tims_cluster.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace qarn::algorithm::timsclustering::tc_detail {
+
+/// When a closed cluster holds two ions close in m/z: the open-cluster table admits a peak within
+/// mzTolerance of a cluster's centroid, so an ion a few mDa beside another that elutes (or drifts)
+/// a little earlier or later is taken into its cluster. The raw peaks then form two m/z
+/// populations, which this split separates.
+struct MzPopulationSplit {
+  /// The pooled within-population standard deviations the two population means must lie apart;
+  /// 0 switches the split off.
+  double separation = 0.0;
+  /// The smaller separation that does where the two populations also elute or drift apart: their
+  /// mean frame or mean mobility lies profileShift pooled standard deviations apart. The raw
+  /// peaks of one ion spread so widely in m/z at high m/z that two ions 20 ppm apart overlap in
+  /// m/z alone; one ion cut in two at any m/z keeps one elution and mobility profile in both.
+  double profileSeparation = 0.0;
+  double profileShift = 0.0;
+  /// The m/z distance (m/z units) the two means must lie apart at least.
+  double minDistance = 0.0;
+  /// The share of the cluster's summed intensity each population holds at least.
+  double minShare = 0.0;
+  /// The peaks each population holds at least.
+  std::size_t minPeaks = 1;
+
+  bool enabled() const { return separation > 0; }
+};
+
+/// The m/z below which the peaks of the lower population lie, or NaN when the peaks show one
+/// population. The cut is the one of largest between-population variance (Otsu) among the edges of
+/// `kBins` equal m/z bins over the observed range; the populations it makes must each hold
+/// minPeaks peaks and minShare of the intensity, and their intensity-weighted means must lie
+/// minDistance and `separation` pooled standard deviations apart.
+class MzPopulationCut {
+public:
+  static constexpr std::size_t kBins = 256;
+
+  double find(std::vector<TimsCluster::TimsPeak> const& peaks, MzPopulationSplit const& s) {
+    double constexpr none = std::numeric_limits<double>::quiet_NaN();
+    if (!s.enabled() || peaks.size() < 2 * s.minPeaks) return none;
+    double lo = peaks.front().mz;
+    double hi = lo;
+    for (auto const& p : peaks) {
+      if (p.mz < lo) lo = p.mz;
+      if (p.mz > hi) hi = p.mz;
+    }
+    if (!(hi - lo >= s.minDistance) || !(hi > lo)) return none;
+    double const width = (hi - lo) / static_cast<double>(kBins);
+    bins_.fill(Bin{});
+    for (auto const& p : peaks) {
+      std::size_t b = static_cast<std::size_t>((p.mz - lo) / width);
+      if (b >= kBins) b = kBins - 1;
+      double const w = p.intensity;
+      double const x = p.mz - lo;
+      Bin& bin = bins_[b];
+      bin.count += 1;
+      bin.w += w;
+      bin.wx += w * x;
+      bin.wxx += w * x * x;
+    }
+    // below_[e]: the sums of the bins before edge e.
+    below_[0] = Bin{};
+    for (std::size_t e = 1; e <= kBins; ++e) below_[e] = below_[e - 1] + bins_[e - 1];
+    Bin const& all = below_[kBins];
+    if (!(all.w > 0)) return none;
+    auto const admissible = [&](std::size_t e) {
+      Bin const& l = below_[e];
+      Bin const u = all - l;
+      return l.count >= s.minPeaks && u.count >= s.minPeaks && l.w >= s.minShare * all.w &&
+             u.w >= s.minShare * all.w && l.w > 0 && u.w > 0;
+    };
+    auto const means = [&](std::size_t e) {
+      Bin const& l = below_[e];
+      Bin const u = all - l;
+      return std::pair<double, double>{l.wx / l.w, u.wx / u.w};
+    };
+    // The cut of largest between-population variance.
+    double best = 0.0;
+    std::size_t edge = 0;
+    for (std::size_t e = 1; e < kBins; ++e) {
+      if (!admissible(e)) continue;
+      auto const [m1, m2] = means(e);
+      double const between = below_[e].w * (all.w - below_[e].w) * (m2 - m1) * (m2 - m1);
+      if (between > best) {
+        best = between;
+        edge = e;
+      }
+    }
+    if (edge == 0) return none;
+    // It moves to the sparsest edge between the two means (the summed intensity of the two bins
+    // on either side of it), so that a weak neighbour is cut off where the strong ion ends rather
+    // than through the tail of the strong ion. Of edges about as sparse (within 1 % of the densest
+    // bin) the one nearest the first cut wins: with three ions the gap it lies in, not the other.
+    {
+      auto const [m1, m2] = means(edge);
+      std::size_t const first = static_cast<std::size_t>(m1 / width) + 1;
+      std::size_t const last = std::min(kBins - 1, static_cast<std::size_t>(m2 / width));
+      double sparsest = valleyAt(edge);
+      double densest = 0.0;
+      for (Bin const& b : bins_) densest = std::max(densest, b.w);
+      for (std::size_t e = first; e <= last; ++e) sparsest = std::min(sparsest, valleyAt(e));
+      double const enough = sparsest + 0.01 * densest;
+      std::size_t const otsu = edge;
+      std::size_t nearest = kBins;
+      for (std::size_t e = first; e <= last; ++e) {
+        if (valleyAt(e) > enough) continue;
+        std::size_t const d = e > otsu ? e - otsu : otsu - e;
+        if (nearest == kBins || d < nearest) {
+          nearest = d;
+          edge = e;
+        }
+      }
+      if (valleyAt(otsu) <= enough) edge = otsu;
+    }
+    if (!admissible(edge)) return none;
+    auto const [m1, m2] = means(edge);
+    if (!(m2 - m1 >= s.minDistance)) return none;
+    Bin const& l = below_[edge];
+    Bin const u = all - l;
+    double const within = (l.wxx - l.w * m1 * m1 + u.wxx - u.w * m2 * m2) / all.w;
+    double const cut = lo + width * static_cast<double>(edge);
+    if (!(within > 0) || m2 - m1 >= s.separation * std::sqrt(within)) return cut;
+    if (s.profileShift > 0 && m2 - m1 >= s.profileSeparation * std::sqrt(within) &&
+        profilesApart(peaks, cut, s.profileShift))
+      return cut;
+    return none;
+  }
+
+  /// Whether the peaks below `cut` and those at or above it have mean frames or mean mobilities
+  /// `shift` pooled (intensity-weighted) standard deviations apart.
+  static bool profilesApart(std::vector<TimsCluster::TimsPeak> const& peaks, double cut, double shift) {
+    std::array<Moments, 2> rt{};
+    std::array<Moments, 2> mobility{};
+    double const rt0 = peaks.front().indexRt;
+    double const mobility0 = peaks.front().mobility;
+    for (auto const& p : peaks) {
+      std::size_t const side = p.mz >= cut ? 1 : 0;
+      double const w = p.intensity;
+      rt[side].add(static_cast<double>(p.indexRt) - rt0, w);
+      mobility[side].add(static_cast<double>(p.mobility) - mobility0, w);
+    }
+    return Moments::apart(rt, shift) || Moments::apart(mobility, shift);
+  }
+
+private:
+  /// Intensity-weighted sums of one coordinate of one population.
+  struct Moments {
+    double w = 0.0;
+    double wx = 0.0;
+    double wxx = 0.0;
+    void add(double x, double weight) {
+      w += weight;
+      wx += weight * x;
+      wxx += weight * x * x;
+    }
+    /// Whether the means of the two populations lie `shift` pooled standard deviations apart.
+    static bool apart(std::array<Moments, 2> const& m, double shift) {
+      if (!(m[0].w > 0 && m[1].w > 0)) return false;
+      double const a = m[0].wx / m[0].w;
+      double const b = m[1].wx / m[1].w;
+      double const within = (m[0].wxx - m[0].w * a * a + m[1].wxx - m[1].w * b * b) / (m[0].w + m[1].w);
+      return within > 0 && std::fabs(b - a) >= shift * std::sqrt(within);
+    }
+  };
+  struct Bin {
+    std::size_t count = 0;
+    double w = 0.0;
+    double wx = 0.0;
+    double wxx = 0.0;
+    Bin operator+(Bin const& o) const { return Bin{count + o.count, w + o.w, wx + o.wx, wxx + o.wxx}; }
+    Bin operator-(Bin const& o) const { return Bin{count - o.count, w - o.w, wx - o.wx, wxx - o.wxx}; }
+  };
+  /// The summed intensity of the two bins on either side of edge e (0 < e < kBins).
+  double valleyAt(std::size_t e) const {
+    double v = bins_[e - 1].w + bins_[e].w;
+    if (e >= 2) v += bins_[e - 2].w;
+    if (e + 1 < kBins) v += bins_[e + 1].w;
+    return v;
+  }
+  std::array<Bin, kBins> bins_{};
+  std::array<Bin, kBins + 1> below_{};
+};
+
+/// Cuts `peaks` at the m/z populations they form, each part cut again the same way, and appends
+/// the parts that form one population each to `parts` (lower m/z first, peaks in their order).
+/// Returns false, leaving `parts` as it was, when the peaks form one population.
+inline bool cutIntoMzPopulations(std::vector<TimsCluster::TimsPeak> const& peaks, MzPopulationSplit const& s,
+                                 MzPopulationCut& cut, std::vector<std::vector<TimsCluster::TimsPeak>>& parts) {
+  double const at = cut.find(peaks, s);
+  if (std::isnan(at)) return false;
+  std::vector<TimsCluster::TimsPeak> lower;
+  std::vector<TimsCluster::TimsPeak> upper;
+  for (auto const& p : peaks) (p.mz >= at ? upper : lower).push_back(p);
+  if (!cutIntoMzPopulations(lower, s, cut, parts)) parts.push_back(std::move(lower));
+  if (!cutIntoMzPopulations(upper, s, cut, parts)) parts.push_back(std::move(upper));
+  return true;
+}
+
+/// A cluster of `peaks` accumulated afresh (a new id) whose parent is `source`'s parent, or
+/// `source` where it has none.
+inline TimsCluster mzPopulation(TimsCluster const& source, std::vector<TimsCluster::TimsPeak>&& peaks) {
+  TimsCluster piece;
+  piece.peaks = std::move(peaks);
+  piece.recomputeStatistics();
+  piece.maxI = 0.0;
+  piece.sumI = 0.0;
+  for (auto const& p : piece.peaks) {
+    if (p.intensity > piece.maxI) piece.maxI = p.intensity;
+    piece.sumI += p.intensity;
+  }
+  piece.parentId = source.parentId >= 0 ? source.parentId : source.id;
+  return piece;
+}
+
+/// Appends `c` to `out`, or, where its raw peaks form two m/z populations, one cluster per
+/// population (lower m/z first; see cutIntoMzPopulations). Every piece holds at least minPeaks
+/// peaks. Only the clusters appended draw ids, so that a batch split on parallel tasks draws as
+/// many as one split serially.
+inline void splitByMzPopulations(TimsCluster&& c, std::vector<TimsCluster>& out, MzPopulationSplit const& s,
+                                 MzPopulationCut& cut) {
+  std::vector<std::vector<TimsCluster::TimsPeak>> parts;
+  if (!cutIntoMzPopulations(c.peaks, s, cut, parts)) {
+    out.push_back(std::move(c));
+    return;
+  }
+  for (auto& part : parts) out.push_back(mzPopulation(c, std::move(part)));
+  std::vector<TimsCluster::TimsPeak>().swap(c.peaks);
+}
+
+/// When one ion is spread over two clusters: a cluster whose m/z centroid was pulled aside by
+/// another ion admits only the peaks of a new ion on its own side, and the rest of the new ion
+/// opens a cluster beside it. Neither cluster is near enough to the other's centroid to be
+/// merged while the peaks come in. The two halves share one elution and mobility profile, and
+/// their peaks together form one m/z population.
+struct HalvesMerge {
+  /// The mean frames and mean mobilities of the two clusters lie within this many pooled
+  /// standard deviations of each other; 0 switches the merge off.
+  double profileMatch = 0.0;
+  /// The m/z centroids lie closer than this (the centroid window of the clustering): m/z units,
+  /// or ppm of the centroid when `relative`.
+  double mzWindow = 0.0;
+  bool relative = false;
+
+  bool enabled() const { return profileMatch > 0 && mzWindow > 0; }
+  double windowAt(double mz) const { return relative ? mz / 1e6 * mzWindow : mzWindow; }
+};
+
+/// Whether two clusters are the two halves of one ion (see HalvesMerge): centroids within the
+/// window, overlapping frame and mobility ranges, matching mean frames and mobilities, and
+/// their peaks (gathered in `both`) showing one m/z population by `split`.
+inline bool halvesOfOneIon(TimsCluster const& a, TimsCluster const& b, HalvesMerge const& merge,
+                           MzPopulationSplit const& split, MzPopulationCut& cut,
+                           std::vector<TimsCluster::TimsPeak>& both) {
+  if (!(std::fabs(a.mzStat.mean - b.mzStat.mean) < merge.windowAt(a.mzStat.mean))) return false;
+  if (a.rtMin > b.rtMax || b.rtMin > a.rtMax) return false;
+  if (a.mobObservedMin > b.mobObservedMax || b.mobObservedMin > a.mobObservedMax) return false;
+  auto const match = [&](RunningStatistic const& x, RunningStatistic const& y) {
+    double const sd = std::sqrt(0.5 * (x.variance + y.variance));
+    return std::fabs(x.mean - y.mean) <= merge.profileMatch * sd;
+  };
+  if (!match(a.rtStat, b.rtStat) || !match(a.mobStat, b.mobStat)) return false;
+  both.assign(a.peaks.begin(), a.peaks.end());
+  both.insert(both.end(), b.peaks.begin(), b.peaks.end());
+  // The test may cut off a population as small as the smaller cluster, so that a weak ion
+  // beside a strong one is not taken for its other half.
+  MzPopulationSplit test = split;
+  test.minPeaks = std::min({split.minPeaks, a.peaks.size(), b.peaks.size()});
+  double const sumA = a.sumI;
+  double const sumB = b.sumI;
+  if (sumA + sumB > 0) test.minShare = std::min(split.minShare, 0.5 * std::min(sumA, sumB) / (sumA + sumB));
+  return std::isnan(cut.find(both, test));
+}
+
+/// Takes the peaks of `from` into `into` (in stream order: by frame, then by descending
+/// mobility, `into`'s first among equal ones) and accumulates its statistics afresh; `from` is
+/// left without peaks.
+inline void mergeHalves(TimsCluster& into, TimsCluster& from) {
+  std::size_t const n = into.peaks.size();
+  into.peaks.insert(into.peaks.end(), from.peaks.begin(), from.peaks.end());
+  std::vector<TimsCluster::TimsPeak>().swap(from.peaks);
+  auto const streamOrder = [](TimsCluster::TimsPeak const& x, TimsCluster::TimsPeak const& y) {
+    return x.indexRt < y.indexRt || (x.indexRt == y.indexRt && x.mobility > y.mobility);
+  };
+  std::inplace_merge(into.peaks.begin(), into.peaks.begin() + static_cast<std::ptrdiff_t>(n), into.peaks.end(),
+                     streamOrder);
+  into.recomputeStatistics();
+  into.maxI = 0.0;
+  into.sumI = 0.0;
+  for (auto const& p : into.peaks) {
+    if (p.intensity > into.maxI) into.maxI = p.intensity;
+    into.sumI += p.intensity;
+  }
+}
+
+/// Merges the halves of one ion among `clusters` (each pair in the order of the clusters' m/z
+/// centroids; a merged cluster keeps the place and id of the one earlier in the list) and
+/// removes the clusters merged into others. Returns the number of merges.
+inline std::size_t mergeHalvesOfIons(std::vector<TimsCluster>& clusters, HalvesMerge const& merge,
+                                     MzPopulationSplit const& split, MzPopulationCut& cut) {
+  if (!merge.enabled() || clusters.size() < 2) return 0;
+  std::vector<std::size_t> byMz(clusters.size());
+  for (std::size_t i = 0; i < byMz.size(); ++i) byMz[i] = i;
+  std::stable_sort(byMz.begin(), byMz.end(), [&](std::size_t x, std::size_t y) {
+    return clusters[x].mzStat.mean < clusters[y].mzStat.mean;
+  });
+  std::vector<bool> gone(clusters.size(), false);
+  std::vector<TimsCluster::TimsPeak> both;
+  std::size_t merges = 0;
+  for (std::size_t k = 0; k < byMz.size(); ++k) {
+    if (gone[byMz[k]]) continue;
+    for (std::size_t l = k + 1; l < byMz.size(); ++l) {
+      std::size_t const j = byMz[l];
+      if (gone[j]) continue;
+      std::size_t const i = byMz[k];
+      if (!(clusters[j].mzStat.mean - clusters[i].mzStat.mean < merge.windowAt(clusters[i].mzStat.mean))) break;
+      if (!halvesOfOneIon(clusters[i], clusters[j], merge, split, cut, both)) continue;
+      std::size_t const keep = std::min(i, j);
+      std::size_t const drop = std::max(i, j);
+      mergeHalves(clusters[keep], clusters[drop]);
+      gone[drop] = true;
+      ++merges;
+      if (drop == i) break;
+    }
+  }
+  if (merges == 0) return 0;
+  std::size_t w = 0;
+  for (std::size_t i = 0; i < clusters.size(); ++i)
+    if (!gone[i]) {
+      if (w != i) clusters[w] = std::move(clusters[i]);
+      ++w;
+    }
+  clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(w), clusters.end());
+  return merges;
+}
+
+}  // namespace qarn::algorithm::timsclustering::tc_detail
