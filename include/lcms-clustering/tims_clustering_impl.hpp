@@ -191,7 +191,9 @@ public:
     // each. Segmentation and splitting draw the ids of their clusters when a batch is staged,
     // between the same frames as the clusters made by the insertion: with either of them the
     // batches close at the cluster count alone, so that the ids do not depend on peak counts.
-    bool const drawsIds = p.dbscanSegmentation || p.doSplitting || mzSplit().enabled();
+    // The split by m/z populations draws ids as well but keeps the peak bound (its rows follow
+    // the batches the two bounds close, the same on any number of threads).
+    bool const drawsIds = p.dbscanSegmentation || p.doSplitting;
     std::size_t closedCounted = 0;
     std::size_t closedPeaks = 0;
     auto const batchReady = [&] {

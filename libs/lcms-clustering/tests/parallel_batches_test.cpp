@@ -151,8 +151,10 @@ TEST(ParallelBatches, BatchesClosedByTheirPeakCountGiveTheRowsOfTheClusterCounte
 TEST(ParallelBatches, SegmentingOrSplittingRunsCloseTheirBatchesAtTheClusterCountAlone) {
   // Their batch steps draw ids: a peak bound that closed batches elsewhere would renumber the
   // rows. With it at 1 peak the rows are those of the batches of 64 clusters.
-  for (Steps const& steps : {Steps{"segmentation", true, false, false, false}, Steps{"splitting", false, true, false, false},
-                             Steps{"the m/z population steps", false, false, false, true}}) {
+  // The m/z population steps draw ids too, but they keep the peak bound: their rows depend on
+  // where the batches close, which the bounds fix, and the peak bound keeps the closed clusters
+  // waiting for a batch small on acquisitions whose clusters hold many peaks.
+  for (Steps const& steps : {Steps{"segmentation", true, false, false, false}, Steps{"splitting", false, true, false, false}}) {
     Outcome const counted = runIn(8, steps, 64);
     expectSameRows(counted, runIn(8, steps, 64, 1), steps.what);
     expectSameRows(counted, runIn(1, steps, 64, 1), std::string(steps.what) + " on one thread");
