@@ -128,6 +128,15 @@ struct Search {
   /// peak at `otherMz`) with the minimum count of an enforced seed, its components judged by their
   /// correlation with that first peak; none unless it is sound (soundShortReading).
   std::optional<Match> shortOtherIonMatch(ComponentGrid otherGrid, double otherMz, std::int32_t otherZ) const;
+  /// Where the reading of `peeled` (the seed's grid `grid` without what the other ion's match
+  /// `other` explains) is `failed` (none, or not good): the good match of the seed's grid with
+  /// the shared clusters split between the two ions by a joint fit of both patterns
+  /// (jointlyShared), placed by `failed` or else by a loose reading of `peeled`. A weak ion beside
+  /// a strong one loses too much at one shared peak and too little at another when the strong
+  /// one's share is taken by its smallest ratio; the joint split reads it on its own share.
+  std::optional<Match> jointReading(ComponentGrid const& grid, ComponentGrid const& peeled, Match& other,
+                                    std::optional<Match> failed, double mz, std::int32_t z,
+                                    std::int32_t required) const;
   /// The seed's charge-z grid without what the other ion's match `other` explains, matched again:
   /// a good match whose monoisotopic peak or a pattern of its own is beside `other` joins the
   /// list (addCluster; null when there is none); with `fromSeed`, only a match whose first peak is
@@ -291,6 +300,21 @@ std::optional<Match> Search::shortOtherIonMatch(ComponentGrid otherGrid, double 
   return other;
 }
 
+std::optional<Match> Search::jointReading(ComponentGrid const& grid, ComponentGrid const& peeled, Match& other,
+                                          std::optional<Match> failed, double mz, std::int32_t z,
+                                          std::int32_t required) const {
+  if (!failed) failed = matchPatterns(*source, peeled, params, reference, mz, z, required, true, nullptr);
+  if (!failed) return std::nullopt;
+  std::optional<ComponentGrid> const joint = jointlyShared(grid, other, *failed);
+  if (!joint || filledPositions(*joint) < required) return std::nullopt;
+  std::optional<Match> best = matchPatterns(*source, *joint, params, reference, mz, z, required, false, nullptr);
+  // Each ion of an interleaved pair has a first peak the other does not hold.
+  if (!best || !best->good() || !holdsOwnMonoisotopic(*best, other) || !holdsOwnMonoisotopic(other, *best)) {
+    return std::nullopt;
+  }
+  return best;
+}
+
 std::shared_ptr<IsotopeCluster> Search::addPeeledReading(std::uint64_t n, Point4D const& seedPoint, bool saturated,
                                                          bool traced, std::int32_t z, ComponentGrid const& grid,
                                                          Match& other, std::int32_t otherZ, double otherMz,
@@ -309,7 +333,14 @@ std::shared_ptr<IsotopeCluster> Search::addPeeledReading(std::uint64_t n, Point4
   }
   std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
                                             tracedPass ? &trace : nullptr);
-  if (!best || !best->good() || (fromSeed && best->seedPos != 0)) return nullptr;
+  if (!best || !best->good()) {
+    best = jointReading(grid, *peeled, other, std::move(best), seedPoint.mz, z, required);
+    if (tracedPass) {
+      trace << ">>>>>>>>> the shared clusters split by a joint fit with the charge " << otherZ << " match: "
+            << (best ? "a good match" : "no good match") << '\n';
+    }
+  }
+  if (!best || (fromSeed && best->seedPos != 0)) return nullptr;
   if (!(holdsOwnMonoisotopic(*best, other) || holdsOwnPattern(*best, other))) return nullptr;
   return addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
 }

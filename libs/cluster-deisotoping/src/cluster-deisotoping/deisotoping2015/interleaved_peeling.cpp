@@ -71,6 +71,75 @@ std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& 
   return out;
 }
 
+namespace {
+
+/// The pattern intensity that `match` puts on input cluster `id` (0 when no member holds it).
+double patternOn(Match const& match, std::uint64_t id) {
+  std::optional<std::size_t> const at = memberPosition(match, id);
+  return at ? static_cast<double>(match.pattern[*at]) : 0.0;
+}
+
+/// Adds one cluster's terms to the normal equations of the two-scale fit.
+struct JointSums {
+  double oo = 0.0, ss = 0.0, os = 0.0, od = 0.0, sd = 0.0;
+  void add(double po, double ps, double d) {
+    oo += po * po;
+    ss += ps * ps;
+    os += po * ps;
+    od += po * d;
+    sd += ps * d;
+  }
+};
+
+}  // namespace
+
+std::optional<ComponentGrid> jointlyShared(ComponentGrid const& grid, Match& other, Match& reading) {
+  ensureMembership(other);
+  ensureMembership(reading);
+  if (grid.empty()) return std::nullopt;
+  JointSums sums;
+  // The other ion's members: its own peaks and the shared ones, with the reading's pattern there.
+  for (std::size_t i = 0; i < other.pattern.size(); ++i) {
+    if (!other.members[i] || !other.components[i]) continue;
+    ComponentData const& c = *other.components[i];
+    sums.add(static_cast<double>(other.pattern[i]), patternOn(reading, c.id), static_cast<double>(c.heldIntensity));
+  }
+  // The reading's members that the other ion does not hold.
+  for (std::size_t i = 0; i < reading.pattern.size(); ++i) {
+    if (!reading.members[i] || !reading.components[i]) continue;
+    ComponentData const& c = *reading.components[i];
+    if (holds(other, c.id)) continue;
+    sums.add(0.0, static_cast<double>(reading.pattern[i]), static_cast<double>(c.heldIntensity));
+  }
+  double const det = sums.oo * sums.ss - sums.os * sums.os;
+  if (!(det > 1e-9 * sums.oo * sums.ss)) return std::nullopt;
+  double const a = (sums.od * sums.ss - sums.sd * sums.os) / det;
+  double const b = (sums.sd * sums.oo - sums.od * sums.os) / det;
+  if (!(a > 0.0) || !(b > 0.0) || !std::isfinite(a) || !std::isfinite(b)) return std::nullopt;
+
+  ComponentGrid out = grid;
+  std::size_t const seedIndex = out.size() / 2;
+  for (std::size_t g = 0; g < out.size(); ++g) {
+    std::vector<ComponentData>& position = out[g];
+    for (ComponentData& c : position) {
+      std::optional<std::size_t> const at = memberPosition(other, c.id);
+      if (!at) continue;
+      double const po = a * static_cast<double>(other.pattern[*at]);
+      double const ps = b * patternOn(reading, c.id);
+      double const held = static_cast<double>(c.heldIntensity);
+      double const own = ps > 0.0 ? held * ps / (po + ps) : held - po;
+      c.intensity = static_cast<float>(own);
+      std::optional<bool> const explainedCorrelates = other.components[*at]->correlatesFlag;
+      if (explainedCorrelates && *explainedCorrelates) c.correlatesFlag = true;
+    }
+    std::erase_if(position, [](ComponentData const& c) { return !(c.intensity > 0.0f); });
+    if (g == seedIndex && position.empty()) return std::nullopt;
+    std::stable_sort(position.begin(), position.end(),
+                     [](ComponentData const& a, ComponentData const& b) { return a.intensity > b.intensity; });
+  }
+  return out;
+}
+
 std::optional<ComponentGrid> aboveTheSeed(ComponentGrid const& grid) {
   std::size_t const middle = grid.size() / 2;
   if (middle + 1 >= grid.size() || grid[middle + 1].empty()) return std::nullopt;
