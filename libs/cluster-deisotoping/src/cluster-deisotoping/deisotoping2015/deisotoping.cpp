@@ -140,12 +140,13 @@ struct Search {
   /// The seed's charge-z grid without what the other ion's match `other` explains, matched again:
   /// a good match whose monoisotopic peak or a pattern of its own is beside `other` joins the
   /// list (addCluster; null when there is none); with `fromSeed`, only a match whose first peak is
-  /// the seed.
+  /// the seed. Where that match fails, the joint reading (jointReading) is tried when `joint`.
   std::shared_ptr<IsotopeCluster> addPeeledReading(std::uint64_t n, Point4D const& seedPoint, bool saturated,
                                                    bool traced, std::int32_t z, ComponentGrid const& grid,
                                                    Match& other, std::int32_t otherZ, double otherMz,
                                                    std::int32_t required, IsotopeClusterList& candidates,
-                                                   std::ostringstream& trace, bool fromSeed = false);
+                                                   std::ostringstream& trace, bool fromSeed = false,
+                                                   bool joint = true);
   /// Makes the isotope cluster of `best` and offers it to the seed's list.
   std::shared_ptr<IsotopeCluster> addCluster(std::uint64_t n, Point4D const& seedPoint, bool saturated, Match best,
                                              std::int32_t z, std::optional<std::uint64_t> traceId,
@@ -319,7 +320,7 @@ std::shared_ptr<IsotopeCluster> Search::addPeeledReading(std::uint64_t n, Point4
                                                          bool traced, std::int32_t z, ComponentGrid const& grid,
                                                          Match& other, std::int32_t otherZ, double otherMz,
                                                          std::int32_t required, IsotopeClusterList& candidates,
-                                                         std::ostringstream& trace, bool fromSeed) {
+                                                         std::ostringstream& trace, bool fromSeed, bool joint) {
   DeisotopingParameters const& p = *params;
   std::optional<ComponentGrid> const peeled = withoutExplained(grid, other);
   if (!peeled || filledPositions(*peeled) < required) return nullptr;
@@ -333,7 +334,7 @@ std::shared_ptr<IsotopeCluster> Search::addPeeledReading(std::uint64_t n, Point4
   }
   std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
                                             tracedPass ? &trace : nullptr);
-  if (!best || !best->good()) {
+  if (joint && (!best || !best->good())) {
     best = jointReading(grid, *peeled, other, std::move(best), seedPoint.mz, z, required);
     if (tracedPass) {
       trace << ">>>>>>>>> the shared clusters split by a joint fit with the charge " << otherZ << " match: "
@@ -429,9 +430,15 @@ void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Po
   double const startMz = (*above)[above->size() / 2].front().mz;
   std::optional<Match> upper = otherIonMatch(*above, startMz, 2 * z, lowerGrid, seedPoint.mz, z, required);
   if (!upper) return;
+  // Half a 2z step below the seed, the z ion's first peak, neither ion of such a pair has a peak. A
+  // cluster there that correlates with the seed reads the seed as a later peak of a 2z ion: the
+  // joint split would make a z ion of that ion's peaks.
+  std::vector<ComponentData> const& belowSeed = doubledGrid[doubledGrid.size() / 2 - 1];
+  bool const belowFree =
+      std::none_of(belowSeed.begin(), belowSeed.end(), [](ComponentData const& c) { return c.correlates(); });
   std::shared_ptr<IsotopeCluster> const lower =
       addPeeledReading(n, seedPoint, saturated, traced, z, lowerGrid, *upper, 2 * z, startMz, required, candidates,
-                       trace);
+                       trace, false, belowFree);
   // A charge-2z reading of the seed kept only for a precursor, all of whose members the two good
   // readings hold, mixes the two ions: it gives way to them.
   if (!lower || !doubledMade || std::find(candidates.begin(), candidates.end(), lower) == candidates.end()) return;
