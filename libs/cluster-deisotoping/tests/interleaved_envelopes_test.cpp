@@ -264,6 +264,7 @@ TEST(InterleavedEnvelopes, AJointFitOfBothPatternsSplitsTheSharedClustersBetween
   Fixture f;
   Match lower = f.match(lowerLow);
   Match upper = f.match(Reading{kUpperAlone.ids, {200, 235, 85, 60}, kUpperAlone.pattern, 2, {200, 475, 85, 140}});
+  upper.patternStart = 1;  // its clusters 1 to 4 at grid positions 1 to 4
   std::optional<ComponentGrid> const joint = jointlyShared(grid, lower, upper);
   ASSERT_TRUE(joint.has_value());
   EXPECT_TRUE((*joint)[0].empty());

@@ -242,7 +242,7 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
 // hard kind in 200 MS1 frames: pairs that differ only in 1/K0, interleaved z / 2z pairs, weak
 // features at 1/40 to 1/250 of a co-eluting neighbour, and features crowded into short windows)
 // with the same seed, and floors just under what the finder reaches (measured: recall 0.890,
-// precision 0.991; regular 0.9635, pairs 0.957, z / 2z 0.903, weak 0.224, crowded 0.9375; 1202
+// precision 0.991; regular 0.9635, pairs 0.957, z / 2z 0.912, weak 0.224, crowded 0.9375; 1202
 // of 1204 MGF records; median |m/z error| at S/N 20 or more 0.041 ppm, its ceiling 0.1 ppm: a change
 // that costs m/z precision shows there first). Most weak features left
 // are at the noise (an apex bin under one count), and low-mass ions with two isotopes cannot meet
@@ -267,7 +267,7 @@ TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
   std::string report;
   int const status = scoreRun(generated,
                                {"--min-recall", "0.875", "--min-precision", "0.98", "--min-kind-recall", "regular=0.955",
-                                "--min-kind-recall", "mobility-pair=0.95", "--min-kind-recall", "interleaved=0.895",
+                                "--min-kind-recall", "mobility-pair=0.95", "--min-kind-recall", "interleaved=0.905",
                                 "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.925",
                                 "--max-median-ppm", "0.1", "--min-mgf-match", "0.995"},
                                report);

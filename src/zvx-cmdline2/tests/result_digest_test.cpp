@@ -38,7 +38,7 @@ namespace {
 // run this test, take the digests it prints on failure, check with the end-to-end scores
 // (EndToEnd4d) that the new results are sound, and state the change of results in the commit.
 // A change that is not meant to change results must leave them as they are.
-constexpr char const* kFeaturesDigest = "05eade602e228671";
+constexpr char const* kFeaturesDigest = "27389dfea252c088";
 constexpr char const* kMgfDigest = "86b649e262b2764b";
 
 /// About a million MS1 peaks and a few hundred QUELF precursors: enough for every parallel path

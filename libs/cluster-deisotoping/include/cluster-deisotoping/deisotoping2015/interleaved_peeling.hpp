@@ -34,9 +34,11 @@ std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& 
 /// `grid` with each cluster that `other` holds given the share of its intensity that the ion of
 /// `reading` carries when both patterns are fitted jointly: one least-squares fit of the two
 /// scales over every cluster either match holds (a cluster held by both counts once, with the two
-/// patterns added there), on the intensity the clusters hold (heldIntensity). A shared cluster
-/// keeps `reading`'s part of the two fitted patterns there; one that only `other` holds keeps
-/// what `other`'s fitted pattern leaves. Components are otherwise treated as in
+/// patterns added there), on the intensity the clusters hold (heldIntensity). `reading` is a
+/// placement on a grid of `grid`'s geometry; its pattern counts on its members and on a cluster
+/// of `other` at a position where it has no component (taking `other`'s share out by its smallest
+/// ratio emptied it). A shared cluster keeps `reading`'s part of the two fitted patterns there;
+/// one that only `other` holds keeps what `other`'s fitted pattern leaves. Components are otherwise treated as in
 /// withoutExplained (a component left with nothing is removed, correlation with `other`'s ion
 /// carried over, most intense first). Unlike the smallest ratio of explainedScale, the fit spreads
 /// the deviation of single isotopes from the predicted pattern over both ions instead of leaving

@@ -304,7 +304,10 @@ std::optional<Match> Search::shortOtherIonMatch(ComponentGrid otherGrid, double 
 std::optional<Match> Search::jointReading(ComponentGrid const& grid, ComponentGrid const& peeled, Match& other,
                                           std::optional<Match> failed, double mz, std::int32_t z,
                                           std::int32_t required) const {
-  if (!failed) failed = matchPatterns(*source, peeled, params, reference, mz, z, required, true, nullptr);
+  if (!failed) {
+    std::int32_t const loose = std::min(required, params->minNumClusters_enforce);
+    failed = matchPatterns(*source, peeled, params, reference, mz, z, loose, true, nullptr);
+  }
   if (!failed) return std::nullopt;
   std::optional<ComponentGrid> const joint = jointlyShared(grid, other, *failed);
   if (!joint || filledPositions(*joint) < required) return std::nullopt;
@@ -323,7 +326,11 @@ std::shared_ptr<IsotopeCluster> Search::addPeeledReading(std::uint64_t n, Point4
                                                          std::ostringstream& trace, bool fromSeed, bool joint) {
   DeisotopingParameters const& p = *params;
   std::optional<ComponentGrid> const peeled = withoutExplained(grid, other);
-  if (!peeled || filledPositions(*peeled) < required) return nullptr;
+  if (!peeled) return nullptr;
+  // Taken out by its smallest ratio, the other ion's share may empty a shared cluster that the
+  // joint split still leaves to this ion.
+  bool const shortened = filledPositions(*peeled) < required;
+  if (shortened && !joint) return nullptr;
   bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
   std::optional<std::uint64_t> traceId;
   if (tracedPass) {
@@ -332,8 +339,11 @@ std::shared_ptr<IsotopeCluster> Search::addPeeledReading(std::uint64_t n, Point4
           << otherMz << " explains:\n";
     printGrid(trace, *peeled);
   }
-  std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
-                                            tracedPass ? &trace : nullptr);
+  std::optional<Match> best;
+  if (!shortened) {
+    best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
+                         tracedPass ? &trace : nullptr);
+  }
   if (joint && (!best || !best->good())) {
     best = jointReading(grid, *peeled, other, std::move(best), seedPoint.mz, z, required);
     if (tracedPass) {

@@ -97,19 +97,36 @@ std::optional<ComponentGrid> jointlyShared(ComponentGrid const& grid, Match& oth
   ensureMembership(other);
   ensureMembership(reading);
   if (grid.empty()) return std::nullopt;
+  // The reading's pattern on the component `c` at grid index `g`: on its member there, or on a
+  // cluster of the other ion where the reading has no component (the peel emptied it).
+  auto const readingPattern = [&](std::size_t g, ComponentData const& c) {
+    auto const i = static_cast<std::int64_t>(g) - reading.patternStart;
+    if (i < 0 || i >= static_cast<std::int64_t>(reading.pattern.size())) return 0.0;
+    auto const k = static_cast<std::size_t>(i);
+    std::optional<ComponentData> const& held = reading.components[k];
+    bool const applies = held ? reading.members[k] && held->id == c.id : holds(other, c.id);
+    return applies ? static_cast<double>(reading.pattern[k]) : 0.0;
+  };
   JointSums sums;
-  // The other ion's members: its own peaks and the shared ones, with the reading's pattern there.
-  for (std::size_t i = 0; i < other.pattern.size(); ++i) {
-    if (!other.members[i] || !other.components[i]) continue;
-    ComponentData const& c = *other.components[i];
-    sums.add(static_cast<double>(other.pattern[i]), patternOn(reading, c.id), static_cast<double>(c.heldIntensity));
+  for (std::size_t g = 0; g < grid.size(); ++g) {
+    for (ComponentData const& c : grid[g]) {
+      double const po = patternOn(other, c.id);
+      double const ps = readingPattern(g, c);
+      if (po > 0.0 || ps > 0.0) sums.add(po, ps, static_cast<double>(c.heldIntensity));
+    }
   }
-  // The reading's members that the other ion does not hold.
-  for (std::size_t i = 0; i < reading.pattern.size(); ++i) {
-    if (!reading.members[i] || !reading.components[i]) continue;
-    ComponentData const& c = *reading.components[i];
-    if (holds(other, c.id)) continue;
-    sums.add(0.0, static_cast<double>(reading.pattern[i]), static_cast<double>(c.heldIntensity));
+  // The other ion's own peaks outside this grid.
+  auto const inGrid = [&](std::uint64_t id) {
+    for (auto const& position : grid) {
+      for (ComponentData const& c : position) {
+        if (c.id == id) return true;
+      }
+    }
+    return false;
+  };
+  for (std::size_t i = 0; i < other.pattern.size(); ++i) {
+    if (!other.members[i] || !other.components[i] || inGrid(other.components[i]->id)) continue;
+    sums.add(static_cast<double>(other.pattern[i]), 0.0, static_cast<double>(other.components[i]->heldIntensity));
   }
   double const det = sums.oo * sums.ss - sums.os * sums.os;
   if (!(det > 1e-9 * sums.oo * sums.ss)) return std::nullopt;
@@ -125,10 +142,9 @@ std::optional<ComponentGrid> jointlyShared(ComponentGrid const& grid, Match& oth
       std::optional<std::size_t> const at = memberPosition(other, c.id);
       if (!at) continue;
       double const po = a * static_cast<double>(other.pattern[*at]);
-      double const ps = b * patternOn(reading, c.id);
+      double const ps = b * readingPattern(g, c);
       double const held = static_cast<double>(c.heldIntensity);
-      double const own = ps > 0.0 ? held * ps / (po + ps) : held - po;
-      c.intensity = static_cast<float>(own);
+      c.intensity = static_cast<float>(ps > 0.0 ? held * ps / (po + ps) : held - po);
       std::optional<bool> const explainedCorrelates = other.components[*at]->correlatesFlag;
       if (explainedCorrelates && *explainedCorrelates) c.correlatesFlag = true;
     }
