@@ -83,6 +83,9 @@ bool soundShortReading(Match& match);
 /// that only `match`'s own ion carries (the own-member rule of the overlap of such readings).
 bool holdsOwnMonoisotopic(Match& match, Match& other);
 
+/// The members of `match` whose input cluster `other` does not hold.
+std::size_t ownMemberCount(Match& match, Match& other);
+
 /// Whether every member of `reading` is a member of `first` or of `second`.
 bool membersHeldByEither(Match& reading, Match& first, Match& second);
 

@@ -133,9 +133,11 @@ struct Search {
   /// the shared clusters split between the two ions by a joint fit of both patterns
   /// (jointlyShared), placed by `failed` or else by a loose reading of `peeled`. A weak ion beside
   /// a strong one loses too much at one shared peak and too little at another when the strong
-  /// one's share is taken by its smallest ratio; the joint split reads it on its own share.
+  /// one's share is taken by its smallest ratio; the joint split reads it on its own share. Kept
+  /// only when each of the two readings has its own first peak, and, for a charge-2z reading
+  /// beside a charge-`otherZ` = z ion, one more member of its own (its third peak).
   std::optional<Match> jointReading(ComponentGrid const& grid, ComponentGrid const& peeled, Match& other,
-                                    std::optional<Match> failed, double mz, std::int32_t z,
+                                    std::int32_t otherZ, std::optional<Match> failed, double mz, std::int32_t z,
                                     std::int32_t required) const;
   /// The seed's charge-z grid without what the other ion's match `other` explains, matched again:
   /// a good match whose monoisotopic peak or a pattern of its own is beside `other` joins the
@@ -302,8 +304,8 @@ std::optional<Match> Search::shortOtherIonMatch(ComponentGrid otherGrid, double 
 }
 
 std::optional<Match> Search::jointReading(ComponentGrid const& grid, ComponentGrid const& peeled, Match& other,
-                                          std::optional<Match> failed, double mz, std::int32_t z,
-                                          std::int32_t required) const {
+                                          std::int32_t otherZ, std::optional<Match> failed, double mz,
+                                          std::int32_t z, std::int32_t required) const {
   if (!failed) {
     std::int32_t const loose = std::min(required, params->minNumClusters_enforce);
     failed = matchPatterns(*source, peeled, params, reference, mz, z, loose, true, nullptr);
@@ -312,10 +314,12 @@ std::optional<Match> Search::jointReading(ComponentGrid const& grid, ComponentGr
   std::optional<ComponentGrid> const joint = jointlyShared(grid, other, *failed);
   if (!joint || filledPositions(*joint) < required) return std::nullopt;
   std::optional<Match> best = matchPatterns(*source, *joint, params, reference, mz, z, required, false, nullptr);
-  // Each ion of an interleaved pair has a first peak the other does not hold.
+  // Each ion of an interleaved pair has a first peak the other does not hold; the charge-2z ion
+  // also its third (every second of its peaks is its own).
   if (!best || !best->good() || !holdsOwnMonoisotopic(*best, other) || !holdsOwnMonoisotopic(other, *best)) {
     return std::nullopt;
   }
+  if (std::abs(z) == 2 * std::abs(otherZ) && ownMemberCount(*best, other) < 2) return std::nullopt;
   return best;
 }
 
@@ -345,7 +349,7 @@ std::shared_ptr<IsotopeCluster> Search::addPeeledReading(std::uint64_t n, Point4
                          tracedPass ? &trace : nullptr);
   }
   if (joint && (!best || !best->good())) {
-    best = jointReading(grid, *peeled, other, std::move(best), seedPoint.mz, z, required);
+    best = jointReading(grid, *peeled, other, otherZ, std::move(best), seedPoint.mz, z, required);
     if (tracedPass) {
       trace << ">>>>>>>>> the shared clusters split by a joint fit with the charge " << otherZ << " match: "
             << (best ? "a good match" : "no good match") << '\n';

@@ -230,6 +230,16 @@ bool holdsOwnMonoisotopic(Match& match, Match& other) {
   return !holds(other, match.components[0]->id);
 }
 
+std::size_t ownMemberCount(Match& match, Match& other) {
+  ensureMembership(match);
+  ensureMembership(other);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < match.pattern.size(); ++i) {
+    if (match.members[i] && match.components[i] && !holds(other, match.components[i]->id)) ++count;
+  }
+  return count;
+}
+
 bool membersHeldByEither(Match& reading, Match& first, Match& second) {
   ensureMembership(reading);
   ensureMembership(first);
