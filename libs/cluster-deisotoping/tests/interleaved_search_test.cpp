@@ -138,7 +138,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {580.1184, 1640.66f, 1},
                   {580.3705, 607.144f, 1},
                   {580.6209, 262.827f, 1}},
-                 {{2, 579.1166, true}, {4, 579.3654, true}, {4, 579.1166, false}}}),
+                 {{2, 579.1166, true}, {4, 579.3654, true}, {4, 579.1166, false}}},
+        // A charge-1 ion at m/z 325.192 and a charge-2 ion at 325.693 of about four times its
+        // intensity; 326.195 holds both. Taken out by its smallest ratio, the charge-2 share
+        // empties 327.198, the charge-1 ion's third peak that the charge-2 reading takes as a
+        // tail, and leaves two positions: only the joint split keeps three.
+        PairCase{"WeakChargeOneBesideStrongChargeTwo",
+                 {{325.1917, 1991.63f, 0},
+                  {325.6930, 5274.9f, 1},
+                  {326.1948, 2034.23f, 1},
+                  {326.6972, 433.376f, 1},
+                  {327.1984, 47.7998f, 0}},
+                 {{1, 325.1917, true}, {2, 325.6930, true}, {2, 325.1917, false}}}),
     [](::testing::TestParamInfo<PairCase> const& info) { return std::string(info.param.name); });
 
 }  // namespace
