@@ -247,6 +247,41 @@ TEST(InterleavedEnvelopes, AClusterMostlyOfTheExplainedIonIsNotJudgedByItsCorrel
   EXPECT_FALSE(correlates(3, 0));
 }
 
+TEST(InterleavedEnvelopes, AJointFitOfBothPatternsSplitsTheSharedClustersBetweenTheTwoIons) {
+  // The charge-1 ion's first peak lies 20 % below its pattern (480 of 600): scaled by that
+  // smallest ratio, its share leaves 235 of cluster 2 and 60 of cluster 4 to the charge-2 ion
+  // (truly 175 and 40). One fit of both scales over the five clusters (828 and 561) leaves it
+  // 475 x 196 / (249 + 196) = 209.6 and 140 x 44.9 / (82.8 + 44.9) = 49.2, and cluster 0, which
+  // the charge-1 fit explains more than entirely, leaves.
+  auto const entry = [](std::uint64_t id, float intensity) {
+    ComponentData c(0, 1000.0 + static_cast<double>(id), intensity, id);
+    c.correlatesFlag = true;
+    return c;
+  };
+  ComponentGrid const grid{{entry(0, 480)}, {entry(1, 200)}, {entry(2, 475)}, {entry(3, 85)},
+                           {entry(4, 140), entry(7, 100)}};
+  Reading const lowerLow{{0, 2, 4}, {480, 475, 140}, {0.6f, 0.3f, 0.1f}, 1};
+  Fixture f;
+  Match lower = f.match(lowerLow);
+  Match upper = f.match(Reading{kUpperAlone.ids, {200, 235, 85, 60}, kUpperAlone.pattern, 2, {200, 475, 85, 140}});
+  upper.patternStart = 1;  // its clusters 1 to 4 at grid positions 1 to 4
+  std::optional<ComponentGrid> const joint = jointlyShared(grid, lower, upper);
+  ASSERT_TRUE(joint.has_value());
+  EXPECT_TRUE((*joint)[0].empty());
+  ASSERT_EQ((*joint)[2].size(), 1u);
+  EXPECT_NEAR((*joint)[2][0].intensity, 209.6, 0.1);
+  ASSERT_EQ((*joint)[4].size(), 2u);
+  EXPECT_EQ((*joint)[4][0].id, 7u);  // most intense first
+  EXPECT_NEAR((*joint)[4][1].intensity, 49.2, 0.1);
+  EXPECT_FLOAT_EQ((*joint)[1][0].intensity, 200.0f);
+  EXPECT_FLOAT_EQ((*joint)[3][0].intensity, 85.0f);
+  EXPECT_FLOAT_EQ((*joint)[2][0].heldIntensity, 475.0f);  // what the cluster holds stays known
+
+  // Two readings of the same pattern on the same clusters cannot be told apart.
+  Match same = f.match(lowerLow);
+  EXPECT_FALSE(jointlyShared(grid, lower, same).has_value());
+}
+
 TEST(InterleavedEnvelopes, TheOtherIonsGridIsReadOffTheSeedsChargeTwoZGrid) {
   auto const entry = [](std::uint64_t id, float intensity) {
     return ComponentData(0, 1000.0 + 0.5 * static_cast<double>(id), intensity, id);

@@ -1,6 +1,6 @@
-// The default search on a charge-1 ion and a weaker charge-2 ion half an isotope step above it,
-// every second charge-2 peak on a charge-1 peak. The charge-2 ion's own peaks, one m/z apart,
-// also read as a charge-1 ion of half its mass; the search must write the pair, not that reading.
+// The default search on a charge-z ion and a charge-2z ion half an isotope step above it, every
+// second charge-2z peak on a charge-z peak, the two of unequal strength: the search must write
+// both ions at their charges, not a reading that mixes them.
 #include <cluster-deisotoping/deisotoping2015/deisotoping.hpp>
 #include <cluster-deisotoping/deisotoping2015/isotope_cluster.hpp>
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
@@ -52,22 +52,19 @@ std::string describe(std::vector<IsotpClusterTreeValue> const& all) {
   return out.str();
 }
 
-TEST(InterleavedSearch, TheWeakerChargeTwoIonIsWrittenAtItsChargeBesideTheChargeOneIon) {
-  // Measured cluster intensities of such a pair in a generated 4D run: a charge-1 ion at m/z
-  // 690.546 and a charge-2 ion at 691.045 with about half its intensity. 691.549 and 692.551 hold
-  // both ions (ion 0 mostly); the charge-2 ion's own peaks 691.045, 692.051 and 693.054 fit a
-  // charge-1 pattern too. The loose charge-2 reading of the seed 691.045 that the charge-1 ion is
-  // matched without must start at the seed: one from 690.546 takes the charge-1 ion's first peak
-  // for the charge-2 ion's and leaves the charge-1 ion too little there.
-  std::vector<Peak> const peaks = {{690.5461, 693.8f, 0}, {691.0454, 385.3f, 1}, {691.5488, 554.7f, 0},
-                                   {692.0512, 141.1f, 1}, {692.5513, 114.8f, 0}, {693.0545, 16.9f, 1}};
+/// The features the default search (charges 1 to 4) writes for `peaks`.
+std::vector<IsotpClusterTreeValue> search(std::vector<Peak> const& peaks) {
   auto input = std::make_shared<test::FixedInput>();
-  for (Peak const& p : peaks) input->add(std::make_unique<IonCluster>(p.mz, p.intensity, p.ion));
+  float maxIntensity = 0.0f;
+  for (Peak const& p : peaks) {
+    input->add(std::make_unique<IonCluster>(p.mz, p.intensity, p.ion));
+    maxIntensity = std::max(maxIntensity, p.intensity);
+  }
   std::vector<std::uint64_t> order(peaks.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](auto a, auto b) { return peaks[a].intensity > peaks[b].intensity; });
   input->intensityOrder = order;
-  input->maxApexIntensity = 693.8f;
+  input->maxApexIntensity = maxIntensity;
 
   DeisotopingParameters params;
   params.chargeRange = boost::icl::discrete_interval<int>::closed(1, 4);
@@ -75,18 +72,85 @@ TEST(InterleavedSearch, TheWeakerChargeTwoIonIsWrittenAtItsChargeBesideTheCharge
   IsotpClusterTree<Cluster3D> tree;
   test::RecordingLogger log(Level::WARN);
   deisotoping(input, tree, params, nullptr, log.logger);
-
-  std::vector<IsotpClusterTreeValue> const all = tree.getAll();
-  auto const written = [&](std::int32_t z, double mono) {
-    return std::any_of(all.begin(), all.end(), [&](IsotpClusterTreeValue const& v) {
-      auto const& c = dynamic_cast<IsotopeCluster const&>(*v.m_cluster);
-      return c.m_charge == z && std::abs(c.m_monoMz - mono) < 0.003;
-    });
-  };
-  EXPECT_TRUE(written(2, 691.0454)) << describe(all);
-  EXPECT_TRUE(written(1, 690.5461)) << describe(all);
-  EXPECT_FALSE(written(1, 691.0454)) << describe(all);
+  return tree.getAll();
 }
+
+bool written(std::vector<IsotpClusterTreeValue> const& all, std::int32_t z, double mono) {
+  return std::any_of(all.begin(), all.end(), [&](IsotpClusterTreeValue const& v) {
+    auto const& c = dynamic_cast<IsotopeCluster const&>(*v.m_cluster);
+    return c.m_charge == z && std::abs(c.m_monoMz - mono) < 0.003;
+  });
+}
+
+struct Written {
+  std::int32_t z;
+  double mono;
+  bool expected;
+};
+
+struct PairCase {
+  char const* name;
+  std::vector<Peak> peaks;
+  std::vector<Written> features;
+};
+
+void PrintTo(PairCase const& c, std::ostream* os) { *os << c.name; }
+
+class InterleavedSearch : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(InterleavedSearch, WritesBothIonsAtTheirCharges) {
+  PairCase const& c = GetParam();
+  std::vector<IsotpClusterTreeValue> const all = search(c.peaks);
+  for (Written const& w : c.features) {
+    EXPECT_EQ(written(all, w.z, w.mono), w.expected) << "z " << w.z << " mono " << w.mono << ":" << describe(all);
+  }
+}
+
+// Measured cluster intensities of such pairs in generated 4D runs (a shared peak counts as the
+// ion that carries most of it).
+INSTANTIATE_TEST_SUITE_P(
+    MeasuredPairs, InterleavedSearch,
+    ::testing::Values(
+        // A charge-1 ion at m/z 690.546 and a charge-2 ion at 691.045 with about half its
+        // intensity. 691.549 and 692.551 hold both ions (ion 0 mostly); the charge-2 ion's own
+        // peaks 691.045, 692.051 and 693.054 fit a charge-1 pattern too. The loose charge-2
+        // reading of the seed 691.045 that the charge-1 ion is matched without must start at the
+        // seed: one from 690.546 takes the charge-1 ion's first peak for the charge-2 ion's and
+        // leaves the charge-1 ion too little there.
+        PairCase{"WeakerChargeTwoBesideChargeOne",
+                 {{690.5461, 693.8f, 0},
+                  {691.0454, 385.3f, 1},
+                  {691.5488, 554.7f, 0},
+                  {692.0512, 141.1f, 1},
+                  {692.5513, 114.8f, 0},
+                  {693.0545, 16.9f, 1}},
+                 {{2, 691.0454, true}, {1, 690.5461, true}, {1, 691.0454, false}}},
+        // A charge-2 ion at m/z 579.117 and a charge-4 ion at 579.365 of about five times its
+        // intensity; 579.617, 580.118 and 580.621 hold both (the charge-4 ion mostly). Without
+        // the charge-4 ion's share scaled by its smallest ratio, the charge-2 reading keeps
+        // 1463 of the 4964 at 579.617 but only 365 of 1641 at 580.118 and fails on its pattern
+        // error (0.22); split by a joint fit of both patterns it reads well.
+        PairCase{"WeakChargeTwoBesideStrongChargeFour",
+                 {{579.1166, 1467.75f, 0},
+                  {579.3654, 2790.57f, 1},
+                  {579.6175, 4964.1f, 1},
+                  {579.8696, 2657.68f, 1},
+                  {580.1184, 1640.66f, 1},
+                  {580.3705, 607.144f, 1},
+                  {580.6209, 262.827f, 1}},
+                 {{2, 579.1166, true}, {4, 579.3654, true}, {4, 579.1166, false}}},
+        // A charge-1 ion at m/z 325.192 and a charge-2 ion at 325.693 of about four times its
+        // intensity; 326.195 holds both. Taken out by its smallest ratio, the charge-2 share
+        // empties 327.198, the charge-1 ion's third peak that the charge-2 reading takes as a
+        // tail, and leaves two positions: only the joint split keeps three.
+        PairCase{"WeakChargeOneBesideStrongChargeTwo",
+                 {{325.1917, 1991.63f, 0},
+                  {325.6930, 5274.9f, 1},
+                  {326.1948, 2034.23f, 1},
+                  {326.6972, 433.376f, 1},
+                  {327.1984, 47.7998f, 0}},
+                 {{1, 325.1917, true}, {2, 325.6930, true}, {2, 325.1917, false}}}),
+    [](::testing::TestParamInfo<PairCase> const& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

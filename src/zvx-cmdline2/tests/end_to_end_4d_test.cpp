@@ -267,7 +267,7 @@ TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
   std::string report;
   int const status = scoreRun(generated,
                                {"--min-recall", "0.885", "--min-precision", "0.985", "--min-kind-recall", "regular=0.96",
-                                "--min-kind-recall", "mobility-pair=0.95", "--min-kind-recall", "interleaved=0.875",
+                                "--min-kind-recall", "mobility-pair=0.95", "--min-kind-recall", "interleaved=0.905",
                                 "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.94",
                                 "--max-median-ppm", "0.1", "--min-mgf-match", "1"},
                                report);

@@ -31,6 +31,21 @@ std::optional<double> explainedScale(Match& match);
 /// component or when `match` has no scale (explainedScale).
 std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& match);
 
+/// `grid` with each cluster that `other` holds given the share of its intensity that the ion of
+/// `reading` carries when both patterns are fitted jointly: one least-squares fit of the two
+/// scales over every cluster either match holds (a cluster held by both counts once, with the two
+/// patterns added there), on the intensity the clusters hold (heldIntensity). `reading` is a
+/// placement on a grid of `grid`'s geometry; its pattern counts on its members and on a cluster
+/// of `other` at a position where it has no component (taking `other`'s share out by its smallest
+/// ratio emptied it). A shared cluster keeps `reading`'s part of the two fitted patterns there;
+/// one that only `other` holds keeps what `other`'s fitted pattern leaves. Components are otherwise treated as in
+/// withoutExplained (a component left with nothing is removed, correlation with `other`'s ion
+/// carried over, most intense first). Unlike the smallest ratio of explainedScale, the fit spreads
+/// the deviation of single isotopes from the predicted pattern over both ions instead of leaving
+/// it at one shared peak. None when either fitted scale is not positive, when the two patterns
+/// cannot be told apart, or when the seed (the middle position) would lose its component.
+std::optional<ComponentGrid> jointlyShared(ComponentGrid const& grid, Match& other, Match& reading);
+
 /// `grid` centred on its first position above the middle (the seed): every position moves one
 /// down, the positions at and below the old middle are emptied and the top one is added empty,
 /// so that a match of the result starts at or above that position and never holds the seed.
@@ -67,6 +82,9 @@ bool soundShortReading(Match& match);
 /// Whether the monoisotopic position of `match` is a member that `other` does not hold: the peak
 /// that only `match`'s own ion carries (the own-member rule of the overlap of such readings).
 bool holdsOwnMonoisotopic(Match& match, Match& other);
+
+/// The members of `match` whose input cluster `other` does not hold.
+std::size_t ownMemberCount(Match& match, Match& other);
 
 /// Whether every member of `reading` is a member of `first` or of `second`.
 bool membersHeldByEither(Match& reading, Match& first, Match& second);

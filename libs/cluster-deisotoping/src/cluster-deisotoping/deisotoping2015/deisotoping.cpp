@@ -128,15 +128,27 @@ struct Search {
   /// peak at `otherMz`) with the minimum count of an enforced seed, its components judged by their
   /// correlation with that first peak; none unless it is sound (soundShortReading).
   std::optional<Match> shortOtherIonMatch(ComponentGrid otherGrid, double otherMz, std::int32_t otherZ) const;
+  /// Where the reading of `peeled` (the seed's grid `grid` without what the other ion's match
+  /// `other` explains) is `failed` (none, or not good): the good match of the seed's grid with
+  /// the shared clusters split between the two ions by a joint fit of both patterns
+  /// (jointlyShared), placed by `failed` or else by a loose reading of `peeled`. A weak ion beside
+  /// a strong one loses too much at one shared peak and too little at another when the strong
+  /// one's share is taken by its smallest ratio; the joint split reads it on its own share. Kept
+  /// only when each of the two readings has its own first peak, and, for a charge-2z reading
+  /// beside a charge-`otherZ` = z ion, one more member of its own (its third peak).
+  std::optional<Match> jointReading(ComponentGrid const& grid, ComponentGrid const& peeled, Match& other,
+                                    std::int32_t otherZ, std::optional<Match> failed, double mz, std::int32_t z,
+                                    std::int32_t required) const;
   /// The seed's charge-z grid without what the other ion's match `other` explains, matched again:
   /// a good match whose monoisotopic peak or a pattern of its own is beside `other` joins the
   /// list (addCluster; null when there is none); with `fromSeed`, only a match whose first peak is
-  /// the seed.
+  /// the seed. Where that match fails, the joint reading (jointReading) is tried when `joint`.
   std::shared_ptr<IsotopeCluster> addPeeledReading(std::uint64_t n, Point4D const& seedPoint, bool saturated,
                                                    bool traced, std::int32_t z, ComponentGrid const& grid,
                                                    Match& other, std::int32_t otherZ, double otherMz,
                                                    std::int32_t required, IsotopeClusterList& candidates,
-                                                   std::ostringstream& trace, bool fromSeed = false);
+                                                   std::ostringstream& trace, bool fromSeed = false,
+                                                   bool joint = true);
   /// Makes the isotope cluster of `best` and offers it to the seed's list.
   std::shared_ptr<IsotopeCluster> addCluster(std::uint64_t n, Point4D const& seedPoint, bool saturated, Match best,
                                              std::int32_t z, std::optional<std::uint64_t> traceId,
@@ -291,14 +303,38 @@ std::optional<Match> Search::shortOtherIonMatch(ComponentGrid otherGrid, double 
   return other;
 }
 
+std::optional<Match> Search::jointReading(ComponentGrid const& grid, ComponentGrid const& peeled, Match& other,
+                                          std::int32_t otherZ, std::optional<Match> failed, double mz,
+                                          std::int32_t z, std::int32_t required) const {
+  if (!failed) {
+    std::int32_t const loose = std::min(required, params->minNumClusters_enforce);
+    failed = matchPatterns(*source, peeled, params, reference, mz, z, loose, true, nullptr);
+  }
+  if (!failed) return std::nullopt;
+  std::optional<ComponentGrid> const joint = jointlyShared(grid, other, *failed);
+  if (!joint || filledPositions(*joint) < required) return std::nullopt;
+  std::optional<Match> best = matchPatterns(*source, *joint, params, reference, mz, z, required, false, nullptr);
+  // Each ion of an interleaved pair has a first peak the other does not hold; the charge-2z ion
+  // also its third (every second of its peaks is its own).
+  if (!best || !best->good() || !holdsOwnMonoisotopic(*best, other) || !holdsOwnMonoisotopic(other, *best)) {
+    return std::nullopt;
+  }
+  if (std::abs(z) == 2 * std::abs(otherZ) && ownMemberCount(*best, other) < 2) return std::nullopt;
+  return best;
+}
+
 std::shared_ptr<IsotopeCluster> Search::addPeeledReading(std::uint64_t n, Point4D const& seedPoint, bool saturated,
                                                          bool traced, std::int32_t z, ComponentGrid const& grid,
                                                          Match& other, std::int32_t otherZ, double otherMz,
                                                          std::int32_t required, IsotopeClusterList& candidates,
-                                                         std::ostringstream& trace, bool fromSeed) {
+                                                         std::ostringstream& trace, bool fromSeed, bool joint) {
   DeisotopingParameters const& p = *params;
   std::optional<ComponentGrid> const peeled = withoutExplained(grid, other);
-  if (!peeled || filledPositions(*peeled) < required) return nullptr;
+  if (!peeled) return nullptr;
+  // Taken out by its smallest ratio, the other ion's share may empty a shared cluster that the
+  // joint split still leaves to this ion.
+  bool const shortened = filledPositions(*peeled) < required;
+  if (shortened && !joint) return nullptr;
   bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
   std::optional<std::uint64_t> traceId;
   if (tracedPass) {
@@ -307,9 +343,19 @@ std::shared_ptr<IsotopeCluster> Search::addPeeledReading(std::uint64_t n, Point4
           << otherMz << " explains:\n";
     printGrid(trace, *peeled);
   }
-  std::optional<Match> best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
-                                            tracedPass ? &trace : nullptr);
-  if (!best || !best->good() || (fromSeed && best->seedPos != 0)) return nullptr;
+  std::optional<Match> best;
+  if (!shortened) {
+    best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
+                         tracedPass ? &trace : nullptr);
+  }
+  if (joint && (!best || !best->good())) {
+    best = jointReading(grid, *peeled, other, otherZ, std::move(best), seedPoint.mz, z, required);
+    if (tracedPass) {
+      trace << ">>>>>>>>> the shared clusters split by a joint fit with the charge " << otherZ << " match: "
+            << (best ? "a good match" : "no good match") << '\n';
+    }
+  }
+  if (!best || (fromSeed && best->seedPos != 0)) return nullptr;
   if (!(holdsOwnMonoisotopic(*best, other) || holdsOwnPattern(*best, other))) return nullptr;
   return addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
 }
@@ -398,9 +444,15 @@ void Search::peeledLowerPass(std::uint64_t n, PeakCluster const& seedCluster, Po
   double const startMz = (*above)[above->size() / 2].front().mz;
   std::optional<Match> upper = otherIonMatch(*above, startMz, 2 * z, lowerGrid, seedPoint.mz, z, required);
   if (!upper) return;
+  // Half a 2z step below the seed, the z ion's first peak, neither ion of such a pair has a peak. A
+  // cluster there that correlates with the seed reads the seed as a later peak of a 2z ion: the
+  // joint split would make a z ion of that ion's peaks.
+  std::vector<ComponentData> const& belowSeed = doubledGrid[doubledGrid.size() / 2 - 1];
+  bool const belowFree =
+      std::none_of(belowSeed.begin(), belowSeed.end(), [](ComponentData const& c) { return c.correlates(); });
   std::shared_ptr<IsotopeCluster> const lower =
       addPeeledReading(n, seedPoint, saturated, traced, z, lowerGrid, *upper, 2 * z, startMz, required, candidates,
-                       trace);
+                       trace, false, belowFree);
   // A charge-2z reading of the seed kept only for a precursor, all of whose members the two good
   // readings hold, mixes the two ions: it gives way to them.
   if (!lower || !doubledMade || std::find(candidates.begin(), candidates.end(), lower) == candidates.end()) return;

@@ -71,6 +71,91 @@ std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& 
   return out;
 }
 
+namespace {
+
+/// The pattern intensity that `match` puts on input cluster `id` (0 when no member holds it).
+double patternOn(Match const& match, std::uint64_t id) {
+  std::optional<std::size_t> const at = memberPosition(match, id);
+  return at ? static_cast<double>(match.pattern[*at]) : 0.0;
+}
+
+/// Adds one cluster's terms to the normal equations of the two-scale fit.
+struct JointSums {
+  double oo = 0.0, ss = 0.0, os = 0.0, od = 0.0, sd = 0.0;
+  void add(double po, double ps, double d) {
+    oo += po * po;
+    ss += ps * ps;
+    os += po * ps;
+    od += po * d;
+    sd += ps * d;
+  }
+};
+
+}  // namespace
+
+std::optional<ComponentGrid> jointlyShared(ComponentGrid const& grid, Match& other, Match& reading) {
+  ensureMembership(other);
+  ensureMembership(reading);
+  if (grid.empty()) return std::nullopt;
+  // The reading's pattern on the component `c` at grid index `g`: on its member there, or on a
+  // cluster of the other ion where the reading has no component (the peel emptied it).
+  auto const readingPattern = [&](std::size_t g, ComponentData const& c) {
+    auto const i = static_cast<std::int64_t>(g) - reading.patternStart;
+    if (i < 0 || i >= static_cast<std::int64_t>(reading.pattern.size())) return 0.0;
+    auto const k = static_cast<std::size_t>(i);
+    std::optional<ComponentData> const& held = reading.components[k];
+    bool const applies = held ? reading.members[k] && held->id == c.id : holds(other, c.id);
+    return applies ? static_cast<double>(reading.pattern[k]) : 0.0;
+  };
+  JointSums sums;
+  for (std::size_t g = 0; g < grid.size(); ++g) {
+    for (ComponentData const& c : grid[g]) {
+      double const po = patternOn(other, c.id);
+      double const ps = readingPattern(g, c);
+      if (po > 0.0 || ps > 0.0) sums.add(po, ps, static_cast<double>(c.heldIntensity));
+    }
+  }
+  // The other ion's own peaks outside this grid.
+  auto const inGrid = [&](std::uint64_t id) {
+    for (auto const& position : grid) {
+      for (ComponentData const& c : position) {
+        if (c.id == id) return true;
+      }
+    }
+    return false;
+  };
+  for (std::size_t i = 0; i < other.pattern.size(); ++i) {
+    if (!other.members[i] || !other.components[i] || inGrid(other.components[i]->id)) continue;
+    sums.add(static_cast<double>(other.pattern[i]), 0.0, static_cast<double>(other.components[i]->heldIntensity));
+  }
+  double const det = sums.oo * sums.ss - sums.os * sums.os;
+  if (!(det > 1e-9 * sums.oo * sums.ss)) return std::nullopt;
+  double const a = (sums.od * sums.ss - sums.sd * sums.os) / det;
+  double const b = (sums.sd * sums.oo - sums.od * sums.os) / det;
+  if (!(a > 0.0) || !(b > 0.0) || !std::isfinite(a) || !std::isfinite(b)) return std::nullopt;
+
+  ComponentGrid out = grid;
+  std::size_t const seedIndex = out.size() / 2;
+  for (std::size_t g = 0; g < out.size(); ++g) {
+    std::vector<ComponentData>& position = out[g];
+    for (ComponentData& c : position) {
+      std::optional<std::size_t> const at = memberPosition(other, c.id);
+      if (!at) continue;
+      double const po = a * static_cast<double>(other.pattern[*at]);
+      double const ps = b * readingPattern(g, c);
+      double const held = static_cast<double>(c.heldIntensity);
+      c.intensity = static_cast<float>(ps > 0.0 ? held * ps / (po + ps) : held - po);
+      std::optional<bool> const explainedCorrelates = other.components[*at]->correlatesFlag;
+      if (explainedCorrelates && *explainedCorrelates) c.correlatesFlag = true;
+    }
+    std::erase_if(position, [](ComponentData const& c) { return !(c.intensity > 0.0f); });
+    if (g == seedIndex && position.empty()) return std::nullopt;
+    std::stable_sort(position.begin(), position.end(),
+                     [](ComponentData const& a, ComponentData const& b) { return a.intensity > b.intensity; });
+  }
+  return out;
+}
+
 std::optional<ComponentGrid> aboveTheSeed(ComponentGrid const& grid) {
   std::size_t const middle = grid.size() / 2;
   if (middle + 1 >= grid.size() || grid[middle + 1].empty()) return std::nullopt;
@@ -143,6 +228,16 @@ bool holdsOwnMonoisotopic(Match& match, Match& other) {
   ensureMembership(other);
   if (match.members.empty() || !match.members[0] || !match.components[0]) return false;
   return !holds(other, match.components[0]->id);
+}
+
+std::size_t ownMemberCount(Match& match, Match& other) {
+  ensureMembership(match);
+  ensureMembership(other);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < match.pattern.size(); ++i) {
+    if (match.members[i] && match.components[i] && !holds(other, match.components[i]->id)) ++count;
+  }
+  return count;
 }
 
 bool membersHeldByEither(Match& reading, Match& first, Match& second) {
