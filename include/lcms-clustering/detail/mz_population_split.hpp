@@ -205,18 +205,23 @@ inline bool cutIntoMzPopulations(std::vector<TimsCluster::TimsPeak> const& peaks
   return true;
 }
 
+/// Recomputes the statistics, the greatest and the summed intensity of `c` from its peaks.
+inline void accumulateAfresh(TimsCluster& c) {
+  c.recomputeStatistics();
+  c.maxI = 0.0;
+  c.sumI = 0.0;
+  for (auto const& p : c.peaks) {
+    if (p.intensity > c.maxI) c.maxI = p.intensity;
+    c.sumI += p.intensity;
+  }
+}
+
 /// A cluster of `peaks` accumulated afresh (a new id) whose parent is `source`'s parent, or
 /// `source` where it has none.
 inline TimsCluster mzPopulation(TimsCluster const& source, std::vector<TimsCluster::TimsPeak>&& peaks) {
   TimsCluster piece;
   piece.peaks = std::move(peaks);
-  piece.recomputeStatistics();
-  piece.maxI = 0.0;
-  piece.sumI = 0.0;
-  for (auto const& p : piece.peaks) {
-    if (p.intensity > piece.maxI) piece.maxI = p.intensity;
-    piece.sumI += p.intensity;
-  }
+  accumulateAfresh(piece);
   piece.parentId = source.parentId >= 0 ? source.parentId : source.id;
   return piece;
 }
@@ -292,13 +297,7 @@ inline void mergeHalves(TimsCluster& into, TimsCluster& from) {
   };
   std::inplace_merge(into.peaks.begin(), into.peaks.begin() + static_cast<std::ptrdiff_t>(n), into.peaks.end(),
                      streamOrder);
-  into.recomputeStatistics();
-  into.maxI = 0.0;
-  into.sumI = 0.0;
-  for (auto const& p : into.peaks) {
-    if (p.intensity > into.maxI) into.maxI = p.intensity;
-    into.sumI += p.intensity;
-  }
+  accumulateAfresh(into);
 }
 
 /// Merges the halves of one ion among `clusters` (each pair in the order of the clusters' m/z

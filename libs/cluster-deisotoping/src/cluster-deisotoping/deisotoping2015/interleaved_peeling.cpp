@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 namespace {
@@ -19,6 +20,16 @@ std::optional<std::size_t> memberPosition(Match const& match, std::uint64_t id) 
     if (match.members[i] && match.components[i] && match.components[i]->id == id) return i;
   }
   return std::nullopt;
+}
+
+/// Drops the components of a grid position that nothing is left of and orders the rest by
+/// descending intensity; false when the seed's position (`seed`) is left empty.
+bool settle(std::vector<ComponentData>& position, bool seed) {
+  std::erase_if(position, [](ComponentData const& c) { return !(c.intensity > 0.0f); });
+  if (seed && position.empty()) return false;
+  std::stable_sort(position.begin(), position.end(),
+                   [](ComponentData const& a, ComponentData const& b) { return a.intensity > b.intensity; });
+  return true;
 }
 
 bool holds(Match const& match, std::uint64_t id) {
@@ -63,10 +74,7 @@ std::optional<ComponentGrid> withoutExplained(ComponentGrid const& grid, Match& 
       std::optional<bool> const explainedCorrelates = match.components[*at]->correlatesFlag;
       if (explainedCorrelates && *explainedCorrelates) c.correlatesFlag = true;
     }
-    std::erase_if(position, [](ComponentData const& c) { return !(c.intensity > 0.0f); });
-    if (g == seedIndex && position.empty()) return std::nullopt;
-    std::stable_sort(position.begin(), position.end(),
-                     [](ComponentData const& a, ComponentData const& b) { return a.intensity > b.intensity; });
+    if (!settle(position, g == seedIndex)) return std::nullopt;
   }
   return out;
 }
@@ -148,10 +156,7 @@ std::optional<ComponentGrid> jointlyShared(ComponentGrid const& grid, Match& oth
       std::optional<bool> const explainedCorrelates = other.components[*at]->correlatesFlag;
       if (explainedCorrelates && *explainedCorrelates) c.correlatesFlag = true;
     }
-    std::erase_if(position, [](ComponentData const& c) { return !(c.intensity > 0.0f); });
-    if (g == seedIndex && position.empty()) return std::nullopt;
-    std::stable_sort(position.begin(), position.end(),
-                     [](ComponentData const& a, ComponentData const& b) { return a.intensity > b.intensity; });
+    if (!settle(position, g == seedIndex)) return std::nullopt;
   }
   return out;
 }
