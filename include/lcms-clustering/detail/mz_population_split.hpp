@@ -195,13 +195,31 @@ private:
 /// Returns false, leaving `parts` as it was, when the peaks form one population.
 inline bool cutIntoMzPopulations(std::vector<TimsCluster::TimsPeak> const& peaks, MzPopulationSplit const& s,
                                  MzPopulationCut& cut, std::vector<std::vector<TimsCluster::TimsPeak>>& parts) {
-  double const at = cut.find(peaks, s);
-  if (std::isnan(at)) return false;
-  std::vector<TimsCluster::TimsPeak> lower;
-  std::vector<TimsCluster::TimsPeak> upper;
-  for (auto const& p : peaks) (p.mz >= at ? upper : lower).push_back(p);
-  if (!cutIntoMzPopulations(lower, s, cut, parts)) parts.push_back(std::move(lower));
-  if (!cutIntoMzPopulations(upper, s, cut, parts)) parts.push_back(std::move(upper));
+  using Peaks = std::vector<TimsCluster::TimsPeak>;
+  // The two sides of a cut, lower one on top: the parts come out lowest m/z first. The cuts are
+  // taken from a stack rather than by recursion, so that a cluster cut many times over (hostile
+  // intensities, or no share bound) cannot exhaust a thread's stack.
+  std::vector<Peaks> pending;
+  auto const cutInTwo = [&](Peaks const& whole, double at) {
+    Peaks lower;
+    Peaks upper;
+    for (auto const& p : whole) (p.mz >= at ? upper : lower).push_back(p);
+    pending.push_back(std::move(upper));
+    pending.push_back(std::move(lower));
+  };
+  double const first = cut.find(peaks, s);
+  if (std::isnan(first)) return false;
+  cutInTwo(peaks, first);
+  while (!pending.empty()) {
+    Peaks part = std::move(pending.back());
+    pending.pop_back();
+    double const at = cut.find(part, s);
+    if (std::isnan(at)) {
+      parts.push_back(std::move(part));
+    } else {
+      cutInTwo(part, at);
+    }
+  }
   return true;
 }
 
