@@ -203,6 +203,14 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
       ++kind->found;
       ++s.foundFindable;
     }
+    if (f.isotopes.mz.size() >= options.minIsotopes) {
+      ++s.withIsotopes.findable;
+      if (plantedUsed[p]) ++s.withIsotopes.matched;
+      if (f.signalToNoise >= 1.0) {
+        ++s.withIsotopesAboveNoise.findable;
+        if (plantedUsed[p]) ++s.withIsotopesAboveNoise.matched;
+      }
+    }
     if (plantedUsed[p]) {
       ++kind->matched;
       ++kind->matchedByBand[band];

@@ -186,6 +186,15 @@ int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std:
       << " written features matched; " << s.calibrantWritten << " calibrant features left out)\n";
   out << "recall (any written feature within tolerance, not one-to-one) " << format("%.4f", ratioOf(s.foundFindable, s.findable))
       << "; " << s.unattributedWritten << " written features near no planted feature\n";
+  const bool withSignalToNoise = std::any_of(truth.features.begin(), truth.features.end(),
+                                             [](const tdfsynth::FeatureTruth& f) { return f.signalToNoise > 0.0; });
+  out << "recall of findable features with " << o.score.minIsotopes << " or more planted isotopes "
+      << format("%.4f", s.withIsotopes.recall()) << " (" << ratio(s.withIsotopes.matched, s.withIsotopes.findable) << ")";
+  if (withSignalToNoise) {
+    out << "; of those at planted S/N 1 or more " << format("%.4f", s.withIsotopesAboveNoise.recall()) << " ("
+        << ratio(s.withIsotopesAboveNoise.matched, s.withIsotopesAboveNoise.findable) << ")";
+  }
+  out << "\n";
   out << "  kind           findable  found  one-to-one  recall   any     written  duplicates  precision\n";
   for (const KindRecall& k : s.kinds) {
     char line[200];
@@ -193,8 +202,6 @@ int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std:
                   k.findable, k.found, k.matched, k.recall(), k.anyRecall(), k.written, k.duplicates, k.precision());
     out << line;
   }
-  const bool withSignalToNoise = std::any_of(truth.features.begin(), truth.features.end(),
-                                             [](const tdfsynth::FeatureTruth& f) { return f.signalToNoise > 0.0; });
   if (withSignalToNoise) {
     out << "  one-to-one recall by planted S/N   <1           1-3          3-10         >=10\n";
     for (const KindRecall& k : s.kinds) {

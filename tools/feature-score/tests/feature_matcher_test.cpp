@@ -141,6 +141,28 @@ TEST(FeatureScoreMatching, RecallPerKindIsBrokenDownByPlantedSignalToNoise) {
   }
 }
 
+TEST(FeatureScoreMatching, RecallOverTheFeaturesWithEnoughIsotopesAndAboveTheNoise) {
+  // Planted isotope counts and signal-to-noise; the first three are written.
+  struct Planted {
+    std::size_t isotopes;
+    double signalToNoise;
+  };
+  const std::vector<Planted> table = {{3, 5.0}, {2, 5.0}, {4, 0.5}, {3, 2.0}, {8, 1.0}, {1, 9.0}};
+  std::vector<tdfsynth::FeatureTruth> features;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    features.push_back(planted(static_cast<std::uint32_t>(i + 1), 500.0 + 10.0 * static_cast<double>(i), 2, 100.0));
+    features.back().isotopes.mz.assign(table[i].isotopes, 0.0);
+    features.back().signalToNoise = table[i].signalToNoise;
+  }
+  std::vector<WrittenFeature> written;
+  for (std::size_t i = 0; i < 3; ++i) written.push_back(at(features[i]));
+  const FeatureScore s = scoreFeatures(truthOf(features), written, ScoreOptions{});
+  EXPECT_EQ(s.withIsotopes.findable, 4u);  // three isotopes or more
+  EXPECT_EQ(s.withIsotopes.matched, 2u);
+  EXPECT_EQ(s.withIsotopesAboveNoise.findable, 3u);  // of those, S/N 1 or more
+  EXPECT_EQ(s.withIsotopesAboveNoise.matched, 1u);
+}
+
 TEST(FeatureScoreErrors, DistributionsOfEveryErrorAndOfTheStrongFeaturesOnly) {
   std::vector<tdfsynth::FeatureTruth> features;
   std::vector<WrittenFeature> written;

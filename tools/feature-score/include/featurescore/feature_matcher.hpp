@@ -32,6 +32,17 @@ struct ScoreOptions {
   /// The m/z error is also summarised over the matches whose planted feature has at least this
   /// signal-to-noise (the truth's SignalToNoise; truths without it have none).
   double signalToNoise = 20.0;
+  /// Recall is also given over the findable features with at least this many planted isotope
+  /// peaks (the fewest an isotope cluster of the finder's defaults holds), overall and at a
+  /// planted signal-to-noise of 1 or more.
+  std::size_t minIsotopes = 3;
+};
+
+/// Matched (one-to-one) and findable planted features of a subset.
+struct SubsetRecall {
+  std::size_t findable = 0;
+  std::size_t matched = 0;
+  double recall() const { return findable == 0 ? 1.0 : static_cast<double>(matched) / static_cast<double>(findable); }
 };
 
 /// One written feature paired with one planted feature.
@@ -103,6 +114,8 @@ struct FeatureScore {
   double medianAbsMobility = 0.0;     ///< over the matches of planted features with mobility
   std::size_t mobilityMatches = 0;    ///< matches whose planted feature has a mobility
   std::size_t foundFindable = 0;      ///< findable planted features with some written feature within tolerance
+  SubsetRecall withIsotopes;          ///< findable features with ScoreOptions::minIsotopes isotopes or more
+  SubsetRecall withIsotopesAboveNoise;  ///< those of them at a planted signal-to-noise of 1 or more
   /// Unmatched written features within tolerance of no planted feature (calibrants left out).
   std::size_t unattributedWritten = 0;
   ErrorSummary ppm;                   ///< m/z error in ppm over all matches
