@@ -57,8 +57,11 @@ public:
     double const width = (hi - lo) / static_cast<double>(kBins);
     bins_.fill(Bin{});
     for (auto const& p : peaks) {
-      std::size_t b = static_cast<std::size_t>((p.mz - lo) / width);
-      if (b >= kBins) b = kBins - 1;
+      // Compared as a double first: a position outside the bins (or not a number) is never cast.
+      double const position = (p.mz - lo) / width;
+      std::size_t const b = position >= 0.0 && position < static_cast<double>(kBins) ? static_cast<std::size_t>(position)
+                            : position >= static_cast<double>(kBins)                 ? kBins - 1
+                                                                                     : 0;
       double const w = p.intensity;
       double const x = p.mz - lo;
       Bin& bin = bins_[b];
