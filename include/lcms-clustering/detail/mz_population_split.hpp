@@ -226,15 +226,12 @@ inline bool cutIntoMzPopulations(std::vector<TimsCluster::TimsPeak> const& peaks
   return true;
 }
 
-/// Recomputes the statistics, the greatest and the summed intensity of `c` from its peaks.
+/// Recomputes the statistics, the greatest and the summed intensity of `c` from its peaks
+/// (recomputeStatistics accumulates the intensities onto what they hold).
 inline void accumulateAfresh(TimsCluster& c) {
-  c.recomputeStatistics();
   c.maxI = 0.0;
   c.sumI = 0.0;
-  for (auto const& p : c.peaks) {
-    if (p.intensity > c.maxI) c.maxI = p.intensity;
-    c.sumI += p.intensity;
-  }
+  c.recomputeStatistics();
 }
 
 /// A cluster of `peaks` accumulated afresh (a new id) whose parent is `source`'s parent, or

@@ -54,11 +54,7 @@ TimsCluster clusterOf(std::vector<Peak> peaks) {
   });
   TimsCluster c;
   c.peaks = std::move(peaks);
-  c.recomputeStatistics();
-  for (auto const& p : c.peaks) {
-    c.sumI += p.intensity;
-    c.maxI = std::max(c.maxI, static_cast<double>(p.intensity));
-  }
+  accumulateAfresh(c);
   return c;
 }
 

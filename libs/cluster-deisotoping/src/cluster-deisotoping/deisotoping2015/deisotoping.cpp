@@ -268,17 +268,17 @@ std::optional<Match> Search::otherIonMatch(ComponentGrid const& otherGrid, doubl
                                            std::int32_t required) const {
   std::optional<Match> other = matchAtMiddle(otherGrid, otherMz, otherZ, required);
   if (other) return other->good() ? other : std::nullopt;
+  // Only the clusters that a reading of the seed mostly explains come marked as correlating.
+  ComponentGrid unmarked = otherGrid;
+  for (auto& position : unmarked) {
+    for (ComponentData& c : position) c.correlatesFlag = false;
+  }
   // The shared peaks hold the seed ion's intensity too: the other ion's match once more without
   // what a loose reading of the seed explains (its scale is bounded by its weakest essential
   // peak, so that the shared peaks do not inflate it).
   auto const withoutSeedReading = [&](ComponentGrid const& grid) -> std::optional<Match> {
     std::optional<Match> seed = matchPatterns(*source, grid, params, reference, seedMz, seedZ, required, true, nullptr);
     if (!seed) return std::nullopt;
-    // Only the clusters that the seed's reading mostly explains come marked as correlating.
-    ComponentGrid unmarked = otherGrid;
-    for (auto& position : unmarked) {
-      for (ComponentData& c : position) c.correlatesFlag = false;
-    }
     std::optional<ComponentGrid> const alone = withoutExplained(unmarked, *seed);
     if (!alone || filledPositions(*alone) < required) return std::nullopt;
     std::optional<Match> peeled = matchAtMiddle(*alone, otherMz, otherZ, required, true);

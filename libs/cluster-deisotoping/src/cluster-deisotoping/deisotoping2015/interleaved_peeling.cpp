@@ -32,12 +32,7 @@ bool settle(std::vector<ComponentData>& position, bool seed) {
   return true;
 }
 
-bool holds(Match const& match, std::uint64_t id) {
-  for (std::size_t i = 0; i < match.pattern.size(); ++i) {
-    if (match.members[i] && match.components[i] && match.components[i]->id == id) return true;
-  }
-  return false;
-}
+bool holds(Match const& match, std::uint64_t id) { return memberPosition(match, id).has_value(); }
 
 }  // namespace
 
