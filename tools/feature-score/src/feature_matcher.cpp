@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -11,6 +12,14 @@ namespace featurescore {
 namespace {
 
 double ppmOf(double value, double reference) { return (value - reference) / reference * 1.0e6; }
+
+/// The n-th largest isotope share of an envelope (n from 1); 0 when it has fewer peaks.
+double nthLargestFraction(const tdfsynth::Envelope& envelope, std::size_t n) {
+  if (n == 0 || envelope.fraction.size() < n) return 0.0;
+  std::vector<double> shares = envelope.fraction;
+  std::nth_element(shares.begin(), shares.begin() + static_cast<std::ptrdiff_t>(n - 1), shares.end(), std::greater<>());
+  return shares[n - 1];
+}
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0.0;
@@ -209,6 +218,11 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
       if (f.signalToNoise >= 1.0) {
         ++s.withIsotopesAboveNoise.findable;
         if (plantedUsed[p]) ++s.withIsotopesAboveNoise.matched;
+      }
+      if (static_cast<double>(f.observedIntensity) * nthLargestFraction(f.isotopes, options.minIsotopes) >=
+          options.minObservedIntensity) {
+        ++s.withVisibleIsotopes.findable;
+        if (plantedUsed[p]) ++s.withVisibleIsotopes.matched;
       }
     }
     if (plantedUsed[p]) {

@@ -194,6 +194,9 @@ int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std:
     out << "; of those at planted S/N 1 or more " << format("%.4f", s.withIsotopesAboveNoise.recall()) << " ("
         << ratio(s.withIsotopesAboveNoise.matched, s.withIsotopesAboveNoise.findable) << ")";
   }
+  out << "; of those whose " << o.score.minIsotopes << " largest isotopes draw " << format("%g", o.score.minObservedIntensity)
+      << " observed counts or more each " << format("%.4f", s.withVisibleIsotopes.recall()) << " ("
+      << ratio(s.withVisibleIsotopes.matched, s.withVisibleIsotopes.findable) << ")";
   out << "\n";
   out << "  kind           findable  found  one-to-one  recall   any     written  duplicates  precision\n";
   for (const KindRecall& k : s.kinds) {

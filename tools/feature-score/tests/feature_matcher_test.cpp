@@ -163,6 +163,35 @@ TEST(FeatureScoreMatching, RecallOverTheFeaturesWithEnoughIsotopesAndAboveTheNoi
   EXPECT_EQ(s.withIsotopesAboveNoise.matched, 1u);
 }
 
+TEST(FeatureScoreMatching, RecallOverTheFeaturesWhoseLargestIsotopesDrawEnoughCounts) {
+  // Observed counts and isotope shares (in any order); the third largest share decides. The
+  // first two are written.
+  struct Planted {
+    std::uint64_t observed;
+    std::vector<double> shares;
+  };
+  const std::vector<Planted> table = {
+      {1000, {0.5, 0.3, 0.2}},        // third largest 200 counts
+      {1000, {0.05, 0.6, 0.35}},      // 50 counts: too few
+      {400, {0.1, 0.25, 0.4, 0.25}},  // 100 counts: on the bound
+      {100000, {0.9, 0.1}},           // two isotopes only
+      {1000, {0.02, 0.08, 0.6, 0.3}}, // 80 counts
+  };
+  std::vector<tdfsynth::FeatureTruth> features;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    features.push_back(planted(static_cast<std::uint32_t>(i + 1), 500.0 + 10.0 * static_cast<double>(i), 2, 100.0));
+    features.back().observedIntensity = table[i].observed;
+    features.back().isotopes.fraction = table[i].shares;
+    features.back().isotopes.mz.assign(table[i].shares.size(), 0.0);
+  }
+  std::vector<WrittenFeature> written;
+  for (std::size_t i = 0; i < 2; ++i) written.push_back(at(features[i]));
+  const FeatureScore s = scoreFeatures(truthOf(features), written, ScoreOptions{});
+  EXPECT_EQ(s.withIsotopes.findable, 4u);
+  EXPECT_EQ(s.withVisibleIsotopes.findable, 2u);
+  EXPECT_EQ(s.withVisibleIsotopes.matched, 1u);
+}
+
 TEST(FeatureScoreErrors, DistributionsOfEveryErrorAndOfTheStrongFeaturesOnly) {
   std::vector<tdfsynth::FeatureTruth> features;
   std::vector<WrittenFeature> written;

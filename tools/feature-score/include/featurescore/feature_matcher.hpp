@@ -34,7 +34,9 @@ struct ScoreOptions {
   double signalToNoise = 20.0;
   /// Recall is also given over the findable features with at least this many planted isotope
   /// peaks (the fewest an isotope cluster of the finder's defaults holds), overall and at a
-  /// planted signal-to-noise of 1 or more.
+  /// planted signal-to-noise of 1 or more, and over those of them whose minIsotopes largest
+  /// isotope peaks each draw minObservedIntensity counts or more (a cluster the finder can see for
+  /// each of them).
   std::size_t minIsotopes = 3;
 };
 
@@ -116,6 +118,7 @@ struct FeatureScore {
   std::size_t foundFindable = 0;      ///< findable planted features with some written feature within tolerance
   SubsetRecall withIsotopes;          ///< findable features with ScoreOptions::minIsotopes isotopes or more
   SubsetRecall withIsotopesAboveNoise;  ///< those of them at a planted signal-to-noise of 1 or more
+  SubsetRecall withVisibleIsotopes;     ///< those of them whose minIsotopes largest isotopes draw enough counts
   /// Unmatched written features within tolerance of no planted feature (calibrants left out).
   std::size_t unattributedWritten = 0;
   ErrorSummary ppm;                   ///< m/z error in ppm over all matches
