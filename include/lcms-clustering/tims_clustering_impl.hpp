@@ -643,6 +643,8 @@ private:
     s.minShare = p.mzSplitMinShare;
     s.profileSeparation = p.mzSplitProfileSeparation;
     s.profileShift = p.mzSplitProfileShift;
+    s.farSeparation = p.mzSplitFarSeparation;
+    s.farMinShare = p.mzSplitFarMinShare;
     s.minPeaks = static_cast<std::size_t>(std::max(1, p.minClusterSize));
     return s;
   }

@@ -56,6 +56,8 @@ struct TimsClusteringParameters {
   double mzSplitMinShare = 0;
   double mzSplitProfileSeparation = 0;
   double mzSplitProfileShift = 0;
+  double mzSplitFarSeparation = 0;
+  double mzSplitFarMinShare = 0;
   /// The merge of the two halves of one ion (a profile match of 0 switches it off).
   double halvesProfileMatch = 0;
 };
@@ -72,6 +74,8 @@ inline constexpr double kDefaultMzSplitMinDistance = 0.003;
 inline constexpr double kDefaultMzSplitMinShare = 0.05;
 inline constexpr double kDefaultMzSplitProfileSeparation = 2.8;
 inline constexpr double kDefaultMzSplitProfileShift = 1.0;
+inline constexpr double kDefaultMzSplitFarSeparation = 6.0;
+inline constexpr double kDefaultMzSplitFarMinShare = 0.01;
 inline constexpr double kDefaultHalvesProfileMatch = 0.5;
 
 /// Declares the node parameters of the body (after the 3D tuning parameters), in this order.
@@ -146,6 +150,15 @@ inline void declareTimsClusteringParameters(mavo::IParameterSet& d) {
                  "the pooled standard deviations the mean frames or mean mobilities of two m/z populations lie apart "
                  "for mzSplitProfileSeparation to split them (0: only mzSplitSeparation splits)",
                  kDefaultMzSplitProfileShift, false, bounds::real(0.0, 1000.0));
+  d.addParameter("mzSplitFarSeparation",
+                 "where the best cut finds no split: the separation (in pooled within-population standard deviations) "
+                 "at which a weak m/z population holding mzSplitFarMinShare of the intensity or more is split off a "
+                 "strong one (0: no such split)",
+                 kDefaultMzSplitFarSeparation, false, bounds::real(0.0, 1000.0));
+  d.addParameter("mzSplitFarMinShare",
+                 "the share of a cluster's summed intensity each side of a split by mzSplitFarSeparation holds at "
+                 "least",
+                 kDefaultMzSplitFarMinShare, false, bounds::real(0.0, 0.5));
   d.addParameter("halvesProfileMatch",
                  "merge two closed clusters whose m/z centroids lie within mzTolerance, whose mean frames and mean "
                  "mobilities lie within this many pooled standard deviations of each other and whose raw peaks "
@@ -210,6 +223,8 @@ inline bool readTimsClusteringParameters(mavo::IParameterSet const& s, TimsClust
   p.mzSplitMinShare = s.getParameterValue<double>("mzSplitMinShare");
   p.mzSplitProfileSeparation = s.getParameterValue<double>("mzSplitProfileSeparation");
   p.mzSplitProfileShift = s.getParameterValue<double>("mzSplitProfileShift");
+  p.mzSplitFarSeparation = s.getParameterValue<double>("mzSplitFarSeparation");
+  p.mzSplitFarMinShare = s.getParameterValue<double>("mzSplitFarMinShare");
   p.halvesProfileMatch = s.getParameterValue<double>("halvesProfileMatch");
   return splittingSize;
 }

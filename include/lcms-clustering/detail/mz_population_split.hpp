@@ -31,6 +31,14 @@ struct MzPopulationSplit {
   double minShare = 0.0;
   /// The peaks each population holds at least.
   std::size_t minPeaks = 1;
+  /// A weak population far from a strong one: where the best cut (above) finds no split, the cut
+  /// of largest separation whose smaller side holds farMinShare of the intensity (less than
+  /// minShare) splits when the two means lie farSeparation pooled standard deviations apart. The
+  /// best cut of a strong ion beside a neighbour of 1 or 2 % of its counts halves the strong ion,
+  /// whose halves are not apart; one ion's own tail of that share never lies this far out.
+  /// A far separation of 0 switches this off.
+  double farSeparation = 0.0;
+  double farMinShare = 0.0;
 
   bool enabled() const { return separation > 0; }
 };
@@ -98,44 +106,21 @@ public:
         edge = e;
       }
     }
-    if (edge == 0) return none;
-    // It moves to the sparsest edge between the two means (the summed intensity of the two bins
-    // on either side of it), so that a weak neighbour is cut off where the strong ion ends rather
-    // than through the tail of the strong ion. Of edges about as sparse (within 1 % of the densest
-    // bin) the one nearest the first cut wins: with three ions the gap it lies in, not the other.
-    {
-      auto const [m1, m2] = means(edge);
-      std::size_t const first = static_cast<std::size_t>(m1 / width) + 1;
-      std::size_t const last = std::min(kBins - 1, static_cast<std::size_t>(m2 / width));
-      double sparsest = valleyAt(edge);
-      double densest = 0.0;
-      for (Bin const& b : bins_) densest = std::max(densest, b.w);
-      for (std::size_t e = first; e <= last; ++e) sparsest = std::min(sparsest, valleyAt(e));
-      double const enough = sparsest + 0.01 * densest;
-      std::size_t const otsu = edge;
-      std::size_t nearest = kBins;
-      for (std::size_t e = first; e <= last; ++e) {
-        if (valleyAt(e) > enough) continue;
-        std::size_t const d = e > otsu ? e - otsu : otsu - e;
-        if (nearest == kBins || d < nearest) {
-          nearest = d;
-          edge = e;
+    if (edge != 0) {
+      edge = sparsestBetween(edge, width);
+      if (admissible(edge)) {
+        auto const [m1, m2] = means(edge);
+        if (m2 - m1 >= s.minDistance) {
+          double const within = withinAt(edge, m1, m2);
+          double const cut = lo + width * static_cast<double>(edge);
+          if (!(within > 0) || m2 - m1 >= s.separation * std::sqrt(within)) return cut;
+          if (s.profileShift > 0 && m2 - m1 >= s.profileSeparation * std::sqrt(within) &&
+              profilesApart(peaks, cut, s.profileShift))
+            return cut;
         }
       }
-      if (valleyAt(otsu) <= enough) edge = otsu;
     }
-    if (!admissible(edge)) return none;
-    auto const [m1, m2] = means(edge);
-    if (!(m2 - m1 >= s.minDistance)) return none;
-    Bin const& l = below_[edge];
-    Bin const u = all - l;
-    double const within = (l.wxx - l.w * m1 * m1 + u.wxx - u.w * m2 * m2) / all.w;
-    double const cut = lo + width * static_cast<double>(edge);
-    if (!(within > 0) || m2 - m1 >= s.separation * std::sqrt(within)) return cut;
-    if (s.profileShift > 0 && m2 - m1 >= s.profileSeparation * std::sqrt(within) &&
-        profilesApart(peaks, cut, s.profileShift))
-      return cut;
-    return none;
+    return farCut(s, lo, width);
   }
 
   /// Whether the peaks below `cut` and those at or above it have mean frames or mean mobilities
@@ -155,6 +140,83 @@ public:
   }
 
 private:
+  /// The pooled within-population variance of the two sides of edge e with means m1 and m2 (m/z
+  /// from the range's low end).
+  double withinAt(std::size_t e, double m1, double m2) const {
+    Bin const& l = below_[e];
+    Bin const u = below_[kBins] - l;
+    return (l.wxx - l.w * m1 * m1 + u.wxx - u.w * m2 * m2) / below_[kBins].w;
+  }
+
+  /// The edge a cut at `edge` moves to: the sparsest edge between the two sides' means (the summed
+  /// intensity of the two bins on either side of it), so that a weak neighbour is cut off where
+  /// the strong ion ends rather than through the tail of the strong ion. Of edges about as sparse
+  /// (within 1 % of the densest bin) the one nearest the first cut wins: with three ions the gap
+  /// it lies in, not the other.
+  std::size_t sparsestBetween(std::size_t edge, double width) const {
+    Bin const& l = below_[edge];
+    Bin const u = below_[kBins] - l;
+    double const m1 = l.wx / l.w;
+    double const m2 = u.wx / u.w;
+    std::size_t const first = static_cast<std::size_t>(m1 / width) + 1;
+    std::size_t const last = std::min(kBins - 1, static_cast<std::size_t>(m2 / width));
+    double sparsest = valleyAt(edge);
+    double densest = 0.0;
+    for (Bin const& b : bins_) densest = std::max(densest, b.w);
+    for (std::size_t e = first; e <= last; ++e) sparsest = std::min(sparsest, valleyAt(e));
+    double const enough = sparsest + 0.01 * densest;
+    std::size_t nearest = kBins;
+    std::size_t moved = edge;
+    for (std::size_t e = first; e <= last; ++e) {
+      if (valleyAt(e) > enough) continue;
+      std::size_t const d = e > edge ? e - edge : edge - e;
+      if (nearest == kBins || d < nearest) {
+        nearest = d;
+        moved = e;
+      }
+    }
+    return valleyAt(edge) <= enough ? edge : moved;
+  }
+
+  /// The cut of a weak population far from a strong one (see MzPopulationSplit::farSeparation),
+  /// or NaN. Among the edges whose sides hold minPeaks peaks and farMinShare of the intensity, the
+  /// one of largest separation, moved to the sparsest edge between the means, splits where the
+  /// means lie minDistance and farSeparation pooled standard deviations apart.
+  double farCut(MzPopulationSplit const& s, double lo, double width) const {
+    double constexpr none = std::numeric_limits<double>::quiet_NaN();
+    if (!(s.farSeparation > 0)) return none;
+    Bin const& all = below_[kBins];
+    auto const admissible = [&](std::size_t e) {
+      Bin const& l = below_[e];
+      Bin const u = all - l;
+      return l.count >= s.minPeaks && u.count >= s.minPeaks && l.w >= s.farMinShare * all.w &&
+             u.w >= s.farMinShare * all.w && l.w > 0 && u.w > 0;
+    };
+    auto const separation = [&](std::size_t e) {
+      Bin const& l = below_[e];
+      Bin const u = all - l;
+      double const m1 = l.wx / l.w;
+      double const m2 = u.wx / u.w;
+      double const within = withinAt(e, m1, m2);
+      if (!(m2 - m1 >= s.minDistance) || !(within > 0)) return 0.0;
+      return (m2 - m1) / std::sqrt(within);
+    };
+    double best = 0.0;
+    std::size_t edge = 0;
+    for (std::size_t e = 1; e < kBins; ++e) {
+      if (!admissible(e)) continue;
+      double const x = separation(e);
+      if (x > best) {
+        best = x;
+        edge = e;
+      }
+    }
+    if (edge == 0 || best < s.farSeparation) return none;
+    edge = sparsestBetween(edge, width);
+    if (!admissible(edge) || separation(edge) < s.farSeparation) return none;
+    return lo + width * static_cast<double>(edge);
+  }
+
   /// Intensity-weighted sums of one coordinate of one population.
   struct Moments {
     double w = 0.0;

@@ -127,6 +127,47 @@ TEST(MzPopulationCut, CutsOnlyWhereThePeaksFormTwoPopulations) {
   EXPECT_TRUE(std::isnan(cut.find({}, defaults())));
 }
 
+// A weak neighbour far out in m/z beside a strong ion: under the least share of the best cut,
+// whose best admissible cut then halves the strong ion and fails; the far cut parts it.
+TEST(MzPopulationCut, AWeakNeighbourFarOutIsCutOffWhereTheBestCutFindsNothing) {
+  Ion const strong{500.0};
+  auto weak = [](double mz, double height) {
+    Ion i{mz};
+    i.height = height;
+    return i;
+  };
+  struct Case {
+    std::string what;
+    std::vector<Peak> peaks;
+    bool split;
+  };
+  std::vector<Case> const cases = {
+      {"a neighbour of 1/40, 7.5 sds out", peaksOf(strong, 31) + peaksOf(weak(500.03, 25.0), 32), true},
+      {"a neighbour of 1/40, 7.5 sds below", peaksOf(weak(499.97, 25.0), 33) + peaksOf(strong, 34), true},
+      {"a neighbour of 1/40, 3 sds out", peaksOf(strong, 35) + peaksOf(weak(500.012, 25.0), 36), false},
+      {"a neighbour under the far share", peaksOf(strong, 37) + peaksOf(weak(500.03, 2.0), 38), false},
+      {"one ion of wide profile points", peaksOf(Ion{500.0, 0.012}, 39), false},
+      {"one ion with a tail of 2 % at 3 sds", peaksOf(strong, 40) + peaksOf(Ion{500.012, 0.008, 20.0, 1.0, 20.0}, 41),
+       false},
+  };
+  MzPopulationSplit far = defaults();
+  far.farSeparation = 6.0;
+  far.farMinShare = 0.01;
+  MzPopulationCut cut;
+  for (Case const& c : cases) {
+    TimsCluster const cluster = clusterOf(c.peaks);
+    double const at = cut.find(cluster.peaks, far);
+    EXPECT_EQ(!std::isnan(at), c.split) << c.what << ": cut at " << at;
+    EXPECT_TRUE(std::isnan(cut.find(cluster.peaks, defaults()))) << c.what << ": no far cut by default";
+    if (!std::isnan(at)) {
+      // Between the two ions, nearer the weak one's side than the strong ion's centre.
+      double const weakMz = c.peaks.back().mz > 500.015 ? 500.03 : 499.97;
+      EXPECT_GT(std::fabs(at - 500.0), 0.008) << c.what;
+      EXPECT_LT(std::fabs(at - weakMz), 0.022) << c.what;
+    }
+  }
+}
+
 TEST(MzPopulationSplit, ThreeIonsBecomeThreeClustersInMzOrderAndOneStaysWhole) {
   // The first cut parts the third ion from the two close ones, the second cut those two.
   std::vector<Peak> const a = peaksOf(Ion{500.0}, 21);

@@ -82,6 +82,7 @@ TEST(TimsClusteringParameters, TuningKeysThenNodeKeysInOrderWithTheirDefaults) {
       "mobDbscanEps=double:3", "rtDbscanEps=double:2", "useIntensities=bool:false", "clusteringHeuristic=int:0",
       "writeClusters=bool:false", "mzSplitSeparation=double:4", "mzSplitMinDistance=double:0.003",
       "mzSplitMinShare=double:0.05", "mzSplitProfileSeparation=double:2.8", "mzSplitProfileShift=double:1",
+      "mzSplitFarSeparation=double:6", "mzSplitFarMinShare=double:0.01",
       "halvesProfileMatch=double:0.5"};
   EXPECT_EQ(declared, expected);
   for (auto const& d : set.declarations) {

@@ -39,7 +39,7 @@ namespace {
 // run this test, take the digests it prints on failure, check with the end-to-end scores
 // (EndToEnd4d) that the new results are sound, and state the change of results in the commit.
 // A change that is not meant to change results must leave them as they are.
-constexpr char const* kFeaturesDigest = "e0fd8a1581f87bb6";
+constexpr char const* kFeaturesDigest = "7da792c1721091b2";
 constexpr char const* kMgfDigest = "5fa0ce93eb9986cc";
 
 /// About a million MS1 peaks and a few hundred QUELF precursors: enough for every parallel path
