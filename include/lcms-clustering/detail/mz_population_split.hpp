@@ -83,12 +83,7 @@ public:
     for (std::size_t e = 1; e <= kBins; ++e) below_[e] = below_[e - 1] + bins_[e - 1];
     Bin const& all = below_[kBins];
     if (!(all.w > 0)) return none;
-    auto const admissible = [&](std::size_t e) {
-      Bin const& l = below_[e];
-      Bin const u = all - l;
-      return l.count >= s.minPeaks && u.count >= s.minPeaks && l.w >= s.minShare * all.w &&
-             u.w >= s.minShare * all.w && l.w > 0 && u.w > 0;
-    };
+    auto const admissible = [&](std::size_t e) { return sidesHold(e, s.minPeaks, s.minShare); };
     auto const means = [&](std::size_t e) {
       Bin const& l = below_[e];
       Bin const u = all - l;
@@ -140,6 +135,15 @@ public:
   }
 
 private:
+  /// Whether both sides of edge e hold `peaks` peaks and `share` of the summed intensity (and
+  /// some intensity).
+  bool sidesHold(std::size_t e, std::size_t peaks, double share) const {
+    Bin const& all = below_[kBins];
+    Bin const& l = below_[e];
+    Bin const u = all - l;
+    return l.count >= peaks && u.count >= peaks && l.w >= share * all.w && u.w >= share * all.w && l.w > 0 && u.w > 0;
+  }
+
   /// The pooled within-population variance of the two sides of edge e with means m1 and m2 (m/z
   /// from the range's low end).
   double withinAt(std::size_t e, double m1, double m2) const {
@@ -186,12 +190,7 @@ private:
     double constexpr none = std::numeric_limits<double>::quiet_NaN();
     if (!(s.farSeparation > 0)) return none;
     Bin const& all = below_[kBins];
-    auto const admissible = [&](std::size_t e) {
-      Bin const& l = below_[e];
-      Bin const u = all - l;
-      return l.count >= s.minPeaks && u.count >= s.minPeaks && l.w >= s.farMinShare * all.w &&
-             u.w >= s.farMinShare * all.w && l.w > 0 && u.w > 0;
-    };
+    auto const admissible = [&](std::size_t e) { return sidesHold(e, s.minPeaks, s.farMinShare); };
     auto const separation = [&](std::size_t e) {
       Bin const& l = below_[e];
       Bin const u = all - l;
