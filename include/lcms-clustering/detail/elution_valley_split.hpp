@@ -38,9 +38,11 @@ struct ElutionValleySplit {
 /// The frame at which the elution of a cluster's peaks is cut in two (see ElutionValleySplit).
 /// The chromatogram is the summed intensity per frame, smoothed by the weights 1-2-1 (a frame
 /// without peaks counts 0). Of the frames v whose smoothed intensity is at most valleyRatio of
-/// the greater smoothed intensities on both sides, whose sides (the frames before v, and v with
-/// the frames after it) each hold minPeaks peaks and minShare of the intensity, and whose sides'
-/// m/z means lie far enough apart, the deepest (lowest ratio; the earliest of equal ones) wins.
+/// the smaller of the greatest smoothed intensities before and after v, whose sides (the frames
+/// before v, and v with the frames after it) each hold minPeaks peaks and minShare of the
+/// intensity, and whose sides' m/z means lie far enough apart, the deepest (lowest ratio; the
+/// earliest of equal ones) wins. Every such frame is weighed, not only the smoothed minima, so
+/// that a noise dip in one ion's flank does not hide the valley between the two ions.
 /// The buffers grow to the longest elution seen and are reused, so a thread keeps one cut.
 class ElutionValleyCut {
 public:
