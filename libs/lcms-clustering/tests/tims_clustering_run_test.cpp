@@ -308,6 +308,34 @@ TEST(TimsClusteringRun, TheElutionSplitPartsTwoIonsOfNearMzElutingOneAfterTheOth
   EXPECT_NEAR(parted.getColumn<tags::MZ>()[0], 500.0, 0.0005);
   EXPECT_NEAR(parted.getColumn<tags::MZ>()[1], 500.0016, 0.0005);
   EXPECT_EQ(parted.getColumn<tags::QualityFactor>()[0], parted.getColumn<tags::QualityFactor>()[1]);
+
+  // Forty such pairs in batches of 4 clusters: on 8 threads the rows, their peaks and their ids
+  // (counted from the run's first) are those of the one-thread run.
+  std::vector<RawPeak> pairs;
+  for (int k = 0; k < 40; ++k) pairs = pairs + ion(400.0 + 0.5 * k, 1.0f, 0, profile) + ion(400.0016 + 0.5 * k, 1.0f, 8, profile);
+  FrameTable const table = tableOf(pairs, 26);
+  auto const runIn = [&](int threads, std::int64_t& base) {
+    Body body;
+    body.setConvertBatch(4);
+    TimsClusteringResultType out;
+    tbb::task_arena(threads).execute([&] {
+      base = static_cast<std::int64_t>(TimsCluster::getIdCounter().load());
+      out = run(table, nullptr, &body);
+    });
+    return out;
+  };
+  std::int64_t baseOne = 0;
+  std::int64_t baseMany = 0;
+  TimsClusteringResultType const one = runIn(1, baseOne);
+  TimsClusteringResultType const many = runIn(8, baseMany);
+  ASSERT_EQ(one.size(), 80u);
+  ASSERT_EQ(many.size(), one.size());
+  for (std::size_t r = 0; r < one.size(); ++r) {
+    ASSERT_EQ(peaksOf(one, r), peaksOf(many, r)) << r;
+    EXPECT_EQ(one.getColumn<tags::ID>()[r] - baseOne, many.getColumn<tags::ID>()[r] - baseMany) << r;
+    EXPECT_EQ(one.getColumn<tags::QualityFactor>()[r] - baseOne, many.getColumn<tags::QualityFactor>()[r] - baseMany)
+        << r;
+  }
 }
 
 TEST(TimsClusteringRun, SegmentationMobilityBoxCountsScans) {
