@@ -166,8 +166,12 @@ inline bool cutAtElutionValleys(std::vector<TimsCluster::TimsPeak> const& peaks,
   // cutIntoMzPopulations).
   std::vector<Peaks> pending;
   auto const cutInTwo = [&](Peaks const& whole, std::uint32_t at) {
+    std::size_t const before = static_cast<std::size_t>(
+        std::count_if(whole.begin(), whole.end(), [at](TimsCluster::TimsPeak const& p) { return p.indexRt < at; }));
     Peaks earlier;
     Peaks later;
+    earlier.reserve(before);
+    later.reserve(whole.size() - before);
     for (auto const& p : whole) (p.indexRt >= at ? later : earlier).push_back(p);
     pending.push_back(std::move(later));
     pending.push_back(std::move(earlier));
