@@ -706,22 +706,20 @@ private:
   template <class Split>
   std::vector<TimsCluster> piecesOfBatch(std::vector<TimsCluster>& batch, std::size_t& made, Split const& split) {
     std::size_t const n = batch.size();
+    // pieces[i] stays empty where cluster i is not cut (a cut makes two pieces at least).
     std::vector<std::vector<TimsCluster>> pieces(n);
-    std::vector<char> cut(n, 0);
     forEachCluster(n, [&](std::size_t i) {
       std::size_t const bytes = batch[i].peaks.capacity() * sizeof(TimsCluster::TimsPeak);
-      if (!split(batch[i], pieces[i])) return;
-      cut[i] = 1;
-      pacer_.freed(bytes);
+      if (split(batch[i], pieces[i])) pacer_.freed(bytes);
     });
     std::size_t total = 0;
-    for (std::size_t i = 0; i < n; ++i) total += cut[i] ? pieces[i].size() : 1;
+    for (auto const& list : pieces) total += list.empty() ? 1 : list.size();
     if (total == n) return std::move(batch);
     made += total - n;
     std::vector<TimsCluster> out;
     out.reserve(total);
     for (std::size_t i = 0; i < n; ++i) {
-      if (!cut[i]) {
+      if (pieces[i].empty()) {
         out.push_back(std::move(batch[i]));
         continue;
       }
