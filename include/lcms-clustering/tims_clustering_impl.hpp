@@ -7,6 +7,7 @@
 #include <lcms-clustering/detail/throw_functions.hpp>
 #include <lcms-clustering/detail/tims_cluster.hpp>
 #include <lcms-clustering/detail/tims_cluster_segmentation.hpp>
+#include <lcms-clustering/detail/elution_valley_split.hpp>
 #include <lcms-clustering/detail/mz_population_split.hpp>
 #include <lcms-clustering/detail/tims_cluster_splitting.hpp>
 #include <lcms-clustering/stream_peaks_sqlite.hpp>
@@ -151,6 +152,7 @@ public:
     splitMade_ = 0;
     mzSplitMade_ = 0;
     halvesMerged_ = 0;
+    elutionSplitMade_ = 0;
     auto const& rt = in.template getColumn<tags::RT>();
     rtIndexMap_.assign(rt.begin(), rt.end());
 
@@ -169,6 +171,7 @@ public:
         segmented += batch.size();
       }
       if (mzSplit().enabled()) batch = mzSplitBatch(batch);
+      if (elutionSplit().enabled()) batch = elutionSplitBatch(batch);
       if (halvesMerge().enabled()) {
         thread_local tc_detail::MzPopulationCut cut;
         halvesMerged_ += tc_detail::mergeHalvesOfIons(batch, halvesMerge(), mzSplit(), cut);
@@ -191,8 +194,9 @@ public:
     // each. Segmentation and splitting draw the ids of their clusters when a batch is staged,
     // between the same frames as the clusters made by the insertion: with either of them the
     // batches close at the cluster count alone, so that the ids do not depend on peak counts.
-    // The split by m/z populations draws ids as well but keeps the peak bound (its rows follow
-    // the batches the two bounds close, the same on any number of threads).
+    // The splits by m/z populations and at elution valleys draw ids as well but keep the peak
+    // bound (their rows follow the batches the two bounds close, the same on any number of
+    // threads).
     bool const drawsIds = p.dbscanSegmentation || p.doSplitting;
     std::size_t closedCounted = 0;
     std::size_t closedPeaks = 0;
@@ -278,6 +282,9 @@ public:
     if (mzSplit().enabled())
       logging::LoggerStream(logger_, logging::Level::INFO)
           << "Split of clusters holding two m/z populations: " << mzSplitMade_ << " clusters more";
+    if (elutionSplit().enabled())
+      logging::LoggerStream(logger_, logging::Level::INFO)
+          << "Split of clusters at elution valleys: " << elutionSplitMade_ << " clusters more";
     if (halvesMerge().enabled())
       logging::LoggerStream(logger_, logging::Level::INFO)
           << "Merge of the halves of one ion: " << halvesMerged_ << " clusters fewer";
@@ -660,31 +667,67 @@ private:
     return m;
   }
 
+  /// The settings of the split of clusters at an elution valley; a piece holds at least
+  /// minClusterSize peaks.
+  tc_detail::ElutionValleySplit elutionSplit() const {
+    Parameters const& p = *params_;
+    tc_detail::ElutionValleySplit s;
+    s.separation = p.elutionSplitSeparation;
+    s.minDistance = p.elutionSplitMinDistance;
+    s.valleyRatio = p.elutionSplitValleyRatio;
+    s.minShare = p.elutionSplitMinShare;
+    s.minPeaks = static_cast<std::size_t>(std::max(1, p.minClusterSize));
+    return s;
+  }
+
   /// The batch with every cluster whose raw peaks form two m/z populations replaced by its
-  /// pieces (lower m/z first), in cluster order. Clusters are split in parallel (forEachCluster)
-  /// and the ids numbered in cluster order afterwards, as the segments of segmentBatch are.
+  /// pieces (lower m/z first), in cluster order.
   std::vector<TimsCluster> mzSplitBatch(std::vector<TimsCluster>& batch) {
-    std::size_t const n = batch.size();
     tc_detail::MzPopulationSplit const settings = mzSplit();
+    return piecesOfBatch(batch, mzSplitMade_, [&settings](TimsCluster& c, std::vector<TimsCluster>& pieces) {
+      thread_local tc_detail::MzPopulationCut cut;
+      return tc_detail::splitByMzPopulations(c, pieces, settings, cut);
+    });
+  }
+
+  /// The batch with every cluster cut at elution valleys replaced by its pieces (earlier frames
+  /// first), in cluster order.
+  std::vector<TimsCluster> elutionSplitBatch(std::vector<TimsCluster>& batch) {
+    tc_detail::ElutionValleySplit const settings = elutionSplit();
+    return piecesOfBatch(batch, elutionSplitMade_, [&settings](TimsCluster& c, std::vector<TimsCluster>& pieces) {
+      thread_local tc_detail::ElutionValleyCut cut;
+      return tc_detail::splitAtElutionValleys(c, pieces, settings, cut);
+    });
+  }
+
+  /// The batch with every cluster that split(cluster, pieces) cuts (appending its pieces and
+  /// returning true) replaced by its pieces, in cluster order; `made` counts the clusters added.
+  /// Clusters are split in parallel (forEachCluster); the ids of the batch's clusters are then
+  /// handed out again in cluster order, as the segments of segmentBatch are. A batch without a
+  /// cut is returned as it is.
+  template <class Split>
+  std::vector<TimsCluster> piecesOfBatch(std::vector<TimsCluster>& batch, std::size_t& made, Split const& split) {
+    std::size_t const n = batch.size();
+    // pieces[i] stays empty where cluster i is not cut (a cut makes two pieces at least).
     std::vector<std::vector<TimsCluster>> pieces(n);
     forEachCluster(n, [&](std::size_t i) {
-      thread_local tc_detail::MzPopulationCut cut;
       std::size_t const bytes = batch[i].peaks.capacity() * sizeof(TimsCluster::TimsPeak);
-      tc_detail::splitByMzPopulations(std::move(batch[i]), pieces[i], settings, cut);
-      if (pieces[i].size() > 1) pacer_.freed(bytes);
+      if (split(batch[i], pieces[i])) pacer_.freed(bytes);
     });
     std::size_t total = 0;
-    for (auto const& list : pieces) total += list.size();
-    if (total == n) {
-      for (std::size_t i = 0; i < n; ++i) batch[i] = std::move(pieces[i].front());
-      return std::move(batch);
-    }
-    mzSplitMade_ += total - n;
-    tc_detail::renumberInOrder(pieces);
+    for (auto const& list : pieces) total += list.empty() ? 1 : list.size();
+    if (total == n) return std::move(batch);
+    made += total - n;
     std::vector<TimsCluster> out;
     out.reserve(total);
-    for (auto& list : pieces)
-      for (TimsCluster& c : list) out.push_back(std::move(c));
+    for (std::size_t i = 0; i < n; ++i) {
+      if (pieces[i].empty()) {
+        out.push_back(std::move(batch[i]));
+        continue;
+      }
+      for (TimsCluster& c : pieces[i]) out.push_back(std::move(c));
+    }
+    tc_detail::renumberInOrder(out);
     return out;
   }
 
@@ -758,6 +801,8 @@ private:
   std::size_t mzSplitMade_ = 0;
   /// Clusters merged into the other half of their ion in the last run.
   std::size_t halvesMerged_ = 0;
+  /// Clusters added by the split of clusters at elution valleys in the last run.
+  std::size_t elutionSplitMade_ = 0;
 };
 
 }  // namespace qarn::algorithm::timsclustering

@@ -60,6 +60,12 @@ struct TimsClusteringParameters {
   double mzSplitFarMinShare = 0;
   /// The merge of the two halves of one ion (a profile match of 0 switches it off).
   double halvesProfileMatch = 0;
+  /// The split of closed clusters at an elution valley whose two sides have m/z means apart
+  /// (elutionSplit* keys; a separation or valley ratio of 0 switches it off).
+  double elutionSplitSeparation = 0;
+  double elutionSplitMinDistance = 0;
+  double elutionSplitValleyRatio = 0;
+  double elutionSplitMinShare = 0;
 };
 
 /// The m/z tolerance (Da or ppm): the open clusters are listed in m/z bins of this width, so a
@@ -77,6 +83,12 @@ inline constexpr double kDefaultMzSplitProfileShift = 1.0;
 inline constexpr double kDefaultMzSplitFarSeparation = 6.0;
 inline constexpr double kDefaultMzSplitFarMinShare = 0.01;
 inline constexpr double kDefaultHalvesProfileMatch = 0.5;
+
+/// Defaults of the split of clusters at an elution valley.
+inline constexpr double kDefaultElutionSplitSeparation = 6.0;
+inline constexpr double kDefaultElutionSplitMinDistance = 0.0008;
+inline constexpr double kDefaultElutionSplitValleyRatio = 0.9;
+inline constexpr double kDefaultElutionSplitMinShare = 0.05;
 
 /// Declares the node parameters of the body (after the 3D tuning parameters), in this order.
 inline void declareTimsClusteringParameters(mavo::IParameterSet& d) {
@@ -165,6 +177,25 @@ inline void declareTimsClusteringParameters(mavo::IParameterSet& d) {
                  "together form one m/z population (see mzSplitSeparation): the halves of one ion that the clustering "
                  "opened side by side (0: no merge)",
                  kDefaultHalvesProfileMatch, false, bounds::real(0.0, 1000.0));
+  d.addParameter("elutionSplitSeparation",
+                 "split a closed cluster in two at the deepest valley of its chromatogram (summed intensity per frame, "
+                 "lightly smoothed) where the intensity-weighted m/z means of the frames before and after it lie at "
+                 "least this many standard errors apart (a side's error: its weighted m/z standard deviation over the "
+                 "square root of its effective number of peaks): two ions a few mDa apart that elute one after the "
+                 "other; each piece is split again the same way (0: no split)",
+                 kDefaultElutionSplitSeparation, false, bounds::real(0.0, 1000.0));
+  d.addParameter("elutionSplitMinDistance",
+                 "the m/z distance (Da) the means of the two sides of an elution valley must lie apart at least",
+                 kDefaultElutionSplitMinDistance, false, bounds::real(0.0, kWidestMzTolerance));
+  d.addParameter("elutionSplitValleyRatio",
+                 "the fraction of the smaller of the two greatest smoothed intensities before and after an elution "
+                 "valley that the valley's smoothed intensity must not exceed for elutionSplitSeparation to split "
+                 "there (0: no split)",
+                 kDefaultElutionSplitValleyRatio, false, bounds::real(0.0, 1.0));
+  d.addParameter("elutionSplitMinShare",
+                 "the share of a cluster's summed intensity each side of an elution valley must hold at least (each "
+                 "also holds at least minClusterSize peaks)",
+                 kDefaultElutionSplitMinShare, false, bounds::real(0.0, 0.5));
 }
 
 /// Reads and checks the m/z tolerance unit: "Da" and "ppm" are accepted; "points" is logged at
@@ -226,6 +257,10 @@ inline bool readTimsClusteringParameters(mavo::IParameterSet const& s, TimsClust
   p.mzSplitFarSeparation = s.getParameterValue<double>("mzSplitFarSeparation");
   p.mzSplitFarMinShare = s.getParameterValue<double>("mzSplitFarMinShare");
   p.halvesProfileMatch = s.getParameterValue<double>("halvesProfileMatch");
+  p.elutionSplitSeparation = s.getParameterValue<double>("elutionSplitSeparation");
+  p.elutionSplitMinDistance = s.getParameterValue<double>("elutionSplitMinDistance");
+  p.elutionSplitValleyRatio = s.getParameterValue<double>("elutionSplitValleyRatio");
+  p.elutionSplitMinShare = s.getParameterValue<double>("elutionSplitMinShare");
   return splittingSize;
 }
 

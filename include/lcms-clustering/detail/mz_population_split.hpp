@@ -297,7 +297,7 @@ inline void accumulateAfresh(TimsCluster& c) {
 
 /// A cluster of `peaks` accumulated afresh (a new id) whose parent is `source`'s parent, or
 /// `source` where it has none.
-inline TimsCluster mzPopulation(TimsCluster const& source, std::vector<TimsCluster::TimsPeak>&& peaks) {
+inline TimsCluster pieceOf(TimsCluster const& source, std::vector<TimsCluster::TimsPeak>&& peaks) {
   TimsCluster piece;
   piece.peaks = std::move(peaks);
   accumulateAfresh(piece);
@@ -305,19 +305,18 @@ inline TimsCluster mzPopulation(TimsCluster const& source, std::vector<TimsClust
   return piece;
 }
 
-/// Appends `c` to `out`, or, where its raw peaks form two m/z populations, one cluster per
-/// population (lower m/z first; see cutIntoMzPopulations). Every piece holds at least minPeaks
-/// peaks. Only the clusters appended draw ids, so that a batch split on parallel tasks draws as
+/// Where the raw peaks of `c` form two m/z populations: appends one cluster per population to
+/// `pieces` (lower m/z first; see cutIntoMzPopulations), releases `c`'s peaks and returns true.
+/// Every piece holds at least minPeaks peaks. Returns false, leaving `c` and `pieces` as they
+/// were, otherwise. Only the pieces draw ids, so that a batch split on parallel tasks draws as
 /// many as one split serially.
-inline void splitByMzPopulations(TimsCluster&& c, std::vector<TimsCluster>& out, MzPopulationSplit const& s,
+inline bool splitByMzPopulations(TimsCluster& c, std::vector<TimsCluster>& pieces, MzPopulationSplit const& s,
                                  MzPopulationCut& cut) {
   std::vector<std::vector<TimsCluster::TimsPeak>> parts;
-  if (!cutIntoMzPopulations(c.peaks, s, cut, parts)) {
-    out.push_back(std::move(c));
-    return;
-  }
-  for (auto& part : parts) out.push_back(mzPopulation(c, std::move(part)));
+  if (!cutIntoMzPopulations(c.peaks, s, cut, parts)) return false;
+  for (auto& part : parts) pieces.push_back(pieceOf(c, std::move(part)));
   std::vector<TimsCluster::TimsPeak>().swap(c.peaks);
+  return true;
 }
 
 /// When one ion is spread over two clusters: a cluster whose m/z centroid was pulled aside by

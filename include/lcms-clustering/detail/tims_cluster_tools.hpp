@@ -72,6 +72,16 @@ inline void renumberInOrder(std::vector<std::vector<TimsCluster>>& lists) {
     for (TimsCluster& c : list) c.id = ids[k++];
 }
 
+/// The same for one list.
+inline void renumberInOrder(std::vector<TimsCluster>& list) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(list.size());
+  for (TimsCluster const& c : list) ids.push_back(c.id);
+  if (std::is_sorted(ids.begin(), ids.end())) return;
+  std::sort(ids.begin(), ids.end());
+  for (std::size_t k = 0; k < list.size(); ++k) list[k].id = ids[k];
+}
+
 /// Appends the retention-time trace of `peaks` to `trace`: one point per run of neighbouring
 /// peaks with equal indexRt, holding that indexRt, mobility 0, the m/z of the run's first peak
 /// and the summed intensity. `lastIndices` is replaced by the position of each run's last peak.

@@ -177,8 +177,9 @@ TEST(MzPopulationSplit, ThreeIonsBecomeThreeClustersInMzOrderAndOneStaysWhole) {
   std::int64_t const id = joined.id;
   MzPopulationCut cut;
   std::vector<TimsCluster> out;
-  splitByMzPopulations(std::move(joined), out, defaults(), cut);
+  ASSERT_TRUE(splitByMzPopulations(joined, out, defaults(), cut));
   ASSERT_EQ(out.size(), 3u);
+  EXPECT_TRUE(joined.peaks.empty());
   for (std::size_t k = 0; k < 3; ++k) {
     std::array<double, 3> const means = {500.0, 500.03, 500.09};
     EXPECT_NEAR(out[k].mzStat.mean, means[k], 0.001) << k;
@@ -193,11 +194,11 @@ TEST(MzPopulationSplit, ThreeIonsBecomeThreeClustersInMzOrderAndOneStaysWhole) {
 
   TimsCluster one = clusterOf(a);
   std::int64_t const oneId = one.id;
-  std::vector<TimsCluster> whole;
-  splitByMzPopulations(std::move(one), whole, defaults(), cut);
-  ASSERT_EQ(whole.size(), 1u);
-  EXPECT_EQ(whole[0].id, oneId);
-  EXPECT_EQ(whole[0].peaks.size(), a.size());
+  std::vector<TimsCluster> none;
+  EXPECT_FALSE(splitByMzPopulations(one, none, defaults(), cut));
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(one.id, oneId);
+  EXPECT_EQ(one.peaks.size(), a.size());
 }
 
 HalvesMerge merge() {

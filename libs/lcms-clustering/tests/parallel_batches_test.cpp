@@ -52,8 +52,8 @@ struct Steps {
   bool segmentation;
   bool splitting;
   bool calculateDelta;
-  /// The split of clusters holding two m/z populations and the merge of the halves of one ion
-  /// (on by default; they draw ids too).
+  /// The split of clusters holding two m/z populations, the split at elution valleys and the
+  /// merge of the halves of one ion (on by default; they draw ids too).
   bool mzPopulations = true;
 };
 
@@ -67,6 +67,7 @@ Outcome runIn(int threads, Steps const& steps, std::size_t convertBatch, std::si
   params->setParameterValue("minClusterSizeSplitting", 3);
   if (!steps.mzPopulations) {
     params->setParameterValue("mzSplitSeparation", 0.0);
+    params->setParameterValue("elutionSplitSeparation", 0.0);
     params->setParameterValue("halvesProfileMatch", 0.0);
   }
   Body body;

@@ -83,7 +83,8 @@ TEST(TimsClusteringParameters, TuningKeysThenNodeKeysInOrderWithTheirDefaults) {
       "writeClusters=bool:false", "mzSplitSeparation=double:4", "mzSplitMinDistance=double:0.003",
       "mzSplitMinShare=double:0.05", "mzSplitProfileSeparation=double:2.8", "mzSplitProfileShift=double:1",
       "mzSplitFarSeparation=double:6", "mzSplitFarMinShare=double:0.01",
-      "halvesProfileMatch=double:0.5"};
+      "halvesProfileMatch=double:0.5", "elutionSplitSeparation=double:6", "elutionSplitMinDistance=double:0.0008",
+      "elutionSplitValleyRatio=double:0.9", "elutionSplitMinShare=double:0.05"};
   EXPECT_EQ(declared, expected);
   for (auto const& d : set.declarations) {
     EXPECT_EQ(d.required, d.key == "minClusterSize") << d.key;

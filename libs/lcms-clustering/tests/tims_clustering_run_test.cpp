@@ -195,6 +195,7 @@ TEST(TimsClusteringRun, EmptyInputAndTheLogLines) {
                   "INFO TimsClustering<Map>::setClusteringParameters(): set default clustering heuristic",
                   "DEBUG Found 0 clusters in current input chunk", "DEBUG DbscanSegmentation disabled.",
                   "DEBUG Splitting disabled.", "INFO Split of clusters holding two m/z populations: 0 clusters more",
+                  "INFO Split of clusters at elution valleys: 0 clusters more",
                   "INFO Merge of the halves of one ion: 0 clusters fewer",
                   "INFO *********************************************", "INFO Tims clustering done.",
                   "INFO Input:  0 raw data peaks", "INFO Output: 0 clusters",
@@ -285,6 +286,56 @@ TEST(TimsClusteringRun, TheMzPopulationSplitPartsTwoIonsTheClustererJoinedAndOnl
   ASSERT_EQ(alone.size(), 1u);
   EXPECT_EQ(peaksOf(alone, 0), sorted(low));
   EXPECT_EQ(alone.getColumn<tags::QualityFactor>()[0], -1);
+}
+
+TEST(TimsClusteringRun, TheElutionSplitPartsTwoIonsOfNearMzElutingOneAfterTheOther) {
+  // Two ions 1.6 mDa apart (one m/z population for the m/z split) at one mobility, the second
+  // eluting 8 frames after the first: the clusterer joins them, the split at the valley between
+  // the two elutions parts them again, each with all its peaks.
+  std::vector<float> profile;
+  for (int i = 0; i < 17; ++i) profile.push_back(static_cast<float>(1000.0 * std::exp(-0.5 * (i - 8) * (i - 8) / 7.0)));
+  auto const early = ion(500.0, 1.0f, 0, profile);
+  auto const late = ion(500.0016, 1.0f, 8, profile);
+  TimsClusteringResultType const joined =
+      run(tableOf(early + late, 26), [](auto& p) { p.setParameterValue("elutionSplitSeparation", 0.0); });
+  ASSERT_EQ(joined.size(), 1u);
+  TimsClusteringResultType const parted = run(tableOf(early + late, 26));
+  ASSERT_EQ(parted.size(), 2u);
+  std::vector<RawPeak> const first = peaksOf(parted, 0);
+  std::vector<RawPeak> const second = peaksOf(parted, 1);
+  EXPECT_EQ(first.size() + second.size(), early.size() + late.size());
+  EXPECT_LT(first.back().frame, second.front().frame);
+  EXPECT_NEAR(parted.getColumn<tags::MZ>()[0], 500.0, 0.0005);
+  EXPECT_NEAR(parted.getColumn<tags::MZ>()[1], 500.0016, 0.0005);
+  EXPECT_EQ(parted.getColumn<tags::QualityFactor>()[0], parted.getColumn<tags::QualityFactor>()[1]);
+
+  // Forty such pairs in batches of 4 clusters: on 8 threads the rows, their peaks and their ids
+  // (counted from the run's first) are those of the one-thread run.
+  std::vector<RawPeak> pairs;
+  for (int k = 0; k < 40; ++k) pairs = pairs + ion(400.0 + 0.5 * k, 1.0f, 0, profile) + ion(400.0016 + 0.5 * k, 1.0f, 8, profile);
+  FrameTable const table = tableOf(pairs, 26);
+  auto const runIn = [&](int threads, std::int64_t& base) {
+    Body body;
+    body.setConvertBatch(4);
+    TimsClusteringResultType out;
+    tbb::task_arena(threads).execute([&] {
+      base = static_cast<std::int64_t>(TimsCluster::getIdCounter().load());
+      out = run(table, nullptr, &body);
+    });
+    return out;
+  };
+  std::int64_t baseOne = 0;
+  std::int64_t baseMany = 0;
+  TimsClusteringResultType const one = runIn(1, baseOne);
+  TimsClusteringResultType const many = runIn(8, baseMany);
+  ASSERT_EQ(one.size(), 80u);
+  ASSERT_EQ(many.size(), one.size());
+  for (std::size_t r = 0; r < one.size(); ++r) {
+    ASSERT_EQ(peaksOf(one, r), peaksOf(many, r)) << r;
+    EXPECT_EQ(one.getColumn<tags::ID>()[r] - baseOne, many.getColumn<tags::ID>()[r] - baseMany) << r;
+    EXPECT_EQ(one.getColumn<tags::QualityFactor>()[r] - baseOne, many.getColumn<tags::QualityFactor>()[r] - baseMany)
+        << r;
+  }
 }
 
 TEST(TimsClusteringRun, SegmentationMobilityBoxCountsScans) {
@@ -437,14 +488,15 @@ TEST(TimsClusteringRun, BatchesAsClustersCloseGiveTheTableOfTheWholeListStepBySt
   for (Case const c : {Case{"plain", false, false, false}, Case{"segmentation", true, false, false},
                        Case{"splitting", false, true, false}, Case{"both", true, true, false},
                        Case{"both with the noise-derived delta", true, true, true}}) {
-    // The steps of stepByStep: the m/z population split and the merge of halves stay off (the
-    // merge pairs clusters of one batch only).
+    // The steps of stepByStep: the m/z population split, the split at elution valleys and the
+    // merge of halves stay off (the merge pairs clusters of one batch only).
     auto const configure = [&](mavo::ParameterSet& p) {
       p.setParameterValue("dbscanSegmentation", c.segmentation);
       p.setParameterValue("doSplitting", c.splitting);
       p.setParameterValue("calculateSplitDelta", c.calculateDelta);
       p.setParameterValue("minClusterSizeSplitting", 3);
       p.setParameterValue("mzSplitSeparation", 0.0);
+      p.setParameterValue("elutionSplitSeparation", 0.0);
       p.setParameterValue("halvesProfileMatch", 0.0);
     };
     Body batched;

@@ -241,8 +241,8 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
 // The dense hard case of bench/hard-cases-4d.sh: tdf-synth's dense preset (7,500 features of every
 // hard kind in 200 MS1 frames: pairs that differ only in 1/K0, interleaved z / 2z pairs, weak
 // features at 1/40 to 1/250 of a co-eluting neighbour, and features crowded into short windows)
-// with the same seed, and floors just under what the finder reaches (measured: recall 0.8925,
-// precision 0.991; regular 0.965, pairs 0.959, z / 2z 0.883, weak 0.222, crowded 0.946; every
+// with the same seed, and floors just under what the finder reaches (measured: recall 0.897,
+// precision 0.991; regular 0.966, pairs 0.959, z / 2z 0.917, weak 0.222, crowded 0.949; every
 // MGF record; median |m/z error| at S/N 20 or more 0.041 ppm, its ceiling 0.1 ppm: a change
 // that costs m/z precision shows there first). Most weak features left
 // are at the noise (an apex bin under one count), and low-mass ions with two isotopes cannot meet
@@ -266,9 +266,9 @@ TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   std::string report;
   int const status = scoreRun(generated,
-                               {"--min-recall", "0.885", "--min-precision", "0.985", "--min-kind-recall", "regular=0.96",
-                                "--min-kind-recall", "mobility-pair=0.95", "--min-kind-recall", "interleaved=0.905",
-                                "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.94",
+                               {"--min-recall", "0.895", "--min-precision", "0.99", "--min-kind-recall", "regular=0.96",
+                                "--min-kind-recall", "mobility-pair=0.95", "--min-kind-recall", "interleaved=0.915",
+                                "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.945",
                                 "--max-median-ppm", "0.1", "--min-mgf-match", "1"},
                                report);
   EXPECT_EQ(status, 0) << report;
