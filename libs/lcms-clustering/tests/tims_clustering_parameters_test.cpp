@@ -82,7 +82,9 @@ TEST(TimsClusteringParameters, TuningKeysThenNodeKeysInOrderWithTheirDefaults) {
       "mobDbscanEps=double:3", "rtDbscanEps=double:2", "useIntensities=bool:false", "clusteringHeuristic=int:0",
       "writeClusters=bool:false", "mzSplitSeparation=double:4", "mzSplitMinDistance=double:0.003",
       "mzSplitMinShare=double:0.05", "mzSplitProfileSeparation=double:2.8", "mzSplitProfileShift=double:1",
-      "halvesProfileMatch=double:0.5"};
+      "halvesProfileMatch=double:0.5", "mzWidthSplitFactor=double:1.2", "mzWidthSplitMinSeparation=double:1.5",
+      "mzWidthSplitMinShare=double:0.15", "mzWidthSplitMisfitRatio=double:0.9", "mzWidthSplitProfileShift=double:1.5",
+      "mzWidthSplitMinPeaks=int:50", "mzWidthSplitMinClusters=int:30"};
   EXPECT_EQ(declared, expected);
   for (auto const& d : set.declarations) {
     EXPECT_EQ(d.required, d.key == "minClusterSize") << d.key;
