@@ -52,8 +52,8 @@ struct Steps {
   bool segmentation;
   bool splitting;
   bool calculateDelta;
-  /// The split of clusters holding two m/z populations and the merge of the halves of one ion
-  /// (on by default; they draw ids too).
+  /// The split of clusters holding two m/z populations, the merge of the halves of one ion and
+  /// the split of clusters wider in m/z than one ion (on by default; they draw ids too).
   bool mzPopulations = true;
 };
 
@@ -68,6 +68,7 @@ Outcome runIn(int threads, Steps const& steps, std::size_t convertBatch, std::si
   if (!steps.mzPopulations) {
     params->setParameterValue("mzSplitSeparation", 0.0);
     params->setParameterValue("halvesProfileMatch", 0.0);
+    params->setParameterValue("mzWidthSplitFactor", 0.0);
   }
   Body body;
   body.setParameters(*params);

@@ -196,6 +196,7 @@ TEST(TimsClusteringRun, EmptyInputAndTheLogLines) {
                   "DEBUG Found 0 clusters in current input chunk", "DEBUG DbscanSegmentation disabled.",
                   "DEBUG Splitting disabled.", "INFO Split of clusters holding two m/z populations: 0 clusters more",
                   "INFO Merge of the halves of one ion: 0 clusters fewer",
+                  "INFO Split of clusters wider in m/z than one ion: 0 clusters more",
                   "INFO *********************************************", "INFO Tims clustering done.",
                   "INFO Input:  0 raw data peaks", "INFO Output: 0 clusters",
                   "INFO *********************************************"));
@@ -437,8 +438,9 @@ TEST(TimsClusteringRun, BatchesAsClustersCloseGiveTheTableOfTheWholeListStepBySt
   for (Case const c : {Case{"plain", false, false, false}, Case{"segmentation", true, false, false},
                        Case{"splitting", false, true, false}, Case{"both", true, true, false},
                        Case{"both with the noise-derived delta", true, true, true}}) {
-    // The steps of stepByStep: the m/z population split and the merge of halves stay off (the
-    // merge pairs clusters of one batch only).
+    // The steps of stepByStep: the m/z population split, the merge of halves and the split of
+    // clusters wider than one ion stay off (the merge pairs clusters of one batch only, the width
+    // split measures one ion's width per batch).
     auto const configure = [&](mavo::ParameterSet& p) {
       p.setParameterValue("dbscanSegmentation", c.segmentation);
       p.setParameterValue("doSplitting", c.splitting);
@@ -446,6 +448,7 @@ TEST(TimsClusteringRun, BatchesAsClustersCloseGiveTheTableOfTheWholeListStepBySt
       p.setParameterValue("minClusterSizeSplitting", 3);
       p.setParameterValue("mzSplitSeparation", 0.0);
       p.setParameterValue("halvesProfileMatch", 0.0);
+      p.setParameterValue("mzWidthSplitFactor", 0.0);
     };
     Body batched;
     batched.setConvertBatch(1);

@@ -33,13 +33,14 @@ namespace {
 // pattern's essential positions, the clusters with an isotope partner of their own that
 // deghosting keeps beside a strong ion, the isotope walk going on from the mean m/z of the
 // ion-mobility clusters found on its way, the interleaved ion read with the shared clusters
-// split by a joint fit of both ions' patterns, and the clusters split by their m/z populations
-// with the two halves of one ion merged changed them on purpose).
+// split by a joint fit of both ions' patterns, the clusters split by their m/z populations
+// with the two halves of one ion merged, and the clusters wider in m/z than one ion split into
+// two co-eluting ions changed them on purpose).
 // Regenerate them ONLY when a change is meant to change results (a fix of the algorithms, new rows in the files):
 // run this test, take the digests it prints on failure, check with the end-to-end scores
 // (EndToEnd4d) that the new results are sound, and state the change of results in the commit.
 // A change that is not meant to change results must leave them as they are.
-constexpr char const* kFeaturesDigest = "e0fd8a1581f87bb6";
+constexpr char const* kFeaturesDigest = "98ea563ac78cd455";
 constexpr char const* kMgfDigest = "5fa0ce93eb9986cc";
 
 /// About a million MS1 peaks and a few hundred QUELF precursors: enough for every parallel path
