@@ -16,9 +16,10 @@ namespace qarn::algorithm::timsclustering::tc_detail {
 /// raw peaks overlap in m/z so far that the population cut (MzPopulationCut) sees one population,
 /// but together they spread wider than one ion's peaks do. One ion's relative m/z spread (standard
 /// deviation over m/z) is the same for every ion of a run, so the typical spread of a batch's
-/// clusters (most of which hold one ion) is taken as one ion's; a cluster clearly wider than that,
-/// which two components of that width explain clearly better than one, is cut where the two
-/// components' weighted densities cross.
+/// clusters (most of which hold one ion) is taken as one ion's. A cluster clearly wider than that,
+/// which two components of that width explain better than one, whose m/z profile is not
+/// heavy-tailed and whose two sides elute and drift together, is cut where the two components'
+/// weighted densities cross.
 struct MzWidthSplit {
   /// A cluster's intensity-weighted m/z standard deviation must exceed one ion's by this factor
   /// to be fitted; 0 switches the split off.
@@ -28,8 +29,7 @@ struct MzWidthSplit {
   /// Each component holds at least this share of the fitted intensity.
   double minShare = 0.0;
   /// The two components leave at most this share of what one component of one ion's width at
-  /// the mean leaves unexplained (the summed absolute difference between histogram and model):
-  /// a heavy tail of one ion is about as poorly explained by two.
+  /// the mean leaves unexplained (the summed absolute difference between histogram and model).
   double misfitRatio = 0.0;
   /// The pooled standard deviations the two pieces' mean frames and mean mobilities lie apart at
   /// most: two co-eluting ions share one profile, while the two elutions of one ion whose m/z
@@ -71,13 +71,19 @@ public:
   static constexpr std::size_t kBins = 64;
   /// The histogram reaches so many of the cluster's standard deviations to each side of its mean.
   static constexpr double kRange = 4.0;
+  /// The EM steps of the fit (from two components at the mean -+ the excess spread).
   static constexpr int kSteps = 40;
   /// The greatest kurtosis (fourth central moment over the squared variance; 3 for a Gaussian) of
-  /// a cluster that is cut: two ions of one width have at most about 3.
+  /// a cluster that is cut: two ions of one width have at most about 3, one ion with a heavy
+  /// tail (a narrow core in a wider halo) well above it.
   static constexpr double kMaxKurtosis = 3.6;
+  /// The misfits are summed over groups of so many bins (half a standard deviation of the
+  /// cluster each).
   static constexpr std::size_t kMisfitGroup = 4;
 
-  /// The fitted model of the last call of find.
+  /// The fitted model of the last call of find (all 0 where it stopped before the fit): the two
+  /// means (lower first), the lower component's share, the misfits of one and of two components
+  /// and the histogram's kurtosis.
   struct Fit {
     double mean1 = 0.0;
     double mean2 = 0.0;
@@ -99,8 +105,14 @@ public:
     double const sd = std::sqrt(c.mzStat.variance);
     double const sigma = relativeWidth * mean;
     if (!(sigma > 0) || !(sd > s.widthFactor * sigma)) return none;
-    double const lo = std::max(mean - kRange * sd, c.mzObservedMin);
-    double const hi = std::min(mean + kRange * sd, c.mzObservedMax);
+    double lo = mean + kRange * sd;
+    double hi = mean - kRange * sd;
+    for (auto const& p : c.peaks) {
+      lo = std::min(lo, p.mz);
+      hi = std::max(hi, p.mz);
+    }
+    lo = std::max(lo, mean - kRange * sd);
+    hi = std::min(hi, mean + kRange * sd);
     if (!(hi > lo)) return none;
     double const width = (hi - lo) / static_cast<double>(kBins);
     mass_.fill(0.0);
@@ -118,8 +130,7 @@ public:
     }
     if (!(total > 0)) return none;
     double const centreOfMass = first / total;
-    // A heavy tail of one ion (a narrow core in a wider halo) has a kurtosis well above a
-    // Gaussian's; two ions of one width side by side have one at or below it.
+    // The kurtosis of the histogram (see kMaxKurtosis).
     double second = 0.0;
     double fourth = 0.0;
     for (std::size_t b = 0; b < kBins; ++b) {
@@ -180,7 +191,7 @@ public:
       misfitTwo += std::fabs(observed - two);
     }
     fit_ = Fit{m1, m2, w1, misfitOne, misfitTwo, kurtosis};
-    if (!(m2 - m1 >= s.minSeparation * sigma)) return none;
+    if (!(m2 > m1) || !(m2 - m1 >= s.minSeparation * sigma)) return none;
     if (!(std::min(w1, 1.0 - w1) >= s.minShare)) return none;
     if (!(misfitTwo <= s.misfitRatio * misfitOne) || !(kurtosis <= kMaxKurtosis)) return none;
     // Where w1 N(x; m1, sigma) = w2 N(x; m2, sigma), kept between the two means.
