@@ -9,6 +9,7 @@
 #include <lcms-clustering/detail/tims_cluster_segmentation.hpp>
 #include <lcms-clustering/detail/elution_valley_split.hpp>
 #include <lcms-clustering/detail/mz_population_split.hpp>
+#include <lcms-clustering/detail/mz_width_split.hpp>
 #include <lcms-clustering/detail/tims_cluster_splitting.hpp>
 #include <lcms-clustering/stream_peaks_sqlite.hpp>
 #include <lcms-clustering/tims_clustering_parameters.hpp>
@@ -29,6 +30,7 @@
 #include <tbb/task_group.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -153,6 +155,7 @@ public:
     mzSplitMade_ = 0;
     halvesMerged_ = 0;
     elutionSplitMade_ = 0;
+    mzWidthSplitMade_ = 0;
     auto const& rt = in.template getColumn<tags::RT>();
     rtIndexMap_.assign(rt.begin(), rt.end());
 
@@ -176,6 +179,8 @@ public:
         thread_local tc_detail::MzPopulationCut cut;
         halvesMerged_ += tc_detail::mergeHalvesOfIons(batch, halvesMerge(), mzSplit(), cut);
       }
+      // After the merge, which would join the two pieces again (they form one m/z population).
+      if (mzWidthSplit().enabled()) batch = mzWidthSplitBatch(batch);
       if (holdAll) {
         for (TimsCluster& c : batch) held.push_back(std::move(c));
         return;
@@ -288,6 +293,9 @@ public:
     if (halvesMerge().enabled())
       logging::LoggerStream(logger_, logging::Level::INFO)
           << "Merge of the halves of one ion: " << halvesMerged_ << " clusters fewer";
+    if (mzWidthSplit().enabled())
+      logging::LoggerStream(logger_, logging::Level::INFO)
+          << "Split of clusters wider in m/z than one ion: " << mzWidthSplitMade_ << " clusters more";
     rows.moveInto(out);
     logConversionEnd(out);
     if (p.writeClusters) writeClustersFile(out);
@@ -680,6 +688,42 @@ private:
     return s;
   }
 
+  /// The settings of the split of clusters wider in m/z than one ion; a piece holds at least
+  /// minClusterSize peaks.
+  tc_detail::MzWidthSplit mzWidthSplit() const {
+    Parameters const& p = *params_;
+    tc_detail::MzWidthSplit s;
+    s.widthFactor = p.mzWidthSplitFactor;
+    s.minSeparation = p.mzWidthSplitMinSeparation;
+    s.minShare = p.mzWidthSplitMinShare;
+    s.misfitRatio = p.mzWidthSplitMisfitRatio;
+    s.profileShift = p.mzWidthSplitProfileShift;
+    s.minPeaks = static_cast<std::size_t>(std::max(0, p.mzWidthSplitMinPeaks));
+    s.minClusters = static_cast<std::size_t>(std::max(1, p.mzWidthSplitMinClusters));
+    s.minPiecePeaks = static_cast<std::size_t>(std::max(1, p.minClusterSize));
+    return s;
+  }
+
+  /// The batch with every cluster wider in m/z than one ion and explained by two replaced by its
+  /// two pieces, in cluster order: one ion's width is measured from the batch, the cuts are
+  /// found in parallel (forEachCluster) and the pieces made in cluster order afterwards.
+  std::vector<TimsCluster> mzWidthSplitBatch(std::vector<TimsCluster>& batch) {
+    tc_detail::MzWidthSplit const s = mzWidthSplit();
+    double const width = tc_detail::typicalRelativeMzWidth(batch, s, widthSpreads_);
+    if (!(width > 0)) return std::move(batch);
+    widthCuts_.resize(batch.size());
+    forEachCluster(batch.size(), [&](std::size_t i) {
+      thread_local tc_detail::MzWidthCut cut;
+      widthCuts_[i] = cut.find(batch[i], width, s);
+    });
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      if (!std::isnan(widthCuts_[i])) bytes += batch[i].peaks.capacity() * sizeof(TimsCluster::TimsPeak);
+    std::vector<TimsCluster> out = tc_detail::cutClustersAtMz(batch, widthCuts_, mzWidthSplitMade_);
+    pacer_.freed(bytes);
+    return out;
+  }
+
   /// The batch with every cluster whose raw peaks form two m/z populations replaced by its
   /// pieces (lower m/z first), in cluster order.
   std::vector<TimsCluster> mzSplitBatch(std::vector<TimsCluster>& batch) {
@@ -803,6 +847,11 @@ private:
   std::size_t halvesMerged_ = 0;
   /// Clusters added by the split of clusters at elution valleys in the last run.
   std::size_t elutionSplitMade_ = 0;
+  /// Clusters added by the split of clusters wider in m/z than one ion in the last run, and the
+  /// buffers of that split's batches (staged one at a time).
+  std::size_t mzWidthSplitMade_ = 0;
+  std::vector<double> widthSpreads_;
+  std::vector<double> widthCuts_;
 };
 
 }  // namespace qarn::algorithm::timsclustering

@@ -66,6 +66,15 @@ struct TimsClusteringParameters {
   double elutionSplitMinDistance = 0;
   double elutionSplitValleyRatio = 0;
   double elutionSplitMinShare = 0;
+  /// The split of closed clusters wider in m/z than one ion (mzWidthSplit* keys; a factor of 0
+  /// switches it off).
+  double mzWidthSplitFactor = 0;
+  double mzWidthSplitMinSeparation = 0;
+  double mzWidthSplitMinShare = 0;
+  double mzWidthSplitMisfitRatio = 0;
+  double mzWidthSplitProfileShift = 0;
+  int mzWidthSplitMinPeaks = 0;
+  int mzWidthSplitMinClusters = 0;
 };
 
 /// The m/z tolerance (Da or ppm): the open clusters are listed in m/z bins of this width, so a
@@ -89,6 +98,14 @@ inline constexpr double kDefaultElutionSplitSeparation = 6.0;
 inline constexpr double kDefaultElutionSplitMinDistance = 0.0008;
 inline constexpr double kDefaultElutionSplitValleyRatio = 0.9;
 inline constexpr double kDefaultElutionSplitMinShare = 0.05;
+/// Defaults of the split of clusters wider in m/z than one ion.
+inline constexpr double kDefaultMzWidthSplitFactor = 1.2;
+inline constexpr double kDefaultMzWidthSplitMinSeparation = 1.5;
+inline constexpr double kDefaultMzWidthSplitMinShare = 0.15;
+inline constexpr double kDefaultMzWidthSplitMisfitRatio = 0.9;
+inline constexpr double kDefaultMzWidthSplitProfileShift = 1.5;
+inline constexpr int kDefaultMzWidthSplitMinPeaks = 50;
+inline constexpr int kDefaultMzWidthSplitMinClusters = 30;
 
 /// Declares the node parameters of the body (after the 3D tuning parameters), in this order.
 inline void declareTimsClusteringParameters(mavo::IParameterSet& d) {
@@ -196,6 +213,35 @@ inline void declareTimsClusteringParameters(mavo::IParameterSet& d) {
                  "the share of a cluster's summed intensity each side of an elution valley must hold at least (each "
                  "also holds at least minClusterSize peaks)",
                  kDefaultElutionSplitMinShare, false, bounds::real(0.0, 0.5));
+  d.addParameter("mzWidthSplitFactor",
+                 "split a closed cluster in two whose intensity-weighted m/z standard deviation exceeds one ion's by "
+                 "this factor and which two ions of one ion's width explain clearly better than one (one ion's "
+                 "relative m/z width is the median of the clusters of mzWidthSplitMinPeaks peaks or more that close "
+                 "together; 0: no split)",
+                 kDefaultMzWidthSplitFactor, false, bounds::real(0.0, 1000.0));
+  d.addParameter("mzWidthSplitMinSeparation",
+                 "the single-ion m/z standard deviations the two fitted ions of mzWidthSplitFactor lie apart at least",
+                 kDefaultMzWidthSplitMinSeparation, false, bounds::real(0.0, 1000.0));
+  d.addParameter("mzWidthSplitMinShare",
+                 "the share of a cluster's intensity each of the two fitted ions of mzWidthSplitFactor holds at least "
+                 "(each piece also holds at least minClusterSize peaks)",
+                 kDefaultMzWidthSplitMinShare, false, bounds::real(0.0, 0.5));
+  d.addParameter("mzWidthSplitMisfitRatio",
+                 "the share of the misfit of one ion (the summed absolute difference between the m/z histogram and "
+                 "one Gaussian of one ion's width) that the two fitted ions of mzWidthSplitFactor leave at most",
+                 kDefaultMzWidthSplitMisfitRatio, false, bounds::real(0.0, 1.0));
+  d.addParameter("mzWidthSplitProfileShift",
+                 "the pooled standard deviations the mean frames or mean mobilities of the two pieces of "
+                 "mzWidthSplitFactor may lie apart at most: the two ions co-elute and co-drift (0: no limit)",
+                 kDefaultMzWidthSplitProfileShift, false, bounds::real(0.0, 1000.0));
+  d.addParameter("mzWidthSplitMinPeaks",
+                 "the peaks a cluster holds at least to take part in one ion's m/z width and to be split by "
+                 "mzWidthSplitFactor",
+                 kDefaultMzWidthSplitMinPeaks, false, count);
+  d.addParameter("mzWidthSplitMinClusters",
+                 "the clusters of mzWidthSplitMinPeaks peaks or more that must close together for one ion's m/z "
+                 "width to be measured from them; fewer split nothing",
+                 kDefaultMzWidthSplitMinClusters, false, bounds::integer(1, bounds::kLargestInt));
 }
 
 /// Reads and checks the m/z tolerance unit: "Da" and "ppm" are accepted; "points" is logged at
@@ -261,6 +307,13 @@ inline bool readTimsClusteringParameters(mavo::IParameterSet const& s, TimsClust
   p.elutionSplitMinDistance = s.getParameterValue<double>("elutionSplitMinDistance");
   p.elutionSplitValleyRatio = s.getParameterValue<double>("elutionSplitValleyRatio");
   p.elutionSplitMinShare = s.getParameterValue<double>("elutionSplitMinShare");
+  p.mzWidthSplitFactor = s.getParameterValue<double>("mzWidthSplitFactor");
+  p.mzWidthSplitMinSeparation = s.getParameterValue<double>("mzWidthSplitMinSeparation");
+  p.mzWidthSplitMinShare = s.getParameterValue<double>("mzWidthSplitMinShare");
+  p.mzWidthSplitMisfitRatio = s.getParameterValue<double>("mzWidthSplitMisfitRatio");
+  p.mzWidthSplitProfileShift = s.getParameterValue<double>("mzWidthSplitProfileShift");
+  p.mzWidthSplitMinPeaks = s.getParameterValue<int>("mzWidthSplitMinPeaks");
+  p.mzWidthSplitMinClusters = s.getParameterValue<int>("mzWidthSplitMinClusters");
   return splittingSize;
 }
 

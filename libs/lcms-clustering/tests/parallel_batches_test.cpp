@@ -52,8 +52,9 @@ struct Steps {
   bool segmentation;
   bool splitting;
   bool calculateDelta;
-  /// The split of clusters holding two m/z populations, the split at elution valleys and the
-  /// merge of the halves of one ion (on by default; they draw ids too).
+  /// The split of clusters holding two m/z populations, the split at elution valleys, the merge of
+  /// the halves of one ion and the split of clusters wider in m/z than one ion (on by default;
+  /// they draw ids too).
   bool mzPopulations = true;
 };
 
@@ -69,6 +70,7 @@ Outcome runIn(int threads, Steps const& steps, std::size_t convertBatch, std::si
     params->setParameterValue("mzSplitSeparation", 0.0);
     params->setParameterValue("elutionSplitSeparation", 0.0);
     params->setParameterValue("halvesProfileMatch", 0.0);
+    params->setParameterValue("mzWidthSplitFactor", 0.0);
   }
   Body body;
   body.setParameters(*params);

@@ -84,7 +84,10 @@ TEST(TimsClusteringParameters, TuningKeysThenNodeKeysInOrderWithTheirDefaults) {
       "mzSplitMinShare=double:0.05", "mzSplitProfileSeparation=double:2.8", "mzSplitProfileShift=double:1",
       "mzSplitFarSeparation=double:6", "mzSplitFarMinShare=double:0.01",
       "halvesProfileMatch=double:0.5", "elutionSplitSeparation=double:6", "elutionSplitMinDistance=double:0.0008",
-      "elutionSplitValleyRatio=double:0.9", "elutionSplitMinShare=double:0.05"};
+      "elutionSplitValleyRatio=double:0.9", "elutionSplitMinShare=double:0.05",
+      "mzWidthSplitFactor=double:1.2", "mzWidthSplitMinSeparation=double:1.5",
+      "mzWidthSplitMinShare=double:0.15", "mzWidthSplitMisfitRatio=double:0.9", "mzWidthSplitProfileShift=double:1.5",
+      "mzWidthSplitMinPeaks=int:50", "mzWidthSplitMinClusters=int:30"};
   EXPECT_EQ(declared, expected);
   for (auto const& d : set.declarations) {
     EXPECT_EQ(d.required, d.key == "minClusterSize") << d.key;

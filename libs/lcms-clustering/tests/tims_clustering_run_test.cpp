@@ -197,6 +197,7 @@ TEST(TimsClusteringRun, EmptyInputAndTheLogLines) {
                   "DEBUG Splitting disabled.", "INFO Split of clusters holding two m/z populations: 0 clusters more",
                   "INFO Split of clusters at elution valleys: 0 clusters more",
                   "INFO Merge of the halves of one ion: 0 clusters fewer",
+                  "INFO Split of clusters wider in m/z than one ion: 0 clusters more",
                   "INFO *********************************************", "INFO Tims clustering done.",
                   "INFO Input:  0 raw data peaks", "INFO Output: 0 clusters",
                   "INFO *********************************************"));
@@ -488,8 +489,9 @@ TEST(TimsClusteringRun, BatchesAsClustersCloseGiveTheTableOfTheWholeListStepBySt
   for (Case const c : {Case{"plain", false, false, false}, Case{"segmentation", true, false, false},
                        Case{"splitting", false, true, false}, Case{"both", true, true, false},
                        Case{"both with the noise-derived delta", true, true, true}}) {
-    // The steps of stepByStep: the m/z population split, the split at elution valleys and the
-    // merge of halves stay off (the merge pairs clusters of one batch only).
+    // The steps of stepByStep: the m/z population split, the split at elution valleys, the merge
+    // of halves and the split of clusters wider than one ion stay off (the merge pairs clusters of
+    // one batch only, the width split measures one ion's width per batch).
     auto const configure = [&](mavo::ParameterSet& p) {
       p.setParameterValue("dbscanSegmentation", c.segmentation);
       p.setParameterValue("doSplitting", c.splitting);
@@ -498,6 +500,7 @@ TEST(TimsClusteringRun, BatchesAsClustersCloseGiveTheTableOfTheWholeListStepBySt
       p.setParameterValue("mzSplitSeparation", 0.0);
       p.setParameterValue("elutionSplitSeparation", 0.0);
       p.setParameterValue("halvesProfileMatch", 0.0);
+      p.setParameterValue("mzWidthSplitFactor", 0.0);
     };
     Body batched;
     batched.setConvertBatch(1);

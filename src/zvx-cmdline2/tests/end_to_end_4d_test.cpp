@@ -199,7 +199,9 @@ TEST(EndToEnd4d, WeakFeaturesBesideStrongOnesAreFoundAndStrongFeaturesCarryPreci
 // way to them (measured: recall 0.932, precision 0.981, the interleaved kind 0.919, every MGF
 // record). An isotope whose pixel m/z at the seed position misses
 // its predicted interval is placed by its m/z centroid, which lifts the isolated features to a
-// recall of 0.97.
+// recall of 0.97. A cluster that holds two co-eluting ions a few ppm apart is cut in two by its
+// m/z spread, wider than one ion's, which lifts the interleaved case to a recall of 0.950 (the
+// interleaved kind 0.944).
 TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
   struct Case {
     char const* name;
@@ -214,7 +216,7 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
        {"--min-recall", "0.95", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.95", "--min-mgf-match",
         "1"}},
       {"interleaved", 60, 0, 80,
-       {"--min-recall", "0.94", "--min-precision", "0.985", "--min-kind-recall", "interleaved=0.93", "--min-mgf-match",
+       {"--min-recall", "0.949", "--min-precision", "0.985", "--min-kind-recall", "interleaved=0.943", "--min-mgf-match",
         "1"}},
   };
   for (Case const& c : cases) {
@@ -241,10 +243,12 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
 // The dense hard case of bench/hard-cases-4d.sh: tdf-synth's dense preset (7,500 features of every
 // hard kind in 200 MS1 frames: pairs that differ only in 1/K0, interleaved z / 2z pairs, weak
 // features at 1/40 to 1/250 of a co-eluting neighbour, and features crowded into short windows)
-// with the same seed, and floors just under what the finder reaches (measured: recall 0.897,
-// precision 0.991; regular 0.966, pairs 0.959, z / 2z 0.917, weak 0.222, crowded 0.949; every
+// with the same seed, and floors just under what the finder reaches (measured: recall 0.8994,
+// precision 0.9917; regular 0.9675, pairs 0.960, z / 2z 0.918, weak 0.224, crowded 0.952; every
 // MGF record; median |m/z error| at S/N 20 or more 0.041 ppm, its ceiling 0.1 ppm: a change
-// that costs m/z precision shows there first). Most weak features left
+// that costs m/z precision shows there first). Two ions that one cluster holds are told apart
+// by the m/z populations of its raw peaks, by the m/z means of the two sides of an elution
+// valley, or by an m/z spread wider than one ion's. Most weak features left
 // are at the noise (an apex bin under one count), and low-mass ions with two isotopes cannot meet
 // the three isotope clusters a feature needs.
 TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
@@ -266,9 +270,9 @@ TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   std::string report;
   int const status = scoreRun(generated,
-                               {"--min-recall", "0.895", "--min-precision", "0.99", "--min-kind-recall", "regular=0.96",
-                                "--min-kind-recall", "mobility-pair=0.95", "--min-kind-recall", "interleaved=0.915",
-                                "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.945",
+                               {"--min-recall", "0.899", "--min-precision", "0.99", "--min-kind-recall", "regular=0.966",
+                                "--min-kind-recall", "mobility-pair=0.959", "--min-kind-recall", "interleaved=0.916",
+                                "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.95",
                                 "--max-median-ppm", "0.1", "--min-mgf-match", "1"},
                                report);
   EXPECT_EQ(status, 0) << report;
