@@ -2,6 +2,8 @@
 // generated clusters of one or two ions.
 #include <lcms-clustering/detail/elution_valley_split.hpp>
 
+#include "closed_cluster_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +15,6 @@
 
 namespace qarn::algorithm::timsclustering::tc_detail {
 namespace {
-
-using Peak = TimsCluster::TimsPeak;
 
 /// One ion: a Gaussian elution over frames 0..59 (apex and sigma in frames) and over 50 scans
 /// of mobility, one raw peak per frame and scan whose m/z scatters by a Gaussian of `mzSd` (about
@@ -34,9 +34,7 @@ struct Ion {
 };
 
 std::vector<Peak> peaksOf(Ion const& ion, std::uint32_t seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> uniform(1e-12, 1.0);
-  auto gauss = [&] { return std::sqrt(-2.0 * std::log(uniform(gen))) * std::cos(6.283185307179586 * uniform(gen)); };
+  GaussianDraws gauss(seed);
   std::vector<Peak> peaks;
   for (int frame = 0; frame < 60; ++frame) {
     for (int scan = 0; scan < 50; ++scan) {
@@ -53,26 +51,6 @@ std::vector<Peak> peaksOf(Ion const& ion, std::uint32_t seed) {
     }
   }
   return peaks;
-}
-
-std::vector<Peak> operator+(std::vector<Peak> a, std::vector<Peak> const& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-/// The peaks in stream order (by frame, then descending mobility), as a closed cluster holds them.
-std::vector<Peak> streamOrdered(std::vector<Peak> peaks) {
-  std::stable_sort(peaks.begin(), peaks.end(), [](Peak const& a, Peak const& b) {
-    return a.indexRt < b.indexRt || (a.indexRt == b.indexRt && a.mobility > b.mobility);
-  });
-  return peaks;
-}
-
-TimsCluster clusterOf(std::vector<Peak> peaks) {
-  TimsCluster c;
-  c.peaks = streamOrdered(std::move(peaks));
-  accumulateAfresh(c);
-  return c;
 }
 
 /// The node's defaults with minClusterSize 20.

@@ -2,6 +2,8 @@
 // clusters that hold the halves of one ion, on hand-made clusters.
 #include <lcms-clustering/detail/mz_population_split.hpp>
 
+#include "closed_cluster_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +17,6 @@
 namespace qarn::algorithm::timsclustering::tc_detail {
 namespace {
 
-using Peak = TimsCluster::TimsPeak;
-
 /// One ion: a Gaussian elution over frames and mobility, its profile points spread in m/z by a
 /// Gaussian of `mzSd` (Box-Muller on a fixed generator, so that every platform draws the same).
 struct Ion {
@@ -28,9 +28,7 @@ struct Ion {
 };
 
 std::vector<Peak> peaksOf(Ion const& ion, std::uint32_t seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> uniform(1e-12, 1.0);
-  auto gauss = [&] { return std::sqrt(-2.0 * std::log(uniform(gen))) * std::cos(6.283185307179586 * uniform(gen)); };
+  GaussianDraws gauss(seed);
   std::vector<Peak> peaks;
   for (int frame = 0; frame < 40; ++frame) {
     for (int scan = 0; scan < 30; ++scan) {
@@ -45,22 +43,6 @@ std::vector<Peak> peaksOf(Ion const& ion, std::uint32_t seed) {
     }
   }
   return peaks;
-}
-
-/// A closed cluster of the given peaks in stream order (by frame, then descending mobility).
-TimsCluster clusterOf(std::vector<Peak> peaks) {
-  std::stable_sort(peaks.begin(), peaks.end(), [](Peak const& a, Peak const& b) {
-    return a.indexRt < b.indexRt || (a.indexRt == b.indexRt && a.mobility > b.mobility);
-  });
-  TimsCluster c;
-  c.peaks = std::move(peaks);
-  accumulateAfresh(c);
-  return c;
-}
-
-std::vector<Peak> operator+(std::vector<Peak> a, std::vector<Peak> const& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 MzPopulationSplit defaults() {

@@ -1,6 +1,8 @@
 // The split of closed clusters wider in m/z than one ion, on batches of generated clusters.
 #include <lcms-clustering/detail/mz_width_split.hpp>
 
+#include "closed_cluster_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +14,6 @@
 
 namespace qarn::algorithm::timsclustering::tc_detail {
 namespace {
-
-using Peak = TimsCluster::TimsPeak;
 
 /// One ion's m/z standard deviation over its m/z (8.5 mDa at m/z 1000).
 constexpr double kRelativeSd = 8.5e-6;
@@ -30,9 +30,7 @@ struct Ion {
 };
 
 std::vector<Peak> peaksOf(Ion const& ion, std::uint32_t seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> uniform(1e-12, 1.0);
-  auto gauss = [&] { return std::sqrt(-2.0 * std::log(uniform(gen))) * std::cos(6.283185307179586 * uniform(gen)); };
+  GaussianDraws gauss(seed);
   double const sd = kRelativeSd * ion.mz;
   std::vector<Peak> peaks;
   for (int frame = 0; frame < 45; ++frame) {
@@ -43,28 +41,13 @@ std::vector<Peak> peaksOf(Ion const& ion, std::uint32_t seed) {
       double const intensity = ion.height * std::exp(-0.5 * (dr * dr + dm * dm));
       if (intensity < 20.0) continue;
       for (int point = 0; point < 2; ++point) {
-        double const spread = uniform(gen) < ion.tailShare ? ion.tailFactor * sd : sd;
+        double const spread = gauss.uniform() < ion.tailShare ? ion.tailFactor * sd : sd;
         peaks.push_back(Peak{static_cast<std::uint32_t>(frame), static_cast<float>(mobility),
                              ion.mz + spread * gauss(), static_cast<float>(intensity)});
       }
     }
   }
   return peaks;
-}
-
-TimsCluster clusterOf(std::vector<Peak> peaks) {
-  std::stable_sort(peaks.begin(), peaks.end(), [](Peak const& a, Peak const& b) {
-    return a.indexRt < b.indexRt || (a.indexRt == b.indexRt && a.mobility > b.mobility);
-  });
-  TimsCluster c;
-  c.peaks = std::move(peaks);
-  accumulateAfresh(c);
-  return c;
-}
-
-std::vector<Peak> operator+(std::vector<Peak> a, std::vector<Peak> const& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 MzWidthSplit defaults() {
