@@ -7,6 +7,8 @@
 #include <lcms-clustering/detail/throw_functions.hpp>
 #include <lcms-clustering/detail/tims_cluster.hpp>
 #include <lcms-clustering/detail/tims_cluster_segmentation.hpp>
+#include <lcms-clustering/detail/closed_cluster_step_settings.hpp>
+#include <lcms-clustering/detail/cluster_peaks_file.hpp>
 #include <lcms-clustering/detail/elution_valley_split.hpp>
 #include <lcms-clustering/detail/mz_population_split.hpp>
 #include <lcms-clustering/detail/mz_width_split.hpp>
@@ -354,52 +356,10 @@ public:
   }
 
   /// Writes every raw peak of every output row into a fresh debug database (see
-  /// StreamPeaksSQlite), committed every 100000 rows, logs "Storing <n> clusters in <path>" at
-  /// INFO and returns the path. A failed write removes the file and folder it made.
+  /// writeClusterPeaksFile) and returns its path.
   std::string writeClustersFile(TimsClusteringResultType const& out) {
-    StreamPeaksSQlite<TMap> writer;
-    std::string const path = writer.createFile(debugFolder_);
-    try {
-      writer.Init(path);
-      logging::LoggerStream(logger_, logging::Level::INFO)
-          << "Storing " << out.size() << " clusters in " << path;
-      CppSQLite3DB& db = writer.db();
-      CppSQLite3Statement insert = db.compileStatement("INSERT INTO Peaks VALUES (?,?,?,?,?,?,?)");
-      auto const& ids = out.template getColumn<tags::ID>();
-      auto const& lists = out.template getColumn<tags::Peaklist>();
-      std::int64_t peakId = 0;
-      for (std::size_t row = 0; row < out.size(); ++row) {
-        ClusterPeakType const& peaks = lists[row];
-        auto const& mz = peaks.template getColumn<tags::MZ>();
-        auto const& k0 = peaks.template getColumn<tags::Mobility>();
-        auto const& rt = peaks.template getColumn<tags::RT>();
-        auto const& intensity = peaks.template getColumn<tags::Intensity>();
-        for (std::size_t k = 0; k < peaks.size(); ++k) {
-          insert.bind(1, static_cast<long long>(ids[row]));
-          insert.bind(2, static_cast<double>(rt[k]));
-          insert.bind(3, static_cast<double>(k0[k]));
-          insert.bind(4, mz[k]);
-          insert.bind(5, static_cast<double>(intensity[k]));
-          insert.bind(6, static_cast<long long>(static_cast<std::int32_t>(peakId)));
-          insert.bind(7, -1LL);
-          insert.execDML();
-          insert.reset();
-          ++peakId;
-          if (++writer.rows % 100000 == 0) {
-            db.execDML("COMMIT TRANSACTION");
-            db.execDML("BEGIN TRANSACTION");
-          }
-        }
-      }
-      insert.finalize();
-      db.execDML("COMMIT TRANSACTION");
-      db.close();
-    } catch (...) {
-      writer.discard();
-      throw;
-    }
-    debugFile_ = path;
-    return path;
+    debugFile_ = tc_detail::writeClusterPeaksFile<TMap>(out, debugFolder_, logger_);
+    return debugFile_;
   }
 
   /// Clusters closed while the frames stream through are segmented, split and converted
@@ -648,61 +608,10 @@ private:
     return bytes;
   }
 
-  /// The settings of the split of clusters that hold two m/z populations; a piece holds at least
-  /// minClusterSize peaks, as every cluster that the table hands over does.
-  tc_detail::MzPopulationSplit mzSplit() const {
-    Parameters const& p = *params_;
-    tc_detail::MzPopulationSplit s;
-    s.separation = p.mzSplitSeparation;
-    s.minDistance = p.mzSplitMinDistance;
-    s.minShare = p.mzSplitMinShare;
-    s.profileSeparation = p.mzSplitProfileSeparation;
-    s.profileShift = p.mzSplitProfileShift;
-    s.farSeparation = p.mzSplitFarSeparation;
-    s.farMinShare = p.mzSplitFarMinShare;
-    s.minPeaks = static_cast<std::size_t>(std::max(1, p.minClusterSize));
-    return s;
-  }
-
-  /// The settings of the merge of the two halves of one ion: the centroid window of the
-  /// clustering, and the split's test of one m/z population.
-  tc_detail::HalvesMerge halvesMerge() const {
-    Parameters const& p = *params_;
-    tc_detail::HalvesMerge m;
-    m.profileMatch = p.halvesProfileMatch;
-    m.mzWindow = p.mzTolerance;
-    m.relative = p.mzToleranceInPpm;
-    return m;
-  }
-
-  /// The settings of the split of clusters at an elution valley; a piece holds at least
-  /// minClusterSize peaks.
-  tc_detail::ElutionValleySplit elutionSplit() const {
-    Parameters const& p = *params_;
-    tc_detail::ElutionValleySplit s;
-    s.separation = p.elutionSplitSeparation;
-    s.minDistance = p.elutionSplitMinDistance;
-    s.valleyRatio = p.elutionSplitValleyRatio;
-    s.minShare = p.elutionSplitMinShare;
-    s.minPeaks = static_cast<std::size_t>(std::max(1, p.minClusterSize));
-    return s;
-  }
-
-  /// The settings of the split of clusters wider in m/z than one ion; a piece holds at least
-  /// minClusterSize peaks.
-  tc_detail::MzWidthSplit mzWidthSplit() const {
-    Parameters const& p = *params_;
-    tc_detail::MzWidthSplit s;
-    s.widthFactor = p.mzWidthSplitFactor;
-    s.minSeparation = p.mzWidthSplitMinSeparation;
-    s.minShare = p.mzWidthSplitMinShare;
-    s.misfitRatio = p.mzWidthSplitMisfitRatio;
-    s.profileShift = p.mzWidthSplitProfileShift;
-    s.minPeaks = static_cast<std::size_t>(std::max(0, p.mzWidthSplitMinPeaks));
-    s.minClusters = static_cast<std::size_t>(std::max(1, p.mzWidthSplitMinClusters));
-    s.minPiecePeaks = static_cast<std::size_t>(std::max(1, p.minClusterSize));
-    return s;
-  }
+  tc_detail::MzPopulationSplit mzSplit() const { return tc_detail::mzSplitSettings(*params_); }
+  tc_detail::HalvesMerge halvesMerge() const { return tc_detail::halvesMergeSettings(*params_); }
+  tc_detail::ElutionValleySplit elutionSplit() const { return tc_detail::elutionSplitSettings(*params_); }
+  tc_detail::MzWidthSplit mzWidthSplit() const { return tc_detail::mzWidthSplitSettings(*params_); }
 
   /// The batch with every cluster wider in m/z than one ion and explained by two replaced by its
   /// two pieces, in cluster order: one ion's width is measured from the batch, the cuts are
