@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -161,35 +162,13 @@ private:
 /// order). Returns false, leaving `parts` as it was, when the peaks are not cut.
 inline bool cutAtElutionValleys(std::vector<TimsCluster::TimsPeak> const& peaks, ElutionValleySplit const& s,
                                 ElutionValleyCut& cut, std::vector<std::vector<TimsCluster::TimsPeak>>& parts) {
-  using Peaks = std::vector<TimsCluster::TimsPeak>;
-  // The two sides of a cut, earlier one on top; taken from a stack rather than by recursion (see
-  // cutIntoMzPopulations).
-  std::vector<Peaks> pending;
-  auto const cutInTwo = [&](Peaks const& whole, std::uint32_t at) {
-    std::size_t const before = static_cast<std::size_t>(
-        std::count_if(whole.begin(), whole.end(), [at](TimsCluster::TimsPeak const& p) { return p.indexRt < at; }));
-    Peaks earlier;
-    Peaks later;
-    earlier.reserve(before);
-    later.reserve(whole.size() - before);
-    for (auto const& p : whole) (p.indexRt >= at ? later : earlier).push_back(p);
-    pending.push_back(std::move(later));
-    pending.push_back(std::move(earlier));
-  };
-  std::uint32_t const first = cut.find(peaks, s);
-  if (first == 0) return false;
-  cutInTwo(peaks, first);
-  while (!pending.empty()) {
-    Peaks part = std::move(pending.back());
-    pending.pop_back();
+  auto const find = [&](std::vector<TimsCluster::TimsPeak> const& part) -> std::optional<std::uint32_t> {
     std::uint32_t const at = cut.find(part, s);
-    if (at == 0) {
-      parts.push_back(std::move(part));
-    } else {
-      cutInTwo(part, at);
-    }
-  }
-  return true;
+    if (at == 0) return std::nullopt;
+    return at;
+  };
+  auto const later = [](TimsCluster::TimsPeak const& p, std::uint32_t at) { return p.indexRt >= at; };
+  return cutRepeatedly(peaks, find, later, parts);
 }
 
 /// Where the elution of `c` is cut at valleys (see cutAtElutionValleys): appends one cluster per

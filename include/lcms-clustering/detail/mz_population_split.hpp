@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace qarn::algorithm::timsclustering::tc_detail {
@@ -254,37 +255,57 @@ private:
   std::array<Bin, kBins + 1> below_{};
 };
 
+/// Cuts `peaks` in two where find(part) gives a cut position (an empty optional: no cut), the
+/// peaks p with upper(p, position) going to the second side, and each side again the same way;
+/// appends the parts that are not cut further to `parts` (first sides first, peaks in their
+/// order). Returns false, leaving `parts` as it was, when the peaks are not cut. The cuts are
+/// taken from a stack rather than by recursion, so that a cluster cut many times over (hostile
+/// intensities, or no share bound) cannot exhaust a thread's stack.
+template <class Find, class Upper>
+bool cutRepeatedly(std::vector<TimsCluster::TimsPeak> const& peaks, Find const& find, Upper const& upper,
+                   std::vector<std::vector<TimsCluster::TimsPeak>>& parts) {
+  using Peaks = std::vector<TimsCluster::TimsPeak>;
+  // The two sides of a cut, the first one on top: the parts come out in side order.
+  std::vector<Peaks> pending;
+  auto const cutInTwo = [&](Peaks const& whole, auto at) {
+    auto const second = [&](TimsCluster::TimsPeak const& p) { return upper(p, at); };
+    std::size_t const above = static_cast<std::size_t>(std::count_if(whole.begin(), whole.end(), second));
+    Peaks lower;
+    Peaks higher;
+    lower.reserve(whole.size() - above);
+    higher.reserve(above);
+    for (auto const& p : whole) (second(p) ? higher : lower).push_back(p);
+    pending.push_back(std::move(higher));
+    pending.push_back(std::move(lower));
+  };
+  auto const first = find(peaks);
+  if (!first) return false;
+  cutInTwo(peaks, *first);
+  while (!pending.empty()) {
+    Peaks part = std::move(pending.back());
+    pending.pop_back();
+    auto const at = find(part);
+    if (!at) {
+      parts.push_back(std::move(part));
+    } else {
+      cutInTwo(part, *at);
+    }
+  }
+  return true;
+}
+
 /// Cuts `peaks` at the m/z populations they form, each part cut again the same way, and appends
 /// the parts that form one population each to `parts` (lower m/z first, peaks in their order).
 /// Returns false, leaving `parts` as it was, when the peaks form one population.
 inline bool cutIntoMzPopulations(std::vector<TimsCluster::TimsPeak> const& peaks, MzPopulationSplit const& s,
                                  MzPopulationCut& cut, std::vector<std::vector<TimsCluster::TimsPeak>>& parts) {
-  using Peaks = std::vector<TimsCluster::TimsPeak>;
-  // The two sides of a cut, lower one on top: the parts come out lowest m/z first. The cuts are
-  // taken from a stack rather than by recursion, so that a cluster cut many times over (hostile
-  // intensities, or no share bound) cannot exhaust a thread's stack.
-  std::vector<Peaks> pending;
-  auto const cutInTwo = [&](Peaks const& whole, double at) {
-    Peaks lower;
-    Peaks upper;
-    for (auto const& p : whole) (p.mz >= at ? upper : lower).push_back(p);
-    pending.push_back(std::move(upper));
-    pending.push_back(std::move(lower));
-  };
-  double const first = cut.find(peaks, s);
-  if (std::isnan(first)) return false;
-  cutInTwo(peaks, first);
-  while (!pending.empty()) {
-    Peaks part = std::move(pending.back());
-    pending.pop_back();
+  auto const find = [&](std::vector<TimsCluster::TimsPeak> const& part) -> std::optional<double> {
     double const at = cut.find(part, s);
-    if (std::isnan(at)) {
-      parts.push_back(std::move(part));
-    } else {
-      cutInTwo(part, at);
-    }
-  }
-  return true;
+    if (std::isnan(at)) return std::nullopt;
+    return at;
+  };
+  auto const upper = [](TimsCluster::TimsPeak const& p, double at) { return p.mz >= at; };
+  return cutRepeatedly(peaks, find, upper, parts);
 }
 
 /// Recomputes the statistics, the greatest and the summed intensity of `c` from its peaks
