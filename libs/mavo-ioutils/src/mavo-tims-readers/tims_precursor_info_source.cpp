@@ -10,6 +10,7 @@
 #include <parameters/bounds.hpp>
 
 #include <qarn/diag/throw.hpp>
+#include <qarn/logging/file_sinks.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
 #include <boost/any.hpp>
@@ -146,7 +147,9 @@ void TimsPrecursorInfoSource::process(MsInputInfo const& info, std::vector<qarn:
       LoggerStream(logger_, Level::ERROR) << "Exception while executing qarn::io::mavo::TimsPrecursorInfoSource for "
                                           << info.fileName << ": " << e.what()
                                           << " (" << qarn::io::tims::failurePlace(e, info.fileName) << ")";
-      LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
+      // The exception's origin and stack trace go to the log file, not to the console.
+      qarn::logging::logDetail(logger_, Level::ERROR,
+                               "boost::diagnostic_information() = " + boost::diagnostic_information(e));
       QARN_THROW(ProcessingEvent(ev::readerException, qarn::io::tims::failurePlace(e, info.fileName)));
     }
   } catch (CorruptDataError const& e) {
