@@ -137,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, DamagedStoreConsole,
     testing::Values(DamagedStoreCase{"FrameWithoutTimsId", [](tdfsynth::DamageOptions& d) { d.nullTimsId = true; }, "",
                                      "analysis.tdf_bin, frame 13", true},
-                    DamagedStoreCase{"NegativeC1", nullptr, "UPDATE MzCalibration SET C1 = -1", "run.d", false}),
+                    DamagedStoreCase{"NegativeC1", nullptr, "UPDATE MzCalibration SET C1 = -1", "run.d", false},
+                    // Found while the parameters are derived: the failure leaves the program as an exception.
+                    DamagedStoreCase{"FramesTableMissing", nullptr, "DROP TABLE Frames", "analysis.tdf", true}),
     [](auto const& info) { return info.param.name; });
 
 /// A logging configuration that writes every record from INFO on to standard error, as a console.

@@ -106,7 +106,11 @@ void TimsPrecursorInfoSource::process(MsInputInfo const& info, std::vector<qarn:
     } catch (CorruptDataError const&) {
       throw;
     } catch (std::exception const& e) {
-      LoggerStream(logger_, Level::ERROR) << "Could not open analysis '" << folder << "' in TdfReader: " << e.what();
+      // In a run that another failure (or a stop) has cancelled already, that failure is what the
+      // user needs to see; this one goes to the log file only.
+      bool const cancelled = callback != nullptr && callback->cancellationRequested();
+      LoggerStream(logger_, cancelled ? Level::INFO : Level::ERROR)
+          << "Could not open analysis '" << folder << "' in TdfReader: " << e.what();
       // There is no reader to read from: nothing is appended. Without a callback to report to,
       // the failure is thrown so that it cannot pass unnoticed.
       std::string const place = qarn::io::tims::failurePlace(e, folder);
