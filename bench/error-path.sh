@@ -2,8 +2,9 @@
 # How fast zvx-cmdline2 reports a failure (not run in CI): runs the program of the default build
 # with a directory that does not exist, several times, and reports per run the wall seconds and
 # the CPU seconds (user + system, the program and its children) until it exits with status 1.
-# The failure's stack trace waits at most 0.3 s for addr2line, which alone needs seconds to load
-# the debug information of the executable; the bound for the whole run is 1 s.
+# The console gets the failure's line and the log file's name first; the stack trace, written to the
+# log file after that, waits at most 0.05 s for addr2line, which alone needs seconds to load the
+# debug information of the executable. The bound for the whole run is 0.2 s.
 #
 # Usage: bench/error-path.sh [runs]   (default 5)
 set -euo pipefail

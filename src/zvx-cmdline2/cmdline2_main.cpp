@@ -21,8 +21,10 @@ std::unique_ptr<qarn::mavo::TopLevelWorkflow> makeFeatureFinderWorkflow(bool is4
 int main(int argc, char** argv) {
   // Before the first logger is made: the shipped logging configuration puts the log file there.
   qarn::zvx::exportLogDirectory(argc, argv);
-  // A failure is reported at once: addr2line needs seconds to load the debug information of this
-  // large executable, so the stack trace of the failure message waits for it only this long.
-  qarn::diag::StackTrace::setSymbolisationTimeLimit(std::chrono::milliseconds(300));
+  // A failure is reported at once, and the program ends soon after: the stack trace goes to the log
+  // file after the console has been told what failed, and its symbolisation waits for addr2line
+  // only this long (addr2line needs seconds to load the debug information of this large
+  // executable; the log file then names the command that symbolises the frames by hand).
+  qarn::diag::StackTrace::setSymbolisationTimeLimit(std::chrono::milliseconds(50));
   return qarn::zvx::runProgram(argc, argv, &makeFeatureFinderWorkflow);
 }

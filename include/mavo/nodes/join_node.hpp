@@ -42,9 +42,12 @@ namespace detail {
 
 /// Logs how many items a join node still held when a run ended, with some of their keys: at WARN,
 /// or at DEBUG for a join that closes one of several alternative paths (`expected`), where the
-/// items of the paths not taken stay unmatched by design.
+/// items of the paths not taken stay unmatched by design, and after a run that was cancelled
+/// (`cancelled`: stopped, or aborted by an event), whose partners were never made: a user can do
+/// nothing about those, the run's own failure says what went wrong.
 void logUnmatchedJoinItems(qarn::logging::Logger& logger, std::string const& nodeName, std::size_t count,
-                           std::vector<std::size_t> const& keys, bool keyed, bool expected = false);
+                           std::vector<std::size_t> const& keys, bool keyed, bool expected = false,
+                           bool cancelled = false);
 
 }  // namespace detail
 
@@ -272,7 +275,7 @@ private:
     }
     if (count > 0) {
       detail::logUnmatchedJoinItems(getTopLevelWorkflow().getLogger(), getFullNodeName(), count, keys, policy == TagMatching,
-                                    onAlternativePath_);
+                                    onAlternativePath_, getTopLevelWorkflow().get_tbb_flow_graph().is_cancelled());
     }
     clearWaiting();
   }

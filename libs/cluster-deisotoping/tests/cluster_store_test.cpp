@@ -184,12 +184,21 @@ TEST(StructuredClusterRecord, TheWriterAndTheOrderCheckRaiseTheSameOrderEvents) 
   Case const cases[] = {
       {"retention time rises by 0.0005", {{10.0f, 1.0f, 500, 1}, {10.0005f, 1.0f, 500, 1}}, "smallRtDelta"},
       {"retention time rises by 0.002", {{10.0f, 1.0f, 500, 1}, {10.002f, 1.0f, 500, 1}}, ""},
-      {"retention time falls", {{10.0f, 1.0f, 500, 1}, {9.0f, 1.0f, 500, 1}}, "wrongRtOrder"},
-      {"mobility rises within a frame", {{10.0f, 0.8f, 500, 1}, {10.0f, 0.9f, 500, 1}}, "wrongMobilityOrder"},
+      {"retention time falls",
+       {{10.0f, 1.0f, 500, 1}, {9.0f, 1.0f, 500, 1}},
+       "wrongRtOrder (the retention time falls from 10 s to 9 s: the frame (or spectrum) times of the acquisition do not "
+       "ascend)"},
+      {"mobility rises within a frame",
+       {{10.0f, 0.8f, 500, 1}, {10.0f, 0.9f, 500, 1}},
+       "wrongMobilityOrder (the peaks at retention time 10 s do not descend in mobility: several frames share that time, "
+       "the frame times of the acquisition do not ascend)"},
       {"mobility falls by 0.000005", {{10.0f, 1.0f, 500, 1}, {10.0f, 0.999995f, 500, 1}}, "smallMobilityDelta"},
       {"mobility falls by 0.00002", {{10.0f, 1.0f, 500, 1}, {10.0f, 0.99998f, 500, 1}}, ""},
       {"mobility rises in the next frame", {{10.0f, 0.8f, 500, 1}, {11.0f, 0.9f, 500, 1}}, ""},
-      {"a later pair breaks the order", {{10.0f, 1.0f, 500, 1}, {11.0f, 1.0f, 500, 1}, {10.5f, 1.0f, 500, 1}}, "wrongRtOrder"},
+      {"a later pair breaks the order",
+       {{10.0f, 1.0f, 500, 1}, {11.0f, 1.0f, 500, 1}, {10.5f, 1.0f, 500, 1}},
+       "wrongRtOrder (the retention time falls from 11 s to 10.5 s: the frame (or spectrum) times of the acquisition do "
+       "not ascend)"},
       {"one row", {{10.0f, 1.0f, 500, 1}}, ""},
   };
   for (Case const& c : cases) {

@@ -1,6 +1,7 @@
 // A data error raised through the processing-event routine inside a body that a real algorithm
 // node runs arrives as that node's event, under the node's policy.
 #include <cluster-deisotoping/deisotoping_tables.hpp>
+#include <cluster-deisotoping/store/peak_order_texts.hpp>
 #include <cluster-deisotoping/store/peak_table.hpp>
 
 #include <mavo/nodes/add_new_child.hpp>
@@ -80,7 +81,7 @@ TEST(FailureRoutines, AProcessingEventLeavingANodeBodyBecomesThatNodesEvent) {
   while (auto event = top.tryPopEventQueue()) events.push_back(*event);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].getPathName(), "W.Deisotoping.wrongRtOrder");
-  EXPECT_EQ(events[0].getInfo(), "");
+  EXPECT_EQ(events[0].getInfo(), rtFallsText(10.0f, 9.0f));
   EXPECT_FALSE(events[0].getAbortFlag());
   EXPECT_EQ(passed.load(), 1);  // the ordered item went on, the other was suppressed
 }

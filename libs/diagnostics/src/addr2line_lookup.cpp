@@ -1,5 +1,7 @@
 #include "addr2line_lookup.hpp"
 
+#include "trace_notice.hpp"
+
 #include <qarn-boost/process/context.hpp>
 #include <qarn-boost/process/launch.hpp>
 #include <qarn-boost/process/pistream.hpp>
@@ -44,7 +46,7 @@ bool answer_ready(bp::pistream& out, char const* module, addr2line_cache& cache)
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return true;  // let the read find out what is wrong
     cache.expired = true;
-    std::fprintf(stderr, "addr2line: no answer within the time limit for module %s; the frames left are not symbolised\n",
+    trace_notice("addr2line: no answer within the time limit for module %s; the frames left are not symbolised",
                  module);
     return false;
   }
@@ -56,12 +58,12 @@ bool read_answer(bp::pistream& out, char const* which, char const* module, std::
                  std::string& location, addr2line_cache& cache) {
   if (!answer_ready(out, module, cache)) return false;
   if (!std::getline(out, function)) {
-    std::fprintf(stderr, "addr2line: Reading %ssource function failed for module %s\n", which, module);
+    trace_notice("addr2line: Reading %ssource function failed for module %s", which, module);
     return false;
   }
   if (!answer_ready(out, module, cache)) return false;
   if (!std::getline(out, location)) {
-    std::fprintf(stderr, "addr2line: Reading %ssource file information failed for module %s\n", which, module);
+    trace_notice("addr2line: Reading %ssource file information failed for module %s", which, module);
     return false;
   }
   return true;
@@ -80,8 +82,8 @@ processable* start_child(char const* module, addr2line_cache& cache) {
     processable started(bp::launch(cache.program, args, ctx));
     return &cache.children.emplace(module, std::move(started)).first->second;
   } catch (...) {
-    std::fprintf(stderr, "Process %s could not be started\n", cache.program.c_str());
-    std::fprintf(stderr, "addr2line: Process could not be started for module %s\n", module);
+    trace_notice("Process %s could not be started", cache.program.c_str());
+    trace_notice("addr2line: Process could not be started for module %s", module);
     return nullptr;
   }
 }
@@ -105,7 +107,7 @@ bool addr2line_lookup(char const* module, addr_offsets offsets, std::string& fun
   send_address(in, offsets.first);
   if (two) send_address(in, offsets.second);
   if (!in) {
-    std::fprintf(stderr, "addr2line: Writing address value failed for module %s\n", module);
+    trace_notice("addr2line: Writing address value failed for module %s", module);
     return false;
   }
 
@@ -127,7 +129,7 @@ bool addr2line_lookup(char const* module, addr_offsets offsets, std::string& fun
 
   auto const colon = file.rfind(':');
   if (colon == std::string::npos) {
-    std::fprintf(stderr, "addr2line: Output separator ':' not found for source information %s\n", file.c_str());
+    trace_notice("addr2line: Output separator ':' not found for source information %s", file.c_str());
     return true;
   }
   // strtol semantics: leading digits count, a trailing remark such as " (discriminator 2)" does not.

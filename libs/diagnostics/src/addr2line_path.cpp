@@ -1,5 +1,7 @@
 #include "addr2line_path.hpp"
 
+#include "trace_notice.hpp"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,7 +39,7 @@ std::string addr2line_path() {
       s.usable = s.configured;
     } else {
       s.usable.clear();
-      std::fputs("addr2line path not found (This is reported only once during program execution)\n", stderr);
+      trace_notice("addr2line path not found (This is reported only once during program execution)");
     }
   }
   return s.usable;

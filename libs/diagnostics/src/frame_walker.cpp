@@ -1,18 +1,24 @@
 #include "frame_walker.hpp"
 
 #include "addr2line_lookup.hpp"
+#include "trace_notice.hpp"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <locale>
 #include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace qarn::diag::details {
 namespace {
@@ -38,9 +44,9 @@ public:
       try {
         if (lookup_) path_ = lookup_();
       } catch (std::exception const& e) {
-        std::fprintf(stderr, "Executable path lookup failed: %s\n", e.what());
+        trace_notice("Executable path lookup failed: %s", e.what());
       } catch (...) {
-        std::fputs("Executable path lookup failed\n", stderr);
+        trace_notice("Executable path lookup failed");
       }
     }
     return path_;
@@ -53,18 +59,18 @@ private:
 };
 
 // True when `module` is a file other than the executable (both stat-able and differing in device or
-// inode). Failures are printed the way perror does and count as "not known to differ".
+// inode). Failures are reported the way perror words them and count as "not known to differ".
 bool is_other_module(char const* module, ExecutableOnce& executable) {
   std::optional<std::string> const& exe = executable.get();
   if (!exe) return false;
   struct stat exe_stat {};
   if (::stat(exe->c_str(), &exe_stat) != 0) {
-    std::perror("stat executable");
+    trace_notice("stat executable: %s", std::strerror(errno));
     return false;
   }
   struct stat module_stat {};
   if (::stat(module, &module_stat) != 0) {
-    std::perror("stat lib");
+    trace_notice("stat lib: %s", std::strerror(errno));
     return false;
   }
   return exe_stat.st_dev != module_stat.st_dev || exe_stat.st_ino != module_stat.st_ino;
@@ -81,6 +87,9 @@ std::vector<std::string> FrameWalker::walk(void* const* frames, std::size_t coun
   addr2line_cache cache(addr2line_);
   if (timeLimit_ > std::chrono::milliseconds::zero()) cache.deadline = std::chrono::steady_clock::now() + timeLimit_;
   ExecutableOnce executable(executable_);
+  // Per module, the module-relative addresses of the frames that the time limit left without
+  // source information: enough to symbolise them by hand later.
+  std::vector<std::pair<std::string, std::string>> unsymbolised;
 
   for (std::size_t i = 0; i < count; ++i) {
     void* const address = frames[i];
@@ -108,18 +117,29 @@ std::vector<std::string> FrameWalker::walk(void* const* frames, std::size_t coun
     std::string module;
     std::uint32_t line = 0;
     if (info.dli_fname == nullptr) {
-      std::fprintf(stderr, "dladdr failed to resolve the address for module %s\n", "<unknown>");
+      trace_notice("dladdr failed to resolve the address for module %s", "<unknown>");
     } else if (info.dli_fname[0] == '\0') {
-      std::fprintf(stderr, "dladdr failed to resolve the address for module %s\n", "");
+      trace_notice("dladdr failed to resolve the address for module %s", "");
     } else {
       module = info.dli_fname;
       std::string answered_function;
-      addr2line_lookup(info.dli_fname, offsets, answered_function, file, line, cache);
+      bool const answered = addr2line_lookup(info.dli_fname, offsets, answered_function, file, line, cache);
+      if (!answered && cache.expired) {
+        auto entry = std::find_if(unsymbolised.begin(), unsymbolised.end(),
+                                  [&module](auto const& e) { return e.first == module; });
+        if (entry == unsymbolised.end()) entry = unsymbolised.insert(unsymbolised.end(), {module, std::string()});
+        char text[24];
+        std::snprintf(text, sizeof text, " 0x%llx", static_cast<unsigned long long>(distance));
+        entry->second += text;
+      }
       // An exported symbol's name from the loader is kept; addr2line only fills the gaps.
       if (function.empty()) function = std::move(answered_function);
     }
     lines.push_back(format_frame(address, function, offset, line, file, module));
   }
+  for (auto const& [module, addresses] : unsymbolised)
+    trace_notice("frames left without source information; to symbolise them: addr2line -Cfe %s%s", module.c_str(),
+                 addresses.c_str());
   return lines;
 }
 

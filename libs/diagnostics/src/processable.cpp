@@ -1,5 +1,7 @@
 #include "processable.hpp"
 
+#include "trace_notice.hpp"
+
 #include <cstdio>
 #include <utility>
 
@@ -25,7 +27,7 @@ void processable::stop() noexcept {
     child_->terminate(false);
     child_->wait();
   } catch (...) {
-    std::fputs("Process termination failed\n", stderr);
+    trace_notice("Process termination failed");
   }
   // Releasing the streams closes the pipe descriptors.
   child_.reset();

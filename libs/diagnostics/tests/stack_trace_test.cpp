@@ -1,4 +1,5 @@
 #include <qarn/diag/stack_trace.hpp>
+#include <qarn/diag/trace_notices.hpp>
 
 #include "addr2line_path.hpp"
 #include "executable_path.hpp"
@@ -213,7 +214,9 @@ TEST(FrameWalker, ExecutablePathFailureIsReportedNotThrown) {
 
 // An addr2line that never answers (a large executable takes seconds to load) does not hold up a
 // walk with a time limit: every frame gets its line, from the loader's answers, and one line on
-// standard error tells why.
+// standard error tells why; one more per module gives the addr2line command that symbolises the
+// frames left later, with the module-relative addresses. An installed notice handler gets the same
+// notices, and standard error none.
 TEST(FrameWalker, ATimeLimitBoundsTheWaitForAnswers) {
   test::TempDir dir;
   boost::filesystem::path const silent = dir.path() / "addr2line";
@@ -226,6 +229,22 @@ TEST(FrameWalker, ATimeLimitBoundsTheWaitForAnswers) {
   std::string const err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(lines.size(), static_cast<std::size_t>(n));
   EXPECT_EQ(count_of(err, "addr2line: no answer within the time limit for module "), 1u) << err;
+  EXPECT_GE(count_of(err, "frames left without source information; to symbolise them: addr2line -Cfe /"), 1u) << err;
+  EXPECT_TRUE(no_children_left());
+
+  std::vector<std::string> notices;
+  auto const previous = setTraceNoticeHandler([&notices](std::string const& notice) { notices.push_back(notice); });
+  ::testing::internal::CaptureStderr();
+  std::vector<std::string> const again = walker.walk(frames, static_cast<std::size_t>(n));
+  std::string const quiet = ::testing::internal::GetCapturedStderr();
+  setTraceNoticeHandler(previous);
+  EXPECT_EQ(again.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(quiet, "");
+  ASSERT_GE(notices.size(), 2u);
+  EXPECT_EQ(notices[0].rfind("addr2line: no answer within the time limit for module ", 0), 0u) << notices[0];
+  EXPECT_EQ(notices[0].find('\n'), std::string::npos);
+  EXPECT_EQ(notices[1].rfind("frames left without source information; to symbolise them: addr2line -Cfe ", 0), 0u)
+      << notices[1];
   EXPECT_TRUE(no_children_left());
 }
 

@@ -1,11 +1,26 @@
 #include "output_mutex.hpp"
 
+#include <qarn/logging/console_line.hpp>
+
+#include <atomic>
+#include <cstdio>
+
 namespace qarn::logging::impl {
 
 namespace {
 
 /// About 50 to 100 microseconds of spinning on current processors: several line writes.
 constexpr int kSpinAttempts = 2000;
+
+std::atomic<bool> consoleLineOpen{false};
+
+/// Called with the output mutex held, before a console sink writes its line.
+void endOpenConsoleLine() {
+  if (consoleLineOpen.load(std::memory_order_relaxed) && consoleLineOpen.exchange(false)) {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+}
 
 inline void spinPause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -18,10 +33,23 @@ inline void spinPause() {
 boost::unique_lock<boost::mutex> lockOutput(OutputMutex const& output) {
   boost::mutex& mutex = *output;
   for (int attempt = 0; attempt < kSpinAttempts; ++attempt) {
-    if (mutex.try_lock()) return boost::unique_lock<boost::mutex>(mutex, boost::adopt_lock);
+    if (mutex.try_lock()) {
+      endOpenConsoleLine();
+      return boost::unique_lock<boost::mutex>(mutex, boost::adopt_lock);
+    }
     spinPause();
   }
-  return boost::unique_lock<boost::mutex>(mutex);
+  boost::unique_lock<boost::mutex> lock(mutex);
+  endOpenConsoleLine();
+  return lock;
 }
 
 }  // namespace qarn::logging::impl
+
+namespace qarn::logging {
+
+void openConsoleLine() { impl::consoleLineOpen.store(true); }
+
+bool closeConsoleLine() { return impl::consoleLineOpen.exchange(false); }
+
+}  // namespace qarn::logging

@@ -13,6 +13,7 @@
 #include <parameters/bounds.hpp>
 #include <qarn/diag/throw.hpp>
 #include <qarn/io/calibration/corrupt_data_error.hpp>
+#include <qarn/logging/file_sinks.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
 #include <boost/exception/diagnostic_information.hpp>
@@ -346,7 +347,9 @@ void ReadTimsCalibrants::readFrames(std::string const& directory, MsInputInfo co
     LoggerStream(logger_, Level::ERROR) << "Exception while executing pelta::TimsCalibrantExtraction for "
                                         << input.fileName << ": " << e.what()
                                         << " (" << tims::failurePlace(e, input.fileName) << ")";
-    LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
+    // The exception's origin and stack trace go to the log file, not to the console.
+    qarn::logging::logDetail(logger_, Level::ERROR,
+                             "boost::diagnostic_information() = " + boost::diagnostic_information(e));
     QARN_THROW(ProcessingEvent(ev::readerException, tims::failurePlace(e, input.fileName)));
   }
 }

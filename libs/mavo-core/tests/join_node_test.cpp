@@ -106,6 +106,19 @@ TEST(JoinNode, ItemsLeftOnAnAlternativePathAreNoWarning) {
   EXPECT_EQ(u.join.getNumWaitingItems(), 0u);
 }
 
+// After a cancelled run (a stop, or an event that aborted it) the partners of the items left were
+// never made: the run's own failure tells the user what went wrong, the join's leftovers are DEBUG.
+TEST(JoinNode, ItemsLeftByACancelledRunAreNoWarning) {
+  for (bool const cancelled : {false, true}) {
+    Harness h(qarn::logging::Level::DEBUG);
+    detail::logUnmatchedJoinItems(h.top.getLogger(), "Join", 2, {7, 3}, true, false, cancelled);
+    auto const lines =
+        h.log->with("JoinNode 'Join': 2 unmatched items were never sent: the run ended before their partners arrived");
+    ASSERT_EQ(lines.size(), 1u) << cancelled;
+    EXPECT_NE(lines[0].find(cancelled ? "[DEBUG]" : "[WARN ]"), std::string::npos) << lines[0];
+  }
+}
+
 TEST(JoinNode, PayloadObjectsAreSharedTagsOfTheLowestPortWinAndTheIdIsFresh) {
   ItemNumberer numbers;
   auto a = numberedA(numbers, 1, 0);

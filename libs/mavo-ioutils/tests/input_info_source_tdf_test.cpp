@@ -204,6 +204,19 @@ TEST(InputInfoSourceTdf, PolarityOfEachStoreAndMixedPolarityIsReported) {
   EXPECT_EQ(info.segments.size(), 1u);
 }
 
+// A sign other than '+' and '-' is refused where it is read, naming the value, the table and the
+// allowed values (later it would only be a derived parameter that failed its check).
+TEST(InputInfoSourceTdf, APolarityOtherThanPlusOrMinusIsRefusedNamingTheAllowedValues) {
+  Store store;
+  store.edit("PRAGMA ignore_check_constraints = 1; UPDATE Frames SET Polarity = 'x'");
+  Source source(store.file());
+  MsInputInfo info;
+  auto const event = thrownEvent([&] { source.produce(info); });
+  EXPECT_EQ(event.first, "UnsuitableData:Polarity");
+  EXPECT_EQ(event.second, "Polarity 'x' of table Frames in " + store.file() +
+                              ": the allowed values are '+' (positive) and '-' (negative)");
+}
+
 TEST(InputInfoSourceTdf, MixedPolarityWithoutCallbackStillProduces) {
   Store store;
   store.edit("UPDATE Frames SET Polarity = '-' WHERE Id = 1");

@@ -1,6 +1,7 @@
 #include <zvx-cmdline2/program_entry.hpp>
 
 #include <zvx-cmdline2/cmdline2.hpp>
+#include <zvx-cmdline2/failure_report.hpp>
 #include <zvx-cmdline2/openmp_thread_limit.hpp>
 #include <zvx-cmdline2/stop_signals.hpp>
 
@@ -9,6 +10,9 @@
 #include <mavo/nodes/top_level_workflow.hpp>
 #include <parameters/parameter_set.hpp>
 #include <qarn/diag/throw.hpp>
+#include <qarn/diag/trace_notices.hpp>
+#include <qarn/logging/console_line.hpp>
+#include <qarn/logging/file_sinks.hpp>
 #include <qarn/logging/logger_stream.hpp>
 #include <sqlite/cppsqlite3_exception.hpp>
 
@@ -78,6 +82,12 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
   auto logger = qarn::logging::Logger::getLogger("qarn.zvx.cmdline");
   // Numerical kernels run serially inside the node bodies; the task pool gives the parallelism.
   OpenMpThreadLimit const openMpLimit(1);
+  // The notices of a stack trace's symbolisation belong with the trace, in the log file.
+  auto const consoleNotices = qarn::diag::setTraceNoticeHandler([](std::string const& notice) {
+    static auto const noticeLogger = qarn::logging::Logger::getLogger("qarn.diag.StackTrace");
+    qarn::logging::logDetail(noticeLogger, Level::WARN, "stack trace: " + notice);
+  });
+  qarn::OnDestruction const restoreNotices([&consoleNotices] { qarn::diag::setTraceNoticeHandler(consoleNotices); });
   std::unique_ptr<qarn::mavo::TopLevelWorkflow> workflow;
   // The watcher must not reach the workflow once it is gone (destroyed before the workflow).
   qarn::OnDestruction const withdrawStopAction([&stopSignals] { stopSignals.setStopAction({}); });
@@ -102,6 +112,9 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     if (stopSignals.signalTaken() != 0) return stopped();
 
     std::cout << "Running workflow..." << std::flush;
+    // The line is completed by "  Done."; a log line written before that (a warning, progress)
+    // ends it first, and "  Done." then stands on a line of its own.
+    qarn::logging::openConsoleLine();
     workflow->startExecution();
     // A signal taken while the run was being started may have found no run to cancel.
     if (stopSignals.signalTaken() != 0) workflow->requestCancellation();
@@ -116,6 +129,7 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
       discardOutputs(*workflow, logger);
       return stopped();
     }
+    qarn::logging::closeConsoleLine();
     std::cout << "  Done." << std::endl;
     printEvents(*workflow);
     std::cout << std::endl;
@@ -127,8 +141,9 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     if (workflow->wasAborted()) {
       discardOutputs(*workflow, logger);
       if (stopSignals.signalTaken() != 0) return stopped();
-      LoggerStream(logger, Level::ERROR) << "*** workflow aborted by an event" << abortingEventText(*workflow)
-                                         << "; the run did not complete ***";
+      FailureReport report(logger);
+      report.headline("*** workflow aborted by an event" + abortingEventText(*workflow) + "; the run did not complete ***");
+      report.pointToDetails();
       return 1;
     }
     // Only now do the outputs written under temporary names take their final names. A stop
@@ -154,12 +169,18 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     std::cout.flush();
     return e.getExitStatus();
   } catch (CppSQLite3Exception const& e) {
-    LoggerStream(logger, Level::ERROR) << "*** caught CppSQLite3Exception ***";
-    LoggerStream(logger, Level::ERROR) << "errorMessage() = " << e.what();
+    FailureReport report(logger);
+    report.detail("*** caught CppSQLite3Exception ***");
+    report.headline(std::string("errorMessage() = ") + e.what());
+    report.pointToDetails();
   } catch (std::exception const& e) {
-    LoggerStream(logger, Level::ERROR) << "*** caught std::exception: ***";
-    LoggerStream(logger, Level::ERROR) << "what() = " << e.what();
-    LoggerStream(logger, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
+    // The console gets what failed and where the details are, at once; the stack trace, whose
+    // symbolisation may wait for addr2line, goes into the log file after that.
+    FailureReport report(logger);
+    report.detail("*** caught std::exception: ***");
+    report.headline(std::string("what() = ") + e.what());
+    report.pointToDetails();
+    report.detail("boost::diagnostic_information() = ", [&e] { return boost::diagnostic_information(e); });
   } catch (...) {
     LoggerStream(logger, Level::ERROR) << "*** caught unknown exception ***";
   }

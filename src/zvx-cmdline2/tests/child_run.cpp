@@ -60,7 +60,12 @@ ChildProcess::ChildProcess(std::string const& program, TempDir const& dir, std::
   if (!ownConfiguration) envStrings.push_back("QARN_LOGGING_LOGCONF_PATH=" + confPath);
   for (char const* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (char const* value = std::getenv(passed)) envStrings.push_back(std::string(passed) + "=" + value);
-  for (auto const& [name, value] : env) envStrings.push_back(name + "=" + value);
+  // The entry consoleMergeVariable is not passed on: it makes standard error the same file as
+  // standard output, as on a terminal, so that the order of their lines shows.
+  bool const merged =
+      std::any_of(env.begin(), env.end(), [](auto const& entry) { return entry.first == consoleMergeVariable; });
+  for (auto const& [name, value] : env)
+    if (name != consoleMergeVariable) envStrings.push_back(name + "=" + value);
 
   std::string programCopy = program;
   std::vector<std::string> argCopies = args;
@@ -75,7 +80,12 @@ ChildProcess::ChildProcess(std::string const& program, TempDir const& dir, std::
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (merged) {
+    writeFile(errPath_, "");
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   std::string const childDir = workDir.empty() ? dir.path().string() : workDir;
   posix_spawn_file_actions_addchdir_np(&actions, childDir.c_str());
   pid_t pid = 0;

@@ -18,6 +18,10 @@ struct LogRecord {
   std::string message;
 };
 
+/// An entry of this name in the environment of a child (any value) makes its standard error the
+/// same file as its standard output (`out`; `err` stays empty), as both are on a terminal.
+inline constexpr char const* consoleMergeVariable = "ZVX_TEST_CONSOLE_MERGED";
+
 /// How long a child may run before it is killed (its status then reads 128 + SIGKILL).
 inline constexpr std::chrono::seconds childTimeLimit{120};
 

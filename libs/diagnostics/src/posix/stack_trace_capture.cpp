@@ -4,6 +4,7 @@
 #include "executable_path.hpp"
 #include "frame_walker.hpp"
 #include "stack_trace_frames.hpp"
+#include "trace_notice.hpp"
 
 #include <execinfo.h>
 
@@ -29,7 +30,7 @@ StackTrace::StackTrace() {
   int const n = ::backtrace(addresses, static_cast<int>(kMaxFrames));
   std::size_t const count = n > 0 ? static_cast<std::size_t>(n) : 0;
   if (count == kMaxFrames)
-    std::fprintf(stderr, "backtrace stack-trace presumably truncated (depth >= %zu)\n", kMaxFrames);
+    details::trace_notice("backtrace stack-trace presumably truncated (depth >= %zu)", kMaxFrames);
   frames_ = std::make_shared<Frames>(addresses, count);
 }
 

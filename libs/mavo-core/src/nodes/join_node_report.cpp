@@ -7,8 +7,8 @@
 namespace qarn::mavo::detail {
 
 void logUnmatchedJoinItems(qarn::logging::Logger& logger, std::string const& nodeName, std::size_t count,
-                           std::vector<std::size_t> const& keys, bool keyed, bool expected) {
-  auto const level = expected ? qarn::logging::Level::DEBUG : qarn::logging::Level::WARN;
+                           std::vector<std::size_t> const& keys, bool keyed, bool expected, bool cancelled) {
+  auto const level = expected || cancelled ? qarn::logging::Level::DEBUG : qarn::logging::Level::WARN;
   if (!logger.isEnabled(level)) return;
   std::vector<std::uint64_t> sorted(keys.begin(), keys.end());
   std::sort(sorted.begin(), sorted.end());

@@ -328,6 +328,12 @@ void InputInfoSource::produceFromFrameStore(MsInputInfo& info, std::string const
           info.polarity = "positive";
         } else if (sign == "-") {
           info.polarity = "negative";
+        } else {
+          // Said here, where the value is read: later it is only a parameter that failed its check.
+          std::string const text = "Polarity '" + sign + "' of table Frames in " + fileName_ +
+                                   ": the allowed values are '+' (positive) and '-' (negative)";
+          LoggerStream(logger_, Level::ERROR) << text;
+          QARN_THROW(ProcessingEvent(ev::unsuitablePolarity, text));
         }
         q.nextRow();
         if (!q.eof()) {

@@ -11,6 +11,7 @@
 #include <parameters/parameter_set.hpp>
 
 #include <qarn/diag/throw.hpp>
+#include <qarn/logging/file_sinks.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
 #include <sqlite/cppsqlite3.hpp>
@@ -145,7 +146,9 @@ void ReadMsData::process(MsInputInfo const& info, qarn::algorithm::LCMSMap& map,
   } catch (std::exception const& e) {
     if (char const* const event = olderFormatFailureEvent(e)) failed(event, e);
     LoggerStream(logger_, Level::ERROR) << "Exception reading file " << path << ": " << e.what();
-    LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
+    // The exception's origin and stack trace go to the log file, not to the console.
+    qarn::logging::logDetail(logger_, Level::ERROR,
+                             "boost::diagnostic_information() = " + boost::diagnostic_information(e));
     QARN_THROW(ProcessingEvent(ev::readerException, path));
   }
 }

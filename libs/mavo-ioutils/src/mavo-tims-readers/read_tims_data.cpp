@@ -12,6 +12,7 @@
 #include <parameters/values_constraint.hpp>
 
 #include <qarn/diag/throw.hpp>
+#include <qarn/logging/file_sinks.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
 #include <boost/exception/diagnostic_information.hpp>
@@ -254,10 +255,15 @@ void ReadTimsData::process(MsInputInfo const& info, CalibrationMetaDataList cons
     renewImplementation();
     QARN_THROW(ProcessingEvent(ev::dataCorrupt, qarn::io::tims::failurePlace(e, info.fileName)));
   } catch (std::exception const& e) {
-    LoggerStream(logger_, Level::ERROR) << "Exception while executing qarn::io::mavo::ReadTimsData for "
+    // In a run that another failure (or a stop) has cancelled already, that failure is what the
+    // user needs to see; this one goes to the log file only.
+    LoggerStream(logger_, cancellationRequested() ? Level::INFO : Level::ERROR)
+        << "Exception while executing qarn::io::mavo::ReadTimsData for "
                                         << info.fileName << ": " << e.what()
                                         << " (" << qarn::io::tims::failurePlace(e, info.fileName) << ")";
-    LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
+    // The exception's origin and stack trace go to the log file, not to the console.
+    qarn::logging::logDetail(logger_, Level::ERROR,
+                             "boost::diagnostic_information() = " + boost::diagnostic_information(e));
     renewImplementation();
     QARN_THROW(ProcessingEvent(ev::readerException, qarn::io::tims::failurePlace(e, info.fileName)));
   }

@@ -10,6 +10,7 @@
 #include <parameters/bounds.hpp>
 
 #include <qarn/diag/throw.hpp>
+#include <qarn/logging/file_sinks.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
 #include <boost/any.hpp>
@@ -105,7 +106,11 @@ void TimsPrecursorInfoSource::process(MsInputInfo const& info, std::vector<qarn:
     } catch (CorruptDataError const&) {
       throw;
     } catch (std::exception const& e) {
-      LoggerStream(logger_, Level::ERROR) << "Could not open analysis '" << folder << "' in TdfReader: " << e.what();
+      // In a run that another failure (or a stop) has cancelled already, that failure is what the
+      // user needs to see; this one goes to the log file only.
+      bool const cancelled = callback != nullptr && callback->cancellationRequested();
+      LoggerStream(logger_, cancelled ? Level::INFO : Level::ERROR)
+          << "Could not open analysis '" << folder << "' in TdfReader: " << e.what();
       // There is no reader to read from: nothing is appended. Without a callback to report to,
       // the failure is thrown so that it cannot pass unnoticed.
       std::string const place = qarn::io::tims::failurePlace(e, folder);
@@ -146,7 +151,9 @@ void TimsPrecursorInfoSource::process(MsInputInfo const& info, std::vector<qarn:
       LoggerStream(logger_, Level::ERROR) << "Exception while executing qarn::io::mavo::TimsPrecursorInfoSource for "
                                           << info.fileName << ": " << e.what()
                                           << " (" << qarn::io::tims::failurePlace(e, info.fileName) << ")";
-      LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
+      // The exception's origin and stack trace go to the log file, not to the console.
+      qarn::logging::logDetail(logger_, Level::ERROR,
+                               "boost::diagnostic_information() = " + boost::diagnostic_information(e));
       QARN_THROW(ProcessingEvent(ev::readerException, qarn::io::tims::failurePlace(e, info.fileName)));
     }
   } catch (CorruptDataError const& e) {

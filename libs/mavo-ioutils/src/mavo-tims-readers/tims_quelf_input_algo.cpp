@@ -12,6 +12,7 @@
 #include <parameters/bounds.hpp>
 
 #include <qarn/diag/throw.hpp>
+#include <qarn/logging/file_sinks.hpp>
 #include <qarn/logging/logger_stream.hpp>
 #include <qarn/sys/free_memory.hpp>
 
@@ -186,7 +187,9 @@ void TimsQuelfInputAlgo::process(MsInputInfo const& info, QuelfReaderConfig cons
       LoggerStream(logger_, Level::ERROR) << "Exception while executing zvx::TimsMsmsInputAlgo for " << info.fileName << ": "
                                           << e.what()
                                           << " (" << qarn::io::tims::failurePlace(e, info.fileName) << ")";
-      LoggerStream(logger_, Level::ERROR) << "boost::diagnostic_information() = " << boost::diagnostic_information(e);
+      // The exception's origin and stack trace go to the log file, not to the console.
+      qarn::logging::logDetail(logger_, Level::ERROR,
+                               "boost::diagnostic_information() = " + boost::diagnostic_information(e));
       done_ = true;
       QARN_THROW(ProcessingEvent(ev::readerException, qarn::io::tims::failurePlace(e, info.fileName)));
     }

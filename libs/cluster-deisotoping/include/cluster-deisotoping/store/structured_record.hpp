@@ -80,7 +80,8 @@ struct Frame {
 /// length. The rows must be in ascending retention time, equal retention times in descending
 /// mobility, distinct retention times at least `minRtDelta` apart and distinct mobilities of one
 /// frame at least `minMobilityDelta` apart; otherwise the processing event "wrongRtOrder",
-/// "smallRtDelta", "wrongMobilityOrder" or "smallMobilityDelta" (empty detail) leaves the record
+/// "smallRtDelta", "wrongMobilityOrder" or "smallMobilityDelta" (the order events with the texts
+/// of peak_order_texts.hpp, the delta events with an empty one) leaves the record
 /// partly written. Rows whose retention times or mobilities do not compare (NaN) join the current
 /// spectrum.
 std::size_t write(void* destination, PeakColumns const& columns, float minRtDelta, float minMobilityDelta);

@@ -1,6 +1,7 @@
 #include <cluster-deisotoping/store/peak_table.hpp>
 
 #include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/store/peak_order_texts.hpp>
 
 #include <math-base/hash_combine.hpp>
 
@@ -15,11 +16,11 @@ void checkOrder(StoreTable const& peaks) {
   for (std::size_t i = 1; i < peaks.size(); ++i) {
     float const r0 = rt[i - 1];
     float const r1 = rt[i];
-    if (r0 > r1) throwProcessing("wrongRtOrder", "");
+    if (r0 > r1) throwProcessing("wrongRtOrder", rtFallsText(r0, r1));
     if (r0 == r1) {
       float const m0 = mobility[i - 1];
       float const m1 = mobility[i];
-      if (m0 < m1) throwProcessing("wrongMobilityOrder", "");
+      if (m0 < m1) throwProcessing("wrongMobilityOrder", mobilityRisesText(r0));
       if (m0 > m1 && m0 < m1 + kMinMobilityDelta) throwProcessing("smallMobilityDelta", "");
     } else if (r0 + kMinRtDelta > r1) {
       throwProcessing("smallRtDelta", "");

@@ -1,6 +1,7 @@
 #include <cluster-deisotoping/store/structured_record.hpp>
 
 #include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/store/peak_order_texts.hpp>
 #include <cluster-deisotoping/misc/packed_bytes.hpp>
 
 #include <algorithm>
@@ -100,7 +101,7 @@ std::size_t write(void* destination, PeakColumns const& c, float minRtDelta, flo
         if (m1 > m0 - minMobilityDelta) throwProcessing("smallMobilityDelta", "");
         addToFrame(frame, m0, minMz, maxMz);
       } else if (m0 < m1) {
-        throwProcessing("wrongMobilityOrder", "");
+        throwProcessing("wrongMobilityOrder", mobilityRisesText(r0));
       }
     } else if (r1 > r0) {
       if (r0 + minRtDelta > r1) throwProcessing("smallRtDelta", "");
@@ -110,7 +111,7 @@ std::size_t write(void* destination, PeakColumns const& c, float minRtDelta, flo
       updateMinMaxMob(frame, minMobility, maxMobility);
       frame.clear();
     } else if (r1 < r0) {
-      throwProcessing("wrongRtOrder", "");
+      throwProcessing("wrongRtOrder", rtFallsText(r0, r1));
     }
     float const a = c.intensity[i];
     frame.addPeak(c.mz[i], a);

@@ -1,0 +1,178 @@
+// What a user sees on the console when a run fails, with the shipped logging configuration: the
+// failure's line (what failed, the file, the reason) and one line naming the log file, which holds
+// the details (where the failure was raised, its stack trace). The program reports at once: it
+// never waits for addr2line, which needs seconds for this executable, before it ends.
+// And the line "Running workflow..." is ended before a log line is written after it.
+
+#include "child_run.hpp"
+#include "example_run.hpp"
+
+#include <sqlite/cppsqlite3_db.hpp>
+#include <tdfsynth/generator.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zvx_test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+std::vector<std::string> linesOf(std::string const& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+/// Lines of a stack trace or of its symbolisation, which belong in the log file only.
+bool looksLikeTraceLine(std::string const& line) {
+  for (char const* mark : {" at line ", "StackTraceTag", "addr2line", "diagnostic_information", "Dynamic exception type"})
+    if (line.find(mark) != std::string::npos) return true;
+  return false;
+}
+
+struct ConsoleRun {
+  RunResult result;
+  double seconds = 0;
+  std::string logFile;
+  std::string log;
+};
+
+/// The shipped program with its own logging configuration, its log file in `dir`.
+ConsoleRun runShipped(TempDir const& dir, std::vector<std::string> const& args) {
+  ConsoleRun run;
+  run.logFile = dir.file("zvx-cmdline2.log");
+  auto const start = std::chrono::steady_clock::now();
+  run.result = runChild(ZVX_PROGRAM, dir, args, {{"QARN_LOGGING_LOGCONF_PATH", ""}, {"ZVX_CMDLINE2_LOG_DIR", dir.path().string()}});
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.log = readFile(run.logFile);
+  return run;
+}
+
+void expectConsoleOfAFailure(ConsoleRun const& run, std::size_t maxErrorLines) {
+  EXPECT_EQ(run.result.status, 1) << run.result.out << run.result.err;
+  auto const errLines = linesOf(run.result.err);
+  EXPECT_LE(errLines.size(), maxErrorLines) << run.result.err;
+  ASSERT_FALSE(errLines.empty());
+  EXPECT_THAT(errLines.back(), testing::EndsWith("details: see the log file " + run.logFile)) << run.result.err;
+  for (auto const& line : linesOf(run.result.out + run.result.err)) EXPECT_FALSE(looksLikeTraceLine(line)) << line;
+  // Loose on purpose (the machine may be loaded): a program that waited for addr2line to load the
+  // executable's debug information would take several seconds.
+  EXPECT_LT(run.seconds, 2.5);
+}
+
+TEST(FailureConsole, AMissingDirectoryIsOneLinePlusWhereTheDetailsAre) {
+  TempDir dir;
+  std::string const missing = dir.file("missing.d");
+  auto const run = runShipped(dir, {"--ff", "4d", "--readconfig", writeConfig(dir, missing)});
+  expectConsoleOfAFailure(run, 2);
+  EXPECT_LE(linesOf(run.result.out + run.result.err).size(), 3u) << run.result.out << run.result.err;
+  EXPECT_EQ(run.result.out, "Setting parameters...\n");
+  EXPECT_THAT(run.result.err, HasSubstr("FileDoesntExist"));
+  EXPECT_THAT(run.result.err, HasSubstr(missing));
+  // The details are in the log file: the records of the failure, with the stack trace.
+  auto const logHas = [&run](std::string const& text) { return run.log.find(text) != std::string::npos; };
+  EXPECT_TRUE(logHas("[ERROR] qarn.zvx.cmdline: *** caught std::exception: ***"));
+  EXPECT_TRUE(logHas("[ERROR] qarn.zvx.cmdline: what() = "));
+  EXPECT_TRUE(logHas("[ERROR] qarn.zvx.cmdline: boost::diagnostic_information() = "));
+  EXPECT_TRUE(logHas("[qarn::diag::StackTraceTag*] = "));
+  EXPECT_FALSE(logHas("details: see the log file"));
+}
+
+struct DamagedStoreCase {
+  std::string name;
+  std::function<void(tdfsynth::DamageOptions&)> switches;
+  std::string sql;
+  /// Text the console must show (the reason, the place).
+  std::string shown;
+  /// Whether the failure carries a stack trace (an exception raised with its origin), which the
+  /// log file must then hold.
+  bool traced;
+};
+
+void PrintTo(DamagedStoreCase const& c, std::ostream* os) { *os << c.name; }
+
+class DamagedStoreConsole : public testing::TestWithParam<DamagedStoreCase> {};
+
+TEST_P(DamagedStoreConsole, IsAtMostThreeLinesWithTheDetailsInTheLogFile) {
+  DamagedStoreCase const& c = GetParam();
+  TempDir dir;
+  tdfsynth::Options options;
+  options.seed = 7;
+  if (c.switches) c.switches(options.damage);
+  std::string const directory = tdfsynth::generate(options, dir.path().string() + "/run.d").dDirectory.string();
+  if (!c.sql.empty()) {
+    CppSQLite3DB db;
+    db.open(directory + "/analysis.tdf", CppSQLite3DB::OpenMode::ReadWrite);
+    db.execDML(c.sql.c_str());
+  }
+  auto const run = runShipped(dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
+  // The log file of a run lies in its acquisition directory.
+  ConsoleRun withLog = run;
+  withLog.logFile = directory + "/zvx-cmdline2.log";
+  withLog.log = readFile(withLog.logFile);
+  if (withLog.log.empty()) withLog = run;
+  expectConsoleOfAFailure(withLog, 3);
+  EXPECT_THAT(run.result.err, HasSubstr(c.shown));
+  // Every console line of the failure is in the log file too.
+  for (auto const& line : linesOf(run.result.err)) {
+    if (line.find("details: see the log file") != std::string::npos) continue;
+    EXPECT_NE(withLog.log.find(line), std::string::npos) << line;
+  }
+  if (c.traced) {
+    EXPECT_NE(withLog.log.find("boost::diagnostic_information() = "), std::string::npos);
+    EXPECT_NE(withLog.log.find("[qarn::diag::StackTraceTag*] = "), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DamagedStoreConsole,
+    testing::Values(DamagedStoreCase{"FrameWithoutTimsId", [](tdfsynth::DamageOptions& d) { d.nullTimsId = true; }, "",
+                                     "analysis.tdf_bin, frame 13", true},
+                    DamagedStoreCase{"NegativeC1", nullptr, "UPDATE MzCalibration SET C1 = -1", "run.d", false},
+                    // Found while the parameters are derived: the failure leaves the program as an exception.
+                    DamagedStoreCase{"FramesTableMissing", nullptr, "DROP TABLE Frames", "analysis.tdf", true}),
+    [](auto const& info) { return info.param.name; });
+
+/// A logging configuration that writes every record from INFO on to standard error, as a console.
+std::string consoleConfiguration(TempDir const& dir) {
+  std::string const path = dir.file("console.xml");
+  writeFile(path,
+            "<qarn-logconf><sink name=\"console\" class=\"qarn.logging.StdErrSink\"/>"
+            "<root level=\"INFO\"><sink ref=\"console\"/></root></qarn-logconf>");
+  return path;
+}
+
+TEST(RunningWorkflowLine, IsCompletedByDoneWhenNothingIsWrittenInBetween) {
+  TempDir dir;
+  // The log records go to the log file only.
+  auto r = runEntry(dir, {"--ff", "3d", "--analysisDirectory", "/data/run.d"}, {{consoleMergeVariable, "1"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("\nRunning workflow...  Done.\n")) << r.out;
+}
+
+TEST(RunningWorkflowLine, EndsBeforeALogLineAndDoneStandsOnALineOfItsOwn) {
+  TempDir dir;
+  std::string const config = consoleConfiguration(dir);
+  // A continuing event is logged at WARN while the run executes; a failure ends the run.
+  for (std::string const raise : {"(Noted)", "(exception)"}) {
+    auto r = runEntry(dir, {"--ff", "3d", "--analysisDirectory", "/data/run.d", "--Sink.raiseOn", "0", "--Sink.raise", raise},
+                      {{"QARN_LOGGING_LOGCONF_PATH", config}, {consoleMergeVariable, "1"}});
+    EXPECT_THAT(r.out, HasSubstr("\nRunning workflow...\n")) << raise << "\n" << r.out;
+    EXPECT_THAT(r.out, Not(HasSubstr("Running workflow...2"))) << r.out;
+    if (raise == "(Noted)") {
+      EXPECT_THAT(r.out, HasSubstr("\n  Done.\n")) << r.out;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zvx_test
