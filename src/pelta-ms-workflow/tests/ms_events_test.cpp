@@ -27,8 +27,8 @@ TEST(MsEvents, CorruptFrameBlockAbortsTheRunWithoutResult) {
   tdfsynth::Options options = smallOptions(7);
   options.damage.inconsistentBlockSize = true;  // an MS1 frame in the middle of the run
   Analysis analysis(options);
-  MsRun run;
-  run.run({analysis.info});
+  MsRun run({analysis.info});
+  run.run();
   EXPECT_TRUE(run.top.wasAborted());
   EXPECT_TRUE(run.collector.items().empty());
   EXPECT_TRUE(contains(run.events, "Ms.ReadTimsData.DataCorrupt")) << ::testing::PrintToString(run.events);
@@ -40,14 +40,14 @@ TEST(MsEvents, FailedFeatureFileStillGivesTheResultAndTheWritersDoneSignal) {
   MsInputInfo info = analysis.info;
   // The ".features" file would go into a folder that does not exist: the writer cannot open it.
   info.analysisName = "missing/" + info.analysisName;
-  MsRun run;
+  MsRun run({info});
   std::atomic<int> doneSignals{0};
   tbb::flow::function_node<tbb::flow::continue_msg> done(run.top.get_tbb_flow_graph(), tbb::flow::unlimited,
                                                          [&doneSignals](tbb::flow::continue_msg) { ++doneSignals; });
   auto& writer = dynamic_cast<n::FeatureWriterNode&>(run.ms.getChildByName("IsotopeClustersOutput"));
   tbb::flow::make_edge(writer.continue_msg_port(), done);
 
-  run.run({info});
+  run.run();
   EXPECT_FALSE(run.top.wasAborted());
   EXPECT_EQ(run.events, std::vector<std::string>{"Ms.IsotopeClustersOutput.FeatureWriterError"});
   ASSERT_EQ(run.collector.items().size(), 1u);
@@ -74,11 +74,11 @@ private:
 
 TEST(MsEvents, VaryingMassRangeIsQueuedAndTheAnalysisGoesOn) {
   Analysis analysis(smallOptions(9));
-  MsRun run;
+  MsRun run({analysis.info});
   auto& reader = dynamic_cast<n::ReadTimsDataNode&>(run.ms.getChildByName("ReadTimsData"));
   auto& trigger = qarn::mavo::addNewChild<RangeEventTrigger>(run.top, "Trigger", reader);
   run.ms.connectCalibrationResultNode(trigger);
-  run.run({analysis.info});
+  run.run();
   EXPECT_TRUE(trigger.goesOn.load());
   EXPECT_FALSE(run.top.wasAborted());
   EXPECT_EQ(run.events, std::vector<std::string>{"Ms.ReadTimsData.MassAcquisitionRangeVaries"});
