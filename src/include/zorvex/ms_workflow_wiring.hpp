@@ -35,6 +35,39 @@ MsCalibrationSplits<CalibrationResultSplit, CalibrationSplit> addMsCalibrationSp
   return {&result, &split};
 }
 
+/// The precursor list, clustering and deisotoping of an MS sub-workflow.
+template <class PrecursorsNode, class ClusteringNode, class DeisotopingNode>
+struct MsDeisotopingNodes {
+  PrecursorsNode& precursors;
+  ClusteringNode& clustering;
+  DeisotopingNode& deisotoping;
+};
+
+/// Adds, in this order: "PrecursorInfoSource" (a `PrecursorsNode` fed by the description of
+/// `calibrationSplit`), "Clustering" (a `ClusteringNode` fed by `clusteringInput`), the unnamed
+/// `DeisotopingJoin` (keyed by `numbering`) of the cluster table and the precursors, and
+/// "ClusterDeisotoping" (a `DeisotopingNode`) after it. The join feeds nothing else, so
+/// deisotoping takes the cluster table over.
+template <class PrecursorsNode, class ClusteringNode, class DeisotopingJoin, class DeisotopingNode, class Numbering,
+          class CalibrationSplit, class ClusteringInput>
+MsDeisotopingNodes<PrecursorsNode, ClusteringNode, DeisotopingNode> addMsDeisotoping(qarn::mavo::Workflow& parent,
+                                                                                    Numbering& numbering,
+                                                                                    CalibrationSplit& calibrationSplit,
+                                                                                    ClusteringInput& clusteringInput) {
+  using qarn::mavo::addNewChild;
+  using qarn::mavo::ports_details::makeEdge;
+  auto& precursors = addNewChild<PrecursorsNode>(parent, "PrecursorInfoSource");
+  makeEdge<0, 0>(&calibrationSplit, &precursors);
+  auto& clustering = addNewChild<ClusteringNode>(parent, "Clustering");
+  makeEdge<0, 0>(&clusteringInput, &clustering);
+  auto& deisotopingJoin = addNewChild<DeisotopingJoin>(parent, numbering);
+  makeEdge<0, 0>(&clustering, &deisotopingJoin);
+  makeEdge<0, 1>(&precursors, &deisotopingJoin);
+  auto& deisotoping = addNewChild<DeisotopingNode>(parent, "ClusterDeisotoping");
+  makeEdge<0, 0>(&deisotopingJoin, &deisotoping);
+  return {precursors, clustering, deisotoping};
+}
+
 /// The nodes of an MS sub-workflow's tail that its owner addresses after wiring it.
 template <class FeatureWriterNode, class ConverterNode, class GatherNode>
 struct MsWorkflowTail {

@@ -57,18 +57,9 @@ VelquistMsWorkflow::VelquistMsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWo
   for (char const* event : kReaderAbortEvents) reader.setEventPolicy(event, EventPolicy::AbortWorkflow);
   reader.setEventPolicy("MassAcquisitionRangeVaries", EventPolicy::Continue);
 
-  auto& precursors = addNewChild<PrecursorInfoSourceNode>(*this, "PrecursorInfoSource");
-  makeEdge<0, 0>(&calibrationSplit, &precursors);
-
-  auto& clustering = addNewChild<ClusteringNode>(*this, "Clustering");
-  makeEdge<0, 0>(&reader, &clustering);
-
-  auto& deisotopingJoin = addNewChild<DeisotopingJoin>(*this, numbering);
-  makeEdge<0, 0>(&clustering, &deisotopingJoin);
-  makeEdge<0, 1>(&precursors, &deisotopingJoin);
-
-  auto& deisotoping = addNewChild<DeisotopingNode>(*this, "ClusterDeisotoping");
-  makeEdge<0, 0>(&deisotopingJoin, &deisotoping);
+  auto const [precursors, clustering, deisotoping] =
+      qarn::zvx::addMsDeisotoping<PrecursorInfoSourceNode, ClusteringNode, DeisotopingJoin, DeisotopingNode>(
+          *this, numbering, calibrationSplit, reader);
   // Each finished analysis frees its place at the limiter.
   tbb::flow::make_edge(deisotoping.continue_port(), limiter.decrement_port());
 

@@ -64,19 +64,11 @@ ZorvexMsWorkflow::ZorvexMsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkfl
   auto& subset = addNewChild<ExtractSubsetNode>(*this, "ExtractLCMSMapSubset");
   makeEdge<0, 0>(&subsetJoin, &subset);
 
-  // The precursors are read from the description as the calibration emits it.
-  auto& precursors = addNewChild<PrecursorInfoSourceNode>(*this, "PrecursorInfoSource");
-  makeEdge<0, 0>(&calibrationSplit, &precursors);
-
-  auto& clustering = addNewChild<ClusteringNode>(*this, "Clustering");
-  makeEdge<0, 0>(&subset, &clustering);
-
-  // Feeds only "ClusterDeisotoping", which therefore takes the cluster table over.
-  auto& deisotopingJoin = addNewChild<DeisotopingJoin>(*this, numbering);
-  makeEdge<0, 0>(&clustering, &deisotopingJoin);
-  makeEdge<0, 1>(&precursors, &deisotopingJoin);
-  auto& deisotoping = addNewChild<DeisotopingNode>(*this, "ClusterDeisotoping");
-  makeEdge<0, 0>(&deisotopingJoin, &deisotoping);
+  // The precursors are read from the description as the calibration emits it; the clustering
+  // takes the subset.
+  auto const [precursors, clustering, deisotoping] =
+      addMsDeisotoping<PrecursorInfoSourceNode, ClusteringNode, DeisotopingJoin, DeisotopingNode>(*this, numbering,
+                                                                                                 calibrationSplit, subset);
 
   addMsWorkflowTail<FeatureWriterNode, ConverterNode, GatherNode>(*this, "GatherZvxResult", numbering, deisotoping,
                                                                   precursors, calibrationSplit, exitTimeRecorder);
