@@ -3,6 +3,8 @@
 // the reader is queued while the analysis goes on.
 #include "ms_run_fixture.hpp"
 
+#include <qarn/test_support/ms_workflow_checks.hpp>
+
 #include <mavo/nodes/processing_event.hpp>
 
 #include <gtest/gtest.h>
@@ -37,22 +39,9 @@ TEST(MsEvents, CorruptFrameBlockAbortsTheRunWithoutResult) {
 
 TEST(MsEvents, FailedFeatureFileStillGivesTheResultAndTheWritersDoneSignal) {
   Analysis analysis(smallOptions(8));
-  MsInputInfo info = analysis.info;
   // The ".features" file would go into a folder that does not exist: the writer cannot open it.
-  info.analysisName = "missing/" + info.analysisName;
-  MsRun run({info});
-  std::atomic<int> doneSignals{0};
-  tbb::flow::function_node<tbb::flow::continue_msg> done(run.top.get_tbb_flow_graph(), tbb::flow::unlimited,
-                                                         [&doneSignals](tbb::flow::continue_msg) { ++doneSignals; });
-  auto& writer = dynamic_cast<n::FeatureWriterNode&>(run.ms.getChildByName("IsotopeClustersOutput"));
-  tbb::flow::make_edge(writer.continue_msg_port(), done);
-
-  run.run();
-  EXPECT_FALSE(run.top.wasAborted());
-  EXPECT_EQ(run.events, std::vector<std::string>{"Ms.IsotopeClustersOutput.FeatureWriterError"});
-  ASSERT_EQ(run.collector.items().size(), 1u);
-  EXPECT_GT(std::get<0>(run.collector.items()[0].getData())->featureTable.size(), 0u);
-  EXPECT_EQ(doneSignals.load(), 1);
+  std::vector<MsResult> results;
+  qarn::test_support::expectFailedFeatureFileGoesOn<MsRun, n::FeatureWriterNode>(analysis.info, results);
 }
 
 /// Raises the reader's "MassAcquisitionRangeVaries" through the reader node's own reaction
