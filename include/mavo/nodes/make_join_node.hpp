@@ -4,6 +4,7 @@
 #include <mavo/nodes/i_top_level_workflow.hpp>
 #include <mavo/nodes/join_node.hpp>
 #include <mavo/nodes/ports.hpp>
+#include <mavo/nodes/workflow.hpp>
 
 #include <boost/mpl/vector.hpp>
 
@@ -49,6 +50,16 @@ auto makeJoinNode(ITopLevelWorkflow& topLevelWorkflow, ItemNumberer& numberer, s
   auto join = std::make_unique<join_type>(topLevelWorkflow, numberer);
   detail::connectSources<Ports...>(*join, ports, sources...);
   return join;
+}
+
+/// makeJoinNode with port i of the join fed by output port Ports[i] of sources[i], added to
+/// `parent` under a generated name (addChild); returns the added join.
+template <std::size_t... Ports, class... Sources>
+auto& addJoinNode(Workflow& parent, ItemNumberer& numberer, Sources&... sources) {
+  auto join = makeJoinNode<Ports...>(parent.getTopLevelWorkflow(), numberer, std::index_sequence_for<Sources...>{}, sources...);
+  auto& added = *join;
+  parent.addChild(std::move(join));
+  return added;
 }
 
 }  // namespace qarn::mavo::join_split

@@ -1,5 +1,6 @@
 #include <mavo-calibration-workflows/lcms_calibration_handling_workflow.hpp>
 
+#include <mavo-calibration-workflows/calibration_handling_wiring.hpp>
 #include <mavo-calibration-workflows/lcms_calibration_workflow.hpp>
 #include <mavo-calibration-workflows/lcms_decide_calibration_path.hpp>
 #include <mavo-calibration-workflows/make_calibration_result_no_recalibration.hpp>
@@ -44,7 +45,6 @@ LcmsCalibrationHandlingWorkflow<Table>::LcmsCalibrationHandlingWorkflow(qarn::ma
   using MassRecalibration = LcmsCalibrationWorkflow<Table, Table>;
   using RecalibrationSplit =
       SplitNode<boost::mpl::vector<Table>, boost::mpl::vector<LcmsCalibrationDiagnostics>, boost::mpl::vector<TransformationMap>>;
-  using TransformationJoin = JoinNode<TagMatching, boost::mpl::vector<TransformationMap>, boost::mpl::vector<Table>>;
   using Merge = AlgorithmNode<MergeCalibrationDataNonTims<Table>>;
   using MetadataSplit = SplitNode<boost::mpl::vector<CalibrationMetaDataList>, boost::mpl::vector<Mobility>>;
   using Write = AlgorithmNode<WriteCalibration>;
@@ -54,44 +54,27 @@ LcmsCalibrationHandlingWorkflow<Table>::LcmsCalibrationHandlingWorkflow(qarn::ma
   using NoRecalibration = AlgorithmNode<MakeCalibrationResultNoRecalibration>;
   using ports_details::makeEdge;
 
-  auto& numbering = addNewChild<Numbering>(*this, "[NumberingNode]");
-  makeEdge<0, 0>(this->entryTimeRecorder, &numbering);
+  auto const [numbering, decide] = handling::addPathDecision<Numbering, Router>(*this, this->entryTimeRecorder);
   ItemNumberer& acquisitionNumber = numbering;
-
-  auto& decide = addNewChild<Router>(*this, "DecideCalibrationPath");
-  makeEdge<0, 0>(&numbering, &decide);
 
   // Recalibration path.
   auto& recalibrationInput = addNewChild<InputSplit>(*this);
   makeEdge<0, 0>(&decide, &recalibrationInput);
 
-  auto& massRecalibration = addNewChild<MassRecalibration>(*this, "MassRecalibration");
-  makeEdge<1, 0>(&recalibrationInput, &massRecalibration);
+  auto const [massRecalibration, recalibrationSplit] =
+      handling::addMassRecalibration<MassRecalibration, RecalibrationSplit, 1>(*this, recalibrationInput);
 
-  auto& recalibrationSplit = addNewChild<RecalibrationSplit>(*this);
-  makeEdge<0, 0>(&massRecalibration, &recalibrationSplit);
-
-  auto& transformationJoin = addNewChild<TransformationJoin>(*this, acquisitionNumber);
-  makeEdge<2, 0>(&recalibrationSplit, &transformationJoin);
-  makeEdge<0, 1>(&recalibrationSplit, &transformationJoin);
-
-  auto& merge = addNewChild<Merge>(*this, "MergeCalibrationData");
-  makeEdge<0, 0>(&transformationJoin, &merge);
+  // The new transformations merged into the recalibrated map.
+  auto& merge = handling::addMerge<Merge, 0>(*this, acquisitionNumber, recalibrationSplit, recalibrationSplit);
 
   // Added unnamed like the other splits (it takes the next generated number), then named.
   auto& metadataSplit = addNewChild<MetadataSplit>(*this);
   metadataSplit.setNodeName("SplitScanMetaData");
   makeEdge<0, 0>(&merge, &metadataSplit);
 
-  auto writeJoinNode = join_split::makeJoinNode<0, 0, 1, 1>(this->getTopLevelWorkflow(), acquisitionNumber,
-                                                            std::index_sequence<0, 1, 2, 3>{}, recalibrationInput,
-                                                            metadataSplit, recalibrationSplit, metadataSplit);
-  auto& writeJoin = *writeJoinNode;
-  this->addChild(std::move(writeJoinNode));
-
-  auto& write = addNewChild<Write>(*this, "WriteCalibration");
-  makeEdge<0, 0>(&writeJoin, &write);
-  write.setEventPolicy("WriteCalibrationIoError", EventPolicy::AbortWorkflow);
+  auto& writeJoin = join_split::addJoinNode<0, 0, 1, 1>(*this, acquisitionNumber, recalibrationInput, metadataSplit,
+                                                        recalibrationSplit, metadataSplit);
+  auto& write = handling::addWrite<Write>(*this, writeJoin);
 
   auto& resultJoin = addNewChild<ResultJoin>(*this, acquisitionNumber);
   makeEdge<0, 0>(&write, &resultJoin);
@@ -100,10 +83,7 @@ LcmsCalibrationHandlingWorkflow<Table>::LcmsCalibrationHandlingWorkflow(qarn::ma
   auto& makeResult = addNewChild<MakeResult>(*this, "MakeReCalibrationResult");
   makeEdge<0, 0>(&resultJoin, &makeResult);
 
-  auto recalibratedExitNode = join_split::makeJoinNode<0, 0, 0>(
-      this->getTopLevelWorkflow(), acquisitionNumber, std::index_sequence<0, 1, 2>{}, write, makeResult, recalibrationSplit);
-  auto& recalibratedExit = *recalibratedExitNode;
-  this->addChild(std::move(recalibratedExitNode));
+  auto& recalibratedExit = join_split::addJoinNode<0, 0, 0>(*this, acquisitionNumber, write, makeResult, recalibrationSplit);
 
   // Path without recalibration: the reference transformation goes no further.
   auto& keepInput = addNewChild<InputSplit>(*this);
@@ -115,10 +95,7 @@ LcmsCalibrationHandlingWorkflow<Table>::LcmsCalibrationHandlingWorkflow(qarn::ma
   auto& noRecalibration = addNewChild<NoRecalibration>(*this, "NoRecalibrationResult");
   makeEdge<0, 0>(&keepInput, &noRecalibration);
 
-  auto keepExitNode = join_split::makeJoinNode<0, 0, 0>(this->getTopLevelWorkflow(), acquisitionNumber,
-                                                        std::index_sequence<0, 1, 2>{}, keepInput, noRecalibration, keepTable);
-  auto& keepExit = *keepExitNode;
-  this->addChild(std::move(keepExitNode));
+  auto& keepExit = join_split::addJoinNode<0, 0, 0>(*this, acquisitionNumber, keepInput, noRecalibration, keepTable);
 
   makeEdge<0, 0>(&recalibratedExit, this->exitTimeRecorder);
   makeEdge<0, 0>(&keepExit, this->exitTimeRecorder);

@@ -7,6 +7,14 @@
 #include "flow_harness.hpp"
 #include "lcms_run_fixture.hpp"
 
+#include <ioutils/ms_input_info.hpp>
+#include <qarn/test_support/log_capture.hpp>
+#include <qarn/test_support/temp_dir.hpp>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +62,55 @@ struct HandlingHarness {
 inline std::size_t countContaining(std::vector<std::string> const& events, std::string const& part) {
   return static_cast<std::size_t>(
       std::count_if(events.begin(), events.end(), [&](std::string const& e) { return e.find(part) != std::string::npos; }));
+}
+
+/// The folder "<dir>/<name>" of an acquisition, made here, and its description: the data file
+/// `mainFile` in it, of `format`, positive, with `msSpectra` MS and 10 MS/MS spectra.
+struct AcquisitionFolder {
+  AcquisitionFolder(qarn::test_support::TempDir const& dir, std::string const& name, char const* mainFile,
+                    qarn::io::DataFormat::type format, std::size_t msSpectra) {
+    boost::filesystem::create_directories(dir.path() / name);
+    directory = (dir.path() / name).string();
+    info.fileName = directory + "/" + mainFile;
+    info.analysisName = name;
+    info.dataFormat = format;
+    info.polarity = "positive";
+    info.numberMsSpectra = msSpectra;
+    info.numberMsmsSpectra = 10;
+  }
+  /// Where "WriteCalibration" stores the acquisition's calibration states.
+  std::string calibrationFile() const { return directory + "/calibration.sqlite"; }
+
+  std::string directory;
+  qarn::io::mavo::MsInputInfo info;
+};
+
+/// The k-th of several acquisitions in flight together: its own length, times, spectrum ids,
+/// calibrant error (1 + k ppm) and noise.
+inline RunSpec inFlightSpec(std::size_t k) {
+  RunSpec spec;
+  spec.spectra = 20 + 2 * k;
+  spec.firstRt = 100.F * static_cast<float>(k + 1);
+  spec.firstId = 1 + 5 * k;
+  spec.referencePpm = 1.0 + static_cast<double>(k);
+  spec.seed = 40 + k;
+  return spec;
+}
+
+/// Runs `harness`, whose only description names a data file in the missing folder
+/// "<directory>/gone.d", and checks that the failed write cancels the run: one
+/// "WriteCalibrationIoError", its ERROR line, the folder not made, no item selecting a state.
+template <class Harness>
+void expectFailedWriteCancelsTheRun(Harness& harness, std::string const& directory) {
+  std::vector<std::string> events;
+  std::string const log = qarn::test_support::capturedLog([&] { events = harness.run(); });
+  EXPECT_TRUE(harness.top.wasAborted());
+  EXPECT_EQ(countContaining(events, "Calibration.WriteCalibration.WriteCalibrationIoError"), 1u);
+  EXPECT_NE(qarn::test_support::linesOf(log, "ERROR", "qarn.mavo_calibration.WriteCalibration")
+                .find("Could not write calibration state for"),
+            std::string::npos);
+  EXPECT_FALSE(boost::filesystem::exists(directory + "/gone.d"));
+  for (auto const& item : harness.out->items()) EXPECT_FALSE(std::get<0>(item.getData())->calibrationStateSelector);
 }
 
 }  // namespace qarn::mavo_calibration::test

@@ -25,25 +25,14 @@ using LcmsHandlingWorkflow = lcms::LcmsCalibrationHandlingWorkflow<qarn::algorit
 
 /// An older-format acquisition: its directory, its description (10 MS/MS spectra after the MS
 /// ones) and the map its reader delivers with the reference transformation (the map's first).
-struct LcmsAcquisition {
+struct LcmsAcquisition : AcquisitionFolder {
   LcmsAcquisition(qarn::test_support::TempDir const& dir, std::string const& name, RunSpec const& spec)
       : LcmsAcquisition(dir, name, makeMap(spec)) {}
   LcmsAcquisition(qarn::test_support::TempDir const& dir, std::string const& name, qarn::algorithm::LCMSMap m)
-      : map(std::move(m)) {
-    boost::filesystem::create_directories(dir.path() / name);
-    directory = (dir.path() / name).string();
-    info.fileName = directory + "/analysis.qdx";
-    info.analysisName = name;
-    info.dataFormat = qarn::io::DataFormat::qdx;
-    info.polarity = "positive";
-    info.numberMsSpectra = map.size();
-    info.numberMsmsSpectra = 10;
+      : AcquisitionFolder(dir, name, "analysis.qdx", qarn::io::DataFormat::qdx, m.size()), map(std::move(m)) {
     if (!map.empty()) reference = map.getColumn<qarn::algorithm::tags::Trafo>().front();
   }
-  std::string calibrationFile() const { return directory + "/calibration.sqlite"; }
 
-  std::string directory;
-  qarn::io::mavo::MsInputInfo info;
   qarn::algorithm::LCMSMap map;
   qarn::calibration::ICalibrationTransformatorConstPtr reference;
 };

@@ -124,19 +124,8 @@ TEST_F(LcmsCalibrationHandlingTest, TheRecalibrationPathStoresPerSpectrumMzTrans
   ASSERT_EQ(items.size(), 1u);
   auto const& [info, result, map] = items[0].getData();
 
-  SqlFile file(a.calibrationFile());
-  ASSERT_EQ(file.count("CalibrationState"), 1);
-  std::string const key = file.value("SELECT Key FROM CalibrationState");
-  ASSERT_TRUE(info->calibrationStateSelector);
-  EXPECT_EQ(info->calibrationStateSelector->stateKey(), key);
-  EXPECT_EQ(info->fileName, a.info.fileName);
   // Every MS and MS/MS spectrum has an m/z transformation; no mobility ones.
-  EXPECT_EQ(file.count("FrameMzCalibrationMapping"), 40);
-  EXPECT_EQ(file.count("TimsCalibrationMapping"), 0);
-
-  ASSERT_NO_FATAL_FAILURE(expectRecalibratedInto(*result, key));
-  ASSERT_TRUE(result->lcmsDiagnostics);
-  EXPECT_TRUE(result->lcmsDiagnostics->calibrationCharacteristics.successfulCalibration);
+  ASSERT_NO_FATAL_FAILURE(expectOneNewStateSelected(*info, *result, a.calibrationFile(), a.info.fileName, 40, 0));
   EXPECT_FALSE(result->mobilityCharacteristics);
 
   LCMSMap const& in = *h.inputs[0];
@@ -189,15 +178,8 @@ TEST_F(LcmsCalibrationHandlingTest, AFailedWriteCancelsTheRunAndLeavesNoState) {
   // The data file's directory is gone: the writer cannot open the calibration file.
   a.info.fileName = a.directory + "/gone.d/analysis.qdx";
   LcmsHandlingHarness h({a});
-  std::vector<std::string> events;
-  std::string const log = capturedLog([&] { events = h.run(); });
-  EXPECT_TRUE(h.top.wasAborted());
-  EXPECT_EQ(countContaining(events, "Calibration.WriteCalibration.WriteCalibrationIoError"), 1u);
-  EXPECT_NE(linesOf(log, "ERROR", "qarn.mavo_calibration.WriteCalibration").find("Could not write calibration state for"),
-            std::string::npos);
-  EXPECT_FALSE(boost::filesystem::exists(a.directory + "/gone.d"));
+  expectFailedWriteCancelsTheRun(h, a.directory);
   EXPECT_FALSE(boost::filesystem::exists(a.calibrationFile()));
-  for (auto const& item : h.out->items()) EXPECT_FALSE(std::get<0>(item.getData())->calibrationStateSelector);
 }
 
 TEST_F(LcmsCalibrationHandlingTest, ARecalibrationWithoutCalibrantsGoesOnWithTheMapAsReadAndNoState) {
@@ -229,13 +211,7 @@ TEST_F(LcmsCalibrationHandlingTest, ARecalibrationWithoutCalibrantsGoesOnWithThe
 TEST_F(LcmsCalibrationHandlingTest, AcquisitionsOfBothPathsInFlightKeepTheirOwnParts) {
   std::vector<LcmsAcquisition> acquisitions;
   for (std::size_t k = 0; k < 6; ++k) {
-    RunSpec spec;
-    spec.spectra = 20 + 2 * k;
-    spec.firstRt = 100.F * static_cast<float>(k + 1);
-    spec.firstId = 1 + 5 * k;
-    spec.referencePpm = 1.0 + static_cast<double>(k);
-    spec.seed = 40 + k;
-    acquisitions.emplace_back(dir, "run" + std::to_string(k) + ".d", spec);
+    acquisitions.emplace_back(dir, "run" + std::to_string(k) + ".d", inFlightSpec(k));
     // Every third was read with a stored state and keeps it.
     if (k % 3 == 2) acquisitions.back().info.calibrationStateSelector = CalibrationStateSelector::useByUUID("kept-" + std::to_string(k));
   }
@@ -262,15 +238,11 @@ TEST_F(LcmsCalibrationHandlingTest, AcquisitionsOfBothPathsInFlightKeepTheirOwnP
       continue;
     }
     expectRecalibratedRun(in, *map);
-    SqlFile file(found->calibrationFile());
-    EXPECT_EQ(info->calibrationStateSelector->stateKey(), file.value("SELECT Key FROM CalibrationState"));
-    EXPECT_EQ(result->calibrationStateSelector->stateKey(), info->calibrationStateSelector->stateKey());
+    expectOwnStateAndError(*info, *result, found->calibrationFile(), 1.0 + static_cast<double>(k));
     // Frame 1 up to the last spectrum id or the count of all spectra, whichever is larger.
     auto const lastId = in.getColumn<tags::SpectrumId>().back();
-    EXPECT_EQ(file.count("FrameMzCalibrationMapping"), static_cast<long long>(std::max<std::size_t>(lastId, in.size() + 10)));
-    auto const& c = result->lcmsDiagnostics->calibrationCharacteristics;
-    ASSERT_FALSE(c.oldPeakMz.empty());
-    EXPECT_NEAR(ppm(c.oldPeakMz[0], c.refPeakMz[0]), 1.0 + static_cast<double>(k), 0.3);
+    EXPECT_EQ(SqlFile(found->calibrationFile()).count("FrameMzCalibrationMapping"),
+              static_cast<long long>(std::max<std::size_t>(lastId, in.size() + 10)));
   }
   EXPECT_EQ(seen.size(), acquisitions.size());
 }

@@ -39,16 +39,9 @@ using InL = boost::mpl::vector<MsInputInfo>;
 using OutL = boost::mpl::vector<MsInputInfo, CalibrationResult, CalibrationMetaDataList>;
 
 /// An acquisition: its directory, description and what its calibrant reader delivers.
-struct Acquisition {
-  Acquisition(qarn::test_support::TempDir const& dir, std::string const& name, RunSpec const& spec) {
-    boost::filesystem::create_directories(dir.path() / name);
-    directory = (dir.path() / name).string();
-    info.fileName = directory + "/analysis.tdf";
-    info.analysisName = name;
-    info.dataFormat = DataFormat::tdf;
-    info.polarity = "positive";
-    info.numberMsSpectra = spec.spectra;
-    info.numberMsmsSpectra = 10;
+struct Acquisition : AcquisitionFolder {
+  Acquisition(qarn::test_support::TempDir const& dir, std::string const& name, RunSpec const& spec)
+      : AcquisitionFolder(dir, name, "analysis.tdf", DataFormat::tdf, spec.spectra) {
     script.calibrants = makeMap(spec);
     script.reference = script.calibrants.getColumn<qarn::algorithm::tags::Trafo>().front();
     for (std::size_t r = 0; r < script.calibrants.size(); ++r) {
@@ -63,10 +56,7 @@ struct Acquisition {
     }
   }
   void prepare() const { FakeCalibrantReader::prepare(info.analysisName, script); }
-  std::string calibrationFile() const { return directory + "/calibration.sqlite"; }
 
-  std::string directory;
-  MsInputInfo info;
   ReaderScript script;
 };
 
@@ -140,19 +130,9 @@ TEST_F(TimsCalibrationHandlingTest, TheRecalibrationPathStoresAStateAndMergesThe
   auto const& [info, result, metadata] = items[0].getData();
 
   // The description selects the state just written.
-  SqlFile file(a.calibrationFile());
-  ASSERT_EQ(file.count("CalibrationState"), 1);
-  std::string const key = file.value("SELECT Key FROM CalibrationState");
-  ASSERT_TRUE(info->calibrationStateSelector);
-  EXPECT_EQ(info->calibrationStateSelector->stateKey(), key);
-  EXPECT_EQ(info->fileName, a.info.fileName);
-  EXPECT_EQ(file.count("FrameMzCalibrationMapping"), 40);
-  EXPECT_EQ(file.count("TimsCalibrationMapping"), 40);
-  EXPECT_EQ(file.value("SELECT Value FROM CalibrationInfo WHERE KeyName='ReferenceMobilityList'"), "0.7,1.2");
-
-  ASSERT_NO_FATAL_FAILURE(expectRecalibratedInto(*result, key));
-  ASSERT_TRUE(result->lcmsDiagnostics);
-  EXPECT_TRUE(result->lcmsDiagnostics->calibrationCharacteristics.successfulCalibration);
+  ASSERT_NO_FATAL_FAILURE(expectOneNewStateSelected(*info, *result, a.calibrationFile(), a.info.fileName, 40, 40));
+  EXPECT_EQ(SqlFile(a.calibrationFile()).value("SELECT Value FROM CalibrationInfo WHERE KeyName='ReferenceMobilityList'"),
+            "0.7,1.2");
   ASSERT_TRUE(result->mobilityCharacteristics);
   EXPECT_TRUE(result->mobilityCharacteristics->successfulCalibration);
 
@@ -252,14 +232,7 @@ TEST_F(TimsCalibrationHandlingTest, AFailedWriteCancelsTheRunAndLeavesNoState) {
   // The data file's directory is gone: the writer cannot open the calibration file.
   info.fileName = a.directory + "/gone.d/analysis.tdf";
   Harness h({info});
-  std::vector<std::string> events;
-  std::string const log = capturedLog([&] { events = h.run(); });
-  EXPECT_TRUE(h.top.wasAborted());
-  EXPECT_EQ(countContaining(events, "Calibration.WriteCalibration.WriteCalibrationIoError"), 1u);
-  EXPECT_NE(linesOf(log, "ERROR", "qarn.mavo_calibration.WriteCalibration").find("Could not write calibration state for"),
-            std::string::npos);
-  EXPECT_FALSE(boost::filesystem::exists(a.directory + "/gone.d"));
-  for (auto const& item : h.out->items()) EXPECT_FALSE(std::get<0>(item.getData())->calibrationStateSelector);
+  expectFailedWriteCancelsTheRun(h, a.directory);
 }
 
 TEST_F(TimsCalibrationHandlingTest, AnEmptyCalibrantReadingGoesOnWithoutAState) {
@@ -287,13 +260,7 @@ TEST_F(TimsCalibrationHandlingTest, AnEmptyCalibrantReadingGoesOnWithoutAState) 
 TEST_F(TimsCalibrationHandlingTest, AcquisitionsInFlightKeepTheirOwnParts) {
   std::vector<Acquisition> acquisitions;
   for (std::size_t k = 0; k < 4; ++k) {
-    RunSpec spec;
-    spec.spectra = 20 + 2 * k;
-    spec.firstRt = 100.F * static_cast<float>(k + 1);
-    spec.firstId = 1 + 5 * k;
-    spec.referencePpm = 1.0 + static_cast<double>(k);
-    spec.seed = 40 + k;
-    acquisitions.emplace_back(dir, "run" + std::to_string(k) + ".d", spec);
+    acquisitions.emplace_back(dir, "run" + std::to_string(k) + ".d", inFlightSpec(k));
     acquisitions.back().prepare();
   }
   std::vector<MsInputInfo> descriptions;
@@ -312,14 +279,8 @@ TEST_F(TimsCalibrationHandlingTest, AcquisitionsInFlightKeepTheirOwnParts) {
     seen.insert(info->analysisName);
     ASSERT_EQ(metadata->size(), a->script.frames.size());
     for (ScanMetaData const& frame : a->script.frames) EXPECT_EQ(metadata->at(frame.scanId).mobTrafo, frame.mobTrafo);
-    SqlFile file(a->calibrationFile());
-    ASSERT_TRUE(info->calibrationStateSelector);
-    EXPECT_EQ(info->calibrationStateSelector->stateKey(), file.value("SELECT Key FROM CalibrationState"));
-    EXPECT_EQ(result->calibrationStateSelector->stateKey(), info->calibrationStateSelector->stateKey());
-    auto const& c = result->lcmsDiagnostics->calibrationCharacteristics;
-    ASSERT_FALSE(c.oldPeakMz.empty());
     std::size_t const k = static_cast<std::size_t>(a - acquisitions.begin());
-    EXPECT_NEAR((c.oldPeakMz[0] - c.refPeakMz[0]) / c.refPeakMz[0] * 1e6, 1.0 + static_cast<double>(k), 0.3);
+    expectOwnStateAndError(*info, *result, a->calibrationFile(), 1.0 + static_cast<double>(k));
   }
   EXPECT_EQ(seen.size(), acquisitions.size());
 }

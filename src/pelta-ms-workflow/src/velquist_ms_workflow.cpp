@@ -1,15 +1,14 @@
 #include <pelta/velquist_ms_nodes.hpp>
 #include <pelta/velquist_ms_workflow.hpp>
 
+#include <zorvex/ms_workflow_wiring.hpp>
+
 #include <mavo/nodes/add_new_child.hpp>
 #include <mavo/nodes/event_policy.hpp>
-#include <mavo/nodes/make_join_node.hpp>
 #include <mavo/nodes/ports.hpp>
 
 #include <oneapi/tbb/flow_graph.h>
 
-#include <memory>
-#include <utility>
 
 namespace qarn::zvx::pelta {
 
@@ -33,8 +32,6 @@ VelquistMsWorkflow::VelquistMsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWo
   using namespace ms_nodes;
   using qarn::mavo::addNewChild;
   using qarn::mavo::ports_details::makeEdge;
-  namespace join_split = qarn::mavo::join_split;
-  qarn::mavo::ITopLevelWorkflow& top = getTopLevelWorkflow();
 
   // Admission: one place per analysis between the limiter and the end of deisotoping.
   auto& buffer = addNewChild<Buffer>(*this, "Buffer");
@@ -47,61 +44,27 @@ VelquistMsWorkflow::VelquistMsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWo
   auto& calibration = addNewChild<CalibrationHandlingWorkflow>(*this, "Calibration");
   makeEdge<0, 0>(&numbering, &calibration);
 
-  // Added first under a generated name, then renamed: the generated-name count moves on.
-  auto& calibrationResult = addNewChild<CalibrationResultSplit>(*this);
-  calibrationResult.setNodeName("CalibrationResultNode");
-  makeEdge<0, 0>(&calibration, &calibrationResult);
-  auto& calibrationSplit = addNewChild<CalibrationSplit>(*this);
-  makeEdge<0, 0>(&calibrationResult, &calibrationSplit);
+  auto const splits = qarn::zvx::addMsCalibrationSplits<CalibrationResultSplit, CalibrationSplit>(*this, calibration);
+  auto& calibrationResult = *splits.result;
+  auto& calibrationSplit = *splits.split;
 
-  auto readerJoinNode = std::make_unique<ReaderJoin>(top, numbering);
-  auto& readerJoin = *readerJoinNode;
+  auto& readerJoin = addNewChild<ReaderJoin>(*this, numbering);
   makeEdge<0, 0>(&calibrationSplit, &readerJoin);
   makeEdge<1, 1>(&calibrationResult, &readerJoin);
-  addChild(std::move(readerJoinNode));
 
   auto& reader = addNewChild<ReadTimsDataNode>(*this, "ReadTimsData");
   makeEdge<0, 0>(&readerJoin, &reader);
   for (char const* event : kReaderAbortEvents) reader.setEventPolicy(event, EventPolicy::AbortWorkflow);
   reader.setEventPolicy("MassAcquisitionRangeVaries", EventPolicy::Continue);
 
-  auto& precursors = addNewChild<PrecursorInfoSourceNode>(*this, "PrecursorInfoSource");
-  makeEdge<0, 0>(&calibrationSplit, &precursors);
-
-  auto& clustering = addNewChild<ClusteringNode>(*this, "Clustering");
-  makeEdge<0, 0>(&reader, &clustering);
-
-  auto deisotopingJoinNode = std::make_unique<DeisotopingJoin>(top, numbering);
-  auto& deisotopingJoin = *deisotopingJoinNode;
-  makeEdge<0, 0>(&clustering, &deisotopingJoin);
-  makeEdge<0, 1>(&precursors, &deisotopingJoin);
-  addChild(std::move(deisotopingJoinNode));
-
-  auto& deisotoping = addNewChild<DeisotopingNode>(*this, "ClusterDeisotoping");
-  makeEdge<0, 0>(&deisotopingJoin, &deisotoping);
+  auto const [precursors, clustering, deisotoping] =
+      qarn::zvx::addMsDeisotoping<PrecursorInfoSourceNode, ClusteringNode, DeisotopingJoin, DeisotopingNode>(
+          *this, numbering, calibrationSplit, reader);
   // Each finished analysis frees its place at the limiter.
   tbb::flow::make_edge(deisotoping.continue_port(), limiter.decrement_port());
 
-  auto featureFileJoin = join_split::makeJoinNode<0, 0, 0>(top, numbering, std::index_sequence<0, 1, 2>{}, numbering,
-                                                           deisotoping, precursors);
-  auto& featureFile = *featureFileJoin;
-  addChild(std::move(featureFileJoin));
-
-  auto& writer = addNewChild<FeatureWriterNode>(*this, "IsotopeClustersOutput");
-  makeEdge<0, 0>(&featureFile, &writer);
-  writer.setEventPolicy("FeatureWriterError", EventPolicy::Continue);
-
-  auto& converter = addNewChild<ConverterNode>(*this, "MiniFeatureConverter");
-  makeEdge<0, 0>(&deisotoping, &converter);
-
-  auto gatherJoinNode = join_split::makeJoinNode<0, 0, 1>(top, numbering, std::index_sequence<0, 1, 2>{}, converter,
-                                                          calibrationSplit, calibrationSplit);
-  auto& gatherJoin = *gatherJoinNode;
-  addChild(std::move(gatherJoinNode));
-
-  auto& gather = addNewChild<GatherNode>(*this, "GatherPeltaResult");
-  makeEdge<0, 0>(&gatherJoin, &gather);
-  makeEdge<0, 0>(&gather, exitTimeRecorder);
+  auto const tail = qarn::zvx::addMsWorkflowTail<FeatureWriterNode, ConverterNode, GatherNode>(
+      *this, "GatherPeltaResult", numbering, deisotoping, precursors, calibrationSplit, exitTimeRecorder);
 
   // "Calibration" is the only member of its group and counts with its whole weight, so that the
   // sub-workflow reaches 1.0 when it recalibrates (at 0.5 it would end at 0.75).
@@ -112,7 +75,7 @@ VelquistMsWorkflow::VelquistMsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWo
   addProgressNode(clustering, 0.22, "ms");
   addProgressNode(deisotoping, 0.35, "ms");
   addProgressNode(precursors, 0.01, "ms");
-  addProgressNode(converter, 0.02, "ms");
+  addProgressNode(*tail.converter, 0.02, "ms");
 }
 
 VelquistMsWorkflow::~VelquistMsWorkflow() = default;

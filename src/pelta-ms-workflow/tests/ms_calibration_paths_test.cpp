@@ -45,9 +45,9 @@ qarn::mavo::Node& calibrationChild(MsRun& run, char const* name) {
 
 TEST(MsCalibration, WithoutRecalibrationTheMapIsEmptyAndNoCalibrantIsRead) {
   Analysis analysis(smallOptions(11));
-  MsRun run;
+  MsRun run({analysis.info});
   MetadataProbe probe(run);
-  run.run({analysis.info});
+  run.run();
   EXPECT_FALSE(run.top.wasAborted());
   ASSERT_EQ(run.collector.items().size(), 1u);
   EXPECT_EQ(probe.sizes, std::vector<std::size_t>{0});
@@ -78,9 +78,9 @@ TEST(MsCalibration, PlantedCalibrantsAreRecalibratedIntoOneNewStateThatTheResult
   for (auto const& c : analysis.generated.truth.calibrants) references.push_back(c.mz);
   ASSERT_FALSE(references.empty());
 
-  MsRun run;
+  MsRun run({analysis.info});
   MetadataProbe probe(run);
-  run.run({analysis.info}, true, [&](qarn::mavo::ParameterSet& p) {
+  run.run(true, [&](qarn::mavo::ParameterSet& p) {
     using Lists = std::vector<std::vector<double>>;
     p.setParameterValue("Ms.Calibration.DecideCalibrationPath.enableRecalibration", true);
     p.setParameterValue("Ms.Calibration.ReadTimsCalibrants.referenceMassLists", Lists{references});

@@ -3,6 +3,8 @@
 // the reader is queued while the analysis goes on.
 #include "ms_run_fixture.hpp"
 
+#include <qarn/test_support/ms_workflow_checks.hpp>
+
 #include <mavo/nodes/processing_event.hpp>
 
 #include <gtest/gtest.h>
@@ -27,8 +29,8 @@ TEST(MsEvents, CorruptFrameBlockAbortsTheRunWithoutResult) {
   tdfsynth::Options options = smallOptions(7);
   options.damage.inconsistentBlockSize = true;  // an MS1 frame in the middle of the run
   Analysis analysis(options);
-  MsRun run;
-  run.run({analysis.info});
+  MsRun run({analysis.info});
+  run.run();
   EXPECT_TRUE(run.top.wasAborted());
   EXPECT_TRUE(run.collector.items().empty());
   EXPECT_TRUE(contains(run.events, "Ms.ReadTimsData.DataCorrupt")) << ::testing::PrintToString(run.events);
@@ -37,22 +39,9 @@ TEST(MsEvents, CorruptFrameBlockAbortsTheRunWithoutResult) {
 
 TEST(MsEvents, FailedFeatureFileStillGivesTheResultAndTheWritersDoneSignal) {
   Analysis analysis(smallOptions(8));
-  MsInputInfo info = analysis.info;
   // The ".features" file would go into a folder that does not exist: the writer cannot open it.
-  info.analysisName = "missing/" + info.analysisName;
-  MsRun run;
-  std::atomic<int> doneSignals{0};
-  tbb::flow::function_node<tbb::flow::continue_msg> done(run.top.get_tbb_flow_graph(), tbb::flow::unlimited,
-                                                         [&doneSignals](tbb::flow::continue_msg) { ++doneSignals; });
-  auto& writer = dynamic_cast<n::FeatureWriterNode&>(run.ms.getChildByName("IsotopeClustersOutput"));
-  tbb::flow::make_edge(writer.continue_msg_port(), done);
-
-  run.run({info});
-  EXPECT_FALSE(run.top.wasAborted());
-  EXPECT_EQ(run.events, std::vector<std::string>{"Ms.IsotopeClustersOutput.FeatureWriterError"});
-  ASSERT_EQ(run.collector.items().size(), 1u);
-  EXPECT_GT(std::get<0>(run.collector.items()[0].getData())->featureTable.size(), 0u);
-  EXPECT_EQ(doneSignals.load(), 1);
+  std::vector<MsResult> results;
+  qarn::test_support::expectFailedFeatureFileGoesOn<MsRun, n::FeatureWriterNode>(analysis.info, results);
 }
 
 /// Raises the reader's "MassAcquisitionRangeVaries" through the reader node's own reaction
@@ -74,11 +63,11 @@ private:
 
 TEST(MsEvents, VaryingMassRangeIsQueuedAndTheAnalysisGoesOn) {
   Analysis analysis(smallOptions(9));
-  MsRun run;
+  MsRun run({analysis.info});
   auto& reader = dynamic_cast<n::ReadTimsDataNode&>(run.ms.getChildByName("ReadTimsData"));
   auto& trigger = qarn::mavo::addNewChild<RangeEventTrigger>(run.top, "Trigger", reader);
   run.ms.connectCalibrationResultNode(trigger);
-  run.run({analysis.info});
+  run.run();
   EXPECT_TRUE(trigger.goesOn.load());
   EXPECT_FALSE(run.top.wasAborted());
   EXPECT_EQ(run.events, std::vector<std::string>{"Ms.ReadTimsData.MassAcquisitionRangeVaries"});

@@ -26,8 +26,8 @@ std::size_t nthPosition(std::string const& text, std::string const& needle, std:
 
 TEST(MsRun, OneAnalysisGivesOneResultWithItsFeaturesAssignmentsAndCalibration) {
   Analysis analysis(smallOptions());
-  MsRun run;
-  std::string const log = run.run({analysis.info});
+  MsRun run({analysis.info});
+  std::string const log = run.run();
   EXPECT_FALSE(run.top.wasAborted());
   EXPECT_TRUE(run.events.empty()) << ::testing::PrintToString(run.events);
   ASSERT_EQ(run.collector.items().size(), 1u);
@@ -61,8 +61,8 @@ TEST(MsRun, FeatureFileOnlyWhenEnabledAndNoPrecursorsGiveAnEmptyAssignmentMap) {
   tdfsynth::Options options = smallOptions(3);
   options.msms = tdfsynth::MsMsMode::None;
   Analysis analysis(options);
-  MsRun run;
-  run.run({analysis.info}, false);
+  MsRun run({analysis.info});
+  run.run(false);
   EXPECT_FALSE(run.top.wasAborted());
   ASSERT_EQ(run.collector.items().size(), 1u);
   MsResult const& result = *std::get<0>(run.collector.items()[0].getData());
@@ -74,8 +74,8 @@ TEST(MsRun, FeatureFileOnlyWhenEnabledAndNoPrecursorsGiveAnEmptyAssignmentMap) {
 TEST(MsRun, SecondAnalysisIsReadOnlyAfterDeisotopingOfTheFirstHasFinished) {
   Analysis first(smallOptions(5), "first");
   Analysis second(smallOptions(6), "second");
-  MsRun run;
-  std::string const log = run.run({first.info, second.info});
+  MsRun run({first.info, second.info});
+  std::string const log = run.run();
   EXPECT_FALSE(run.top.wasAborted());
   ASSERT_EQ(run.collector.items().size(), 2u);
   std::vector<std::string> names;

@@ -16,6 +16,7 @@
 
 #include <boost/any.hpp>
 #include <qarn/test_support/flow_test_nodes.hpp>
+#include <qarn/test_support/ms_workflow_checks.hpp>
 #include <qarn/test_support/progress_parent.hpp>
 #include <qarn/test_support/workflow_children.hpp>
 
@@ -35,7 +36,6 @@ namespace {
 
 using namespace qarn::mavo;
 using qarn::test_support::Child;
-using qarn::test_support::Collector;
 using qarn::test_support::expectChildren;
 using qarn::test_support::kind;
 using qarn::test_support::ProgressParent;
@@ -209,27 +209,12 @@ TEST(MsProgress, GroupsAndWeightsWithAndWithoutRecalibration) {
 }
 
 TEST_F(MsFixture, OperationsOfTheTopLevelWorkflowReachTheirNodes) {
-  auto& receiver = addNewChild<Collector<qarn::zvx::IMsFeatureFinderWorkflow::calibration_result_typelist>>(top, "CalibrationPelorinOutput");
-  auto& split = dynamic_cast<n::CalibrationResultSplit&>(ms.getChildByName("CalibrationResultNode"));
-  EXPECT_EQ(split.outputPort<0>().edgeCount, 1u);
-  ms.connectCalibrationResultNode(receiver);
-  EXPECT_EQ(split.outputPort<0>().edgeCount, 2u);
-  EXPECT_TRUE(receiver.inputPort<0>().connected);
-  EXPECT_EQ(receiver.inputPort<0>().upstreamEdgeCount, &split.outputPort<0>().edgeCount);
-  EXPECT_EQ(receiver.getConnectedFrom(), &static_cast<OutputsBase&>(split));
-
-  Node& deisotoping = ms.getChildByName("ClusterDeisotoping");
-  EXPECT_EQ(static_cast<void*>(&ms.getMsFeaturesNode()),
-            static_cast<void*>(static_cast<VelquistMsWorkflow::features_outputs*>(&dynamic_cast<n::DeisotopingNode&>(deisotoping))));
-  EXPECT_NE(dynamic_cast<IContinueNotifier*>(&ms.getChildByName("IsotopeClustersOutput")), nullptr);
+  qarn::test_support::expectOperationsReachTheirNodes<n::CalibrationResultSplit, n::DeisotopingNode>(top, ms);
 }
 
 TEST_F(MsFixture, RenamedChildOfAnotherKindIsRefused) {
   // The operations find their children by name and check their kind.
-  ms.getChildByName("CalibrationResultNode").setNodeName("Elsewhere");
-  ms.getChildByName("<qarn::mavo::Node#2>").setNodeName("CalibrationResultNode");
-  auto& receiver = addNewChild<Collector<qarn::zvx::IMsFeatureFinderWorkflow::calibration_result_typelist>>(top, "Sink");
-  EXPECT_THROW(ms.connectCalibrationResultNode(receiver), std::bad_cast);
+  qarn::test_support::expectRenamedCalibrationResultNodeRefused(top, ms);
 }
 
 }  // namespace

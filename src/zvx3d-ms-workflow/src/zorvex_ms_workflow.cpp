@@ -1,12 +1,12 @@
 #include <zvx3d/zorvex_ms_nodes.hpp>
 #include <zvx3d/zorvex_ms_workflow.hpp>
 
+#include <zorvex/ms_workflow_wiring.hpp>
+
 #include <mavo/nodes/add_new_child.hpp>
 #include <mavo/nodes/event_policy.hpp>
-#include <mavo/nodes/make_join_node.hpp>
 #include <mavo/nodes/ports.hpp>
 
-#include <utility>
 
 namespace qarn::zvx {
 
@@ -28,8 +28,6 @@ ZorvexMsWorkflow::ZorvexMsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkfl
   using namespace zvx3d_ms_nodes;
   using qarn::mavo::addNewChild;
   using qarn::mavo::ports_details::makeEdge;
-  namespace join_split = qarn::mavo::join_split;
-  qarn::mavo::ITopLevelWorkflow& top = getTopLevelWorkflow();
 
   auto& numbering = addNewChild<Numbering>(*this);
   makeEdge<0, 0>(entryTimeRecorder, &numbering);
@@ -46,12 +44,9 @@ ZorvexMsWorkflow::ZorvexMsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkfl
   auto& calibration = addNewChild<LcmsCalibrationHandling>(*this, "Calibration");
   makeEdge<0, 0>(&readerJoin, &calibration);
 
-  // Added first under a generated name, then renamed: the generated-name count moves on.
-  auto& calibrationResult = addNewChild<CalibrationResultSplit>(*this);
-  calibrationResult.setNodeName("CalibrationResultNode");
-  makeEdge<0, 0>(&calibration, &calibrationResult);
-  auto& calibrationSplit = addNewChild<CalibrationSplit>(*this);
-  makeEdge<0, 0>(&calibrationResult, &calibrationSplit);
+  auto const splits = addMsCalibrationSplits<CalibrationResultSplit, CalibrationSplit>(*this, calibration);
+  auto& calibrationResult = *splits.result;
+  auto& calibrationSplit = *splits.split;
 
   // The density view of the map as the calibration emits it.
   auto& densityViewJoin = addNewChild<DensityViewJoin>(*this, numbering);
@@ -69,38 +64,14 @@ ZorvexMsWorkflow::ZorvexMsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkfl
   auto& subset = addNewChild<ExtractSubsetNode>(*this, "ExtractLCMSMapSubset");
   makeEdge<0, 0>(&subsetJoin, &subset);
 
-  // The precursors are read from the description as the calibration emits it.
-  auto& precursors = addNewChild<PrecursorInfoSourceNode>(*this, "PrecursorInfoSource");
-  makeEdge<0, 0>(&calibrationSplit, &precursors);
+  // The precursors are read from the description as the calibration emits it; the clustering
+  // takes the subset.
+  auto const [precursors, clustering, deisotoping] =
+      addMsDeisotoping<PrecursorInfoSourceNode, ClusteringNode, DeisotopingJoin, DeisotopingNode>(*this, numbering,
+                                                                                                 calibrationSplit, subset);
 
-  auto& clustering = addNewChild<ClusteringNode>(*this, "Clustering");
-  makeEdge<0, 0>(&subset, &clustering);
-
-  // Feeds only "ClusterDeisotoping", which therefore takes the cluster table over.
-  auto& deisotopingJoin = addNewChild<DeisotopingJoin>(*this, numbering);
-  makeEdge<0, 0>(&clustering, &deisotopingJoin);
-  makeEdge<0, 1>(&precursors, &deisotopingJoin);
-  auto& deisotoping = addNewChild<DeisotopingNode>(*this, "ClusterDeisotoping");
-  makeEdge<0, 0>(&deisotopingJoin, &deisotoping);
-
-  auto featureFileJoin = join_split::makeJoinNode<0, 0, 0>(top, numbering, std::index_sequence<0, 1, 2>{}, numbering,
-                                                           deisotoping, precursors);
-  auto& featureFile = *featureFileJoin;
-  addChild(std::move(featureFileJoin));
-  auto& writer = addNewChild<FeatureWriterNode>(*this, "IsotopeClustersOutput");
-  makeEdge<0, 0>(&featureFile, &writer);
-  writer.setEventPolicy("FeatureWriterError", EventPolicy::Continue);
-
-  auto& converter = addNewChild<ConverterNode>(*this, "MiniFeatureConverter");
-  makeEdge<0, 0>(&deisotoping, &converter);
-
-  auto gatherJoinNode = join_split::makeJoinNode<0, 0, 1>(top, numbering, std::index_sequence<0, 1, 2>{}, converter,
-                                                          calibrationSplit, calibrationSplit);
-  auto& gatherJoin = *gatherJoinNode;
-  addChild(std::move(gatherJoinNode));
-  auto& gather = addNewChild<GatherNode>(*this, "GatherZvxResult");
-  makeEdge<0, 0>(&gatherJoin, &gather);
-  makeEdge<0, 0>(&gather, exitTimeRecorder);
+  addMsWorkflowTail<FeatureWriterNode, ConverterNode, GatherNode>(*this, "GatherZvxResult", numbering, deisotoping,
+                                                                  precursors, calibrationSplit, exitTimeRecorder);
 
   addProgressGroup("calibration", 0.3);
   addProgressGroup("ms", 0.7);

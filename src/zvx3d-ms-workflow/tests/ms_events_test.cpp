@@ -3,6 +3,8 @@
 // on, and a failed ".features" file still yields the MS result and the writer's done signal.
 #include "ms_run_fixture.hpp"
 
+#include <qarn/test_support/ms_workflow_checks.hpp>
+
 #include <mavo/nodes/processing_event.hpp>
 
 #include <gtest/gtest.h>
@@ -87,23 +89,11 @@ TEST(LcmsMsEvents, MapReportedEmptyIsQueuedAndTheAcquisitionGoesOn) {
 
 TEST(LcmsMsEvents, FailedFeatureFileStillGivesTheResultAndTheWritersDoneSignal) {
   Acquisition acquisition(smallOptions(8));
-  MsInputInfo info = acquisition.info;
   // The ".features" file would go into a folder that does not exist: the writer cannot open it.
-  info.analysisName = "missing/" + info.analysisName;
-  MsRun run({info});
-  std::atomic<int> doneSignals{0};
-  tbb::flow::function_node<tbb::flow::continue_msg> done(run.top.get_tbb_flow_graph(), tbb::flow::unlimited,
-                                                         [&doneSignals](tbb::flow::continue_msg) { ++doneSignals; });
-  auto& writer = dynamic_cast<n::FeatureWriterNode&>(run.ms.getChildByName("IsotopeClustersOutput"));
-  tbb::flow::make_edge(writer.continue_msg_port(), done);
-
-  run.run();
-  EXPECT_FALSE(run.top.wasAborted());
-  EXPECT_EQ(run.events, std::vector<std::string>{"Ms.IsotopeClustersOutput.FeatureWriterError"});
-  ASSERT_EQ(run.results().size(), 1u);
-  EXPECT_GT(run.results()[0].featureTable.size(), 0u);
-  EXPECT_FALSE(run.results()[0].precursorAssignments.empty());
-  EXPECT_EQ(doneSignals.load(), 1);
+  std::vector<MsResult> results;
+  qarn::test_support::expectFailedFeatureFileGoesOn<MsRun, n::FeatureWriterNode>(acquisition.info, results);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].precursorAssignments.empty());
   EXPECT_FALSE(std::filesystem::exists(acquisition.featuresFile()));
 }
 

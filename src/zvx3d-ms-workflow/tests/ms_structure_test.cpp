@@ -17,6 +17,7 @@
 #include <parameters/parameter_set.hpp>
 
 #include <qarn/test_support/flow_test_nodes.hpp>
+#include <qarn/test_support/ms_workflow_checks.hpp>
 #include <qarn/test_support/progress_parent.hpp>
 #include <qarn/test_support/workflow_children.hpp>
 
@@ -39,7 +40,6 @@ namespace {
 using namespace qarn::mavo;
 using qarn::test_support::Child;
 using qarn::test_support::childNames;
-using qarn::test_support::Collector;
 using qarn::test_support::expectChildren;
 using qarn::test_support::kind;
 using qarn::test_support::ProgressParent;
@@ -245,31 +245,17 @@ TEST(LcmsMsProgress, GroupsAndWeightsWithAndWithoutRecalibration) {
 }
 
 TEST_F(LcmsMsFixture, OperationsOfTheTopLevelWorkflowReachTheirNodes) {
-  auto& receiver = addNewChild<Collector<qarn::zvx::IMsFeatureFinderWorkflow::calibration_result_typelist>>(top, "CalibrationPelorinOutput");
-  auto& split = dynamic_cast<n::CalibrationResultSplit&>(ms.getChildByName("CalibrationResultNode"));
   // Port 0 feeds the second split; port 1 (the map) the density-view and subset joins.
-  EXPECT_EQ(split.outputPort<0>().edgeCount, 1u);
+  auto& split = dynamic_cast<n::CalibrationResultSplit&>(ms.getChildByName("CalibrationResultNode"));
   EXPECT_EQ(split.outputPort<1>().edgeCount, 2u);
-  ms.connectCalibrationResultNode(receiver);
-  EXPECT_EQ(split.outputPort<0>().edgeCount, 2u);
-  EXPECT_TRUE(receiver.inputPort<0>().connected);
-  EXPECT_EQ(receiver.inputPort<0>().upstreamEdgeCount, &split.outputPort<0>().edgeCount);
-  EXPECT_EQ(receiver.getConnectedFrom(), &static_cast<OutputsBase&>(split));
-
-  Node& deisotoping = ms.getChildByName("ClusterDeisotoping");
-  EXPECT_EQ(static_cast<void*>(&ms.getMsFeaturesNode()),
-            static_cast<void*>(static_cast<ZorvexMsWorkflow::features_outputs*>(&dynamic_cast<n::DeisotopingNode&>(deisotoping))));
-  EXPECT_NE(dynamic_cast<IContinueNotifier*>(&ms.getChildByName("IsotopeClustersOutput")), nullptr);
+  qarn::test_support::expectOperationsReachTheirNodes<n::CalibrationResultSplit, n::DeisotopingNode>(top, ms);
   // The join before deisotoping has no other successor: the in-place condition holds.
   auto& deisotopingJoin = dynamic_cast<n::DeisotopingJoin&>(ms.getChildByName("<qarn::mavo::Node#5>"));
   EXPECT_EQ(deisotopingJoin.outputPort<0>().edgeCount, 1u);
 }
 
 TEST_F(LcmsMsFixture, ChildrenFoundByNameMustHaveTheirKind) {
-  ms.getChildByName("CalibrationResultNode").setNodeName("Elsewhere");
-  ms.getChildByName("<qarn::mavo::Node#2>").setNodeName("CalibrationResultNode");
-  auto& receiver = addNewChild<Collector<qarn::zvx::IMsFeatureFinderWorkflow::calibration_result_typelist>>(top, "Sink");
-  EXPECT_THROW(ms.connectCalibrationResultNode(receiver), std::bad_cast);
+  qarn::test_support::expectRenamedCalibrationResultNodeRefused(top, ms);
   ms.getChildByName("ClusterDeisotoping").setNodeName("Deisotoping");
   ms.getChildByName("Clustering").setNodeName("ClusterDeisotoping");
   EXPECT_THROW(ms.getMsFeaturesNode(), std::bad_cast);

@@ -3,6 +3,7 @@
 // The graph of the ion-mobility calibration sub-workflow; included where it is instantiated for a
 // calibrant reader.
 
+#include <mavo-calibration-workflows/calibration_handling_wiring.hpp>
 #include <mavo-calibration-workflows/lcms_calibration_workflow.hpp>
 #include <mavo-calibration-workflows/make_calibration_result_no_recalibration.hpp>
 #include <mavo-calibration-workflows/make_recalibration_result_with_mobility.hpp>
@@ -71,7 +72,6 @@ TimsCalibrationHandlingWorkflow<CalibrantReader>::TimsCalibrationHandlingWorkflo
   using MassRecalibration = qarn::mavo_calibration::lcms::LcmsCalibrationWorkflow<LCMSMap, LCMSMap>;
   using RecalibrationSplit = SplitNode<boost::mpl::vector<LCMSMap>, boost::mpl::vector<LcmsCalibrationDiagnostics>,
                                        boost::mpl::vector<TransformationMap>>;
-  using MergeJoin = JoinNode<TagMatching, boost::mpl::vector<TransformationMap>, boost::mpl::vector<FrameRecords>>;
   using Merge = AlgorithmNode<MergeCalibrationDataTims>;
   using Write = AlgorithmNode<WriteCalibration>;
   using MakeResult = AlgorithmNode<MakeReCalibrationResultWithMobility>;
@@ -79,12 +79,8 @@ TimsCalibrationHandlingWorkflow<CalibrantReader>::TimsCalibrationHandlingWorkflo
   using Dummy = AlgorithmNode<PrepareEmptyMetadata>;
   using ports_details::makeEdge;
 
-  auto& numbering = addNewChild<Numbering>(*this, "[NumberingNode]");
-  makeEdge<0, 0>(this->entryTimeRecorder, &numbering);
+  auto const [numbering, decide] = handling::addPathDecision<Numbering, Router>(*this, this->entryTimeRecorder);
   ItemNumberer& acquisitionNumber = numbering;
-
-  auto& decide = addNewChild<Router>(*this, "DecideCalibrationPath");
-  makeEdge<0, 0>(&numbering, &decide);
 
   auto& reader = addNewChild<Reader>(*this, "ReadTimsCalibrants");
   makeEdge<0, 0>(&decide, &reader);
@@ -94,46 +90,25 @@ TimsCalibrationHandlingWorkflow<CalibrantReader>::TimsCalibrationHandlingWorkflo
   auto& calibrantSplit = addNewChild<CalibrantSplit>(*this);
   makeEdge<0, 0>(&reader, &calibrantSplit);
 
-  auto& massRecalibration = addNewChild<MassRecalibration>(*this, "MassRecalibration");
-  makeEdge<0, 0>(&calibrantSplit, &massRecalibration);
+  // Port 0 of the split, the recalibrated calibrant map, goes nowhere.
+  auto const [massRecalibration, recalibrationSplit] =
+      handling::addMassRecalibration<MassRecalibration, RecalibrationSplit, 0>(*this, calibrantSplit);
 
-  // Its port 0, the recalibrated calibrant map, goes nowhere.
-  auto& recalibrationSplit = addNewChild<RecalibrationSplit>(*this);
-  makeEdge<0, 0>(&massRecalibration, &recalibrationSplit);
+  // The new transformations merged into the frame records.
+  auto& merge = handling::addMerge<Merge, 1>(*this, acquisitionNumber, recalibrationSplit, calibrantSplit);
 
-  auto& mergeJoin = addNewChild<MergeJoin>(*this, acquisitionNumber);
-  makeEdge<2, 0>(&recalibrationSplit, &mergeJoin);
-  makeEdge<1, 1>(&calibrantSplit, &mergeJoin);
-
-  auto& merge = addNewChild<Merge>(*this, "MergeCalibrationData");
-  makeEdge<0, 0>(&mergeJoin, &merge);
-
-  auto writeJoinNode = join_split::makeJoinNode<0, 0, 1, 2>(this->getTopLevelWorkflow(), acquisitionNumber,
-                                                            std::index_sequence<0, 1, 2, 3>{}, numbering, merge,
-                                                            recalibrationSplit, calibrantSplit);
-  auto& writeJoin = *writeJoinNode;
+  auto& writeJoin = join_split::addJoinNode<0, 0, 1, 2>(*this, acquisitionNumber, numbering, merge, recalibrationSplit,
+                                                        calibrantSplit);
   // Its port 0 takes every acquisition, the others only those of the recalibration path: on the
   // keep path that item stays unmatched, by design.
   writeJoin.setOnAlternativePath(true);
-  this->addChild(std::move(writeJoinNode));
+  auto& write = handling::addWrite<Write>(*this, writeJoin);
 
-  auto& write = addNewChild<Write>(*this, "WriteCalibration");
-  makeEdge<0, 0>(&writeJoin, &write);
-  write.setEventPolicy("WriteCalibrationIoError", EventPolicy::AbortWorkflow);
-
-  auto resultJoinNode = join_split::makeJoinNode<0, 1, 2>(this->getTopLevelWorkflow(), acquisitionNumber,
-                                                          std::index_sequence<0, 1, 2>{}, write, recalibrationSplit,
-                                                          calibrantSplit);
-  auto& resultJoin = *resultJoinNode;
-  this->addChild(std::move(resultJoinNode));
-
+  auto& resultJoin = join_split::addJoinNode<0, 1, 2>(*this, acquisitionNumber, write, recalibrationSplit, calibrantSplit);
   auto& makeResult = addNewChild<MakeResult>(*this, "MakeReCalibrationResult");
   makeEdge<0, 0>(&resultJoin, &makeResult);
 
-  auto recalibratedJoinNode = join_split::makeJoinNode<0, 0, 0>(this->getTopLevelWorkflow(), acquisitionNumber,
-                                                                std::index_sequence<0, 1, 2>{}, write, makeResult, merge);
-  auto& recalibratedJoin = *recalibratedJoinNode;
-  this->addChild(std::move(recalibratedJoinNode));
+  auto& recalibratedJoin = join_split::addJoinNode<0, 0, 0>(*this, acquisitionNumber, write, makeResult, merge);
 
   auto& noRecalibration = addNewChild<NoRecalibration>(*this, "NoRecalibrationResult");
   makeEdge<1, 0>(&decide, &noRecalibration);
@@ -141,10 +116,7 @@ TimsCalibrationHandlingWorkflow<CalibrantReader>::TimsCalibrationHandlingWorkflo
   auto& dummy = addNewChild<Dummy>(*this, "DummyMetadataNode");
   makeEdge<1, 0>(&decide, &dummy);
 
-  auto keepJoinNode = join_split::makeJoinNode<1, 0, 0>(this->getTopLevelWorkflow(), acquisitionNumber,
-                                                        std::index_sequence<0, 1, 2>{}, decide, noRecalibration, dummy);
-  auto& keepJoin = *keepJoinNode;
-  this->addChild(std::move(keepJoinNode));
+  auto& keepJoin = join_split::addJoinNode<1, 0, 0>(*this, acquisitionNumber, decide, noRecalibration, dummy);
 
   makeEdge<0, 0>(&recalibratedJoin, this->exitTimeRecorder);
   makeEdge<0, 0>(&keepJoin, this->exitTimeRecorder);
