@@ -106,7 +106,7 @@ void CalibrateLinearStandard(double& c0, double& c1, double& c2, Vec const& x, V
   if (x.size() == 1 && t.size() == 1) {
     c1 = (t[0] - c0) / x[0];
   } else {
-    math::linearRegression(x, t, c0, c1);
+    math::centredLinearRegression(x, t, c0, c1);
   }
   c2 = 0.0;
 }
