@@ -113,7 +113,7 @@ void CalibrateLinearStandard(double& c0, double& c1, double& c2, Vec const& x, V
 
 void CalibrateQuadraticStandard(double& c0, double& c1, double& c2, Vec const& x, Vec const& t) {
   try {
-    math::quadraticRegression(x, t, c0, c1, c2);
+    math::centredQuadraticRegression(x, t, c0, c1, c2);
   } catch (std::exception const&) {
     // The regression has zeroed the outputs where it could not fit (too few points, ill-defined)
     // and left them alone for lists of different length; the calibrators refuse the zero slope.
