@@ -181,7 +181,7 @@ bool noWorseThanStored(LCMSCalibrationConfiguration const& configuration, LCMSSp
   Logger& logger = configuration.logger();
   auto const fitted =
       details_lcmscalibration::fittedCalibrantErrors(in, tables, referenceList, transformations.perSpectrum);
-  auto const outer = details_lcmscalibration::outerCalibrantErrors(logger, in, segment.first, segment.second,
+  auto const outer = details_lcmscalibration::outerCalibrantErrors(in, segment.first, segment.second,
                                                                    referenceList, criteria, configuration.massTolerance(),
                                                                    transformations.perSpectrum);
   if (fitted.noWorse() && outer.noWorse()) return true;

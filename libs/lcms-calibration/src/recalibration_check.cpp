@@ -1,10 +1,12 @@
 #include <lcms-calibration/detail/recalibration_check.hpp>
 
 #include <lcms-calibration/detail/calibrant_windows.hpp>
-#include <lcms-calibration/detail/primary_calibration.hpp>
+
+#include <calibration-core/transformation/i_calibration_transformator.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace qarn::algorithm::details_lcmscalibration {
 
@@ -41,6 +43,21 @@ class ErrorTally {
   std::vector<double> recalibrated_;
 };
 
+/// The most intense peak with lower <= m/z < upper strictly between the intensity threshold and
+/// the saturation of `criteria` (the rule of the calibrant selection), without logging.
+std::optional<std::size_t> calibrantPeak(std::vector<double> const& mz, std::vector<float> const& intensity,
+                                         ClosedInterval<double> const& window, fixedSelectionCriteria const& criteria) {
+  auto const first = static_cast<std::size_t>(std::lower_bound(mz.begin(), mz.end(), window.lower) - mz.begin());
+  auto const last = static_cast<std::size_t>(std::lower_bound(mz.begin(), mz.end(), window.upper) - mz.begin());
+  if (last <= first || last > intensity.size()) return std::nullopt;
+  std::size_t best = first;
+  for (std::size_t i = first + 1; i < last; ++i)
+    if (intensity[i] > intensity[best]) best = i;
+  double const v = intensity[best];
+  if (v > criteria.intensityThreshold && v < criteria.saturationIntensity) return best;
+  return std::nullopt;
+}
+
 /// The row of `in` at retention time `rt`, or the number of rows.
 std::size_t spectrumAt(LCMSSpectrumTable const& in, double rt) {
   auto const& rts = in.getColumn<tags::RT>();
@@ -70,7 +87,7 @@ MedianCalibrantErrors fittedCalibrantErrors(LCMSSpectrumTable const& in, std::ve
   return tally.medians();
 }
 
-MedianCalibrantErrors outerCalibrantErrors(qarn::logging::Logger& logger, LCMSSpectrumTable const& in, std::uint64_t first,
+MedianCalibrantErrors outerCalibrantErrors(LCMSSpectrumTable const& in, std::uint64_t first,
                                            std::uint64_t last, std::vector<double> const& referenceList,
                                            fixedSelectionCriteria const& criteria, MassTolerance<double> const& tolerance,
                                            std::vector<TrafoPtr> const& perSpectrum) {
@@ -87,15 +104,14 @@ MedianCalibrantErrors outerCalibrantErrors(qarn::logging::Logger& logger, LCMSSp
   ErrorTally tally;
   std::size_t massesFound = 0;
   std::vector<Found> found;
+  found.reserve(n);
   for (std::size_t k = 0; k < referenceList.size(); ++k) {
     found.clear();
     for (std::size_t i = 0; i < n; ++i) {
       if (i >= first && i <= last) continue;
       auto const& mz = lists[i].getColumn<tags::MZ>();
       auto const& intensity = lists[i].getColumn<tags::Intensity>();
-      auto const best =
-          detail_segment_free_calibration::getIndexOfMaxIntensePeak(logger, mz, intensity, windows[k], criteria);
-      if (best) found.push_back({i, *best});
+      if (auto const best = calibrantPeak(mz, intensity, windows[k], criteria)) found.push_back({i, *best});
     }
     bool any = false;
     // Only runs of consecutive spectra of the minimal length count.

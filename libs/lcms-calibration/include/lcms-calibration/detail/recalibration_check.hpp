@@ -3,8 +3,6 @@
 #include <lcms-calibration/lcms_calibration_tables.hpp>
 #include <lcms-calibration/mass_tolerance.hpp>
 
-#include <qarn/logging/logger.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -40,7 +38,7 @@ MedianCalibrantErrors fittedCalibrantErrors(LCMSSpectrumTable const& in, std::ve
 /// consecutive spectra. They count only when peaks of at least "minimalNumberOfCalibrants" reference
 /// masses are found (a set that could calibrate), so that stray peaks in the windows of a run
 /// without calibrants outside its segment do not decide; else no peaks are reported.
-MedianCalibrantErrors outerCalibrantErrors(qarn::logging::Logger& logger, LCMSSpectrumTable const& in, std::uint64_t first,
+MedianCalibrantErrors outerCalibrantErrors(LCMSSpectrumTable const& in, std::uint64_t first,
                                            std::uint64_t last, std::vector<double> const& referenceList,
                                            fixedSelectionCriteria const& criteria, MassTolerance<double> const& tolerance,
                                            std::vector<TrafoPtr> const& perSpectrum);
