@@ -1,6 +1,6 @@
 // Damaged stored calibrations are refused with the form and the field named, instead of being read
 // as another calibration: constants that are not finite numbers in the text form and in the blob,
-// and Fourier-transform axes that do not read as finite m/z.
+// Fourier-transform axes that do not read as finite m/z, and the two copies of the FTMS text block.
 
 #include <calibration-core/factories/tof_constants_factory.hpp>
 #include <calibration-core/factories/transformator_factories.hpp>
@@ -109,6 +109,33 @@ TEST(DamagedStoredForms, AFourierTransformAxisThatReadsNoFiniteMzIsRefused) {
   k.frequencyHigh = kInf;
   EXPECT_NE(read(k).find("calibration blob: the stored calibration's frequency high is not a finite number"), std::string::npos)
       << read(k);
+}
+
+// The FTMS text form stores its block twice: a first copy that cannot be read gives way to the
+// second, and two readable copies that differ are refused.
+TEST(DamagedStoredForms, TheSecondCopyOfTheFtmsBlockDecides) {
+  auto const original = createCalibrationTransformatorFTMS(0.0, -35.0, 1e5, 1.5e8, 9e5, 1001u, false, 4, 0);
+  std::string const text = serializeToString(*original);
+  std::string const prefix = "V3.0CICRCalibrationConstants ";
+  std::size_t const first = text.find(prefix);
+  std::size_t const second = text.find(prefix, first + 1);
+  ASSERT_NE(second, std::string::npos) << text;
+  std::string const firstCopy = text.substr(first, second - first);
+  auto damaged = [&](std::string const& from, std::string const& to) {
+    std::string copy = firstCopy;
+    std::size_t const at = copy.find(from, prefix.size());
+    EXPECT_NE(at, std::string::npos) << from << " in " << copy;
+    copy.replace(at, from.size(), to);
+    return text.substr(0, first) + copy + text.substr(second);
+  };
+  EXPECT_TRUE(deserializeFromString(text)->Equals(*original));
+  // The first copy's beta turned into a word: the second copy is read.
+  std::string const beta = "-35 ";
+  ICalibrationTransformatorPtr const fromSecond = deserializeFromString(damaged(beta, "x "));
+  EXPECT_TRUE(fromSecond->Equals(*original));
+  // A readable first copy with another beta: the copies disagree.
+  EXPECT_EQ(refusal([&] { deserializeFromString(damaged(beta, "-36 ")); }),
+            "calibration text form: the two copies of the FTMS constants differ");
 }
 
 }  // namespace
