@@ -64,7 +64,9 @@ TEST(PsdText, DataTextAndItsReaders) {
   ICalibrationTransformatorPtr const read = deserializeFromString(written);
   EXPECT_TRUE(read->Equals(t));
   EXPECT_EQ(dynamic_cast<ICalibrationTransformatorPSD const&>(*read).GetPSDMode(), 2);
-  EXPECT_EQ(read->ToString().find("calibMode = 5"), std::string::npos) << "the V3.0 text does not restore the calibration mode";
+  // The calibration mode the block ends with is restored, so the form round-trips.
+  EXPECT_NE(read->ToString().find("calibMode = 5"), std::string::npos) << read->ToString();
+  EXPECT_EQ(serializeToString(*read), written);
 
   // The older layouts with their extra fields after the four lists.
   std::string const values = kBase + "2 2000 1 900 1000 0 200000 V1.0VectorDouble 0 V1.0VectorDouble 0 V1.0VectorDouble 2 0.5 0.25 "

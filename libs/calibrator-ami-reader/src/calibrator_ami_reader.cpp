@@ -10,6 +10,8 @@
 
 #include <tims-data-reader/file_path_info.hpp>
 
+#include <qarn/logging/logger_stream.hpp>
+
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -38,12 +40,25 @@ bool CalibratorAmiReader::open(std::string const& filePath) {
         // The whole blob is parsed from memory.
         binaryio::IHeapBinary in(blob.data(), blob.size());
         organizer_->ExtractFromBlob(in);
+        warnOfEmptyLockMassEntries(filePath);
         return true;
       }
       default:
         return false;
     }
   });
+}
+
+void CalibratorAmiReader::warnOfEmptyLockMassEntries(std::string const& filePath) const {
+  static logging::Logger logger = logging::Logger::getLogger("qarn.io.amiReader.CalibratorAmiReader");
+  auto const& entries = organizer_->GetLockMassManager().GetCalibrators();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].presentWithoutCalibrator) continue;
+    logging::LoggerStream(logger, logging::Level::WARN)
+        << filePath << ": lock-mass calibrator entry " << i
+        << " is marked present but holds no calibrator that can be read; spectrum position " << i
+        << " keeps its calibration without the lock-mass correction";
+  }
 }
 
 bool CalibratorAmiReader::isOpen() const { return organizer_->isOpen(); }

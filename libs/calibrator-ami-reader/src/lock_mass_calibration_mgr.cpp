@@ -45,6 +45,7 @@ void CLockMassCalibrationMgr::CCalibrationData::ExtractFromBlob(binaryio::IBinar
     } else {
       ReadBinaryCalibrator(in, calibrator, entryRecord);
     }
+    presentWithoutCalibrator = !calibrator;
   }
   if (!records::is(version, 1, 3)) {
     std::uint32_t statusPresent = 0;

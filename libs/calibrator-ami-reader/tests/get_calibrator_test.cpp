@@ -6,6 +6,8 @@
 
 #include <calibrator-ami-reader/data_file_calibration_organizer.hpp>
 
+#include <qarn/test_support/log_capture.hpp>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -77,6 +79,37 @@ TEST(GetCalibrator, AnEmptyLockMassEntryFallsBackToTheReference) {
   c = own();
   EXPECT_TRUE(o.reader.getCalibrator(0, Reader::ePositive, c));
   EXPECT_EQ(tof1C1(c), tof1C1(cal::deserializeFromQdxBlob(tofBlob(1.0))));
+}
+
+// An entry marked present whose bytes decode to no calibrator (an empty blob, a block type no
+// model knows) leaves its spectrum without the lock-mass correction: one WARN per such entry names
+// the file and the entry; entries that are absent or readable say nothing.
+TEST(GetCalibrator, AnEntryMarkedPresentThatHoldsNothingIsReportedOnce) {
+  ami::CalibratorFile f = standardFile(0);
+  Bytes unknownType = tofBlob(1.0);
+  unknownType[0] = 0xEE;
+  unknownType[1] = 0x7E;
+  ami::LockMassEntry empty = lockMassEntry({}, {1, 2});
+  empty.present = 1;
+  ami::LockMassEntry unknown = lockMassEntry(unknownType, {1, 3});
+  f.organizer.lockMass.entries = {lockMassEntry(tofBlob(1.0)), empty, lockMassEntry({}, {1, 2}), unknown};
+  AmiFiles files;
+  std::string const path = files.write(f);
+  Reader reader;
+  bool opened = false;
+  std::string const log = qarn::test_support::capturedLog([&] { opened = reader.open(path); });
+  ASSERT_TRUE(opened) << log;
+  for (std::size_t const entry : {std::size_t{1}, std::size_t{3}}) {
+    std::string const line = "[WARN ] qarn.io.amiReader.CalibratorAmiReader: " + path + ": lock-mass calibrator entry " +
+                             std::to_string(entry) + " is marked present but holds no calibrator that can be read";
+    auto const first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+  }
+  for (char const* other : {"calibrator entry 0 ", "calibrator entry 2 "}) EXPECT_EQ(log.find(other), std::string::npos) << log;
+  ICalibrationTransformatorPtr c = own();
+  EXPECT_TRUE(reader.getCalibrator(1, Reader::ePositive, c));
+  EXPECT_EQ(tof1C1(c), kPositiveReferenceC1);
 }
 
 TEST(GetCalibrator, LeavesThePointerWhenNothingFits) {

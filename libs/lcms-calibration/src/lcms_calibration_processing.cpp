@@ -3,6 +3,8 @@
 #include <lcms-calibration/detail/calibrant_selection.hpp>
 #include <lcms-calibration/detail/calibrant_windows.hpp>
 #include <lcms-calibration/detail/primary_calibration.hpp>
+#include <lcms-calibration/detail/recalibration_check.hpp>
+#include <lcms-calibration/detail/stored_calibration_drift.hpp>
 #include <lcms-calibration/detail/temperature_steps.hpp>
 
 #include <calibration-core/transformation/i_calibration_transformator_ftms.hpp>
@@ -12,6 +14,7 @@
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -146,6 +149,55 @@ void finish(LCMSSpectrumTable const& in, Transformations const& transformations,
   if (transformations.compensated) record.temperatureCompensated = true;
 }
 
+/// Spectra whose own calibrations drift against those of the calibrant spectra keep the drift:
+/// without per-spectrum temperature compensation, the fitted correction is carried onto each
+/// spectrum's own calibration instead of replacing it. Spectra that share one calibration, and
+/// compensated or Fourier-transform results, are left as they are.
+void carryOntoDriftingCalibrations(Logger& logger, LCMSSpectrumTable const& in, TrafoPtr const& calibrated,
+                                   std::vector<std::uint64_t> const& calibrantSpectra,
+                                   AveragedCalibrantTable const& averaged, Transformations& transformations) {
+  if (transformations.fourierTransform || transformations.compensated) return;
+  std::vector<double> const scales =
+      details_lcmscalibration::storedCalibrationScales(in, calibrantSpectra, details_lcmscalibration::calibrantProbeIndices(averaged));
+  if (scales.empty()) return;
+  auto carried = details_lcmscalibration::carryOntoStoredCalibrations(logger, calibrated, scales);
+  if (!carried) return;
+  auto const [low, high] = std::minmax_element(scales.begin(), scales.end());
+  LoggerStream(logger, Level::INFO) << "the spectra carry calibrations of their own (from " << (*low - 1.0) * 1e6 << " to "
+                                    << (*high - 1.0) * 1e6
+                                    << " ppm against the calibrant spectra): the fitted correction is carried onto each";
+  transformations.perSpectrum = std::move(*carried);
+}
+
+/// False, with a WARN giving the figures, when the new transformations read the calibrant peaks
+/// they were fitted to, or the calibrants found outside the spectra [first, last], with a larger
+/// median m/z error than the stored calibrations; the output is then a copy of the input, and the
+/// record no longer reports a successful calibration, so that the stored calibrations stay.
+bool noWorseThanStored(LCMSCalibrationConfiguration const& configuration, LCMSSpectrumTable const& in,
+                       std::vector<CalibrantPeakTable> const& tables, std::vector<double> const& referenceList,
+                       std::pair<std::uint64_t, std::uint64_t> const& segment, fixedSelectionCriteria const& criteria,
+                       Transformations const& transformations, LCMSSpectrumTable& out, TrafoCollection& collection,
+                       CalibrationCharacteristicsLCMS& record) {
+  Logger& logger = configuration.logger();
+  auto const fitted =
+      details_lcmscalibration::fittedCalibrantErrors(in, tables, referenceList, transformations.perSpectrum);
+  auto const outer = details_lcmscalibration::outerCalibrantErrors(in, segment.first, segment.second,
+                                                                   referenceList, criteria, configuration.massTolerance(),
+                                                                   transformations.perSpectrum);
+  if (fitted.noWorse() && outer.noWorse()) return true;
+  LoggerStream warning(logger, Level::WARN);
+  warning << "the recalibration reads the calibrants with a larger median m/z error than the stored calibration, "
+             "which is kept: on the "
+          << fitted.peaks << " calibrant peaks it was fitted to " << fitted.recalibrated << " ppm (stored calibration "
+          << fitted.stored << " ppm)";
+  if (outer.peaks > 0)
+    warning << ", on the " << outer.peaks << " calibrant peaks outside the calibration segment " << outer.recalibrated
+            << " ppm (stored calibration " << outer.stored << " ppm)";
+  copyInputToOutput(in, out, collection);
+  record.successfulCalibration = false;
+  return false;
+}
+
 std::span<float const> rtColumn(LCMSSpectrumTable const& in) {
   auto const& rt = in.getColumn<tags::RT>();
   return {rt.data(), rt.size()};
@@ -219,7 +271,8 @@ void processWithTrafoAndRangeOutput(LCMSCalibrationConfiguration const& configur
                                                    linear, count, model, record);
   record.successfulCalibration = true;
 
-  Transformations const transformations = temperatureStep(logger, in, reference, calibrated, &calibrantSpectra);
+  Transformations transformations = temperatureStep(logger, in, reference, calibrated, &calibrantSpectra);
+  carryOntoDriftingCalibrations(logger, in, calibrated, calibrantSpectra, averaged, transformations);
   if (cancelled(configuration)) return;
 
   std::pair<double, double> const rtRange = record.getRTRangeOfCalibrants();
@@ -227,6 +280,9 @@ void processWithTrafoAndRangeOutput(LCMSCalibrationConfiguration const& configur
   if (details_lcmscalibration::indicesOfCalibrantWindow(logger, rtColumn(in), rtRange, calibrantRange))
     range = {static_cast<std::int32_t>(calibrantRange.first), static_cast<std::int32_t>(calibrantRange.second)};
 
+  if (!noWorseThanStored(configuration, in, tables, referenceLists[best], window, criteria, transformations, out,
+                         collection, record))
+    return;
   finish(in, transformations, collection, out, record);
 }
 
@@ -386,6 +442,11 @@ void processWithRtSegments(LCMSCalibrationConfiguration const& configuration, LC
 
   Transformations const transformations = temperatureStep(logger, in, reference, calibrated, nullptr);
   if (cancelled(configuration)) return;
+  // Every spectrum may hold calibrants here: none lies outside the fitted ones.
+  std::pair<std::uint64_t, std::uint64_t> const everySpectrum{0, in.size() - 1};
+  if (!noWorseThanStored(configuration, in, filtered, referenceList, everySpectrum, criteria, transformations, out,
+                         collection, record))
+    return;
   finish(in, transformations, collection, out, record);
 }
 

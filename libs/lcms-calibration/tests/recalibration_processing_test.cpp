@@ -158,8 +158,10 @@ TEST(Recalibration, SegmentModeRecalibratesEveryPeakWithOneSharedTransformation)
 }
 
 TEST(Recalibration, FourierTransformRunsHaveNoTemperatureStep) {
-  // An FTMS run: every spectrum shares one FTMS04 transformation.
-  TrafoPtr const ftms = calibration::createCalibrationTransformatorFTMS(0.0, -50.0, 5e4, 1e8, 5e5, 100001u, false, 0, 0);
+  // An FTMS run: every spectrum shares one FTMS04 transformation whose frequency axis holds every
+  // reference mass (an axis that misses some gives a fit worse than the stored calibration, which
+  // the recalibration then keeps).
+  TrafoPtr const ftms = calibration::createCalibrationTransformatorFTMS(0.0, -50.0, 4e4, 1e8, 7e5, 100001u, false, 0, 0);
   LCMSSpectrumTable in = test::makeRun(run8());
   for (std::size_t r = 0; r < in.size(); ++r) {
     auto& peaks = in.getColumn<tags::Peaklist>()[r];
@@ -170,10 +172,11 @@ TEST(Recalibration, FourierTransformRunsHaveNoTemperatureStep) {
   Outcome const o =
       run(bodyWith([](auto& s) { s.set("calibrationModels", std::vector<std::string>{"Linear"}); }), in, ftms);
   EXPECT_EQ(o.event, "(none)") << o.log;
-  EXPECT_TRUE(o.record.successfulCalibration);
+  EXPECT_TRUE(o.record.successfulCalibration) << o.log;
   EXPECT_FALSE(o.record.temperatureCompensated);
   EXPECT_TRUE(o.record.processingEvents.empty());
   expectRecalibrated(in, o.out);
+  for (double const mass : kRefs) EXPECT_NEAR(plantedErrorPpm(o.out, 30, mass), 0.0, 0.5) << mass;
 }
 
 TEST(Recalibration, TemperatureCompensationGivesOneTransformationPerSpectrum) {

@@ -3,7 +3,8 @@
 // planted m/z errors up to 20 ppm that are constant or smooth in m/z, recalibrated in segment and
 // in segment-free mode. A run that reports success stores a state and puts every calibrant within
 // 0.5 ppm of its reference where the model can represent the error, else no further off than the
-// plain least-squares fit of that model; a run that fails reports its event and stores nothing.
+// plain least-squares fit of that model; a run that fails reports its event and stores nothing, and
+// a fit that reads the calibrants worse than the stored calibration is not used.
 #include "lcms_calibration_handling_harness.hpp"
 
 #include <calibration-core/factories/ftms_constants_factory.hpp>
@@ -83,8 +84,8 @@ LCMSMap noiseFreeMap(TrafoPtr const& t, ErrorPpm const& error) {
 
 /// The masses a plain least-squares fit of the FTMS model gives the calibrants: their indices
 /// (affine in frequency) fitted as a polynomial of `degree` in y = 1000 / m, each index then
-/// solved for its mass. Returns the worst deviation from the references in ppm.
-double leastSquaresWorstPpm(std::vector<double> const& indices, std::vector<double> const& masses, int degree) {
+/// solved for its mass. Returns the absolute deviations from the references in ppm.
+std::vector<double> leastSquaresPpm(std::vector<double> const& indices, std::vector<double> const& masses, int degree) {
   using LD = long double;
   int const n = degree + 1;
   LD a[3][4] = {};
@@ -108,16 +109,24 @@ double leastSquaresWorstPpm(std::vector<double> const& indices, std::vector<doub
     for (int j = c + 1; j < n; ++j) v -= a[c][j] * b[j];
     b[c] = v / a[c][c];
   }
-  double worst = 0.0;
+  std::vector<double> deviations;
   for (std::size_t k = 0; k < masses.size(); ++k) {
     LD const d = indices[k] - b[0];
     LD y = d / b[1];
     // The root of b2 y^2 + b1 y - d nearest the linear one.
     if (degree == 2) y = 2.0L * d / (b[1] + (b[1] >= 0 ? 1 : -1) * std::sqrt(b[1] * b[1] + 4.0L * b[2] * d));
     double const m = static_cast<double>(1000.0L / y);
-    worst = std::max(worst, std::abs((m - masses[k]) / masses[k] * 1e6));
+    deviations.push_back(std::abs((m - masses[k]) / masses[k] * 1e6));
   }
-  return worst;
+  return deviations;
+}
+
+double worstOf(std::vector<double> const& values) { return *std::max_element(values.begin(), values.end()); }
+
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t const n = values.size();
+  return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
 /// The index of the peak of `row` nearest to `mass`.
@@ -218,8 +227,23 @@ TEST(LcmsCalibrationHandlingQuality, SuccessfulRunsMatchTheirModelAndFailuresSto
         std::vector<std::string> calibrationEvents;
         for (std::string const& e : o.events)
           if (e.find("TemperatureCompensationNotPossible") == std::string::npos) calibrationEvents.push_back(e);
+        if (!o.succeeded && error.tolerancePpm != 5.0) {
+          // A model that reads the calibrants worse than the stored calibration (here an FTMS model
+          // whose own least-squares fit misses them by more than the planted error) is not used:
+          // the stored calibration stays, without an event and without a new state.
+          ASSERT_EQ(instrument.kind, Kind::Ftms) << "unexpected failure";
+          std::vector<double> indices, planted;
+          for (double const m : referenceMasses()) {
+            indices.push_back(nearestIndex(map, kSpectra / 2, m));
+            planted.push_back(std::abs(error.ppm(m)));
+          }
+          int const degree = instrument.models == Strings{"Linear"} ? 1 : 2;
+          EXPECT_GT(medianOf(leastSquaresPpm(indices, referenceMasses(), degree)), medianOf(planted)) << "unexpected failure";
+          EXPECT_TRUE(calibrationEvents.empty());
+          EXPECT_FALSE(o.stateWritten);
+          continue;
+        }
         if (!o.succeeded) {
-          EXPECT_EQ(error.tolerancePpm, 5.0) << "unexpected failure";
           ASSERT_EQ(calibrationEvents.size(), 1u);
           EXPECT_EQ(calibrationEvents[0].rfind("Calibration.MassRecalibration.Calibration.", 0), 0u) << calibrationEvents[0];
           EXPECT_FALSE(o.stateWritten);
@@ -239,7 +263,7 @@ TEST(LcmsCalibrationHandlingQuality, SuccessfulRunsMatchTheirModelAndFailuresSto
           ASSERT_TRUE(o.model == CalibrationModel::Linear || o.model == CalibrationModel::Quadratic) << o.model;
           std::vector<double> indices;
           for (double const m : referenceMasses()) indices.push_back(nearestIndex(map, kSpectra / 2, m));
-          double const plain = leastSquaresWorstPpm(indices, referenceMasses(), o.model == CalibrationModel::Linear ? 1 : 2);
+          double const plain = worstOf(leastSquaresPpm(indices, referenceMasses(), o.model == CalibrationModel::Linear ? 1 : 2));
           bound = std::max(bound, plain * (1.0 + 1e-6) + 1e-3);
         }
         for (std::size_t k = 0; k < o.ppm.size(); ++k) EXPECT_LE(std::abs(o.ppm[k]), bound) << referenceMasses()[k];

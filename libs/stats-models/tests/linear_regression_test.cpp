@@ -18,6 +18,7 @@
 
 namespace {
 
+using qarn::math::centredLinearRegression;
 using qarn::math::linearRegression;
 using V = std::vector<double>;
 
@@ -40,6 +41,14 @@ private:
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new RegressionLogToStdout);
 
+/// Both solvers of the least-squares line: the normal equations and the centred form.
+using Solver = bool (*)(V const&, V const&, double&, double&);
+struct NamedSolver {
+  char const* name;
+  Solver solve;
+};
+NamedSolver const kSolvers[] = {{"normal equations", linearRegression}, {"centred", centredLinearRegression}};
+
 TEST(LinearRegression, RecoversLinesAndLeastSquaresFits) {
   struct Case {
     char const* name;
@@ -53,12 +62,30 @@ TEST(LinearRegression, RecoversLinesAndLeastSquaresFits) {
       {"noisy symmetric", {0, 1, 2, 3}, {2, 1, 2, 5}, 1.0, 1.0},
       {"two points", {100.0, 200.0}, {0.5, 0.25}, 0.75, -0.0025},
   };
-  for (Case const& c : cases) {
-    double c0 = -7, c1 = -7;
-    ASSERT_TRUE(linearRegression(c.x, c.y, c0, c1)) << c.name;
-    EXPECT_NEAR(c0, c.c0, 1e-12) << c.name;
-    EXPECT_NEAR(c1, c.c1, 1e-12) << c.name;
+  for (NamedSolver const& solver : kSolvers) {
+    SCOPED_TRACE(solver.name);
+    for (Case const& c : cases) {
+      double c0 = -7, c1 = -7;
+      ASSERT_TRUE(solver.solve(c.x, c.y, c0, c1)) << c.name;
+      EXPECT_NEAR(c0, c.c0, 1e-12) << c.name;
+      EXPECT_NEAR(c1, c.c1, 1e-12) << c.name;
+    }
   }
+}
+
+// Raw values close together far from 0: the centred form keeps the line the points define, where
+// the normal equations lose their digits to cancellation.
+TEST(LinearRegression, TheCentredFormKeepsNarrowWindowsFarFromZero) {
+  V x, y;
+  for (int k = 0; k < 7; ++k) {
+    x.push_back(4.6e5 + 0.25 * k);
+    y.push_back(1439.85 + 1e-3 * (x.back() - 4.6e5) + 1e-6 * ((k * 5) % 3 - 1));
+  }
+  double c0 = 0, c1 = 0;
+  ASSERT_TRUE(centredLinearRegression(x, y, c0, c1));
+  // Residuals of the exact line (slope 1e-3 through the centre) stay at the 1e-6 scatter.
+  for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(c0 + c1 * x[i], y[i], 2e-6) << i;
+  EXPECT_NEAR(c1, 1e-3, 1e-5);
 }
 
 TEST(LinearRegression, IllDefinedLinesGiveZerosAndALogLineButNothingOnStandardError) {
@@ -71,11 +98,13 @@ TEST(LinearRegression, IllDefinedLinesGiveZerosAndALogLineButNothingOnStandardEr
                                 {"one point", {2.0}, {5.0}},
                                 {"all x equal", {3, 3, 3}, {1, 2, 3}},
                                 {"all x equal, D rounded off 0", {0.01, 0.01, 0.01}, {1100, 1200, 1300}}};
+  for (NamedSolver const& solver : kSolvers)
   for (Case const& c : cases) {
+    SCOPED_TRACE(solver.name);
     double c0 = -7, c1 = -7;
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
-    bool const defined = linearRegression(c.x, c.y, c0, c1);
+    bool const defined = solver.solve(c.x, c.y, c0, c1);
     std::string const out = ::testing::internal::GetCapturedStdout();
     std::string const err = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(defined) << c.name;

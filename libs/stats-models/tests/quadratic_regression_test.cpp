@@ -13,8 +13,16 @@
 
 namespace {
 
+using qarn::math::centredQuadraticRegression;
 using qarn::math::quadraticRegression;
 using V = std::vector<double>;
+using Solver = void (*)(V const&, V const&, double&, double&, double&);
+struct NamedSolver {
+  char const* name;
+  Solver solve;
+};
+/// Both solvers: the sums of the normal equations and the centred, scaled abscissa.
+NamedSolver const kSolvers[] = {{"normal equations", quadraticRegression}, {"centred", centredQuadraticRegression}};
 
 TEST(QuadraticRegression, RecoversParabolasAndLeastSquaresFits) {
   struct Case {
@@ -32,9 +40,11 @@ TEST(QuadraticRegression, RecoversParabolasAndLeastSquaresFits) {
       {"reciprocal masses", {1.0 / 100, 1.0 / 200, 1.0 / 400}, {1100.0 + 5e5 / 1e4, 600.0 + 5e5 / 4e4, 350.0 + 5e5 / 16e4},
        100, 1e5, 5e5, 1e-6},
   };
+  for (NamedSolver const& solver : kSolvers)
   for (Case const& c : cases) {
+    SCOPED_TRACE(solver.name);
     double c0 = -7, c1 = -7, c2 = -7;
-    quadraticRegression(c.x, c.y, c0, c1, c2);
+    solver.solve(c.x, c.y, c0, c1, c2);
     EXPECT_NEAR(c0, c.c0, c.tol * std::max(1.0, std::fabs(c.c0))) << c.name;
     EXPECT_NEAR(c1, c.c1, c.tol * std::max(1.0, std::fabs(c.c1))) << c.name;
     EXPECT_NEAR(c2, c.c2, c.tol * std::max(1.0, std::fabs(c.c2))) << c.name;
@@ -61,14 +71,16 @@ TEST(QuadraticRegression, ErrorsSayWhatWasWrongAndSetTheOutputsAsDocumented) {
        true, true},
       {"all x equal, rounded", {0.01, 0.01, 0.01}, {1, 2, 3}, false, "quadraticRegression: coefficients ill-defined", true, true},
   };
+  for (NamedSolver const& solver : kSolvers)
   for (Case const& c : cases) {
+    SCOPED_TRACE(solver.name);
     double c0 = -7, c1 = -8, c2 = -9;
     std::string message = "<no exception>";
     bool invalidArgument = false;
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     try {
-      quadraticRegression(c.x, c.y, c0, c1, c2);
+      solver.solve(c.x, c.y, c0, c1, c2);
     } catch (std::invalid_argument const& e) {
       message = e.what();
       invalidArgument = true;

@@ -5,11 +5,16 @@
 #include "child_run.hpp"
 #include "example_run.hpp"
 
+#include <featurescore/feature_matcher.hpp>
+#include <featurescore/mgf_check.hpp>
+#include <featurescore/mgf_reader.hpp>
 #include <featurescore/scorer.hpp>
+#include <featurescore/written_features.hpp>
 #include <qdxsynth/generator.hpp>
 #include <qdxsynth/options.hpp>
 #include <sqlite/cppsqlite3_db.hpp>
 #include <tdfsynth/generator.hpp>
+#include <tdfsynth/truth_file.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,6 +22,7 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -163,6 +169,92 @@ TEST(EndToEnd3d, PlantedCalibrantsGiveOneNewStateAndTheMsmsSpectraAreReadWithIt)
   std::string report;
   EXPECT_EQ(score(directory + "/cal.d.features", generated.truthFile.string(), directory + "/cal.mgf", report), 0) << report;
   std::cout << report;
+}
+
+/// The written configuration `config` without the recalibration keys, as "<name>.config".
+std::string withoutRecalibration(TempDir const& dir, std::string const& config, std::string const& name) {
+  std::ifstream in(config);
+  std::ostringstream out;
+  std::string line;
+  while (std::getline(in, line)) {
+    bool dropped = false;
+    for (char const* key : {"useCalibrationSegment=", "ZvxWorkflow.referenceMassLists=", "ZvxWorkflow.rawMassTolerance"})
+      dropped = dropped || line.rfind(key, 0) == 0;
+    if (!dropped) out << line << "\n";
+  }
+  std::string const path = dir.file(name + ".config");
+  writeFile(path, out.str());
+  return path;
+}
+
+struct Scores {
+  double recall = 0.0;     // at the scorer's 5 ppm
+  double medianPpm = 0.0;  // median |m/z error| of the matches within 30 ppm
+  double mgfMatched = 0.0;
+};
+
+Scores scoresOf(std::string const& features, std::string const& truthFile, std::string const& mgf) {
+  tdfsynth::Truth const truth = tdfsynth::loadTruth(truthFile);
+  auto const written = featurescore::readWrittenFeatures(features).features;
+  featurescore::ScoreOptions options;
+  Scores s;
+  s.recall = featurescore::scoreFeatures(truth, written, options).recall();
+  s.mgfMatched = featurescore::checkMgf(featurescore::readMgf(mgf), truth, options.tolerances).matchedFraction();
+  options.tolerances.ppm = 30.0;
+  s.medianPpm = featurescore::scoreFeatures(truth, written, options).medianAbsPpm;
+  return s;
+}
+
+// Spectra whose own calibrations drift over the run (plain calibrations, no temperatures to
+// compensate with) and the example configuration's recalibration on the calibration segment: the
+// segment's correction is carried onto every spectrum's own calibration, so the run is found no
+// worse than without recalibration, in recall, m/z error and MGF precursors.
+TEST(EndToEnd3d, RecalibrationOverDriftingSpectrumCalibrationsIsNoWorseThanNone) {
+  for (double const shiftPpm : {0.0, 8.0}) {
+    SCOPED_TRACE(testing::Message() << "stored calibrations " << shiftPpm << " ppm high");
+    TempDir dir;
+    qdxsynth::Options options;
+    options.seed = 7;
+    options.calibrants = qdxsynth::CalibrantMode::Segment;
+    options.calibrationSpectra = 6;
+    options.temperatureCompensation = false;
+    options.calibrationDriftPpm = 12.0;
+    options.mzShiftPpm = shiftPpm;
+    Scores scores[2];
+    for (bool const recalibrated : {false, true}) {
+      std::string const name = recalibrated ? "recal" : "plain";
+      auto const generated = generate3d(dir, name, options);
+      std::string const directory = generated.dDirectory.string();
+      std::string config = writeConfig3d(dir, directory);
+      if (!recalibrated) config = withoutRecalibration(dir, config, name);
+      auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", config});
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      // Stored calibrations that read the calibrants right leave nothing to correct: the
+      // recalibration may then keep them (no new state).
+      if (shiftPpm > 0.0) {
+        EXPECT_EQ(boost::filesystem::exists(directory + "/calibration.sqlite"), recalibrated);
+      }
+      if (recalibrated && shiftPpm > 0.0) {
+        EXPECT_THAT(everythingOf(r), HasSubstr("the fitted correction is carried onto each"));
+        EXPECT_THAT(everythingOf(r), HasSubstr("TemperatureCompensationNotPossible"));
+      }
+      scores[recalibrated ? 1 : 0] =
+          scoresOf(directory + "/" + name + ".d.features", generated.truthFile.string(), directory + "/" + name + ".mgf");
+    }
+    std::cout << "drift 12 ppm, shift " << shiftPpm << " ppm: without recalibration recall " << scores[0].recall
+              << ", median " << scores[0].medianPpm << " ppm, MGF " << scores[0].mgfMatched << "; with it recall "
+              << scores[1].recall << ", median " << scores[1].medianPpm << " ppm, MGF " << scores[1].mgfMatched << "\n";
+    if (shiftPpm == 0.0) {
+      EXPECT_GE(scores[1].recall, scores[0].recall);
+      EXPECT_LE(scores[1].medianPpm, scores[0].medianPpm + 0.05);
+      EXPECT_GE(scores[1].mgfMatched, scores[0].mgfMatched);
+    } else {
+      // Stored calibrations 8 ppm high: the recalibration removes the shift and keeps the drift.
+      EXPECT_GE(scores[1].recall, kMinRecall);
+      EXPECT_LT(scores[1].medianPpm, 1.0);
+      EXPECT_GE(scores[1].mgfMatched, scores[0].mgfMatched);
+    }
+  }
 }
 
 TEST(EndToEnd3d, AcquisitionsThatCannotBeReadFailWithTheFileNamedAndKeepOlderResults) {

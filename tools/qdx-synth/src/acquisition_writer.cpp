@@ -317,7 +317,7 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
     if (s.precursor >= 0) {
       q.parentMasses.push_back(static_cast<float>(truth.precursors[static_cast<std::size_t>(s.precursor)].storedIsolationMz));
     }
-    q.calibrationBlob = plan.storedAxis.spectrumBlob(s.t1, s.t2);
+    q.calibrationBlob = plan.storedAxis.spectrumBlob(s.t1, s.t2, s.drift);
     extraOffsets[i] = extra.offset();
     extra.write(quickInfoContainer(q));
   }

@@ -148,7 +148,7 @@ std::vector<Bytes> spectrumPool(const Plan& plan, const SpectrumPlan& s) {
   }
   pool.push_back(valueTable(values));
   pool.push_back(stringTable({{var::kSpectrumComment, spectrumComment(o, s.msLevel != 0)}}));
-  const Bytes blob = plan.storedAxis.spectrumBlob(s.t1, s.t2);
+  const Bytes blob = plan.storedAxis.spectrumBlob(s.t1, s.t2, s.drift);
   pool.push_back(calibrationBlock(blob));
   if (!parents.empty()) {
     pool.push_back(msmsParameterBlock(parents));

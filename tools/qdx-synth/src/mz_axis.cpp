@@ -94,12 +94,12 @@ double MzAxis::temperatureFactor(double t1, double t2) const {
   return ftms_ || !compensated_ ? 1.0 : tof_.temperatureFactor(t1, t2);
 }
 
-TofBlobConstants MzAxis::tofConstants(double t1, double t2, bool reference) const {
+TofBlobConstants MzAxis::tofConstants(double t1, double t2, bool reference, double drift) const {
   TofBlobConstants k;
   k.generation = generation_;
   k.timeDelay = tof_.delay;
   k.timeBase = tof_.timebase;
-  const tdfsynth::TofCoefficients c = reference ? tof_.coefficients : tof_.compensated(temperatureFactor(t1, t2));
+  const tdfsynth::TofCoefficients c = reference ? tof_.coefficients : tof_.compensated(temperatureFactor(t1, t2) * drift);
   k.c0 = c.c0;
   k.c1 = c.c1;
   k.c2 = c.c2;
@@ -120,11 +120,11 @@ TofBlobConstants MzAxis::tofConstants(double t1, double t2, bool reference) cons
   return k;
 }
 
-std::vector<std::uint8_t> MzAxis::spectrumBlob(double t1, double t2) const {
+std::vector<std::uint8_t> MzAxis::spectrumBlob(double t1, double t2, double drift) const {
   if (ftms_) {
     return ftmsBlob(ftmsCalibration_.blobConstants());
   }
-  return tofBlob(tofConstants(t1, t2, false));
+  return tofBlob(tofConstants(t1, t2, false, drift));
 }
 
 std::vector<std::uint8_t> MzAxis::referenceBlob(const MeasurementMode& mode) const {

@@ -99,6 +99,8 @@ void validate(const Options& o) {
   if (o.tofGeneration != 1 && o.tofGeneration != 2) reject("mz-model", "must be tof1 or tof2");
   requireRange(o.temperatureDrift, 0.0, 10.0, "temperature-drift");
   requireRange(o.mzShiftPpm, -1000.0, 1000.0, "mz-shift-ppm");
+  requireRange(o.calibrationDriftPpm, 0.0, 1000.0, "calibration-drift-ppm");
+  if (o.calibrationDriftPpm != 0.0 && o.fourierTransform()) reject("calibration-drift-ppm", "needs a time-of-flight instrument");
   validateTime(o.acquisitionTime);
   if (o.spectra < 2 || o.spectra > 5000000) reject("spectra", "must be between 2 and 5000000");
   requireRange(o.cycleSeconds, 1e-3, 3600.0, "cycle-time");
@@ -175,6 +177,7 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("temperature-compensation", flag(o.temperatureCompensation));
   add("temperature-drift", number(o.temperatureDrift));
   add("mz-shift-ppm", number(o.mzShiftPpm));
+  if (o.calibrationDriftPpm != 0.0) add("calibration-drift-ppm", number(o.calibrationDriftPpm));
   add("instrument-info", flag(o.instrumentInfo));
   add("acquisition-time", time);
   add("time-zone", std::to_string(t.timeZoneMinutes));

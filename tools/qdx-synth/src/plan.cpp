@@ -90,7 +90,9 @@ void planSlots(Plan& plan) {
     const double phase = 2.0 * std::numbers::pi * static_cast<double>(plan.spectra.size()) / denominator;
     s.t1 = tof.referenceT1 + o.temperatureDrift * std::sin(1.5 * phase + 0.3);
     s.t2 = tof.referenceT2 + 0.5 * o.temperatureDrift * std::cos(0.7 * phase);
-    s.g = plan.trueAxis.temperatureFactor(s.t1, s.t2);
+    // The drift moves the ions and the spectrum's own calibration alike.
+    s.drift = 1.0 + o.calibrationDriftPpm * 1.0e-6 * std::sin(phase);
+    s.g = plan.trueAxis.temperatureFactor(s.t1, s.t2) * s.drift;
     plan.spectra.push_back(s);
   };
 

@@ -37,7 +37,8 @@ struct SpectrumPlan {
   std::int64_t precursor = -1;      ///< MS/MS: index into Plan::precursors
   double t1 = 0.0;
   double t2 = 0.0;
-  double g = 1.0;                   ///< temperature-compensation factor
+  double g = 1.0;                   ///< m/z factor: temperature compensation times drift
+  double drift = 1.0;               ///< m/z factor of the calibration drift alone
   bool line = true;
   bool profile = false;
   double acquiredLowMz = 0.0;       ///< acquisition range as the stored calibration reads it

@@ -89,7 +89,7 @@ double Synthesizer::storedIndexToMz(std::uint32_t id, double index) const {
 
 std::vector<std::uint8_t> Synthesizer::spectrumCalibrationBlob(std::uint32_t id) const {
   const detail::SpectrumPlan& s = spectrumOf(*plan_, id);
-  return plan_->storedAxis.spectrumBlob(s.t1, s.t2);
+  return plan_->storedAxis.spectrumBlob(s.t1, s.t2, s.drift);
 }
 
 std::vector<std::vector<std::uint8_t>> Synthesizer::referenceCalibrationBlobs() const {

@@ -28,6 +28,7 @@ TEST(QdxCommandLine, OptionsReachTheirFields) {
   EXPECT_EQ(o.polarity, qdxsynth::Polarity::Mixed);
   EXPECT_EQ(o.calibrants, qdxsynth::CalibrantMode::Throughout);
   EXPECT_DOUBLE_EQ(o.mzShiftPpm, -3.5);
+  EXPECT_DOUBLE_EQ(parseCommandLine({"--calibration-drift-ppm", "12", "x.d"}).options.calibrationDriftPpm, 12.0);
   EXPECT_EQ(o.acquisitionTime.year, 1999);
   EXPECT_EQ(o.acquisitionTime.millisecond, 250);
   EXPECT_EQ(o.acquisitionTime.timeZoneMinutes, -330);
@@ -66,6 +67,8 @@ TEST(QdxCommandLine, BadArgumentsNameTheOption) {
       {{"--zlib-level", "10", "x.d"}, "zlib-level"},
       {{"--spectra-kind", "profile", "--bins", "5000000", "x.d"}, "bins"},
       {{"--segments", "500", "x.d"}, "segments"},
+      {{"--calibration-drift-ppm", "-1", "x.d"}, "calibration-drift-ppm"},
+      {{"--instrument", "ftms", "--calibration-drift-ppm", "5", "x.d"}, "calibration-drift-ppm"},
       {{"--damage", "melt", "x.d"}, "melt"},
       {{"--damage", "codec-count", "x.d"}, "codec-count"},
       {{"--damage-spectrum", "9999", "x.d"}, "damage-spectrum"},

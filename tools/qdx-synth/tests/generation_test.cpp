@@ -179,14 +179,17 @@ TEST(QdxFiles, StoredCalibrationReadsTheShiftedMz) {
     std::uint16_t family;
     int generation;
     bool compensated;
+    double driftPpm = 0.0;  // the ions and each spectrum's own calibration drift alike
   };
   for (const Case c : {Case{"tof1", 9, 1, true}, Case{"tof2", 9, 2, true}, Case{"tof1-plain", 3, 1, false},
-                       Case{"ftms", 512, 1, false}}) {
+                       Case{"ftms", 512, 1, false}, Case{"tof1-plain drifting", 3, 1, false, 12.0},
+                       Case{"tof2 drifting", 9, 2, true, 12.0}}) {
     SCOPED_TRACE(c.name);
     Options o = fixtures::small();
     o.instrumentFamily = c.family;
     o.tofGeneration = c.generation;
     o.temperatureCompensation = c.compensated;
+    o.calibrationDriftPpm = c.driftPpm;
     o.temperatureDrift = 2.0;
     o.mzShiftPpm = 7.0;
     o.noisePeaks = 0.0;
@@ -220,6 +223,15 @@ TEST(QdxFiles, StoredCalibrationReadsTheShiftedMz) {
       ++checked;
     }
     EXPECT_GE(checked, 8u);
+    // A quarter of the run on, the drift has moved a spectrum's calibration by its full amount.
+    const auto& quick = w.files->quick;
+    const double first = plain::blobIndexToMz(quick.front().blob, 2.0e5);
+    const double later = plain::blobIndexToMz(quick[quick.size() / 4].blob, 2.0e5);
+    if (c.driftPpm > 0.0) {
+      EXPECT_GT(std::abs(later - first) / first * 1e6, 0.5 * c.driftPpm);
+    } else if (!c.compensated) {
+      EXPECT_EQ(later, first);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "calibration/calibrator_tof_common.hpp"
 #include "calibration/linear_fit_checks.hpp"
+#include "calibration/reference_span.hpp"
 
 #include <calibration-core/factories/linear_constants_factory.hpp>
 #include <calibration-core/factories/transformator_factories.hpp>
@@ -51,10 +52,13 @@ ICalibrationConstantsFunctionalPtr CalibratorLinear::ComputeFunctionalCoefficien
       c1 = y[0] / x[0];
       break;
     case ICalibrationMode::ID_MODE_LINEAR:
+      if (x.size() >= 2 && !calibration::detail::referenceMassesSpan(y)) {
+        detail::throwIllDefined(kPrefix, "the reference masses do not span enough to determine a line");
+      }
       if (x.size() == 2) {
         c1 = (y[1] - y[0]) / (x[1] - x[0]);
         c0 = (y[1] * x[0] - y[0] * x[1]) / (x[0] - x[1]);
-      } else if (!math::linearRegression(x, y, c0, c1)) {
+      } else if (!math::centredLinearRegression(x, y, c0, c1)) {
         // Zero constants would make a model that maps every raw value to one mass.
         detail::throwIllDefined(kPrefix, "the raw values do not define a line (fewer than two different values)");
       }

@@ -1,4 +1,5 @@
 #include "calibration/icr_core.hpp"
+#include "calibration/reference_span.hpp"
 
 #include <stats-models/regression/linear.hpp>
 #include <stats-models/regression/quadratic.hpp>
@@ -39,7 +40,7 @@ bool calibrateIcr(bool threeCoefficients, std::vector<double> const& measured, s
   }
   double c0 = 0.0;
   double c1 = 0.0;
-  if (!math::linearRegression(x, y, c0, c1)) {
+  if (!detail::referenceMassesSpan(referenceMasses) || !math::centredLinearRegression(x, y, c0, c1)) {
     beta = 0.0;
     frequencyHigh = 0.0;
     return false;

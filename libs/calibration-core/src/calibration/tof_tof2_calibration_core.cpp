@@ -106,14 +106,14 @@ void CalibrateLinearStandard(double& c0, double& c1, double& c2, Vec const& x, V
   if (x.size() == 1 && t.size() == 1) {
     c1 = (t[0] - c0) / x[0];
   } else {
-    math::linearRegression(x, t, c0, c1);
+    math::centredLinearRegression(x, t, c0, c1);
   }
   c2 = 0.0;
 }
 
 void CalibrateQuadraticStandard(double& c0, double& c1, double& c2, Vec const& x, Vec const& t) {
   try {
-    math::quadraticRegression(x, t, c0, c1, c2);
+    math::centredQuadraticRegression(x, t, c0, c1, c2);
   } catch (std::exception const&) {
     // The regression has zeroed the outputs where it could not fit (too few points, ill-defined)
     // and left them alone for lists of different length; the calibrators refuse the zero slope.

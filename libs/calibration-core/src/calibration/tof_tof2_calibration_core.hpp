@@ -32,7 +32,7 @@ using Vec = std::vector<double>;
 /// "linearRegression: x.size() != y.size()"); then c2 = 0.
 void CalibrateLinearStandard(double& c0, double& c1, double& c2, Vec const& x, Vec const& t);
 
-/// The least-squares parabola (quadraticRegression). Its errors end the routine quietly: fewer than
+/// The least-squares parabola (centredQuadraticRegression). Its errors end the routine quietly: fewer than
 /// three points or fewer than three distinct x set c0 = c1 = c2 = 0; lists of different length leave
 /// them unchanged.
 void CalibrateQuadraticStandard(double& c0, double& c1, double& c2, Vec const& x, Vec const& t);

@@ -13,6 +13,7 @@
 #include "serialization/blob_cursor.hpp"
 #include "serialization/blob_fields.hpp"
 #include "serialization/blob_record_readers.hpp"
+#include "serialization/read_calibration_check.hpp"
 
 #include <qarn/diag/throw.hpp>
 
@@ -174,6 +175,7 @@ ICalibrationTransformatorPtr deserializeFromQdxBlob(std::vector<unsigned char> c
   } else if (!cursor.atEnd() && result) {
     deserializeExtension(cursor, result);
   }
+  if (result) detail::checkReadCalibration(*result, "calibration blob");
   return result;
 }
 

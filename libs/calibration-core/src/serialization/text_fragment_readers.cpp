@@ -126,10 +126,15 @@ ICalibrationTransformatorPtr DeserializeFromStringPSD(std::istringstream& is) {
   if (type == 1) QARN_THROW(std::invalid_argument("DeserializeFromStringPSD: psd classic mode is no longer supported."));
   if (type != 2) QARN_THROW(std::invalid_argument("DeserializeFromStringPSD: Invalid calibration serialization: Unknown psd type."));
   if (!is || !complete) throwDamagedText();
+  // The current form ends its block with the transformator's calibration mode.
+  int calibMode = 0;
+  bool const hasCalibMode = version == 3 && static_cast<bool>(is >> calibMode);
   ICalibrationPolynomialPSDFASTPtr const polynomial =
       createCalibrationPolynomialPSDFAST(spc, ocp, uRefFull, uSegment, parentMass, calibMass, minArg, maxArg);
-  return ICalibrationTransformatorPtr(
+  ICalibrationTransformatorPtr const result(
       createTransformator(base->GetFunctionalConstants(), base->GetPhysicalConstants(), polynomial).release());
+  if (hasCalibMode) result->SetCalibMode(calibMode);
+  return result;
 }
 
 ICalibrationTransformatorPtr DeserializeFromStringZELT(std::istringstream& is) {

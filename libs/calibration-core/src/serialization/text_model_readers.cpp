@@ -98,7 +98,10 @@ ICalibrationTransformatorPtr DeserializeFromStringHalvery(std::istringstream& is
   return ICalibrationTransformatorPtr(createTransformator(functional, physical).release());
 }
 
-ICalibrationTransformatorPtr DeserializeFromStringFTMS(std::istringstream& is) {
+namespace {
+
+/// One copy of the FTMS block: its prefix word and its constants; `is` is left after it.
+ICalibrationTransformatorPtr readFtmsCopy(std::istringstream& is) {
   std::string word;
   is >> word;
   if (!oneOf(word, std::array<char const*, 3>{"V1.0CICRCalibrationConstants", "V2.0CICRCalibrationConstants",
@@ -135,6 +138,36 @@ ICalibrationTransformatorPtr DeserializeFromStringFTMS(std::istringstream& is) {
     case 6: QARN_THROW(std::runtime_error("DeserializeFromStringFTMS: mode 3 or 6 not supported."));
     default: QARN_THROW(std::runtime_error("DeserializeFromStringFTMS: unknown FTMS operation mode: " + std::to_string(mode)));
   }
+}
+
+}  // namespace
+
+ICalibrationTransformatorPtr DeserializeFromStringFTMS(std::istringstream& is) {
+  // The writer stores the block twice. Where a second copy follows, it decides: a first copy
+  // that cannot be read is replaced by it, and two readable copies that differ are a damaged
+  // form, not one of the two calibrations.
+  std::string const text = restOfLine(is);
+  std::size_t const second = text.find("CICRCalibrationConstants", text.find("CICRCalibrationConstants") + 1);
+  if (second == std::string::npos || second < 4) {
+    continueWith(is, text);
+    return readFtmsCopy(is);
+  }
+  std::istringstream firstCopy(text.substr(0, second - 4));
+  std::istringstream secondCopy(text.substr(second - 4));
+  ICalibrationTransformatorPtr first;
+  try {
+    first = readFtmsCopy(firstCopy);
+  } catch (std::exception const&) {
+    first.reset();
+  }
+  ICalibrationTransformatorPtr const last = readFtmsCopy(secondCopy);
+  if (first && !first->Equals(*last)) {
+    QARN_THROW(std::runtime_error("calibration text form: the two copies of the FTMS constants differ"));
+  }
+  std::string rest;
+  std::getline(secondCopy, rest);
+  continueWith(is, rest);
+  return first ? first : last;
 }
 
 ICalibrationTransformatorPtr DeserializeFromStringLinear(std::istringstream& is) {

@@ -7,6 +7,7 @@
 #include <calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.hpp>
 #include <calibration-core/utilities/SerializeVector.hpp>
 
+#include "serialization/read_calibration_check.hpp"
 #include "serialization/text_readers.hpp"
 
 #include <qarn/diag/throw.hpp>
@@ -147,6 +148,7 @@ ICalibrationTransformatorPtr deserializeFromString(std::string const& text) {
     result = boost::make_shared<Transformation::CalibrationTransformatorIndexBoundsChecker>(result, static_cast<double>(lower),
                                                                                            static_cast<double>(upper));
   }
+  detail::checkReadCalibration(*result, "calibration text form");
   return result;
 }
 

@@ -51,6 +51,10 @@ public:
   qarn::calibration::ICalibrationTransformatorPtr getReferenceTransformator(EPolarity polarity) const;
 
 private:
+  /// One WARN, naming the file and the entry, for every lock-mass entry that is marked present
+  /// but decodes to no calibrator.
+  void warnOfEmptyLockMassEntries(std::string const& filePath) const;
+
   std::unique_ptr<ami_reader::CDataFileCalibrationOrganizer> organizer_;
 };
 

@@ -29,6 +29,9 @@ public:
     void ExtractFromBlob(binaryio::IBinaryBase& in);
 
     CCalibratorPtr calibrator;
+    /// The entry says a calibrator is present, but its bytes decode to none (an unknown block
+    /// type, an empty blob): the spectrum keeps its own calibration, which the reader reports.
+    bool presentWithoutCalibrator = false;
   };
 
   CLockMassCalibrationMgr() = default;

@@ -229,7 +229,16 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
       qdx2sql::throwCacheError(cacheFile_, "holds the negative TransformatorId " + std::to_string(transformatorId) +
                                                " for spectrum " + std::to_string(spectrumId) + ".");
     }
-    return getRawTransformator(static_cast<std::uint64_t>(transformatorId));
+    try {
+      return getRawTransformator(static_cast<std::uint64_t>(transformatorId));
+    } catch (const Qdx2SqlCacheError&) {
+      throw;
+    } catch (const std::runtime_error& e) {
+      // A damaged stored calibration (a constant that is no finite number, say): named with the
+      // spectrum and the cache that holds it.
+      qdx2sql::throwCacheError(cacheFile_, "holds a stored calibration of spectrum " + std::to_string(spectrumId) +
+                                               " that cannot be read: " + e.what());
+    }
   };
   if (amiReader_) {
     // The calibrator file counts spectra from 0.

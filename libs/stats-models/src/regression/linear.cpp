@@ -39,4 +39,38 @@ bool linearRegression(std::vector<double> const& x, std::vector<double> const& y
   return true;
 }
 
+bool centredLinearRegression(std::vector<double> const& x, std::vector<double> const& y, double& c0, double& c1) {
+  if (x.size() != y.size()) QARN_THROW(std::runtime_error("linearRegression: x.size() != y.size()"));
+  std::size_t const n = x.size();
+  double mx = 0.0;
+  double my = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    mx += x[i];
+    my += y[i];
+  }
+  bool allEqual = true;
+  for (double const v : x) allEqual = allEqual && v == x.front();
+  double sxx = 0.0;
+  double sxy = 0.0;
+  if (n > 0) {
+    mx /= static_cast<double>(n);
+    my /= static_cast<double>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      double const dx = x[i] - mx;
+      sxx += dx * dx;
+      sxy += dx * (y[i] - my);
+    }
+  }
+  if (n == 0 || allEqual || sxx == 0.0) {
+    static logging::Logger log = logging::Logger::getLogger("qarn.math.regression");
+    logging::LoggerStream(log, logging::Level::WARN) << "linearRegression: coefficients ill-defined.";
+    c0 = 0.0;
+    c1 = 0.0;
+    return false;
+  }
+  c1 = sxy / sxx;
+  c0 = my - c1 * mx;
+  return true;
+}
+
 }  // namespace qarn::math

@@ -3,6 +3,8 @@
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 
@@ -73,6 +75,34 @@ void quadraticRegression(std::vector<double> const& x, std::vector<double> const
   c2 = (n * sxxy - sy * sxx - f * mPrime) / denominator;
   c1 = g * c2 + mPrime;
   c0 = (sy - sx * c1 - sxx * c2) / n;
+}
+
+void centredQuadraticRegression(std::vector<double> const& x, std::vector<double> const& y, double& c0, double& c1,
+                                double& c2) {
+  if (x.size() != y.size()) QARN_THROW(std::invalid_argument("quadraticRegression: x.size() != y.size()"));
+  if (x.size() < 3) {
+    c0 = 0.0;
+    c1 = 0.0;
+    c2 = 0.0;
+    QARN_THROW(std::invalid_argument("quadraticRegression: x.size() must be >= 3"));
+  }
+  if (!threeDistinct(x)) illDefined(c0, c1, c2);
+  double mean = 0.0;
+  for (double const v : x) mean += v;
+  mean /= static_cast<double>(x.size());
+  double spread = 0.0;
+  for (double const v : x) spread = std::max(spread, std::abs(v - mean));
+  if (!(spread > 0.0) || !std::isfinite(spread)) illDefined(c0, c1, c2);
+  std::vector<double> u(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) u[i] = (x[i] - mean) / spread;
+  double a = 0.0, b = 0.0, c = 0.0;
+  quadraticRegression(u, y, a, b, c);
+  // y = a + b u + c u^2 with u = (x - mean) / spread.
+  double const s1 = b / spread;
+  double const s2 = c / (spread * spread);
+  c2 = s2;
+  c1 = s1 - 2.0 * s2 * mean;
+  c0 = a - s1 * mean + s2 * mean * mean;
 }
 
 }  // namespace qarn::math

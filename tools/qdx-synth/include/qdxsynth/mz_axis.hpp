@@ -55,13 +55,14 @@ class MzAxis {
   MzAxis scaled(double epsilon) const;
   double temperatureFactor(double t1, double t2) const;
 
-  /// The blob of a spectrum recorded at temperatures t1, t2 (constants compensated to them).
-  std::vector<std::uint8_t> spectrumBlob(double t1, double t2) const;
+  /// The blob of a spectrum recorded at temperatures t1, t2 (constants compensated to them), its
+  /// m/z axis scaled by `drift` (time of flight).
+  std::vector<std::uint8_t> spectrumBlob(double t1, double t2, double drift = 1.0) const;
   /// The reference blob of a measurement mode (empty for a Fourier-transform calibration, whose
   /// blobs carry no measurement mode).
   std::vector<std::uint8_t> referenceBlob(const MeasurementMode& mode) const;
   /// The constants written for a spectrum recorded at temperatures t1, t2.
-  TofBlobConstants tofConstants(double t1, double t2, bool reference) const;
+  TofBlobConstants tofConstants(double t1, double t2, bool reference, double drift = 1.0) const;
 
  private:
   bool ftms_ = false;

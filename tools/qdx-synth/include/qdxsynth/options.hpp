@@ -57,6 +57,7 @@ struct Options {
   bool temperatureCompensation = true; ///< temperature-compensated calibrations (types 2/3, 10/12)
   double temperatureDrift = 0.3;       ///< amplitude (deg C) of the spectra's temperature variation
   double mzShiftPpm = 0.0;             ///< the stored calibrations read m/z this much above the truth
+  double calibrationDriftPpm = 0.0;   ///< amplitude of the spectra's own calibrations' drift (TOF)
   bool instrumentInfo = true;          ///< write INSTRUMENT_INFO
   AcquisitionTime acquisitionTime;
   bool windows1252 = false;            ///< texts with Windows-1252 bytes above 0x7F

@@ -18,4 +18,12 @@ namespace qarn::math {
 /// (with function, file, line and stack trace attached). Thread-safe.
 bool linearRegression(std::vector<double> const& x, std::vector<double> const& y, double& c0, double& c1);
 
+/// The same least-squares line, solved in centred form: with the means mx and my,
+/// c1 = sum((x - mx) (y - my)) / sum((x - mx)^2) and c0 = my - c1 * mx. It keeps its precision where
+/// the x values lie close together far from 0 (raw values or masses in a narrow window), where the
+/// normal equations of linearRegression lose most of their digits to cancellation. Ill-defined
+/// lines (no points, all x equal, a zero sum of squares), the warning, the result and the length
+/// check (and its text) are those of linearRegression.
+bool centredLinearRegression(std::vector<double> const& x, std::vector<double> const& y, double& c0, double& c1);
+
 }  // namespace qarn::math

@@ -25,4 +25,11 @@ namespace qarn::math {
 /// coefficients check them. Thread-safe.
 void quadraticRegression(std::vector<double> const& x, std::vector<double> const& y, double& c0, double& c1, double& c2);
 
+/// The same parabola, fitted on the centred and scaled abscissa u = (x - mean) / spread (spread the
+/// largest |x - mean|) and expressed in x afterwards. It keeps its precision where the x values
+/// lie close together far from 0, where the sums of quadraticRegression lose most of their digits.
+/// Errors, log line and outputs on failure are those of quadraticRegression.
+void centredQuadraticRegression(std::vector<double> const& x, std::vector<double> const& y, double& c0, double& c1,
+                                double& c2);
+
 }  // namespace qarn::math

@@ -1,0 +1,138 @@
+#include <lcms-calibration/detail/recalibration_check.hpp>
+
+#include <lcms-calibration/detail/calibrant_windows.hpp>
+
+#include <calibration-core/transformation/i_calibration_transformator.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace qarn::algorithm::details_lcmscalibration {
+
+namespace {
+
+/// Collects the absolute errors (ppm) of calibrant peaks under both calibrations.
+class ErrorTally {
+ public:
+  void add(double reference, double storedMz, double recalibratedMz) {
+    double const stored = std::abs(storedMz - reference) / reference * 1e6;
+    double const recalibrated = std::abs(recalibratedMz - reference) / reference * 1e6;
+    if (!std::isfinite(stored) || std::isnan(recalibrated)) return;
+    stored_.push_back(stored);
+    recalibrated_.push_back(recalibrated);
+  }
+
+  MedianCalibrantErrors medians() {
+    MedianCalibrantErrors result;
+    result.peaks = stored_.size();
+    if (result.peaks == 0) return result;
+    result.stored = median(stored_);
+    result.recalibrated = median(recalibrated_);
+    return result;
+  }
+
+ private:
+  static double median(std::vector<double>& values) {
+    std::sort(values.begin(), values.end());
+    std::size_t const n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+  }
+
+  std::vector<double> stored_;
+  std::vector<double> recalibrated_;
+};
+
+/// The most intense peak with lower <= m/z < upper strictly between the intensity threshold and
+/// the saturation of `criteria` (the rule of the calibrant selection), without logging.
+std::optional<std::size_t> calibrantPeak(std::vector<double> const& mz, std::vector<float> const& intensity,
+                                         ClosedInterval<double> const& window, fixedSelectionCriteria const& criteria) {
+  auto const first = static_cast<std::size_t>(std::lower_bound(mz.begin(), mz.end(), window.lower) - mz.begin());
+  auto const last = static_cast<std::size_t>(std::lower_bound(mz.begin(), mz.end(), window.upper) - mz.begin());
+  if (last <= first || last > intensity.size()) return std::nullopt;
+  std::size_t best = first;
+  for (std::size_t i = first + 1; i < last; ++i)
+    if (intensity[i] > intensity[best]) best = i;
+  double const v = intensity[best];
+  if (v > criteria.intensityThreshold && v < criteria.saturationIntensity) return best;
+  return std::nullopt;
+}
+
+/// The row of `in` at retention time `rt`, or the number of rows.
+std::size_t spectrumAt(LCMSSpectrumTable const& in, double rt) {
+  auto const& rts = in.getColumn<tags::RT>();
+  auto const at = std::lower_bound(rts.begin(), rts.end(), static_cast<float>(rt));
+  if (at == rts.end() || static_cast<double>(*at) != rt) return rts.size();
+  return static_cast<std::size_t>(at - rts.begin());
+}
+
+}  // namespace
+
+MedianCalibrantErrors fittedCalibrantErrors(LCMSSpectrumTable const& in, std::vector<CalibrantPeakTable> const& tables,
+                                            std::vector<double> const& referenceList,
+                                            std::vector<TrafoPtr> const& perSpectrum) {
+  ErrorTally tally;
+  for (std::size_t k = 0; k < tables.size() && k < referenceList.size(); ++k) {
+    CalibrantPeakTable const& table = tables[k];
+    auto const& rt = table.getColumn<tags::RT>();
+    auto const& mz = table.getColumn<tags::MZ>();
+    auto const& index = table.getColumn<tags::Index>();
+    for (std::size_t r = 0; r < table.size(); ++r) {
+      if (std::isnan(mz[r])) continue;
+      std::size_t const spectrum = spectrumAt(in, rt[r]);
+      if (spectrum >= perSpectrum.size() || !perSpectrum[spectrum]) continue;
+      tally.add(referenceList[k], mz[r], perSpectrum[spectrum]->DIndexToMass(index[r]));
+    }
+  }
+  return tally.medians();
+}
+
+MedianCalibrantErrors outerCalibrantErrors(LCMSSpectrumTable const& in, std::uint64_t first,
+                                           std::uint64_t last, std::vector<double> const& referenceList,
+                                           fixedSelectionCriteria const& criteria, MassTolerance<double> const& tolerance,
+                                           std::vector<TrafoPtr> const& perSpectrum) {
+  std::vector<ClosedInterval<double>> windows;
+  intervalsForReferencePeaks(referenceList, tolerance, windows);
+  auto const& lists = in.getColumn<tags::Peaklist>();
+  std::size_t const n = std::min(lists.size(), perSpectrum.size());
+  std::uint64_t const minimalBlock = std::max<std::uint64_t>(criteria.minimalNumberOfMatchingSpectra, 1);
+
+  struct Found {
+    std::size_t spectrum;
+    std::size_t peak;
+  };
+  ErrorTally tally;
+  std::size_t massesFound = 0;
+  std::vector<Found> found;
+  found.reserve(n);
+  for (std::size_t k = 0; k < referenceList.size(); ++k) {
+    found.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i >= first && i <= last) continue;
+      auto const& mz = lists[i].getColumn<tags::MZ>();
+      auto const& intensity = lists[i].getColumn<tags::Intensity>();
+      if (auto const best = calibrantPeak(mz, intensity, windows[k], criteria)) found.push_back({i, *best});
+    }
+    bool any = false;
+    // Only runs of consecutive spectra of the minimal length count.
+    for (std::size_t s = 0; s < found.size();) {
+      std::size_t e = s + 1;
+      while (e < found.size() && found[e].spectrum == found[e - 1].spectrum + 1) ++e;
+      if (e - s >= minimalBlock) {
+        any = true;
+        for (std::size_t f = s; f < e; ++f) {
+          auto const& peaks = lists[found[f].spectrum];
+          std::size_t const p = found[f].peak;
+          tally.add(referenceList[k], peaks.getColumn<tags::MZ>()[p],
+                    perSpectrum[found[f].spectrum]->DIndexToMass(peaks.getColumn<tags::Index>()[p]));
+        }
+      }
+      s = e;
+    }
+    if (any) ++massesFound;
+  }
+  if (massesFound < criteria.minimalNumberOfCalibrants) return {};
+  return tally.medians();
+}
+
+}  // namespace qarn::algorithm::details_lcmscalibration
