@@ -24,9 +24,11 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zvx_test {
@@ -363,6 +365,44 @@ TEST(EndToEnd3d, ProgressRisesToItsMaximumAtTheEndOfTheRun) {
   ASSERT_FALSE(lines.empty());
   for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_GE(percentOf(lines[i]), percentOf(lines[i - 1])) << lines[i];
   EXPECT_THAT(lines.back(), testing::MatchesRegex("Progress: 100.0 % after [0-9.]+ s; ZvxWorkflow finished all its items\\."));
+}
+
+// The shares follow the work done, weighted as the 3D finder weights it: the MS path (input 0.05,
+// then half of the finder's 0.9) fills the share up to its ceiling before the MS/MS source opens
+// the acquisition, the deconvoluted MS/MS spectra fill the rest, and the share rises within the
+// run, not only at its end.
+TEST(EndToEnd3d, ProgressSharesFollowTheWorkDone) {
+  TempDir dir;
+  qdxsynth::Options options;
+  options.spectra = 4000;
+  options.features = 1500;
+  auto const generated = generate3d(dir, "long", options);
+  std::string const directory = generated.dDirectory.string();
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", writeConfig3d(dir, directory), "--progressInterval", "0.01"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+  std::optional<std::size_t> msmsStart;
+  std::vector<std::pair<std::size_t, double>> progress;
+  for (std::size_t k = 0; k < r.log.size(); ++k) {
+    LogRecord const& record = r.log[k];
+    if (record.logger == "qarn.zvx.progress") progress.emplace_back(k, percentOf(record.message));
+    if (!msmsStart && record.logger == "qarn.zvx.MsmsSource" && record.message.rfind("Trying to open ", 0) == 0) msmsStart = k;
+  }
+  ASSERT_TRUE(msmsStart);
+  ASSERT_GE(progress.size(), 5u);
+  double const msCeiling = 100.0 * (0.05 + 0.9 * 0.5) / 0.95;
+  std::size_t rising = 0;
+  bool msmsAdded = false;
+  for (std::size_t i = 0; i < progress.size(); ++i) {
+    auto const [k, share] = progress[i];
+    if (k < *msmsStart) {
+      EXPECT_LE(share, msCeiling + 0.05) << "before the MS/MS source opens, at record " << k;
+    }
+    if (i + 1 < progress.size() && k > *msmsStart && share > msCeiling + 0.05) msmsAdded = true;
+    if (i > 0 && share > progress[i - 1].second) ++rising;
+  }
+  EXPECT_TRUE(msmsAdded) << "the deconvoluted spectra add to the MS path's share, before the last line";
+  EXPECT_GE(rising, 3u) << "the share rises within the run, not only at its end";
 }
 
 }  // namespace

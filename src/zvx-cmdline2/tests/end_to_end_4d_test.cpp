@@ -538,6 +538,28 @@ TEST(EndToEnd4d, ProgressLinesComeDuringFrameReadingAndMsmsAndRiseToTheEnd) {
   for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].second, progress[i - 1].second) << i;
   EXPECT_GE(progress.back().second, 95.0);
   EXPECT_THAT(last, testing::MatchesRegex("Progress: 100.0 % after [0-9.]+ s; PeltaWorkflow finished all its items\\."));
+
+  // The shares follow the work done, weighted as the 4D finder weights it: the MS path (input
+  // 0.05, then 0.9 x MS1 frames / (MS1 frames + precursors)) fills the share up to its ceiling
+  // before the first precursor is read, the precursors read fill the rest. Within the frame
+  // reading the share rises with the frames read.
+  CppSQLite3DB store;
+  store.open(directory + "/analysis.tdf", CppSQLite3DB::OpenMode::ReadOnly);
+  double const frames = store.execScalar("SELECT COUNT(*) FROM Frames WHERE MsMsType = 0");
+  double const precursors = store.execScalar("SELECT COUNT(*) FROM Precursors");
+  double const msCeiling = 100.0 * (0.05 + 0.9 * frames / (frames + precursors)) / 0.95;
+  std::vector<double> reading;
+  for (auto const& [k, share] : progress) {
+    if (k < *msmsStart) {
+      EXPECT_LE(share, msCeiling + 0.05) << "before the MS/MS reading, at record " << k;
+    }
+    if (*framesStart < k && k < *framesEnd) reading.push_back(share);
+  }
+  ASSERT_GE(reading.size(), 2u);
+  EXPECT_GT(reading.back(), reading.front()) << "the share rises while the frames are read";
+  EXPECT_TRUE(std::any_of(progress.begin(), progress.end() - 1, [&](auto const& line) {
+    return line.first > *msmsStart && line.second > msCeiling + 0.05;
+  })) << "the precursors read add to the MS path's share, before the last line";
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), static_cast<std::ptrdiff_t>(progress.size()))
       << "the console shows the progress lines (and no warning)\n" << r.err;
 }
