@@ -163,6 +163,15 @@ TEST(SmallMoleculesNode, PatternFilesThatCannotServeFailWhenTheParametersAreSet)
        dir.file("intensity.txt") + ": line 3: a negative intensity"},
       {"eleven numbers", dir.file("short.txt"), good + "300 301 0 0 0 0 1 1 0 0 0\n", "readcsvWrongRowSize",
        dir.file("short.txt") + ": line 2"},
+      // Charge 2 (searched first) takes only the patterns that are not halogen-like.
+      {"halogen-like patterns only", dir.file("halogens.txt"), testdata::syntheticPatternTable(20, 3, 60.0, 1200.0, 1.0),
+       "noPatternTrees",
+       dir.file("halogens.txt") + ": no isotope pattern for charge 2 (charges other than +1 take only the patterns "
+                                  "that are not halogen-like, and none of them lies in the m/z windows)"},
+      {"patterns below the m/z windows", dir.file("low.txt"),
+       testdata::isotopePatternLine(std::vector<double>{20.0, 21.0}, std::vector<double>{1.0, 0.3}), "noPatternTrees",
+       dir.file("low.txt") + ": no isotope pattern for charge 2 (charges other than +1 take only the patterns "
+                             "that are not halogen-like, and none of them lies in the m/z windows)"},
   };
   for (Case const& c : cases) {
     if (c.text) testdata::writeTextFile(c.file, *c.text);

@@ -8,6 +8,7 @@
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
 #include <cluster-deisotoping/pattern_factory.hpp>
+#include <cluster-deisotoping/small_molecules_pattern_source.hpp>
 #include <cluster-deisotoping/plotting/plot_data.hpp>
 #include <cluster-deisotoping/plotting/plot_entries.hpp>
 
@@ -63,8 +64,9 @@ void runSearch(std::shared_ptr<InputDataBase const> const& input, IsotpClusterTr
 /// missing, empty or malformed stops the workflow before any node runs, naming the file; a
 /// missing one also names the key that names it.
 void readPatternFile(DeisotopingParameters const& params, qarn::mavo::IParameterSet const& parameters) {
+  std::shared_ptr<PatternSource> source;
   try {
-    PatternFactory::get(params);
+    source = PatternFactory::get(params);
   } catch (qarn::mavo::ProcessingEvent const& e) {
     // A file that is there but cannot serve is named with its reason already.
     if (e.getName() != "IsotopePatternFileNotFound" || e.getInfo() != params.isotopePatternsFile) throw;
@@ -72,6 +74,18 @@ void readPatternFile(DeisotopingParameters const& params, qarn::mavo::IParameter
     std::string const path = set != nullptr ? set->getPath() : std::string();
     std::string const key = (path.empty() ? std::string() : path + ".") + "isotopePatternsFile";
     throwProcessing(e.getName(), e.getInfo() + "; the substance class \"small molecules\" needs an isotope-pattern file, named by " + key);
+  }
+  // Every charge searched needs patterns near it: charge +1 takes all patterns, every other
+  // charge only those that are not halogen-like.
+  auto const* file = dynamic_cast<SmallMoleculesPatternSource const*>(source.get());
+  if (file == nullptr || params.chargeRange.lower() > params.chargeRange.upper()) return;
+  for (std::int32_t const z : deisotoping2015::buildChargeList(params.chargeRange, params.polarity)) {
+    bool const all = z == 1;
+    if (!(all ? file->allSearchIntervals() : file->nonHalogenSearchIntervals()).empty()) continue;
+    throwProcessing("noPatternTrees", params.isotopePatternsFile + ": no isotope pattern for charge " + std::to_string(z) +
+                                          (all ? " (none lies in the m/z windows)"
+                                               : " (charges other than +1 take only the patterns that are not halogen-like, "
+                                                 "and none of them lies in the m/z windows)"));
   }
 }
 
