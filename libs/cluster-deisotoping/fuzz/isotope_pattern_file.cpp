@@ -36,8 +36,9 @@ void require(bool condition, char const* what, std::string const& detail = std::
 }
 
 bool isFileEvent(std::string const& name) {
+  // "noPatternTrees": a file without any line.
   static std::set<std::string> const names{"readcsvBufferTooSmall", "readcsvWrongRowSize", "gapInInputData",
-                                           "IsotopePatternFileNotFound"};
+                                           "IsotopePatternFileNotFound", "noPatternTrees"};
   return names.count(name) == 1;
 }
 

@@ -63,7 +63,8 @@ TEST(IsotopePatternFile, EveryRuleOfTheFormat) {
     } else {
       // A failure anywhere abandons the whole file, and its detail names the file and the line.
       EXPECT_TRUE(r.all.empty()) << c.name;
-      EXPECT_NE(r.info.find("patterns.txt: line "), std::string::npos) << c.name << ": " << r.info;
+      EXPECT_NE(r.info.find(c.text.empty() ? "patterns.txt: " : "patterns.txt: line "), std::string::npos)
+          << c.name << ": " << r.info;
     }
   }
 }
@@ -141,7 +142,10 @@ TEST(IsotopePatternFile, WhatIsNotARegularFileOfBoundedSizeFailsAsAMissingFile) 
   for (Case const& c : cases) {
     Read const r = readFile(c.name);
     EXPECT_EQ(r.event, c.event) << c.name;
-    if (c.event == "IsotopePatternFileNotFound") {
+    if (c.name == large) {
+      // Still the missing file's event, with the reason in its detail.
+      EXPECT_EQ(r.info, large + ": 33554433 bytes, above the cap of 33554432 bytes (32 MiB) of an isotope-pattern file");
+    } else if (c.event == "IsotopePatternFileNotFound") {
       EXPECT_EQ(r.info, c.name);
     }
   }

@@ -1,7 +1,7 @@
 // Small molecules through the deisotoping node: planted features of small-molecule formulas
 // (one of them chlorinated, one doubly charged) whose measured patterns come from a synthetic
 // isotope-pattern file among unrelated patterns, on the LC-MS and the ion-mobility input; and
-// the file's event leaving the node.
+// the events of files that cannot serve, raised when the node's parameters are set.
 #include <cluster-deisotoping/charge_conversion.hpp>
 #include <cluster-deisotoping/node/lcms_cluster_deisotoping.hpp>
 
@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -132,18 +135,60 @@ TEST(SmallMoleculesNode, FindsThePlantedMoleculesWithPatternsFromTheFile) {
   }
 }
 
-TEST(SmallMoleculesNode, AMissingPatternFileLeavesTheNodeAsItsEvent) {
+// Pattern files that cannot serve fail when the node's parameters are set, before any node
+// runs, with the file's event naming the file (and the line, the size or the key).
+TEST(SmallMoleculesNode, PatternFilesThatCannotServeFailWhenTheParametersAreSet) {
   qarn::test_support::TempDir dir("qarn-patterns");
-  LcmsClusterDeisotoping<LcmsInputClusterTable> body;
-  body.setParameters(smallMoleculeParameters<LcmsInputClusterTable>(dir.file("absent.txt")));
-  DeisotopedClusterMap<LcmsInputClusterTable> map;
-  try {
-    body.process(tables().lcms, {}, map);
-    ADD_FAILURE() << "no event";
-  } catch (ProcessingEvent const& event) {
-    EXPECT_EQ(event.getName(), "IsotopePatternFileNotFound");
-    EXPECT_EQ(event.getInfo(), dir.file("absent.txt"));
+  std::string const good = testdata::isotopePatternLine(std::vector<double>{300.0, 301.0}, std::vector<double>{1.0, 0.3});
+  std::string const large = dir.file("large.txt");
+  testdata::writeTextFile(large, "");
+  ASSERT_EQ(::truncate(large.c_str(), static_cast<off_t>(33 * 1024 * 1024)), 0);
+  struct Case {
+    std::string name;
+    std::string file;
+    /// The file's text; none: the file is not written.
+    std::optional<std::string> text;
+    std::string event;
+    std::string info;
+  } const cases[] = {
+      {"missing file", dir.file("absent.txt"), std::nullopt, "IsotopePatternFileNotFound",
+       dir.file("absent.txt") + "; the substance class \"small molecules\" needs an isotope-pattern file, named by "
+                                "isotopePatternsFile"},
+      {"empty file", dir.file("empty.txt"), "", "noPatternTrees", dir.file("empty.txt") + ": the file holds no isotope pattern"},
+      {"over the size cap", large, std::nullopt, "IsotopePatternFileNotFound",
+       large + ": 34603008 bytes, above the cap of 33554432 bytes (32 MiB) of an isotope-pattern file"},
+      {"negative mass", dir.file("mass.txt"), good + "300 -301 0 0 0 0 1 1 0 0 0 0\n", "gapInInputData",
+       dir.file("mass.txt") + ": line 2: a negative mass"},
+      {"negative intensity", dir.file("intensity.txt"), good + good + "300 301 0 0 0 0 1 -0.5 0 0 0 0\n", "gapInInputData",
+       dir.file("intensity.txt") + ": line 3: a negative intensity"},
+      {"eleven numbers", dir.file("short.txt"), good + "300 301 0 0 0 0 1 1 0 0 0\n", "readcsvWrongRowSize",
+       dir.file("short.txt") + ": line 2"},
+      // Charge 2 (searched first) takes only the patterns that are not halogen-like.
+      {"halogen-like patterns only", dir.file("halogens.txt"), testdata::syntheticPatternTable(20, 3, 60.0, 1200.0, 1.0),
+       "noPatternTrees",
+       dir.file("halogens.txt") + ": no isotope pattern for charge 2 (charges other than +1 take only the patterns "
+                                  "that are not halogen-like, and none of them lies in the m/z windows)"},
+      {"patterns below the m/z windows", dir.file("low.txt"),
+       testdata::isotopePatternLine(std::vector<double>{20.0, 21.0}, std::vector<double>{1.0, 0.3}), "noPatternTrees",
+       dir.file("low.txt") + ": no isotope pattern for charge 2 (charges other than +1 take only the patterns "
+                             "that are not halogen-like, and none of them lies in the m/z windows)"},
+  };
+  for (Case const& c : cases) {
+    if (c.text) testdata::writeTextFile(c.file, *c.text);
+    LcmsClusterDeisotoping<LcmsInputClusterTable> body;
+    try {
+      body.setParameters(smallMoleculeParameters<LcmsInputClusterTable>(c.file));
+      ADD_FAILURE() << c.name << ": no event";
+    } catch (ProcessingEvent const& event) {
+      EXPECT_EQ(event.getName(), c.event) << c.name;
+      EXPECT_EQ(event.getInfo(), c.info) << c.name;
+    }
   }
+  // A readable file is read then too, and the run finds its patterns.
+  std::string const file = dir.file("isotopePatterns3.txt");
+  testdata::writeTextFile(file, patternFile());
+  LcmsClusterDeisotoping<LcmsInputClusterTable> body;
+  EXPECT_NO_THROW(body.setParameters(smallMoleculeParameters<LcmsInputClusterTable>(file)));
 }
 
 }  // namespace

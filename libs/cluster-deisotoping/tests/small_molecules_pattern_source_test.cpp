@@ -266,7 +266,7 @@ TEST(SmallMoleculesPatternSource, HalogenLikePatternsServeChargeOneAndMinusOneOn
 
 TEST(SmallMoleculesPatternSource, WithoutPatternsInAnyWindowEveryQueryFails) {
   std::vector<float> const q{1.0f};
-  for (std::string const& text : {std::string(), line({20, 21}, {1, 1})}) {
+  for (std::string const& text : {line({20, 21}, {1, 1})}) {
     auto const source = sourceOf(text);
     EXPECT_TRUE(source->allTrees().empty());
     EXPECT_EQ(eventOf([&] { source->getPattern(100.0, 1, &q, false); }), "noPatternTrees");

@@ -54,7 +54,7 @@ std::vector<PatternFileCase> patternFileCases() {
       {"two peaks, unread intensity columns", two + "\n", "", 1},
       {"six peaks", six + "\n", "", 1},
       {"several lines, unsorted", six + "\n" + two + "\n" + "150 151 152 0 0 0 3 2 1 0 0 0\n", "", 3},
-      {"empty file", "", "", 0},
+      {"empty file", "", "noPatternTrees", 0},
       {"last line without newline", two + "\n" + six, "", 2},
       {"single final newline", two + "\n" + six + "\n", "", 2},
       {"blank last line", two + "\n" + six + "\n\n", "readcsvWrongRowSize"},

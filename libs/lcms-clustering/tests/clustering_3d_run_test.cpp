@@ -7,7 +7,9 @@
 #include "recording_callback.hpp"
 #include "tims_clustering_test_support.hpp"
 
+#include <clustering-testdata/frame_table_builder.hpp>
 #include <clustering-testdata/synthetic_run.hpp>
+#include <lcms-clustering/detail/tims_clustering_3d/hashes.hpp>
 #include <lcms-clustering/detail/tims_clustering_3d/clustering_algorithm_3d.hpp>
 
 
@@ -15,8 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <stdexcept>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,6 +35,7 @@ using clustering_test::ScopedLog;
 using logging::Level;
 using qarn::testdata::FeatureKind;
 using qarn::testdata::FrameTable;
+using qarn::testdata::FrameTableBuilder;
 using qarn::testdata::PeakOrigin;
 using qarn::testdata::RunSpec;
 using qarn::testdata::SyntheticRun;
@@ -169,6 +176,88 @@ TEST_F(Run3D, HashAndTraceLinesOnlyAtTheirLevel) {
     ASSERT_FALSE(traced.empty());
     EXPECT_THAT(traced[0], ::testing::HasSubstr(", clusters are:\nid: "));
     EXPECT_THAT(traced[0], ::testing::HasSubstr("\n=> rt: ["));
+  }
+}
+
+// Values the point grid cannot hold are refused before any clustering, naming the frame (its
+// position and IndexRT) and the scan; peaks without an intensity, and scans without a mobility,
+// are left out with one warning that counts them, and the rest clusters as without them.
+TEST_F(Run3D, NonFiniteInputValuesAreRefusedOrLeftOutWithOneWarning) {
+  float const nan = std::numeric_limits<float>::quiet_NaN();
+  float const inf = std::numeric_limits<float>::infinity();
+  /// Two frames of one ion over three scans, with `odd` changing the second frame's second scan.
+  auto const table = [](auto odd) {
+    FrameTableBuilder b;
+    for (std::uint64_t frame = 0; frame < 2; ++frame) {
+      b.frame(10 + frame, 1.0f + static_cast<float>(frame));
+      for (int scan = 0; scan < 3; ++scan) {
+        float const mobility = 1.0f - 0.01f * static_cast<float>(scan);
+        if (frame == 1 && scan == 1) {
+          odd(b, mobility);
+        } else {
+          b.scan(mobility).peak(500.0, 100.0f).peak(500.001, 50.0f);
+        }
+      }
+    }
+    return b.build();
+  };
+  struct Refused {
+    char const* name;
+    FrameTable in;
+    std::string message;
+  } const refused[] = {
+      {"infinite m/z", table([](FrameTableBuilder& b, float m) { b.scan(m).peak(500.0, 1.0f).peak(HUGE_VAL, 1.0f); }),
+       "TimsClustering3D: frame 1 (IndexRT 11), scan 1: m/z values must be finite"},
+      {"m/z not a number", table([](FrameTableBuilder& b, float m) { b.scan(m).peak(std::nan(""), 1.0f); }),
+       "TimsClustering3D: frame 1 (IndexRT 11), scan 1: m/z values must be finite"},
+      {"infinite mobility", table([inf](FrameTableBuilder& b, float) { b.scan(inf).peak(500.0, 1.0f); }),
+       "TimsClustering3D: frame 1 (IndexRT 11), scan 1: mobility values must be finite"},
+  };
+  for (Refused const& c : refused) {
+    ScopedLog log(logger, Level::INFO);
+    try {
+      run(c.in);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (std::invalid_argument const& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+    }
+    EXPECT_TRUE(log.messagesWith("Output: ").empty()) << c.name;
+  }
+
+  FrameTable const clean = table([](FrameTableBuilder& b, float m) { b.scan(m).peak(500.0, 100.0f).peak(500.001, 50.0f); });
+  struct LeftOut {
+    char const* name;
+    FrameTable in;
+    int dropped;
+    /// The peaks clustered as those of this table.
+    std::optional<FrameTable> same;
+  } const leftOut[] = {
+      {"intensity not a number", table([nan](FrameTableBuilder& b, float m) { b.scan(m).peak(500.0, 100.0f).peak(500.001, nan); }),
+       1, table([](FrameTableBuilder& b, float m) { b.scan(m).peak(500.0, 100.0f); })},
+      {"scan without a mobility", table([nan](FrameTableBuilder& b, float) { b.scan(nan).peak(500.0, 100.0f).peak(500.001, 50.0f); }),
+       2, std::nullopt},
+  };
+  for (LeftOut const& c : leftOut) {
+    ScopedLog log(logger, Level::INFO);
+    TimsClusteringResultType const out = run(c.in, 2);
+    EXPECT_EQ(log.messagesWith("left out"),
+              std::vector<std::string>{"WARN TimsClustering3D: " + std::to_string(c.dropped) +
+                                       " raw data peaks left out: their intensity or their scan's mobility is not a number"})
+        << c.name;
+    EXPECT_EQ(log.messagesWith("INFO Input: "),
+              std::vector<std::string>{"INFO Input: " + std::to_string(12 - c.dropped) + " raw data peaks"})
+        << c.name;
+    if (c.same) {
+      TimsClusteringResultType const expected = run(*c.same, 2);
+      EXPECT_GT(expected.size(), 0u) << c.name;
+      EXPECT_EQ(resultHash(out), resultHash(expected)) << c.name;
+    }
+  }
+  // Clean input: no warning.
+  {
+    ScopedLog log(logger, Level::INFO);
+    run(clean);
+    EXPECT_TRUE(log.messagesWith("left out").empty());
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmdline/exit_exception.hpp>
 #include <mavo/nodes/on_destruction.hpp>
+#include <mavo/nodes/processing_event.hpp>
 #include <mavo/nodes/top_level_workflow.hpp>
 #include <parameters/parameter_set.hpp>
 #include <qarn/diag/throw.hpp>
@@ -108,7 +109,17 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     std::cout << "Setting parameters..." << std::endl;
     ZorvexCmdLine2 cmdLine;
     cmdLine.processArgs(argc, argv, parameters);
-    workflow->setParameters(parameters);
+    try {
+      workflow->setParameters(parameters);
+    } catch (qarn::mavo::ProcessingEvent const& e) {
+      // A node that checks its input when its parameters are set (the analysis directory, the
+      // isotope-pattern file of small molecules) reports what is wrong by its event.
+      // No stack dump: the event says all there is.
+      LoggerStream(logger, Level::ERROR) << "*** " << e.getName() << " (" << e.getInfo()
+                                         << "); the workflow cannot start, no node ran ***";
+      LoggerStream(logger, Level::ERROR) << "what() = " << e.what();
+      return 1;
+    }
     if (stopSignals.signalTaken() != 0) return stopped();
 
     std::cout << "Running workflow..." << std::flush;

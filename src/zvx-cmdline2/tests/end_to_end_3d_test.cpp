@@ -307,17 +307,21 @@ TEST(EndToEnd3d, AcquisitionsThatCannotBeReadFailWithTheFileNamedAndKeepOlderRes
   }
 }
 
-// Small molecules need an isotope-pattern file that no run has yet: the run stops at
-// deisotoping with the event naming the file, exit 1, and writes no result.
-TEST(EndToEnd3d, SmallMoleculesStopAtDeisotopingNamingThePatternFile) {
+// Small molecules need an isotope-pattern file that no run has yet: the workflow does not start
+// (the file is read when the parameters are set), exit 1 with the event naming the file and the
+// key that names it, no stack dump, and no result.
+TEST(EndToEnd3d, SmallMoleculesWithoutAPatternFileStopBeforeAnyNodeRunsNamingTheFileAndItsKey) {
   TempDir dir;
   std::string const directory = generate3d(dir, "run").dDirectory.string();
   auto r = runChild(ZVX_PROGRAM, dir,
                     {"--ff", "3d", "--readconfig", writeConfig3d(dir, directory, "ZvxWorkflow.substanceClass=small molecules\n")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(everythingOf(r), HasSubstr("ZvxWorkflow.Ms.ClusterDeisotoping produced event: "));
-  EXPECT_THAT(everythingOf(r), HasSubstr("IsotopePatternFileNotFound (isotopePatterns3.txt); proceeding according to policy: "
-                                         "AbortWorkflow"));
+  EXPECT_THAT(everythingOf(r),
+              HasSubstr("*** IsotopePatternFileNotFound (isotopePatterns3.txt; the substance class \"small molecules\" needs an "
+                        "isotope-pattern file, named by ZvxWorkflow.Ms.ClusterDeisotoping.isotopePatternsFile); the workflow "
+                        "cannot start, no node ran ***"));
+  EXPECT_THAT(everythingOf(r), Not(HasSubstr("Running workflow")));
+  EXPECT_THAT(everythingOf(r), Not(HasSubstr("caught std::exception")));
   EXPECT_EQ(filesIn(directory), withAcquisition({"analysis.sqlite"}));
 }
 

@@ -135,6 +135,18 @@ void planFeatures(Plan& plan, tdfsynth::Rng& rng) {
   for (std::uint32_t i = 0; i < o.denseFeatures; ++i) {
     add(drafter.random(tdfsynth::kKindDense, true));
   }
+  for (const PlantedCompound& c : o.compounds) {
+    const double sigma = drafter.rtSigma();
+    const double apex = drafter.rtApex(sigma);
+    tdfsynth::FeatureTruth f = drafter.make(tdfsynth::kKindRegular, c.charge, c.mz.front(), apex, sigma,
+                                            rng.logUniform(o.intensityMin, o.intensityMax));
+    double sum = 0.0;
+    for (double share : c.shares) sum += share;
+    f.isotopes.mz = c.mz;
+    f.isotopes.fraction.clear();
+    for (double share : c.shares) f.isotopes.fraction.push_back(share / sum);
+    add(std::move(f));
+  }
 
   std::stable_sort(drafts.begin(), drafts.end(),
                    [](const Draft& a, const Draft& b) { return a.truth.rtApex < b.truth.rtApex; });

@@ -133,7 +133,24 @@ void validate(const Options& o) {
   requireRange(o.resolvingPower, 1000.0, 1.0e7, "resolving-power");
   const std::uint64_t featureCount =
       std::uint64_t{o.features} + 2u * std::uint64_t{o.interleavedPairs} + o.weakFeatures + o.denseFeatures;
-  if (featureCount > 5000000) reject("features", "more than 5000000 features in total");
+  if (featureCount + o.compounds.size() > 5000000) reject("features", "more than 5000000 features in total");
+  for (std::size_t i = 0; i < o.compounds.size(); ++i) {
+    const PlantedCompound& c = o.compounds[i];
+    const std::string name = "compound " + std::to_string(i + 1);
+    if (c.charge < 1 || c.charge > 20) reject(name, "charge must be between 1 and 20");
+    if (c.mz.empty() || c.mz.size() != c.shares.size() || c.mz.size() > 64) {
+      reject(name, "needs 1 to 64 m/z values and as many shares");
+    }
+    double sum = 0.0;
+    for (std::size_t k = 0; k < c.mz.size(); ++k) {
+      if (!std::isfinite(c.mz[k]) || c.mz[k] < o.mzLow || c.mz[k] > o.mzHigh || (k > 0 && !(c.mz[k] > c.mz[k - 1]))) {
+        reject(name, "m/z values must ascend inside the acquired range");
+      }
+      if (!std::isfinite(c.shares[k]) || c.shares[k] < 0.0) reject(name, "shares must be finite and not negative");
+      sum += c.shares[k];
+    }
+    if (!(sum > 0.0) || !std::isfinite(sum)) reject(name, "shares must not all be zero");
+  }
   requirePositive(o.denseWindowSeconds, "dense-window");
   requirePositive(o.intensityMin, "intensity-min");
   if (!(o.intensityMax >= o.intensityMin) || o.intensityMax > 1.0e12) {
@@ -204,6 +221,7 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("interleaved", std::to_string(o.interleavedPairs));
   add("weak", std::to_string(o.weakFeatures));
   add("dense", std::to_string(o.denseFeatures));
+  if (!o.compounds.empty()) add("compounds", std::to_string(o.compounds.size()));
   add("dense-window", number(o.denseWindowSeconds));
   add("intensity-min", number(o.intensityMin));
   add("intensity-max", number(o.intensityMax));

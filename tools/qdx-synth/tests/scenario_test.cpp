@@ -8,6 +8,9 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +143,60 @@ TEST(QdxScenarios, SpectraWithoutAPrecursorAreNotAcquired) {
   }
   EXPECT_EQ(ms1, 40u);
   EXPECT_EQ(msms, s.plannedTruth().precursors.size());
+}
+
+// Compounds with envelopes of their own are planted as regular features with exactly those
+// envelopes (shares normalised), after the drafted ones; envelopes that cannot be planted are
+// refused naming the compound.
+TEST(QdxScenarios, CompoundsArePlantedWithTheirOwnEnvelopes) {
+  Options o = fixtures::small();
+  o.compounds = {{1, {300.0, 301.0, 302.0}, {2.0, 1.0, 1.0}}, {2, {500.0, 500.5}, {1.0, 3.0}}};
+  const Options plain = [&o] {
+    Options p = o;
+    p.compounds.clear();
+    return p;
+  }();
+  const qdxsynth::Synthesizer with(o);
+  const qdxsynth::Synthesizer without(plain);
+  ASSERT_EQ(with.plannedTruth().features.size(), without.plannedTruth().features.size() + 2);
+  std::size_t seen = 0;
+  for (const tdfsynth::FeatureTruth& f : with.plannedTruth().features) {
+    if (f.isotopes.mz == std::vector<double>{300.0, 301.0, 302.0}) {
+      EXPECT_EQ(f.charge, 1);
+      EXPECT_DOUBLE_EQ(f.monoisotopicMz, 300.0);
+      EXPECT_EQ(f.isotopes.fraction, (std::vector<double>{0.5, 0.25, 0.25}));
+      ++seen;
+    } else if (f.isotopes.mz == std::vector<double>{500.0, 500.5}) {
+      EXPECT_EQ(f.charge, 2);
+      EXPECT_EQ(f.isotopes.fraction, (std::vector<double>{0.25, 0.75}));
+      ++seen;
+    }
+  }
+  EXPECT_EQ(seen, 2u);
+
+  struct Bad {
+    qdxsynth::PlantedCompound compound;
+    const char* problem;
+  } const bad[] = {
+      {{0, {300.0}, {1.0}}, "charge"},
+      {{1, {}, {}}, "m/z values"},
+      {{1, {300.0, 301.0}, {1.0}}, "as many shares"},
+      {{1, {301.0, 300.0}, {1.0, 1.0}}, "ascend"},
+      {{1, {o.mzHigh + 1.0}, {1.0}}, "acquired range"},
+      {{1, {300.0}, {-1.0}}, "not negative"},
+      {{1, {300.0, 301.0}, {0.0, 0.0}}, "all be zero"},
+  };
+  for (const Bad& b : bad) {
+    Options wrong = plain;
+    wrong.compounds = {{1, {300.0}, {1.0}}, b.compound};
+    try {
+      qdxsynth::validate(wrong);
+      ADD_FAILURE() << b.problem << ": accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find("compound 2"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(b.problem), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(QdxSeeds, CorporaOfEveryKindDecode) {

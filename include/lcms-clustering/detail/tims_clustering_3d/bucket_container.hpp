@@ -8,8 +8,10 @@
 #include <datastructures/tags.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -37,6 +39,8 @@ public:
   double maxMob = 0;
   double maxMz = 0;
   std::uint64_t numPoints = 0;
+  /// Raw peaks left out because their intensity or their scan's mobility is not a number.
+  std::uint64_t droppedPoints = 0;
   BucketGrid grid;
   std::vector<Bucket> buckets;
   std::unordered_map<unsigned long, unsigned long, IdHash> bucketIndex;
@@ -93,14 +97,17 @@ public:
       auto const& peakLists = scans.template getColumn<tags::Peaklist>();
       for (std::size_t j = scans.size(); j-- > 0;) {
         float const mob = mobilities[j];
-        std::uint64_t const rowKey = rtCell * grid.strideRt + grid.mobCell(mob) * grid.numMz;
         auto const& mz = peakLists[j].template getColumn<tags::MZ>();
         auto const& intensity = peakLists[j].template getColumn<tags::Intensity>();
         std::size_t const peaks = peakLists[j].size();
+        // Left out (and counted by measure): a scan without a mobility, peaks without an intensity.
+        if (std::isnan(mob)) continue;
+        std::uint64_t const rowKey = rtCell * grid.strideRt + grid.mobCell(mob) * grid.numMz;
         for (std::size_t k = 0; k < peaks; ++k) {
+          if (k + 1 < peaks && mz[k] > mz[k + 1]) throwLogic("wrong mz order");
+          if (std::isnan(intensity[k])) continue;
           map[rowKey + grid.mzCell(mz[k])].push_back(
               Point3D{t, mob, intensity[k], std::numeric_limits<float>::lowest(), mz[k]});
-          if (k + 1 < peaks && mz[k] > mz[k + 1]) throwLogic("wrong mz order");
         }
         if (j > 0 && mobilities[j] > mobilities[j - 1]) throwLogic("wrong mobility order");
       }
@@ -122,23 +129,53 @@ public:
   }
 
 private:
-  /// The extent and the number of peaks of the intact input.
+  /// The extent and the number of peaks of the intact input, without the peaks that are left out
+  /// (counted in `droppedPoints`). A retention time, an m/z or a mobility that is infinite, or an
+  /// m/z that is not a number, fails with std::invalid_argument naming the frame and scan: the
+  /// grid cannot hold it.
   template <class TMap>
   void measure(TMap const& in) {
     auto const& rts = in.template getColumn<tags::RT>();
+    auto const& indexRts = in.template getColumn<tags::IndexRT>();
     auto const& frames = in.template getColumn<tags::Frame>();
-    maxRt = in.size() == 0 ? 0.0 : static_cast<double>(rts[in.size() - 1]);
+    auto const refuse = [&](std::size_t frame, std::optional<std::size_t> scan, char const* what) {
+      std::ostringstream os;
+      os << "TimsClustering3D: frame " << frame << " (IndexRT " << indexRts[frame] << ")";
+      if (scan) os << ", scan " << *scan;
+      os << ": " << what;
+      throwInvalidArgument(os.str());
+    };
     for (std::size_t i = 0; i < in.size(); ++i) {
+      if (!std::isfinite(rts[i])) refuse(i, std::nullopt, "retention times must be finite");
       auto const& scans = frames[i];
       auto const& mobilities = scans.template getColumn<tags::Mobility>();
       auto const& peakLists = scans.template getColumn<tags::Peaklist>();
+      // The first scan has the largest mobility (a scan without a mobility is passed over).
       if (scans.size() > 0) maxMob = std::max(maxMob, static_cast<double>(mobilities[0]));
       for (std::size_t j = 0; j < scans.size(); ++j) {
+        auto const& mz = peakLists[j].template getColumn<tags::MZ>();
+        auto const& intensity = peakLists[j].template getColumn<tags::Intensity>();
         std::size_t const peaks = peakLists[j].size();
-        numPoints += peaks;
-        if (peaks > 0) maxMz = std::max(maxMz, peakLists[j].template getColumn<tags::MZ>()[peaks - 1]);
+        float const mob = mobilities[j];
+        if (std::isinf(mob)) refuse(i, j, "mobility values must be finite");
+        for (std::size_t k = 0; k < peaks; ++k) {
+          if (!std::isfinite(mz[k])) refuse(i, j, "m/z values must be finite");
+        }
+        if (std::isnan(mob)) {
+          droppedPoints += peaks;
+          continue;
+        }
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < peaks; ++k) {
+          if (std::isnan(intensity[k])) continue;
+          ++kept;
+          maxMz = std::max(maxMz, mz[k]);
+        }
+        droppedPoints += peaks - kept;
+        numPoints += kept;
       }
     }
+    maxRt = in.size() == 0 ? 0.0 : static_cast<double>(rts[in.size() - 1]);
   }
 };
 

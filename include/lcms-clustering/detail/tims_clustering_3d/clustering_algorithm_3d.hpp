@@ -41,6 +41,11 @@ void clusteringAlgorithm3D(TIn const& in, TIn* inPtr, TResult& out, mavo::IAlgor
   std::optional<BucketContainer> container;
   container.emplace(in, inPtr, ProgressReporter{callback, 0.0, 0.08}, p.buckSizeRt, p.buckSizeMob, p.buckSizeMz);
   if (debug) logging::LoggerStream(logger, logging::Level::DEBUG) << "time, bucketing: " << loop_detail::millisecondsSince(t0);
+  if (container->droppedPoints > 0) {
+    logging::LoggerStream(logger, logging::Level::WARN)
+        << "TimsClustering3D: " << container->droppedPoints
+        << " raw data peaks left out: their intensity or their scan's mobility is not a number";
+  }
   logging::LoggerStream(logger, logging::Level::INFO) << "Input: " << container->numPoints << " raw data peaks";
 
   if (p.allToOut) {

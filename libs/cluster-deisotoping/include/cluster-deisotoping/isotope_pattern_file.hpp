@@ -47,11 +47,13 @@ void sortPatterns(std::vector<IsotpPattern>& patterns);
 ///
 /// Only a regular file of at most `kMaxFileSize` bytes is read; it is opened without blocking, so
 /// that a FIFO or device is refused at once. Anything that cannot be read so fails with
-/// "IsotopePatternFileNotFound", its detail the name as configured. Besides the events of
-/// `readcsv` (their detail naming the file and line), fails with "gapInInputData" for a gap in the
-/// masses and for a row that cannot become a pattern: no mass, a mass that is not finite or
-/// above `kMaxMass`, an intensity that is not finite, or intensities that are all zero. Any
-/// failure abandons the whole file.
+/// "IsotopePatternFileNotFound", its detail the name as configured (for a file above the cap,
+/// followed by its size and the cap). A file without any line fails with "noPatternTrees", its
+/// detail naming the file. Besides the events of `readcsv` (their detail naming the file and
+/// line), fails with "gapInInputData" for a gap in the masses and for a row that cannot become a
+/// pattern: no mass, a negative mass, a mass that is not finite or above `kMaxMass`, a negative
+/// intensity or one that is not finite, or intensities that are all zero. Any failure abandons
+/// the whole file.
 void readPatterns(PatternParameters const& parameters, std::vector<IsotpPattern>& all,
                   std::vector<IsotpPattern>& nonHalogen);
 

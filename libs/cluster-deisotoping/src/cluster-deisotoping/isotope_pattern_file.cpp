@@ -71,32 +71,41 @@ void readRows(std::istream& in, std::vector<std::vector<double>>& rows, std::int
   }
 }
 
-/// The whole file, or none when it is not a regular file of bounded size that can be read.
-std::optional<std::string> readRegularFile(std::string const& path) {
+/// The whole file. A file that cannot be opened, is not a regular file or cannot be read fails
+/// with "IsotopePatternFileNotFound" and the name as detail; a file above the size cap with the
+/// same event, its detail giving the size and the cap.
+std::string readRegularFile(std::string const& path) {
+  auto const notFound = [&path]() { throwProcessing("IsotopePatternFileNotFound", path); };
+  auto const tooLarge = [&path](std::uintmax_t size, bool atLeast) {
+    throwProcessing("IsotopePatternFileNotFound",
+                    path + ": " + (atLeast ? "more than " : "") + std::to_string(size) +
+                        " bytes, above the cap of " + std::to_string(file::kMaxFileSize) +
+                        " bytes (32 MiB) of an isotope-pattern file");
+  };
   int const fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) notFound();
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } const closer{fd};
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (static_cast<std::uintmax_t>(info.st_size) > file::kMaxFileSize) return std::nullopt;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) notFound();
+  if (static_cast<std::uintmax_t>(info.st_size) > file::kMaxFileSize) tooLarge(static_cast<std::uintmax_t>(info.st_size), false);
   std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
   std::size_t used = 0;
   for (;;) {
     // A file that grew past the cap while it was read is refused too.
     if (used == text.size()) {
-      if (used > file::kMaxFileSize) return std::nullopt;
+      if (used > file::kMaxFileSize) tooLarge(file::kMaxFileSize, true);
       text.resize(std::min<std::size_t>(file::kMaxFileSize + 1, used + 4096));
     }
     ssize_t const n = ::read(fd, text.data() + used, text.size() - used);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
+    if (n < 0) notFound();
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
   }
-  if (used > file::kMaxFileSize) return std::nullopt;
+  if (used > file::kMaxFileSize) tooLarge(file::kMaxFileSize, true);
   text.resize(used);
   return text;
 }
@@ -110,12 +119,14 @@ void checkRow(std::span<double const> masses, std::span<double const> intensitie
   if (masses.empty()) fail("no mass");
   for (double m : masses) {
     if (!std::isfinite(m) || m > file::kMaxMass) fail("a mass that is not a finite number up to 1e6");
+    if (m < 0.0) fail("a negative mass");
   }
   // The pattern is scaled as IsotpPattern does: single-precision values, squares summed in double.
   double sumOfSquares = 0.0;
   for (double v : intensities) {
     auto const f = static_cast<float>(v);
     if (!std::isfinite(f)) fail("an intensity that is not a finite single-precision number");
+    if (f < 0.0f) fail("a negative intensity");
     sumOfSquares += static_cast<double>(f * f);
   }
   if (!(sumOfSquares > 0.0) || !std::isfinite(sumOfSquares)) fail("intensities that cannot be normalised (all zero)");
@@ -157,14 +168,14 @@ void sortPatterns(std::vector<IsotpPattern>& patterns) {
 void readPatterns(PatternParameters const& parameters, std::vector<IsotpPattern>& all,
                   std::vector<IsotpPattern>& nonHalogen) {
   std::string const& name = parameters.isotopePatternsFile;
-  std::optional<std::string> text = readRegularFile(name);
-  if (!text) throwProcessing("IsotopePatternFileNotFound", name);
-
   std::vector<std::vector<double>> rows;
   {
-    std::istringstream in(std::move(*text));
+    std::istringstream in(readRegularFile(name));
     readRows(in, rows, kRowSize, name);
   }
+  // An empty file would leave the source without patterns, and every search fail at its first
+  // seed far from the file.
+  if (rows.empty()) throwProcessing("noPatternTrees", name + ": the file holds no isotope pattern");
   // Built aside: a failing row leaves the outputs as they were.
   std::vector<IsotpPattern> allRead;
   std::vector<IsotpPattern> nonHalogenRead;

@@ -2,10 +2,22 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
 namespace qarn::diag::details {
+namespace {
+
+void toDebugger(char const* text) { ::OutputDebugStringA(text); }
+
+std::atomic<DebugSink> sink{&toDebugger};
+
+}  // namespace
+
+DebugSink set_debug_sink(DebugSink replacement) noexcept {
+  return sink.exchange(replacement != nullptr ? replacement : &toDebugger);
+}
 
 void debug_printf(char const* format, ...) noexcept {
   char text[4096];
@@ -13,7 +25,7 @@ void debug_printf(char const* format, ...) noexcept {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  ::OutputDebugStringA(text);
+  sink.load()(text);
 }
 
 }  // namespace qarn::diag::details

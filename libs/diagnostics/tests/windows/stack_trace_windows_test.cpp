@@ -157,10 +157,28 @@ TEST(WindowsStackTrace, RecursionIsWalkedUpToTheFrameLimit) {
   EXPECT_EQ(deepTraceSize(static_cast<int>(StackTrace::kMaxFrames) + 50), StackTrace::kMaxFrames);
 }
 
+std::string captured;
+void capture(char const* text) { captured = text; }
+
+// What reaches the debugger is the formatted text, cut to its first 4095 characters.
 TEST(WindowsDebugOutput, LongTextIsCutNotOverrun) {
+  details::DebugSink const previous = details::set_debug_sink(&capture);
   std::string const longText(20000, 'x');
+  captured.clear();
   details::debug_printf("%s|%s\n", longText.c_str(), longText.c_str());
-  SUCCEED();
+  EXPECT_EQ(captured.size(), 4095u);
+  EXPECT_EQ(captured, std::string(4095, 'x'));
+  // A short text arrives whole, its end included.
+  details::debug_printf("frame %d: %s\n", 7, "main");
+  EXPECT_EQ(captured, "frame 7: main\n");
+  // The cut falls exactly after character 4095, wherever the long part is.
+  std::string const tail = std::string(4090, 'a') + "0123456789";
+  details::debug_printf("%s", tail.c_str());
+  EXPECT_EQ(captured.size(), 4095u);
+  EXPECT_EQ(captured.substr(4088), "aa01234");
+  details::set_debug_sink(previous);
+  // The debugger sink again: a call still returns normally.
+  details::debug_printf("%s\n", longText.c_str());
 }
 
 }  // namespace

@@ -7,11 +7,19 @@
 
 namespace qarn::sys::details {
 
-std::wstring executable_path(DWORD startSize) {
+namespace {
+
+DWORD processImageName(wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); }
+
+}  // namespace
+
+std::wstring executable_path(DWORD startSize) { return executable_path(startSize, &processImageName); }
+
+std::wstring executable_path(DWORD startSize, ModuleFileName moduleFileName) {
   std::vector<wchar_t> buffer(startSize > 0 ? startSize : 1);
   for (;;) {
     const DWORD size = static_cast<DWORD>(buffer.size());
-    const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), size);
+    const DWORD length = moduleFileName(buffer.data(), size);
     if (length == 0) {
       QARN_THROW_WIN32(::GetLastError(), "Executable path could not be determined");
     }

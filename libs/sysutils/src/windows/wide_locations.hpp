@@ -18,6 +18,14 @@ constexpr DWORD executablePathStartSize = MAX_PATH;
 /// error) "Executable path could not be determined".
 std::wstring executable_path(DWORD startSize = executablePathStartSize);
 
+/// What GetModuleFileNameW does for the process image: writes the name into `buffer` of `size`
+/// characters and returns its length; a name that does not fit is cut to `size` characters and
+/// `size` is returned; 0 (with the last error set) on failure.
+using ModuleFileName = DWORD (*)(wchar_t* buffer, DWORD size);
+
+/// executable_path with the name taken from `moduleFileName` (the tests give names of any length).
+std::wstring executable_path(DWORD startSize, ModuleFileName moduleFileName);
+
 /// The folder of a CSIDL value (26 roaming application data, 28 local application data,
 /// 35 program data, 40 profile) from the known folders of "shell32.dll", else
 /// SHGetFolderPathW. Empty on failure, with the HRESULT in `ec`; `ec` is cleared on success.

@@ -9,6 +9,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -33,8 +34,50 @@ TEST(ExecutablePath, WholePathWhateverTheFirstBufferSize) {
   }
 }
 
+// Names far longer than MAX_PATH, handed out as GetModuleFileNameW does (cut to the buffer, its
+// size returned, no terminator): the buffer grows until the whole name fits, and a failure
+// keeps its last error.
+std::wstring fakeName;
+int fakeCalls = 0;
+DWORD fakeModuleFileName(wchar_t* buffer, DWORD size) {
+  ++fakeCalls;
+  const std::size_t n = std::min<std::size_t>(size, fakeName.size());
+  std::copy(fakeName.begin(), fakeName.begin() + static_cast<std::ptrdiff_t>(n), buffer);
+  if (n < size) buffer[n] = L'\0';
+  return static_cast<DWORD>(n);
+}
+DWORD failingModuleFileName(wchar_t*, DWORD) {
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  return 0;
+}
+
+TEST(ExecutablePath, NamesLongerThanMaxPathAreReadWhole) {
+  struct Case {
+    std::size_t length;
+    int calls;  // from MAX_PATH characters, doubling
+  } const cases[] = {{MAX_PATH - 1, 1}, {MAX_PATH, 2}, {400, 2}, {1040, 4}, {1041, 4}, {2080, 5}, {32767, 8}};
+  for (const Case& c : cases) {
+    fakeName = L"C:\\" + std::wstring(c.length - 9, L'd') + L"\\a.exe";
+    ASSERT_EQ(fakeName.size(), c.length);
+    fakeCalls = 0;
+    const std::wstring found = d::executable_path(d::executablePathStartSize, &fakeModuleFileName);
+    EXPECT_EQ(found.size(), c.length);
+    EXPECT_EQ(found, fakeName) << c.length;
+    EXPECT_EQ(fakeCalls, c.calls) << c.length;
+  }
+  try {
+    d::executable_path(d::executablePathStartSize, &failingModuleFileName);
+    ADD_FAILURE() << "no failure";
+  } catch (boost::system::system_error const& e) {
+    EXPECT_EQ(e.code().value(), ERROR_ACCESS_DENIED);
+    EXPECT_NE(std::string(e.what()).find("Executable path could not be determined"), std::string::npos) << e.what();
+  }
+}
+
 // A copy of this program in a folder whose path is longer than MAX_PATH checks the path it
 // finds for itself (the child case below, which runs only when the variable names a path).
+// Started by its plain path, else by its "\\?\" form; where neither starts (Wine), the names
+// test above covers the long path.
 TEST(ExecutablePath, LongerThanMaxPathInAChildProcess) {
   wchar_t temp[MAX_PATH + 1] = {};
   ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
@@ -50,15 +93,20 @@ TEST(ExecutablePath, LongerThanMaxPathInAChildProcess) {
   const std::wstring plainCopy = copy.substr(4);
   ASSERT_GT(plainCopy.size(), static_cast<std::size_t>(MAX_PATH));
 
-  ASSERT_TRUE(::SetEnvironmentVariableW(L"QARN_EXPECTED_EXECUTABLE", plainCopy.c_str()));
-  std::wstring commandLine = L"child.exe --gtest_filter=ExecutablePathChild.*";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(plainCopy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                        nullptr, &startup, &process);
-  const DWORD startError = ::GetLastError();
-  ::SetEnvironmentVariableW(L"QARN_EXPECTED_EXECUTABLE", nullptr);
+  BOOL started = FALSE;
+  DWORD startError = 0;
+  for (const std::wstring& path : {plainCopy, copy}) {
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"QARN_EXPECTED_EXECUTABLE", plainCopy.c_str()));
+    std::wstring commandLine = L"child.exe --gtest_filter=ExecutablePathChild.*";
+    started = ::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process);
+    startError = ::GetLastError();
+    ::SetEnvironmentVariableW(L"QARN_EXPECTED_EXECUTABLE", nullptr);
+    if (started) break;
+  }
   const auto removeCopy = [&] {
     ::DeleteFileW(copy.c_str());
     for (std::wstring path = folder; path.size() >= top.size(); path.resize(path.rfind(L'\\'))) {
@@ -67,7 +115,8 @@ TEST(ExecutablePath, LongerThanMaxPathInAChildProcess) {
   };
   if (!started) {
     removeCopy();
-    GTEST_SKIP() << "this system does not start programs from paths over MAX_PATH (error " << startError << ")";
+    GTEST_SKIP() << "this system does not start programs from paths over MAX_PATH (error " << startError
+                 << "); ExecutablePath.NamesLongerThanMaxPathAreReadWhole covers the long path";
   }
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 1;

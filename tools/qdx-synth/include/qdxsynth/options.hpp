@@ -22,6 +22,16 @@ enum class SpectraKind { Line, Profile, Both };
 /// ions only, marked by "Calibration_MarkSegment"), or in every MS1 spectrum of the run.
 enum class CalibrantMode { None, Segment, Throughout };
 
+/// A compound planted with an isotope envelope of its own (from its sum formula, say): its
+/// charge, the envelope's m/z values at that charge (ascending, the first the monoisotopic one)
+/// and their shares (any positive scale). Its place, width and intensity are drawn like a
+/// regular feature's.
+struct PlantedCompound {
+  int charge = 1;
+  std::vector<double> mz;
+  std::vector<double> shares;
+};
+
 /// Faults planted on purpose for reader tests; all off by default. "The damaged spectrum" is
 /// `spectrum` when given, else the middle MS1 spectrum of the main part that has the block the
 /// fault needs.
@@ -87,6 +97,9 @@ struct Options {
   std::uint32_t interleavedPairs = 1;  ///< co-eluting z / 2z pairs with interleaved envelopes
   std::uint32_t weakFeatures = 2;      ///< features a few times above the noise
   std::uint32_t denseFeatures = 0;     ///< extra features crowded into one retention window
+  /// Compounds with envelopes of their own, planted as regular features after all the others
+  /// (so that the drafts of the others stay as they are without them).
+  std::vector<PlantedCompound> compounds;
   double denseWindowSeconds = 2.0;
   double intensityMin = 2.0e4;         ///< expected total counts of a feature, log-uniform
   double intensityMax = 5.0e5;

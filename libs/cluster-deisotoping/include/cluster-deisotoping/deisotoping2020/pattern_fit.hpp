@@ -51,9 +51,15 @@ public:
   /// The angle (radians) between the scaled pattern and the measured intensities clipped at it;
   /// +infinity without usable signal.
   double getError();
-  /// Sets `acceptance`; with `report`, writes why.
+  /// Sets `acceptance`; with `report`, writes why. For small molecules the member positions must
+  /// start at the first position and number at least the required clusters as well.
   void evaluateAcceptance(bool enforced, DeisotopingParameters const& parameters, std::ostream* report);
 
+  /// Small molecules: refuses a fit without a member at its first (monoisotopic) position or
+  /// with fewer members than `required`; fewer than `minNumClusters` members leave it good
+  /// enough for an enforced seed only. With `report`, writes why.
+  void _requireMonoisotopicMembers(std::int32_t required, DeisotopingParameters const& parameters,
+                                   std::ostream* report);
   void _markMembers(std::int32_t from, std::int32_t to, DeisotopingParameters const& parameters);
   void _checkSizes() const;
 

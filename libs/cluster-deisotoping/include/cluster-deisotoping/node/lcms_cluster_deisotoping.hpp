@@ -52,7 +52,8 @@ public:
 
   /// The keys of the deisotoping parameters, then those of the cluster processing.
   static void getParameterDefinition(qarn::mavo::IParameterSet& definition);
-  /// Reads both records; their failures pass through.
+  /// Reads both records; their failures pass through. For small molecules it also reads the
+  /// isotope-pattern file, whose events (see readPatterns) leave it then.
   void setParameters(qarn::mavo::IParameterSet const& parameters);
   /// The sixteen event names the deisotoping raises.
   static void getEventList(std::set<std::string>& events);

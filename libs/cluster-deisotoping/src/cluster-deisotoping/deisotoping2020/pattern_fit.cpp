@@ -136,6 +136,29 @@ void PatternFit::_markMembers(std::int32_t from, std::int32_t to, DeisotopingPar
   }
 }
 
+void PatternFit::_requireMonoisotopicMembers(std::int32_t required, DeisotopingParameters const& parameters,
+                                             std::ostream* report) {
+  // A small molecule's feature is written at the m/z of its pattern's first position and with
+  // its members alone: without a member there, or with fewer members than a feature must hold,
+  // it would be a feature of no compound (an envelope's upper isotopes taken for another
+  // pattern), so the fit is refused and the seed's other fits compete.
+  std::vector<bool> const& members = getMembership(parameters);
+  auto const count = static_cast<std::int64_t>(std::count(members.begin(), members.end(), true));
+  if (!members.front()) {
+    acceptance = Rejected;
+    if (report) *report << "   -> no member on monoisotopic position.\n";
+  }
+  if (count < required) {
+    acceptance = Rejected;
+    if (report) *report << "   -> not enough member isotopes (" << count << ", required: " << required << ")\n";
+  } else if (count < parameters.minNumClusters) {
+    acceptance = std::max<std::int32_t>(acceptance, AcceptedIfEnforced);
+    if (report) {
+      *report << "   -> not enough member isotopes (" << count << ", required: " << parameters.minNumClusters << ")\n";
+    }
+  }
+}
+
 void PatternFit::evaluateAcceptance(bool enforced, DeisotopingParameters const& parameters, std::ostream* report) {
   acceptance = Accepted;
   std::size_t present = 0;
@@ -183,6 +206,10 @@ void PatternFit::evaluateAcceptance(bool enforced, DeisotopingParameters const& 
     acceptance = Rejected;
     if (!report) return;
     *report << "   -> signal on monoisotopic position does not fit.\n";
+  }
+  if (parameters.substanceClass == SubstanceClass::SmallMolecules) {
+    _requireMonoisotopicMembers(required, parameters, report);
+    if (acceptance == Rejected && !report) return;
   }
   if (static_cast<std::int64_t>(present) < parameters.minNumClusters) {
     acceptance = std::max<std::int32_t>(acceptance, AcceptedIfEnforced);

@@ -6,11 +6,16 @@
 #include <cluster-deisotoping/deisotoping2020/deisotoping.hpp>
 #include <cluster-deisotoping/input/input_data.hpp>
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
+#include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/pattern_factory.hpp>
+#include <cluster-deisotoping/small_molecules_pattern_source.hpp>
 #include <cluster-deisotoping/plotting/plot_data.hpp>
 #include <cluster-deisotoping/plotting/plot_entries.hpp>
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
+#include <mavo/nodes/processing_event.hpp>
 #include <mavo/parameters/i_parameterset.hpp>
+#include <parameters/parameter_set.hpp>
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
@@ -54,6 +59,36 @@ void runSearch(std::shared_ptr<InputDataBase const> const& input, IsotpClusterTr
   deisotoping2015::deisotoping(input, tree, params, callback, logger);
 }
 
+/// Small molecules take their patterns from the isotope-pattern file. It is read when the
+/// parameters are set (the pattern factory keeps the source for the run), so that a file that is
+/// missing, empty or malformed stops the workflow before any node runs, naming the file; a
+/// missing one also names the key that names it.
+void readPatternFile(DeisotopingParameters const& params, qarn::mavo::IParameterSet const& parameters) {
+  std::shared_ptr<PatternSource> source;
+  try {
+    source = PatternFactory::get(params);
+  } catch (qarn::mavo::ProcessingEvent const& e) {
+    // A file that is there but cannot serve is named with its reason already.
+    if (e.getName() != "IsotopePatternFileNotFound" || e.getInfo() != params.isotopePatternsFile) throw;
+    auto const* set = dynamic_cast<qarn::mavo::ParameterSet const*>(&parameters);
+    std::string const path = set != nullptr ? set->getPath() : std::string();
+    std::string const key = (path.empty() ? std::string() : path + ".") + "isotopePatternsFile";
+    throwProcessing(e.getName(), e.getInfo() + "; the substance class \"small molecules\" needs an isotope-pattern file, named by " + key);
+  }
+  // Every charge searched needs patterns near it: charge +1 takes all patterns, every other
+  // charge only those that are not halogen-like.
+  auto const* file = dynamic_cast<SmallMoleculesPatternSource const*>(source.get());
+  if (file == nullptr || params.chargeRange.lower() > params.chargeRange.upper()) return;
+  for (std::int32_t const z : deisotoping2015::buildChargeList(params.chargeRange, params.polarity)) {
+    bool const all = z == 1;
+    if (!(all ? file->allSearchIntervals() : file->nonHalogenSearchIntervals()).empty()) continue;
+    throwProcessing("noPatternTrees", params.isotopePatternsFile + ": no isotope pattern for charge " + std::to_string(z) +
+                                          (all ? " (none lies in the m/z windows)"
+                                               : " (charges other than +1 take only the patterns that are not halogen-like, "
+                                                 "and none of them lies in the m/z windows)"));
+  }
+}
+
 }  // namespace
 
 template <class InputTable>
@@ -70,6 +105,7 @@ template <class InputTable>
 void LcmsClusterDeisotoping<InputTable>::setParameters(qarn::mavo::IParameterSet const& parameters) {
   m_params.set(parameters, kIonMobility, m_logger);
   m_processing.set(parameters, kIonMobility);
+  if (m_params.substanceClass == SubstanceClass::SmallMolecules) readPatternFile(m_params, parameters);
 }
 
 template <class InputTable>
