@@ -5,6 +5,7 @@
 
 #include "example_run.hpp"
 #include "child_run.hpp"
+#include "result_content.hpp"
 
 #include <sqlite/cppsqlite3_db.hpp>
 #include <tdfsynth/generator.hpp>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -56,13 +58,25 @@ std::string replaced(std::string text, std::string const& from, std::string cons
   return text;
 }
 
-class DamagedStore : public testing::TestWithParam<DamageCase> {};
+/// The stores a case is run on: as the generator writes them by default, and with up to three
+/// trailing bytes after the last word of the frame blocks' content (legal, and ignored by a
+/// reader), which must not change how a fault is found and reported.
+enum class Blocks { Exact, Padded };
+
+/// Trailing bytes on the blocks of every `every`-th frame.
+void pad(tdfsynth::Options& options, std::uint32_t bytes, std::uint32_t every) {
+  options.padBytes = bytes;
+  options.padEvery = every;
+}
+
+class DamagedStore : public testing::TestWithParam<std::tuple<DamageCase, Blocks>> {};
 
 TEST_P(DamagedStore, EndsWithExitOneNamingTheFileAndFrameAndLeavesTheOlderResults) {
-  DamageCase const& c = GetParam();
+  DamageCase const& c = std::get<0>(GetParam());
   TempDir dir;
   tdfsynth::Options options;
   options.seed = 7;
+  if (std::get<1>(GetParam()) == Blocks::Padded) pad(options, 3, 1);
   if (c.switches) c.switches(options.damage);
   auto const generated = tdfsynth::generate(options, dir.path().string() + "/run.d");
   std::string const directory = generated.dDirectory.string();
@@ -181,8 +195,47 @@ std::vector<DamageCase> const kCases = {
      "analysis.tdf_bin"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, DamagedStore, testing::ValuesIn(kCases),
-                         [](auto const& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedStore, testing::Combine(testing::ValuesIn(kCases), testing::Values(Blocks::Exact, Blocks::Padded)),
+                         [](auto const& info) {
+                           return std::get<0>(info.param).name +
+                                  (std::get<1>(info.param) == Blocks::Padded ? "_PaddedBlocks" : "");
+                         });
+
+// A store whose frame blocks carry one, two or three bytes after their last word (every block,
+// or every third) is read as the same store without them: exit 0 and the same features and MGF
+// records.
+TEST(PaddedStore, GivesTheFeaturesAndMgfRecordsOfTheStoreWithoutTrailingBytes) {
+  auto const run = [](tdfsynth::Options const& options, std::string& features, std::string& mgf) {
+    TempDir dir;
+    auto const generated = tdfsynth::generate(options, dir.path().string() + "/run.d");
+    std::string const directory = generated.dDirectory.string();
+    auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_THAT(r.entryRecords("ERROR"), testing::IsEmpty());
+    features = featuresContent(directory + "/run.d.features");
+    mgf = mgfContent(directory + "/run.mgf");
+  };
+  tdfsynth::Options options;
+  options.seed = 7;
+  options.frames = 60;
+  options.features = 40;
+  std::string features, mgf;
+  run(options, features, mgf);
+  ASSERT_FALSE(features.empty());
+  struct Padding {
+    std::uint32_t bytes;
+    std::uint32_t every;
+  };
+  for (Padding const p : {Padding{1, 1}, Padding{2, 3}, Padding{3, 1}}) {
+    SCOPED_TRACE(std::to_string(p.bytes) + " bytes on every " + std::to_string(p.every) + ". block");
+    tdfsynth::Options padded = options;
+    pad(padded, p.bytes, p.every);
+    std::string paddedFeatures, paddedMgf;
+    run(padded, paddedFeatures, paddedMgf);
+    EXPECT_TRUE(paddedFeatures == features);
+    EXPECT_TRUE(paddedMgf == mgf);
+  }
+}
 
 }  // namespace
 }  // namespace zvx_test

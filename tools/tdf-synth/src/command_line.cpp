@@ -69,6 +69,11 @@ Store:
   --frame-period S --first-frame-time S --accumulation-time MS --ramp-time MS
   --mz-low MZ --mz-high MZ --k0-low K --k0-high K --resolving-power R
   --mz-model tof1|tof2      calibration generation (default tof1)
+  --peak-model counts|profile  counted ions (default) or the sampled flight-time profile: every
+                            index within 4 sigma whose rounded intensity is 1 or more, no counting
+                            noise
+  --pad-bytes N --pad-every K  type 2 blocks of every K-th frame carry N (1-3) bytes after their
+                            last word (legal; readers ignore them)
   --temperature-drift C     --no-temperature-compensation
 Features:
   --features N --mobility-pairs N --interleaved N --weak N --dense N --dense-window S
@@ -140,6 +145,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
            bad(k, "must be tof1 or tof2");
          }
        }},
+      {"peak-model",
+       [&](auto& k, auto& v) {
+         if (v == "counts") {
+           o.peakModel = PeakModel::Counts;
+         } else if (v == "profile") {
+           o.peakModel = PeakModel::Profile;
+         } else {
+           bad(k, "must be counts or profile");
+         }
+       }},
+      {"pad-bytes", [&](auto& k, auto& v) { o.padBytes = parseCount(k, v); }},
+      {"pad-every", [&](auto& k, auto& v) { o.padEvery = parseCount(k, v); }},
       {"temperature-drift", [&](auto& k, auto& v) { o.temperatureDrift = parseNumber(k, v); }},
       {"features", [&](auto& k, auto& v) { o.features = parseCount(k, v); }},
       {"mobility-pairs", [&](auto& k, auto& v) { o.mobilityPairs = parseCount(k, v); }},
