@@ -387,6 +387,10 @@ TEST(HostileStore, AccumulationAndRampTimesThatWouldEmptyOrSaturateAFrameAreRefu
 
 TEST(HostileStore, BinCountsBeyondTheIntRangeAreRefusedWithTheDatabasePath) {
   Generated g(frameStore(2));
+  // The same time range over the larger numbers of samples, so that the accepted count maps the
+  // indices to the same m/z range.
+  execSql(g.database(), {"UPDATE MzCalibration SET DigitizerTimebase = DigitizerTimebase * (SELECT CAST(Value AS REAL) "
+                         "FROM GlobalMetadata WHERE Key = 'DigitizerNumSamples') / 2147483647.0"});
   for (const auto& [scale, samples, accepted] :
        {std::tuple{"1", "2147483647", true}, {"1", "2147483648", false}, {"2", "1500000000", false}}) {
     execSql(g.database(), {std::string("UPDATE GlobalMetadata SET Value = '") + scale + "' WHERE Key = 'PeakListIndexScaleFactor'",

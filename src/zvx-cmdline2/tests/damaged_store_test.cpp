@@ -166,6 +166,23 @@ std::vector<DamageCase> const kCases = {
      "Field C1 of table MzCalibration, row Id 1, of frame 1 is NULL: ", ""},
     {"TimeOfFlightC1Text", nullptr, {"UPDATE MzCalibration SET C1 = 'fast'"}, "analysis.tdf", 1,
      "is text: a time-of-flight m/z calibration needs a finite, non-zero C1.", ""},
+    // Finite but absurd calibration values: refused when the store is opened, naming the row and
+    // the field, instead of a run without features.
+    {"TimeOfFlightC0Huge", nullptr, {"UPDATE MzCalibration SET C0 = 1e300"}, "analysis.tdf", kNoFrame,
+     "Table MzCalibration, row Id 1 (first used by frame 1), field C0 = 1.0000000000000001e+300: TOF index 0", ""},
+    {"TimeOfFlightC1Huge", nullptr, {"UPDATE MzCalibration SET C1 = 1e300"}, "analysis.tdf", kNoFrame,
+     "Table MzCalibration, row Id 1 (first used by frame 1), field C1 = 1.0000000000000001e+300: TOF index 0", ""},
+    {"TimeOfFlightC2Huge", nullptr, {"UPDATE MzCalibration SET C2 = 1e300"}, "analysis.tdf", kNoFrame,
+     "Table MzCalibration, row Id 1 (first used by frame 1), field C2 = 1.0000000000000001e+300: TOF index 0", ""},
+    {"DigitizerTimebaseNegative", nullptr, {"UPDATE MzCalibration SET DigitizerTimebase = -0.1"}, "analysis.tdf",
+     kNoFrame, "Field DigitizerTimebase of table MzCalibration, row Id 1, is -0.10000000000000001: the digitizer's time "
+               "base must be positive.", ""},
+    {"CalibrationTemperatureInfinite", nullptr, {"UPDATE MzCalibration SET T1 = 1e999"}, "analysis.tdf", kNoFrame,
+     "Field T1 of table MzCalibration, row Id 1, is inf: a time-of-flight m/z calibration needs finite values.", ""},
+    {"OneDigitizerSample", nullptr, {"UPDATE GlobalMetadata SET Value = '1' WHERE Key = 'DigitizerNumSamples'"},
+     "analysis.tdf", kNoFrame,
+     "Field Value of table GlobalMetadata, row Key DigitizerNumSamples, gives 1 index bins: an m/z calibration needs "
+     "at least two", ""},
     {"TimsIdStoredAsText", nullptr, {"UPDATE Frames SET TimsId = 'x' WHERE Id = <frame>"}, "analysis.tdf",
      kDamagedFrame, "CorruptFrameDataError for FrameId=<frame>: TimsId of the Frames row is not an integer (text).", ""},
     {"BinCountBeyondTheIntRange", nullptr,
