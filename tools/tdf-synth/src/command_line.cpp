@@ -78,6 +78,7 @@ Store:
 Features:
   --features N --mobility-pairs N --interleaved N --weak N --dense N --dense-window S
   --intensity-min X --intensity-max X --rt-sigma-min S --rt-sigma-max S --k0-sigma K
+  --k0-sigma-max K          each feature's 1/K0 sigma log-uniform between --k0-sigma and this
   --noise X (peaks per scan) --noise-intensity X --weak-snr X
   --weak-ratio-min X --weak-ratio-max X   weak features beside a co-eluting neighbour at this
                             share of its counts (log-uniform) instead of at --weak-snr
@@ -169,6 +170,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"rt-sigma-min", [&](auto& k, auto& v) { o.rtSigmaMin = parseNumber(k, v); }},
       {"rt-sigma-max", [&](auto& k, auto& v) { o.rtSigmaMax = parseNumber(k, v); }},
       {"k0-sigma", [&](auto& k, auto& v) { o.oneOverK0Sigma = parseNumber(k, v); }},
+      {"k0-sigma-max", [&](auto& k, auto& v) { o.oneOverK0SigmaMax = parseNumber(k, v); }},
       {"noise", [&](auto& k, auto& v) { o.noisePeaksPerScan = parseNumber(k, v); }},
       {"noise-intensity", [&](auto& k, auto& v) { o.noiseIntensityMean = parseNumber(k, v); }},
       {"weak-snr", [&](auto& k, auto& v) { o.weakSignalToNoise = parseNumber(k, v); }},

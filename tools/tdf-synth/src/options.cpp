@@ -156,6 +156,10 @@ void validate(const Options& o) {
   if (o.oneOverK0Sigma > 0.2) {
     reject("k0-sigma", "must not exceed 0.2");
   }
+  requireNonNegative(o.oneOverK0SigmaMax, "k0-sigma-max");
+  if (o.oneOverK0SigmaMax > 0.2) {
+    reject("k0-sigma-max", "must not exceed 0.2");
+  }
   requireNonNegative(o.noisePeaksPerScan, "noise");
   if (o.noisePeaksPerScan * o.scans > 5.0e7) {
     reject("noise", "more than 50 million noise peaks per frame (noise times scans)");
@@ -271,6 +275,7 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("rt-sigma-min", number(o.rtSigmaMin));
   add("rt-sigma-max", number(o.rtSigmaMax));
   add("k0-sigma", number(o.oneOverK0Sigma));
+  add("k0-sigma-max", number(o.oneOverK0SigmaMax));
   add("noise", number(o.noisePeaksPerScan));
   add("noise-intensity", number(o.noiseIntensityMean));
   add("weak-snr", number(o.weakSignalToNoise));

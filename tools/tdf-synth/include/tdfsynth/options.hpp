@@ -97,6 +97,9 @@ struct Options {
   double rtSigmaMin = 0.25;           ///< retention-time standard deviation (seconds) between
   double rtSigmaMax = 0.6;            ///< these two bounds
   double oneOverK0Sigma = 0.008;      ///< mobility standard deviation (1/K0)
+  /// When above oneOverK0Sigma: each feature's mobility standard deviation is drawn log-uniformly
+  /// between the two (0: every feature at oneOverK0Sigma).
+  double oneOverK0SigmaMax = 0.0;
   double noisePeaksPerScan = 0.3;     ///< mean number of isolated noise peaks per scan
   double noiseIntensityMean = 1.5;    ///< mean count of a noise peak (at least 1)
   double weakSignalToNoise = 4.0;     ///< apex-bin expectation of a weak feature over the noise mean
