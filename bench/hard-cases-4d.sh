@@ -6,6 +6,7 @@
 # zvx-feature-score scores the written features and MGF records against the planted truth. The
 # table at the end gives per case and planted kind the one-to-one recall, the precision, the
 # median |m/z error| (ppm) of the matches of planted features at signal-to-noise 20 or more, the
+# planted features matched by two or more written features (one ion written twice), the
 # share of MGF records that match, and the wall and CPU seconds of the program run.
 #
 # Cases:
@@ -14,6 +15,9 @@
 #   interleaved  co-eluting z / 2z pairs whose envelopes interleave
 #   weak         weak features at 1/40 to 1/250 of a co-eluting neighbour
 #   dense        the --hard-dense preset (7,500 features in 200 MS1 frames)
+#   profile      easy data of another shape: 625 isolated ions whose raw peaks are sampled
+#                flight-time profiles without counting noise (--peak-model profile at 1.4 million
+#                bins), 3 to 6 scans wide in mobility; one ion must give one feature
 #
 # Usage: bench/hard-cases-4d.sh [--program PATH] [case...]   (default: every case)
 #   BENCH_DIR (default build/bench-hard) holds the acquisitions, logs and score reports; an
@@ -31,7 +35,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 cases=("$@")
-if [ ${#cases[@]} -eq 0 ]; then cases=(isolated mobility interleaved weak dense); fi
+if [ ${#cases[@]} -eq 0 ]; then cases=(isolated mobility interleaved weak dense profile); fi
 
 build=build/default
 bench_dir=${BENCH_DIR:-build/bench-hard}
@@ -48,6 +52,7 @@ options_of() {
     interleaved) echo "${common[@]} --frames 120 --features 60 --interleaved 80" ;;
     weak) echo "${common[@]} --frames 120 --features 120 --weak 64 --weak-ratio-min 0.004 --weak-ratio-max 0.025 --intensity-min 1e5 --intensity-max 1e6" ;;
     dense) echo "--hard-dense" ;;
+    profile) echo "${common[@]/918/900} --frames 240 --features 625 --peak-model profile --bins 1400000 --mz-low 150 --mz-high 1600 --rt-sigma-min 0.5 --rt-sigma-max 1.3 --k0-sigma 0.0033 --k0-sigma-max 0.0066 --intensity-min 1e5 --intensity-max 1e7" ;;
     *) echo "unknown case $1" >&2; exit 2 ;;
   esac
 }
@@ -74,6 +79,6 @@ for c in "${cases[@]}"; do
     --min-recall 0 --min-precision 0 --min-mgf-match 0 >"$report" 2>&1 || true
   {
     echo "== $c: wall ${wall} s, CPU $(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.1f", u + s }') s"
-    grep -E "^(recall|precision|mgf|  [a-z-]+ +[0-9]|  kind|  one-to-one|  m/z)" "$report" || true
+    grep -E "^(recall|precision|matched twice|mgf|  [a-z-]+ +[0-9]|  kind|  one-to-one|  m/z)" "$report" || true
   } | tee -a "$results"
 done

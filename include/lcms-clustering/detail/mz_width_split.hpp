@@ -64,8 +64,8 @@ inline double typicalRelativeMzWidth(std::vector<TimsCluster> const& batch, MzWi
 
 /// The two-component test of one cluster (see MzWidthSplit): an intensity-weighted m/z histogram
 /// over the cluster's mean +- kRange standard deviations, fitted by a few EM steps with two
-/// Gaussians of one ion's width (means and shares free), and compared with one Gaussian of that
-/// width at the mean. Holds its histogram: one per thread, reused for every cluster.
+/// Gaussians of one ion's width (means and shares free), and compared with one Gaussian of the
+/// histogram's own mean and spread (one ion, however wide its raw peaks spread). Holds its histogram: one per thread, reused for every cluster.
 class MzWidthCut {
 public:
   static constexpr std::size_t kBins = 64;
@@ -173,8 +173,16 @@ public:
       w1 = 1.0 - w1;
     }
     // How much of the histogram each model leaves unexplained (0: all, 2: none), over groups of
-    // kMisfitGroup bins: the finer bins' counting noise would hide the difference in shape.
+    // kMisfitGroup bins: the finer bins' counting noise would hide the difference in shape. The
+    // one-ion model is a Gaussian of the histogram's own spread: one ion's raw peaks spread more
+    // or less widely with its intensity (an intense ion's profile shows further into its tails),
+    // so an ion wider than the batch's typical one is still one ion unless two components of
+    // the typical width explain its shape clearly better than one Gaussian of its own width.
     double const norm = width / (sigma * std::sqrt(2.0 * 3.141592653589793));
+    double const ownSigma = std::sqrt(second / total);
+    if (!(ownSigma > 0)) return none;
+    double const normOne = width / (ownSigma * std::sqrt(2.0 * 3.141592653589793));
+    double const scaleOne = -0.5 / (ownSigma * ownSigma);
     double misfitOne = 0.0;
     double misfitTwo = 0.0;
     for (std::size_t g = 0; g < kBins; g += kMisfitGroup) {
@@ -184,7 +192,7 @@ public:
       for (std::size_t b = g; b < g + kMisfitGroup; ++b) {
         double const x = centre(lo, width, b);
         observed += mass_[b] / total;
-        one += norm * std::exp(scale * (x - centreOfMass) * (x - centreOfMass));
+        one += normOne * std::exp(scaleOne * (x - centreOfMass) * (x - centreOfMass));
         two += norm * (w1 * std::exp(scale * (x - m1) * (x - m1)) + (1.0 - w1) * std::exp(scale * (x - m2) * (x - m2)));
       }
       misfitOne += std::fabs(observed - one);

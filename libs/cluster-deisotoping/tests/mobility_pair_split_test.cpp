@@ -122,6 +122,26 @@ TEST(MobilityPairSplit, TwoPlantedIonsAreCutBetweenThemOneIonWithATailNoiseOrAWe
   EXPECT_LE(unequal, 30u);
 }
 
+// Single ions of one run differ in mobility width: with the run's range of widths, one ion up to
+// that many times as wide as the typical one is one peak of its own width, not two of the typical
+// width; pairs whose profile no single peak of the range explains are still cut.
+TEST(MobilityPairSplit, AWideSingleIonWithinTheRunsRangeOfWidthsIsNotCut) {
+  RasterSplitParams const defaults;
+  auto const rule = [&](double range) {
+    return MobilityPairSplit(kSigma, kBox, defaults.timsPairSplitWidthFactor, defaults.timsPairSplitSpreadFactor,
+                             defaults.timsPairSplitMinShare, range);
+  };
+  MobilityProfile const wide = uniform({{30.0, 1.4 * kSigma, 1000.0}});
+  EXPECT_NE(rule(1.0).cut(wide), 0u) << "one width only: taken for two ions";
+  EXPECT_EQ(rule(1.45).cut(wide), 0u);
+  EXPECT_EQ(rule(1.45).cut(uniform({{30.0, 1.25 * kSigma, 1000.0}})), 0u);
+  EXPECT_NE(rule(1.45).cut(uniform({{20.0, kSigma, 500.0}, {40.0, kSigma, 500.0}})), 0u);
+  EXPECT_NE(rule(1.45).cut(uniform({{22.0, kSigma, 1000.0}, {38.0, kSigma, 250.0}})), 0u);
+  // Out-of-range settings are held to 1 to kMaxWidthRange.
+  EXPECT_NE(rule(0.5).cut(wide), 0u);
+  EXPECT_NE(rule(std::nan("")).cut(wide), 0u);
+}
+
 TEST(MobilityPairSplit, EitherFactorAtZeroOrNoTypicalSigmaSwitchesTheCutOff) {
   MobilityProfile const pair = uniform({{25.0, kSigma, 1000.0}, {35.0, kSigma, 1000.0}});
   EXPECT_NE(defaultRule().cut(pair), 0u);

@@ -55,7 +55,7 @@ MzWidthSplit defaults() {
   s.widthFactor = 1.2;
   s.minSeparation = 1.5;
   s.minShare = 0.15;
-  s.misfitRatio = 0.9;
+  s.misfitRatio = 0.7;
   s.profileShift = 1.5;
   s.minPeaks = 50;
   s.minClusters = 30;
@@ -74,7 +74,8 @@ std::vector<TimsCluster> batchOf(std::size_t single, std::vector<Peak> const& la
 
 TEST(MzWidthSplit, CutsOnlyAClusterThatTwoIonsOfOneIonsWidthExplain) {
   double const sd = kRelativeSd * 1000.0;
-  Ion const apart{1000.0 + 2.0 * sd};
+  Ion const apart{1000.0 + 3.0 * sd};
+  Ion const close{1000.0 + 2.0 * sd};
   Ion weakApart = apart;
   weakApart.height = 250.0;
   Ion apartLater = apart;  // eluting 5 elution sds later
@@ -86,14 +87,21 @@ TEST(MzWidthSplit, CutsOnlyAClusterThatTwoIonsOfOneIonsWidthExplain) {
     bool split;
   };
   std::vector<Case> const cases = {
-      {"two co-eluting ions 2 sds apart, 1:1", peaksOf(Ion{}, 1) + peaksOf(apart, 2), 40, true},
-      {"two co-eluting ions 2 sds apart, 1:4", peaksOf(Ion{}, 3) + peaksOf(weakApart, 4), 40, true},
-      {"two co-eluting ions 3 sds apart, 4:1", peaksOf(Ion{1000.0, 1000.0}, 5) +
-                                                  peaksOf(Ion{1000.0 + 3.0 * sd, 250.0}, 6), 40, true},
+      {"two co-eluting ions 3 sds apart, 1:1", peaksOf(Ion{}, 1) + peaksOf(apart, 2), 40, true},
+      {"two co-eluting ions 3 sds apart, 1:4", peaksOf(Ion{}, 3) + peaksOf(weakApart, 4), 40, true},
+      {"two co-eluting ions 3.5 sds apart, 4:1", peaksOf(Ion{1000.0, 1000.0}, 5) +
+                                                    peaksOf(Ion{1000.0 + 3.5 * sd, 250.0}, 6), 40, true},
+      // Two equal ions 2 sds apart have the shape of one ion 1.4 times as wide as the typical one
+      // (their mixture is nearly Gaussian): what the raw peaks show cannot tell them apart.
+      {"two co-eluting ions 2 sds apart, 1:1", peaksOf(Ion{}, 15) + peaksOf(close, 16), 40, false},
       {"one ion of the typical width", peaksOf(Ion{}, 7), 40, false},
       {"one ion with a heavy tail", peaksOf(Ion{1000.0, 1000.0, 0.3, 3.0}, 8), 40, false},
-      {"two ions 2 sds apart eluting one after the other", peaksOf(Ion{}, 11) + peaksOf(apartLater, 12), 40, false},
-      {"two ions 2 sds apart in a batch too small to measure one ion's width",
+      // Raw peaks of an intense ion spread wider than the batch's typical ones: one Gaussian of
+      // its own width explains it, however much two of the typical width fit.
+      {"one ion 1.5 times the typical width", peaksOf(Ion{1000.0, 1000.0, 1.0, 1.5}, 13), 40, false},
+      {"one ion 1.3 times the typical width", peaksOf(Ion{1000.0, 4000.0, 1.0, 1.3}, 14), 40, false},
+      {"two ions 3 sds apart eluting one after the other", peaksOf(Ion{}, 11) + peaksOf(apartLater, 12), 40, false},
+      {"two ions 3 sds apart in a batch too small to measure one ion's width",
        peaksOf(Ion{}, 9) + peaksOf(apart, 10), 10, false},
   };
   MzWidthCut cut;
@@ -123,13 +131,13 @@ TEST(MzWidthSplit, CutsOnlyAClusterThatTwoIonsOfOneIonsWidthExplain) {
     EXPECT_EQ(lower.peaks.size() + upper.peaks.size(), c.peaks.size()) << why;
     // The cut lies between the two ions.
     EXPECT_GT(lower.mzObservedMax, 1000.0) << why;
-    EXPECT_LT(lower.mzObservedMax, 1000.0 + 3.0 * sd) << why;
+    EXPECT_LT(lower.mzObservedMax, 1000.0 + 3.5 * sd) << why;
   }
 }
 
 TEST(MzWidthSplit, SwitchAndLimits) {
   double const sd = kRelativeSd * 1000.0;
-  std::vector<Peak> const two = peaksOf(Ion{}, 1) + peaksOf(Ion{1000.0 + 2.0 * sd}, 2);
+  std::vector<Peak> const two = peaksOf(Ion{}, 1) + peaksOf(Ion{1000.0 + 3.0 * sd}, 2);
   MzWidthCut cut;
   std::vector<double> spreads;
   std::vector<double> cuts;
@@ -151,7 +159,7 @@ TEST(MzWidthSplit, SwitchAndLimits) {
   EXPECT_EQ(typicalRelativeMzWidth(batch, few, spreads), 0.0);
   EXPECT_NEAR(typicalRelativeMzWidth(batch, defaults(), spreads), kRelativeSd, 0.05 * kRelativeSd);
   // Two ions eluting one after the other keep one cluster only by the profile limit.
-  Ion later{1000.0 + 2.0 * sd};
+  Ion later{1000.0 + 3.0 * sd};
   later.rtApex = 30.0;
   MzWidthSplit anyProfile = defaults();
   anyProfile.profileShift = 0.0;

@@ -86,7 +86,7 @@ TEST(TimsClusteringParameters, TuningKeysThenNodeKeysInOrderWithTheirDefaults) {
       "halvesProfileMatch=double:0.5", "elutionSplitSeparation=double:6", "elutionSplitMinDistance=double:0.0008",
       "elutionSplitValleyRatio=double:0.9", "elutionSplitMinShare=double:0.05",
       "mzWidthSplitFactor=double:1.2", "mzWidthSplitMinSeparation=double:1.5",
-      "mzWidthSplitMinShare=double:0.15", "mzWidthSplitMisfitRatio=double:0.9", "mzWidthSplitProfileShift=double:1.5",
+      "mzWidthSplitMinShare=double:0.15", "mzWidthSplitMisfitRatio=double:0.7", "mzWidthSplitProfileShift=double:1.5",
       "mzWidthSplitMinPeaks=int:50", "mzWidthSplitMinClusters=int:30"};
   EXPECT_EQ(declared, expected);
   for (auto const& d : set.declarations) {

@@ -263,9 +263,32 @@ TEST(SequentialFrameReader, QuelfPrecursorWithoutInfoRowsKeepsTheOthersInPlace) 
   EXPECT_EQ(records.front().fragmentationMode, 0);
   EXPECT_TRUE(std::isnan(records.front().rt));
   EXPECT_FALSE(records.front().quelfInfo.has_value());
-  EXPECT_NE(qarn::test_support::linesOf(log, "WARN ", "qarn.io.tims.SequentialFrameReaderTDF")
-                .find("There are no frames for the current precursor #" + std::to_string(lost.id)),
-            std::string::npos);
+  const std::string warnings = qarn::test_support::linesOf(log, "WARN ", "qarn.io.tims.SequentialFrameReaderTDF");
+  const std::string database = g.d().string() + "/analysis.tdf";
+  EXPECT_NE(warnings.find("There are no frames for the current precursor #" + std::to_string(lost.id) + " (" + database +
+                          "): it gives no MS/MS spectrum."),
+            std::string::npos)
+      << warnings;
+  // Once, at the end: how many precursors were dropped, of how many.
+  EXPECT_NE(warnings.find("1 of " + std::to_string(records.size()) + " precursors of " + database +
+                          " have no MS/MS frames and give no MS/MS spectrum."),
+            std::string::npos)
+      << warnings;
+  EXPECT_EQ(warnings.find("every MS/MS spectrum"), std::string::npos);
+
+  // Without any QUELF frame's info rows every precursor is dropped, and the warning says so.
+  g.sql("UPDATE Frames SET PropertyGroup = 99 WHERE MsMsType = 8");
+  const std::string all = qarn::test_support::capturedLog([&] {
+    SequentialFrameReaderTDF r(g.d(), std::nullopt, 8);
+    for (; !r.eof(); r.next()) {
+    }
+  });
+  EXPECT_NE(qarn::test_support::linesOf(all, "WARN ", "qarn.io.tims.SequentialFrameReaderTDF")
+                .find(std::to_string(records.size()) + " of " + std::to_string(records.size()) + " precursors of " +
+                      database + " have no MS/MS frames and give no MS/MS spectrum: every MS/MS spectrum of the run is "
+                                 "dropped."),
+            std::string::npos)
+      << all;
   for (std::size_t k = 1; k < records.size(); ++k) {
     const auto& truth = g.result.truth.precursors[k];
     ASSERT_TRUE(records[k].quelfInfo.has_value()) << truth.id;

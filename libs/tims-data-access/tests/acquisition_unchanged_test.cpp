@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <tuple>
@@ -69,6 +70,33 @@ TEST_P(AcquisitionUnchanged, ReadingCreatesAndChangesNothing) {
     EXPECT_EQ(snapshot(g.d()), before) << "while open";
   }
   EXPECT_EQ(snapshot(g.d()), before) << "after closing";
+}
+
+// A write-ahead log beside the store (here garbage, as a crashed writer or a copy may leave it)
+// is neither read nor touched, and no shared-memory file appears beside it: the store is then
+// opened as an immutable file. A directory whose name holds URI characters opens as it is.
+TEST(AcquisitionUnchangedBesideAWal, AGarbageWalIsLeftAsItIsAndNoShmFileAppears) {
+  Generated g(smallOptions());
+  for (const char* name : {"plain.d", "a?b#c%41&immutable=0.d"}) {
+    SCOPED_TRACE(name);
+    const fs::path d = fs::path(g.d()).parent_path() / name;
+    fs::create_directories(d);
+    for (const char* file : {"analysis.tdf", "analysis.tdf_bin"}) fs::copy_file(fs::path(g.d()) / file, d / file);
+    {
+      std::ofstream wal((d / "analysis.tdf-wal").string(), std::ios::binary);
+      wal << std::string(4096, '\x5a');
+    }
+    const auto before = snapshot(d);
+    {
+      DataHolder holder(d, true);
+      FrameInfoCache frames(holder, true);
+      TdfFrameReader frameReader(holder.getBinaryPath());
+      for (const auto& f : g.result.truth.frames) frameReader.fill(holder.getStream(), f.id, frames(f.id).timsId);
+      EXPECT_FALSE(fs::exists(d / "analysis.tdf-shm")) << "while open";
+      EXPECT_EQ(snapshot(d), before) << "while open";
+    }
+    EXPECT_EQ(snapshot(d), before) << "after closing";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, AcquisitionUnchanged, ::testing::Values(1, 2, 3), [](const auto& info) {

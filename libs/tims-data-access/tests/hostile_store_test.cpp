@@ -174,12 +174,49 @@ TEST(HostileStore, ABlockClaimingMoreThanItsFrameHoldsIsRefusedBeforeDecompressi
                                 "524288 bytes that 16 bytes of zstd data can hold.",
                file.path});
   expectError([&] { reader.fill(in, 3, beyond, 2, 3); },
-              {framePrefix(3) + "Error decompressing frame data: recorded content size of 76 bytes above the 32 bytes "
+              {framePrefix(3) + "Error decompressing frame data: recorded content size of 76 bytes above the 35 bytes "
                                 "that its frame can hold.",
                file.path});
   // Without counts only the cap and the ratio apply.
   reader.fill(in, 3, beyond);
   EXPECT_EQ(reader.numScans(), 2u);
+}
+
+// The content is floor(S / 4) words: up to three bytes after the last word are ignored, so a
+// block of the exact size plus 1, 2 or 3 bytes gives the same scans; four bytes more are a word
+// more, which its Frames row does not hold.
+TEST(HostileStore, ABlockWithUpToThreeTrailingBytesIsReadLikeTheExactOne) {
+  const std::vector<std::uint32_t> words = {2, 2, 1, 7, 3, 5, 2, 9};
+  BlockFile file;
+  std::vector<std::int64_t> offsets;
+  for (std::size_t extra = 0; extra <= 4; ++extra) {
+    Bytes content = planes(words);
+    for (std::size_t k = 0; k < extra; ++k) content.push_back(static_cast<std::uint8_t>(0xA0 + k));
+    offsets.push_back(file.add(type2Block(2, content)));
+  }
+  file.write();
+  std::ifstream in(file.path, std::ios::binary);
+  TdfFrameReader reader(file.path);
+  std::vector<std::uint8_t> reference;
+  for (std::size_t extra = 0; extra <= 3; ++extra) {
+    SCOPED_TRACE(extra);
+    reader.fill(in, 1, offsets[extra], 2, 3);
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+    const auto& data = reader.get(1, begin, end);
+    EXPECT_EQ(begin, 4u);
+    EXPECT_EQ(end, 8u);
+    const std::size_t n = data.size() / 4;
+    ASSERT_EQ(n, words.size());
+    std::vector<std::uint8_t> decoded;
+    for (std::size_t i = 0; i < n; ++i) decoded.push_back(data[i]);  // the low byte of each word
+    if (extra == 0) reference = decoded;
+    EXPECT_EQ(decoded, reference);
+  }
+  expectError([&] { reader.fill(in, 5, offsets[4], 2, 3); },
+              {framePrefix(5) + "Error decompressing frame data: recorded content size of 36 bytes above the 35 bytes "
+                                "that its frame can hold.",
+               file.path});
 }
 
 TEST(HostileStore, ABlockWhosePeaksDifferFromNumPeaksIsRefused) {
@@ -350,6 +387,10 @@ TEST(HostileStore, AccumulationAndRampTimesThatWouldEmptyOrSaturateAFrameAreRefu
 
 TEST(HostileStore, BinCountsBeyondTheIntRangeAreRefusedWithTheDatabasePath) {
   Generated g(frameStore(2));
+  // The same time range over the larger numbers of samples, so that the accepted count maps the
+  // indices to the same m/z range.
+  execSql(g.database(), {"UPDATE MzCalibration SET DigitizerTimebase = DigitizerTimebase * (SELECT CAST(Value AS REAL) "
+                         "FROM GlobalMetadata WHERE Key = 'DigitizerNumSamples') / 2147483647.0"});
   for (const auto& [scale, samples, accepted] :
        {std::tuple{"1", "2147483647", true}, {"1", "2147483648", false}, {"2", "1500000000", false}}) {
     execSql(g.database(), {std::string("UPDATE GlobalMetadata SET Value = '") + scale + "' WHERE Key = 'PeakListIndexScaleFactor'",

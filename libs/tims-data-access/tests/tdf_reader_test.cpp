@@ -79,6 +79,10 @@ TEST(TdfReader, OpeningRefusesUnusableMetadata) {
 TEST(TdfReader, BinCountAndCompressionType) {
   Generated g(options(1));
   setMetadata(g, "PeakListIndexScaleFactor", "'+1'");
+  // The same time range over the larger number of samples: the calibration maps the indices to
+  // the same m/z range.
+  execSql(g.database(), {"UPDATE MzCalibration SET DigitizerTimebase = DigitizerTimebase * (SELECT CAST(Value AS REAL) "
+                         "FROM GlobalMetadata WHERE Key = 'DigitizerNumSamples') / 2147483647.0"});
   setMetadata(g, "DigitizerNumSamples", "'2147483647'");
   TdfReader r(g.d());
   EXPECT_EQ(r.getNumBins(), 2'147'483'647u);

@@ -5,6 +5,7 @@
 
 #include "example_run.hpp"
 #include "child_run.hpp"
+#include "result_content.hpp"
 
 #include <sqlite/cppsqlite3_db.hpp>
 #include <tdfsynth/generator.hpp>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -56,13 +58,25 @@ std::string replaced(std::string text, std::string const& from, std::string cons
   return text;
 }
 
-class DamagedStore : public testing::TestWithParam<DamageCase> {};
+/// The stores a case is run on: as the generator writes them by default, and with up to three
+/// trailing bytes after the last word of the frame blocks' content (legal, and ignored by a
+/// reader), which must not change how a fault is found and reported.
+enum class Blocks { Exact, Padded };
+
+/// Trailing bytes on the blocks of every `every`-th frame.
+void pad(tdfsynth::Options& options, std::uint32_t bytes, std::uint32_t every) {
+  options.padBytes = bytes;
+  options.padEvery = every;
+}
+
+class DamagedStore : public testing::TestWithParam<std::tuple<DamageCase, Blocks>> {};
 
 TEST_P(DamagedStore, EndsWithExitOneNamingTheFileAndFrameAndLeavesTheOlderResults) {
-  DamageCase const& c = GetParam();
+  DamageCase const& c = std::get<0>(GetParam());
   TempDir dir;
   tdfsynth::Options options;
   options.seed = 7;
+  if (std::get<1>(GetParam()) == Blocks::Padded) pad(options, 3, 1);
   if (c.switches) c.switches(options.damage);
   auto const generated = tdfsynth::generate(options, dir.path().string() + "/run.d");
   std::string const directory = generated.dDirectory.string();
@@ -152,6 +166,23 @@ std::vector<DamageCase> const kCases = {
      "Field C1 of table MzCalibration, row Id 1, of frame 1 is NULL: ", ""},
     {"TimeOfFlightC1Text", nullptr, {"UPDATE MzCalibration SET C1 = 'fast'"}, "analysis.tdf", 1,
      "is text: a time-of-flight m/z calibration needs a finite, non-zero C1.", ""},
+    // Finite but absurd calibration values: refused when the store is opened, naming the row and
+    // the field, instead of a run without features.
+    {"TimeOfFlightC0Huge", nullptr, {"UPDATE MzCalibration SET C0 = 1e300"}, "analysis.tdf", kNoFrame,
+     "Table MzCalibration, row Id 1 (first used by frame 1), field C0 = 1.0000000000000001e+300: TOF index 0", ""},
+    {"TimeOfFlightC1Huge", nullptr, {"UPDATE MzCalibration SET C1 = 1e300"}, "analysis.tdf", kNoFrame,
+     "Table MzCalibration, row Id 1 (first used by frame 1), field C1 = 1.0000000000000001e+300: TOF index 0", ""},
+    {"TimeOfFlightC2Huge", nullptr, {"UPDATE MzCalibration SET C2 = 1e300"}, "analysis.tdf", kNoFrame,
+     "Table MzCalibration, row Id 1 (first used by frame 1), field C2 = 1.0000000000000001e+300: TOF index 0", ""},
+    {"DigitizerTimebaseNegative", nullptr, {"UPDATE MzCalibration SET DigitizerTimebase = -0.1"}, "analysis.tdf",
+     kNoFrame, "Field DigitizerTimebase of table MzCalibration, row Id 1, is -0.10000000000000001: the digitizer's time "
+               "base must be positive.", ""},
+    {"CalibrationTemperatureInfinite", nullptr, {"UPDATE MzCalibration SET T1 = 1e999"}, "analysis.tdf", kNoFrame,
+     "Field T1 of table MzCalibration, row Id 1, is inf: a time-of-flight m/z calibration needs finite values.", ""},
+    {"OneDigitizerSample", nullptr, {"UPDATE GlobalMetadata SET Value = '1' WHERE Key = 'DigitizerNumSamples'"},
+     "analysis.tdf", kNoFrame,
+     "Field Value of table GlobalMetadata, row Key DigitizerNumSamples, gives 1 index bins: an m/z calibration needs "
+     "at least two", ""},
     {"TimsIdStoredAsText", nullptr, {"UPDATE Frames SET TimsId = 'x' WHERE Id = <frame>"}, "analysis.tdf",
      kDamagedFrame, "CorruptFrameDataError for FrameId=<frame>: TimsId of the Frames row is not an integer (text).", ""},
     {"BinCountBeyondTheIntRange", nullptr,
@@ -181,8 +212,47 @@ std::vector<DamageCase> const kCases = {
      "analysis.tdf_bin"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, DamagedStore, testing::ValuesIn(kCases),
-                         [](auto const& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, DamagedStore, testing::Combine(testing::ValuesIn(kCases), testing::Values(Blocks::Exact, Blocks::Padded)),
+                         [](auto const& info) {
+                           return std::get<0>(info.param).name +
+                                  (std::get<1>(info.param) == Blocks::Padded ? "_PaddedBlocks" : "");
+                         });
+
+// A store whose frame blocks carry one, two or three bytes after their last word (every block,
+// or every third) is read as the same store without them: exit 0 and the same features and MGF
+// records.
+TEST(PaddedStore, GivesTheFeaturesAndMgfRecordsOfTheStoreWithoutTrailingBytes) {
+  auto const run = [](tdfsynth::Options const& options, std::string& features, std::string& mgf) {
+    TempDir dir;
+    auto const generated = tdfsynth::generate(options, dir.path().string() + "/run.d");
+    std::string const directory = generated.dDirectory.string();
+    auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_THAT(r.entryRecords("ERROR"), testing::IsEmpty());
+    features = featuresContent(directory + "/run.d.features");
+    mgf = mgfContent(directory + "/run.mgf");
+  };
+  tdfsynth::Options options;
+  options.seed = 7;
+  options.frames = 60;
+  options.features = 40;
+  std::string features, mgf;
+  run(options, features, mgf);
+  ASSERT_FALSE(features.empty());
+  struct Padding {
+    std::uint32_t bytes;
+    std::uint32_t every;
+  };
+  for (Padding const p : {Padding{1, 1}, Padding{2, 3}, Padding{3, 1}}) {
+    SCOPED_TRACE(std::to_string(p.bytes) + " bytes on every " + std::to_string(p.every) + ". block");
+    tdfsynth::Options padded = options;
+    pad(padded, p.bytes, p.every);
+    std::string paddedFeatures, paddedMgf;
+    run(padded, paddedFeatures, paddedMgf);
+    EXPECT_TRUE(paddedFeatures == features);
+    EXPECT_TRUE(paddedMgf == mgf);
+  }
+}
 
 }  // namespace
 }  // namespace zvx_test

@@ -201,7 +201,10 @@ TEST(EndToEnd4d, WeakFeaturesBesideStrongOnesAreFoundAndStrongFeaturesCarryPreci
 // its predicted interval is placed by its m/z centroid, which lifts the isolated features to a
 // recall of 0.97. A cluster that holds two co-eluting ions a few ppm apart is cut in two by its
 // m/z spread, wider than one ion's, which lifts the interleaved case to a recall of 0.950 (the
-// interleaved kind 0.944).
+// interleaved kind 0.944); since that spread is judged against one Gaussian of the cluster's own
+// width (a single intense ion spreads wider than the batch's typical one) and two ions must
+// explain it clearly better, one z / 2z pair of the interleaved case stays one cluster (measured:
+// recall 0.9455, the interleaved kind 0.9375). No planted feature is matched twice.
 TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
   struct Case {
     char const* name;
@@ -211,13 +214,14 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
     std::vector<std::string> floors;
   };
   Case const cases[] = {
-      {"isolated", 300, 0, 0, {"--min-recall", "0.965", "--min-precision", "1", "--min-mgf-match", "1"}},
+      {"isolated", 300, 0, 0,
+       {"--min-recall", "0.965", "--min-precision", "1", "--max-matched-twice", "0", "--min-mgf-match", "1"}},
       {"mobility", 60, 80, 0,
-       {"--min-recall", "0.95", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.95", "--min-mgf-match",
-        "1"}},
+       {"--min-recall", "0.95", "--min-precision", "0.995", "--min-kind-recall", "mobility-pair=0.95",
+        "--max-matched-twice", "0", "--min-mgf-match", "1"}},
       {"interleaved", 60, 0, 80,
-       {"--min-recall", "0.949", "--min-precision", "0.985", "--min-kind-recall", "interleaved=0.943", "--min-mgf-match",
-        "1"}},
+       {"--min-recall", "0.945", "--min-precision", "0.985", "--min-kind-recall", "interleaved=0.937",
+        "--max-matched-twice", "0", "--min-mgf-match", "1"}},
   };
   for (Case const& c : cases) {
     TempDir dir;
@@ -240,13 +244,58 @@ TEST(EndToEnd4d, HardCasesMeetTheirFloorsPerKind) {
   }
 }
 
+// Easy data of another shape than the hard cases: raw peaks that are sampled flight-time
+// profiles without counting noise (every index within 4 sigma whose rounded intensity is 1 or
+// more, FWHM m/z / 50,000, ten or so adjacent indices at 1.4 million bins), ions 3 to 6 scans
+// wide in mobility, well apart from each other. One ion is one feature: a split that cuts one
+// ion's smooth m/z or mobility profile writes two features 6 to 7 ppm off or at two mobilities
+// (measured: recall 1, precision 1, no planted feature matched twice; the program before the
+// two-against-one tests of the splits wrote 194 features for 150 ions, 18 of them matched twice).
+TEST(EndToEnd4d, SampledProfilesWithoutCountingNoiseGiveOneFeaturePerIon) {
+  TempDir dir;
+  tdfsynth::Options options;
+  options.seed = 7;
+  options.peakModel = tdfsynth::PeakModel::Profile;
+  options.frames = 120;
+  options.scans = 900;
+  options.bins = 1400000;
+  options.features = 150;
+  options.mobilityPairs = 0;
+  options.interleavedPairs = 0;
+  options.weakFeatures = 0;
+  options.noisePeaksPerScan = 1.0;
+  options.mzLow = 400.0;
+  options.mzHigh = 1600.0;
+  options.rtSigmaMin = 0.5;
+  options.rtSigmaMax = 1.3;
+  options.oneOverK0Sigma = 0.0033;
+  options.oneOverK0SigmaMax = 0.0066;
+  options.intensityMin = 1e5;
+  options.intensityMax = 1e7;
+  auto const generated = tdfsynth::generate(options, dir.path().string() + "/profile.d");
+  std::string const directory = generated.dDirectory.string();
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::string report;
+  int const status = scoreRun(generated,
+                               {"--min-recall", "0.99", "--min-precision", "0.99", "--max-matched-twice", "0",
+                                "--min-mgf-match", "1"},
+                               report);
+  EXPECT_EQ(status, 0) << report;
+  std::cout << report;
+}
+
 // The dense hard case of bench/hard-cases-4d.sh: tdf-synth's dense preset (7,500 features of every
 // hard kind in 200 MS1 frames: pairs that differ only in 1/K0, interleaved z / 2z pairs, weak
 // features at 1/40 to 1/250 of a co-eluting neighbour, and features crowded into short windows)
-// with the same seed, and floors just under what the finder reaches (measured: recall 0.8994,
-// precision 0.9917; regular 0.9675, pairs 0.960, z / 2z 0.918, weak 0.224, crowded 0.952; every
-// MGF record; median |m/z error| at S/N 20 or more 0.041 ppm, its ceiling 0.1 ppm: a change
-// that costs m/z precision shows there first). Two ions that one cluster holds are told apart
+// with the same seed, and floors just under what the finder reaches (measured: recall 0.8975,
+// precision 0.9910; regular 0.9660, pairs 0.9587, z / 2z 0.9167, weak 0.224, crowded 0.9496;
+// every MGF record; 5 planted features matched twice; median |m/z error| at S/N 20 or more 0.041
+// ppm, its ceiling 0.1 ppm: a change that costs m/z precision shows there first). The m/z width
+// split and the mobility pair split keep a cut only where two ions explain a cluster clearly
+// better than one ion of its own width (within the run's range of mobility widths), which costs
+// 14 of the 6712 matches they had (recall 0.8994, pairs 0.960, crowded 0.952 before) and keeps
+// single ions whole on data of other shapes (SampledProfilesWithoutCountingNoiseGiveOneFeaturePerIon). Two ions that one cluster holds are told apart
 // by the m/z populations of its raw peaks, by the m/z means of the two sides of an elution
 // valley, or by an m/z spread wider than one ion's. Most weak features left
 // are at the noise (an apex bin under one count), and low-mass ions with two isotopes cannot meet
@@ -270,10 +319,10 @@ TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   std::string report;
   int const status = scoreRun(generated,
-                               {"--min-recall", "0.899", "--min-precision", "0.99", "--min-kind-recall", "regular=0.966",
-                                "--min-kind-recall", "mobility-pair=0.959", "--min-kind-recall", "interleaved=0.916",
-                                "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.95",
-                                "--max-median-ppm", "0.1", "--min-mgf-match", "1"},
+                               {"--min-recall", "0.897", "--min-precision", "0.99", "--min-kind-recall", "regular=0.965",
+                                "--min-kind-recall", "mobility-pair=0.958", "--min-kind-recall", "interleaved=0.916",
+                                "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.949",
+                                "--max-matched-twice", "6", "--max-median-ppm", "0.1", "--min-mgf-match", "1"},
                                report);
   EXPECT_EQ(status, 0) << report;
   std::cout << report;

@@ -188,12 +188,17 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
   };
 
   const auto span = calibrationSpan(truth);
+  std::vector<bool> copied(planted.size(), false);
   for (std::size_t i = 0; i < written.size(); ++i) {
     if (writtenUsed[i]) continue;
     if (isCalibrant(truth, span, written[i], t.ppm)) {
       ++s.calibrantWritten;
     } else if (nearestPlanted[i] < planted.size()) {
       ++kindOf(planted[nearestPlanted[i]].kind)->duplicates;
+      if (plantedUsed[nearestPlanted[i]] && !copied[nearestPlanted[i]]) {
+        copied[nearestPlanted[i]] = true;
+        ++s.plantedMatchedTwice;
+      }
     } else {
       ++s.unattributedWritten;
     }

@@ -79,6 +79,7 @@ segment.
   --signal-to-noise X    also summarise the m/z error of planted features at or above this
                          signal-to-noise (apex bin over the mean noise count; default 20)
   --max-median-ppm X     ceiling of that median |m/z error| in ppm
+  --max-matched-twice N  ceiling of the planted features matched by two or more written features
   --help                 this text
 
 Exit status 0 when every floor holds, 1 otherwise or on unreadable input.
@@ -102,6 +103,12 @@ ScorerOptions parseScorerArguments(const std::vector<std::string>& arguments) {
       {"min-mgf-match", [&](auto& k, auto& v) { o.minMgfMatch = parseNumber(k, v, 0.0, 1.0); }},
       {"signal-to-noise", [&](auto& k, auto& v) { o.score.signalToNoise = parseNumber(k, v, 0.0, 1e12); }},
       {"max-median-ppm", [&](auto& k, auto& v) { o.maxMedianPpm = parseNumber(k, v, 0.0, 1e6); }},
+      {"max-matched-twice",
+       [&](auto& k, auto& v) {
+         const double n = parseNumber(k, v, 0.0, 1e12);
+         if (n != std::floor(n)) throw std::invalid_argument("--" + k + ": \"" + v + "\" is not a whole number");
+         o.maxMatchedTwice = static_cast<std::size_t>(n);
+       }},
       {"min-kind-recall",
        [&](auto& k, auto& v) {
          const std::size_t equals = v.find('=');
@@ -184,6 +191,9 @@ int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std:
       << " findable planted features matched; " << s.planted << " planted)\n";
   out << "precision " << format("%.4f", s.precision()) << " (" << ratio(s.matchedWritten, s.written - s.calibrantWritten)
       << " written features matched; " << s.calibrantWritten << " calibrant features left out)\n";
+  out << "matched twice " << s.plantedMatchedTwice
+      << " planted features matched by two or more written features; one-to-one precision "
+      << format("%.4f", s.precision()) << " (every further copy counts as false)\n";
   out << "recall (any written feature within tolerance, not one-to-one) " << format("%.4f", ratioOf(s.foundFindable, s.findable))
       << "; " << s.unattributedWritten << " written features near no planted feature\n";
   const bool withSignalToNoise = std::any_of(truth.features.begin(), truth.features.end(),
@@ -242,6 +252,10 @@ int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std:
                        format("%.3f", s.ppmAboveSignalToNoise.medianAbs) + " ppm above " + format("%g", *o.maxMedianPpm));
   }
   if (s.recall() < o.minRecall) failures.push_back("recall " + format("%.4f", s.recall()) + " below " + format("%g", o.minRecall));
+  if (o.maxMatchedTwice && s.plantedMatchedTwice > *o.maxMatchedTwice) {
+    failures.push_back(std::to_string(s.plantedMatchedTwice) + " planted features matched twice, above " +
+                       std::to_string(*o.maxMatchedTwice));
+  }
   if (s.precision() < o.minPrecision) {
     failures.push_back("precision " + format("%.4f", s.precision()) + " below " + format("%g", o.minPrecision));
   }

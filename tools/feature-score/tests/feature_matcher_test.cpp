@@ -78,6 +78,7 @@ TEST(FeatureScoreMatching, TwoWrittenNearOnePlantedMatchOnceTheNearerOne) {
   EXPECT_NEAR(s.matches[0].rtError, 0.1, 1e-9);
   EXPECT_DOUBLE_EQ(s.recall(), 1.0);
   EXPECT_DOUBLE_EQ(s.precision(), 0.5);
+  EXPECT_EQ(s.plantedMatchedTwice, 1u);
 }
 
 TEST(FeatureScoreMatching, PerKindTheOneToOneRecallTheAnyRecallAndThePrecisionDiffer) {
@@ -119,6 +120,9 @@ TEST(FeatureScoreMatching, PerKindTheOneToOneRecallTheAnyRecallAndThePrecisionDi
   EXPECT_EQ(s.foundFindable, 4u);
   EXPECT_EQ(s.matchedFindable, 3u);
   EXPECT_DOUBLE_EQ(s.precision(), 3.0 / 6.0);
+  // Two copies of the regular feature make one planted feature matched twice; the feature near
+  // nothing and the mobility pair's shared feature make none.
+  EXPECT_EQ(s.plantedMatchedTwice, 1u);
 }
 
 TEST(FeatureScoreMatching, RecallPerKindIsBrokenDownByPlantedSignalToNoise) {

@@ -127,6 +127,31 @@ TEST_F(ScorerRun, KindRecallAndMedianPpmFloors) {
   EXPECT_NE(o.err.find("--min-kind-recall: \"regular\" is not <kind>=<recall>"), std::string::npos) << o.err;
 }
 
+TEST_F(ScorerRun, PlantedFeaturesWrittenTwiceAreCountedAndHaveTheirCeiling) {
+  // Every feature written once, and the first two a second time 2 ppm off.
+  ASSERT_GE(all.size(), 2u);
+  std::vector<featurescore::WrittenFeature> copies = all;
+  for (std::size_t i = 0; i < 2; ++i) copies.push_back(score_test::shifted(g.truth().features[i], 2.0, 0.0, 0.0));
+  score_test::writeFeatureFile(featuresPath, copies);
+  const std::vector<std::string> lenient = {"--min-observed", "0", "--min-recall", "0", "--min-precision", "0"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> a = lenient;
+    a.insert(a.end(), more.begin(), more.end());
+    return args(a);
+  };
+  Outcome o = run(with({"--max-matched-twice", "2"}));
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("matched twice 2 planted features matched by two or more written features; one-to-one precision"),
+            std::string::npos)
+      << o.out;
+  o = run(with({"--max-matched-twice=1"}));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("2 planted features matched twice, above 1"), std::string::npos) << o.err;
+  o = run(with({"--max-matched-twice", "0.5"}));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("--max-matched-twice: \"0.5\" is not a whole number"), std::string::npos) << o.err;
+}
+
 TEST_F(ScorerRun, UnreadableInputNamesTheFile) {
   score_test::writeFeatureFile(featuresPath, all);
   const std::string garbage = g.file("garbage.bin");

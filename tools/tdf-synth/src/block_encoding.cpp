@@ -259,6 +259,10 @@ void BlockEncoder::encodeType2(const FramePeaks& frame, std::vector<std::uint8_t
       appendDeltaPairWords(frame.scan(s), words_);
     }
     toBytePlanes(words_, planes_);
+    // Trailing bytes after the planes (never a whole word), of a fixed pattern.
+    for (std::uint32_t k = 0; k < std::min<std::uint32_t>(flaws.trailingBytes, 3); ++k) {
+      planes_.push_back(static_cast<std::uint8_t>(0xA5 + k));
+    }
     zstdCompress(planes_.data(), planes_.size(), !flaws.zstdWithoutContentSize, block);
   }
   const std::uint32_t size = checkedSize(block.size(), "type 2 block");

@@ -69,10 +69,16 @@ Store:
   --frame-period S --first-frame-time S --accumulation-time MS --ramp-time MS
   --mz-low MZ --mz-high MZ --k0-low K --k0-high K --resolving-power R
   --mz-model tof1|tof2      calibration generation (default tof1)
+  --peak-model counts|profile  counted ions (default) or the sampled flight-time profile: every
+                            index within 4 sigma whose rounded intensity is 1 or more, no counting
+                            noise
+  --pad-bytes N --pad-every K  type 2 blocks of every K-th frame carry N (1-3) bytes after their
+                            last word (legal; readers ignore them)
   --temperature-drift C     --no-temperature-compensation
 Features:
   --features N --mobility-pairs N --interleaved N --weak N --dense N --dense-window S
   --intensity-min X --intensity-max X --rt-sigma-min S --rt-sigma-max S --k0-sigma K
+  --k0-sigma-max K          each feature's 1/K0 sigma log-uniform between --k0-sigma and this
   --noise X (peaks per scan) --noise-intensity X --weak-snr X
   --weak-ratio-min X --weak-ratio-max X   weak features beside a co-eluting neighbour at this
                             share of its counts (log-uniform) instead of at --weak-snr
@@ -140,6 +146,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
            bad(k, "must be tof1 or tof2");
          }
        }},
+      {"peak-model",
+       [&](auto& k, auto& v) {
+         if (v == "counts") {
+           o.peakModel = PeakModel::Counts;
+         } else if (v == "profile") {
+           o.peakModel = PeakModel::Profile;
+         } else {
+           bad(k, "must be counts or profile");
+         }
+       }},
+      {"pad-bytes", [&](auto& k, auto& v) { o.padBytes = parseCount(k, v); }},
+      {"pad-every", [&](auto& k, auto& v) { o.padEvery = parseCount(k, v); }},
       {"temperature-drift", [&](auto& k, auto& v) { o.temperatureDrift = parseNumber(k, v); }},
       {"features", [&](auto& k, auto& v) { o.features = parseCount(k, v); }},
       {"mobility-pairs", [&](auto& k, auto& v) { o.mobilityPairs = parseCount(k, v); }},
@@ -152,6 +170,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"rt-sigma-min", [&](auto& k, auto& v) { o.rtSigmaMin = parseNumber(k, v); }},
       {"rt-sigma-max", [&](auto& k, auto& v) { o.rtSigmaMax = parseNumber(k, v); }},
       {"k0-sigma", [&](auto& k, auto& v) { o.oneOverK0Sigma = parseNumber(k, v); }},
+      {"k0-sigma-max", [&](auto& k, auto& v) { o.oneOverK0SigmaMax = parseNumber(k, v); }},
       {"noise", [&](auto& k, auto& v) { o.noisePeaksPerScan = parseNumber(k, v); }},
       {"noise-intensity", [&](auto& k, auto& v) { o.noiseIntensityMean = parseNumber(k, v); }},
       {"weak-snr", [&](auto& k, auto& v) { o.weakSignalToNoise = parseNumber(k, v); }},

@@ -63,7 +63,7 @@ class FeatureDrafter {
   }
 
   double clampK(double k) const {
-    const double margin = 4.0 * o_.oneOverK0Sigma;
+    const double margin = 4.0 * std::max(o_.oneOverK0Sigma, o_.oneOverK0SigmaMax);
     const double low = kMin_ + margin;
     const double high = kMax_ - margin;
     return low < high ? std::clamp(k, low, high) : 0.5 * (kMin_ + kMax_);
@@ -78,7 +78,9 @@ class FeatureDrafter {
     f.rtApex = rtApex;
     f.rtSigma = rtSigma;
     f.oneOverK0Apex = k;
-    f.oneOverK0Sigma = o_.oneOverK0Sigma;
+    // Ions wider or narrower in mobility: a log-uniform width per feature when a range is given.
+    f.oneOverK0Sigma =
+        o_.oneOverK0SigmaMax > o_.oneOverK0Sigma ? rng_.logUniform(o_.oneOverK0Sigma, o_.oneOverK0SigmaMax) : o_.oneOverK0Sigma;
     f.scanApex = plan_.trueMobility.oneOverK0ToScan(k);
     f.intensity = intensity;
     f.isotopes = makeEnvelope(mz, z, f.neutralMass);

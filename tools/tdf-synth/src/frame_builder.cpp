@@ -10,6 +10,8 @@ namespace {
 
 constexpr double kSigmaReach = 6.0;
 constexpr std::int64_t kLocalWindow = 512;
+/// The sampled profile reaches so many sigmas to each side of its centre.
+constexpr double kProfileReach = 4.0;
 
 double normalCdf(double x) { return 0.5 * std::erfc(-x / std::numbers::sqrt2); }
 
@@ -27,6 +29,9 @@ std::uint64_t FrameBuilder::emit(std::uint32_t scan, double center, double sigma
     return 0;
   }
   const auto bins = static_cast<std::int64_t>(plan_.options.bins);
+  if (plan_.options.peakModel == PeakModel::Profile) {
+    return emitProfile(scan, center, sigma, lambda);
+  }
   const auto low = static_cast<std::int64_t>(std::floor(center - kSigmaReach * sigma));
   const auto high = static_cast<std::int64_t>(std::ceil(center + kSigmaReach * sigma));
   const std::int64_t width = high - low + 1;
@@ -74,6 +79,27 @@ std::uint64_t FrameBuilder::emit(std::uint32_t scan, double center, double sigma
       entries_.push_back({scan, static_cast<std::uint32_t>(b), 1});
       ++total;
     }
+  }
+  return total;
+}
+
+std::uint64_t FrameBuilder::emitProfile(std::uint32_t scan, double center, double sigma, double lambda) {
+  // A g(index) with g the unit-height Gaussian and A chosen so that the profile holds lambda
+  // counts in all; every index within kProfileReach sigma whose rounded value is 1 or more.
+  const auto bins = static_cast<std::int64_t>(plan_.options.bins);
+  const double amplitude = lambda / (sigma * std::sqrt(2.0 * std::numbers::pi));
+  const auto low = static_cast<std::int64_t>(std::ceil(center - kProfileReach * sigma));
+  const auto high = static_cast<std::int64_t>(std::floor(center + kProfileReach * sigma));
+  std::uint64_t total = 0;
+  for (std::int64_t b = std::max<std::int64_t>(low, 0); b <= std::min(high, bins - 1); ++b) {
+    const double d = (static_cast<double>(b) - center) / sigma;
+    const double value = std::round(amplitude * std::exp(-0.5 * d * d));
+    if (!(value >= 1.0)) {
+      continue;
+    }
+    const auto count = static_cast<std::uint32_t>(std::min(value, static_cast<double>(INT32_MAX)));
+    entries_.push_back({scan, static_cast<std::uint32_t>(b), count});
+    total += count;
   }
   return total;
 }

@@ -28,6 +28,9 @@ void FrameEncoder::produce(std::uint32_t frameIndex, EncodedFrame& out) {
   out.numPeaks = peaks_.peaks.size();
 
   BlockFlaws flaws;
+  if (plan_.options.padBytes > 0 && frame.id % plan_.options.padEvery == 0) {
+    flaws.trailingBytes = plan_.options.padBytes;
+  }
   if (frame.id == plan_.damageFrame) {
     const DamageOptions& d = plan_.options.damage;
     flaws.inconsistentBlockSize = d.inconsistentBlockSize;

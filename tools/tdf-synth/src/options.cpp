@@ -123,6 +123,15 @@ void validate(const Options& o) {
   if (o.resolvingPower < 1000.0 || o.resolvingPower > 1.0e7 || !std::isfinite(o.resolvingPower)) {
     reject("resolving-power", "must be between 1000 and 10000000");
   }
+  if (o.padBytes > 3) {
+    reject("pad-bytes", "must be between 0 and 3 (a fourth byte would be another word)");
+  }
+  if (o.padBytes > 0 && (o.store != StoreKind::FrameStore || o.compressionType != 2)) {
+    reject("pad-bytes", "pads frame-wise compressed blocks only (--store tdf --compression 2)");
+  }
+  if (o.padEvery < 1 || o.padEvery > 1000000) {
+    reject("pad-every", "must be between 1 and 1000000");
+  }
   requireNonNegative(o.temperatureDrift, "temperature-drift");
   if (o.temperatureDrift > 10.0) {
     reject("temperature-drift", "must not exceed 10 degrees");
@@ -146,6 +155,10 @@ void validate(const Options& o) {
   requirePositive(o.oneOverK0Sigma, "k0-sigma");
   if (o.oneOverK0Sigma > 0.2) {
     reject("k0-sigma", "must not exceed 0.2");
+  }
+  requireNonNegative(o.oneOverK0SigmaMax, "k0-sigma-max");
+  if (o.oneOverK0SigmaMax > 0.2) {
+    reject("k0-sigma-max", "must not exceed 0.2");
   }
   requireNonNegative(o.noisePeaksPerScan, "noise");
   if (o.noisePeaksPerScan * o.scans > 5.0e7) {
@@ -246,6 +259,9 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("k0-low", number(o.oneOverK0Low));
   add("resolving-power", number(o.resolvingPower));
   add("mz-model", toString(o.mzModel));
+  add("peak-model", toString(o.peakModel));
+  add("pad-bytes", std::to_string(o.padBytes));
+  add("pad-every", std::to_string(o.padEvery));
   add("temperature-drift", number(o.temperatureDrift));
   add("temperature-compensation", flag(o.temperatureCompensation));
   add("features", std::to_string(o.features));
@@ -259,6 +275,7 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("rt-sigma-min", number(o.rtSigmaMin));
   add("rt-sigma-max", number(o.rtSigmaMax));
   add("k0-sigma", number(o.oneOverK0Sigma));
+  add("k0-sigma-max", number(o.oneOverK0SigmaMax));
   add("noise", number(o.noisePeaksPerScan));
   add("noise-intensity", number(o.noiseIntensityMean));
   add("weak-snr", number(o.weakSignalToNoise));
@@ -317,5 +334,7 @@ std::string toString(ScanRangeTable value) {
 }
 
 std::string toString(MzModel value) { return value == MzModel::Tof1 ? "tof1" : "tof2"; }
+
+std::string toString(PeakModel value) { return value == PeakModel::Counts ? "counts" : "profile"; }
 
 }  // namespace tdfsynth

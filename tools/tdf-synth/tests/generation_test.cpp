@@ -66,6 +66,81 @@ INSTANTIATE_TEST_SUITE_P(Stores, SynthDeterminism,
                                            DeterminismCase{"spectra", tdfsynth::StoreKind::SpectraStore, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Trailing bytes after the last word of every k-th type 2 block: the content is a few bytes
+// longer, the words and so the peaks are those of the unpadded store.
+TEST(SynthPaddedBlocks, EveryKthBlockCarriesTheTrailingBytesAndTheSamePeaks) {
+  Options o;
+  o.frames = 12;
+  fixtures::Written plainStore(o);
+  o.padBytes = 3;
+  o.padEvery = 2;
+  fixtures::Written padded(o);
+  int paddedBlocks = 0;
+  for (long long id = 1; id <= o.frames; ++id) {
+    SCOPED_TRACE(id);
+    const tdfsynth::FramePeaks a = plainStore.frame(id);
+    const tdfsynth::FramePeaks b = padded.frame(id);
+    EXPECT_EQ(a.peaks, b.peaks);
+    EXPECT_EQ(a.scanStart, b.scanStart);
+    CppSQLite3Query q = padded.db->execQuery("SELECT TimsId, NumScans, NumPeaks FROM Frames WHERE Id = " + std::to_string(id));
+    const auto offset = static_cast<std::size_t>(q.getInt64Field(0));
+    const std::uint32_t total = plain::u32(padded.bin.data() + offset);
+    if (total == 8) continue;
+    const std::size_t content = plain::zstdDecompress(padded.bin.data() + offset + 8, total - 8).size();
+    const std::size_t exact = 4 * (static_cast<std::size_t>(q.getInt64Field(1)) + 2 * static_cast<std::size_t>(q.getInt64Field(2)));
+    EXPECT_EQ(content, exact + (id % 2 == 0 ? 3 : 0));
+    paddedBlocks += id % 2 == 0 ? 1 : 0;
+  }
+  EXPECT_GT(paddedBlocks, 3);
+  o.padBytes = 4;
+  EXPECT_THROW(tdfsynth::validate(o), std::invalid_argument);
+  o.padBytes = 1;
+  o.compressionType = 1;
+  EXPECT_THROW(tdfsynth::validate(o), std::invalid_argument);
+}
+
+// The profile model: in each scan an ion's peaks are adjacent indices, rounded samples of one
+// Gaussian (at least 1 each, rising to the apex and falling after it), the same for the same
+// options whatever the seed of the noise.
+TEST(SynthProfileModel, RawPeaksAreRoundedSamplesOfOneProfileWithoutCountingNoise) {
+  Options o;
+  o.frames = 6;
+  o.msms = tdfsynth::MsMsMode::None;
+  o.noisePeaksPerScan = 0.0;
+  o.features = 3;
+  o.mobilityPairs = 0;
+  o.interleavedPairs = 0;
+  o.weakFeatures = 0;
+  o.bins = 1400000;
+  o.intensityMin = 1e5;
+  o.intensityMax = 1e5;
+  o.peakModel = tdfsynth::PeakModel::Profile;
+  fixtures::Written one(o);
+  o.seed = 2;
+  std::size_t runs = 0;
+  for (long long id = 1; id <= o.frames; ++id) {
+    const tdfsynth::FramePeaks f = one.frame(id);
+    for (std::uint32_t s = 0; s < f.numScans; ++s) {
+      const auto scan = f.scan(s);
+      // Runs of adjacent indices: each rises to one apex and falls (ties at the top allowed).
+      for (std::size_t i = 0; i < scan.size();) {
+        std::size_t j = i + 1;
+        while (j < scan.size() && scan[j].index == scan[j - 1].index + 1) ++j;
+        std::size_t apex = i;
+        for (std::size_t k = i; k < j; ++k)
+          if (scan[k].intensity > scan[apex].intensity) apex = k;
+        for (std::size_t k = i + 1; k <= apex; ++k) EXPECT_LE(scan[k - 1].intensity, scan[k].intensity);
+        for (std::size_t k = apex + 1; k < j; ++k) EXPECT_GE(scan[k - 1].intensity, scan[k].intensity);
+        for (std::size_t k = i; k < j; ++k) EXPECT_GE(scan[k].intensity, 1u);
+        runs += j - i >= 3 ? 1 : 0;
+        i = j;
+      }
+    }
+  }
+  EXPECT_GT(runs, 10u);
+  EXPECT_NO_THROW(tdfsynth::validate(o));
+}
+
 TEST(SynthSpectraStore, LineAndProfileSpectraMatchTheFramesRowsAndTheTruth) {
   Options o;
   o.store = tdfsynth::StoreKind::SpectraStore;

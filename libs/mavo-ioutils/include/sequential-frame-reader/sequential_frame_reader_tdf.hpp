@@ -182,6 +182,10 @@ class SequentialFrameReaderTDF {
   std::int64_t precursorIccActive_ = 0;
   std::int64_t precursorIccFrame_ = 0;
   bool precursorHasFrames_ = false;
+  /// Precursors prepared, and those of them without MS/MS frames (dropped: no spectrum); the
+  /// count is reported once the last precursor is passed.
+  std::uint64_t precursorsSeen_ = 0;
+  std::uint64_t precursorsWithoutFrames_ = 0;
   ScanStaging staging_;
   // Reused by getFrameForQUELF: one decoded frame at a time.
   algorithm::DataFrame<int, int> quelfScratch_;

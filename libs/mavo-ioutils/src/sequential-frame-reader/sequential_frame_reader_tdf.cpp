@@ -217,7 +217,17 @@ void SequentialFrameReaderTDF::next() {
 
 void SequentialFrameReaderTDF::nextPrecursor() {
   precursors_->nextRow();
-  if (!precursors_->eof()) preparePrecursor();
+  if (!precursors_->eof()) {
+    preparePrecursor();
+    return;
+  }
+  if (precursorsWithoutFrames_ > 0) {
+    LoggerStream(logger_, Level::WARN) << precursorsWithoutFrames_ << " of " << precursorsSeen_ << " precursors of "
+                                       << reader_.getDatabasePath() << " have no MS/MS frames and give no MS/MS spectrum"
+                                       << (precursorsWithoutFrames_ == precursorsSeen_
+                                               ? ": every MS/MS spectrum of the run is dropped."
+                                               : ".");
+  }
 }
 
 void SequentialFrameReaderTDF::preparePrecursor() {
@@ -236,8 +246,11 @@ void SequentialFrameReaderTDF::preparePrecursor() {
   // Info rows are ordered by precursor: rows of ids below this one belong to nothing selected
   // here and are passed; a row of a higher id means this precursor has none of its own.
   while (!precursorInfo_->eof() && precursorInfo_->getInt64Field(kInfoPrecursor) < id) precursorInfo_->nextRow();
+  ++precursorsSeen_;
   if (precursorInfo_->eof() || precursorInfo_->getInt64Field(kInfoPrecursor) != id) {
-    LoggerStream(logger_, Level::WARN) << "There are no frames for the current precursor #" << id;
+    ++precursorsWithoutFrames_;
+    LoggerStream(logger_, Level::WARN) << "There are no frames for the current precursor #" << id << " ("
+                                       << reader_.getDatabasePath() << "): it gives no MS/MS spectrum.";
     const double nan = std::numeric_limits<double>::quiet_NaN();
     current_.number = static_cast<unsigned long>(id);
     polarity_ = 0;

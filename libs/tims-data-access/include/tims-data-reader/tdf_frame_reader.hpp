@@ -24,7 +24,7 @@ class TdfFrameReader {
   /// Loads the frame whose block starts at `offset` unless it is the loaded one; a negative
   /// offset is a frame without block (no scans). `numScans` and `numPeaks` are the frame's
   /// NumScans and NumPeaks (negative: not known): the block must hold exactly numScans scans, and
-  /// its content may not exceed contentBound(numScans, numPeaks), both checked before anything is
+  /// its content may not exceed contentBound(numScans, numPeaks) + kMaxTrailingBytes, both checked before anything is
   /// decompressed; with both counts known, the scans must decode to exactly numPeaks (delta,
   /// intensity) pairs, from the first scan's start to the end of the data (a block without data
   /// to none). CorruptFrameDataError for `frameId`: the block functions' errors,
@@ -40,6 +40,10 @@ class TdfFrameReader {
   /// 2^30 cap, which then refuses every block of the frame). 2^30 when a count is unknown
   /// (negative) or above 2^30.
   static std::uint64_t contentBound(std::int64_t numScans, std::int64_t numPeaks);
+
+  /// Bytes after the last whole word of the content that a block may carry (the content is
+  /// floor(size / 4) words; the rest is ignored): a block may record up to contentBound + 3 bytes.
+  static constexpr std::uint64_t kMaxTrailingBytes = 3;
 
   /// The decompressed frame and the scan's word range [begin, end) in it (0, 0 for a block
   /// without data). Throws std::invalid_argument "Scan number [" scan "] out of range." for

@@ -7,7 +7,12 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sqlite3.h>
+
+#include <cctype>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace qarn::io::tims {
 
@@ -17,6 +22,38 @@ namespace {
 
 [[noreturn]] void fileError(const std::string& message, const std::string& path) {
   QARN_THROW(boost::enable_error_info(std::runtime_error(message)) << FilePathInfo(path));
+}
+
+/// Whether SQLite would use a write-ahead log for the database at `path`: a "-wal" file lies
+/// beside it, or its header marks it as a WAL database (bytes 18 and 19 are 2). Even a read-only
+/// connection then creates the log's shared-memory file ("-shm") beside the store, and may
+/// replay a log into it.
+bool walInPlay(const std::string& path) {
+  if (fs::exists(path + "-wal")) return true;
+  std::ifstream in(path, std::ios::binary);
+  char header[20] = {};
+  in.read(header, sizeof header);
+  return in.gcount() == static_cast<std::streamsize>(sizeof header) && (header[18] == 2 || header[19] == 2);
+}
+
+/// The SQLite URI that opens `path` read-only as an immutable file: SQLite then neither reads nor
+/// creates a write-ahead log or its shared-memory file beside it, and takes no locks, so that a
+/// reader changes nothing in the acquisition (a stray or damaged "-wal" file beside the store is
+/// left as it is). Every byte outside the unreserved characters and '/' is percent-encoded, so
+/// that no character of the path reads as a URI parameter.
+std::string immutableUri(const std::string& path) {
+  static const char* const hex = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 0xF];
+    }
+  }
+  return uri + "?immutable=1";
 }
 
 }  // namespace
@@ -35,7 +72,14 @@ DataHolder::DataHolder(const fs::path& analysisDirectory, bool isTdf)
   if (!fs::exists(binaryPath_)) fileError(binaryPath_ + " doesn't exist.", binaryPath_);
 
   withFilePath(databasePath_, [&] {
-    db_->open(databasePath_, CppSQLite3DB::OpenMode::ReadOnly);
+    // Where a write-ahead log is in play the store is opened as an immutable file (what the log
+    // holds is not read); else as an ordinary read-only database, which sees what another
+    // connection commits while it is open.
+    if (walInPlay(databasePath_)) {
+      db_->open_v2(immutableUri(databasePath_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    } else {
+      db_->open(databasePath_, CppSQLite3DB::OpenMode::ReadOnly);
+    }
     db_->execDML("PRAGMA busy_timeout=15000");
     // A table replaced by a view could run a query without end: the store is read from tables only.
     db_->refuseViews();

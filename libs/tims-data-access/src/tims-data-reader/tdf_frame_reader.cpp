@@ -66,11 +66,14 @@ void TdfFrameReader::load(std::istream& in, std::int64_t frameId, std::int64_t o
     decompressed_.clear();
   } else {
     const std::uint32_t size = blockSize - 8;
-    const std::uint64_t content =
-        binary::readZstdFrame(size, frameId, in, compressed_, contentBound(expectedScans, numPeaks));
+    // The content is n = floor(size / 4) words; up to three trailing bytes after the last word
+    // are legal and ignored, so the bound (and with it the decompression) allows them.
+    const std::uint64_t exactSize = contentBound(expectedScans, numPeaks);
+    const std::uint64_t bound = exactSize < binary::kMaxBlockBytes ? exactSize + kMaxTrailingBytes : exactSize;
+    const std::uint64_t content = binary::readZstdFrame(size, frameId, in, compressed_, bound);
     // Counts above 2^30 give a bound at the cap, which no content of theirs can match.
     const bool exact = countsKnown && expectedScans <= binary::kMaxBlockBytes && numPeaks <= binary::kMaxBlockBytes;
-    if (countsKnown && (!exact || content != contentBound(expectedScans, numPeaks))) {
+    if (countsKnown && (!exact || content < exactSize || content > exactSize + kMaxTrailingBytes)) {
       QARN_THROW(CorruptFrameDataError(
           frameId, "Error decompressing frame data: recorded content size of " + std::to_string(content) +
                        " bytes differs from the 4 (" + std::to_string(expectedScans) + " + 2 * " +

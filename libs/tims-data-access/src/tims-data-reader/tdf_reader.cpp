@@ -4,6 +4,7 @@
 
 #include <tims-data-reader/corrupt_frame_data_error.hpp>
 #include <tims-data-reader/file_path_info.hpp>
+#include <tims-data-reader/mz_calibration_check.hpp>
 
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 
@@ -40,6 +41,7 @@ TdfReader::TdfReader(const boost::filesystem::path& analysisDirectory,
                                   " index bins: more than 2147483647 are not supported."));
     }
     numBins_ = static_cast<std::uint32_t>(product);
+    checkMzCalibrations(impl_->holder().getDb(), getDatabasePath(), numBins_);
   });
   binOverflow_.store(false);
 }

@@ -121,6 +121,10 @@ struct FeatureScore {
   SubsetRecall withVisibleIsotopes;     ///< those of them whose minIsotopes largest isotopes draw enough counts
   /// Unmatched written features within tolerance of no planted feature (calibrants left out).
   std::size_t unattributedWritten = 0;
+  /// Matched planted features that are also the nearest planted feature of one or more unmatched
+  /// written features: one ion written as two or more features (each further copy counts as a
+  /// false feature in precision).
+  std::size_t plantedMatchedTwice = 0;
   ErrorSummary ppm;                   ///< m/z error in ppm over all matches
   ErrorSummary ppmAboveSignalToNoise; ///< over the matches of planted features at or above ScoreOptions::signalToNoise
   ErrorSummary rt;                    ///< seconds

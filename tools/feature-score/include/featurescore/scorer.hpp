@@ -31,6 +31,9 @@ struct ScorerOptions {
   /// Ceiling of the median |m/z error| (ppm) of the matches at or above the signal-to-noise of
   /// ScoreOptions::signalToNoise; absent: no ceiling.
   std::optional<double> maxMedianPpm;
+  /// Ceiling of the planted features matched by two or more written features
+  /// ("--max-matched-twice N"); absent: no ceiling.
+  std::optional<std::size_t> maxMatchedTwice;
 };
 
 /// Parses the program's arguments (without the program name); "--key value" and "--key=value".

@@ -29,6 +29,13 @@ enum class MzModel {
   Tof2   ///< c0, c1, c2, c3, dm with a non-zero mass shift
 };
 
+/// How the raw peaks of an ion are drawn in each scan.
+enum class PeakModel {
+  Counts,  ///< counted ions: a Poisson number of ions, each at its own flight time
+  Profile  ///< the sampled flight-time profile: every index within 4 sigma whose rounded
+           ///< A g(index) is at least 1 (g of FWHM m/z / resolving power), no counting noise
+};
+
 /// Faults planted on purpose for reader tests. All are off by default.
 struct DamageOptions {
   bool truncateBinary = false;           ///< the binary file ends inside the damaged frame's block
@@ -68,6 +75,12 @@ struct Options {
   double oneOverK0High = 1.6;         ///< 1/K0 at scan 0 (the ramp's start)
   double oneOverK0Low = 0.6;          ///< about the 1/K0 at the last scan
   double resolvingPower = 50000.0;    ///< m/z over FWHM of every peak
+  PeakModel peakModel = PeakModel::Counts;
+  /// Type 2 blocks whose content carries this many bytes (1 to 3) after its last word, which the
+  /// format allows and readers ignore; 0: none.
+  std::uint32_t padBytes = 0;
+  /// With padBytes: every padEvery-th frame (by id) gets the trailing bytes.
+  std::uint32_t padEvery = 1;
   MzModel mzModel = MzModel::Tof1;
   double temperatureDrift = 0.3;      ///< amplitude (deg C) of the frames' temperature variation
   bool temperatureCompensation = true;  ///< non-zero dC1 / dC2 in MzCalibration
@@ -84,6 +97,9 @@ struct Options {
   double rtSigmaMin = 0.25;           ///< retention-time standard deviation (seconds) between
   double rtSigmaMax = 0.6;            ///< these two bounds
   double oneOverK0Sigma = 0.008;      ///< mobility standard deviation (1/K0)
+  /// When above oneOverK0Sigma: each feature's mobility standard deviation is drawn log-uniformly
+  /// between the two (0: every feature at oneOverK0Sigma).
+  double oneOverK0SigmaMax = 0.0;
   double noisePeaksPerScan = 0.3;     ///< mean number of isolated noise peaks per scan
   double noiseIntensityMean = 1.5;    ///< mean count of a noise peak (at least 1)
   double weakSignalToNoise = 4.0;     ///< apex-bin expectation of a weak feature over the noise mean
@@ -142,5 +158,6 @@ std::string toString(StoreKind value);
 std::string toString(MsMsMode value);
 std::string toString(ScanRangeTable value);
 std::string toString(MzModel value);
+std::string toString(PeakModel value);
 
 }  // namespace tdfsynth

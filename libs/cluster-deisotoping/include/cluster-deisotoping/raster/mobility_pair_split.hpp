@@ -59,7 +59,11 @@ public:
   /// `typicalSigma`: one ion's mobility sigma in mobility units (0 switches the rule off);
   /// `box`: the cells of the profiles' smoothing box; `widthFactor` and `spreadFactor` (either 0
   /// switches the rule off); `minShare` in [0, 0.5].
-  MobilityPairSplit(double typicalSigma, int box, double widthFactor, double spreadFactor, double minShare);
+  /// `widthRange` (at least 1): single ions of the run are up to so many times as wide as the
+  /// typical one, so one peak of any sigma from typicalSigma to widthRange typicalSigma is what
+  /// two peaks must explain clearly better (1: one peak of the typical sigma only).
+  MobilityPairSplit(double typicalSigma, int box, double widthFactor, double spreadFactor, double minShare,
+                    double widthRange = 1.0);
 
   bool enabled() const { return m_enabled; }
   /// One ion's mobility sigma, in mobility units.
@@ -85,6 +89,21 @@ public:
   /// the workers of the current arena); 0 when there is none.
   static double typicalSigma(StructuredClusterContainer const& store, Raster const& raster, int box);
 
+  /// One ion's sigma as typicalSigma gives it, and how much the widths of single ions vary in
+  /// the run: the ratio of the upper to the lower quartile of the same sigmas (at least 1, at
+  /// most kMaxWidthRange; 1 without sigmas). Ions of one run differ in mobility width (a factor
+  /// of two between the narrowest and the widest is common), so a wide single ion must not be
+  /// taken for two ions of the typical width.
+  struct IonWidths {
+    double typicalSigma = 0.0;
+    double range = 1.0;
+  };
+  static IonWidths ionWidths(StructuredClusterContainer const& store, Raster const& raster, int box);
+  /// The widest width range taken from a run.
+  static constexpr double kMaxWidthRange = 2.0;
+  /// The sigmas of the one-peak model, from the typical sigma to widthRange times it.
+  static constexpr int kOnePeakWidths = 9;
+
   /// Whether the rule is on and one ion's sigma spans at least kMinSigmaCells cells of
   /// `cellSize`: else no profile of such cells is cut.
   bool resolves(double cellSize) const;
@@ -97,6 +116,7 @@ private:
   double m_widthFactor;
   double m_spreadFactor;
   double m_minShare;
+  double m_widthRange;
   bool m_enabled;
 };
 

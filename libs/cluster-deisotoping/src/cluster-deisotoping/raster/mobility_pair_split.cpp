@@ -122,12 +122,13 @@ double MobilityProfile::halfMaxWidth() const {
 }
 
 MobilityPairSplit::MobilityPairSplit(double typicalSigma, int box, double widthFactor, double spreadFactor,
-                                     double minShare)
+                                     double minShare, double widthRange)
     : m_typicalSigma(typicalSigma),
       m_box(box),
       m_widthFactor(widthFactor),
       m_spreadFactor(spreadFactor),
       m_minShare(std::clamp(minShare, 0.0, 0.5)),
+      m_widthRange(std::isfinite(widthRange) ? std::clamp(widthRange, 1.0, kMaxWidthRange) : 1.0),
       m_enabled(typicalSigma > 0.0 && widthFactor > 0.0 && spreadFactor > 0.0 &&
                 std::isfinite(typicalSigma * widthFactor * spreadFactor)) {}
 
@@ -173,13 +174,18 @@ double MobilityPairSplit::ownSigma(double spread, double cellSize, int box) {
 }
 
 double MobilityPairSplit::typicalSigma(StructuredClusterContainer const& store, Raster const& raster, int box) {
-  if (raster.mob.size() == 0) return 0.0;
+  return ionWidths(store, raster, box).typicalSigma;
+}
+
+MobilityPairSplit::IonWidths MobilityPairSplit::ionWidths(StructuredClusterContainer const& store, Raster const& raster,
+                                                          int box) {
+  if (raster.mob.size() == 0) return {};
   std::vector<std::size_t> eligible;
   for (std::size_t i = 0; i < store.size(); ++i) {
     std::byte const* record = store.record(i);
     if (record != nullptr && StructuredClusterReader(record).numPeaks() >= kMinPeaks) eligible.push_back(i);
   }
-  if (eligible.empty()) return 0.0;
+  if (eligible.empty()) return {};
   std::size_t const stride = (eligible.size() + kWidthSample - 1) / kWidthSample;
   std::size_t const count = (eligible.size() + stride - 1) / stride;
   // (intensity, sigma) of each sampled cluster; sigma 0 where there is none.
@@ -199,7 +205,7 @@ double MobilityPairSplit::typicalSigma(StructuredClusterContainer const& store, 
     }
   });
   std::erase_if(sampled, [](std::pair<double, double> const& s) { return !(s.second > 0.0); });
-  if (sampled.empty()) return 0.0;
+  if (sampled.empty()) return {};
   // The more intense half: a weak cluster's profile is cut short where its tails sink into the
   // noise, so its spread comes out too narrow. Ties in intensity are broken by the sigma, so that
   // the result does not depend on the order of the store.
@@ -207,9 +213,13 @@ double MobilityPairSplit::typicalSigma(StructuredClusterContainer const& store, 
   std::vector<double> strong;
   strong.reserve(sampled.size() - sampled.size() / 2);
   for (std::size_t k = sampled.size() / 2; k < sampled.size(); ++k) strong.push_back(sampled[k].second);
-  auto const middle = strong.begin() + static_cast<std::ptrdiff_t>(strong.size() / 2);
-  std::nth_element(strong.begin(), middle, strong.end());
-  return *middle;
+  std::sort(strong.begin(), strong.end());
+  IonWidths widths;
+  widths.typicalSigma = strong[strong.size() / 2];
+  double const lower = strong[strong.size() / 4];
+  double const upper = strong[(3 * strong.size()) / 4];
+  widths.range = lower > 0.0 ? std::clamp(upper / lower, 1.0, kMaxWidthRange) : 1.0;
+  return widths;
 }
 
 bool MobilityPairSplit::resolves(double cellSize) const {
@@ -265,9 +275,28 @@ std::size_t MobilityPairSplit::cut(MobilityProfile const& profile) const {
     }
   }
 
+  // One peak of the typical sigma, or of any sigma up to widthRange times it: the widest ion of
+  // the run is one ion too.
   double bestOne = 0.0;
   for (std::size_t k = 0; k < m; ++k)
     if (products[k] > 0.0) bestOne = std::max(bestOne, products[k] * products[k] / squares[k]);
+  if (m_widthRange > 1.0) {
+    for (int w = 1; w < kOnePeakWidths; ++w) {
+      double const wide = sigma * std::pow(m_widthRange, static_cast<double>(w) / (kOnePeakWidths - 1));
+      double const wideScale = -0.5 / (wide * wide);
+      for (std::size_t k = 0; k < m; ++k) {
+        double square = 0.0;
+        double product = 0.0;
+        for (std::size_t j = 0; j < n; ++j) {
+          double const d = profile.centre[j] - position[k];
+          double const g = std::exp(wideScale * d * d);
+          square += g * g;
+          product += g * density[j];
+        }
+        if (product > 0.0 && square > 0.0) bestOne = std::max(bestOne, product * product / square);
+      }
+    }
+  }
   double const residualOne = std::max(power - bestOne, 0.0);
   if (residualOne < kMinUnexplained * power) return 0;
 

@@ -161,13 +161,15 @@ void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContaine
   bool const pairCuts =
       split.timsSplittingEnabled && split.timsPairSplitWidthFactor > 0.0f && split.timsPairSplitSpreadFactor > 0.0f;
   int const box = settings.timsFilterSzMob2;
-  MobilityPairSplit const pairSplit(pairCuts ? MobilityPairSplit::typicalSigma(store, *raster, box) : 0.0, box,
-                                    split.timsPairSplitWidthFactor, split.timsPairSplitSpreadFactor,
-                                    split.timsPairSplitMinShare);
+  MobilityPairSplit::IonWidths const widths =
+      pairCuts ? MobilityPairSplit::ionWidths(store, *raster, box) : MobilityPairSplit::IonWidths{};
+  MobilityPairSplit const pairSplit(widths.typicalSigma, box, split.timsPairSplitWidthFactor,
+                                    split.timsPairSplitSpreadFactor, split.timsPairSplitMinShare, widths.range);
   if (trace) {
     LoggerStream(logger, Level::TRACE) << "median of mean intensities: " << median << ", splitDelta: " << splitDelta;
     if (pairCuts)
-      LoggerStream(logger, Level::TRACE) << "typical mobility sigma of one ion: " << pairSplit.typicalSigma();
+      LoggerStream(logger, Level::TRACE) << "typical mobility sigma of one ion: " << pairSplit.typicalSigma()
+                                         << ", single-ion width range " << widths.range;
     LoggerStream(logger, Level::TRACE) << "create raster images and potentially cubes ...";
   }
 
