@@ -73,8 +73,14 @@ bool is4d(int& argc, char**& argv) {
 }
 
 int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflow) {
-  // First of all, before any thread exists: SIGINT and SIGTERM go to the watcher only.
-  StopSignals stopSignals;
+  return runProgram(argc, argv, makeWorkflow, {});
+}
+
+int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflow, std::function<void()> const& beforeCommit) {
+  // First of all, before any thread exists: SIGINT and SIGTERM go to the watcher only. They stay
+  // blocked when this returns: the program ends right after, and a signal in that moment must
+  // not kill a run whose outcome is settled.
+  StopSignals stopSignals(false);
   auto logger = qarn::logging::Logger::getLogger("qarn.zvx.cmdline");
   // Numerical kernels run serially inside the node bodies; the task pool gives the parallelism.
   OpenMpThreadLimit const openMpLimit(1);
@@ -92,8 +98,7 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     bool const fourD = is4d(argc, argv);
     workflow = makeWorkflow(fourD);
     if (!workflow) QARN_THROW(std::logic_error("no top-level workflow was built"));
-    stopSignals.setStopAction([&workflow] { workflow->requestCancellation(); },
-                              [&workflow] { return workflow->outputsCommitted(); });
+    stopSignals.setStopAction([&workflow] { workflow->requestCancellation(); });
     qarn::mavo::ParameterSet parameters = workflow->getParameterDefinition();
     std::cout << "Setting parameters..." << std::endl;
     ZorvexCmdLine2 cmdLine;
@@ -131,14 +136,18 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
                                          << "; the run did not complete ***";
       return 1;
     }
-    // Only now do the outputs written under temporary names take their final names. A stop
-    // during this step discards them unless the commit was already final (then the run
-    // completed, and the stop comes too late to change that).
-    try {
-      workflow->concludeRun(true);
-    } catch (...) {
-      if (stopSignals.signalTaken() != 0) return stopped();
-      throw;
+    if (beforeCommit) beforeCommit();
+    // The one decision of the run's end: a stop taken before this point wins; from here on the
+    // commit completes whatever signal comes, and the run keeps its new outputs.
+    if (!stopSignals.beginCommit()) {
+      discardOutputs(*workflow, logger);
+      return stopped();
+    }
+    // Only now do the outputs written under temporary names take their final names.
+    workflow->concludeRun(true);
+    if (int const late = stopSignals.lateSignal(); late != 0) {
+      LoggerStream(logger, Level::WARN) << StopSignals::nameOf(late)
+                                        << " came after the commit had begun: the results were committed";
     }
     // An enabled output that could not be written fails the run, although the other outputs
     // were kept.
