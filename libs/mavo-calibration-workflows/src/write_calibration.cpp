@@ -2,6 +2,7 @@
 #include <mavo-calibration-workflows/write_calibration.hpp>
 
 #include <calibration-writer/calibration_writer_sqlite.hpp>
+#include <calibration-writer/pending_calibration_states.hpp>
 #include <mavo/nodes/processing_event.hpp>
 #include <parameters/bounds.hpp>
 
@@ -151,6 +152,11 @@ std::string WriteCalibration::writeState(qarn::io::mavo::MsInputInfo const& inpu
   LoggerStream(logger_, Level::TRACE) << "lastFrame = " << last << ", #MsFrames = " << input.numberMsSpectra
                                       << ", #MsmsFrames = " << input.numberMsmsSpectra
                                       << ", lastOverallFrameId = " << lastOverall;
+  // The state is an output of the run: marked as pending before its commit, so that it goes again
+  // when the run does not complete (see pending_calibration_states.hpp). A marker whose commit
+  // failed names no state; the end of the run removes it all the same.
+  qarn::io::calibration::markCalibrationStatePending(writer.getCalibrationFile(), writer.getCalibrationStateId(),
+                                                     writer.createdTheFile());
   writer.commitTransaction();
   reportProgress(1.0);
   return writer.getCalibrationStateId();

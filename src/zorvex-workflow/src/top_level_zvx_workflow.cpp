@@ -15,6 +15,7 @@
 #include <zorvex/output_filenames.hpp>
 #include <zorvex/zorvex_compound.hpp>
 
+#include <calibration-writer/pending_calibration_states.hpp>
 #include <ioutils/input_info_source.hpp>
 #include <mavo/nodes/add_new_child.hpp>
 #include <mavo/nodes/chunk_reorder_node.hpp>
@@ -294,6 +295,8 @@ void TopLevelZvxWorkflow::prepareRun() {
     }
     try {
       recoverOutputFiles(outputNames_);
+      // A killed run may have left its calibration state behind.
+      qarn::io::calibration::discardPendingCalibrationStates(acquisitionDirectory_);
     } catch (...) {
       runLock_.release();
       throw;
@@ -328,10 +331,31 @@ void TopLevelZvxWorkflow::concludeRun(bool completed) {
     concludePending_ = false;
     runLock_.release();
   });
-  if (targetMsData_ == Ms3d) {
-    concludeSinks<FeatureFinder3d>(completed);
-  } else {
-    concludeSinks<FeatureFinder4d>(completed);
+  try {
+    if (targetMsData_ == Ms3d) {
+      concludeSinks<FeatureFinder3d>(completed);
+    } else {
+      concludeSinks<FeatureFinder4d>(completed);
+    }
+  } catch (...) {
+    concludeCalibrationStates(false);
+    throw;
+  }
+  concludeCalibrationStates(completed);
+}
+
+void TopLevelZvxWorkflow::concludeCalibrationStates(bool completed) {
+  if (acquisitionDirectory_.empty() || !concludePending_) return;
+  if (completed) {
+    qarn::io::calibration::keepPendingCalibrationStates(acquisitionDirectory_);
+    return;
+  }
+  // Discarding is part of a failure that is reported already: its own failure is logged, and
+  // the marker stays for the next run's recovery.
+  try {
+    qarn::io::calibration::discardPendingCalibrationStates(acquisitionDirectory_);
+  } catch (std::exception const& e) {
+    LoggerStream(localLogger_, Level::ERROR) << e.what() << "; the next run on the acquisition removes it";
   }
 }
 

@@ -106,6 +106,8 @@ public:
   std::string getCalibrationStateId() const;
   /// The calibration file path.
   std::string const& getCalibrationFile() const { return file_; }
+  /// True while the file is one this writer created and nothing was committed to it yet.
+  bool createdTheFile() const { return newFile_; }
 
 private:
   friend struct CalibrationWriterSqliteTestPeer;
