@@ -33,6 +33,10 @@ TEST_F(WriterTest, ASecondWriterFailsAfterItsBusyTimeoutAndLeavesNoTrace) {
                 "runtime: Someone else acquired a lock on the database; needed to busy-wait.");
     });
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
+    // The wait is announced when it begins, naming the file.
+    EXPECT_NE(log.find("Another connection holds the lock on the calibration file " + file + ": waiting for it (at most 0.2 s)"),
+              std::string::npos)
+        << log;
 
     first->addFrameTransformator(2, *tof1(100.0, 31000.0, 0.0), true);
     first->commitTransaction();

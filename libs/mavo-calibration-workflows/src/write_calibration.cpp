@@ -9,6 +9,8 @@
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
+#include <boost/exception/errinfo_file_name.hpp>
+#include <boost/exception/get_error_info.hpp>
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
@@ -106,11 +108,17 @@ void WriteCalibration::process(qarn::io::mavo::MsInputInfo const& input, Metadat
   try {
     key = writeState(input, metadata, diagnostics, mobility, directory);
   } catch (std::exception const& e) {
-    // The writer is gone by now: nothing of the new state remains.
+    // The writer is gone by now: nothing of the new state remains. The failure names the file
+    // it carries, unless that is the directory named anyway.
+    std::string text = e.what();
+    if (auto const* file = boost::get_error_info<boost::errinfo_file_name>(e);
+        file != nullptr && *file != directory && text.find(*file) == std::string::npos) {
+      text += " (" + *file + ")";
+    }
     LoggerStream(logger_, Level::ERROR) << "Could not write calibration state for " << directory
-                                        << " using CalibrationWriterSqlite: " << e.what();
+                                        << " using CalibrationWriterSqlite: " << text;
     output.calibrationStateSelector.reset();
-    qarn::mavo::ProcessingEvent const event(eventName, directory + ": " + e.what());
+    qarn::mavo::ProcessingEvent const event(eventName, directory + ": " + text);
     if (callback_ != nullptr) {
       callback_->reportEvent(event);
       return;

@@ -199,6 +199,20 @@ void CalibrationWriterSqliteImpl::compileStatements() {
 }
 
 void CalibrationWriterSqliteImpl::beginImmediate() {
+  // First without waiting, so that a wait for another connection's lock is announced when it
+  // begins, not only when it has failed after the whole busy time-out.
+  int const patience = db_->execScalar("PRAGMA busy_timeout");
+  db_->setBusyTimeout(0);
+  try {
+    db_->execDML("BEGIN IMMEDIATE TRANSACTION");
+    db_->setBusyTimeout(patience);
+    return;
+  } catch (CppSQLite3Exception const& e) {
+    db_->setBusyTimeout(patience);
+    if (e.errorCode() != sqliteBusy) throw;
+  }
+  LoggerStream(logger_, Level::WARN) << "Another connection holds the lock on the calibration file " << file_
+                                     << ": waiting for it (at most " << patience / 1000.0 << " s)";
   try {
     db_->execDML("BEGIN IMMEDIATE TRANSACTION");
   } catch (CppSQLite3Exception const& e) {
@@ -207,6 +221,7 @@ void CalibrationWriterSqliteImpl::beginImmediate() {
     }
     throw;
   }
+  LoggerStream(logger_, Level::INFO) << "Got the lock on the calibration file " << file_;
 }
 
 void CalibrationWriterSqliteImpl::verifyFileIdentity() {
