@@ -5,6 +5,7 @@
 #include <qdx2sql/qdx2sql_errors.hpp>
 
 #include <qarn/diag/throw.hpp>
+#include <qarn/sys/regular_file.hpp>
 
 namespace qarn::io {
 
@@ -16,8 +17,10 @@ void checkIfQdxExists(const fs::path& path, const QdxFileSystem& fileSystem) {
     QARN_THROW(Qdx2SqlFileNotFoundError("Specified QDX file '" + path.string() + "' doesn't exist."));
   }
   if (!fs::is_regular_file(status)) {
-    QARN_THROW(Qdx2SqlFileNotFoundError("'" + path.string() +
-                                        "' is not a regular file (expecting name of analysis.qdx)."));
+    // Said with what it is instead: a FIFO, a device or a directory would block or never end a read.
+    std::string const why = qarn::sys::notARegularFile(path.string());
+    QARN_THROW(Qdx2SqlFileNotFoundError("'" + path.string() + "' is not a regular file" + (why.empty() ? "" : ": " + why) +
+                                        " (expecting name of analysis.qdx)."));
   }
 }
 
