@@ -85,8 +85,6 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
   // Numerical kernels run serially inside the node bodies; the task pool gives the parallelism.
   OpenMpThreadLimit const openMpLimit(1);
   std::unique_ptr<qarn::mavo::TopLevelWorkflow> workflow;
-  // The watcher must not reach the workflow once it is gone (destroyed before the workflow).
-  qarn::OnDestruction const withdrawStopAction([&stopSignals] { stopSignals.setStopAction({}); });
   // A stopped run fails with the conventional status of the signal; its new outputs are gone.
   auto stopped = [&stopSignals, &logger]() {
     std::cout.flush();
@@ -94,11 +92,16 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
                                        << "; the run did not complete and its new outputs were discarded ***";
     return stopSignals.exitStatus();
   };
+  // Until the run starts, nothing of it exists that would have to be discarded: a stop ends the
+  // program at once, also while the workflow is built and its parameters are set (which reads
+  // the acquisition and may take long on a slow file system).
+  stopSignals.setStopAction([&stopped] { std::_Exit(stopped()); });
+  // The watcher must not reach the workflow or `stopped` once they are gone (destroyed first).
+  qarn::OnDestruction const withdrawStopAction([&stopSignals] { stopSignals.setStopAction({}); });
   try {
     bool const fourD = is4d(argc, argv);
     workflow = makeWorkflow(fourD);
     if (!workflow) QARN_THROW(std::logic_error("no top-level workflow was built"));
-    stopSignals.setStopAction([&workflow] { workflow->requestCancellation(); });
     qarn::mavo::ParameterSet parameters = workflow->getParameterDefinition();
     std::cout << "Setting parameters..." << std::endl;
     ZorvexCmdLine2 cmdLine;
@@ -106,6 +109,8 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     workflow->setParameters(parameters);
     if (stopSignals.signalTaken() != 0) return stopped();
 
+    // From now on a stop goes through the run's cancellation, which discards what it wrote.
+    stopSignals.setStopAction([&workflow] { workflow->requestCancellation(); });
     std::cout << "Running workflow..." << std::flush;
     workflow->startExecution();
     // A signal taken while the run was being started may have found no run to cancel.

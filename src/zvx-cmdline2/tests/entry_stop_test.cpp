@@ -95,6 +95,29 @@ TEST(ProgramEntryStop, ASignalAfterTheCommitBeganKeepsTheOutputs) {
   }
 }
 
+// Before the run starts nothing of it exists: a stop while the parameters are set (the
+// acquisition may be slow to read) ends the program at once, without waiting for that step.
+TEST(ProgramEntryStop, ASignalWhileTheParametersAreSetEndsTheProgramAtOnce) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    std::string const name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    SCOPED_TRACE(name);
+    TempDir dir;
+    ChildProcess child(ZVX_TEST_PROGRAM, dir, {"--ff", "3d", "--analysisDirectory", "/data/run.d"},
+                       {{"ZVX_TEST_MODE", "holdParameters"}});
+    ASSERT_TRUE(child.waitForOutput("setting parameters"));
+    auto const sent = std::chrono::steady_clock::now();
+    child.signal(signal);
+    auto const r = child.finish();
+    // Well before the step would have ended by itself (a minute).
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(20));
+    EXPECT_EQ(r.status, 128 + signal) << r.out << r.err;
+    EXPECT_THAT(r.out, Not(HasSubstr("Running workflow...")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("conclusion.txt")));
+    EXPECT_THAT(r.entryRecords("ERROR"),
+                ElementsAre("*** stopped by " + name + "; the run did not complete and its new outputs were discarded ***"));
+  }
+}
+
 // A second signal while the first one is being handled changes nothing.
 TEST(ProgramEntryStop, RepeatedSignalsEndTheRunOnce) {
   TempDir dir;

@@ -44,6 +44,11 @@ void TestWorkflow::addOwnParameterDefinition(ParameterSet& definition) const {
 }
 
 void TestWorkflow::determineDependentParameters(ParameterSet& parameters) {
+  if (extra_ == "holdParameters") {
+    // Stands for an acquisition that is slow to read while the parameters are set.
+    std::cout << "setting parameters" << std::endl;
+    waitForRelease();
+  }
   // A missing directory is left to the check of required parameters.
   if (!parameters.isParameterSet("analysisDirectory")) return;
   auto const directory = boost::any_cast<std::string>(parameters.getParameterValueAny("analysisDirectory"));

@@ -17,7 +17,8 @@ namespace zvx_test {
 /// "Noted" event marks an output as not written; with "holdConclusion" the conclusion of a
 /// complete run writes "concluding" to standard output and waits for a file "release" in the
 /// working directory (waitForRelease) before it commits; with "waitAfterCommit" it marks the
-/// outputs final, writes "committed, waiting" and waits the same way.
+/// outputs final, writes "committed, waiting" and waits the same way; with "holdParameters" the
+/// derivation of the parameters writes "setting parameters" and waits the same way.
 /// Waits until a file "release" exists in the working directory, at most a minute.
 void waitForRelease();
 
