@@ -36,11 +36,19 @@
 #include <zvx3d/zorvex_ms_nodes.hpp>
 #include <zorvex/i_feature_finder_workflow.hpp>
 
+#include <boost/exception/errinfo_file_name.hpp>
+#include <boost/exception/info.hpp>
+#include <boost/filesystem/path.hpp>
 #include <boost/mpl/vector.hpp>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <set>
 #include <stdexcept>
 #include <type_traits>
 
@@ -277,6 +285,26 @@ void TopLevelZvxWorkflow::determineDependentParameters(ParameterSet& parameters)
   outputNames_.clear();
   WorkflowHooks hooks(*this, targetMsData_, acquisitionDirectory_, outputNames_);
   DependentParameters::derive(parameters, targetMsData_, hooks);
+  // A folder where nothing can be created fails the run now, not after all of its work.
+  std::set<std::string> folders;
+  for (std::string const& output : outputNames_) {
+    std::string const folder = boost::filesystem::path(output).parent_path().string();
+    folders.insert(folder.empty() ? std::string(".") : folder);
+  }
+  for (std::string const& folder : folders) checkResultsCanBeWritten(folder);
+}
+
+void TopLevelZvxWorkflow::checkResultsCanBeWritten(std::string const& folder) {
+  std::string name = (boost::filesystem::path(folder) / ".zvx-write-check-XXXXXX").string();
+  int const fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    std::string reason = std::strerror(errno);
+    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    QARN_THROW(boost::enable_error_info(std::runtime_error("cannot write results into " + folder + ": " + reason))
+               << boost::errinfo_file_name(folder));
+  }
+  ::close(fd);
+  ::unlink(name.c_str());
 }
 
 template <class FF>

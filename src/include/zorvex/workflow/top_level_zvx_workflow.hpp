@@ -64,6 +64,8 @@ public:
 
   void addOwnParameterDefinition(qarn::mavo::ParameterSet& definition) const override;
   void setOwnParameters(qarn::mavo::ParameterSet const& parameters) override;
+  /// Derives the parameters that depend on the acquisition (DependentParameters), then makes sure
+  /// that the result files can be created where they go.
   void determineDependentParameters(qarn::mavo::ParameterSet& parameters) override;
 
   /// 0.05 x input + 0.9 x sub-workflow + (result-service mode) 0.05 x result-service sink.
@@ -97,6 +99,9 @@ private:
   void addMsmsSinks(FeatureFinderChild const& subWorkflow, qarn::mavo::Node& numbering);
   template <class FF>
   void concludeSinks(bool completed);
+  /// Creates and removes a file in `folder`; throws "cannot write results into <folder>: <the
+  /// system's reason>" (such as "read-only file system") when it cannot be created.
+  static void checkResultsCanBeWritten(std::string const& folder);
   /// Keeps (after a complete run) or removes the calibration states that the run wrote.
   void concludeCalibrationStates(bool completed);
   /// Lock, recovery and the MS/MS sink's view of the new ".features" file; before any node runs.
