@@ -1,13 +1,18 @@
 // The shipped program stopped right after the recalibration wrote its new calibration state: the
 // stop never crashes the program, and a run that does not complete leaves the calibration
-// database as it was (SIGINT and SIGTERM at once, SIGKILL once the next run has recovered).
+// database as it was (SIGINT and SIGTERM at once, SIGKILL once the next run has recovered), for
+// both finders: a frame store with older states, and an older-format acquisition whose database
+// the run creates (then none is left).
 
 #include "child_run.hpp"
 #include "example_run.hpp"
 
 #include <sqlite/cppsqlite3_db.hpp>
 #include <sqlite/cppsqlite3_query.hpp>
+#include <qdxsynth/generator.hpp>
 #include <tdfsynth/generator.hpp>
+
+#include <boost/filesystem/operations.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -94,12 +99,29 @@ struct CalibratedAcquisition {
     older = databaseContent(database);
     olderStates = stateCount(database);
   }
-  std::vector<std::string> arguments() const { return {"--ff", "4d", "--readconfig", config}; }
+  /// An older-format acquisition with a calibration segment and no calibration database.
+  struct OlderFormat {};
+  CalibratedAcquisition(TempDir const& dir, OlderFormat) : finder("3d") {
+    qdxsynth::Options options;
+    options.seed = 7;
+    options.threads = 1;
+    options.spectra = 400;
+    options.calibrants = qdxsynth::CalibrantMode::Segment;
+    options.calibrationSpectra = 6;
+    options.mzShiftPpm = 20.0;
+    directory = qdxsynth::generate(options, dir.path().string() + "/cal.d").dDirectory.string();
+    database = directory + "/calibration.sqlite";
+    config = writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, dir, directory);
+  }
+  std::vector<std::string> arguments() const { return {"--ff", finder, "--readconfig", config}; }
+  /// The database's content now, "none" without a file.
+  std::string content() const { return boost::filesystem::exists(database) ? databaseContent(database) : "none"; }
 
+  std::string finder = "4d";
   std::string directory;
   std::string database;
   std::string config;
-  std::string older;
+  std::string older = "none";
   int olderStates = 0;
 };
 
@@ -175,6 +197,33 @@ TEST(CalibrationStop, ACompleteRunKeepsItsNewState) {
   EXPECT_EQ(stateCount(acquisition.database), acquisition.olderStates + 1);
   EXPECT_EQ(namesIn(acquisition.directory), (std::set<std::string>{"analysis.tdf", "analysis.tdf_bin", "calibration.sqlite",
                                                                    "cal.d.features", "cal.mgf"}));
+}
+
+// The older-format finder: the database that the run created for its state goes with the state.
+TEST(CalibrationStop, AnOlderFormatRunThatDoesNotCompleteLeavesNoCalibrationDatabase) {
+  for (int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+    TempDir dir;
+    CalibratedAcquisition const acquisition(dir, CalibratedAcquisition::OlderFormat{});
+    ASSERT_EQ(acquisition.content(), "none");
+    RunResult const r = stopAfterTheNewState(dir, acquisition, signal, std::chrono::milliseconds(0));
+    if (r.status == 0) {
+      // The run was done before the signal came: nothing to take back.
+      EXPECT_EQ(stateCount(acquisition.database), 1);
+      continue;
+    }
+    ASSERT_EQ(r.status, 128 + signal) << r.out << r.err;
+    if (signal == SIGKILL) {
+      // Left behind with its marker; the next run removes both, and the file made for them.
+      EXPECT_EQ(stateCount(acquisition.database), 1);
+      std::vector<std::string> args = acquisition.arguments();
+      args.insert(args.end(), {"--recalibMode", "off"});
+      RunResult const next = runChild(ZVX_PROGRAM, dir, args);
+      ASSERT_EQ(next.status, 0) << next.out << next.err;
+    }
+    EXPECT_EQ(acquisition.content(), "none");
+    for (auto const& name : namesIn(acquisition.directory)) EXPECT_EQ(name.find("calibration.sqlite"), std::string::npos) << name;
+  }
 }
 
 }  // namespace
