@@ -49,6 +49,27 @@ TEST_F(WriterTest, ASecondWriterFailsAfterItsBusyTimeoutAndLeavesNoTrace) {
   }
 }
 
+// A writer that waits for another connection's lock gives up as soon as it is asked to stop,
+// long before its busy time-out, and leaves the file as it was.
+TEST_F(WriterTest, AStopEndsTheWaitForTheLock) {
+  writeCommittedState();
+  auto first = make();
+  std::string const before = dump(file);
+  auto const start = std::chrono::steady_clock::now();
+  CalibrationWriterOptions options;
+  options.busyTimeoutMs = 60000;
+  options.stopRequested = [&start] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+  std::string const log = capturedLog([&] {
+    EXPECT_EQ(failure([&] { open(options); }), "runtime: Stopped while waiting for the lock on the calibration file " + file);
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_NE(log.find("Another connection holds the lock on the calibration file " + file + ": waiting for it (at most 60 s)"),
+            std::string::npos)
+      << log;
+  first.reset();
+  EXPECT_EQ(dump(file), before);
+}
+
 /// Rows of any table that belong to no state of CalibrationState.
 long long orphanRows(Inspector& file) {
   long long orphans = 0;

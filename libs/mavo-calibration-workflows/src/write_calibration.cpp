@@ -134,7 +134,10 @@ void WriteCalibration::process(qarn::io::mavo::MsInputInfo const& input, Metadat
 std::string WriteCalibration::writeState(qarn::io::mavo::MsInputInfo const& input, MetadataMap const& metadata,
                                          LcmsCalibrationDiagnostics const& diagnostics,
                                          MobilityCharacteristics const& mobility, std::string const& directory) const {
-  CalibrationWriterSqlite writer(directory, "mavo");
+  // A stopped run does not wait out another connection's lock on the database.
+  qarn::io::calibration::CalibrationWriterOptions options;
+  options.stopRequested = [this] { return callback_ != nullptr && callback_->cancellationRequested(); };
+  CalibrationWriterSqlite writer(directory, "mavo", options);
   writer.setEssentialCalibrationInformation(input.polarity == "negative",
                                             makeCalibrationMetadata(diagnostics, mobility, referenceMobilityCCSList_, logger_));
   if (diagnostics.lockMassDiagnostics && diagnostics.lockMassDiagnostics->getSuccessfulCalibration()) {

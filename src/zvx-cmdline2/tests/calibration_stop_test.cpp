@@ -125,11 +125,11 @@ struct CalibratedAcquisition {
   int olderStates = 0;
 };
 
-/// Waits until the child's log says that the new calibration state is written.
-bool waitForTheNewState(TempDir const& dir) {
+/// Waits until the child's log holds `text` (by default: the new calibration state is written).
+bool waitForTheNewState(TempDir const& dir, std::string const& text = "CalibrationWriter done") {
   auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (readFile(dir.file("log.txt")).find("CalibrationWriter done") != std::string::npos) return true;
+    if (readFile(dir.file("log.txt")).find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return false;
@@ -197,6 +197,31 @@ TEST(CalibrationStop, ACompleteRunKeepsItsNewState) {
   EXPECT_EQ(stateCount(acquisition.database), acquisition.olderStates + 1);
   EXPECT_EQ(namesIn(acquisition.directory), (std::set<std::string>{"analysis.tdf", "analysis.tdf_bin", "calibration.sqlite",
                                                                    "cal.d.features", "cal.mgf"}));
+}
+
+// Another connection holds the database's write lock: the run says at once that it waits for
+// it, naming the file, and a stop ends the wait (and the run) at once instead of after the minute
+// of the busy time-out; the database stays as it was.
+TEST(CalibrationStop, AWaitForABusyDatabaseIsAnnouncedAndAStopEndsIt) {
+  TempDir dir;
+  CalibratedAcquisition const acquisition(dir);
+  CppSQLite3DB holder;
+  holder.open(acquisition.database, CppSQLite3DB::OpenMode::ReadWrite);
+  holder.execDML("BEGIN IMMEDIATE TRANSACTION");
+  ChildProcess child(ZVX_PROGRAM, dir, acquisition.arguments());
+  ASSERT_TRUE(waitForTheNewState(dir, "Another connection holds the lock on the calibration file " + acquisition.database +
+                                          ": waiting for it"));
+  auto const sent = std::chrono::steady_clock::now();
+  child.signal(SIGTERM);
+  RunResult const r = child.finish();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.out << r.err;
+  EXPECT_THAT(r.records("qarn.io.calibration.CalibrationWriterSqlite.CalibrationWriterSqliteImpl", "WARN "),
+              testing::ElementsAre("Another connection holds the lock on the calibration file " + acquisition.database +
+                                   ": waiting for it (at most 60 s)"));
+  holder.execDML("ROLLBACK TRANSACTION");
+  holder.close();
+  EXPECT_EQ(databaseContent(acquisition.database), acquisition.older);
 }
 
 // The older-format finder: the database that the run created for its state goes with the state.

@@ -123,7 +123,9 @@ CalibrationWriterSqlite::CalibrationWriterSqlite(std::string const& directory, s
   }
   // A file this writer created stays when the constructor fails: it is then at most a calibration
   // database without states, which later writers take as it is.
-  impl_ = withFile(file_, [&] { return std::make_unique<CalibrationWriterSqliteImpl>(file_, source, options.busyTimeoutMs); });
+  impl_ = withFile(file_, [&] { return std::make_unique<CalibrationWriterSqliteImpl>(file_, source, options.busyTimeoutMs,
+                                                                                        options.stopRequested);
+  });
 }
 
 CalibrationWriterSqlite::~CalibrationWriterSqlite() {
