@@ -64,7 +64,7 @@ TEST(QdxPath, MissingEntriesAndOtherKindsFailWithTheirTexts) {
   const std::string pipe = dir.file("pipe.qdx");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   EXPECT_EQ(failure<Qdx2SqlFileNotFoundError>([&] { qarn::io::checkAndGetQdxPath(pipe); }).first,
-            "'" + pipe + "' is not a regular file: it is a FIFO (expecting name of analysis.qdx).");
+            "'" + pipe + "' is not a regular file (expecting name of analysis.qdx).");
   // The reader names the path it was given.
   const auto opened = failure<Qdx2SqlFileNotFoundError>([&] { QDXBlockedReader r(pipe); });
   EXPECT_EQ(opened.second, pipe);
