@@ -348,17 +348,23 @@ private:
       });
     };
 
+    // Once the run is cancelled, the pool skips the tasks of its groups: a chunk's plans may then
+    // be missing or half made, and inserting from them would read what was never written. The
+    // insertion stops instead (the cancelled run's clusters are discarded).
+    auto const cancelled = [] { return tbb::is_current_task_group_canceling(); };
     Chunk current;
     Chunk next;
     std::size_t r0 = 0;
     std::size_t r1 = chunkEnd(0);
     plan(r0, r1, current);
+    if (cancelled()) return;
     while (r0 < n) {
       std::size_t const r2 = chunkEnd(r1);
       tbb::task_group planner;
       if (r1 < r2) planner.run([&] { plan(r1, r2, next); });
       try {
         for (std::size_t r = r0; r < r1; ++r) {
+          if (cancelled()) break;
           closeClusters(frameCounter_);
           FramePlan<Peak> const& framePlan = current.plans[r - r0];
           totalNumPeaks_ += framePlan.rawPeaks;
@@ -383,7 +389,7 @@ private:
         planner.wait();
         throw;
       }
-      planner.wait();
+      if (planner.wait() == tbb::task_group_status::canceled || cancelled()) return;
       std::swap(current, next);
       r0 = r1;
       r1 = r2;

@@ -9,7 +9,10 @@
 #include <boost/filesystem/operations.hpp>
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <barrier>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -69,6 +72,33 @@ TEST_F(OpeningTest, PathsThatDoNotLeadToACalibrationFile) {
   // Nothing was created on the way.
   EXPECT_FALSE(boost::filesystem::exists(directory + "/missing.d"));
   EXPECT_TRUE(boost::filesystem::is_empty(directory + "/empty.d"));
+}
+
+// Anything but a regular file under the database's name is refused before it is opened, by the
+// reader and by the writer: a FIFO would block the open, a device would never end a read.
+TEST_F(OpeningTest, ACalibrationFileThatIsNoRegularFileIsRefusedBeforeItIsOpened) {
+  struct Case {
+    std::string name;
+    std::function<void(std::string const&)> make;
+    std::string said;
+  };
+  std::vector<Case> const cases = {
+      {"fifo.d", [](std::string const& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "it is a FIFO"},
+      {"device.d", [](std::string const& path) { boost::filesystem::create_symlink("/dev/zero", path); },
+       "it is a character device"},
+      {"folder.d", [](std::string const& path) { boost::filesystem::create_directory(path); }, "it is a directory"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const where = directory + "/" + c.name;
+    boost::filesystem::create_directory(where);
+    std::string const file = where + "/calibration.sqlite";
+    c.make(file);
+    EXPECT_EQ(openingFailure(where, CalibrationStateSelector::useLast()),
+              "runtime: " + file + " is not a regular file: " + c.said);
+    EXPECT_EQ(calibration_writer_test::failure([&] { CalibrationWriterSqlite writer(where, "mavo"); }),
+              "runtime: " + file + " is not a regular file: " + c.said);
+  }
 }
 
 TEST_F(OpeningTest, SchemaTypeAndVersion) {

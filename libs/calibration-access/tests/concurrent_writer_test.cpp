@@ -33,6 +33,10 @@ TEST_F(WriterTest, ASecondWriterFailsAfterItsBusyTimeoutAndLeavesNoTrace) {
                 "runtime: Someone else acquired a lock on the database; needed to busy-wait.");
     });
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
+    // The wait is announced when it begins, naming the file.
+    EXPECT_NE(log.find("Another connection holds the lock on the calibration file " + file + ": waiting for it (at most 0.2 s)"),
+              std::string::npos)
+        << log;
 
     first->addFrameTransformator(2, *tof1(100.0, 31000.0, 0.0), true);
     first->commitTransaction();
@@ -43,6 +47,27 @@ TEST_F(WriterTest, ASecondWriterFailsAfterItsBusyTimeoutAndLeavesNoTrace) {
     EXPECT_EQ(file.count("CalibrationState"), c.committedBefore ? 2 : 1);
     EXPECT_EQ(file.value("SELECT Key FROM CalibrationState ORDER BY Id DESC LIMIT 1"), key);
   }
+}
+
+// A writer that waits for another connection's lock gives up as soon as it is asked to stop,
+// long before its busy time-out, and leaves the file as it was.
+TEST_F(WriterTest, AStopEndsTheWaitForTheLock) {
+  writeCommittedState();
+  auto first = make();
+  std::string const before = dump(file);
+  auto const start = std::chrono::steady_clock::now();
+  CalibrationWriterOptions options;
+  options.busyTimeoutMs = 60000;
+  options.stopRequested = [&start] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+  std::string const log = capturedLog([&] {
+    EXPECT_EQ(failure([&] { open(options); }), "runtime: Stopped while waiting for the lock on the calibration file " + file);
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_NE(log.find("Another connection holds the lock on the calibration file " + file + ": waiting for it (at most 60 s)"),
+            std::string::npos)
+      << log;
+  first.reset();
+  EXPECT_EQ(dump(file), before);
 }
 
 /// Rows of any table that belong to no state of CalibrationState.

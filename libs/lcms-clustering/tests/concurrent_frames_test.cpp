@@ -10,7 +10,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <functional>
@@ -316,6 +318,38 @@ TEST(ConcurrentFrames, FailuresAndTraceFallBackToTheSerialOrder) {
   });
   EXPECT_EQ(clusterer.framesSplit(), 0u);
   EXPECT_EQ(log.messagesWith("TimsPeak").size(), 2u);
+}
+
+// A run cancelled while its frames are clustered: the pool skips the planning tasks of the chunks
+// still to come, and the insertion stops there instead of reading plans that were never made.
+TEST(ConcurrentFrames, ACancelledRunStopsTheInsertionBeforeThePlansItDidNotMake) {
+  FrameTableBuilder builder;
+  for (int f = 0; f < 300; ++f) {
+    builder.frame().scan(1.0f);
+    for (int k = 0; k < 40; ++k) builder.peak(300.0 + k * 2.0 + f * 0.0001, 10.0f + static_cast<float>(k % 5));
+  }
+  FrameTable const table = builder.build();
+  std::uint64_t fed = 0;
+  std::uint64_t peaks = 0;
+  tbb::task_arena(4).execute([&] {
+    tbb::task_group_context context;
+    // The body runs on in the cancelled group, as a node body of a cancelled graph does.
+    tbb::parallel_for(
+        0, 1,
+        [&](int) {
+          context.cancel_group_execution();
+          QmrStyleImsClustering clusterer;
+          clusterer.setConcurrentFrames(true);
+          clusterer.clear();
+          clusterer.setParameter(ClusteringParameters{});
+          clusterer.insert(table, nullptr);
+          fed = clusterer.frameCounter();
+          peaks = clusterer.totalNumPeaks();
+        },
+        context);
+  });
+  EXPECT_LT(fed, table.size());
+  EXPECT_LT(peaks, 300u * 40u);
 }
 
 }  // namespace

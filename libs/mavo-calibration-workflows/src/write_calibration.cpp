@@ -2,12 +2,15 @@
 #include <mavo-calibration-workflows/write_calibration.hpp>
 
 #include <calibration-writer/calibration_writer_sqlite.hpp>
+#include <calibration-writer/pending_calibration_states.hpp>
 #include <mavo/nodes/processing_event.hpp>
 #include <parameters/bounds.hpp>
 
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
+#include <boost/exception/errinfo_file_name.hpp>
+#include <boost/exception/get_error_info.hpp>
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
@@ -105,11 +108,17 @@ void WriteCalibration::process(qarn::io::mavo::MsInputInfo const& input, Metadat
   try {
     key = writeState(input, metadata, diagnostics, mobility, directory);
   } catch (std::exception const& e) {
-    // The writer is gone by now: nothing of the new state remains.
+    // The writer is gone by now: nothing of the new state remains. The failure names the file
+    // it carries, unless that is the directory named anyway.
+    std::string text = e.what();
+    if (auto const* file = boost::get_error_info<boost::errinfo_file_name>(e);
+        file != nullptr && *file != directory && text.find(*file) == std::string::npos) {
+      text += " (" + *file + ")";
+    }
     LoggerStream(logger_, Level::ERROR) << "Could not write calibration state for " << directory
-                                        << " using CalibrationWriterSqlite: " << e.what();
+                                        << " using CalibrationWriterSqlite: " << text;
     output.calibrationStateSelector.reset();
-    qarn::mavo::ProcessingEvent const event(eventName, directory + ": " + e.what());
+    qarn::mavo::ProcessingEvent const event(eventName, directory + ": " + text);
     if (callback_ != nullptr) {
       callback_->reportEvent(event);
       return;
@@ -125,7 +134,10 @@ void WriteCalibration::process(qarn::io::mavo::MsInputInfo const& input, Metadat
 std::string WriteCalibration::writeState(qarn::io::mavo::MsInputInfo const& input, MetadataMap const& metadata,
                                          LcmsCalibrationDiagnostics const& diagnostics,
                                          MobilityCharacteristics const& mobility, std::string const& directory) const {
-  CalibrationWriterSqlite writer(directory, "mavo");
+  // A stopped run does not wait out another connection's lock on the database.
+  qarn::io::calibration::CalibrationWriterOptions options;
+  options.stopRequested = [this] { return callback_ != nullptr && callback_->cancellationRequested(); };
+  CalibrationWriterSqlite writer(directory, "mavo", options);
   writer.setEssentialCalibrationInformation(input.polarity == "negative",
                                             makeCalibrationMetadata(diagnostics, mobility, referenceMobilityCCSList_, logger_));
   if (diagnostics.lockMassDiagnostics && diagnostics.lockMassDiagnostics->getSuccessfulCalibration()) {
@@ -151,6 +163,11 @@ std::string WriteCalibration::writeState(qarn::io::mavo::MsInputInfo const& inpu
   LoggerStream(logger_, Level::TRACE) << "lastFrame = " << last << ", #MsFrames = " << input.numberMsSpectra
                                       << ", #MsmsFrames = " << input.numberMsmsSpectra
                                       << ", lastOverallFrameId = " << lastOverall;
+  // The state is an output of the run: marked as pending before its commit, so that it goes again
+  // when the run does not complete (see pending_calibration_states.hpp). A marker whose commit
+  // failed names no state; the end of the run removes it all the same.
+  qarn::io::calibration::markCalibrationStatePending(writer.getCalibrationFile(), writer.getCalibrationStateId(),
+                                                     writer.createdTheFile());
   writer.commitTransaction();
   reportProgress(1.0);
   return writer.getCalibrationStateId();

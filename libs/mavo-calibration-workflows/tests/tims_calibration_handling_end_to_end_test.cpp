@@ -100,16 +100,18 @@ TEST(TimsCalibrationHandlingEndToEnd, RecalibratesStoresAndSelectsTheNewState) {
   ASSERT_EQ(items.size(), 1u);
   auto const& [info, result, metadata] = items[0].getData();
 
-  // The acquisition's own files are as they were; the new state is in its calibration file.
-  auto after = store.contents();
-  after.erase("calibration.sqlite");
-  after.erase("calibration.sqlite-wal");
-  after.erase("calibration.sqlite-shm");
-  EXPECT_EQ(after, before);
+  // The acquisition's own files are as they were; the new state is in its calibration file, marked
+  // as pending until the run that wrote it is concluded.
   std::string const directory = boost::filesystem::path(store.file()).parent_path().string();
   SqlFile file(directory + "/calibration.sqlite");
   ASSERT_EQ(file.count("CalibrationState"), 1);
   std::string const key = file.value("SELECT Key FROM CalibrationState");
+  auto after = store.contents();
+  after.erase("calibration.sqlite");
+  after.erase("calibration.sqlite-wal");
+  after.erase("calibration.sqlite-shm");
+  EXPECT_EQ(after.erase("calibration.sqlite." + key + ".pending"), 1u);
+  EXPECT_EQ(after, before);
   ASSERT_TRUE(info->calibrationStateSelector);
   EXPECT_EQ(info->calibrationStateSelector->stateKey(), key);
   EXPECT_EQ(result->calibrationStateSelector->stateKey(), key);

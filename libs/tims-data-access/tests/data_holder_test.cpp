@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -223,6 +225,8 @@ const OpenFailure kOpenFailures[] = {
        return r / "run.d";
      },
      "[11]: database disk image is malformed", "db", true},
+    // Anything but a regular file is refused before it is opened: a FIFO would block the open,
+    // a device would never end a read.
     {"DatabaseIsADirectory", true,
      [](const fs::path& r) {
        const fs::path d = validStore(r);
@@ -230,7 +234,31 @@ const OpenFailure kOpenFailures[] = {
        fs::create_directory(d / "analysis.tdf");
        return d;
      },
-     "disk I/O error", "db", true},
+     "<db> is not a regular file: it is a directory.", "db"},
+    {"DatabaseIsAFifo", true,
+     [](const fs::path& r) {
+       const fs::path d = validStore(r);
+       fs::remove(d / "analysis.tdf");
+       ::mkfifo((d / "analysis.tdf").c_str(), 0600);
+       return d;
+     },
+     "<db> is not a regular file: it is a FIFO.", "db"},
+    {"BinaryFileIsAFifo", true,
+     [](const fs::path& r) {
+       const fs::path d = validStore(r);
+       fs::remove(d / "analysis.tdf_bin");
+       ::mkfifo((d / "analysis.tdf_bin").c_str(), 0600);
+       return d;
+     },
+     "<bin> is not a regular file: it is a FIFO.", "bin"},
+    {"BinaryFileLinksToADevice", false,
+     [](const fs::path& r) {
+       const fs::path d = validStore(r, false);
+       fs::remove(d / "analysis.tsf_bin");
+       fs::create_symlink("/dev/zero", d / "analysis.tsf_bin");
+       return d;
+     },
+     "<bin> is not a regular file: it is a character device.", "bin"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, OpeningFails, ::testing::ValuesIn(kOpenFailures),
                          [](const auto& info) { return std::string(info.param.name); });

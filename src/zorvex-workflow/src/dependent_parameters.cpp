@@ -12,6 +12,10 @@
 #include <parameters/parameter_set.hpp>
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
+#include <qarn/sys/regular_file.hpp>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
 
 #include <map>
 #include <optional>
@@ -63,7 +67,18 @@ std::pair<std::string, std::string> findAnalysisFile(std::string const& director
                                                       e.what()));
   }
   std::string const noFile = "Supported file formats are: [analysis.qdx, analysis.tdf], not found in: " + directory;
-  if (!found) formatNotSupported(noFile);
+  if (!found) {
+    // A FIFO, a device or a directory under an analysis file's name is said as what it is.
+    for (char const* name : {"analysis.qdx", "analysis.tdf", "analysis.tsf"}) {
+      std::string const file = (boost::filesystem::path(directory) / name).string();
+      boost::system::error_code ec;
+      if (boost::filesystem::symlink_status(file, ec).type() == boost::filesystem::file_not_found) continue;
+      if (std::string const why = qarn::sys::notARegularFile(file); !why.empty() && why != "it does not exist") {
+        QARN_THROW(ProcessingEvent("FileCannotOpen", file + " is not a regular file: " + why + "."));
+      }
+    }
+    formatNotSupported(noFile);
+  }
   if (found->format == DataFormat::qdx) {
     if (target != Ms3d) {
       formatNotSupported("TopLevelWorkflow was initialized as 4d (\"pelta\") workflow. Only tdf format can be input. (Using '" +

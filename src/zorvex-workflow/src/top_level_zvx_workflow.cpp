@@ -15,6 +15,7 @@
 #include <zorvex/output_filenames.hpp>
 #include <zorvex/zorvex_compound.hpp>
 
+#include <calibration-writer/pending_calibration_states.hpp>
 #include <ioutils/input_info_source.hpp>
 #include <mavo/nodes/add_new_child.hpp>
 #include <mavo/nodes/chunk_reorder_node.hpp>
@@ -35,11 +36,19 @@
 #include <zvx3d/zorvex_ms_nodes.hpp>
 #include <zorvex/i_feature_finder_workflow.hpp>
 
+#include <boost/exception/errinfo_file_name.hpp>
+#include <boost/exception/info.hpp>
+#include <boost/filesystem/path.hpp>
 #include <boost/mpl/vector.hpp>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <set>
 #include <stdexcept>
 #include <type_traits>
 
@@ -276,6 +285,26 @@ void TopLevelZvxWorkflow::determineDependentParameters(ParameterSet& parameters)
   outputNames_.clear();
   WorkflowHooks hooks(*this, targetMsData_, acquisitionDirectory_, outputNames_);
   DependentParameters::derive(parameters, targetMsData_, hooks);
+  // A folder where nothing can be created fails the run now, not after all of its work.
+  std::set<std::string> folders;
+  for (std::string const& output : outputNames_) {
+    std::string const folder = boost::filesystem::path(output).parent_path().string();
+    folders.insert(folder.empty() ? std::string(".") : folder);
+  }
+  for (std::string const& folder : folders) checkResultsCanBeWritten(folder);
+}
+
+void TopLevelZvxWorkflow::checkResultsCanBeWritten(std::string const& folder) {
+  std::string name = (boost::filesystem::path(folder) / ".zvx-write-check-XXXXXX").string();
+  int const fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    std::string reason = std::strerror(errno);
+    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    QARN_THROW(boost::enable_error_info(std::runtime_error("cannot write results into " + folder + ": " + reason))
+               << boost::errinfo_file_name(folder));
+  }
+  ::close(fd);
+  ::unlink(name.c_str());
 }
 
 template <class FF>
@@ -294,6 +323,8 @@ void TopLevelZvxWorkflow::prepareRun() {
     }
     try {
       recoverOutputFiles(outputNames_);
+      // A killed run may have left its calibration state behind.
+      qarn::io::calibration::discardPendingCalibrationStates(acquisitionDirectory_);
     } catch (...) {
       runLock_.release();
       throw;
@@ -328,10 +359,31 @@ void TopLevelZvxWorkflow::concludeRun(bool completed) {
     concludePending_ = false;
     runLock_.release();
   });
-  if (targetMsData_ == Ms3d) {
-    concludeSinks<FeatureFinder3d>(completed);
-  } else {
-    concludeSinks<FeatureFinder4d>(completed);
+  try {
+    if (targetMsData_ == Ms3d) {
+      concludeSinks<FeatureFinder3d>(completed);
+    } else {
+      concludeSinks<FeatureFinder4d>(completed);
+    }
+  } catch (...) {
+    concludeCalibrationStates(false);
+    throw;
+  }
+  concludeCalibrationStates(completed);
+}
+
+void TopLevelZvxWorkflow::concludeCalibrationStates(bool completed) {
+  if (acquisitionDirectory_.empty() || !concludePending_) return;
+  if (completed) {
+    qarn::io::calibration::keepPendingCalibrationStates(acquisitionDirectory_);
+    return;
+  }
+  // Discarding is part of a failure that is reported already: its own failure is logged, and
+  // the marker stays for the next run's recovery.
+  try {
+    qarn::io::calibration::discardPendingCalibrationStates(acquisitionDirectory_);
+  } catch (std::exception const& e) {
+    LoggerStream(localLogger_, Level::ERROR) << e.what() << "; the next run on the acquisition removes it";
   }
 }
 

@@ -78,8 +78,14 @@ bool is4d(int& argc, char**& argv) {
 }
 
 int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflow) {
-  // First of all, before any thread exists: SIGINT and SIGTERM go to the watcher only.
-  StopSignals stopSignals;
+  return runProgram(argc, argv, makeWorkflow, {});
+}
+
+int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflow, std::function<void()> const& beforeCommit) {
+  // First of all, before any thread exists: SIGINT and SIGTERM go to the watcher only. They stay
+  // blocked when this returns: the program ends right after, and a signal in that moment must
+  // not kill a run whose outcome is settled.
+  StopSignals stopSignals(false);
   auto logger = qarn::logging::Logger::getLogger("qarn.zvx.cmdline");
   // Numerical kernels run serially inside the node bodies; the task pool gives the parallelism.
   OpenMpThreadLimit const openMpLimit(1);
@@ -90,8 +96,6 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
   });
   qarn::OnDestruction const restoreNotices([&consoleNotices] { qarn::diag::setTraceNoticeHandler(consoleNotices); });
   std::unique_ptr<qarn::mavo::TopLevelWorkflow> workflow;
-  // The watcher must not reach the workflow once it is gone (destroyed before the workflow).
-  qarn::OnDestruction const withdrawStopAction([&stopSignals] { stopSignals.setStopAction({}); });
   // A stopped run fails with the conventional status of the signal; its new outputs are gone.
   auto stopped = [&stopSignals, &logger]() {
     std::cout.flush();
@@ -99,12 +103,16 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
                                        << "; the run did not complete and its new outputs were discarded ***";
     return stopSignals.exitStatus();
   };
+  // Until the run starts, nothing of it exists that would have to be discarded: a stop ends the
+  // program at once, also while the workflow is built and its parameters are set (which reads
+  // the acquisition and may take long on a slow file system).
+  stopSignals.setStopAction([&stopped] { std::_Exit(stopped()); });
+  // The watcher must not reach the workflow or `stopped` once they are gone (destroyed first).
+  qarn::OnDestruction const withdrawStopAction([&stopSignals] { stopSignals.setStopAction({}); });
   try {
     bool const fourD = is4d(argc, argv);
     workflow = makeWorkflow(fourD);
     if (!workflow) QARN_THROW(std::logic_error("no top-level workflow was built"));
-    stopSignals.setStopAction([&workflow] { workflow->requestCancellation(); },
-                              [&workflow] { return workflow->outputsCommitted(); });
     qarn::mavo::ParameterSet parameters = workflow->getParameterDefinition();
     std::cout << "Setting parameters..." << std::endl;
     ZorvexCmdLine2 cmdLine;
@@ -122,6 +130,8 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     }
     if (stopSignals.signalTaken() != 0) return stopped();
 
+    // From now on a stop goes through the run's cancellation, which discards what it wrote.
+    stopSignals.setStopAction([&workflow] { workflow->requestCancellation(); });
     std::cout << "Running workflow..." << std::flush;
     // The line is completed by "  Done."; a log line written before that (a warning, progress)
     // ends it first, and "  Done." then stands on a line of its own.
@@ -157,14 +167,18 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
       report.pointToDetails();
       return 1;
     }
-    // Only now do the outputs written under temporary names take their final names. A stop
-    // during this step discards them unless the commit was already final (then the run
-    // completed, and the stop comes too late to change that).
-    try {
-      workflow->concludeRun(true);
-    } catch (...) {
-      if (stopSignals.signalTaken() != 0) return stopped();
-      throw;
+    if (beforeCommit) beforeCommit();
+    // The one decision of the run's end: a stop taken before this point wins; from here on the
+    // commit completes whatever signal comes, and the run keeps its new outputs.
+    if (!stopSignals.beginCommit()) {
+      discardOutputs(*workflow, logger);
+      return stopped();
+    }
+    // Only now do the outputs written under temporary names take their final names.
+    workflow->concludeRun(true);
+    if (int const late = stopSignals.lateSignal(); late != 0) {
+      LoggerStream(logger, Level::WARN) << StopSignals::nameOf(late)
+                                        << " came after the commit had begun: the results were committed";
     }
     // An enabled output that could not be written fails the run, although the other outputs
     // were kept.

@@ -1,6 +1,6 @@
 // The shipped program stopped at chosen points of a run on a generated acquisition that holds
 // older results: SIGINT and SIGTERM end the run with the older files as they were and nothing new
-// beside them (once the commit is final they come too late: the run completes with its new set);
+// beside them (once the commit has begun they come too late: the run completes with its new set);
 // after SIGKILL the older files are still under their names (a kill during the
 // commit may leave a mix until the next run mends it), and the next run cleans up. A second run
 // on an acquisition that another run holds is refused.
@@ -93,8 +93,9 @@ struct KillPoint {
   std::string name;
   std::string point;
   int signal;
-  /// Whether the commit was final when the signal came: SIGINT and SIGTERM then let the run
-  /// complete (exit 0, the new set kept), and after SIGKILL the next run keeps the new set.
+  /// Whether the commit had begun when the signal came: SIGINT and SIGTERM then let the run
+  /// complete (exit 0, the new set kept). For SIGKILL: whether the commit was final, so that the
+  /// next run keeps the new set.
   bool committed = false;
   /// Whether the commit had removed its backups too: a run killed then leaves nothing to mend.
   bool finished = false;
@@ -137,8 +138,9 @@ TEST_P(EndToEndStop, OlderResultsSurviveAndTheNextRunCleansUp) {
     expectTheNewSet(left);
     std::string const name = p.signal == SIGINT ? "SIGINT" : "SIGTERM";
     EXPECT_THAT(stopped.entryRecords("WARN "),
-                testing::Contains(name + " received after the results were committed: the run completes and keeps its "
-                                         "new outputs"));
+                testing::ElementsAre(name + " received after the commit of the results had begun: the commit completes "
+                                            "and the run keeps its new outputs",
+                                     name + " came after the commit had begun: the results were committed"));
     for (auto const& level : {"WARN ", "ERROR"}) {
       for (auto const& record : stopped.entryRecords(level)) EXPECT_THAT(record, testing::Not(HasSubstr("discarded")));
     }
@@ -189,8 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(KillPoint{"SigintWhileReading", "reading", SIGINT}, KillPoint{"SigtermWhileReading", "reading", SIGTERM},
                     KillPoint{"SigkillWhileReading", "reading", SIGKILL}, KillPoint{"SigintInMsms", "msms", SIGINT},
                     KillPoint{"SigtermInMsms", "msms", SIGTERM}, KillPoint{"SigkillInMsms", "msms", SIGKILL},
-                    KillPoint{"SigintBetweenTheRenames", "commit:4", SIGINT},
-                    KillPoint{"SigtermBetweenTheRenames", "commit:4", SIGTERM},
+                    KillPoint{"SigintBeforeTheCommit", "beforeCommit", SIGINT},
+                    KillPoint{"SigtermBeforeTheCommit", "beforeCommit", SIGTERM},
+                    KillPoint{"SigintAfterTheJournal", "commit:1", SIGINT, true},
+                    KillPoint{"SigintBetweenTheRenames", "commit:4", SIGINT, true},
+                    KillPoint{"SigtermBetweenTheRenames", "commit:4", SIGTERM, true},
                     KillPoint{"SigintOnceFinal", "commit:6", SIGINT, true},
                     KillPoint{"SigtermOnceFinal", "commit:6", SIGTERM, true},
                     KillPoint{"SigtermAfterTheBackupsRemoved", "commit:7", SIGTERM, true, true},

@@ -48,8 +48,11 @@ public:
   /// starts the new state: a random version-4 UUID as its key, the current time and `source`.
   /// Errors: "Specified analysis directory does not exist.", "Specified analysis directory is not a
   /// directory.", "Invalid sqlite format in <file>" (an existing file of another schema type or
-  /// version, logged at ERROR first), "Someone else acquired a lock on the database; needed to
-  /// busy-wait." (another writer holds the file past the busy time-out), database errors.
+  /// version, logged at ERROR first), "<file> is not a regular file: <what it is>" (a FIFO, a
+  /// device or a directory in its place, refused before it is opened), "Someone else acquired a
+  /// lock on the database; needed to busy-wait." (another writer holds the file past the busy
+  /// time-out; the wait is announced at WARN when it begins), "Stopped while waiting for the lock
+  /// on the calibration file <file>" (CalibrationWriterOptions::stopRequested), database errors.
   CalibrationWriterSqlite(std::string const& directory, std::string const& source,
                           CalibrationWriterOptions const& options = {});
   /// Rolls back what was not committed (a failure of that rollback is logged at ERROR, never
@@ -106,6 +109,8 @@ public:
   std::string getCalibrationStateId() const;
   /// The calibration file path.
   std::string const& getCalibrationFile() const { return file_; }
+  /// True while the file is one this writer created and nothing was committed to it yet.
+  bool createdTheFile() const { return newFile_; }
 
 private:
   friend struct CalibrationWriterSqliteTestPeer;

@@ -9,6 +9,7 @@
 #include <calibration-core/interfaces/constants/functional_temperaturecompensation.hpp>
 #include <calibration-core/transformation/temperature_compensation.hpp>
 #include <qarn/diag/throw.hpp>
+#include <qarn/sys/regular_file.hpp>
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 #include <qarn/logging/logger_stream.hpp>
 #include <sqlite/cppsqlite_tools.hpp>
@@ -83,6 +84,11 @@ CalibrationReaderSqliteImpl::CalibrationReaderSqliteImpl(boost::filesystem::path
   if (!boost::filesystem::exists(file_, ec)) {
     LoggerStream(logger_, Level::INFO) << file_ << " doesn't exist";
     throwPlain(file_ + " doesn't exist", file_);
+  }
+  // A FIFO, a device or a directory in its place would block the open or never end a read.
+  if (std::string const why = qarn::sys::notARegularFile(file_); !why.empty()) {
+    LoggerStream(logger_, Level::ERROR) << file_ << " is not a regular file: " << why;
+    throwPlain(file_ + " is not a regular file: " + why, file_);
   }
 
   // The reader never creates or changes anything in the acquisition: the file is not created

@@ -6,6 +6,7 @@
 #include <tims-calibration/TransformatorBlob.hpp>
 
 #include <qarn/diag/throw.hpp>
+#include <qarn/sys/regular_file.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
 #include <boost/exception/errinfo_file_name.hpp>
@@ -115,9 +116,16 @@ CalibrationWriterSqlite::CalibrationWriterSqlite(std::string const& directory, s
                << boost::errinfo_file_name(directory_));
   }
   newFile_ = createIfMissing(file_);
+  // A FIFO, a device or a directory in its place would block the open or never end a read.
+  if (std::string const why = qarn::sys::notARegularFile(file_); !why.empty()) {
+    QARN_THROW(boost::enable_error_info(std::runtime_error(file_ + " is not a regular file: " + why))
+               << boost::errinfo_file_name(file_));
+  }
   // A file this writer created stays when the constructor fails: it is then at most a calibration
   // database without states, which later writers take as it is.
-  impl_ = withFile(file_, [&] { return std::make_unique<CalibrationWriterSqliteImpl>(file_, source, options.busyTimeoutMs); });
+  impl_ = withFile(file_, [&] { return std::make_unique<CalibrationWriterSqliteImpl>(file_, source, options.busyTimeoutMs,
+                                                                                        options.stopRequested);
+  });
 }
 
 CalibrationWriterSqlite::~CalibrationWriterSqlite() {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -91,10 +92,11 @@ template <class E>
 }  // namespace
 
 CalibrationWriterSqliteImpl::CalibrationWriterSqliteImpl(std::string file, std::string source,
-                                                         std::optional<int> busyTimeoutMs)
+                                                         std::optional<int> busyTimeoutMs, std::function<bool()> stopRequested)
     : logger_(qarn::logging::Logger::getLogger(loggerName)),
       db_(std::make_shared<CppSQLite3DB>()),
       file_(std::move(file)),
+      stopRequested_(std::move(stopRequested)),
       key_(newStateKey()),
       source_(std::move(source)) {
   trace("SQLiteHandler()...");
@@ -199,14 +201,43 @@ void CalibrationWriterSqliteImpl::compileStatements() {
 }
 
 void CalibrationWriterSqliteImpl::beginImmediate() {
+  // First without waiting, so that a wait for another connection's lock is announced when it
+  // begins, not only when it has failed after the whole busy time-out.
+  int const patience = db_->execScalar("PRAGMA busy_timeout");
+  db_->setBusyTimeout(0);
   try {
     db_->execDML("BEGIN IMMEDIATE TRANSACTION");
+    db_->setBusyTimeout(patience);
+    return;
   } catch (CppSQLite3Exception const& e) {
-    if (e.errorCode() == sqliteBusy) {
-      throwForFile(std::runtime_error("Someone else acquired a lock on the database; needed to busy-wait."), file_);
-    }
-    throw;
+    db_->setBusyTimeout(patience);
+    if (e.errorCode() != sqliteBusy) throw;
   }
+  LoggerStream(logger_, Level::WARN) << "Another connection holds the lock on the calibration file " << file_
+                                     << ": waiting for it (at most " << patience / 1000.0 << " s)";
+  // In slices, so that a stop of the run ends the wait.
+  constexpr long long sliceMs = 100;
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience);
+  for (;;) {
+    if (stopRequested_ && stopRequested_()) {
+      throwForFile(std::runtime_error("Stopped while waiting for the lock on the calibration file " + file_), file_);
+    }
+    long long const left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    db_->setBusyTimeout(static_cast<int>(std::clamp(left, 0LL, sliceMs)));
+    try {
+      db_->execDML("BEGIN IMMEDIATE TRANSACTION");
+      db_->setBusyTimeout(patience);
+      break;
+    } catch (CppSQLite3Exception const& e) {
+      db_->setBusyTimeout(patience);
+      if (e.errorCode() != sqliteBusy) throw;
+      if (left <= sliceMs) {
+        throwForFile(std::runtime_error("Someone else acquired a lock on the database; needed to busy-wait."), file_);
+      }
+    }
+  }
+  LoggerStream(logger_, Level::INFO) << "Got the lock on the calibration file " << file_;
 }
 
 void CalibrationWriterSqliteImpl::verifyFileIdentity() {

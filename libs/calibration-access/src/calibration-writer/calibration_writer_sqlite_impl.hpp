@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,7 +36,8 @@ public:
   /// without tables the pragmas and schema of a new calibration file, checks the schema of any other
   /// ("Invalid sqlite format in <file>"), compiles the statements, begins the transaction and writes
   /// the state row.
-  CalibrationWriterSqliteImpl(std::string file, std::string source, std::optional<int> busyTimeoutMs);
+  CalibrationWriterSqliteImpl(std::string file, std::string source, std::optional<int> busyTimeoutMs,
+                              std::function<bool()> stopRequested = {});
   ~CalibrationWriterSqliteImpl();
   CalibrationWriterSqliteImpl(CalibrationWriterSqliteImpl const&) = delete;
   CalibrationWriterSqliteImpl& operator=(CalibrationWriterSqliteImpl const&) = delete;
@@ -126,6 +128,8 @@ private:
   qarn::logging::Logger logger_;
   std::shared_ptr<CppSQLite3DB> db_;
   std::string file_;
+  /// Ends a wait for another connection's lock (see CalibrationWriterOptions).
+  std::function<bool()> stopRequested_;
   std::optional<std::pair<unsigned long long, unsigned long long>> fileIdentity_;
   bool insideTransaction_ = false;
   std::array<CppSQLite3Statement, StatementCount> statements_;

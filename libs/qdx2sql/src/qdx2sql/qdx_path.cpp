@@ -5,6 +5,9 @@
 #include <qdx2sql/qdx2sql_errors.hpp>
 
 #include <qarn/diag/throw.hpp>
+#include <qarn/logging/logger.hpp>
+#include <qarn/logging/logger_stream.hpp>
+#include <qarn/sys/regular_file.hpp>
 
 namespace qarn::io {
 
@@ -16,8 +19,13 @@ void checkIfQdxExists(const fs::path& path, const QdxFileSystem& fileSystem) {
     QARN_THROW(Qdx2SqlFileNotFoundError("Specified QDX file '" + path.string() + "' doesn't exist."));
   }
   if (!fs::is_regular_file(status)) {
-    QARN_THROW(Qdx2SqlFileNotFoundError("'" + path.string() +
-                                        "' is not a regular file (expecting name of analysis.qdx)."));
+    // Refused before it is opened: a FIFO would block the open, a device would never end a read.
+    // The log says what stands there; the error keeps its text.
+    if (std::string const why = qarn::sys::notARegularFile(path.string()); !why.empty()) {
+      logging::Logger logger = logging::Logger::getLogger("qarn.io.qdx2sql.QdxPath");
+      logging::LoggerStream(logger, logging::Level::WARN) << "'" << path.string() << "' is not a regular file: " << why;
+    }
+    QARN_THROW(Qdx2SqlFileNotFoundError("'" + path.string() + "' is not a regular file (expecting name of analysis.qdx)."));
   }
 }
 

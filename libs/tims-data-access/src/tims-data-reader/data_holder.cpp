@@ -3,6 +3,7 @@
 #include <tims-data-reader/file_path_info.hpp>
 
 #include <qarn/diag/throw.hpp>
+#include <qarn/sys/regular_file.hpp>
 #include <sqlite/cppsqlite_tools.hpp>
 
 #include <boost/filesystem/operations.hpp>
@@ -70,6 +71,12 @@ DataHolder::DataHolder(const fs::path& analysisDirectory, bool isTdf)
   binaryPath_ = (analysisDirectory / (isTdf ? "analysis.tdf_bin" : "analysis.tsf_bin")).string();
   if (!fs::exists(databasePath_)) fileError(databasePath_ + " doesn't exist.", databasePath_);
   if (!fs::exists(binaryPath_)) fileError(binaryPath_ + " doesn't exist.", binaryPath_);
+  // A FIFO, a device or a directory in place of a file would block the open or never end a read.
+  for (std::string const* path : {&databasePath_, &binaryPath_}) {
+    if (std::string const why = qarn::sys::notARegularFile(*path); !why.empty()) {
+      fileError(*path + " is not a regular file: " + why + ".", *path);
+    }
+  }
 
   withFilePath(databasePath_, [&] {
     // Where a write-ahead log is in play the store is opened as an immutable file (what the log

@@ -64,6 +64,8 @@ public:
 
   void addOwnParameterDefinition(qarn::mavo::ParameterSet& definition) const override;
   void setOwnParameters(qarn::mavo::ParameterSet const& parameters) override;
+  /// Derives the parameters that depend on the acquisition (DependentParameters), then makes sure
+  /// that the result files can be created where they go.
   void determineDependentParameters(qarn::mavo::ParameterSet& parameters) override;
 
   /// 0.05 x input + 0.9 x sub-workflow + (result-service mode) 0.05 x result-service sink.
@@ -77,7 +79,9 @@ public:
   /// and MGF files into place together (commitOutputFiles); a cancellation requested before that
   /// commit is final undoes it. Otherwise, and after any failure, discards all of them: the older
   /// files stay as they were and unsent MS/MS spectra are dropped. A failed or stopped commit is
-  /// thrown (the run then fails). Releases the acquisition directory's lock.
+  /// thrown (the run then fails). The calibration states that the run wrote stay with a complete
+  /// run and are removed otherwise (discardPendingCalibrationStates). Releases the acquisition
+  /// directory's lock.
   void concludeRun(bool completed) override;
   /// Called after each step of the commit of the result files (see commitOutputFiles); none by
   /// default.
@@ -95,6 +99,11 @@ private:
   void addMsmsSinks(FeatureFinderChild const& subWorkflow, qarn::mavo::Node& numbering);
   template <class FF>
   void concludeSinks(bool completed);
+  /// Creates and removes a file in `folder`; throws "cannot write results into <folder>: <the
+  /// system's reason>" (such as "read-only file system") when it cannot be created.
+  static void checkResultsCanBeWritten(std::string const& folder);
+  /// Keeps (after a complete run) or removes the calibration states that the run wrote.
+  void concludeCalibrationStates(bool completed);
   /// Lock, recovery and the MS/MS sink's view of the new ".features" file; before any node runs.
   template <class FF>
   void prepareRun();

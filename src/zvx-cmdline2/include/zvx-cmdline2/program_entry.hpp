@@ -29,8 +29,13 @@ bool is4d(int& argc, char**& argv);
 ///
 /// SIGINT and SIGTERM stop the program through the workflow (StopSignals, taken on a thread of
 /// their own): the run is cancelled (`requestCancellation`), its outputs are discarded, and the
-/// status is 128 + the signal (130, 143). A signal that comes while the outputs are being
-/// committed discards them too, unless the commit was already final: the run then completed.
+/// status is 128 + the signal (130, 143). One decision settles the end of a run: a signal taken
+/// before the commit of the outputs begins stops the run (outputs discarded, older files kept);
+/// once the commit has begun, it completes, the log says that the results were committed, and
+/// the status is that of the completed run. Both signals stay blocked after the return.
 int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflow);
+/// The same with `beforeCommit` called after a complete run, just before the decision: tests
+/// hold the run there to send a stop at that moment.
+int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflow, std::function<void()> const& beforeCommit);
 
 }  // namespace qarn::zvx

@@ -15,23 +15,36 @@ namespace qarn::zvx {
 ///
 /// The constructor blocks both signals in the calling thread; every thread started afterwards
 /// inherits the mask, so none of them receives the signals either (construct the object before
-/// anything starts a thread). A watcher thread takes them with sigtimedwait: it records the first
-/// one and calls the stop action on every one. Nothing runs in a signal handler. The destructor
-/// stops the watcher and restores the mask; a signal still pending then takes its default action.
+/// anything starts a thread). A watcher thread takes them with sigtimedwait. Nothing runs in a
+/// signal handler.
+///
+/// One decision settles what a signal means: until beginCommit() the first signal taken stops the
+/// run (it is recorded and the stop action is called); from beginCommit() on a signal no longer
+/// stops anything, the run's outputs being committed, and it is only recorded as a late one. The
+/// decision and the signal's handling are made under one lock, so the two never disagree.
+///
+/// The destructor stops the watcher. With `restoreMaskAtEnd` it restores the mask (a signal still
+/// pending then takes its default action); without it both signals stay blocked, so that a
+/// signal in the last moments before the program ends never kills a program whose outcome is
+/// settled (a blocked signal still pending when the process exits is discarded).
 class StopSignals {
 public:
-  StopSignals();
+  explicit StopSignals(bool restoreMaskAtEnd = true);
   ~StopSignals();
   StopSignals(StopSignals const&) = delete;
   StopSignals& operator=(StopSignals const&) = delete;
 
-  /// Called on the watcher thread for each signal taken from now on; an empty function removes
-  /// it. Once this returns, an action removed is never called again. `committed`, when given,
-  /// tells whether the run's outputs are final already: the log line of a signal then says that
-  /// it came after the results were committed instead of that the new outputs are discarded.
-  void setStopAction(std::function<void()> action, std::function<bool()> committed = {});
-  /// The first signal taken (SIGINT or SIGTERM), 0 while none was.
+  /// Called on the watcher thread for each signal that stops the run from now on; an empty
+  /// function removes it. Once this returns, an action removed is never called again.
+  void setStopAction(std::function<void()> action);
+  /// The decision point of the run's end: true when no stop signal was taken (one already sent
+  /// to the process but not taken yet by the watcher is taken here and counts), and then every
+  /// later signal is a late one; false when the run was stopped.
+  bool beginCommit();
+  /// The first signal that stopped the run (SIGINT or SIGTERM), 0 while none did.
   int signalTaken() const { return signal_.load(); }
+  /// The first signal taken after beginCommit(), 0 while none was.
+  int lateSignal() const { return lateSignal_.load(); }
   /// The conventional exit status of a program ended by the signal taken: 128 + its number.
   int exitStatus() const { return 128 + signalTaken(); }
   /// "SIGINT" or "SIGTERM" (the number as text for any other).
@@ -39,13 +52,17 @@ public:
 
 private:
   void watch();
+  /// Records signal `taken` and, before the commit, stops the run. Called under actionMutex_.
+  void handle(int taken);
 
+  bool const restoreMaskAtEnd_;
   sigset_t previousMask_{};
   std::atomic<int> signal_{0};
+  std::atomic<int> lateSignal_{0};
   std::atomic<bool> ending_{false};
   std::mutex actionMutex_;
+  bool committing_ = false;
   std::function<void()> action_;
-  std::function<bool()> committed_;
   std::thread watcher_;
 };
 

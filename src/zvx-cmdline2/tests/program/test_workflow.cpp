@@ -11,6 +11,7 @@
 #include <boost/any.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -43,6 +44,11 @@ void TestWorkflow::addOwnParameterDefinition(ParameterSet& definition) const {
 }
 
 void TestWorkflow::determineDependentParameters(ParameterSet& parameters) {
+  if (extra_ == "holdParameters") {
+    // Stands for an acquisition that is slow to read while the parameters are set.
+    std::cout << "setting parameters" << std::endl;
+    waitForRelease();
+  }
   // A missing directory is left to the check of required parameters.
   if (!parameters.isParameterSet("analysisDirectory")) return;
   auto const directory = boost::any_cast<std::string>(parameters.getParameterValueAny("analysisDirectory"));
@@ -56,27 +62,24 @@ void TestWorkflow::handleProcessingEvent(qarn::mavo::CoreEvent event, std::strin
   TopLevelWorkflow::handleProcessingEvent(std::move(event), sender);
 }
 
+void waitForRelease() {
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists("release") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 void TestWorkflow::concludeRun(bool completed) {
-  if (completed && extra_ == "waitInConclusion") {
+  if (completed && extra_ == "holdConclusion") {
     // Stands for a commit that a stop reaches before it is final.
     std::cout << "concluding" << std::endl;
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!isCancellationRequested() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (isCancellationRequested()) {
-      std::ofstream("conclusion.txt", std::ios::app) << "discarded\n";
-      throw std::runtime_error("stopped while concluding");
-    }
+    waitForRelease();
   }
   if (completed && extra_ == "waitAfterCommit") {
     // Stands for a commit that a stop reaches once it is final.
     committed_.store(true);
     std::cout << "committed, waiting" << std::endl;
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!isCancellationRequested() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    waitForRelease();
   }
   std::ofstream("conclusion.txt", std::ios::app) << (completed ? "committed" : "discarded") << "\n";
 }

@@ -14,11 +14,14 @@ namespace zvx_test {
 /// parameter: "long" a parameter of a type the command line does not support, "ff" a
 /// parameter named like a general option. The run's conclusion is appended to "conclusion.txt"
 /// in the working directory ("committed" or "discarded"); with `extra` "failedOutput" every
-/// "Noted" event marks an output as not written; with "waitInConclusion" the conclusion of a
-/// complete run writes "concluding" to standard output and waits for a cancellation request (at
-/// most a minute), after which it discards and throws; with "waitAfterCommit" it marks the outputs
-/// final, writes "committed, waiting" and waits for a cancellation request the same way, after
-/// which it keeps them.
+/// "Noted" event marks an output as not written; with "holdConclusion" the conclusion of a
+/// complete run writes "concluding" to standard output and waits for a file "release" in the
+/// working directory (waitForRelease) before it commits; with "waitAfterCommit" it marks the
+/// outputs final, writes "committed, waiting" and waits the same way; with "holdParameters" the
+/// derivation of the parameters writes "setting parameters" and waits the same way.
+/// Waits until a file "release" exists in the working directory, at most a minute.
+void waitForRelease();
+
 class TestWorkflow : public qarn::mavo::TopLevelWorkflow {
 public:
   TestWorkflow(std::string const& name, std::string extra);

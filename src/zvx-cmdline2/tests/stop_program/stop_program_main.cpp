@@ -6,6 +6,7 @@
 //                (taken at the reader itself: the workflows above it pass reports on only now
 //                and then, so theirs may come after the feature writer has begun),
 //   "msms"       the first MS/MS peak list stored in the new ".features" file,
+//   "beforeCommit" a complete run just before its end is decided (the commit not begun),
 //   "commit:<k>" the k-th step of the commit of the result files (1 the journal written, ...).
 
 #include <zvx-cmdline2/program_entry.hpp>
@@ -99,9 +100,24 @@ private:
     if (paused_.exchange(true)) return;
     std::raise(SIGSTOP);
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    if (point_.rfind("commit:", 0) == 0) {
+      // Once the commit has begun a signal cancels nothing: wait until the watcher has taken it.
+      while (stopSignalPending() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      return;
+    }
     while (!isCancellationRequested() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+  }
+
+  static bool stopSignalPending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
   }
 
   std::string const point_;
@@ -114,7 +130,11 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-  return qarn::zvx::runProgram(argc, argv, [](bool) -> std::unique_ptr<qarn::mavo::TopLevelWorkflow> {
-    return std::make_unique<PausingWorkflow>(pausePoint());
-  });
+  std::string const point = pausePoint();
+  return qarn::zvx::runProgram(
+      argc, argv, [&point](bool) -> std::unique_ptr<qarn::mavo::TopLevelWorkflow> { return std::make_unique<PausingWorkflow>(point); },
+      [&point] {
+        // The signal sent meanwhile is taken by the decision that follows.
+        if (point == "beforeCommit") std::raise(SIGSTOP);
+      });
 }
