@@ -59,7 +59,7 @@ public:
     metaRing_.push_front(meta);
     scanCountRing_.push_front(frame.numScans());
     eventRing_.push_front(DenoisingFrameEvents());
-    denoisingEventsOf(frame, eventRing_.front());
+    denoisingEventsOf(frame, eventRing_.front(), sortScratch_);
     if (!frameNumberRing_.full()) return;
 
     std::size_t const k = parameters_.frameNrTolerance;
@@ -84,6 +84,7 @@ public:
     frameNumberRing_.clear();
     eventRing_.clear();
     filteredEvents_.clear();
+    sortScratch_.clear();
     workFrame_.clear();
   }
 
@@ -127,6 +128,7 @@ private:
 
   DenoisingFrameEvents filteredEvents_;
   DenoisingFrameEvents singleEvents_;
+  DenoisingFrameEvents sortScratch_;
   std::vector<DenoisingFrameEvents const*> window_;
   Frame workFrame_;
 

@@ -102,6 +102,7 @@ struct Workspace {
   qarn::io::tims::ScanStaging staging;
   DenoisingFrameEvents events;
   DenoisingFrameEvents survivors;
+  DenoisingFrameEvents sortScratch;
   std::vector<DenoisingFrameEvents const*> window;
   Frame denoised;
 };
@@ -203,7 +204,7 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
         item->converted.push_back(Converted{p.meta, makeFrame(p.frame, p.meta, settings_.mzInterval, logger_), false});
         item->prepared.reset();
       } else if (k > 0) {
-        qarn::algorithm::denoisingEventsOf(p.frame, p.events);
+        qarn::algorithm::denoisingEventsOf(p.frame, p.events, workspaces.local().sortScratch);
         p.frame = Frame();
       }
     } catch (...) {
