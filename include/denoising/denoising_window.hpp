@@ -88,17 +88,28 @@ void filterFrameInWindow(Lists const& window, DenoisingFrameEvents const& own, s
 }
 
 /// The denoised frame: the survivors of `own` in the window (filterFrameInWindow) as a frame of
-/// `scans` scans, each with its survivors in ascending TOF index. `survivors` is a working list.
+/// `scans` scans, each with its survivors in ascending TOF index. `survivors`, `ordered` and
+/// `scanStarts` are working lists.
 template <class Lists, class Frame>
 void judgeFrameInWindow(Lists const& window, DenoisingFrameEvents const& own, std::size_t scans,
-                        TimsOnlineDenoisingParameters const& parameters, DenoisingFrameEvents& survivors, Frame& output) {
+                        TimsOnlineDenoisingParameters const& parameters, DenoisingFrameEvents& survivors,
+                        DenoisingFrameEvents& ordered, std::vector<std::uint32_t>& scanStarts, Frame& output) {
   filterFrameInWindow(window, own, parameters.xTolerance, parameters.scanNrTolerance, parameters.minimalFrequency,
                       survivors);
-  detail::copyEventsToFrame(survivors, output);
+  detail::copyEventsToFrame(survivors, output, ordered, scanStarts);
   while (output.numScans() < scans) {
     output.startWriteScan(0);
     output.endWriteScan(0);
   }
+}
+
+/// As above with working lists of its own besides `survivors`.
+template <class Lists, class Frame>
+void judgeFrameInWindow(Lists const& window, DenoisingFrameEvents const& own, std::size_t scans,
+                        TimsOnlineDenoisingParameters const& parameters, DenoisingFrameEvents& survivors, Frame& output) {
+  DenoisingFrameEvents ordered;
+  std::vector<std::uint32_t> scanStarts;
+  judgeFrameInWindow(window, own, scans, parameters, survivors, ordered, scanStarts, output);
 }
 
 /// The windowed denoiser's result for a frame with frame tolerance 0, judged alone: the exact

@@ -85,6 +85,8 @@ public:
     eventRing_.clear();
     filteredEvents_.clear();
     sortScratch_.clear();
+    orderedEvents_.clear();
+    scanStarts_.clear();
     workFrame_.clear();
   }
 
@@ -112,7 +114,8 @@ private:
   void denoiseFrame(std::size_t pos) {
     window_.clear();
     for (auto const& events : eventRing_) window_.push_back(&events);
-    judgeFrameInWindow(window_, eventRing_[pos], scanCountRing_[pos], parameters_, filteredEvents_, workFrame_);
+    judgeFrameInWindow(window_, eventRing_[pos], scanCountRing_[pos], parameters_, filteredEvents_, orderedEvents_,
+                       scanStarts_, workFrame_);
     emitFrame(pos);
   }
 
@@ -129,6 +132,8 @@ private:
   DenoisingFrameEvents filteredEvents_;
   DenoisingFrameEvents singleEvents_;
   DenoisingFrameEvents sortScratch_;
+  DenoisingFrameEvents orderedEvents_;
+  std::vector<std::uint32_t> scanStarts_;
   std::vector<DenoisingFrameEvents const*> window_;
   Frame workFrame_;
 

@@ -278,26 +278,62 @@ inline void filterEventsByFrequency(std::vector<EventXYM> const& events, std::ve
 }
 
 /// Writes the survivors into `frame`, reset first: scans 0 up to the largest surviving scan
-/// index, each with its survivors in ascending TOF index (scans without survivors empty). The
-/// survivors are reordered (stably by scan).
+/// index, each with its survivors in ascending TOF index (scans without survivors empty), given
+/// survivors in ascending index. A stable counting sort by scan into `ordered`, with `starts` the
+/// scans' positions there; both are working lists.
 template <class Event, class Frame>
-void copyEventsToFrame(std::vector<Event>& survivors, Frame& frame) {
+void copyEventsToFrame(std::vector<Event> const& survivors, Frame& frame, std::vector<Event>& ordered,
+                       std::vector<std::uint32_t>& starts) {
   frame.clear();
   if (survivors.empty()) return;
-  std::stable_sort(survivors.begin(), survivors.end(), [](Event const& a, Event const& b) { return a.m < b.m; });
-  std::size_t i = 0;
-  auto const lastScan = survivors.back().m;
-  for (typename Event::m_type s = 0; s <= lastScan; ++s) {
-    std::size_t j = i;
-    while (j < survivors.size() && survivors[j].m == s) ++j;
-    auto [xs, ys] = frame.startWriteScan(j - i);
-    for (std::size_t k = i; k < j; ++k) {
-      xs[k - i] = survivors[k].x;
-      ys[k - i] = survivors[k].y;
+  typename Event::m_type lastScan = 0;
+  for (Event const& e : survivors) lastScan = std::max(lastScan, e.m);
+  if (lastScan > 4 * survivors.size() + 4096) {
+    // Scan numbers far beyond the events' count (not a frame's): sort rather than count.
+    ordered.assign(survivors.begin(), survivors.end());
+    std::stable_sort(ordered.begin(), ordered.end(), [](Event const& a, Event const& b) { return a.m < b.m; });
+    starts.clear();
+    std::size_t i = 0;
+    for (typename Event::m_type s = 0; s <= lastScan; ++s) {
+      std::size_t j = i;
+      while (j < ordered.size() && ordered[j].m == s) ++j;
+      auto [xs, ys] = frame.startWriteScan(j - i);
+      for (std::size_t k = i; k < j; ++k) {
+        xs[k - i] = ordered[k].x;
+        ys[k - i] = ordered[k].y;
+      }
+      frame.endWriteScan(j - i);
+      i = j;
     }
-    frame.endWriteScan(j - i);
-    i = j;
+    return;
   }
+  auto const scans = static_cast<std::size_t>(lastScan) + 1;
+  // starts[s + 1] counts scan s; summed, starts[s] is where scan s begins; after the scatter it
+  // is where scan s ends.
+  starts.assign(scans + 1, 0);
+  for (Event const& e : survivors) ++starts[static_cast<std::size_t>(e.m) + 1];
+  for (std::size_t s = 1; s <= scans; ++s) starts[s] += starts[s - 1];
+  ordered.resize(survivors.size());
+  for (Event const& e : survivors) ordered[starts[static_cast<std::size_t>(e.m)]++] = e;
+  std::size_t begin = 0;
+  for (std::size_t s = 0; s < scans; ++s) {
+    std::size_t const end = starts[s];
+    auto [xs, ys] = frame.startWriteScan(end - begin);
+    for (std::size_t k = begin; k < end; ++k) {
+      xs[k - begin] = ordered[k].x;
+      ys[k - begin] = ordered[k].y;
+    }
+    frame.endWriteScan(end - begin);
+    begin = end;
+  }
+}
+
+/// As above with working lists of its own.
+template <class Event, class Frame>
+void copyEventsToFrame(std::vector<Event> const& survivors, Frame& frame) {
+  std::vector<Event> ordered;
+  std::vector<std::uint32_t> starts;
+  copyEventsToFrame(survivors, frame, ordered, starts);
 }
 
 /// Drops every event of frame `frame`, keeping the order of the others.

@@ -1,3 +1,5 @@
+#include "denoising_test_support.hpp"
+
 #include <denoising/detail/tims_denoising_events.hpp>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 
 namespace {
 
+using qarn::algorithm::detail::copyEventsToFrame;
 using qarn::algorithm::detail::EventRangeSweep;
 using qarn::algorithm::detail::EventXYM;
 using qarn::algorithm::detail::eventRangeForBlockOfXValues;
@@ -76,6 +79,36 @@ TEST(EventRangeSweep, MatchesTheSearchPerBlock) {
   std::vector<EventXYM> const empty;
   EventRangeSweep<EventXYM> none(empty);
   EXPECT_EQ(none.next(10, 5), (std::pair<std::size_t, std::size_t>{0, 0}));
+}
+
+// Survivors in index order become scans 0 to the last surviving scan, each in ascending index and
+// in the survivors' order on equal indices, on the counting path and on the sorting path of scan
+// numbers far beyond the survivors' count; the working lists are reused from call to call.
+TEST(CopyEventsToFrame, WritesEachScansSurvivorsInIndexOrder) {
+  std::vector<EventXYM> ordered;
+  std::vector<std::uint32_t> starts;
+  denoising_test::Frame frame;
+  for (std::size_t farScan : {std::size_t{0}, std::size_t{9000}}) {
+    std::vector<EventXYM> survivors = scanOrderedEvents(25, 30, 0, 300, static_cast<unsigned>(11 + farScan));
+    survivors.push_back(EventXYM{150, 77, 3});  // a second event at an index another of scan 3 may hold
+    if (farScan > 0) survivors.push_back(EventXYM{42, 5, farScan});
+    sortEventsMZ(survivors);
+    std::uint64_t lastScan = 0;
+    for (auto const& e : survivors) lastScan = std::max(lastScan, e.m);
+    copyEventsToFrame(survivors, frame, ordered, starts);
+    ASSERT_EQ(frame.numScans(), lastScan + 1);
+    for (std::size_t s = 0; s <= lastScan; ++s) {
+      std::vector<std::pair<int, int>> expected;
+      for (auto const& e : survivors)
+        if (e.m == s) expected.emplace_back(e.x, e.y);
+      auto const [xs, ys] = frame.getScan(s);
+      std::vector<std::pair<int, int>> got;
+      for (std::size_t i = 0; i < xs.size(); ++i) got.emplace_back(xs[i], ys[i]);
+      ASSERT_EQ(got, expected) << "scan " << s << " of " << lastScan;
+    }
+  }
+  copyEventsToFrame(std::vector<EventXYM>{}, frame, ordered, starts);
+  EXPECT_EQ(frame.numScans(), 0u);
 }
 
 }  // namespace

@@ -103,6 +103,8 @@ struct Workspace {
   DenoisingFrameEvents events;
   DenoisingFrameEvents survivors;
   DenoisingFrameEvents sortScratch;
+  DenoisingFrameEvents ordered;
+  std::vector<std::uint32_t> scanStarts;
   std::vector<DenoisingFrameEvents const*> window;
   Frame denoised;
 };
@@ -237,7 +239,8 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
         } else {
           w.window.clear();
           for (auto const& f : r.window) w.window.push_back(&f->events);
-          qarn::algorithm::judgeFrameInWindow(w.window, own.events, own.scans, parameters, w.survivors, w.denoised);
+          qarn::algorithm::judgeFrameInWindow(w.window, own.events, own.scans, parameters, w.survivors, w.ordered,
+                                              w.scanStarts, w.denoised);
         }
         converting(own.meta);
         item->converted.push_back(Converted{own.meta, makeFrame(w.denoised, own.meta, settings_.mzInterval, logger_), r.atEnd});
