@@ -5,14 +5,15 @@
 # the feature writer and the MS/MS rows on, and reports:
 #   - raw MS1 peaks per second, end to end (all MS1 peaks stored in the frame blocks divided by the
 #     wall time of the whole program run, start-up and result files included);
-#   - CPU-seconds of the whole run and its average busy cores (CPU-seconds / wall seconds);
+#   - CPU-seconds of the whole run, its average busy cores (CPU-seconds / wall seconds) and the
+#     kernel's share of them (system / (user + system)), on the wall-time line and below;
 #   - peak resident set size, and its ratio to the decoded MS1 peak bytes (8 bytes per peak: a
 #     32-bit flight-time index and a 32-bit intensity, as the frame blocks decode);
 #   - per stage: the wall seconds of its node (items x average time from the program's time
 #     statistics), the interval in which its node ran (first begin to last end of its items, from
 #     the workflow's trace lines), the CPU-seconds the process spent in that interval, the busy
-#     cores there, and the peak RSS reached in it. Stages that run at the same time share their
-#     CPU-seconds (the process is measured, not the stage).
+#     cores there, the kernel's share of those CPU-seconds, and the peak RSS reached in it. Stages
+#     that run at the same time share their CPU-seconds (the process is measured, not the stage).
 #
 # CPU and RSS are sampled from /proc every 50 ms; a stage's peak RSS is the process's high-water
 # mark where that grew during the stage, else the largest sample inside it.
@@ -99,7 +100,7 @@ for _ in $(seq 200); do
 done
 : >"$samples"
 if [ -n "$child" ]; then
-  # epoch seconds, CPU-seconds (user + system), VmRSS kB, VmHWM kB
+  # epoch seconds, CPU ticks (user + system), VmRSS kB, VmHWM kB, system CPU ticks
   while [ -r "/proc/$child/stat" ]; do
     stat=$(cat "/proc/$child/stat" 2>/dev/null) || break
     status=$(cat "/proc/$child/status" 2>/dev/null) || break
@@ -107,7 +108,7 @@ if [ -n "$child" ]; then
     read -r -a f <<<"$fields"
     rss=$(awk '/^VmRSS:/ {print $2}' <<<"$status")
     hwm=$(awk '/^VmHWM:/ {print $2}' <<<"$status")
-    echo "$EPOCHREALTIME $(((f[11] + f[12]))) ${rss:-0} ${hwm:-0}" >>"$samples"
+    echo "$EPOCHREALTIME $(((f[11] + f[12]))) ${rss:-0} ${hwm:-0} ${f[12]}" >>"$samples"
     sleep 0.05
   done
 fi
@@ -133,9 +134,11 @@ awk -v peaks="$ms1_peaks" -v frames="$ms1_frames" -v s="$seconds" -v rss="$rss_k
   printf "threads:                 %s\n", (threads > 0 ? threads : "all cores")
   printf "MS1 frames:              %d\n", frames
   printf "raw MS1 peaks:           %d\n", peaks
-  printf "wall time:               %.1f s\n", s
-  printf "CPU time:                %.1f s (user %.1f, system %.1f)\n", u + sy, u, sy
-  printf "average busy cores:      %.2f\n", (u + sy) / s
+  cpu = u + sy
+  printf "wall time:               %.1f s (%.2f busy cores, kernel %.1f %% of CPU)\n", s, cpu / s, (cpu > 0 ? 100 * sy / cpu : 0)
+  printf "CPU time:                %.1f s (user %.1f, system %.1f)\n", cpu, u, sy
+  printf "average busy cores:      %.2f\n", cpu / s
+  printf "kernel share of CPU:     %.1f %%\n", (cpu > 0 ? 100 * sy / cpu : 0)
   printf "MS1 peaks per second:    %.3g\n", peaks / s
   printf "peak RSS:                %.1f MiB\n", rss / 1024.0
   printf "decoded MS1 peak bytes:  %.1f MiB\n", decoded / 1048576.0
@@ -150,13 +153,15 @@ function epoch(d, t,    a, b, c) {
   split(d, a, "-"); split(t, b, ":"); c = b[3] + 0
   return mktime(a[1] " " a[2] " " a[3] " " b[1] " " b[2] " " int(c)) + (c - int(c))
 }
-# Cumulative CPU-seconds at time x, interpolated between samples.
-function cpuAt(x,    i) {
+# Cumulative CPU-seconds at time x, interpolated between samples (of the column c: sc all, ss system).
+function interpolate(c, x,    i) {
   if (n == 0) return 0
-  if (x <= st[1]) return sc[1]
-  for (i = 2; i <= n; ++i) if (st[i] >= x) return sc[i - 1] + (sc[i] - sc[i - 1]) * (x - st[i - 1]) / (st[i] - st[i - 1])
-  return sc[n]
+  if (x <= st[1]) return c[1]
+  for (i = 2; i <= n; ++i) if (st[i] >= x) return c[i - 1] + (c[i] - c[i - 1]) * (x - st[i - 1]) / (st[i] - st[i - 1])
+  return c[n]
 }
+function cpuAt(x) { return interpolate(sc, x) }
+function sysAt(x) { return interpolate(ss, x) }
 function hwmAt(x,    i, h) { h = 0; for (i = 1; i <= n && st[i] <= x; ++i) h = sh[i]; return h }
 function rssPeak(a, b,    i, m, h0, h1) {
   m = 0
@@ -169,7 +174,7 @@ BEGIN {
   n = 0
   while ((getline line < samples) > 0) {
     split(line, f, " ")
-    ++n; st[n] = f[1]; sc[n] = f[2] / ticks; sr[n] = f[3]; sh[n] = f[4]
+    ++n; st[n] = f[1]; sc[n] = f[2] / ticks; sr[n] = f[3]; sh[n] = f[4]; ss[n] = f[5] / ticks
   }
   split("ReadTimsData PrecursorInfoSource Clustering ClusterDeisotoping IsotopeClustersOutput MiniFeatureConverter " \
         "MsmsSource SplitQuelfData MSMSDeisotopingAlgo FeatureMsmsAssignment MGFOutput MsmsSqliteOutput", order, " ")
@@ -189,16 +194,16 @@ index($0, " begin: Node " q) || index($0, "   end: Node " q) {
   count[name] = items; nodeWall[name] = items * avg
 }
 END {
-  printf "\n%-22s %7s %10s %9s %8s %6s %10s\n", "stage", "items", "node wall", "interval", "CPU-s", "cores", "peak RSS"
+  printf "\n%-22s %7s %10s %9s %8s %6s %7s %10s\n", "stage", "items", "node wall", "interval", "CPU-s", "cores", "kernel", "peak RSS"
   for (k = 1; k in order; ++k) {
     s = order[k]; tn = (s in traced) ? traced[s] : s
     if (!(s in count)) continue
     if ((tn in first) && (tn in last) && last[tn] >= first[tn]) {
-      a = first[tn]; b = last[tn]; span = b - a; cpu = cpuAt(b) - cpuAt(a)
-      printf "%-22s %7d %9.2fs %8.2fs %8.1f %6.2f %7.0f MiB\n", s, count[s], nodeWall[s], span, cpu,
-             (span > 0 ? cpu / span : 0), rssPeak(a, b) / 1024.0
+      a = first[tn]; b = last[tn]; span = b - a; cpu = cpuAt(b) - cpuAt(a); sys = sysAt(b) - sysAt(a)
+      printf "%-22s %7d %9.2fs %8.2fs %8.1f %6.2f %6.1f%% %7.0f MiB\n", s, count[s], nodeWall[s], span, cpu,
+             (span > 0 ? cpu / span : 0), (cpu > 0 ? 100 * sys / cpu : 0), rssPeak(a, b) / 1024.0
     } else {
-      printf "%-22s %7d %9.2fs %9s %8s %6s %10s\n", s, count[s], nodeWall[s], "-", "-", "-", "-"
+      printf "%-22s %7d %9.2fs %9s %8s %6s %7s %10s\n", s, count[s], nodeWall[s], "-", "-", "-", "-", "-"
     }
   }
 }' "$log_file"

@@ -16,13 +16,22 @@ namespace qarn::algorithm {
 /// index, intensity, scan), sorted by index and then scan.
 using DenoisingFrameEvents = std::vector<detail::EventXYM>;
 
-/// The events of `frame` in denoising order; `events` is replaced.
+/// The events of `frame` in denoising order; `events` is replaced. `scratch` is a working list
+/// (the two may trade their storage).
 template <class Frame>
-void denoisingEventsOf(Frame const& frame, DenoisingFrameEvents& events) {
+void denoisingEventsOf(Frame const& frame, DenoisingFrameEvents& events, DenoisingFrameEvents& scratch) {
   detail::tims_events_internal::collect(frame, events, [](auto x, auto y, std::size_t s) {
     return detail::EventXYM{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), s};
   });
-  detail::sortEventsMZ(events);
+  // Collected scan after scan: a stable sort by index alone gives the (index, scan) order.
+  detail::sortScanOrderedEventsMZ(events, scratch);
+}
+
+/// As above with a working list of its own.
+template <class Frame>
+void denoisingEventsOf(Frame const& frame, DenoisingFrameEvents& events) {
+  DenoisingFrameEvents scratch;
+  denoisingEventsOf(frame, events, scratch);
 }
 
 /// The frames [first, last] of a stream of `count` frames against which the windowed denoiser
@@ -52,19 +61,17 @@ void filterFrameInWindow(Lists const& window, DenoisingFrameEvents const& own, s
     return;
   }
   using Event = detail::EventXYM;
-  // Per list the start of the search for the current index block; indices ascend in `own`.
-  std::vector<std::size_t> from(std::size(window), 0);
+  // Per list the ends of the current index block's range; indices ascend in `own`, so the ends
+  // only move forward.
+  std::vector<detail::EventRangeSweep<Event>> sweeps;
+  sweeps.reserve(std::size(window));
+  for (DenoisingFrameEvents const* list : window) sweeps.emplace_back(*list);
   std::vector<std::pair<std::size_t, std::size_t>> ranges(std::size(window));
   bool haveBlock = false;
   Event::x_type blockX = 0;
   for (Event const& e : own) {
     if (!haveBlock || e.x != blockX) {
-      std::size_t w = 0;
-      for (DenoisingFrameEvents const* list : window) {
-        ranges[w] = detail::eventRangeForBlockOfXValues(*list, from[w], e.x, xTolerance);
-        from[w] = ranges[w].first;
-        ++w;
-      }
+      for (std::size_t w = 0; w < sweeps.size(); ++w) ranges[w] = sweeps[w].next(e.x, xTolerance);
       blockX = e.x;
       haveBlock = true;
     }
@@ -81,17 +88,28 @@ void filterFrameInWindow(Lists const& window, DenoisingFrameEvents const& own, s
 }
 
 /// The denoised frame: the survivors of `own` in the window (filterFrameInWindow) as a frame of
-/// `scans` scans, each with its survivors in ascending TOF index. `survivors` is a working list.
+/// `scans` scans, each with its survivors in ascending TOF index. `survivors`, `ordered` and
+/// `scanStarts` are working lists.
 template <class Lists, class Frame>
 void judgeFrameInWindow(Lists const& window, DenoisingFrameEvents const& own, std::size_t scans,
-                        TimsOnlineDenoisingParameters const& parameters, DenoisingFrameEvents& survivors, Frame& output) {
+                        TimsOnlineDenoisingParameters const& parameters, DenoisingFrameEvents& survivors,
+                        DenoisingFrameEvents& ordered, std::vector<std::uint32_t>& scanStarts, Frame& output) {
   filterFrameInWindow(window, own, parameters.xTolerance, parameters.scanNrTolerance, parameters.minimalFrequency,
                       survivors);
-  detail::copyEventsToFrame(survivors, output);
+  detail::copyEventsToFrame(survivors, output, ordered, scanStarts);
   while (output.numScans() < scans) {
     output.startWriteScan(0);
     output.endWriteScan(0);
   }
+}
+
+/// As above with working lists of its own besides `survivors`.
+template <class Lists, class Frame>
+void judgeFrameInWindow(Lists const& window, DenoisingFrameEvents const& own, std::size_t scans,
+                        TimsOnlineDenoisingParameters const& parameters, DenoisingFrameEvents& survivors, Frame& output) {
+  DenoisingFrameEvents ordered;
+  std::vector<std::uint32_t> scanStarts;
+  judgeFrameInWindow(window, own, scans, parameters, survivors, ordered, scanStarts, output);
 }
 
 /// The windowed denoiser's result for a frame with frame tolerance 0, judged alone: the exact
@@ -105,7 +123,7 @@ void denoiseFrameAlone(Frame const& frame, Frame& output, TimsOnlineDenoisingPar
     if (parameters.xTolerance == 0 && parameters.scanNrTolerance == 0) {
       ::qarn::algorithm::denoiseFrame(frame, output, parameters.minimalFrequency);
     } else {
-      denoisingEventsOf(frame, events);
+      denoisingEventsOf(frame, events, survivors);
       DenoisingFrameEvents const* const own[] = {&events};
       filterFrameInWindow(own, events, parameters.xTolerance, parameters.scanNrTolerance, parameters.minimalFrequency,
                           survivors);

@@ -59,7 +59,7 @@ public:
     metaRing_.push_front(meta);
     scanCountRing_.push_front(frame.numScans());
     eventRing_.push_front(DenoisingFrameEvents());
-    denoisingEventsOf(frame, eventRing_.front());
+    denoisingEventsOf(frame, eventRing_.front(), sortScratch_);
     if (!frameNumberRing_.full()) return;
 
     std::size_t const k = parameters_.frameNrTolerance;
@@ -84,6 +84,9 @@ public:
     frameNumberRing_.clear();
     eventRing_.clear();
     filteredEvents_.clear();
+    sortScratch_.clear();
+    orderedEvents_.clear();
+    scanStarts_.clear();
     workFrame_.clear();
   }
 
@@ -111,7 +114,8 @@ private:
   void denoiseFrame(std::size_t pos) {
     window_.clear();
     for (auto const& events : eventRing_) window_.push_back(&events);
-    judgeFrameInWindow(window_, eventRing_[pos], scanCountRing_[pos], parameters_, filteredEvents_, workFrame_);
+    judgeFrameInWindow(window_, eventRing_[pos], scanCountRing_[pos], parameters_, filteredEvents_, orderedEvents_,
+                       scanStarts_, workFrame_);
     emitFrame(pos);
   }
 
@@ -127,6 +131,9 @@ private:
 
   DenoisingFrameEvents filteredEvents_;
   DenoisingFrameEvents singleEvents_;
+  DenoisingFrameEvents sortScratch_;
+  DenoisingFrameEvents orderedEvents_;
+  std::vector<std::uint32_t> scanStarts_;
   std::vector<DenoisingFrameEvents const*> window_;
   Frame workFrame_;
 

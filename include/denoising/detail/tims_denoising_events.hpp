@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -39,6 +40,52 @@ void sortEventsMZ(std::vector<Event>& events) {
   std::sort(events.begin(), events.end(), [](Event const& a, Event const& b) { return a.x < b.x || (a.x == b.x && a.m < b.m); });
 }
 
+/// Orders events listed scan after scan (ascending scan index, each scan in ascending TOF index,
+/// as a frame's scans give them) by ascending TOF index, equal indices keeping their list order:
+/// ascending scan, the order sortEventsMZ makes (events equal in index and scan stay as listed).
+/// A stable radix sort on the index, 11 bits a pass over the bits in which the indices differ
+/// (two passes for the index span of a frame): a comparison sort would neither use the scans'
+/// order nor avoid its mispredicted branches. `scratch` is a working buffer; the two may trade
+/// their storage.
+template <class Event>
+void sortScanOrderedEventsMZ(std::vector<Event>& events, std::vector<Event>& scratch) {
+  std::size_t const n = events.size();
+  if (n < 64) {
+    // Insertion sort: stable, and cheaper than counting for a handful of events.
+    for (std::size_t i = 1; i < n; ++i) {
+      Event const e = events[i];
+      std::size_t j = i;
+      for (; j > 0 && events[j - 1].x > e.x; --j) events[j] = events[j - 1];
+      events[j] = e;
+    }
+    return;
+  }
+  auto const [lowest, highest] = std::minmax_element(events.begin(), events.end(),
+                                                     [](Event const& a, Event const& b) { return a.x < b.x; });
+  std::int64_t const base = lowest->x;
+  auto const span = static_cast<std::uint32_t>(std::int64_t{highest->x} - base);
+  if (span == 0) return;
+  constexpr unsigned kBits = 11;
+  constexpr std::uint32_t kMask = (std::uint32_t{1} << kBits) - 1;
+  scratch.resize(n);
+  std::vector<Event>* from = &events;
+  std::vector<Event>* to = &scratch;
+  std::array<std::uint32_t, std::size_t{1} << kBits> start;
+  for (unsigned shift = 0; shift < 32 && (span >> shift) != 0; shift += kBits) {
+    start.fill(0);
+    auto const digit = [base, shift](Event const& e) {
+      return (static_cast<std::uint32_t>(std::int64_t{e.x} - base) >> shift) & kMask;
+    };
+    for (Event const& e : *from) ++start[digit(e)];
+    std::uint32_t sum = 0;
+    for (std::uint32_t& c : start) sum += std::exchange(c, sum);
+    Event* const out = to->data();
+    for (Event const& e : *from) out[start[digit(e)]++] = e;
+    std::swap(from, to);
+  }
+  if (from != &events) events.swap(scratch);
+}
+
 namespace tims_events_internal {
 template <class Frame, class Event, class MakeEvent>
 void collect(Frame const& frame, std::vector<Event>& out, MakeEvent make) {
@@ -75,7 +122,7 @@ void extractEvents(Frame const& frame, std::vector<EventXYM>& events, std::vecto
   tims_events_internal::collect(frame, fresh, [](auto x, auto y, std::size_t s) {
     return EventXYM{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), s};
   });
-  sortEventsMZ(fresh);
+  sortScanOrderedEventsMZ(fresh, scratch);
   tims_events_internal::mergeSorted(events, fresh, scratch);
 }
 
@@ -86,7 +133,7 @@ void extractEvents(Frame const& frame, EventXYMF::f_type f, std::vector<EventXYM
   tims_events_internal::collect(frame, fresh, [f](auto x, auto y, std::size_t s) {
     return EventXYMF{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), s, f};
   });
-  sortEventsMZ(fresh);
+  sortScanOrderedEventsMZ(fresh, scratch);
   tims_events_internal::mergeSorted(events, fresh, scratch);
 }
 
@@ -120,6 +167,35 @@ std::pair<std::size_t, std::size_t> eventRangeForBlockOfXValues(std::vector<Even
   auto const last = gallopingPartitionPoint(first, events.end(), [high](Event const& e) { return e.x <= high; });
   return {static_cast<std::size_t>(first - events.begin()), static_cast<std::size_t>(last - events.begin())};
 }
+
+/// The candidate neighbour ranges of consecutive index blocks in one sorted list, found by
+/// moving both ends forward: the blocks' indices ascend, so neither end ever moves back, and the
+/// ends of all blocks together cost one pass over the list (the same ranges as
+/// eventRangeForBlockOfXValues, without its searches per block).
+template <class Event>
+class EventRangeSweep {
+public:
+  EventRangeSweep() = default;
+  explicit EventRangeSweep(std::vector<Event> const& events) : events_(&events) {}
+
+  /// The half-open range of the events with max(x - tolerance, 0) <= index <= x + tolerance;
+  /// `x` must not be below the `x` of the previous call.
+  std::pair<std::size_t, std::size_t> next(typename Event::x_type x, std::uint32_t tolerance) {
+    std::int64_t const low = std::max<std::int64_t>(std::int64_t{x} - tolerance, 0);
+    std::int64_t const high = std::int64_t{x} + tolerance;
+    std::vector<Event> const& events = *events_;
+    std::size_t const size = events.size();
+    while (first_ < size && events[first_].x < low) ++first_;
+    if (last_ < first_) last_ = first_;
+    while (last_ < size && events[last_].x <= high) ++last_;
+    return {first_, last_};
+  }
+
+private:
+  std::vector<Event> const* events_ = nullptr;
+  std::size_t first_ = 0;
+  std::size_t last_ = 0;
+};
 
 /// Scan distance of two events: the scan indices taken as signed 32-bit numbers.
 template <class Event>
@@ -202,26 +278,62 @@ inline void filterEventsByFrequency(std::vector<EventXYM> const& events, std::ve
 }
 
 /// Writes the survivors into `frame`, reset first: scans 0 up to the largest surviving scan
-/// index, each with its survivors in ascending TOF index (scans without survivors empty). The
-/// survivors are reordered (stably by scan).
+/// index, each with its survivors in ascending TOF index (scans without survivors empty), given
+/// survivors in ascending index. A stable counting sort by scan into `ordered`, with `starts` the
+/// scans' positions there; both are working lists.
 template <class Event, class Frame>
-void copyEventsToFrame(std::vector<Event>& survivors, Frame& frame) {
+void copyEventsToFrame(std::vector<Event> const& survivors, Frame& frame, std::vector<Event>& ordered,
+                       std::vector<std::uint32_t>& starts) {
   frame.clear();
   if (survivors.empty()) return;
-  std::stable_sort(survivors.begin(), survivors.end(), [](Event const& a, Event const& b) { return a.m < b.m; });
-  std::size_t i = 0;
-  auto const lastScan = survivors.back().m;
-  for (typename Event::m_type s = 0; s <= lastScan; ++s) {
-    std::size_t j = i;
-    while (j < survivors.size() && survivors[j].m == s) ++j;
-    auto [xs, ys] = frame.startWriteScan(j - i);
-    for (std::size_t k = i; k < j; ++k) {
-      xs[k - i] = survivors[k].x;
-      ys[k - i] = survivors[k].y;
+  typename Event::m_type lastScan = 0;
+  for (Event const& e : survivors) lastScan = std::max(lastScan, e.m);
+  if (lastScan > 4 * survivors.size() + 4096) {
+    // Scan numbers far beyond the events' count (not a frame's): sort rather than count.
+    ordered.assign(survivors.begin(), survivors.end());
+    std::stable_sort(ordered.begin(), ordered.end(), [](Event const& a, Event const& b) { return a.m < b.m; });
+    starts.clear();
+    std::size_t i = 0;
+    for (typename Event::m_type s = 0; s <= lastScan; ++s) {
+      std::size_t j = i;
+      while (j < ordered.size() && ordered[j].m == s) ++j;
+      auto [xs, ys] = frame.startWriteScan(j - i);
+      for (std::size_t k = i; k < j; ++k) {
+        xs[k - i] = ordered[k].x;
+        ys[k - i] = ordered[k].y;
+      }
+      frame.endWriteScan(j - i);
+      i = j;
     }
-    frame.endWriteScan(j - i);
-    i = j;
+    return;
   }
+  auto const scans = static_cast<std::size_t>(lastScan) + 1;
+  // starts[s + 1] counts scan s; summed, starts[s] is where scan s begins; after the scatter it
+  // is where scan s ends.
+  starts.assign(scans + 1, 0);
+  for (Event const& e : survivors) ++starts[static_cast<std::size_t>(e.m) + 1];
+  for (std::size_t s = 1; s <= scans; ++s) starts[s] += starts[s - 1];
+  ordered.resize(survivors.size());
+  for (Event const& e : survivors) ordered[starts[static_cast<std::size_t>(e.m)]++] = e;
+  std::size_t begin = 0;
+  for (std::size_t s = 0; s < scans; ++s) {
+    std::size_t const end = starts[s];
+    auto [xs, ys] = frame.startWriteScan(end - begin);
+    for (std::size_t k = begin; k < end; ++k) {
+      xs[k - begin] = ordered[k].x;
+      ys[k - begin] = ordered[k].y;
+    }
+    frame.endWriteScan(end - begin);
+    begin = end;
+  }
+}
+
+/// As above with working lists of its own.
+template <class Event, class Frame>
+void copyEventsToFrame(std::vector<Event> const& survivors, Frame& frame) {
+  std::vector<Event> ordered;
+  std::vector<std::uint32_t> starts;
+  copyEventsToFrame(survivors, frame, ordered, starts);
 }
 
 /// Drops every event of frame `frame`, keeping the order of the others.

@@ -3,6 +3,12 @@
 // A C library header first: it defines __GLIBC__ (without one the test below is always false).
 #include <cstdlib>
 
+#include <cstdio>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
+
 // Under the address or thread sanitizer the process allocates through the sanitizer's own
 // allocator: the C library's heap may never have been set up, and trimming it can crash.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -23,6 +29,23 @@ namespace qarn::sys {
 void returnFreeMemoryToSystem() {
 #if defined(QARN_TRIM_C_HEAP)
   malloc_trim(0);
+#endif
+}
+
+std::size_t residentSetBytes() {
+#if defined(__linux__)
+  // The second number of statm: resident pages.
+  std::FILE* const statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  unsigned long size = 0;
+  unsigned long resident = 0;
+  int const read = std::fscanf(statm, "%lu %lu", &size, &resident);
+  std::fclose(statm);
+  long const page = sysconf(_SC_PAGESIZE);
+  if (read != 2 || page <= 0) return 0;
+  return static_cast<std::size_t>(resident) * static_cast<std::size_t>(page);
+#else
+  return 0;
 #endif
 }
 

@@ -1,11 +1,16 @@
-#include <qarn/sys/free_memory.hpp>
 #include <qarn/sys/free_memory_pacer.hpp>
+#include <qarn/sys/resident_growth_gate.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
-#include <cstdio>
 
 namespace qarn::sys {
+
+FreeMemoryPacer::FreeMemoryPacer(std::size_t interval)
+    : FreeMemoryPacer(interval, [gate = std::make_shared<ResidentGrowthGate>(std::max<std::size_t>(interval, 1) / 4)] {
+        (*gate)();
+      }) {}
 
 FreeMemoryPacer::FreeMemoryPacer(std::size_t interval, std::function<void()> giveBack)
     : interval_(std::max<std::size_t>(interval, 1)), giveBack_(std::move(giveBack)) {}
@@ -17,7 +22,5 @@ void FreeMemoryPacer::freed(std::size_t bytes) {
   // A call that completes several intervals at once returns once: one return frees them all.
   if (after / interval_ != before / interval_ && giveBack_) giveBack_();
 }
-
-void FreeMemoryPacer::defaultGiveBack() { returnFreeMemoryToSystem(); }
 
 }  // namespace qarn::sys

@@ -102,6 +102,9 @@ struct Workspace {
   qarn::io::tims::ScanStaging staging;
   DenoisingFrameEvents events;
   DenoisingFrameEvents survivors;
+  DenoisingFrameEvents sortScratch;
+  DenoisingFrameEvents ordered;
+  std::vector<std::uint32_t> scanStarts;
   std::vector<DenoisingFrameEvents const*> window;
   Frame denoised;
 };
@@ -203,7 +206,7 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
         item->converted.push_back(Converted{p.meta, makeFrame(p.frame, p.meta, settings_.mzInterval, logger_), false});
         item->prepared.reset();
       } else if (k > 0) {
-        qarn::algorithm::denoisingEventsOf(p.frame, p.events);
+        qarn::algorithm::denoisingEventsOf(p.frame, p.events, workspaces.local().sortScratch);
         p.frame = Frame();
       }
     } catch (...) {
@@ -236,7 +239,8 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
         } else {
           w.window.clear();
           for (auto const& f : r.window) w.window.push_back(&f->events);
-          qarn::algorithm::judgeFrameInWindow(w.window, own.events, own.scans, parameters, w.survivors, w.denoised);
+          qarn::algorithm::judgeFrameInWindow(w.window, own.events, own.scans, parameters, w.survivors, w.ordered,
+                                              w.scanStarts, w.denoised);
         }
         converting(own.meta);
         item->converted.push_back(Converted{own.meta, makeFrame(w.denoised, own.meta, settings_.mzInterval, logger_), r.atEnd});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace qarn::sys {
 
 /// Hands the free pages of every heap arena of the C library's allocator back to the system
@@ -8,5 +10,8 @@ namespace qarn::sys {
 /// the freed pages are scattered over the arenas of those threads, where the threads of the next
 /// stage would not reuse them.
 void returnFreeMemoryToSystem();
+
+/// The process's resident set in bytes, or 0 where the system does not tell it.
+std::size_t residentSetBytes();
 
 }  // namespace qarn::sys

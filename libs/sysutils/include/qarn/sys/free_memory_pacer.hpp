@@ -11,6 +11,9 @@ namespace qarn::sys {
 /// output on many threads would otherwise keep the freed pages resident in the arenas of the
 /// threads that allocated them, and its peak would be its input and its output together.
 ///
+/// Returns are only as frequent as that: the default return skips intervals whose freed memory
+/// was reused meanwhile (ResidentGrowthGate).
+///
 /// `freed` may be called from any number of threads at once. Every call whose bytes cross a
 /// multiple of `interval` makes one return, so pieces smaller than `interval` that add up to T
 /// bytes make T / interval returns in all, whatever the interleaving.
@@ -18,9 +21,11 @@ class FreeMemoryPacer {
 public:
   static constexpr std::size_t kDefaultInterval = std::size_t{64} << 20;
 
-  /// `giveBack` is the return itself (tests count it).
-  explicit FreeMemoryPacer(std::size_t interval = kDefaultInterval,
-                           std::function<void()> giveBack = &defaultGiveBack);
+  /// Returns through a ResidentGrowthGate with a quarter interval of slack: an interval whose
+  /// freed memory the stage reused (the resident set did not grow) makes no return.
+  explicit FreeMemoryPacer(std::size_t interval = kDefaultInterval);
+  /// `giveBack` is the return itself, made at every interval (tests count it).
+  FreeMemoryPacer(std::size_t interval, std::function<void()> giveBack);
   FreeMemoryPacer(FreeMemoryPacer const&) = delete;
   FreeMemoryPacer& operator=(FreeMemoryPacer const&) = delete;
 
@@ -30,8 +35,6 @@ public:
   std::size_t total() const { return total_.load(std::memory_order_relaxed); }
 
 private:
-  static void defaultGiveBack();
-
   std::size_t interval_;
   std::function<void()> giveBack_;
   std::atomic<std::size_t> total_{0};
