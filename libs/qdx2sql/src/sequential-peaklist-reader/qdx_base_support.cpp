@@ -183,6 +183,53 @@ void checkAscending(const std::vector<double>& values, const char* what, std::in
   checkAscendingValues(values, what, spectrumId, analysisFile);
 }
 
+namespace {
+
+template <class T>
+std::size_t markUnusable(const std::vector<T>& intensities, std::vector<char>& unusable) {
+  // A plain pass first: damaged spectra are rare, and an intact one allocates nothing. The test is
+  // written without branches (NaN fails both comparisons) so that it vectorises.
+  constexpr T kMax = std::numeric_limits<T>::max();
+  const T* v = intensities.data();
+  const std::size_t n = intensities.size();
+  bool bad0 = false, bad1 = false, bad2 = false, bad3 = false;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    bad0 |= !(v[i] >= T(0)) | !(v[i] <= kMax);
+    bad1 |= !(v[i + 1] >= T(0)) | !(v[i + 1] <= kMax);
+    bad2 |= !(v[i + 2] >= T(0)) | !(v[i + 2] <= kMax);
+    bad3 |= !(v[i + 3] >= T(0)) | !(v[i + 3] <= kMax);
+  }
+  for (; i < n; ++i) bad0 |= !(v[i] >= T(0)) | !(v[i] <= kMax);
+  const bool any = bad0 || bad1 || bad2 || bad3;
+  unusable.clear();
+  if (!any) return 0;
+  unusable.resize(intensities.size());
+  std::size_t marked = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    unusable[k] = !(v[k] >= T(0) && v[k] <= kMax);
+    marked += unusable[k] ? 1 : 0;
+  }
+  return marked;
+}
+
+}  // namespace
+
+std::size_t markUnusableIntensities(const std::vector<float>& intensities, std::vector<char>& unusable) {
+  return markUnusable(intensities, unusable);
+}
+
+std::size_t markUnusableIntensities(const std::vector<double>& intensities, std::vector<char>& unusable) {
+  return markUnusable(intensities, unusable);
+}
+
+void warnUnusableIntensities(qarn::logging::Logger& logger, std::int64_t spectrumId,
+                             const boost::filesystem::path& analysisFile, std::size_t dropped, std::size_t peaks) {
+  logging::LoggerStream(logger, logging::Level::WARN)
+      << "Line spectrum " << spectrumId << " of '" << analysisFile.string() << "': " << dropped << " of " << peaks
+      << " peaks have an intensity that is not finite or is negative; they are dropped.";
+}
+
 void checkAscending(const std::vector<float>& values, const char* what, std::int64_t spectrumId,
                     const boost::filesystem::path& analysisFile) {
   checkAscendingValues(values, what, spectrumId, analysisFile);
