@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include <boost/filesystem.hpp>
 
 #include <poll.h>
@@ -204,6 +207,43 @@ TEST(CacheGeneratorFailures, InconsistentSegmentAndSpectrumConditions) {
     c.damage(a);
     expectFailure<std::runtime_error>(a, c.message, "analysis.qdx");
   }
+}
+
+// The two errors that named no file before: a segment numbering error is damage of the main file,
+// an m/z range bound without a 32-bit value one of the extra file, both format errors naming the
+// file (the range error also names the spectrum).
+TEST(CacheGeneratorFailures, SegmentNumbersAndImpossibleMzRangesAreFormatErrorsNamingTheFile) {
+  {
+    const Acquisition a(Acquisition::small());
+    patch(a.mainFile(), blockOffsets(a.mainFile(), 0x2001)[0] + 16, le32(2));
+    expectFailure<qarn::io::Qdx2SqlFileFormatError>(a, "Expected consecutive numbering of segments starting at one.",
+                                                   "analysis.qdx");
+  }
+  const Acquisition a(Acquisition::small());
+  std::vector<std::uint64_t> records;
+  {
+    qarn::io::QDXBlockedReader reader(a.extraFile());
+    qarn::io::walkExtraFile(reader, [&](qarn::io::QDXBlockedReader& r, std::uint64_t) { records.push_back(r.tell()); });
+  }
+  ASSERT_FALSE(records.empty());
+  const float huge = std::numeric_limits<float>::quiet_NaN();  // the first-ion position
+  std::vector<std::uint8_t> bytes(4);
+  std::memcpy(bytes.data(), &huge, 4);
+  // The record lies behind the entry's prefix, at the offset its u16 at byte 4 gives.
+  const auto content = fileBytes(a.extraFile());
+  const std::uint64_t record = records[0] + (content[records[0] + 4] | content[records[0] + 5] << 8);
+  patch(a.extraFile(), record + 28, bytes);
+  try {
+    createCacheFile(a.cacheFile());
+    qarn::test_support::capturedLog([&] { generateSQLiteCache(a.mainFile(), a.cacheFile(), {}); });
+    ADD_FAILURE() << "no error";
+  } catch (const qarn::io::Qdx2SqlFileFormatError& e) {
+    const std::string* attached = qarn::io::tims::attachedFilePath(e);
+    ASSERT_NE(attached, nullptr) << e.what();
+    EXPECT_EQ(fs::path(*attached).filename().string(), "analysis.qdx_xtr") << e.what();
+    EXPECT_NE(std::string(e.what()).find("spectrum 1"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(a.cacheFile()));
 }
 
 TEST(CacheGeneratorFailures, InvalidAcquisitionTimesOfTheAnalysisHeader) {

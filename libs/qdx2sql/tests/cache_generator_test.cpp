@@ -10,6 +10,7 @@
 #include <qdxsynth/variable_tables.hpp>
 
 #include <qdx2sql/array_id.hpp>
+#include <qdx2sql/qdx2sql_errors.hpp>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 namespace {
 
 using namespace cache_test;
+namespace fs = boost::filesystem;
 using qarn::io::ArrayId;
 using qarn::io::qdx2sql::VariablesPrefs;
 
@@ -314,7 +316,8 @@ TEST(CacheGenerator, IndexEntriesBelongToTheLastSpectrumConditionBeforeThem) {
   const Acquisition a(o);
   const auto& s = a.synth();
   // The condition entry of an MS/MS spectrum becomes an ignored entry: its line entry then
-  // belongs to the spectrum before it, and its quick-info record changes no row.
+  // belongs to the spectrum before it, and its quick-info record names a spectrum the index file
+  // does not hold, which the cross-check of the two files refuses, naming both.
   std::uint32_t k = 0;
   for (std::uint32_t id = 2; id <= s.spectrumCount() && k == 0; ++id) {
     if (s.spectrum(id).msLevel != 0 && s.spectrum(id - 1).line) k = id;
@@ -332,17 +335,20 @@ TEST(CacheGenerator, IndexEntriesBelongToTheLastSpectrumConditionBeforeThem) {
   }
   ASSERT_EQ(patched, 1);
   writeBytes(a.indexFile(), bytes);
-  a.generateCache();
-  const std::string c = a.cacheFile();
-  const std::uint32_t n = s.spectrumCount();
-  EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM Spectra"), n - 1);
-  EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM Spectra WHERE Id = " + std::to_string(k)), 0);
-  const auto lineOfK = static_cast<std::uint64_t>(a.result().truth.frames[k - 1].timsId);
-  EXPECT_EQ(field(c, "SELECT LineIndexId FROM Spectra WHERE Id = " + std::to_string(k - 1)), Field(idText(lineOfK, 16)));
-  // Its record still adds its calibration and its step.
-  EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM Transformators"),
-            n + integer(c, "SELECT COUNT(*) FROM ReferenceTransformators"));
-  EXPECT_EQ(integer(c, "SELECT COUNT(*) FROM Steps WHERE TargetSpectrum = " + std::to_string(k)), 1);
+  createCacheFile(a.cacheFile());
+  try {
+    qarn::test_support::capturedLog(
+        [&] { qarn::io::qdx2sql::generateSQLiteCache(a.mainFile(), a.cacheFile(), VariablesPrefs{}); });
+    ADD_FAILURE() << "no error";
+  } catch (const qarn::io::Qdx2SqlFileFormatError& e) {
+    EXPECT_EQ(std::string(e.what()), "'" + fs::canonical(a.indexFile()).string() +
+                                         "' has no spectrum condition for spectrum " + std::to_string(k) +
+                                         ", whose quick-info record is in '" + fs::canonical(a.extraFile()).string() +
+                                         "': 1 of " + std::to_string(s.spectrumCount()) +
+                                         " quick-info records have no spectrum in the index file (it ends early or lost "
+                                         "entries).");
+  }
+  EXPECT_FALSE(fs::exists(a.cacheFile()));
 }
 
 /// Replaces the analysis header at the start of the main file by one whose pool holds a

@@ -9,7 +9,13 @@
 
 #include <qdx2sql/qdx2sql_errors.hpp>
 
+#include <qarn/test_support/log_capture.hpp>
+
 #include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
 
 #include <bit>
 #include <cmath>
@@ -101,6 +107,67 @@ TEST(SequentialReaderTables, MzColumnsHoldTheCalibrationsValuesAlsoAfterTheWidth
   const ReaderAcquisition a(lineRun());
   expectScalarMz<MapPeaks>(a, 0, 0);
   expectScalarMz<MsmsPeaks>(a, 2, 1);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = boost::filesystem;
+using cache_test::Acquisition;
+
+TEST(SequentialReaderTables, PeaksOfUnusableIntensityAreMarkedAtEveryPositionAndDroppedFromEveryColumn) {
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity(), -1e9f, -0.5f};
+  std::vector<char> marks;
+  // Intact lists of 0 to 9 peaks (whole groups and remainders) mark nothing and allocate nothing.
+  for (std::size_t n = 0; n <= 9; ++n) {
+    std::vector<float> intensities(n, 3e38f);
+    if (n > 0) intensities[0] = 0.0f;
+    EXPECT_EQ(qarn::io::spr_details::markUnusableIntensities(intensities, marks), 0u) << n;
+    EXPECT_TRUE(marks.empty());
+  }
+  for (const float b : bad) {
+    for (std::size_t n = 1; n <= 9; ++n) {
+      for (std::size_t at = 0; at < n; ++at) {
+        std::vector<float> intensities(n, 1.0f);
+        intensities[at] = b;
+        ASSERT_EQ(qarn::io::spr_details::markUnusableIntensities(intensities, marks), 1u) << b << " " << n << " " << at;
+        std::vector<double> mz;
+        for (std::size_t i = 0; i < n; ++i) mz.push_back(100.0 + static_cast<double>(i));
+        std::vector<double> absent;
+        qarn::io::spr_details::dropMarkedRows(mz, marks);
+        qarn::io::spr_details::dropMarkedRows(intensities, marks);
+        qarn::io::spr_details::dropMarkedRows(absent, marks);
+        ASSERT_EQ(mz.size(), n - 1);
+        EXPECT_EQ(std::count(mz.begin(), mz.end(), 100.0 + static_cast<double>(at)), 0);
+        EXPECT_EQ(intensities, std::vector<float>(n - 1, 1.0f));
+        EXPECT_TRUE(absent.empty()) << "a column the block does not hold stays empty";
+      }
+    }
+  }
+}
+
+TEST(SequentialReaderTables, ASpectrumWithUnusableIntensitiesLosesThosePeaksWithOneWarning) {
+  qdxsynth::Options o = Acquisition::small();
+  o.damage.lineIntensity = std::numeric_limits<double>::quiet_NaN();
+  const ReaderAcquisition a(o);
+  const std::uint32_t damaged = static_cast<std::uint32_t>(std::stoul(a.result().truth.infoValue("damage-spectrum-used")));
+  auto reader = a.reader<MapPeaks>(0, 0);
+  std::size_t spectra = 0;
+  const std::string log = qarn::test_support::capturedLog([&] {
+    for (; !reader->eof(); reader->nextSpectrum(), ++spectra) {
+      const MapPeaks peaks = reader->makeOutputPeaklist();
+      const std::size_t planted = a.synth().linePeaks(static_cast<std::uint32_t>(reader->getSpectrumId())).position.size();
+      EXPECT_EQ(peaks.size(), reader->getSpectrumId() == damaged ? 0u : planted) << reader->getSpectrumId();
+    }
+  });
+  EXPECT_GT(spectra, 1u);
+  const std::string warnings = qarn::test_support::linesOf(log, "WARN ", "qarn.io.SequentialPeaklistReaderQdxBase");
+  EXPECT_EQ(warnings, "Line spectrum " + std::to_string(damaged) + " of '" + fs::canonical(a.mainFile()).string() + "': " +
+                          std::to_string(a.synth().linePeaks(damaged).position.size()) + " of " +
+                          std::to_string(a.synth().linePeaks(damaged).position.size()) +
+                          " peaks have an intensity that is not finite or is negative; they are dropped.\n");
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 
+#include <boost/filesystem/operations.hpp>
+
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -55,9 +57,19 @@ void switchOnFeatureWriterForMsmsRows(ParameterSet& tree, std::string const& wri
 
 [[noreturn]] void formatNotSupported(std::string const& text) { QARN_THROW(ProcessingEvent("FileFormatNotSupported", text)); }
 
+/// The acquisition folder resolved once, links among its folders followed: every reader, the
+/// run's lock and its result files then name the same real folder, whatever path reached it.
+/// A folder that cannot be resolved is left as given; finding its analysis file reports it.
+std::string resolvedDirectory(std::string const& directory) {
+  boost::system::error_code ec;
+  boost::filesystem::path const canonical = boost::filesystem::canonical(directory, ec);
+  return ec ? directory : canonical.string();
+}
+
 /// The analysis file of the directory and its format text, or the events of a directory that
 /// cannot be read by the chosen finder.
-std::pair<std::string, std::string> findAnalysisFile(std::string const& directory, TargetMsData target) {
+std::pair<std::string, std::string> findAnalysisFile(std::string const& given, TargetMsData target) {
+  std::string const directory = resolvedDirectory(given);
   std::optional<qarn::io::FormatAndPath> found;
   try {
     found = qarn::io::detectDataFormat(directory);
@@ -119,6 +131,7 @@ void DependentParameters::derive(ParameterSet& tree, TargetMsData target, IWorkf
   if (!tree.isParameterSet("analysisDirectory")) return;
   auto const directory = tree.getParameterValue<std::string>("analysisDirectory");
   auto const [analysisFile, formatText] = findAnalysisFile(directory, target);
+  hooks.acquisitionFound(analysisFile);
   MsInputInfo const info = describeAcquisition(analysisFile, formatText);
   apply(tree, target, info, analysisFile, formatText, hooks);
 }

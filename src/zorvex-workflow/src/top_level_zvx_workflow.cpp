@@ -31,6 +31,8 @@
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
 #include <qarn/sys/unicode.hpp>
+#include <qdx2sql/cache_leftovers.hpp>
+#include <qdx2sql/temporary_cache_scope.hpp>
 
 #include <pelta/velquist_ms_nodes.hpp>
 #include <zvx3d/zorvex_ms_nodes.hpp>
@@ -48,6 +50,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <type_traits>
@@ -93,8 +96,10 @@ bool isOutputFailure(std::string const& path) {
 /// result files.
 class WorkflowHooks final : public DependentParameters::IWorkflowHooks {
 public:
-  WorkflowHooks(qarn::mavo::Workflow& root, TargetMsData target, std::string& directory, std::vector<std::string>& outputs)
-      : root_(root), target_(target), directory_(directory), outputs_(outputs) {}
+  WorkflowHooks(qarn::mavo::Workflow& root, TargetMsData target, std::string& directory, std::vector<std::string>& outputs,
+                std::function<void(std::string const&)> found)
+      : root_(root), target_(target), directory_(directory), outputs_(outputs), found_(std::move(found)) {}
+  void acquisitionFound(std::string const& analysisFile) override { found_(analysisFile); }
   void noRecalibration() override { tlw_detail::noRecalibration(root_, target_); }
   void setFrameNumbers(std::uint64_t msFrames, std::uint64_t precursors) override {
     tlw_detail::setFrameNumbers(root_, target_, msFrames, precursors);
@@ -114,6 +119,7 @@ private:
   TargetMsData target_;
   std::string& directory_;
   std::vector<std::string>& outputs_;
+  std::function<void(std::string const&)> found_;
 };
 
 /// The node types of the MS sub-workflow of either finder.
@@ -283,7 +289,8 @@ void TopLevelZvxWorkflow::setOwnParameters(ParameterSet const& parameters) {
 void TopLevelZvxWorkflow::determineDependentParameters(ParameterSet& parameters) {
   acquisitionDirectory_.clear();
   outputNames_.clear();
-  WorkflowHooks hooks(*this, targetMsData_, acquisitionDirectory_, outputNames_);
+  WorkflowHooks hooks(*this, targetMsData_, acquisitionDirectory_, outputNames_,
+                      [this](std::string const& analysisFile) { holdAcquisition(analysisFile); });
   DependentParameters::derive(parameters, targetMsData_, hooks);
   // A folder where nothing can be created fails the run now, not after all of its work.
   std::set<std::string> folders;
@@ -312,15 +319,8 @@ void TopLevelZvxWorkflow::prepareRun() {
   // A run that was started before and never concluded leaves nothing behind now.
   if (concludePending_) concludeRun(false);
   if (!outputNames_.empty()) {
-    int const error = runLock_.tryLock(acquisitionDirectory_);
-    if (error == EWOULDBLOCK) {
-      QARN_THROW(std::runtime_error("Another run is using the acquisition directory '" + acquisitionDirectory_ +
-                                    "': one run per acquisition at a time; start this one when the other has ended"));
-    }
-    // A directory that cannot be opened cannot be read either: the input source reports it.
-    if (error != 0) {
-      LoggerStream(localLogger_, Level::DEBUG) << "No lock on '" << acquisitionDirectory_ << "': " << std::strerror(error);
-    }
+    lockDirectory(acquisitionDirectory_);
+    if (!cacheScope_) cacheScope_ = std::make_unique<qarn::io::qdx2sql::TemporaryCacheScope>();
     try {
       recoverOutputFiles(outputNames_);
       // A killed run may have left its calibration state behind.
@@ -337,6 +337,26 @@ void TopLevelZvxWorkflow::prepareRun() {
   msmsSqlite.getBody()->body->setFeaturesFileLocator([&featureWriter](std::string const& outputName) {
     return featureWriter.hasBody() ? featureWriter.getBody()->body->stagedFileFor(outputName) : std::string();
   });
+}
+
+void TopLevelZvxWorkflow::lockDirectory(std::string const& directory) {
+  if (runLock_.held() && runLock_.directory() == directory) return;
+  int const error = runLock_.tryLock(directory);
+  if (error == EWOULDBLOCK) {
+    QARN_THROW(std::runtime_error("Another run is using the acquisition directory '" + directory +
+                                  "': one run per acquisition at a time; start this one when the other has ended"));
+  }
+  // A directory that cannot be opened cannot be read either: the input source reports it.
+  if (error != 0) LoggerStream(localLogger_, Level::DEBUG) << "No lock on '" << directory << "': " << std::strerror(error);
+}
+
+void TopLevelZvxWorkflow::holdAcquisition(std::string const& analysisFile) {
+  std::string directory = boost::filesystem::path(analysisFile).parent_path().string();
+  if (directory.empty()) directory = ".";
+  lockDirectory(directory);
+  if (!cacheScope_) cacheScope_ = std::make_unique<qarn::io::qdx2sql::TemporaryCacheScope>();
+  // Without the lock a build in progress cannot be told from one that was stopped.
+  if (targetMsData_ == Ms3d && runLock_.held()) qarn::io::qdx2sql::removeLeftoverCacheBuilds(analysisFile);
 }
 
 double TopLevelZvxWorkflow::getProgress() { return progressState_->get(); }
@@ -357,6 +377,7 @@ void TopLevelZvxWorkflow::handleProcessingEvent(qarn::mavo::CoreEvent event, std
 void TopLevelZvxWorkflow::concludeRun(bool completed) {
   qarn::OnDestruction const endOfRun([this] {
     concludePending_ = false;
+    cacheScope_.reset();
     runLock_.release();
   });
   try {

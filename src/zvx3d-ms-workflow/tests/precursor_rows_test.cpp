@@ -27,6 +27,7 @@ public:
   explicit ScriptedRows(std::vector<unsigned long> numbers) : numbers_(std::move(numbers)) {}
 
   bool eof() const { return position_ >= numbers_.size(); }
+  unsigned long getSpectrumId() const { return numbers_.at(position_); }
   PrecursorInfo getPrecursorInfo() const {
     if (position_ == failAt && fail) fail();
     PrecursorInfo p;
@@ -72,6 +73,8 @@ TEST(PrecursorRows, FailuresAmidTheRowsBecomeEventsNamingTheFile) {
       {"format error", [] { throw qarn::io::Qdx2SqlFileFormatError("bad block"); }, "DataCorrupt"},
       {"cache error", [] { throw qarn::io::Qdx2SqlCacheError("cache"); }, "FileCannotWriteCache"},
       {"database error", [] { throw CppSQLite3Exception(11, "database disk image is malformed"); }, "DataCorrupt"},
+      {"calibration that cannot be read", [] { throw std::runtime_error("ReadAndThrow: fileAccess.Read(pBuffer, Bytes) is false"); },
+       "DataCorrupt"},
   };
   for (Case const& c : cases) {
     ScriptedRows rows(fourRows());
@@ -91,8 +94,10 @@ TEST(PrecursorRows, FailuresAmidTheRowsBecomeEventsNamingTheFile) {
     });
     EXPECT_EQ(name, c.event) << c.name;
     EXPECT_EQ(info, kPath) << c.name;
-    EXPECT_NE(qarn::test_support::linesOf(log, "ERROR", "qarn.zvx.PrecursorInfoSource").find(kPath), std::string::npos)
-        << c.name << ": the cause is logged\n"
+    EXPECT_NE(qarn::test_support::linesOf(log, "ERROR", "qarn.zvx.PrecursorInfoSource")
+                  .find(std::string("of spectrum 6 of '") + kPath + "'"),
+              std::string::npos)
+        << c.name << ": the cause is logged with the spectrum\n"
         << log;
   }
 }

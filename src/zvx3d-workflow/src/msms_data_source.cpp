@@ -2,6 +2,7 @@
 
 #include <ioutils/older_format_failure_event.hpp>
 
+#include <qdx2sql/acquisition_queries.hpp>
 #include <qdx2sql/qdx2sql.hpp>
 
 #include <mavo/datatypes/dummy_meta_data.hpp>
@@ -14,7 +15,9 @@
 #include <sqlite/cppsqlite3.hpp>
 #include <sqlite/cppsqlite3_exception.hpp>
 
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
 namespace qarn::zvx {
@@ -46,6 +49,16 @@ constexpr char const* kRangeSpread =
     "SELECT MAX(MAX(MzAcqRangeLower)-MIN(MzAcqRangeLower), MAX(MzAcqRangeUpper)-MIN(MzAcqRangeUpper)) FROM Spectra "
     "LEFT JOIN AcquisitionKeys WHERE Spectra.AcquisitionKey = AcquisitionKeys.Id AND MsLevel = 1 AND LineIndexID NOT "
     "NULL;";
+
+// The usable MS/MS line spectra that the reader leaves out: those without a parent spectrum.
+constexpr char const* kCountSpectraWithoutParent =
+    "SELECT COUNT(*) FROM Spectra LEFT JOIN AcquisitionKeys WHERE Spectra.AcquisitionKey = AcquisitionKeys.Id AND "
+    "MsLevel = 1 AND LineIndexID NOT NULL AND ScanMode = 2 AND Parent IS NULL";
+
+/// The instrument families whose MS/MS metadata (parent spectra) the cache interprets.
+bool interpretsMsmsOf(int family) {
+  return family == 1 || family == 2 || family == 6 || family == 7 || family == 8 || family == 9;
+}
 
 constexpr std::uint8_t kMsmsScanMode = 2;
 constexpr std::uint8_t kMsmsLevel = 1;
@@ -116,11 +129,22 @@ void MSMSDataSource::openChecked(std::optional<qarn::io::calibration::Calibratio
     LoggerStream(logger_, Level::ERROR) << message;
     QARN_THROW(ProcessingEvent(ev::unsuitableData, std::string()));
   };
-  if (db->execScalar(kCountUsableSpectra) == 0) {
+  long long const usable = db->execScalar(kCountUsableSpectra);
+  if (usable == 0) {
     LoggerStream(logger_, Level::WARN)
         << "QDX does not contain MS^2 line spectra with ScanMode = 2. No precursor assignments will be calculated.";
   } else if (db->execScalar(kCountAcquisitionModes) != 1) {
     unsuitable("Non-constant AcquisitionMode.");
+  }
+  // Said once: spectra without a parent are left out by the reader, never silently.
+  if (long long const orphans = usable == 0 ? 0 : db->execScalar(kCountSpectraWithoutParent); orphans != 0) {
+    int const family = qarn::io::readInstrumentFamilyFromSqliteCache(*db);
+    LoggerStream(logger_, Level::WARN)
+        << orphans << " of " << usable << " MS/MS spectra of '" << filename_ << "' are not read: "
+        << (interpretsMsmsOf(family) ? std::string("they have no MS1 spectrum before them")
+                                     : "the MS/MS spectra of instrument family " + std::to_string(family) +
+                                           " are not read (their parent spectra are not known)")
+        << "; no compound is made from them.";
   }
 
   double spread = 0.0;
@@ -139,6 +163,12 @@ void MSMSDataSource::openChecked(std::optional<qarn::io::calibration::Calibratio
   sequentialReader_ = std::make_shared<sequential_reader_type>(std::move(facade), kMsmsScanMode, kMsmsLevel);
   incrementalReader_ =
       std::make_shared<incremental_reader_type>("qarn.io.sequential_peaklist_readers.msms_incremental_reader");
+  // Configured once per opening, not per spectrum: the parameter set names the same reader on
+  // every call.
+  qarn::mavo::ParameterSet parameters("");
+  incremental_reader_type::getParameterDefinition(parameters);
+  parameters.setParameterValue("reader", sequentialReader_);
+  incrementalReader_->setParameters(parameters);
 }
 
 void MSMSDataSource::process(std::optional<qarn::io::calibration::CalibrationStateSelector> const& selector,
@@ -156,20 +186,33 @@ void MSMSDataSource::process(std::optional<qarn::io::calibration::CalibrationSta
     QARN_THROW(ProcessingEvent(ev::msmsReaderError, "Could not initialize reader for '" + filename_ + "'"));
   }
 
-  qarn::mavo::ParameterSet parameters("");
-  incremental_reader_type::getParameterDefinition(parameters);
-  parameters.setParameterValue("reader", sequentialReader_);
-  incrementalReader_->setParameters(parameters);
   incrementalReader_->setAlgorithmCallbackInfo(callback);
 
   double retentionTime = 0.0;
   qarn::mavo::DummyMetaData const meta;
   bool produced = false;
+  // The spectrum about to be read, for the message of a failure.
+  long long const spectrum = sequentialReader_->eof() ? 0 : static_cast<long long>(sequentialReader_->getSpectrumId());
+  auto failed = [&](char const* event, std::exception const& e) {
+    LoggerStream(logger_, Level::ERROR) << "Could not read MS/MS spectrum " << spectrum << " of '" << filename_
+                                        << "': " << e.what();
+    QARN_THROW(ProcessingEvent(event, filename_));
+  };
   try {
     produced = incrementalReader_->produce(peaklist, retentionTime, precursor, meta);
+  } catch (ProcessingEvent const&) {
+    throw;
   } catch (CppSQLite3Exception const& e) {
-    LoggerStream(logger_, Level::ERROR) << "Could not read the MS/MS spectra of '" << filename_ << "': " << e.what();
-    QARN_THROW(ProcessingEvent(ev::dataCorrupt, filename_));
+    failed(ev::dataCorrupt, e);
+  } catch (std::logic_error const&) {
+    throw;
+  } catch (std::bad_alloc const&) {
+    throw;
+  } catch (std::exception const& e) {
+    // The older-format errors by their meaning; any other error of reading a spectrum (a block or
+    // calibration that cannot be decoded) is damage of the acquisition.
+    char const* const event = qarn::io::mavo::olderFormatFailureEvent(e);
+    failed(event != nullptr ? event : ev::dataCorrupt, e);
   }
   if (!produced) {
     hasMore_ = false;

@@ -229,6 +229,9 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
             slot.built.position.size() >= 2) {
           std::swap(slot.built.position[0], slot.built.position[1]);
         }
+        if (plan.spectra[i].id == plan.damageSpectrum && plan.options.damage.lineIntensity) {
+          std::fill(slot.built.intensity.begin(), slot.built.intensity.end(), *plan.options.damage.lineIntensity);
+        }
         encodeSpectrumBlocks(plan, plan.spectra[i], slot.built, slot.line, slot.scan, slot.raw);
       },
       [&](std::size_t i, Slot& slot) {
@@ -246,6 +249,17 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
                                           " has fewer than two lines");
             }
             truth.damage.push_back({"disordered-lines", s.id, "the line spectrum block holds its first two lines swapped"});
+          }
+          if (damaged && d.lineIntensity) {
+            truth.damage.push_back({"line-intensity", s.id, "every line intensity is " + std::to_string(*d.lineIntensity)});
+          }
+          if (damaged && d.msmsLineLayout) {
+            ByteWriter(slot.line).patchU32(20, 9);
+            truth.damage.push_back({"msms-line-layout", s.id, "the MS/MS line spectrum block names layout 9"});
+          }
+          if (damaged && d.msmsLineCount) {
+            ByteWriter(slot.line).patchU32(24, 1u << 28);
+            truth.damage.push_back({"msms-line-count", s.id, "the MS/MS line spectrum block claims 2^28 lines"});
           }
           p.line = main.offset();
           p.lineSize = slot.line.size();
@@ -318,8 +332,18 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
       q.parentMasses.push_back(static_cast<float>(truth.precursors[static_cast<std::size_t>(s.precursor)].storedIsolationMz));
     }
     q.calibrationBlob = plan.storedAxis.spectrumBlob(s.t1, s.t2, s.drift);
+    const bool damaged = s.id == plan.damageSpectrum;
+    if (damaged && d.rtBackwards) {
+      q.ticks = s.ticks >= 180000 ? s.ticks - 180000 : 0;  // 18 s at the 100 us time base
+      truth.damage.push_back({"rt-backwards", s.id, "the quick-info retention time lies 18 s before the stored one"});
+    }
     extraOffsets[i] = extra.offset();
-    extra.write(quickInfoContainer(q));
+    Bytes container = quickInfoContainer(q);
+    if (damaged && d.extraEmptyContainer) {
+      ByteWriter(container).patchU32(8, 24);
+      truth.damage.push_back({"xtr-empty-container", s.id, "the quick-info container holds nothing (contained size 24)"});
+    }
+    extra.write(container);
   }
   extra.write(plainBlock(restype::kEnd));
   statistics.extraBytes = extra.offset();
@@ -371,6 +395,11 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
       const std::uint64_t size = indexOffsets[i] + 30;
       cut(indexPath, size);
       truth.damage.push_back({"truncated-idx", plan.damageSpectrum, "analysis.qdx_idx cut to " + std::to_string(size) + " bytes"});
+    }
+    if (d.indexCutAtEntry) {
+      cut(indexPath, indexOffsets[i]);
+      truth.damage.push_back({"idx-cut-at-entry", plan.damageSpectrum,
+                              "analysis.qdx_idx cut to " + std::to_string(indexOffsets[i]) + " bytes, before its entry"});
     }
     if (d.truncatedExtra) {
       const std::uint64_t size = extraOffsets[i] + 40;

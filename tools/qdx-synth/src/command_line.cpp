@@ -126,8 +126,9 @@ Switches that break the LC-MS checks:
 Damage (for reader tests):
   --damage zero-size|short-size|pool-zero-size|entry-short-size|version|line-version|
            truncated-qdx|truncated-idx|truncated-xtr|codec-count|zlib-short|no-compression-info|
-           disordered-lines
-           (repeatable)
+           disordered-lines|idx-cut-at-entry|xtr-empty-container|rt-backwards|msms-line-layout|
+           msms-line-count (repeatable)
+  --damage-line-intensity X every line intensity of the damaged spectrum is X (a number, nan, inf, -inf)
   --damage-spectrum N       the spectrum to damage (default: see README)
 )";
 }
@@ -223,10 +224,21 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
              {"truncated-xtr", &DamageOptions::truncatedExtra},
              {"codec-count", &DamageOptions::codecCountExceedsData},
              {"zlib-short", &DamageOptions::zlibCutShort},
-             {"no-compression-info", &DamageOptions::noCompressionInfo}};
+             {"no-compression-info", &DamageOptions::noCompressionInfo},
+             {"idx-cut-at-entry", &DamageOptions::indexCutAtEntry},
+             {"xtr-empty-container", &DamageOptions::extraEmptyContainer},
+             {"rt-backwards", &DamageOptions::rtBackwards},
+             {"msms-line-layout", &DamageOptions::msmsLineLayout},
+             {"msms-line-count", &DamageOptions::msmsLineCount}};
          d.*choose(k, v, kinds) = true;
        }},
       {"damage-spectrum", [&](auto& k, auto& v) { d.spectrum = parseInteger<std::uint32_t>(k, v); }},
+      {"damage-line-intensity",
+       [&](auto& k, auto& v) {
+         const std::map<std::string, double> special = {{"nan", std::nan("")}, {"inf", HUGE_VAL}, {"-inf", -HUGE_VAL}};
+         const auto it = special.find(v);
+         d.lineIntensity = it != special.end() ? it->second : parseNumber(k, v);
+       }},
   };
   const std::map<std::string, std::function<void()>> flags = {
       {"help", [&] { cl.help = true; }},

@@ -56,7 +56,8 @@ bool DamageOptions::any() const {
   return zeroBlockSize || shortBlockSize || poolZeroBlockSize || entryShortSize || wrongVersion || wrongLineVersion ||
          disorderedLines ||
          truncatedMain || truncatedIndex || truncatedExtra || codecCountExceedsData || zlibCutShort ||
-         noCompressionInfo;
+         noCompressionInfo || indexCutAtEntry || extraEmptyContainer || rtBackwards || msmsLineLayout || msmsLineCount ||
+         lineIntensity.has_value();
 }
 
 bool Options::supportedFamily() const {

@@ -90,17 +90,18 @@ void planDamageAndInfo(Plan& plan) {
     plan.damageSpectrum = d.spectrum;
   } else if (d.any()) {
     const bool needsProfile = d.codecCountExceedsData || d.zlibCutShort;
-    const bool needsLine = d.wrongLineVersion || d.disorderedLines;
+    const bool msms = d.msmsLineLayout || d.msmsLineCount;
+    const bool needsLine = d.wrongLineVersion || d.disorderedLines || msms || d.lineIntensity.has_value();
     const bool needsBlock = d.truncatedMain;
     std::vector<std::uint32_t> candidates;
     for (const SpectrumPlan& s : plan.spectra) {
-      if (s.msLevel == 0 && !s.calibration && (!needsProfile || s.profile) && (!needsLine || s.line) &&
+      if ((s.msLevel != 0) == msms && !s.calibration && (!needsProfile || s.profile) && (!needsLine || s.line) &&
           (!needsBlock || s.line || s.profile)) {
         candidates.push_back(s.id);
       }
     }
     if (candidates.empty()) {
-      throw std::invalid_argument("no MS1 spectrum of the main part has the block the damage switches need");
+      throw std::invalid_argument("no spectrum of the main part has the level and block the damage switches need");
     }
     plan.damageSpectrum = candidates[candidates.size() / 2];
   }

@@ -135,6 +135,15 @@ class Qdx2SqlBasedSequentialPeaklistReader {
     throwIfEof();
     typename spr_details::ColumnsOf<attributes>::vectors columns;
     readColumnsBackwards(columns, std::make_index_sequence<spr_details::ColumnsOf<attributes>::size>());
+    if constexpr (qarn::algorithm::hasTag<attributes, qarn::algorithm::tags::Intensity>) {
+      // Peaks of an intensity that is not finite or negative are damage: dropped, with one WARN.
+      const auto& intensity = std::get<qarn::algorithm::tagIndex<attributes, qarn::algorithm::tags::Intensity>>(columns);
+      if (const std::size_t dropped = spr_details::markUnusableIntensities(intensity, unusable_)) {
+        spr_details::warnUnusableIntensities(cursor_.logger(), cursor_.spectrumId(), derived_->facade().getAnalysisFileName(),
+                                             dropped, intensity.size());
+        std::apply([this](auto&... c) { (spr_details::dropMarkedRows(c, unusable_), ...); }, columns);
+      }
+    }
     if constexpr (qarn::algorithm::hasTag<attributes, qarn::algorithm::tags::MZ>) {
       checkAscendingColumn(std::get<qarn::algorithm::tagIndex<attributes, qarn::algorithm::tags::MZ>>(columns), "m/z");
     } else if constexpr (qarn::algorithm::hasTag<attributes, qarn::algorithm::tags::Index>) {
@@ -282,6 +291,8 @@ class Qdx2SqlBasedSequentialPeaklistReader {
   std::vector<double> index_;
   bool mzRead_ = false;
   std::vector<double> mz_;
+  /// The marks of makeOutputPeaklist's unusable peaks (kept to reuse its memory).
+  std::vector<char> unusable_;
 };
 
 }  // namespace qarn::io

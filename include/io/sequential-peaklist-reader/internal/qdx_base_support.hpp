@@ -78,4 +78,25 @@ void checkAscending(const std::vector<double>& values, const char* what, std::in
 void checkAscending(const std::vector<float>& values, const char* what, std::int64_t spectrumId,
                     const boost::filesystem::path& analysisFile);
 
+/// Marks in `unusable` (resized like `intensities`) the peaks whose intensity is not finite or is
+/// negative; returns their number (0 leaves `unusable` empty).
+std::size_t markUnusableIntensities(const std::vector<float>& intensities, std::vector<char>& unusable);
+std::size_t markUnusableIntensities(const std::vector<double>& intensities, std::vector<char>& unusable);
+
+/// The one WARN of a spectrum whose unusable peaks are dropped.
+void warnUnusableIntensities(qarn::logging::Logger& logger, std::int64_t spectrumId,
+                             const boost::filesystem::path& analysisFile, std::size_t dropped, std::size_t peaks);
+
+/// Removes the rows marked in `unusable` from `column` (a column as long as the marks; an empty
+/// column, one the block does not hold, stays empty).
+template <class T>
+void dropMarkedRows(std::vector<T>& column, const std::vector<char>& unusable) {
+  if (column.size() != unusable.size()) return;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < column.size(); ++i) {
+    if (!unusable[i]) column[kept++] = column[i];
+  }
+  column.resize(kept);
+}
+
 }  // namespace qarn::io::spr_details

@@ -8,6 +8,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -79,6 +80,9 @@ class QdxSpectrumCursor {
   template <class MakeSql>
   std::uint64_t lookUp(const char* key, MakeSql&& makeSql, const char* noRow);
   std::string fragmentationModeColumn();
+  /// The id column `index` of kIdColumns of the current spectrum, from one query per spectrum
+  /// for all of them; `noRow` when the spectrum has no row.
+  std::uint64_t idOfCurrentSpectrum(std::size_t index, const char* noRow);
 
   qarn::logging::Logger logger_;
   // The connection is declared before the statements so that they are finalized first.
@@ -88,6 +92,12 @@ class QdxSpectrumCursor {
   CppSQLite3Query spectra_;
   std::optional<CppSQLite3Query> precursors_;
   std::vector<Lookup> lookups_;
+  /// The id columns of the current spectrum as stored (NULL as empty text), read at its first
+  /// look-up: the array ids of the line fields and the transformator id.
+  std::optional<CppSQLite3Statement> idsStatement_;
+  bool idsRead_ = false;
+  bool idsFound_ = false;
+  std::array<std::string, 7> idTexts_;
   int family_ = 0;
   int revision_ = 0;
   std::optional<qarn::algorithm::FtmsVariables> ftms_;

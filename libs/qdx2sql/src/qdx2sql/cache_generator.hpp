@@ -69,6 +69,15 @@ class CacheGenerator {
   void insertSerialNumber();
   void readIndexFile(const boost::filesystem::path& indexFile);
   void readExtraFile(const boost::filesystem::path& extraFile);
+  /// After the extra file: every quick-info record named a spectrum of the index file
+  /// (`withoutCondition` did not, the first being `firstWithoutCondition`), and every spectrum
+  /// has a record, unless the records end early at an empty container (a WARN with the counts).
+  /// Otherwise Qdx2SqlFileFormatError naming the file and the spectrum.
+  void crossCheckSpectra(QDXBlockedReader& extra, std::uint64_t records, std::uint64_t withoutCondition,
+                         std::uint32_t firstWithoutCondition);
+  /// `mz` rounded half away from zero; Qdx2SqlFileFormatError naming the spectrum and the extra
+  /// file for a value without a 32-bit integer.
+  static int roundedMz(double mz, std::uint32_t spectrum, const boost::filesystem::path& extraFile);
   /// The reference or own transformator of one quick-info record (null when none results).
   calibration::ICalibrationTransformatorPtr chooseTransformator(const AcquisitionKey& key,
                                                                 const std::vector<std::uint8_t>& ownBlob);

@@ -11,6 +11,9 @@
 #include "qdx2sql/trafo_blob.hpp"
 
 #include <qdx2sql/array_id.hpp>
+#include <qdx2sql/qdx2sql_errors.hpp>
+
+#include <qarn/diag/throw.hpp>
 
 #include <qarn/logging/logger_stream.hpp>
 
@@ -142,11 +145,30 @@ void CacheGenerator::readExtraFile(const boost::filesystem::path& extraFile) {
   LoggerStream(logger_, Level::TRACE) << "XTR file opened successfully.";
   QDX::QuickInfoEntryBlock q;
   std::vector<float> parentMasses;
+  // The cross-check of the extra file with the index file: every record names a spectrum that
+  // has a condition in the index file, and the retention times ascend with the records.
+  std::uint64_t records = 0;
+  std::uint64_t withoutCondition = 0;
+  std::uint32_t firstWithoutCondition = 0;
+  bool havePrevious = false;
+  std::uint32_t previousSpectrum = 0;
+  double previousRt = 0.0;
   walkExtraFile(extra, [&](QDXBlockedReader& reader, std::uint64_t entryEnd) {
     q.Read(reader, entryEnd);
     const std::uint32_t m = q.spectrumNumber();
     const long long condition = static_cast<long long>(m) - 1;
     LoggerStream(logger_, Level::TRACE) << "Quickinfo entry for spectrum condition #" << condition;
+    ++records;
+    const double rt = static_cast<double>(q.time()) * timeBaseSeconds_;
+    if (havePrevious && rt < previousRt) {
+      QARN_THROW(Qdx2SqlFileFormatError("'" + extraFile.string() + "': the retention time of spectrum " + std::to_string(m) +
+                                        " (" + std::to_string(rt) + " s) lies before that of spectrum " +
+                                        std::to_string(previousSpectrum) + " (" + std::to_string(previousRt) +
+                                        " s) before it: retention times must ascend with the spectra."));
+    }
+    havePrevious = true;
+    previousSpectrum = m;
+    previousRt = rt;
 
     const std::vector<std::uint8_t> blob = q.getCalibBlob();
     bindBlob(transformatorInsert_, 1, blob.data(), blob.size());
@@ -154,7 +176,7 @@ void CacheGenerator::readExtraFile(const boost::filesystem::path& extraFile) {
     transformatorInsert_.reset();
     const long long transformatorId = db_.lastRowId();
 
-    spectrumUpdate_.bind(kRt, static_cast<double>(q.time()) * timeBaseSeconds_);
+    spectrumUpdate_.bind(kRt, rt);
     const AcquisitionKey key{q.polarity(), q.scanMode(), q.acquisitionMode(), q.msLevel()};
     const auto known = keys_->try_emplace(key, static_cast<std::int32_t>(keys_->size() + 1)).first;
     spectrumUpdate_.bind(kAcquisitionKey, static_cast<long long>(known->second));
@@ -192,8 +214,8 @@ void CacheGenerator::readExtraFile(const boost::filesystem::path& extraFile) {
         // iround rounds half away from zero and throws for a value without a 32-bit integer.
         const double lowMz = calibrationStep("Invalid calibration", [&] { return trafo->DIndexToMass(q.firstPosition()); });
         const double highMz = calibrationStep("Invalid calibration", [&] { return trafo->DIndexToMass(q.lastPosition()); });
-        const int lower = boost::math::iround(lowMz);
-        const int upper = boost::math::iround(highMz);
+        const int lower = roundedMz(lowMz, m, extraFile);
+        const int upper = roundedMz(highMz, m, extraFile);
         spectrumUpdate_.bind(kMzLower, static_cast<long long>(lower));
         spectrumUpdate_.bind(kMzUpper, upper > lower ? static_cast<long long>(upper) : static_cast<long long>(lower) + 1);
       }
@@ -202,7 +224,7 @@ void CacheGenerator::readExtraFile(const boost::filesystem::path& extraFile) {
     }
     spectrumUpdate_.bind(kTransformatorId, transformatorId);
     spectrumUpdate_.bind(kWhereId, static_cast<long long>(m));
-    spectrumUpdate_.execDML();
+    if (spectrumUpdate_.execDML() == 0 && withoutCondition++ == 0) firstWithoutCondition = m;
     spectrumUpdate_.reset();
 
     q.GetParentMasses(parentMasses);
@@ -218,6 +240,57 @@ void CacheGenerator::readExtraFile(const boost::filesystem::path& extraFile) {
     }
   });
   LoggerStream(logger_, Level::TRACE) << "XTR file scanned successfully.";
+  crossCheckSpectra(extra, records, withoutCondition, firstWithoutCondition);
+}
+
+void CacheGenerator::crossCheckSpectra(QDXBlockedReader& extra, std::uint64_t records, std::uint64_t withoutCondition,
+                                       std::uint32_t firstWithoutCondition) {
+  const boost::filesystem::path indexFile = boost::filesystem::path(extra.path()).replace_extension(".qdx_idx");
+  const std::string extraFile = extra.path().string();
+  if (withoutCondition != 0) {
+    QARN_THROW(Qdx2SqlFileFormatError(
+        "'" + indexFile.string() + "' has no spectrum condition for spectrum " + std::to_string(firstWithoutCondition) +
+        ", whose quick-info record is in '" + extraFile + "': " + std::to_string(withoutCondition) + " of " +
+        std::to_string(records) + " quick-info records have no spectrum in the index file (it ends early or lost entries)."));
+  }
+  long long missing = 0;
+  long long spectra = 0;
+  long long firstMissing = 0;
+  {
+    CppSQLite3Query q = db_.execQuery("SELECT COUNT(*), SUM(Rt IS NULL), MIN(CASE WHEN Rt IS NULL THEN Id END) FROM Spectra");
+    spectra = q.getInt64Field(0);
+    missing = q.fieldIsNull(1) ? 0 : q.getInt64Field(1);
+    firstMissing = q.fieldIsNull(2) ? 0 : q.getInt64Field(2);
+  }
+  if (missing == 0) return;
+  // A container that holds nothing ends the walk of the extra file: the records after it are not
+  // read, which is said with the counts; any other gap is damage.
+  const bool endedEarly = extra.guarded([&] {
+    if (extra.currentPos() + QDX::ResourceHeader::kBytes > extra.fileSize()) return false;
+    extra.SeekFromBeg(extra.currentPos());
+    return QDX::ResourceHeader::read(extra).type == ResourceType::kContainer;
+  });
+  const std::string counts = std::to_string(missing) + " of " + std::to_string(spectra) +
+                             " spectra of the index file have no quick-info record (the first is spectrum " +
+                             std::to_string(firstMissing) + ")";
+  if (!endedEarly) {
+    QARN_THROW(Qdx2SqlFileFormatError("'" + extraFile + "' has no quick-info record for spectrum " +
+                                      std::to_string(firstMissing) + ": " + counts + "."));
+  }
+  LoggerStream(logger_, Level::WARN) << "'" << extraFile << "': the quick-info records end early, at an empty container at "
+                                     << "offset " << extra.currentPos() << ": " << counts
+                                     << "; those spectra are not read, the result holds only the others.";
+}
+
+int CacheGenerator::roundedMz(double mz, std::uint32_t spectrum, const boost::filesystem::path& extraFile) {
+  // iround rounds half away from zero and would throw an error naming nothing for a value
+  // without a 32-bit integer.
+  if (!(mz > -2147483648.5 && mz < 2147483647.5)) {
+    QARN_THROW(Qdx2SqlFileFormatError("'" + extraFile.string() + "': the acquired m/z range of spectrum " +
+                                      std::to_string(spectrum) + " has the bound " + std::to_string(mz) +
+                                      " (from its calibration and its first and last ion positions), no 32-bit m/z."));
+  }
+  return boost::math::iround(mz);
 }
 
 calibration::ICalibrationTransformatorPtr CacheGenerator::chooseTransformator(const AcquisitionKey& key,

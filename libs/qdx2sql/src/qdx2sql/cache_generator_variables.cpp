@@ -68,7 +68,8 @@ void CacheGenerator::copySegmentVariables(QDXBlockedReader& main) {
   const std::uint32_t expected = segmentSeen_ ? segmentNumber_ + 1 : 1;
   segmentSeen_ = true;
   segmentNumber_ = expected;
-  if (s != expected) QARN_THROW(std::runtime_error("Expected consecutive numbering of segments starting at one."));
+  // A format error, so that it is reported as damage of the main file (the walk attaches it).
+  if (s != expected) QARN_THROW(Qdx2SqlFileFormatError("Expected consecutive numbering of segments starting at one."));
 
   const VariableSettings settings(descriptions_, keys_, block.pool);
   settings.logAllSettings();

@@ -3,6 +3,7 @@
 #include "qdx2sql/cache_checks.hpp"
 #include "qdx2sql/cache_schema.hpp"
 #include "qdx2sql/qdx_path.hpp"
+#include "qdx2sql/temporary_caches.hpp"
 
 #include <qdx2sql/qdx2sql_errors.hpp>
 
@@ -146,6 +147,11 @@ Verdict judgeExistingCache(const fs::path& cacheFile, const fs::path& mainFile, 
 
 }  // namespace
 
+fs::path canonicalMainFile(const fs::path& mainFile) {
+  const fs::path folder = mainFile.parent_path().empty() ? fs::path(".") : mainFile.parent_path();
+  return fs::canonical(folder) / mainFile.filename();
+}
+
 bool isConsistentSQLiteCache(CppSQLite3DB& db, const fs::path& mainFile, const fs::path& cacheFile) {
   checkIfQdxExists(mainFile);
   CppSQLite3Query q = db.execQuery("SELECT QDXSize, XTRSize, IDXSize FROM Info");
@@ -169,7 +175,7 @@ bool isConsistentSQLiteCache(CppSQLite3DB& db, const fs::path& mainFile, const f
 
 PlacedCache getValidSQLiteCache(const fs::path& analysisPath, const VariablesPrefs& prefs,
                                 const CacheFileCreation& creation) {
-  const fs::path mainFile = checkAndGetQdxPath(analysisPath);
+  const fs::path mainFile = canonicalMainFile(checkAndGetQdxPath(analysisPath));
   const fs::path cacheFile = cachePathOf(mainFile);
   const fs::file_status status = fs::symlink_status(cacheFile);
   if (status.type() == fs::file_not_found) return generateSQLiteCacheTmpIfNecessary(mainFile, prefs, creation);
@@ -184,7 +190,7 @@ PlacedCache getValidSQLiteCache(const fs::path& analysisPath, const VariablesPre
     if (verdict == Verdict::Valid) {
       LoggerStream(logger(), Level::DEBUG) << "Existing SQLite cache seems to be okay; re-using.";
       // A fresh connection: the one of the tests refuses the schema's view.
-      return PlacedCache{openExisting(cacheFile), cacheFile, false};
+      return PlacedCache{openExisting(cacheFile), cacheFile, false, nullptr};
     }
   } catch (const CppSQLite3Exception& e) {
     throwConverted(e, cacheFile);
@@ -198,9 +204,10 @@ PlacedCache getValidSQLiteCache(const fs::path& analysisPath, const VariablesPre
   return generateSQLiteCacheTmpIfNecessary(mainFile, prefs, creation);
 }
 
-PlacedCache generateSQLiteCacheTmpIfNecessary(const fs::path& mainFile, const VariablesPrefs& prefs,
+PlacedCache generateSQLiteCacheTmpIfNecessary(const fs::path& givenMainFile, const VariablesPrefs& prefs,
                                               const CacheFileCreation& creation) {
-  checkIfQdxExists(mainFile);
+  checkIfQdxExists(givenMainFile);
+  const fs::path mainFile = canonicalMainFile(givenMainFile);
   const fs::path cacheFile = cachePathOf(mainFile);
   const fs::path directory = cacheFile.parent_path().empty() ? fs::path(".") : cacheFile.parent_path();
   // Creating the build file is the test whether the directory can take a cache.
@@ -212,7 +219,7 @@ PlacedCache generateSQLiteCacheTmpIfNecessary(const fs::path& mainFile, const Va
     return generateTmpSQLiteCache(mainFile, prefs, creation);
   }
   LoggerStream(logger(), Level::INFO) << "Generating new SQLite cache in analysis directory: " << cacheFile.string();
-  PlacedCache placed{generateSQLiteCache(mainFile, *buildFile, prefs), cacheFile, false};
+  PlacedCache placed{generateSQLiteCache(mainFile, *buildFile, prefs), cacheFile, false, nullptr};
   // Only a regular file (or nothing) is replaced; the rename never follows a link.
   boost::system::error_code ec;
   const fs::file_type existing = fs::symlink_status(cacheFile, ec).type();
@@ -228,14 +235,27 @@ PlacedCache generateSQLiteCacheTmpIfNecessary(const fs::path& mainFile, const Va
                                         << "; using it as a temporary cache.";
     placed.file = *buildFile;
     placed.temporary = true;
+    placed.temporaryFile = std::make_shared<TemporaryCacheFile>(*buildFile);
   }
   return placed;
 }
 
-PlacedCache generateTmpSQLiteCache(const fs::path& mainFile, const VariablesPrefs& prefs,
+PlacedCache generateTmpSQLiteCache(const fs::path& givenMainFile, const VariablesPrefs& prefs,
                                    const CacheFileCreation& creation) {
-  checkIfQdxExists(mainFile);
-  const fs::path directory = fs::temp_directory_path();
+  checkIfQdxExists(givenMainFile);
+  const fs::path mainFile = canonicalMainFile(givenMainFile);
+  // One temporary cache per acquisition serves every opening it suits.
+  if (std::shared_ptr<TemporaryCacheFile> shared = findTemporaryCache(mainFile, prefs)) {
+    LoggerStream(logger(), Level::DEBUG) << "Sharing the temporary SQLite cache " << quotedPath(shared->file()) << ".";
+    try {
+      return PlacedCache{openExisting(shared->file()), shared->file(), true, shared};
+    } catch (const CppSQLite3Exception& e) {
+      throwConverted(e, shared->file());
+    }
+  }
+  const VariablesPrefs built = widenedPrefs(mainFile, prefs);
+  // The temporary folder itself may be reached through a link (as /tmp often is).
+  const fs::path directory = fs::canonical(fs::temp_directory_path());
   const std::optional<fs::path> cacheFile = createUniqueFile(directory, "%%%%-%%%%-%%%%-%%%%-qdx.sqlite", creation);
   if (!cacheFile) {
     const int error = errno;
@@ -245,7 +265,10 @@ PlacedCache generateTmpSQLiteCache(const fs::path& mainFile, const VariablesPref
     });
   }
   LoggerStream(logger(), Level::INFO) << "Generating new SQLite cache in tmpdir: " << cacheFile->string();
-  return PlacedCache{generateSQLiteCache(mainFile, *cacheFile, prefs), *cacheFile, true};
+  PlacedCache placed{generateSQLiteCache(mainFile, *cacheFile, built), *cacheFile, true,
+                     std::make_shared<TemporaryCacheFile>(*cacheFile)};
+  registerTemporaryCache(mainFile, built, placed.temporaryFile);
+  return placed;
 }
 
 }  // namespace qarn::io::qdx2sql

@@ -14,15 +14,28 @@ class CppSQLite3DB;
 // unique name in that directory, created exclusively, and renamed into place only when complete,
 // so that no reader ever opens a half-built cache and a link or non-regular file of the cache name
 // is never followed, written or removed. When the directory cannot take one, the cache is built in
-// the temporary folder under a fresh name and is temporary: its owner deletes it after use.
+// the temporary folder under a fresh name and is temporary: it is deleted when the last owner of
+// `temporaryFile` releases it, and every opening of the same acquisition that it suits shares it
+// meanwhile (see TemporaryCacheScope).
+//
+// The acquisition folder is resolved once (links above the main file followed), so that a link
+// among the folders above the acquisition is no obstacle; only the cache's own name is never
+// followed.
 namespace qarn::io::qdx2sql {
+
+class TemporaryCacheFile;
 
 /// An open cache with its file and whether it is temporary.
 struct PlacedCache {
   std::unique_ptr<CppSQLite3DB> db;
   boost::filesystem::path file;
   bool temporary = false;
+  /// The owner of a temporary cache's file (null for a cache beside the data).
+  std::shared_ptr<TemporaryCacheFile> temporaryFile;
 };
+
+/// `mainFile` in its folder resolved to the canonical path (the file name itself unresolved).
+boost::filesystem::path canonicalMainFile(const boost::filesystem::path& mainFile);
 
 /// The cache of the acquisition at `analysisPath` (its directory or main file) that matches the
 /// files and `prefs`: the cache beside the data when it passes the tests (schema version, the

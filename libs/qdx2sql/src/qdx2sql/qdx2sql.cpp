@@ -2,6 +2,7 @@
 
 #include "qdx2sql/cache_placement.hpp"
 #include "qdx2sql/qdx2sql_impl.hpp"
+#include "qdx2sql/temporary_caches.hpp"
 
 #include <qdx2sql/array_id.hpp>
 
@@ -64,6 +65,8 @@ std::unique_ptr<CppSQLite3DB> Qdx2Sql::getValidSQLiteCache(const boost::filesyst
                                                            boost::filesystem::path& cacheFile, bool* temporary,
                                                            const VariablesPrefs& prefs) {
   qdx2sql::PlacedCache placed = qdx2sql::getValidSQLiteCache(path, prefs);
+  // The caller deletes a temporary cache after use.
+  if (placed.temporaryFile) placed.temporaryFile->keep();
   cacheFile = placed.file;
   if (temporary) *temporary = placed.temporary;
   return std::move(placed.db);

@@ -3,6 +3,7 @@
 #include "qdx2sql/cache_checks.hpp"
 #include "qdx2sql/cache_placement.hpp"
 #include "qdx2sql/qdx_path.hpp"
+#include "qdx2sql/temporary_caches.hpp"
 
 #include <qdx2sql/array_id.hpp>
 #include <qdx2sql/compressor_factory.hpp>
@@ -54,22 +55,15 @@ struct CacheCloser {
   }
 };
 
-/// Owner of a temporary cache: closes the connection, then deletes the file this process created.
+/// Owner of a connection to a temporary cache: closes the connection, then gives up its share of
+/// the cache file, which is deleted with the last share (other openings of the acquisition may
+/// share the cache).
 struct CacheDeleter {
-  fs::path path;
-  void operator()(CppSQLite3DB* db) const noexcept {
+  std::shared_ptr<qdx2sql::TemporaryCacheFile> file;
+  void operator()(CppSQLite3DB* db) noexcept {
     logging::Logger logger = logging::Logger::getLogger("qarn.io.qdx2sql");
     closeSQLiteAndCatchErrors(db, logger);
-    if (path.empty()) return;
-    try {
-      LoggerStream(logger, Level::INFO) << "Deleting temporary SQLite database '" << qdx2sql::quotedPath(path)
-                                        << "' after last user finished.";
-      fs::remove(path);
-    } catch (const fs::filesystem_error& e) {
-      LoggerStream(logger, Level::INFO) << "Can't delete: " << e.what();
-    } catch (...) {
-      LoggerStream(logger, Level::ERROR) << "Caught unspecified exception.";
-    }
+    file.reset();
   }
 };
 
@@ -100,14 +94,15 @@ Qdx2SqlImpl::Qdx2SqlImpl(logging::Logger logger, const fs::path& path, Qdx2Sql::
     : logger_(std::move(logger)), idLogger_(logging::Logger::getLogger("qarn.io.qdx2sql.id")),
       calibrationPrefs_(std::move(calibration)) {
   LoggerStream(logger_, Level::TRACE) << "Trying to open QDX file: " << qdx2sql::quotedPath(path);
-  analysisFile_ = checkAndGetQdxPath(path);
+  analysisFile_ = qdx2sql::canonicalMainFile(checkAndGetQdxPath(path));
   reader_ = std::make_unique<QDXBlockedReader>(analysisFile_);
   try {
     qdx2sql::PlacedCache placed = qdx2sql::getValidSQLiteCache(analysisFile_, variables, creation);
     cacheFile_ = placed.file;
     // The owner takes the connection at once; should that fail, its deleter still runs.
     if (placed.temporary) {
-      db_ = std::shared_ptr<CppSQLite3DB>(placed.db.release(), CacheDeleter{placed.file});
+      if (!placed.temporaryFile) placed.temporaryFile = std::make_shared<qdx2sql::TemporaryCacheFile>(placed.file);
+      db_ = std::shared_ptr<CppSQLite3DB>(placed.db.release(), CacheDeleter{placed.temporaryFile});
     } else {
       db_ = std::shared_ptr<CppSQLite3DB>(placed.db.release(), CacheCloser{});
     }

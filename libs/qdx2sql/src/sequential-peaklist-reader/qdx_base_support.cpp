@@ -16,6 +16,9 @@
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -181,6 +184,70 @@ void checkAscendingValues(const std::vector<T>& values, const char* what, std::i
 void checkAscending(const std::vector<double>& values, const char* what, std::int64_t spectrumId,
                     const boost::filesystem::path& analysisFile) {
   checkAscendingValues(values, what, spectrumId, analysisFile);
+}
+
+namespace {
+
+/// The bits of a float or double as an unsigned integer of its width.
+template <class T>
+using BitsOf = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+
+/// True for the bits of a value that is NaN, infinite or below zero (-0.0 is zero): every
+/// pattern from that of +infinity up, but the one of -0.0.
+template <class T>
+constexpr bool unusableBits(BitsOf<T> b) {
+  constexpr BitsOf<T> kInfinity = sizeof(T) == 4 ? BitsOf<T>(0x7F800000u) : BitsOf<T>(0x7FF0000000000000ull);
+  constexpr BitsOf<T> kNegativeZero = BitsOf<T>(1) << (8 * sizeof(T) - 1);
+  return b >= kInfinity && b != kNegativeZero;
+}
+
+template <class T>
+std::size_t markUnusable(const std::vector<T>& intensities, std::vector<char>& unusable) {
+  // A plain pass first: damaged spectra are rare, and an intact one allocates nothing. The test
+  // runs on the bits, in blocks of a fixed width, so that the compiler vectorises it.
+  using Bits = BitsOf<T>;
+  constexpr std::size_t kBlock = 16;
+  const std::size_t n = intensities.size();
+  Bits any = 0;
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    Bits b[kBlock];
+    std::memcpy(b, intensities.data() + i, sizeof b);
+    for (std::size_t k = 0; k < kBlock; ++k) any |= static_cast<Bits>(unusableBits<T>(b[k]));
+  }
+  for (; i < n; ++i) {
+    Bits b;
+    std::memcpy(&b, intensities.data() + i, sizeof b);
+    any |= static_cast<Bits>(unusableBits<T>(b));
+  }
+  unusable.clear();
+  if (any == 0) return 0;
+  unusable.resize(n);
+  std::size_t marked = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    Bits b;
+    std::memcpy(&b, intensities.data() + k, sizeof b);
+    unusable[k] = unusableBits<T>(b);
+    marked += unusable[k] ? 1 : 0;
+  }
+  return marked;
+}
+
+}  // namespace
+
+std::size_t markUnusableIntensities(const std::vector<float>& intensities, std::vector<char>& unusable) {
+  return markUnusable(intensities, unusable);
+}
+
+std::size_t markUnusableIntensities(const std::vector<double>& intensities, std::vector<char>& unusable) {
+  return markUnusable(intensities, unusable);
+}
+
+void warnUnusableIntensities(qarn::logging::Logger& logger, std::int64_t spectrumId,
+                             const boost::filesystem::path& analysisFile, std::size_t dropped, std::size_t peaks) {
+  logging::LoggerStream(logger, logging::Level::WARN)
+      << "Line spectrum " << spectrumId << " of '" << analysisFile.string() << "': " << dropped << " of " << peaks
+      << " peaks have an intensity that is not finite or is negative; they are dropped.";
 }
 
 void checkAscending(const std::vector<float>& values, const char* what, std::int64_t spectrumId,

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -75,6 +76,8 @@ void QdxSpectrumCursor::construct(std::shared_ptr<CppSQLite3DB> db, boost::files
   precursors_.reset();
   spectra_ = CppSQLite3Query();
   lookups_.clear();
+  idsStatement_.reset();
+  idsRead_ = false;
   db_ = std::move(db);
   cacheFile_ = std::move(cacheFile);
   ftms_.reset();
@@ -143,6 +146,7 @@ void QdxSpectrumCursor::throwIfEof() const {
 void QdxSpectrumCursor::next() {
   throwIfEof();
   spectra_.nextRow();
+  idsRead_ = false;
   if (precursors_ && !precursors_->eof()) precursors_->nextRow();
 }
 
@@ -196,16 +200,46 @@ std::uint64_t QdxSpectrumCursor::lookUp(const char* key, MakeSql&& makeSql, cons
   return parseStoredId(q.getStringField(0, ""));
 }
 
+namespace {
+
+/// The id columns read together, once per spectrum: the line fields' array ids (as the reader
+/// names them) and the transformator id last.
+constexpr const char* kIdColumns[] = {"LineIndexId",  "LineMZId",  "LineIntensityId", "LineIndexWidthId",
+                                      "LinePeakAreaId", "LineSNRId", "TransformatorId"};
+constexpr std::size_t kTransformatorIdColumn = 6;
+
+}  // namespace
+
+std::uint64_t QdxSpectrumCursor::idOfCurrentSpectrum(std::size_t index, const char* noRow) {
+  if (!idsRead_) {
+    const std::int64_t id = spectrumId();
+    if (!idsStatement_) {
+      std::string sql = "SELECT ";
+      for (const char* column : kIdColumns) sql += std::string(column) + (column == kIdColumns[6] ? "" : ", ");
+      idsStatement_.emplace(db_->compileStatement(sql + " FROM Spectra WHERE Spectra.Id = ?"));
+    }
+    const ResetAfterUse reset(*idsStatement_);
+    idsStatement_->bind(1, boundId(id));
+    CppSQLite3Query q = idsStatement_->execQuery();
+    idsFound_ = !q.eof();
+    for (std::size_t i = 0; idsFound_ && i < idTexts_.size(); ++i) idTexts_[i] = q.getStringField(static_cast<int>(i), "");
+    idsRead_ = true;
+  }
+  if (!idsFound_) QARN_THROW(std::runtime_error(noRow));
+  return parseStoredId(idTexts_[index].c_str());
+}
+
 std::uint64_t QdxSpectrumCursor::arrayId(const char* column) {
+  for (std::size_t i = 0; i < kTransformatorIdColumn; ++i) {
+    if (std::strcmp(column, kIdColumns[i]) == 0) return idOfCurrentSpectrum(i, "getArrayId(): SQL Query unsuccessful.");
+  }
   return lookUp(
       column, [column] { return std::string("SELECT ") + column + " FROM Spectra WHERE Spectra.Id = ?"; },
       "getArrayId(): SQL Query unsuccessful.");
 }
 
 std::uint64_t QdxSpectrumCursor::transformatorId() {
-  static const char* const kSql = "SELECT TransformatorId FROM Spectra WHERE Spectra.Id = ?";
-  return lookUp(
-      kSql, [] { return std::string(kSql); }, "getRawTransformator(): SQL Query unsuccessful.");
+  return idOfCurrentSpectrum(kTransformatorIdColumn, "getRawTransformator(): SQL Query unsuccessful.");
 }
 
 std::uint64_t QdxSpectrumCursor::referenceTransformatorId() {

@@ -33,6 +33,9 @@ public:
     virtual void noRecalibration() = 0;
     /// Progress weights of the 4D workflow's MS and MS/MS parts.
     virtual void setFrameNumbers(std::uint64_t msFrames, std::uint64_t precursors) = 0;
+    /// The analysis file the run reads was found (in its resolved folder); called before anything
+    /// reads it, so that the run holds its acquisition before a cache is built. Nothing by default.
+    virtual void acquisitionFound(std::string const& analysisFile) { (void)analysisFile; }
     /// The acquisition the run reads (its result files are named after it); called first.
     virtual void acquisitionDescribed(qarn::io::mavo::MsInputInfo const& info) = 0;
 

@@ -20,6 +20,10 @@ namespace qarn::mavo {
 class Node;
 }
 
+namespace qarn::io::qdx2sql {
+class TemporaryCacheScope;
+}
+
 namespace qarn::zvx {
 
 struct FeatureFinderChild;
@@ -37,11 +41,15 @@ struct FeatureFinderChild;
 /// be read by the chosen finder), combines its children's progress, and at the end of a run
 /// commits or discards the result files written under temporary names (`concludeRun`).
 ///
-/// One run per acquisition directory: when a run starts, the workflow takes the directory's lock
-/// (DirectoryLock) and holds it until the run is concluded; a second run on the same directory,
-/// in this or another process, fails to start with a message saying so. Under the lock, before any
-/// node runs, it mends what a stopped earlier run left beside the result files
-/// (recoverOutputFiles). No result file takes its name before `concludeRun`.
+/// One run per acquisition directory: as soon as the derivation of the parameters has found the
+/// analysis file, before anything reads it (an older-format cache is built then), the workflow
+/// takes the directory's lock (DirectoryLock) and holds it until the run is concluded; a second
+/// run on the same directory, in this or another process, fails to start with a message saying
+/// so, having built nothing. Under the lock it removes the build files of older-format caches
+/// that a killed run left, and before any node runs it mends what a stopped earlier run left
+/// beside the result files (recoverOutputFiles). No result file takes its name before
+/// `concludeRun`. From the lock to the conclusion it also holds a TemporaryCacheScope, so that
+/// an older-format cache that must be temporary is built once for all readers of the run.
 ///
 /// In result-service mode the result-service sinks follow (tlw_detail::addResultServiceSinks);
 /// the result service comes from its factory (createZorvexLcmsResultService), and a run without
@@ -107,6 +115,11 @@ private:
   /// Lock, recovery and the MS/MS sink's view of the new ".features" file; before any node runs.
   template <class FF>
   void prepareRun();
+  /// Takes the lock of the directory of `analysisFile` unless held already (fails when another
+  /// run holds it), removes leftover cache builds and opens the run's temporary-cache scope.
+  void holdAcquisition(std::string const& analysisFile);
+  /// The lock of `directory`, unless held already; a busy directory is thrown.
+  void lockDirectory(std::string const& directory);
 
   bool const resultServiceMode_;
   TargetMsData const targetMsData_;
@@ -119,6 +132,7 @@ private:
   std::string acquisitionDirectory_;
   std::vector<std::string> outputNames_;
   qarn::sys::DirectoryLock runLock_;
+  std::unique_ptr<qarn::io::qdx2sql::TemporaryCacheScope> cacheScope_;
   /// A run was started and not concluded yet.
   bool concludePending_ = false;
   OutputCommitObserver commitObserver_;

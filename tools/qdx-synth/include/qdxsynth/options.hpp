@@ -5,6 +5,7 @@
 #include <qdxsynth/spectrum_blocks.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,12 @@ struct DamageOptions {
   bool codecCountExceedsData = false;  ///< its VLC / VLI2 profile array claims 5 values more
   bool zlibCutShort = false;        ///< its zlib profile stream loses its last third
   bool noCompressionInfo = false;   ///< analysis.qdx has no COMPRESSION_INFO block
+  bool indexCutAtEntry = false;     ///< analysis.qdx_idx ends just before its condition entry's container
+  bool extraEmptyContainer = false; ///< its quick-info container holds nothing (contained size 24)
+  bool rtBackwards = false;         ///< its quick-info retention time lies 18 s before the one stored
+  bool msmsLineLayout = false;      ///< (an MS/MS spectrum) its line block names layout 9
+  bool msmsLineCount = false;       ///< (an MS/MS spectrum) its line block claims 2^28 lines
+  std::optional<double> lineIntensity;  ///< every line intensity of it is this value (nan, inf, -1e9, ...)
   std::uint32_t spectrum = 0;
 
   bool any() const;

@@ -1,0 +1,114 @@
+// The shipped program with the 3D finder on generated older-format acquisitions with one planted
+// fault each: the run ends with exit status 1 and its first ERROR line names the damaged file and
+// spectrum, the older results stay as they were and nothing new is left beside them; or, where
+// the damage leaves a readable part, the run completes with one WARN that says what was left out.
+
+#include "child_run.hpp"
+#include "example_run.hpp"
+
+#include <qdxsynth/generator.hpp>
+#include <qdxsynth/options.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zvx_test {
+namespace {
+
+using testing::HasSubstr;
+
+struct DamageCase {
+  std::string name;
+  std::function<void(qdxsynth::Options&)> switches;
+  /// Exit 1 naming `file`; otherwise exit 0 with a WARN naming it.
+  bool fails;
+  /// The file named (in the first ERROR line, or in the WARN).
+  std::string file;
+  /// Text the line holds besides; "<spectrum>" stands for the damaged spectrum's id.
+  std::string message;
+};
+
+void PrintTo(DamageCase const& c, std::ostream* os) { *os << c.name; }
+
+std::string replaced(std::string text, std::string const& from, std::string const& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+class DamagedAcquisition3d : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedAcquisition3d, FailsNamingTheFileAndSpectrumOrSaysWhatItLeftOut) {
+  DamageCase const& c = GetParam();
+  TempDir dir;
+  qdxsynth::Options options;
+  options.threads = 1;
+  c.switches(options);
+  auto const generated = qdxsynth::generate(options, dir.path().string() + "/run.d");
+  std::string const directory = generated.dDirectory.string();
+  std::string const spectrum = generated.truth.infoValue("damage-spectrum-used");
+  std::string const older = "older result\n";
+  writeFile(directory + "/run.mgf", older);
+  writeFile(directory + "/run.d.features", older);
+  std::set<std::string> const before = filesIn(directory);
+
+  auto const r =
+      runChild(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, dir, directory)});
+  std::string const expected = replaced(c.message, "<spectrum>", spectrum);
+  if (c.fails) {
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    std::vector<LogRecord> errors;
+    for (auto const& record : r.log)
+      if (record.level == "ERROR") errors.push_back(record);
+    ASSERT_FALSE(errors.empty()) << r.out << r.err;
+    EXPECT_THAT(errors.front().message, HasSubstr(directory + "/" + c.file));
+    EXPECT_THAT(errors.front().message, HasSubstr(expected));
+    std::set<std::string> left = filesIn(directory);
+    left.erase("analysis.sqlite");  // the cache of a readable index and extra file stays
+    EXPECT_EQ(left, before);
+    EXPECT_EQ(readFile(directory + "/run.mgf"), older);
+    EXPECT_EQ(readFile(directory + "/run.d.features"), older);
+  } else {
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> warnings;
+    for (auto const& record : r.log)
+      if (record.level == "WARN " && record.message.find(expected) != std::string::npos) warnings.push_back(record.message);
+    ASSERT_EQ(warnings.size(), 1u) << "one WARN says it";
+    EXPECT_THAT(warnings.front(), HasSubstr(directory + "/" + c.file));
+    EXPECT_NE(readFile(directory + "/run.d.features"), older);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DamagedAcquisition3d,
+    testing::Values(
+        DamageCase{"IndexCutAtAContainerBoundary", [](qdxsynth::Options& o) { o.damage.indexCutAtEntry = true; }, true,
+                   "analysis.qdx_idx", "has no spectrum condition for spectrum <spectrum>,"},
+        DamageCase{"ExtraFileEndsAtAnEmptyContainer", [](qdxsynth::Options& o) { o.damage.extraEmptyContainer = true; },
+                   false, "analysis.qdx_xtr", "spectra of the index file have no quick-info record (the first is spectrum <spectrum>)"},
+        DamageCase{"RetentionTimeBackwards", [](qdxsynth::Options& o) { o.damage.rtBackwards = true; }, true,
+                   "analysis.qdx_xtr", "the retention time of spectrum <spectrum> ("},
+        DamageCase{"LineIntensitiesNaN", [](qdxsynth::Options& o) { o.damage.lineIntensity = std::nan(""); }, false,
+                   "analysis.qdx", "Line spectrum <spectrum> of '"},
+        DamageCase{"LineIntensitiesInfinite", [](qdxsynth::Options& o) { o.damage.lineIntensity = HUGE_VAL; }, false,
+                   "analysis.qdx", "Line spectrum <spectrum> of '"},
+        DamageCase{"LineIntensitiesNegative", [](qdxsynth::Options& o) { o.damage.lineIntensity = -1e9; }, false,
+                   "analysis.qdx", "Line spectrum <spectrum> of '"},
+        DamageCase{"UnsupportedInstrumentFamily", [](qdxsynth::Options& o) { o.instrumentFamily = 3; }, false,
+                   "analysis.qdx", "the MS/MS spectra of instrument family 3 are not read"},
+        DamageCase{"MsmsLineBlockOfAnUnknownLayout", [](qdxsynth::Options& o) { o.damage.msmsLineLayout = true; }, true,
+                   "analysis.qdx", "Could not read MS/MS spectrum <spectrum> of '"},
+        DamageCase{"MsmsLineBlockClaimingTooManyLines", [](qdxsynth::Options& o) { o.damage.msmsLineCount = true; }, true,
+                   "analysis.qdx", "Could not read MS/MS spectrum <spectrum> of '"}),
+    [](testing::TestParamInfo<DamageCase> const& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zvx_test
