@@ -122,10 +122,14 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     } catch (qarn::mavo::ProcessingEvent const& e) {
       // A node that checks its input when its parameters are set (the analysis directory, the
       // isotope-pattern file of small molecules) reports what is wrong by its event.
-      // No stack dump: the event says all there is.
-      LoggerStream(logger, Level::ERROR) << "*** " << e.getName() << " (" << e.getInfo()
-                                         << "); the workflow cannot start, no node ran ***";
-      LoggerStream(logger, Level::ERROR) << "what() = " << e.what();
+      // The console gets the event and where the details are; its what() and its origin go
+      // into the log file only.
+      FailureReport report(logger);
+      report.headline("*** " + e.getName() + " (" + e.getInfo() + "); the workflow cannot start, no node ran ***");
+      report.detail(std::string("what() = ") + e.what());
+      report.pointToDetails();
+      report.detail("boost::diagnostic_information() = ", [&e] { return boost::diagnostic_information(e); });
+      std::cout.flush();
       return 1;
     }
     if (stopSignals.signalTaken() != 0) return stopped();

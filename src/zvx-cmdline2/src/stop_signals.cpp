@@ -4,9 +4,11 @@
 #include <qarn/logging/logger_stream.hpp>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <pthread.h>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace qarn::zvx {
@@ -21,8 +23,8 @@ sigset_t stopSignalSet() {
   return set;
 }
 
-/// How long the watcher waits for a signal before it looks whether it should end.
-constexpr long kPollNanoseconds = 50L * 1000L * 1000L;
+/// How long the watcher sleeps between two looks for a signal (and whether it should end).
+constexpr long kPollNanoseconds = 10L * 1000L * 1000L;
 
 }  // namespace
 
@@ -101,14 +103,20 @@ void StopSignals::handle(int taken) {
 
 void StopSignals::watch() {
   sigset_t const set = stopSignalSet();
-  timespec const timeout{0, kPollNanoseconds};
+  timespec const now{0, 0};
   while (!ending_.load()) {
-    int const taken = sigtimedwait(&set, nullptr, &timeout);
-    if (taken < 0) continue;  // EAGAIN: nothing came; EINTR
-    // The decision, the action and the log line run under the lock, so that they never reach
-    // what the action's owner removed and never disagree with beginCommit.
-    std::lock_guard<std::mutex> lock(actionMutex_);
-    handle(taken);
+    {
+      // A signal is taken, decided on, acted on and logged under the lock, so that the action
+      // never reaches what its owner removed and no signal can be taken off the queue by the
+      // watcher while beginCommit looks at the queue (it would then be missed by both).
+      std::lock_guard<std::mutex> lock(actionMutex_);
+      int const taken = sigtimedwait(&set, nullptr, &now);
+      if (taken > 0) {
+        handle(taken);
+        continue;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::nanoseconds(kPollNanoseconds));
   }
 }
 

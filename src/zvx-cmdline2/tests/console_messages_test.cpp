@@ -80,7 +80,7 @@ TEST(FailureConsole, AMissingDirectoryIsOneLinePlusWhereTheDetailsAre) {
   EXPECT_THAT(run.result.err, HasSubstr(missing));
   // The details are in the log file: the records of the failure, with the stack trace.
   auto const logHas = [&run](std::string const& text) { return run.log.find(text) != std::string::npos; };
-  EXPECT_TRUE(logHas("[ERROR] qarn.zvx.cmdline: *** caught std::exception: ***"));
+  EXPECT_TRUE(logHas("[ERROR] qarn.zvx.cmdline: *** FileDoesntExist ("));
   EXPECT_TRUE(logHas("[ERROR] qarn.zvx.cmdline: what() = "));
   EXPECT_TRUE(logHas("[ERROR] qarn.zvx.cmdline: boost::diagnostic_information() = "));
   EXPECT_TRUE(logHas("[qarn::diag::StackTraceTag*] = "));

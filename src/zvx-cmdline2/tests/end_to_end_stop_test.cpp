@@ -147,7 +147,9 @@ TEST_P(EndToEndStop, OlderResultsSurviveAndTheNextRunCleansUp) {
   } else if (p.signal != SIGKILL) {
     // The run discarded everything it wrote.
     EXPECT_EQ(left, kOlderResults);
-    EXPECT_THAT(stopped.entryRecords("ERROR").back(), HasSubstr("stopped by"));
+    auto const errors = stopped.entryRecords("ERROR");
+    ASSERT_FALSE(errors.empty()) << stopped.out << stopped.err;
+    EXPECT_THAT(errors.back(), HasSubstr("stopped by"));
   } else if (p.point.rfind("commit:", 0) != 0) {
     // Killed: the older files stand under their names, with what the run was writing beside them.
     for (auto const& [name, content] : kOlderResults) EXPECT_EQ(left.at(name), content) << name;
