@@ -174,6 +174,9 @@ std::vector<DamageCase> const kCases = {
      "Table MzCalibration, row Id 1 (first used by frame 1), field C1 = 1.0000000000000001e+300: TOF index 0", ""},
     {"TimeOfFlightC2Huge", nullptr, {"UPDATE MzCalibration SET C2 = 1e300"}, "analysis.tdf", kNoFrame,
      "Table MzCalibration, row Id 1 (first used by frame 1), field C2 = 1.0000000000000001e+300: TOF index 0", ""},
+    // Constants without a real solution: named like the absurd ones, not as a bare conversion error.
+    {"TimeOfFlightC1Negative", nullptr, {"UPDATE MzCalibration SET C1 = -1"}, "analysis.tdf", kNoFrame,
+     "Table MzCalibration, row Id 1 (first used by frame 1), fields ", ""},
     {"DigitizerTimebaseNegative", nullptr, {"UPDATE MzCalibration SET DigitizerTimebase = -0.1"}, "analysis.tdf",
      kNoFrame, "Field DigitizerTimebase of table MzCalibration, row Id 1, is -0.10000000000000001: the digitizer's time "
                "base must be positive.", ""},

@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <limits>
 #include <exception>
 #include <sstream>
 #include <utility>
@@ -92,8 +94,15 @@ void checkMzCalibrations(std::shared_ptr<CppSQLite3DB> const& db, std::string co
     } catch (const std::exception&) {
       continue;  // reported, naming the frame, when the frame is read
     }
-    const double first = transformation->DIndexToMass(0.0);
-    const double last = transformation->DIndexToMass(static_cast<double>(numBins - 1));
+    // Constants without a real solution (a negative C1) make the conversion throw: as unusable
+    // as a range that is not finite, and named by the same message.
+    double first = std::numeric_limits<double>::quiet_NaN();
+    double last = first;
+    try {
+      first = transformation->DIndexToMass(0.0);
+      last = transformation->DIndexToMass(static_cast<double>(numBins - 1));
+    } catch (const std::logic_error&) {
+    }
     const auto usable = [](double mz) { return std::isfinite(mz) && mz >= kLowestUsableMz && mz <= kHighestUsableMz; };
     if (usable(first) && usable(last) && first < last) continue;
     // The fields of implausible magnitude, else every field, are named as what makes the range.
