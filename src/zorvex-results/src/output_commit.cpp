@@ -5,6 +5,7 @@
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger.hpp>
 #include <qarn/logging/logger_stream.hpp>
+#include <qarn/sys/write_all.hpp>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
@@ -174,17 +175,7 @@ std::pair<std::string, std::string> writeJournal(std::string const& firstOutput,
       if (errno == EEXIST) continue;
       QARN_THROW(std::runtime_error("Couldn't create the commit journal '" + journal + "': " + std::strerror(errno)));
     }
-    std::size_t done = 0;
-    int error = 0;
-    while (done < text.size()) {
-      ssize_t const n = ::write(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = n < 0 ? errno : EIO;
-        break;
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    int error = qarn::sys::writeAll(fd, text);
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
       ::unlink(journal.c_str());

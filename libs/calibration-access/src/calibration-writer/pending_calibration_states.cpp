@@ -4,6 +4,7 @@
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger.hpp>
 #include <qarn/logging/logger_stream.hpp>
+#include <qarn/sys/write_all.hpp>
 #include <sqlite/cppsqlite3_db.hpp>
 #include <sqlite/cppsqlite3_exception.hpp>
 #include <sqlite/cppsqlite3_query.hpp>
@@ -214,17 +215,7 @@ std::string markCalibrationStatePending(std::string const& calibrationFile, std:
                                     std::strerror(errno)),
                  calibrationFile);
   }
-  std::size_t done = 0;
-  int error = 0;
-  while (done < text.size()) {
-    ssize_t const n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  int error = qarn::sys::writeAll(fd, text);
   // On disk before the state's commit: a kill after the commit finds the marker.
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
