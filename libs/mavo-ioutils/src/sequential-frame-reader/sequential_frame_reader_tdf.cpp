@@ -501,8 +501,9 @@ std::uint64_t SequentialFrameReaderTDF::warnAboutDroppedFrames() const {
   std::uint64_t badTime = 0;
   std::uint64_t unknownKind = 0;
   withFilePath(database, [&] {
-    // Without a window every frame of the kind is read, whatever its Time.
-    if (window_) {
+    // Without a window every frame of the kind is read, whatever its Time. QUELF precursors keep
+    // their frames outside the window (their precursors are selected by it), so none is dropped.
+    if (window_ && msmsType_ != 8) {
       // A comparison with NULL is NULL, so the window's condition is tested with IS NOT 1; text
       // sorts above every number and so fails the upper bound.
       CppSQLite3Statement statement = boundStatement(
