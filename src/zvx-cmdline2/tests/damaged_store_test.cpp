@@ -251,7 +251,7 @@ TEST_P(DroppedFrames, WarnsOnceAboutEachDroppedFrameNamingTheFileAndTheFrameAndC
   ASSERT_GE(ms1.size(), 3u);
   std::uint32_t const frame = ms1[ms1.size() / 2];
   std::uint32_t const msms = frame + 1;
-  ASSERT_NE(generated.truth.frames.at(msms - 1).msmsType, 0);
+  ASSERT_EQ(generated.truth.frames.at(msms - 1).msmsType, 8);
   auto const ids = [&](std::string text) {
     return replaced(replaced(text, "<frame>", std::to_string(frame)), "<msms>", std::to_string(msms));
   };
@@ -291,6 +291,9 @@ std::vector<DroppedFrameCase> const kDroppedFrameCases = {
     {"TimeNaNAsText", {"UPDATE Frames SET Time = 'NaN' WHERE Id = <frame>"}, "its Time 'NaN' is not a finite",
      {"<frame>"}},
     {"TimeInfinite", {"UPDATE Frames SET Time = 1e999 WHERE Id = <frame>"}, "its Time Inf is not a finite", {"<frame>"}},
+    // A QUELF frame whose precursors have no other frame: the precursors go with it.
+    {"TimeNaNAsTextOnAnMsmsFrame", {"UPDATE Frames SET Time = 'NaN' WHERE Id = <msms>"},
+     "its Time 'NaN' is not a finite", {"<msms>"}},
     {"MsMsTypeUnknownOnAnMs1Frame", {"UPDATE Frames SET MsMsType = 99 WHERE Id = <frame>"},
      "its MsMsType 99 is none of 0 (MS1), 2 (auto-MS/MS) and 8 (QUELF)", {"<frame>"}},
     {"MsMsTypeUnknownOnTwoFrames", {"UPDATE Frames SET MsMsType = 99 WHERE Id IN (<frame>, <msms>)"},

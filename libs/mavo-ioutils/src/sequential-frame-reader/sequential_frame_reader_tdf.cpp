@@ -501,15 +501,23 @@ std::uint64_t SequentialFrameReaderTDF::warnAboutDroppedFrames() const {
   std::uint64_t badTime = 0;
   std::uint64_t unknownKind = 0;
   withFilePath(database, [&] {
-    // Without a window every frame of the kind is read, whatever its Time. QUELF precursors keep
-    // their frames outside the window (their precursors are selected by it), so none is dropped.
-    if (window_ && msmsType_ != 8) {
+    // Without a window every frame of the kind is read, whatever its Time. A QUELF precursor is
+    // selected by the window and then keeps all its frames: a frame is dropped only when none of
+    // the frames of its precursors lies inside the window (without QUELF frames selected the
+    // QUELF tables are not read, and nothing is dropped).
+    const bool quelf = msmsType_ == 8;
+    if (window_ && (!quelf || precursors_)) {
       // A comparison with NULL is NULL, so the window's condition is tested with IS NOT 1; text
       // sorts above every number and so fails the upper bound.
-      CppSQLite3Statement statement = boundStatement(
-          "SELECT Id, quote(Time) FROM Frames WHERE MsMsType = " + std::to_string(msmsType_) +
-          " AND (Time > ?1 AND Time < ?2) IS NOT 1 AND (typeof(Time) NOT IN ('integer', 'real') OR Time < 0 OR "
-          "Time > 1.7976931348623157e308) ORDER BY Id");
+      std::string sql =
+          "SELECT f.Id, quote(f.Time) FROM Frames f WHERE f.MsMsType = " + std::to_string(msmsType_) +
+          " AND (f.Time > ?1 AND f.Time < ?2) IS NOT 1 AND (typeof(f.Time) NOT IN ('integer', 'real') OR f.Time < 0 OR "
+          "f.Time > 1.7976931348623157e308)";
+      if (quelf) {
+        sql += " AND NOT EXISTS (SELECT 1 FROM QuelfFrameMsMsInfo m JOIN QuelfFrameMsMsInfo o ON o.Precursor = "
+               "m.Precursor JOIN Frames g ON g.Id = o.Frame WHERE m.Frame = f.Id AND g.Time > ?1 AND g.Time < ?2)";
+      }
+      CppSQLite3Statement statement = boundStatement(sql + " ORDER BY f.Id");
       for (CppSQLite3Query q = statement.execQuery(); !q.eof(); q.nextRow()) {
         ++badTime;
         const std::string id = std::to_string(q.getInt64Field(0));
