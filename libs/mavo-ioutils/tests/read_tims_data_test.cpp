@@ -22,6 +22,7 @@
 #include <set>
 #include <stdexcept>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -428,6 +429,42 @@ TimsInputDataChunk readOneByOne(Store const& store, bool denoising, TimsOnlineDe
   denoiser.finalProcessing();
   convert();
   return chunk;
+}
+
+// Damage of the frames' rows that the reading passes over is reported naming the database and
+// the frame: two MS1 frames of one time (the denoiser's order check), and a frame without a usable
+// time, which is dropped and counted once at the end of the reading.
+TEST(ReadTimsData, DamagedFrameTimesAreWarnedAboutWithTheDatabaseAndTheFrame) {
+  // Enough frames that the first ones leave the denoiser's window before the end of the run.
+  tdfsynth::Options o = smallOptions();
+  o.frames = 36;
+  Store const store(o);
+  std::vector<std::uint32_t> ms1;
+  for (auto const& f : store.result.truth.frames)
+    if (f.msmsType == 0) ms1.push_back(f.id);
+  ASSERT_GE(ms1.size(), 4u);
+  store.edit("UPDATE Frames SET Time = (SELECT Time FROM Frames WHERE Id = " + std::to_string(ms1[0]) +
+             ") WHERE Id = " + std::to_string(ms1[1]));
+  store.edit("UPDATE Frames SET Time = 'NaN' WHERE Id = " + std::to_string(ms1[3]));
+  Settings s;
+  s.denoising = true;
+  Body b(s);
+  TimsInputDataChunk chunk;
+  std::string const log = b.run(infoOf(store), chunk);
+  std::string const order = linesOf(log, "WARN ", "qarn.io.mavo.ReadTimsData");
+  EXPECT_EQ(countOf(order, "Wrong RT order detected: "), 1u) << order;
+  bool const named = order.find(" s (" + store.file() + ", frame " + std::to_string(ms1[0]) + ")") != std::string::npos ||
+                     order.find(" s (" + store.file() + ", frame " + std::to_string(ms1[1]) + ")") != std::string::npos;
+  EXPECT_TRUE(named) << order;
+  std::string const dropped = linesOf(log, "WARN ", "qarn.io.tims.SequentialFrameReaderTDF");
+  EXPECT_EQ(countOf(dropped, "Frame " + std::to_string(ms1[3]) + " is dropped: its Time 'NaN' is not a finite, "
+                                 "non-negative number of seconds (" + store.file() + ", frame " +
+                                 std::to_string(ms1[3]) + ")."),
+            1u)
+      << dropped;
+  EXPECT_EQ(countOf(dropped, "1 frame of " + store.file() + " dropped: 1 without a usable Time, 0 of an unknown MsMsType."),
+            1u)
+      << dropped;
 }
 
 TEST(ReadTimsData, ChunksAreThoseOfTheFramesReadOneByOne) {

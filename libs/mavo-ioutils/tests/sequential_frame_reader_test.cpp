@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -71,6 +72,56 @@ void expectMessage(const std::function<void()>& f, const std::string& message) {
     EXPECT_EQ(std::string(e.what()), message);
   } catch (const std::exception& e) {
     ADD_FAILURE() << "unexpected exception: " << e.what() << "; expected: " << message;
+  }
+}
+
+// Frames passed over because of damage are named once each by the reader that is asked, and
+// counted; frames outside the window by their valid Time are not damage.
+TEST(SequentialFrameReader, WarnsAboutFramesDroppedForTheirTimeOrTheirKind) {
+  Generated g(options());
+  std::vector<std::uint32_t> ms1, msms;
+  for (const auto& f : g.result.truth.frames) (f.msmsType == 0 ? ms1 : msms).push_back(f.id);
+  ASSERT_GE(ms1.size(), 3u);
+  ASSERT_FALSE(msms.empty());
+  const std::uint32_t nanTime = ms1[1];
+  const std::uint32_t unknown = msms.back();
+  g.sql("UPDATE Frames SET Time = 'NaN' WHERE Id = " + std::to_string(nanTime));
+  g.sql("UPDATE Frames SET MsMsType = 99 WHERE Id = " + std::to_string(unknown));
+  const std::string database = g.d().string() + "/analysis.tdf";
+  const auto place = [&](std::uint32_t id) { return "(" + database + ", frame " + std::to_string(id) + ")."; };
+  const std::string timeWarning = "Frame " + std::to_string(nanTime) + " is dropped: its Time 'NaN' is not a finite";
+  const std::string kindWarning = "Frame " + std::to_string(unknown) + " is dropped: its MsMsType 99 is none of";
+  struct Case {
+    std::int32_t msmsType;
+    std::optional<RtWindowRow> window;
+    bool time, kind;
+  };
+  const double lastTime = g.frame(ms1.back()).time;
+  for (const Case& c : {Case{0, window(0.0, 1e11), true, true}, Case{0, window(0.0, lastTime), true, true},
+                        Case{0, std::nullopt, false, true}, Case{8, window(0.0, 1e11), false, false}}) {
+    SCOPED_TRACE(std::to_string(c.msmsType) + (c.window ? " with a window" : " without a window"));
+    std::uint64_t dropped = 0;
+    const std::string log = qarn::test_support::capturedLog([&] {
+      SequentialFrameReaderTDF r(g.d(), std::nullopt, c.msmsType, c.window);
+      dropped = r.warnAboutDroppedFrames();
+    });
+    const std::string warnings = qarn::test_support::linesOf(log, "WARN ", "qarn.io.tims.SequentialFrameReaderTDF");
+    EXPECT_EQ(dropped, std::uint64_t{c.time} + std::uint64_t{c.kind});
+    EXPECT_EQ(warnings.find(timeWarning) != std::string::npos, c.time) << warnings;
+    EXPECT_EQ(warnings.find(kindWarning) != std::string::npos, c.kind) << warnings;
+    if (c.time) {
+      EXPECT_NE(warnings.find(place(nanTime)), std::string::npos) << warnings;
+    }
+    if (c.kind) {
+      EXPECT_NE(warnings.find(place(unknown)), std::string::npos) << warnings;
+    }
+    const std::string count = std::to_string(dropped) + (dropped == 1 ? " frame of " : " frames of ") + database +
+                              " dropped: " + std::to_string(int{c.time}) + " without a usable Time, " +
+                              std::to_string(int{c.kind}) + " of an unknown MsMsType.";
+    EXPECT_EQ(warnings.find(count) != std::string::npos, dropped > 0) << warnings;
+    if (dropped == 0) {
+      EXPECT_TRUE(warnings.empty()) << warnings;
+    }
   }
 }
 

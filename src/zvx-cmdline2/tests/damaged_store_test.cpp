@@ -15,6 +15,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <tuple>
@@ -216,6 +217,94 @@ std::vector<DamageCase> const kCases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, DamagedStore, testing::Combine(testing::ValuesIn(kCases), testing::Values(Blocks::Exact, Blocks::Padded)),
+                         [](auto const& info) {
+                           return std::get<0>(info.param).name +
+                                  (std::get<1>(info.param) == Blocks::Padded ? "_PaddedBlocks" : "");
+                         });
+
+/// Damage that a reader passes over instead of refusing the store: the frames it drops.
+struct DroppedFrameCase {
+  std::string name;
+  /// SQL run on "analysis.tdf"; "<frame>" stands for the MS1 frame in the middle of the run,
+  /// "<msms>" for the MS/MS frame after it.
+  std::vector<std::string> sql;
+  /// Text of the warning about each dropped frame besides the file and the frame.
+  std::string message;
+  /// Which frames are dropped: "<frame>" and / or "<msms>".
+  std::vector<std::string> dropped;
+};
+
+void PrintTo(DroppedFrameCase const& c, std::ostream* os) { *os << c.name; }
+
+class DroppedFrames : public testing::TestWithParam<std::tuple<DroppedFrameCase, Blocks>> {};
+
+// The run ends with exit 0 and its results, and the user is told of every frame that was dropped
+// (the database and the frame, once each) and, once, of their number.
+TEST_P(DroppedFrames, WarnsOnceAboutEachDroppedFrameNamingTheFileAndTheFrameAndCountsThem) {
+  DroppedFrameCase const& c = std::get<0>(GetParam());
+  TempDir dir;
+  tdfsynth::Options options;
+  options.seed = 7;
+  if (std::get<1>(GetParam()) == Blocks::Padded) pad(options, 3, 1);
+  auto const generated = tdfsynth::generate(options, dir.path().string() + "/run.d");
+  std::string const directory = generated.dDirectory.string();
+  std::vector<std::uint32_t> ms1;
+  for (auto const& f : generated.truth.frames)
+    if (f.msmsType == 0) ms1.push_back(f.id);
+  ASSERT_GE(ms1.size(), 3u);
+  std::uint32_t const frame = ms1[ms1.size() / 2];
+  std::uint32_t const msms = frame + 1;
+  ASSERT_EQ(generated.truth.frames.at(msms - 1).msmsType, 8);
+  auto const ids = [&](std::string text) {
+    return replaced(replaced(text, "<frame>", std::to_string(frame)), "<msms>", std::to_string(msms));
+  };
+  {
+    CppSQLite3DB db;
+    db.open(directory + "/analysis.tdf", CppSQLite3DB::OpenMode::ReadWrite);
+    for (auto const& statement : c.sql) db.execDML(ids(statement));
+  }
+
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
+
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(boost::filesystem::exists(directory + "/run.d.features"));
+  std::string const database = directory + "/analysis.tdf";
+  std::vector<std::string> const warnings = r.records("qarn.io.tims.SequentialFrameReaderTDF", "WARN ");
+  for (auto const& dropped : c.dropped) {
+    std::string const id = ids(dropped);
+    std::string const text = "Frame " + id + " is dropped: " + ids(c.message);
+    std::string const place = "(" + database + ", frame " + id + ").";
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [&](std::string const& w) { return w.rfind(text, 0) == 0 && testing::Value(w, testing::EndsWith(place)); }),
+              1)
+        << testing::PrintToString(warnings);
+  }
+  std::string const count = std::to_string(c.dropped.size()) + (c.dropped.size() == 1 ? " frame of " : " frames of ") +
+                            database + " dropped: ";
+  EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(), [&](std::string const& w) { return w.rfind(count, 0) == 0; }), 1)
+      << testing::PrintToString(warnings);
+  EXPECT_EQ(warnings.size(), c.dropped.size() + 1) << testing::PrintToString(warnings);
+}
+
+std::vector<DroppedFrameCase> const kDroppedFrameCases = {
+    // A Time below zero (a clock run backwards) is outside every reading window.
+    {"TimeNegative", {"UPDATE Frames SET Time = -3 WHERE Id = <frame>"}, "its Time -3.0 is not a finite, non-negative",
+     {"<frame>"}},
+    // NaN cannot be stored as a number; a store that writes it as text gives a text value.
+    {"TimeNaNAsText", {"UPDATE Frames SET Time = 'NaN' WHERE Id = <frame>"}, "its Time 'NaN' is not a finite",
+     {"<frame>"}},
+    {"TimeInfinite", {"UPDATE Frames SET Time = 1e999 WHERE Id = <frame>"}, "its Time Inf is not a finite", {"<frame>"}},
+    // A QUELF frame whose precursors have no other frame: the precursors go with it.
+    {"TimeNaNAsTextOnAnMsmsFrame", {"UPDATE Frames SET Time = 'NaN' WHERE Id = <msms>"},
+     "its Time 'NaN' is not a finite", {"<msms>"}},
+    {"MsMsTypeUnknownOnAnMs1Frame", {"UPDATE Frames SET MsMsType = 99 WHERE Id = <frame>"},
+     "its MsMsType 99 is none of 0 (MS1), 2 (auto-MS/MS) and 8 (QUELF)", {"<frame>"}},
+    {"MsMsTypeUnknownOnTwoFrames", {"UPDATE Frames SET MsMsType = 99 WHERE Id IN (<frame>, <msms>)"},
+     "its MsMsType 99 is none of", {"<frame>", "<msms>"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Damage, DroppedFrames,
+                         testing::Combine(testing::ValuesIn(kDroppedFrameCases), testing::Values(Blocks::Exact, Blocks::Padded)),
                          [](auto const& info) {
                            return std::get<0>(info.param).name +
                                   (std::get<1>(info.param) == Blocks::Padded ? "_PaddedBlocks" : "");

@@ -126,6 +126,17 @@ class SequentialFrameReaderTDF {
 
   TdfReader& reader() { return reader_; }
 
+  /// Warns (WARN, naming the database and the frame) about every frame of the store that this
+  /// reader passes over because of damage: frames of its kind whose Time is not a finite,
+  /// non-negative number (NULL, text, infinite or negative) and that its window therefore
+  /// excludes (QUELF: only those whose precursors have no frame inside the window, since a
+  /// selected precursor keeps all its frames), and for the MS1 kind also every frame whose
+  /// MsMsType is none of 0, 2 and 8 (no
+  /// reader serves those). Then, when there was any, one WARN with their number. Returns the
+  /// number. The owner that reads the run's frames calls it once, at the end of its reading, so
+  /// that the other readers of the same store do not repeat the warnings.
+  std::uint64_t warnAboutDroppedFrames() const;
+
  private:
   void open();
   void preparePrecursor();

@@ -23,6 +23,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,7 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
   Windows windows(k);
   bool const trace = logger_.isEnabled(Level::TRACE);
   std::size_t const plannedRows = reader_.frameCount();
+  std::string const database = reader_.reader().getDatabasePath();  // for the warnings of the last stage
   auto const cancelled = [this] { return settings_.callback != nullptr && settings_.callback->cancellationRequested(); };
   auto const converting = [&](ScanMetaData const& meta) {
     if (!trace) return;
@@ -272,7 +274,8 @@ void FrameReadingPipeline::run(TimsInputDataChunk& chunk, std::uint64_t& framesR
       }
       if (denoise && !c.atEnd) {
         if (previousRt >= c.meta.rt) {
-          LoggerStream(logger_, Level::WARN) << "Wrong RT order detected: " << previousRt << " before " << c.meta.rt << " s";
+          LoggerStream(logger_, Level::WARN) << "Wrong RT order detected: " << previousRt << " before " << c.meta.rt
+                                             << " s (" << database << ", frame " << c.meta.scanId << ")";
         }
         previousRt = c.meta.rt;
       }

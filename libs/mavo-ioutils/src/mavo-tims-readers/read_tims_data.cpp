@@ -283,6 +283,9 @@ void ReadTimsData::readFrames(std::string const& directory, CalibrationMetaDataL
   settings.callback = callback;
   settings.reportProgress = [&](std::size_t framesDone) { reportProgress(directory, framesDone, plannedRows); };
   FrameReadingPipeline(std::move(settings), *impl.reader, logger_).run(chunk, impl.framesRead);
+  // This node reads the run's MS1 frames once: it names the frames of the store that no reader
+  // serves because of damage.
+  impl.reader->warnAboutDroppedFrames();
 }
 
 }  // namespace qarn::io::mavo

@@ -349,6 +349,9 @@ void TimsQuelfInputAlgo::planCall(MsInputInfo const&, QuelfReaderConfig const& c
       }
     }
     call.last = reader_->eof() || (onlyRequested && ahead.precursorsRead >= config.precursorIds.size());
+    // This node reads the run's QUELF frames once: at the end of them it names those that damage
+    // made it pass over.
+    if (reader_->eof()) reader_->warnAboutDroppedFrames();
   } catch (...) {
     (itemStarted ? call.failureAfter : call.failureBefore) = std::current_exception();
     call.last = true;

@@ -496,6 +496,58 @@ void SequentialFrameReaderTDF::requireQuelfScanRange(std::uint32_t scanEnd) cons
   for (const unsigned long id : current_.quelfInfo->msmsFrameIds) requireScansOfFrame(static_cast<std::int64_t>(id), scanEnd);
 }
 
+std::uint64_t SequentialFrameReaderTDF::warnAboutDroppedFrames() const {
+  const std::string database = reader_.getDatabasePath();
+  std::uint64_t badTime = 0;
+  std::uint64_t unknownKind = 0;
+  withFilePath(database, [&] {
+    // Without a window every frame of the kind is read, whatever its Time. A QUELF precursor is
+    // selected by the window and then keeps all its frames: a frame is dropped only when none of
+    // the frames of its precursors lies inside the window (without QUELF frames selected the
+    // QUELF tables are not read, and nothing is dropped).
+    const bool quelf = msmsType_ == 8;
+    if (window_ && (!quelf || precursors_)) {
+      // A comparison with NULL is NULL, so the window's condition is tested with IS NOT 1; text
+      // sorts above every number and so fails the upper bound.
+      std::string sql =
+          "SELECT f.Id, quote(f.Time) FROM Frames f WHERE f.MsMsType = " + std::to_string(msmsType_) +
+          " AND (f.Time > ?1 AND f.Time < ?2) IS NOT 1 AND (typeof(f.Time) NOT IN ('integer', 'real') OR f.Time < 0 OR "
+          "f.Time > 1.7976931348623157e308)";
+      if (quelf) {
+        sql += " AND NOT EXISTS (SELECT 1 FROM QuelfFrameMsMsInfo m JOIN QuelfFrameMsMsInfo o ON o.Precursor = "
+               "m.Precursor JOIN Frames g ON g.Id = o.Frame WHERE m.Frame = f.Id AND g.Time > ?1 AND g.Time < ?2)";
+      }
+      CppSQLite3Statement statement = boundStatement(sql + " ORDER BY f.Id");
+      for (CppSQLite3Query q = statement.execQuery(); !q.eof(); q.nextRow()) {
+        ++badTime;
+        const std::string id = std::to_string(q.getInt64Field(0));
+        LoggerStream(logger_, Level::WARN) << "Frame " << id << " is dropped: its Time " << q.getStringField(1, "")
+                                           << " is not a finite, non-negative number of seconds (" << database
+                                           << ", frame " << id << ").";
+      }
+    }
+    if (msmsType_ == 0) {
+      CppSQLite3Query q = db_->execQuery(
+          "SELECT Id, quote(MsMsType) FROM Frames WHERE typeof(MsMsType) != 'integer' OR MsMsType NOT IN (0, 2, 8) "
+          "ORDER BY Id");
+      for (; !q.eof(); q.nextRow()) {
+        ++unknownKind;
+        const std::string id = std::to_string(q.getInt64Field(0));
+        LoggerStream(logger_, Level::WARN) << "Frame " << id << " is dropped: its MsMsType " << q.getStringField(1, "")
+                                           << " is none of 0 (MS1), 2 (auto-MS/MS) and 8 (QUELF) (" << database
+                                           << ", frame " << id << ").";
+      }
+    }
+  });
+  const std::uint64_t dropped = badTime + unknownKind;
+  if (dropped > 0) {
+    LoggerStream(logger_, Level::WARN) << dropped << (dropped == 1 ? " frame" : " frames") << " of " << database
+                                       << " dropped: " << badTime << " without a usable Time, " << unknownKind
+                                       << " of an unknown MsMsType.";
+  }
+  return dropped;
+}
+
 void SequentialFrameReaderTDF::getFrame(algorithm::DataFrame<int, int>& frame) {
   throwIfEof();
   const std::int64_t id = getFrameId();
