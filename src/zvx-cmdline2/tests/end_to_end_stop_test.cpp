@@ -15,13 +15,16 @@
 
 #include <boost/filesystem.hpp>
 
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -48,11 +51,11 @@ Results const kOlderResults = {
 
 /// A generated acquisition "run.d" in `dir` with the older results beside its own files.
 struct Acquisition {
-  explicit Acquisition(TempDir const& dir) {
+  explicit Acquisition(TempDir const& dir, std::uint32_t frames = 40, std::uint32_t features = 20) {
     tdfsynth::Options options;
     options.seed = 11;
-    options.frames = 40;
-    options.features = 20;
+    options.frames = frames;
+    options.features = features;
     directory = tdfsynth::generate(options, dir.path().string() + "/run.d").dDirectory.string();
     for (auto const& [name, content] : kOlderResults) writeFile(directory + "/" + name, content);
     std::ifstream in(ZVX_EXAMPLE_CONFIG);
@@ -209,6 +212,32 @@ INSTANTIATE_TEST_SUITE_P(
                     KillPoint{"SigkillOnceFinal", "commit:6", SIGKILL, true},
                     KillPoint{"SigkillAfterTheBackupsRemoved", "commit:7", SIGKILL, true, true}),
     [](testing::TestParamInfo<KillPoint> const& info) { return info.param.name; });
+
+// A stop in any phase of a run of a few seconds ends it at once: SIGTERM sent at several moments
+// after the run has started (reading, clustering, deisotoping, MS/MS, by the run's own pace) ends
+// the program with 143 within a second of the signal, the older results as they were. The
+// program takes tens of milliseconds for it; a run that went on to its end would take seconds.
+TEST(EndToEndStopLatency, ASigtermInAnyPhaseEndsTheRunWithinASecond) {
+  TempDir dir;
+  Acquisition const acquisition(dir, 600, 3000);
+  int stoppedRuns = 0;
+  for (int const delayMs : {50, 400, 900, 1500}) {
+    SCOPED_TRACE("SIGTERM " + std::to_string(delayMs) + " ms after the run started");
+    ChildProcess child(ZVX_PROGRAM, dir, acquisition.arguments());
+    ASSERT_TRUE(child.waitForOutput("Running workflow..."));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    auto const sent = std::chrono::steady_clock::now();
+    child.signal(SIGTERM);
+    RunResult const stopped = child.finish();
+    double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    if (stopped.status == 0) continue;  // the run had completed before the signal came
+    ++stoppedRuns;
+    EXPECT_EQ(stopped.status, 128 + SIGTERM) << stopped.out << stopped.err;
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_EQ(acquisition.results(), kOlderResults);
+  }
+  EXPECT_GT(stoppedRuns, 0) << "every run completed before its signal: the acquisition is too small";
+}
 
 // One run per acquisition: while another holder has the directory's lock, a run exits 1 saying so
 // before any node runs, and changes nothing.
