@@ -7,11 +7,11 @@
 // OpenMP threads.
 #include <calibration-core/factories/tof2_constants_factory.hpp>
 #include <calibration-core/factories/tof_constants_factory.hpp>
-#include <calibration-core/transformation/CalibrationPolynomialHPC.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
+#include <calibration-core/transformation/calibration_polynomial_hpc.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
 #include <calibration-core/transformation/fast/fast_index_to_mz_activator.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
-#include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_linear.hpp>
+#include <calibration-core/transformation/tof2/calibration_transformator_tof2_cubic.hpp>
 
 #include <benchmark/benchmark.h>
 #include <omp.h>

@@ -9,9 +9,9 @@
 #include <calibration-core/factories/tof2_constants_factory.hpp>
 #include <calibration-core/factories/tof_constants_factory.hpp>
 #include <calibration-core/factories/transformator_factories.hpp>
-#include <calibration-core/transformation/psd/CalibrationTransformatorPSD.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
-#include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.hpp>
+#include <calibration-core/transformation/psd/calibration_transformator_psd.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_linear.hpp>
+#include <calibration-core/transformation/tof2/calibration_transformator_tof2_cubic.hpp>
 
 #include <benchmark/benchmark.h>
 #include <boost/make_shared.hpp>

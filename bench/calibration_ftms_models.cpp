@@ -5,8 +5,8 @@
 // model's reciprocal linear conversion and the FTMS15 index-range conversion IndexToMass, which
 // adds the index clamp and the raw axis.
 #include <calibration-core/factories/ftms_constants_factory.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS04.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS15.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms04.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms15.hpp>
 
 #include <benchmark/benchmark.h>
 #include <omp.h>

@@ -6,11 +6,11 @@
 // runs it; and the cubic model's RawToMass on shuffled flight times against sorted ones.
 #include <calibration-core/factories/tof2_constants_factory.hpp>
 #include <calibration-core/factories/tof_constants_factory.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.hpp>
-#include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.hpp>
-#include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Linear.hpp>
-#include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Quadratic.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_linear.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_quadratic.hpp>
+#include <calibration-core/transformation/tof2/calibration_transformator_tof2_cubic.hpp>
+#include <calibration-core/transformation/tof2/calibration_transformator_tof2_linear.hpp>
+#include <calibration-core/transformation/tof2/calibration_transformator_tof2_quadratic.hpp>
 
 #include <benchmark/benchmark.h>
 #include <omp.h>

@@ -7,8 +7,8 @@
 #include <calibration-writer/calibration_writer_sqlite.hpp>
 
 #include <calibration-core/factories/tof_constants_factory.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_linear.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include <boost/filesystem.hpp>
 

@@ -6,7 +6,7 @@
 #include <chemicaltools/singleton_periodic_table.hpp>
 #include <chemicaltools/sum_formula_conversion.hpp>
 
-#include <sumformulaparser/SumFormula.hpp>
+#include <sumformulaparser/sum_formula.hpp>
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // bench-deps: fft
 // Forward + backward transforms of real data for lengths 2^10 ... 2^17, with the prepared
 // transform taken from the cache (hit) and prepared anew for every transform (miss).
-#include <fft/FFTmkl.hpp>
+#include <fft/fft_mkl.hpp>
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include <lcms-calibration/mobilogram_peak_finder.hpp>
 #include <lcms-calibration/mobilogram_to_index.hpp>
 #include <process-frames/mobilogram_analysis.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include <benchmark/benchmark.h>
 

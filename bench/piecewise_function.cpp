@@ -2,7 +2,7 @@
 // Scalar evaluation of piecewise functions from 1 and 16 threads sharing one function object.
 // Each thread walks ascending arguments, so the per-thread search caches hit; the figure to watch
 // is the time per evaluation staying flat from 1 to 16 threads.
-#include <math-functions/CFunction.hpp>
+#include <math-functions/c_function.hpp>
 
 #include <benchmark/benchmark.h>
 

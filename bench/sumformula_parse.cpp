@@ -3,8 +3,8 @@
 // ("Ca(OH)2(CH2)3"), bracketed ("[C2H4]3NO") and charged ("C6H13O6^1+") formulas and over all four
 // mixed, on 1 and 16 threads; and, for comparison, the whole formula object (parse, Hill sort, text
 // form) and a formula with building blocks to expand.
-#include <sumformulaparser/ParseSumFormula.hpp>
-#include <sumformulaparser/SumFormula.hpp>
+#include <sumformulaparser/parse_sum_formula.hpp>
+#include <sumformulaparser/sum_formula.hpp>
 
 #include <benchmark/benchmark.h>
 

@@ -13,7 +13,7 @@
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <calibration-core/utilities/i_calibration_utilities.hpp>
 #include <qarn/io/calibration/corrupt_data_error.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include <algorithm>
 #include <bit>

@@ -4,8 +4,8 @@
 
 #include "calibration-writer/calibration_writer_sqlite_impl.hpp"
 
-#include <tims-calibration/TransformatorBlob.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/transformator_blob.hpp>
+#include <tims-calibration/transformators.hpp>
 
 namespace calibration_writer_test {
 namespace {

@@ -4,11 +4,11 @@
 #include <calibration-table-writer/trafo_data_makers.hpp>
 
 #include <calibration-core/factories/constants_factories.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.hpp>
-#include <calibration-core/transformation/linear/CalibrationTransformatorLinear.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
-#include <tims-calibration/LinearVoltageRamp.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_index_bounds_checker.hpp>
+#include <calibration-core/transformation/linear/calibration_transformator_linear.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_linear.hpp>
+#include <tims-calibration/linear_voltage_ramp.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include <sstream>
 

@@ -3,15 +3,15 @@
 #include "calibration-writer/calibration_writer_sqlite_impl.hpp"
 
 #include <calibration-core/factories/constants_factories.hpp>
-#include <calibration-core/transformation/CalibrationPolynomialHPC.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS04.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS15.hpp>
-#include <calibration-core/transformation/halvery/CalibrationTransformatorHalveryLinear.hpp>
-#include <calibration-core/transformation/linear/CalibrationTransformatorLinear.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
-#include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <calibration-core/transformation/calibration_polynomial_hpc.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms04.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms15.hpp>
+#include <calibration-core/transformation/halvery/calibration_transformator_halvery_linear.hpp>
+#include <calibration-core/transformation/linear/calibration_transformator_linear.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_linear.hpp>
+#include <calibration-core/transformation/tof2/calibration_transformator_tof2_cubic.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include <boost/make_shared.hpp>
 

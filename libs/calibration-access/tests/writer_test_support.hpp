@@ -11,7 +11,7 @@
 #include <calibration-core/transformation/i_calibration_transformator.hpp>
 #include <qarn/test_support/temp_dir.hpp>
 #include <sqlite/cppsqlite3.hpp>
-#include <tims-calibration/ITransformator.hpp>
+#include <tims-calibration/i_transformator.hpp>
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <calibration-core/factories/constants_factories.hpp>
 #include <calibration-core/factories/transformator_factories.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_index_bounds_checker.hpp>
 
 #include <boost/make_shared.hpp>
 

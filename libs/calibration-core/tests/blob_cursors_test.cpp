@@ -5,8 +5,8 @@
 #include "calibration_test_support.hpp"
 #include "model_test_support.hpp"
 
-#include <calibration-core/legacy/CalibBlobReadAccess.hpp>
-#include <calibration-core/legacy/CalibBlobWriteAccess.hpp>
+#include <calibration-core/legacy/calib_blob_read_access.hpp>
+#include <calibration-core/legacy/calib_blob_write_access.hpp>
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "calibration_test_support.hpp"
 #include "model_test_support.hpp"
 
-#include <calibration-core/calibration/HPCData.hpp>
+#include <calibration-core/calibration/hpc_data.hpp>
 #include <calibration-core/calibration/calibration_factory.hpp>
 #include <calibration-core/factories/constants_factories.hpp>
 #include <calibration-core/factories/transformator_factories.hpp>

@@ -10,8 +10,8 @@
 #include <calibration-core/factories/constants_factories.hpp>
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <calibration-core/interfaces/clone.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_index_bounds_checker.hpp>
 #include <calibration-core/transformation/fast/lookup_table_optimization.hpp>
 #include <calibration-core/utilities/i_calibration_tof_utilities.hpp>
 #include <calibration-core/utilities/i_calibration_utilities.hpp>

@@ -2,8 +2,8 @@
 // monotonicity check of fitted transformations, the refusing defaults of the calibrator interface,
 // and the choice of a calibrator for an existing transformation.
 
-#include "calibration/CalibratorTOF.hpp"
-#include "calibration/CalibratorTOF2.hpp"
+#include "calibration/calibrator_tof.hpp"
+#include "calibration/calibrator_tof2.hpp"
 #include "calibration_test_support.hpp"
 #include "decorator_test_support.hpp"
 #include "model_test_support.hpp"

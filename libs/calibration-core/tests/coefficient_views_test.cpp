@@ -3,13 +3,13 @@
 
 #include "calibration_test_support.hpp"
 
-#include "constants/CubicFunctionalConstants.hpp"
-#include "constants/LinearFunctionalConstants.hpp"
-#include "constants/QuadraticFunctionalConstants.hpp"
-#include "constants/tof/CalibrationConstantsFunctionalTOF1.hpp"
-#include "constants/tof/CalibrationConstantsFunctionalTOF1TemperatureCompensation.hpp"
-#include "constants/tof2/CalibrationConstantsFunctionalTOF2.hpp"
-#include "constants/tof2/CalibrationConstantsFunctionalTOF2TemperatureCompensation.hpp"
+#include "constants/cubic_functional_constants.hpp"
+#include "constants/linear_functional_constants.hpp"
+#include "constants/quadratic_functional_constants.hpp"
+#include "constants/tof/calibration_constants_functional_tof1.hpp"
+#include "constants/tof/calibration_constants_functional_tof1_temperature_compensation.hpp"
+#include "constants/tof2/calibration_constants_functional_tof2.hpp"
+#include "constants/tof2/calibration_constants_functional_tof2_temperature_compensation.hpp"
 
 
 #include <calibration-core/interfaces/clone.hpp>

@@ -7,9 +7,9 @@
 
 #include <calibration-core/factories/measurement_mode_info_factory.hpp>
 #include <calibration-core/interfaces/clone.hpp>
-#include <calibration-core/transformation/CalibrationPolynomialHPC.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.hpp>
+#include <calibration-core/transformation/calibration_polynomial_hpc.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_index_bounds_checker.hpp>
 #include <calibration-core/transformation/fast/linear_correction.hpp>
 #include <calibration-core/transformation/fast/lookup_table_optimization.hpp>
 

@@ -8,8 +8,8 @@
 
 #include <calibration-core/transformation/decorators/decorator.hpp>
 #include <calibration-core/transformation/decorators/throwing_setters.hpp>
-#include <calibration-core/transformation/policies/RawIndexPolicies.hpp>
-#include <calibration-core/transformation/policies/RawMassPolicies.hpp>
+#include <calibration-core/transformation/policies/raw_index_policies.hpp>
+#include <calibration-core/transformation/policies/raw_mass_policies.hpp>
 #include <calibration-core/transformation/tof_transformator_base.hpp>
 
 #include <boost/shared_ptr.hpp>

@@ -8,10 +8,10 @@
 #include <calibration-core/factories/constants_factories.hpp>
 #include <calibration-core/factories/ftms_constants_factory.hpp>
 #include <calibration-core/factories/transformator_factories.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
-#include <calibration-core/transformation/psd/CalibrationTransformatorPSD.hpp>
-#include <calibration-core/transformation/zelt/CalibrationTransformatorZELT1.hpp>
-#include <calibration-core/transformation/zelt/CalibrationTransformatorZELT2.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
+#include <calibration-core/transformation/psd/calibration_transformator_psd.hpp>
+#include <calibration-core/transformation/zelt/calibration_transformator_zelt1.hpp>
+#include <calibration-core/transformation/zelt/calibration_transformator_zelt2.hpp>
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <calibration-core/interfaces/clone.hpp>
-#include <calibration-core/transformation/CalibrationPolynomialHPC.hpp>
-#include <calibration-core/transformation/psd/CalibrationPolynomialPSDFAST.hpp>
-#include <calibration-core/transformation/zelt/CalibrationPolynomialSimple.hpp>
-#include <calibration-core/transformation/zelt/CalibrationPolynomialZELT1.hpp>
-#include <calibration-core/transformation/zelt/CalibrationPolynomialZELT2.hpp>
-#include <calibration-core/utilities/SerializeVector.hpp>
+#include <calibration-core/transformation/calibration_polynomial_hpc.hpp>
+#include <calibration-core/transformation/psd/calibration_polynomial_psdfast.hpp>
+#include <calibration-core/transformation/zelt/calibration_polynomial_simple.hpp>
+#include <calibration-core/transformation/zelt/calibration_polynomial_zelt1.hpp>
+#include <calibration-core/transformation/zelt/calibration_polynomial_zelt2.hpp>
+#include <calibration-core/utilities/serialize_vector.hpp>
 
 #include <gtest/gtest.h>
 

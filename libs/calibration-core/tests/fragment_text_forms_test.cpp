@@ -8,9 +8,9 @@
 
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <calibration-core/serialization/transformation_text.hpp>
-#include <calibration-core/transformation/psd/CalibrationTransformatorPSD.hpp>
-#include <calibration-core/transformation/zelt/CalibrationTransformatorZELT1.hpp>
-#include <calibration-core/transformation/zelt/CalibrationTransformatorZELT2.hpp>
+#include <calibration-core/transformation/psd/calibration_transformator_psd.hpp>
+#include <calibration-core/transformation/zelt/calibration_transformator_zelt1.hpp>
+#include <calibration-core/transformation/zelt/calibration_transformator_zelt2.hpp>
 
 #include <gtest/gtest.h>
 

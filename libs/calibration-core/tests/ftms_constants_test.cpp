@@ -6,10 +6,10 @@
 #include "calibration_test_support.hpp"
 #include "model_test_support.hpp"
 
-#include "constants/ftms/CalibrationConstantsFunctionalFTMS04.hpp"
-#include "constants/ftms/CalibrationConstantsFunctionalFTMS1356.hpp"
-#include "constants/ftms/CalibrationConstantsPhysicalFTMS.hpp"
-#include "constants/tof/CalibrationConstantsPhysicalTOF.hpp"
+#include "constants/ftms/calibration_constants_functional_ftms04.hpp"
+#include "constants/ftms/calibration_constants_functional_ftms1356.hpp"
+#include "constants/ftms/calibration_constants_physical_ftms.hpp"
+#include "constants/tof/calibration_constants_physical_tof.hpp"
 
 #include <calibration-core/factories/ftms_constants_factory.hpp>
 

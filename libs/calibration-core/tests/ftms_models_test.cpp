@@ -12,7 +12,7 @@
 #include <calibration-core/factories/tof_constants_factory.hpp>
 #include <calibration-core/interfaces/clone.hpp>
 #include <calibration-core/interfaces/constants/physical_ftms.hpp>
-#include <calibration-core/transformation/policies/FTMSPolicies.hpp>
+#include <calibration-core/transformation/policies/ftms_policies.hpp>
 #include <calibration-core/transformation/policies/flipped_quadratic.hpp>
 
 #include <boost/make_shared.hpp>

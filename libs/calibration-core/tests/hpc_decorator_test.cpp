@@ -7,9 +7,9 @@
 #include "decorator_test_support.hpp"
 
 #include <calibration-core/interfaces/clone.hpp>
-#include <calibration-core/transformation/CalibrationPolynomialHPC.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.hpp>
+#include <calibration-core/transformation/calibration_polynomial_hpc.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_index_bounds_checker.hpp>
 
 #include <gtest/gtest.h>
 

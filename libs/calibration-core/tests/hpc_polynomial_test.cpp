@@ -4,7 +4,7 @@
 #include "calibration_test_support.hpp"
 
 #include <calibration-core/interfaces/clone.hpp>
-#include <calibration-core/transformation/CalibrationPolynomialHPC.hpp>
+#include <calibration-core/transformation/calibration_polynomial_hpc.hpp>
 
 #include <gtest/gtest.h>
 

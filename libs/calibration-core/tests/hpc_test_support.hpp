@@ -5,8 +5,8 @@
 
 #include "calibrator_test_support.hpp"
 
-#include "constants/tof/CalibrationConstantsFunctionalTOF1.hpp"
-#include "constants/tof2/CalibrationConstantsFunctionalTOF2.hpp"
+#include "constants/tof/calibration_constants_functional_tof1.hpp"
+#include "constants/tof2/calibration_constants_functional_tof2.hpp"
 
 #include <cmath>
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include "decorator_test_support.hpp"
 
 #include <calibration-core/interfaces/clone.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_index_bounds_checker.hpp>
 
 #include <gtest/gtest.h>
 

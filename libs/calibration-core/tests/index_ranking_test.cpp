@@ -2,7 +2,7 @@
 // kept in index order, sub-ranges, the cases that change nothing, and key types whose negation
 // would overflow.
 
-#include <calibration-core/legacy/CRanking.hpp>
+#include <calibration-core/legacy/c_ranking.hpp>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "calibration_test_support.hpp"
 
-#include "constants/tof2/CalibrationConstantsFunctionalTOF2TemperatureCompensation.hpp"
+#include "constants/tof2/calibration_constants_functional_tof2_temperature_compensation.hpp"
 
 #include <calibration-core/interfaces/clone.hpp>
 #include <calibration-core/interfaces/constants/functional_temperaturecompensation.hpp>

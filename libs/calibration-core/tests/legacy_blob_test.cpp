@@ -14,9 +14,9 @@
 #include <calibration-core/interfaces/constants/functional_temperaturecompensation.hpp>
 #include <calibration-core/serialization/legacy_blob.hpp>
 #include <calibration-core/serialization/transformation_text.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS04.hpp>
-#include <calibration-core/transformation/psd/CalibrationTransformatorPSD.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms04.hpp>
+#include <calibration-core/transformation/psd/calibration_transformator_psd.hpp>
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // exact messages, ill-defined regressions refused instead of zero constants, the physical
 // constants each needs, and the HPC calibration of every order the m/z recalibration asks for.
 
-#include "calibration/CalibratorHPC.hpp"
-#include "calibration/CalibratorHalvery.hpp"
-#include "calibration/CalibratorLinear.hpp"
+#include "calibration/calibrator_hpc.hpp"
+#include "calibration/calibrator_halvery.hpp"
+#include "calibration/calibrator_linear.hpp"
 #include "calibration_test_support.hpp"
 #include "hpc_test_support.hpp"
 

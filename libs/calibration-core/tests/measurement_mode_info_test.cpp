@@ -3,7 +3,7 @@
 
 #include "calibration_test_support.hpp"
 
-#include "transformation/MeasurementModeInfo.hpp"
+#include "transformation/measurement_mode_info.hpp"
 
 #include <calibration-core/interfaces/clone.hpp>
 #include <calibration-core/factories/measurement_mode_info_factory.hpp>

@@ -13,11 +13,11 @@
 #include <calibration-core/interfaces/i_calibration_polynomial_psd.hpp>
 #include <calibration-core/interfaces/i_calibration_polynomial_zelt.hpp>
 #include <calibration-core/interfaces/i_calibration_polynomial_zelt2.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.hpp>
-#include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.hpp>
-#include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Linear.hpp>
-#include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Quadratic.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_linear.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_quadratic.hpp>
+#include <calibration-core/transformation/tof2/calibration_transformator_tof2_cubic.hpp>
+#include <calibration-core/transformation/tof2/calibration_transformator_tof2_linear.hpp>
+#include <calibration-core/transformation/tof2/calibration_transformator_tof2_quadratic.hpp>
 
 #include <boost/shared_ptr.hpp>
 

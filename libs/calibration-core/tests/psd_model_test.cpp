@@ -8,8 +8,8 @@
 
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <calibration-core/interfaces/clone.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
-#include <calibration-core/transformation/psd/CalibrationTransformatorPSD.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
+#include <calibration-core/transformation/psd/calibration_transformator_psd.hpp>
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <calibration-core/interfaces/clone.hpp>
 #include <calibration-core/serialization/legacy_blob.hpp>
 #include <calibration-core/serialization/transformation_text.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_index_bounds_checker.hpp>
 
 #include <gtest/gtest.h>
 

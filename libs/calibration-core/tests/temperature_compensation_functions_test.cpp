@@ -12,7 +12,7 @@
 #include <calibration-core/interfaces/clone.hpp>
 #include <calibration-core/factories/measurement_mode_info_factory.hpp>
 #include <calibration-core/factories/transformator_factories.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_index_bounds_checker.hpp>
 #include <calibration-core/transformation/temperature_compensation.hpp>
 #include <calibration-core/utilities/i_calibration_utilities.hpp>
 

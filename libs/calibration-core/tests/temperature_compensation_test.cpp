@@ -3,10 +3,10 @@
 
 #include "calibration_test_support.hpp"
 
-#include "constants/tof/CalibrationConstantsFunctionalTOF1.hpp"
-#include "constants/tof/CalibrationConstantsFunctionalTOF1TemperatureCompensation.hpp"
-#include "constants/tof2/CalibrationConstantsFunctionalTOF2.hpp"
-#include "constants/tof2/CalibrationConstantsFunctionalTOF2TemperatureCompensation.hpp"
+#include "constants/tof/calibration_constants_functional_tof1.hpp"
+#include "constants/tof/calibration_constants_functional_tof1_temperature_compensation.hpp"
+#include "constants/tof2/calibration_constants_functional_tof2.hpp"
+#include "constants/tof2/calibration_constants_functional_tof2_temperature_compensation.hpp"
 
 #include <calibration-core/interfaces/clone.hpp>
 

@@ -9,10 +9,10 @@
 
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <calibration-core/serialization/transformation_text.hpp>
-#include <calibration-core/transformation/CalibrationPolynomialHPC.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS04.hpp>
+#include <calibration-core/transformation/calibration_polynomial_hpc.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_index_bounds_checker.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms04.hpp>
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "model_test_support.hpp"
 
 #include <calibration-core/interfaces/clone.hpp>
-#include <calibration-core/transformation/policies/RawMassPolicies.hpp>
+#include <calibration-core/transformation/policies/raw_mass_policies.hpp>
 
 #include <gtest/gtest.h>
 

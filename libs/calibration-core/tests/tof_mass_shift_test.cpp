@@ -2,7 +2,7 @@
 // that send a shift back to 0, the use of the weights, the errors of the objective and of the
 // minimiser, and the dispatch by calibrant count of the two mass-shift routines.
 
-#include "calibration/CDMFitFunctor.hpp"
+#include "calibration/cdm_fit_functor.hpp"
 #include "calibration/tof_tof2_calibration_core.hpp"
 #include "fit_routine_support.hpp"
 

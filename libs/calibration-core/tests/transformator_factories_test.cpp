@@ -9,7 +9,7 @@
 
 #include <calibration-core/factories/constants_factories.hpp>
 #include <calibration-core/factories/transformator_factories.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
 
 #include <gtest/gtest.h>
 

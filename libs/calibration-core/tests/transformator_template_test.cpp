@@ -7,8 +7,8 @@
 
 #include <calibration-core/factories/measurement_mode_info_factory.hpp>
 #include <calibration-core/interfaces/clone.hpp>
-#include <calibration-core/transformation/policies/RawIndexPolicies.hpp>
-#include <calibration-core/transformation/policies/RawMassPolicies.hpp>
+#include <calibration-core/transformation/policies/raw_index_policies.hpp>
+#include <calibration-core/transformation/policies/raw_mass_policies.hpp>
 #include <calibration-core/transformation/sample_index.hpp>
 
 #include <boost/make_shared.hpp>

@@ -6,11 +6,11 @@
 #include <calibration-core/factories/ftms_constants_factory.hpp>
 #include <calibration-core/factories/halvery_constants_factory.hpp>
 #include <calibration-core/factories/linear_constants_factory.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS04.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS15.hpp>
-#include <calibration-core/transformation/halvery/CalibrationTransformatorHalveryLinear.hpp>
-#include <calibration-core/transformation/halvery/CalibrationTransformatorHalveryQuadratic.hpp>
-#include <calibration-core/transformation/linear/CalibrationTransformatorLinear.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms04.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms15.hpp>
+#include <calibration-core/transformation/halvery/calibration_transformator_halvery_linear.hpp>
+#include <calibration-core/transformation/halvery/calibration_transformator_halvery_quadratic.hpp>
+#include <calibration-core/transformation/linear/calibration_transformator_linear.hpp>
 
 #include <omp.h>
 

@@ -4,12 +4,12 @@
 
 #include "calibration_test_support.hpp"
 
-#include "constants/halvery/CalibrationConstantsFunctionalHalvery.hpp"
-#include "constants/halvery/CalibrationConstantsPhysicalHalvery.hpp"
-#include "constants/linear/CalibrationConstantsFunctionalLinear.hpp"
-#include "constants/linear/CalibrationConstantsPhysicalLinear.hpp"
-#include "constants/tof/CalibrationConstantsFunctionalTOF1.hpp"
-#include "constants/tof/CalibrationConstantsPhysicalTOF.hpp"
+#include "constants/halvery/calibration_constants_functional_halvery.hpp"
+#include "constants/halvery/calibration_constants_physical_halvery.hpp"
+#include "constants/linear/calibration_constants_functional_linear.hpp"
+#include "constants/linear/calibration_constants_physical_linear.hpp"
+#include "constants/tof/calibration_constants_functional_tof1.hpp"
+#include "constants/tof/calibration_constants_physical_tof.hpp"
 
 #include <calibration-core/factories/halvery_constants_factory.hpp>
 #include <calibration-core/factories/linear_constants_factory.hpp>

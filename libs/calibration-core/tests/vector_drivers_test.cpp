@@ -7,7 +7,7 @@
 #include "calibration_test_support.hpp"
 #include "model_test_support.hpp"
 
-#include "utilities/TransformationFunctors.hpp"
+#include "utilities/transformation_functors.hpp"
 
 #include <boost/numeric/conversion/converter_policies.hpp>
 

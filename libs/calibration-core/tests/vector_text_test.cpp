@@ -2,7 +2,7 @@
 
 #include "calibration_test_support.hpp"
 
-#include <calibration-core/utilities/SerializeVector.hpp>
+#include <calibration-core/utilities/serialize_vector.hpp>
 #include <calibration-core/utilities/sqrt_vector.hpp>
 
 #include <gtest/gtest.h>

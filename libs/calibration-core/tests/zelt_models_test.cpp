@@ -8,8 +8,8 @@
 
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <calibration-core/interfaces/clone.hpp>
-#include <calibration-core/transformation/zelt/CalibrationTransformatorZELT1.hpp>
-#include <calibration-core/transformation/zelt/CalibrationTransformatorZELT2.hpp>
+#include <calibration-core/transformation/zelt/calibration_transformator_zelt1.hpp>
+#include <calibration-core/transformation/zelt/calibration_transformator_zelt2.hpp>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <chemicaltools/element.hpp>
 #include <chemicaltools/perio_tab.hpp>
 
-#include <sumformulaparser/ElementDefinitionParser.hpp>
+#include <sumformulaparser/element_definition_parser.hpp>
 
 #include <qarn/logging/logger.hpp>
 

@@ -8,7 +8,7 @@
 #include "log_capture.hpp"
 #include "table_fixture.hpp"
 
-#include <fft/FFTmkl.hpp>
+#include <fft/fft_mkl.hpp>
 
 #include <boost/make_shared.hpp>
 

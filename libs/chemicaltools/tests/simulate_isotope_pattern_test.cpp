@@ -7,7 +7,7 @@
 #include "log_capture.hpp"
 #include "table_fixture.hpp"
 
-#include <sumformulaparser/SumFormula.hpp>
+#include <sumformulaparser/sum_formula.hpp>
 
 #include <tbb/parallel_for.h>
 

@@ -5,7 +5,7 @@
 #include "log_capture.hpp"
 #include "table_fixture.hpp"
 
-#include <sumformulaparser/SumFormula.hpp>
+#include <sumformulaparser/sum_formula.hpp>
 
 #include <boost/make_shared.hpp>
 

@@ -1,4 +1,4 @@
-#include <fft/FFTmkl.hpp>
+#include <fft/fft_mkl.hpp>
 
 #include <gtest/gtest.h>
 

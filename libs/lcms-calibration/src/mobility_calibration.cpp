@@ -1,9 +1,9 @@
 #include <lcms-calibration/detail/mobility_calibration.hpp>
 
-#include <tims-calibration/CalibrationQuality.hpp>
-#include <tims-calibration/MobilityCalibration.hpp>
-#include <tims-calibration/Transformators.hpp>
-#include <tims-calibration/WeirdInputData.hpp>
+#include <tims-calibration/calibration_quality.hpp>
+#include <tims-calibration/mobility_calibration.hpp>
+#include <tims-calibration/transformators.hpp>
+#include <tims-calibration/weird_input_data.hpp>
 
 #include <qarn/logging/logger_stream.hpp>
 

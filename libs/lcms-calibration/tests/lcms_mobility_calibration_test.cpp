@@ -5,7 +5,7 @@
 #include <lcms-calibration/detail/mobility_calibration.hpp>
 #include <parameters/parameter_set.hpp>
 #include <parameters/range_constraint.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include <gtest/gtest.h>
 

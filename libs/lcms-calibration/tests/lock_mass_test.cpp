@@ -15,7 +15,7 @@
 #include <calibration-core/interfaces/constants/functional_tof1.hpp>
 #include <calibration-core/interfaces/constants/functional_tof2.hpp>
 #include <calibration-core/transformation/decorators/i_calibration_transformator_hpc.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_linear.hpp>
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <mavo/nodes/processing_event.hpp>

@@ -3,7 +3,7 @@
 
 #include "mobility_fixtures.hpp"
 
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <datastructures/data_frame.hpp>
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <mavo/nodes/processing_event.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include <math-base/findZeroInRange.hpp>
+#include <math-base/find_zero_in_range.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The one-pass range of a list and Brent's minimiser: bounds, NaN placement, errors; minima of
 // smooth and kinked functions, minima at the interval's ends, the iteration bound.
 
-#include <math-base/findMinimumInRange.hpp>
+#include <math-base/find_minimum_in_range.hpp>
 #include <math-base/range.hpp>
 
 #include <qarn/diag/throw.hpp>

@@ -1,5 +1,5 @@
-#include <math-base/monotonicPolyRange.hpp>
-#include <math-base/polynomialRoots.hpp>
+#include <math-base/monotonic_poly_range.hpp>
+#include <math-base/polynomial_roots.hpp>
 
 #include <gtest/gtest.h>
 

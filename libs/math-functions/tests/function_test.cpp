@@ -1,9 +1,9 @@
-#include <math-functions/CBar1dElem.hpp>
-#include <math-functions/CFixedElementFunction.hpp>
-#include <math-functions/CFunction.hpp>
-#include <math-functions/CGeomPoint1d.hpp>
-#include <math-functions/RealPowerPolynomial.hpp>
-#include <math-functions/RootSearch.hpp>
+#include <math-functions/c_bar1d_elem.hpp>
+#include <math-functions/c_fixed_element_function.hpp>
+#include <math-functions/c_function.hpp>
+#include <math-functions/c_geom_point1d.hpp>
+#include <math-functions/real_power_polynomial.hpp>
+#include <math-functions/root_search.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include <math-functions/CAkima.hpp>
-#include <math-functions/CubicSpline.hpp>
+#include <math-functions/c_akima.hpp>
+#include <math-functions/cubic_spline.hpp>
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <calibration-core/factories/tof_constants_factory.hpp>
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <lcms-calibration/lcms_calibration_tables.hpp>
-#include <tims-calibration/LinearVoltageRamp.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/linear_voltage_ramp.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include <boost/filesystem/operations.hpp>
 

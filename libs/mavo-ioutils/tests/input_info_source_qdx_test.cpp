@@ -9,7 +9,7 @@
 
 #include <calibration-writer/calibration_writer_sqlite.hpp>
 #include <calibration-core/factories/constants_factories.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_linear.hpp>
 
 #include <datastructures/ftms_variables.hpp>
 #include <datastructures/peak_width_estimator.hpp>

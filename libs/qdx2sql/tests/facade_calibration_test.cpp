@@ -11,13 +11,13 @@
 
 #include <calibration-core/factories/constants_factories.hpp>
 #include <calibration-core/serialization/legacy_blob.hpp>
-#include <calibration-core/transformation/CalibrationPolynomialHPC.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS04.hpp>
-#include <calibration-core/transformation/halvery/CalibrationTransformatorHalveryLinear.hpp>
+#include <calibration-core/transformation/calibration_polynomial_hpc.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms04.hpp>
+#include <calibration-core/transformation/halvery/calibration_transformator_halvery_linear.hpp>
 #include <calibration-core/transformation/temperature_compensation.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
-#include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_linear.hpp>
+#include <calibration-core/transformation/tof2/calibration_transformator_tof2_cubic.hpp>
 
 #include <sqlite/cppsqlite3.hpp>
 

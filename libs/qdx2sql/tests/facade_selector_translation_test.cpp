@@ -7,7 +7,7 @@
 #include <ioutils/translate_calibration_state_selector.hpp>
 
 #include <calibration-core/factories/constants_factories.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_linear.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <stats-models/LAUtils.hpp>
+#include <stats-models/la_utils.hpp>
 
 #include <gtest/gtest.h>
 

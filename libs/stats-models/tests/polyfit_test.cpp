@@ -1,4 +1,4 @@
-#include <stats-models/PolyFitAdvanced.hpp>
+#include <stats-models/poly_fit_advanced.hpp>
 
 #include <gtest/gtest.h>
 

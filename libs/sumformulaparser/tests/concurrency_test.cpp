@@ -1,5 +1,5 @@
-#include <sumformulaparser/ParseSumFormula.hpp>
-#include <sumformulaparser/SumFormula.hpp>
+#include <sumformulaparser/parse_sum_formula.hpp>
+#include <sumformulaparser/sum_formula.hpp>
 
 #include <gtest/gtest.h>
 

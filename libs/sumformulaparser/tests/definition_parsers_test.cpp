@@ -1,7 +1,7 @@
-#include <sumformulaparser/DefinitionPredicates.hpp>
-#include <sumformulaparser/ElementDefinitionParser.hpp>
-#include <sumformulaparser/IsotopeCompositionParser.hpp>
-#include <sumformulaparser/MixtureDefinitionParser.hpp>
+#include <sumformulaparser/definition_predicates.hpp>
+#include <sumformulaparser/element_definition_parser.hpp>
+#include <sumformulaparser/isotope_composition_parser.hpp>
+#include <sumformulaparser/mixture_definition_parser.hpp>
 
 #include <gtest/gtest.h>
 

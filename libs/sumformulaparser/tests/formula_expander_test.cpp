@@ -1,6 +1,6 @@
-#include <sumformulaparser/FormulaExpander.hpp>
-#include <sumformulaparser/ParseSumFormula.hpp>
-#include <sumformulaparser/SumFormula.hpp>
+#include <sumformulaparser/formula_expander.hpp>
+#include <sumformulaparser/parse_sum_formula.hpp>
+#include <sumformulaparser/sum_formula.hpp>
 
 #include <gtest/gtest.h>
 

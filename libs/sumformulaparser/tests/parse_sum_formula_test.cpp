@@ -1,7 +1,7 @@
-#include <sumformulaparser/HillSorterCompare.hpp>
-#include <sumformulaparser/ParseSumFormula.hpp>
+#include <sumformulaparser/hill_sorter_compare.hpp>
+#include <sumformulaparser/parse_sum_formula.hpp>
 
-#include "ParseSumFormulaImpl.hpp"
+#include "parse_sum_formula_impl.hpp"
 
 #include <gtest/gtest.h>
 

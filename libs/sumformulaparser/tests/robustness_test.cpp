@@ -1,10 +1,10 @@
 // Garbage and very long texts: the parser, the expander and the formula object give empty or
 // partial results, never a crash, an exception or runaway work (run these under the sanitizers).
 
-#include <sumformulaparser/ParseSumFormula.hpp>
-#include <sumformulaparser/SumFormula.hpp>
+#include <sumformulaparser/parse_sum_formula.hpp>
+#include <sumformulaparser/sum_formula.hpp>
 
-#include "ParseSumFormulaImpl.hpp"
+#include "parse_sum_formula_impl.hpp"
 
 #include <boost/regex.hpp>
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // and expands groups in one walk instead of the recursive expansion. These tests hold both against
 // the plain forms on many generated texts.
 
-#include <sumformulaparser/ParseSumFormula.hpp>
+#include <sumformulaparser/parse_sum_formula.hpp>
 
-#include "CopyPredicate.hpp"
-#include "Grammar.hpp"
-#include "ParseSumFormulaImpl.hpp"
+#include "copy_predicate.hpp"
+#include "grammar.hpp"
+#include "parse_sum_formula_impl.hpp"
 
 #include <boost/regex.hpp>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include <sumformulaparser/SumFormula.hpp>
+#include <sumformulaparser/sum_formula.hpp>
 
 #include <gtest/gtest.h>
 

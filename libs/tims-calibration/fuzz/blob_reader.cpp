@@ -7,8 +7,8 @@
 // (type 2) or to bytes that read back to the same transformation (type 1), and its conversions
 // must run clean under the sanitizers.
 
-#include <tims-calibration/TransformatorBlob.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/transformator_blob.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include <algorithm>
 #include <cmath>

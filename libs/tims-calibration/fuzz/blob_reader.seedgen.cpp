@@ -2,8 +2,8 @@
 // argument: type-2 blobs from the writer (both polarities, transit times, coefficient ranges)
 // and type-1 blobs assembled byte by byte, since nothing writes that layout any more.
 
-#include <tims-calibration/TransformatorBlob.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/transformator_blob.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include <bit>
 #include <cstdint>

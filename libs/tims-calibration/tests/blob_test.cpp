@@ -1,5 +1,5 @@
-#include <tims-calibration/TransformatorBlob.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/transformator_blob.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include "test_support.hpp"
 

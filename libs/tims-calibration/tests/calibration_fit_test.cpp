@@ -1,5 +1,5 @@
-#include <tims-calibration/MobilityCalibration.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/mobility_calibration.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include "test_support.hpp"
 

@@ -1,5 +1,5 @@
-#include <tims-calibration/CalibrationQuality.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/calibration_quality.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include "test_support.hpp"
 

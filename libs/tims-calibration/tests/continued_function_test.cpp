@@ -1,4 +1,4 @@
-#include <tims-calibration/LinearlyContinuedFunction.hpp>
+#include <tims-calibration/linearly_continued_function.hpp>
 
 #include "test_support.hpp"
 

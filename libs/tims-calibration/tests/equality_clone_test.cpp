@@ -1,4 +1,4 @@
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include "test_support.hpp"
 

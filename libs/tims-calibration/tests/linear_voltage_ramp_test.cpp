@@ -1,4 +1,4 @@
-#include <tims-calibration/LinearVoltageRamp.hpp>
+#include <tims-calibration/linear_voltage_ramp.hpp>
 
 #include "test_support.hpp"
 

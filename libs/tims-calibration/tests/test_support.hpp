@@ -1,6 +1,6 @@
 #pragma once
 
-#include <tims-calibration/ITransformator.hpp>
+#include <tims-calibration/i_transformator.hpp>
 
 #include <exception>
 #include <string>

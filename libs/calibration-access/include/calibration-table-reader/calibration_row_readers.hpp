@@ -2,7 +2,7 @@
 
 #include <calibration-core/transformation/i_calibration_transformator.hpp>
 #include <sqlite/cppsqlite3.hpp>
-#include <tims-calibration/ITransformator.hpp>
+#include <tims-calibration/i_transformator.hpp>
 
 #include <memory>
 #include <string>

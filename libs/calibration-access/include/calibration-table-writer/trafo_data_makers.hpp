@@ -6,7 +6,7 @@
 #include <calibration-core/interfaces/constants/functional_tof2.hpp>
 #include <calibration-core/transformation/decorators/i_calibration_transformator_hpc.hpp>
 #include <calibration-core/transformation/i_calibration_transformator.hpp>
-#include <tims-calibration/ITransformator.hpp>
+#include <tims-calibration/i_transformator.hpp>
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 
 #include <calibration-core/transformation/i_calibration_transformator.hpp>
 #include <qarn/logging/logger.hpp>
-#include <tims-calibration/ITransformator.hpp>
+#include <tims-calibration/i_transformator.hpp>
 
 #include <cstdint>
 #include <memory>

@@ -4,8 +4,8 @@
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <qarn/diag/throw.hpp>
 #include <qarn/io/calibration/corrupt_data_error.hpp>
-#include <tims-calibration/LinearVoltageRamp.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/linear_voltage_ramp.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include <boost/numeric/conversion/cast.hpp>
 

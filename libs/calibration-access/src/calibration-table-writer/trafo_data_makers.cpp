@@ -7,7 +7,7 @@
 #include <calibration-core/interfaces/constants/physical_tof.hpp>
 #include <calibration-core/transformation/temperature_compensation.hpp>
 #include <calibration-core/utilities/i_calibration_utilities.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include <qarn/diag/throw.hpp>
 

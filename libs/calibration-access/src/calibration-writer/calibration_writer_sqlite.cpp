@@ -3,7 +3,7 @@
 #include "calibration_writer_sqlite_impl.hpp"
 
 #include <calibration-writer/calibration_database.hpp>
-#include <tims-calibration/TransformatorBlob.hpp>
+#include <tims-calibration/transformator_blob.hpp>
 
 #include <qarn/diag/throw.hpp>
 #include <qarn/sys/regular_file.hpp>

@@ -5,7 +5,7 @@
 #include <calibration-table-writer/trafo_data_makers.hpp>
 #include <calibration-writer/calibration_database.hpp>
 #include <calibration-writer/list_blob.hpp>
-#include <tims-calibration/TransformatorBlob.hpp>
+#include <tims-calibration/transformator_blob.hpp>
 
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>

@@ -8,7 +8,7 @@
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <calibration-core/interfaces/constants/functional_tof1.hpp>
 #include <calibration-core/interfaces/constants/physical_tof.hpp>
-#include <calibration-core/legacy/CRanking.hpp>
+#include <calibration-core/legacy/c_ranking.hpp>
 
 #include <qarn/diag/throw.hpp>
 

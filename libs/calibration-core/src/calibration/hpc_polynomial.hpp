@@ -1,6 +1,6 @@
 #pragma once
 
-#include <calibration-core/calibration/HPCData.hpp>
+#include <calibration-core/calibration/hpc_data.hpp>
 #include <calibration-core/calibration/i_calibration_mode.hpp>
 #include <calibration-core/transformation/i_calibration_transformator.hpp>
 

@@ -11,7 +11,7 @@
 #include <calibration-core/interfaces/constants/functional_tof1.hpp>
 #include <calibration-core/interfaces/constants/physical_tof.hpp>
 
-#include <stats-models/PolyFitAdvanced.hpp>
+#include <stats-models/poly_fit_advanced.hpp>
 
 #include <qarn/diag/throw.hpp>
 

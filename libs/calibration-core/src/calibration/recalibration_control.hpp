@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calibration/Calibrant.hpp"
+#include "calibration/calibrant.hpp"
 
 #include <calibration-core/calibration/i_calibration_mode.hpp>
 #include <calibration-core/transformation/i_calibration_transformator.hpp>

@@ -2,7 +2,7 @@
 
 #include <calibration-core/utilities/sqrt_vector.hpp>
 
-#include <stats-models/PolyFitAdvanced.hpp>
+#include <stats-models/poly_fit_advanced.hpp>
 #include <stats-models/regression/linear.hpp>
 #include <stats-models/regression/quadratic.hpp>
 

@@ -99,7 +99,7 @@ void CalibrateIterativeRegression(double& c0, double& c1, double& c2, double& c3
 void CalibrateQuadraticC1DM0(double& c0, double& c1, double& c2, double& c3, double& dm, Vec const& masses, Vec const& t,
                              int order);
 
-/// The mass-shift searches (CDMFitFunctor.cpp): the shift dm and the polynomial of degree 2 (search
+/// The mass-shift searches (cdm_fit_functor.cpp): the shift dm and the polynomial of degree 2 (search
 /// tolerance 1e-4) or 3 (1e-12) in sqrt(m + dm) that minimise the weighted residual spread. True when
 /// the search ran (then dm and c0..c2 (c3) are written); false, with nothing changed, when the
 /// lists differ in length or the start fit fails.

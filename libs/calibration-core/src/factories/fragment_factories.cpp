@@ -3,14 +3,14 @@
 
 #include <calibration-core/factories/transformator_factories.hpp>
 
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
-#include <calibration-core/transformation/psd/CalibrationPolynomialPSDFAST.hpp>
-#include <calibration-core/transformation/psd/CalibrationTransformatorPSD.hpp>
-#include <calibration-core/transformation/zelt/CalibrationPolynomialSimple.hpp>
-#include <calibration-core/transformation/zelt/CalibrationPolynomialZELT1.hpp>
-#include <calibration-core/transformation/zelt/CalibrationPolynomialZELT2.hpp>
-#include <calibration-core/transformation/zelt/CalibrationTransformatorZELT1.hpp>
-#include <calibration-core/transformation/zelt/CalibrationTransformatorZELT2.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
+#include <calibration-core/transformation/psd/calibration_polynomial_psdfast.hpp>
+#include <calibration-core/transformation/psd/calibration_transformator_psd.hpp>
+#include <calibration-core/transformation/zelt/calibration_polynomial_simple.hpp>
+#include <calibration-core/transformation/zelt/calibration_polynomial_zelt1.hpp>
+#include <calibration-core/transformation/zelt/calibration_polynomial_zelt2.hpp>
+#include <calibration-core/transformation/zelt/calibration_transformator_zelt1.hpp>
+#include <calibration-core/transformation/zelt/calibration_transformator_zelt2.hpp>
 
 #include <qarn/diag/throw.hpp>
 

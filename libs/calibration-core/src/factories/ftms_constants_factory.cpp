@@ -1,8 +1,8 @@
 #include <calibration-core/factories/ftms_constants_factory.hpp>
 
-#include "constants/ftms/CalibrationConstantsFunctionalFTMS04.hpp"
-#include "constants/ftms/CalibrationConstantsFunctionalFTMS1356.hpp"
-#include "constants/ftms/CalibrationConstantsPhysicalFTMS.hpp"
+#include "constants/ftms/calibration_constants_functional_ftms04.hpp"
+#include "constants/ftms/calibration_constants_functional_ftms1356.hpp"
+#include "constants/ftms/calibration_constants_physical_ftms.hpp"
 
 #include <boost/make_shared.hpp>
 

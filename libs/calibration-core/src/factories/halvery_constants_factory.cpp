@@ -1,7 +1,7 @@
 #include <calibration-core/factories/halvery_constants_factory.hpp>
 
-#include "constants/halvery/CalibrationConstantsFunctionalHalvery.hpp"
-#include "constants/halvery/CalibrationConstantsPhysicalHalvery.hpp"
+#include "constants/halvery/calibration_constants_functional_halvery.hpp"
+#include "constants/halvery/calibration_constants_physical_halvery.hpp"
 
 #include <boost/make_shared.hpp>
 

@@ -1,7 +1,7 @@
 #include <calibration-core/factories/linear_constants_factory.hpp>
 
-#include "constants/linear/CalibrationConstantsFunctionalLinear.hpp"
-#include "constants/linear/CalibrationConstantsPhysicalLinear.hpp"
+#include "constants/linear/calibration_constants_functional_linear.hpp"
+#include "constants/linear/calibration_constants_physical_linear.hpp"
 
 #include <boost/make_shared.hpp>
 

@@ -1,6 +1,6 @@
 #include <calibration-core/factories/measurement_mode_info_factory.hpp>
 
-#include "transformation/MeasurementModeInfo.hpp"
+#include "transformation/measurement_mode_info.hpp"
 
 #include <boost/make_shared.hpp>
 

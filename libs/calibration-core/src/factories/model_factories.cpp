@@ -1,14 +1,14 @@
 #include <calibration-core/factories/transformator_factories.hpp>
 
-#include <calibration-core/transformation/CalibrationPolynomialHPC.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS04.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS15.hpp>
-#include <calibration-core/transformation/halvery/CalibrationTransformatorHalveryLinear.hpp>
-#include <calibration-core/transformation/halvery/CalibrationTransformatorHalveryQuadratic.hpp>
-#include <calibration-core/transformation/linear/CalibrationTransformatorLinear.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.hpp>
+#include <calibration-core/transformation/calibration_polynomial_hpc.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms04.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms15.hpp>
+#include <calibration-core/transformation/halvery/calibration_transformator_halvery_linear.hpp>
+#include <calibration-core/transformation/halvery/calibration_transformator_halvery_quadratic.hpp>
+#include <calibration-core/transformation/linear/calibration_transformator_linear.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_linear.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_quadratic.hpp>
 
 #include <boost/make_shared.hpp>
 

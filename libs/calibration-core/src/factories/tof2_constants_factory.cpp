@@ -1,7 +1,7 @@
 #include <calibration-core/factories/tof2_constants_factory.hpp>
 
-#include "constants/tof2/CalibrationConstantsFunctionalTOF2.hpp"
-#include "constants/tof2/CalibrationConstantsFunctionalTOF2TemperatureCompensation.hpp"
+#include "constants/tof2/calibration_constants_functional_tof2.hpp"
+#include "constants/tof2/calibration_constants_functional_tof2_temperature_compensation.hpp"
 
 #include <boost/make_shared.hpp>
 

@@ -1,8 +1,8 @@
 #include <calibration-core/factories/tof_constants_factory.hpp>
 
-#include "constants/tof/CalibrationConstantsFunctionalTOF1.hpp"
-#include "constants/tof/CalibrationConstantsFunctionalTOF1TemperatureCompensation.hpp"
-#include "constants/tof/CalibrationConstantsPhysicalTOF.hpp"
+#include "constants/tof/calibration_constants_functional_tof1.hpp"
+#include "constants/tof/calibration_constants_functional_tof1_temperature_compensation.hpp"
+#include "constants/tof/calibration_constants_physical_tof.hpp"
 
 #include <boost/make_shared.hpp>
 

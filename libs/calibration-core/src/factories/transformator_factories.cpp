@@ -3,17 +3,17 @@
 #include <calibration-core/factories/ftms_constants_factory.hpp>
 #include <calibration-core/factories/tof_constants_factory.hpp>
 #include <calibration-core/interfaces/constants/functional_tof2.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS04.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS15.hpp>
-#include <calibration-core/transformation/halvery/CalibrationTransformatorHalveryLinear.hpp>
-#include <calibration-core/transformation/halvery/CalibrationTransformatorHalveryQuadratic.hpp>
-#include <calibration-core/transformation/linear/CalibrationTransformatorLinear.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.hpp>
-#include <calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.hpp>
-#include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.hpp>
-#include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Linear.hpp>
-#include <calibration-core/transformation/tof2/CalibrationTransformatorTOF2Quadratic.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms04.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms15.hpp>
+#include <calibration-core/transformation/halvery/calibration_transformator_halvery_linear.hpp>
+#include <calibration-core/transformation/halvery/calibration_transformator_halvery_quadratic.hpp>
+#include <calibration-core/transformation/linear/calibration_transformator_linear.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_linear.hpp>
+#include <calibration-core/transformation/tof/calibration_transformator_tof_quadratic.hpp>
+#include <calibration-core/transformation/tof2/calibration_transformator_tof2_cubic.hpp>
+#include <calibration-core/transformation/tof2/calibration_transformator_tof2_linear.hpp>
+#include <calibration-core/transformation/tof2/calibration_transformator_tof2_quadratic.hpp>
 
 #include <qarn/diag/throw.hpp>
 

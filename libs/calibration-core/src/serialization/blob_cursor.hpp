@@ -5,7 +5,7 @@
 // record locates by an offset (an array, a polynomial block) and that leaves the blob is invalid
 // data, not a short read: it throws the data-invalid error of the part being read.
 
-#include <calibration-core/legacy/CalibBlobReadAccess.hpp>
+#include <calibration-core/legacy/calib_blob_read_access.hpp>
 
 #include <array>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <calibration-core/interfaces/constants/functional_temperaturecompensation.hpp>
 #include <calibration-core/transformation/decorators/i_calibration_transformator_decorator.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS04.hpp>
-#include <calibration-core/transformation/ftms/CalibrationTransformatorFTMS15.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms04.hpp>
+#include <calibration-core/transformation/ftms/calibration_transformator_ftms15.hpp>
 #include <calibration-core/transformation/decorators/i_calibration_transformator_hpc.hpp>
 
 #include "serialization/blob_cursor.hpp"

@@ -6,7 +6,7 @@
 
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <calibration-core/serialization/transformation_text.hpp>
-#include <calibration-core/utilities/SerializeVector.hpp>
+#include <calibration-core/utilities/serialize_vector.hpp>
 
 #include <qarn/diag/throw.hpp>
 

@@ -4,8 +4,8 @@
 #include <calibration-core/serialization/transformation_text.hpp>
 
 #include <calibration-core/factories/transformator_factories.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.hpp>
-#include <calibration-core/utilities/SerializeVector.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_index_bounds_checker.hpp>
+#include <calibration-core/utilities/serialize_vector.hpp>
 
 #include "serialization/read_calibration_check.hpp"
 #include "serialization/text_readers.hpp"

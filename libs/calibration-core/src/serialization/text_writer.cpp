@@ -6,7 +6,7 @@
 #include <calibration-core/transformation/decorators/i_calibration_transformator_index_bounds_checker.hpp>
 #include <calibration-core/transformation/i_calibration_serialization_transformators.hpp>
 #include <calibration-core/transformation/sample_index.hpp>
-#include <calibration-core/utilities/SerializeVector.hpp>
+#include <calibration-core/utilities/serialize_vector.hpp>
 
 #include "utilities/decorator_chain.hpp"
 

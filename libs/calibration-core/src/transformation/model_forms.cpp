@@ -1,7 +1,7 @@
 #include "transformation/model_forms.hpp"
 
 #include <calibration-core/interfaces/constants/serialization.hpp>
-#include <calibration-core/legacy/CalibBlobWriteAccess.hpp>
+#include <calibration-core/legacy/calib_blob_write_access.hpp>
 
 #include <boost/throw_exception.hpp>
 

@@ -7,11 +7,11 @@
 #include <calibration-core/interfaces/clone.hpp>
 #include <calibration-core/transformation/transformator_base.hpp>
 
-#include "utilities/TransformationFunctors.hpp"
+#include "utilities/transformation_functors.hpp"
 #include "utilities/quadratic_batch.hpp"
 
-#include <calibration-core/transformation/policies/RawIndexPolicies.hpp>
-#include <calibration-core/transformation/policies/RawMassPolicies.hpp>
+#include <calibration-core/transformation/policies/raw_index_policies.hpp>
+#include <calibration-core/transformation/policies/raw_mass_policies.hpp>
 
 #include <boost/throw_exception.hpp>
 

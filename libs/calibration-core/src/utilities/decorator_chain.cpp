@@ -1,7 +1,7 @@
 #include "utilities/decorator_chain.hpp"
 
-#include <calibration-core/transformation/decorators/CalibrationTransformatorHPC.hpp>
-#include <calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
+#include <calibration-core/transformation/decorators/calibration_transformator_index_bounds_checker.hpp>
 
 namespace qarn::calibration::detail {
 

@@ -2,7 +2,7 @@
 
 #include <calibration-core/transformation/i_calibration_transformator.hpp>
 
-#include <math-base/monotonicPolyRange.hpp>
+#include <math-base/monotonic_poly_range.hpp>
 
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger.hpp>

@@ -2,7 +2,7 @@
 
 #include <chemicaltools/element.hpp>
 
-#include <sumformulaparser/SumFormulaTypes.hpp>
+#include <sumformulaparser/sum_formula_types.hpp>
 
 #include <boost/shared_ptr.hpp>
 

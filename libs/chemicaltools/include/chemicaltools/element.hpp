@@ -3,7 +3,7 @@
 #include <chemicaltools/element_core.hpp>
 #include <chemicaltools/isotope_base.hpp>
 
-#include <sumformulaparser/ComponentDefinition.hpp>
+#include <sumformulaparser/component_definition.hpp>
 
 #include <boost/shared_ptr.hpp>
 

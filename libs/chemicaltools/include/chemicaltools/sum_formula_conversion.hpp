@@ -3,8 +3,8 @@
 #include <chemicaltools/atom_composition.hpp>
 #include <chemicaltools/perio_tab.hpp>
 
-#include <sumformulaparser/SumFormula.hpp>
-#include <sumformulaparser/SumFormulaTypes.hpp>
+#include <sumformulaparser/sum_formula.hpp>
+#include <sumformulaparser/sum_formula_types.hpp>
 
 #include <boost/shared_ptr.hpp>
 

@@ -8,7 +8,7 @@
 #include <chemicaltools/isotopepatterns/simulate_isotope_pattern_peaks.hpp>
 #include <chemicaltools/singleton_periodic_table.hpp>
 #include <chemicaltools/sum_formula_conversion.hpp>
-#include <sumformulaparser/SumFormula.hpp>
+#include <sumformulaparser/sum_formula.hpp>
 
 #include <algorithm>
 #include <cmath>

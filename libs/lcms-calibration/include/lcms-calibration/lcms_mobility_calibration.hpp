@@ -9,7 +9,7 @@
 #include <parameters/i_parameterset.hpp>
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
-#include <tims-calibration/Transformators.hpp>
+#include <tims-calibration/transformators.hpp>
 
 #include <algorithm>
 #include <cmath>

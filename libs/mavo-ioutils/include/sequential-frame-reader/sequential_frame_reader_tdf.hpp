@@ -11,7 +11,7 @@
 #include <datastructures/precursor_info.hpp>
 #include <datastructures/table_row.hpp>
 #include <datastructures/tags.hpp>
-#include <tims-calibration/ITransformator.hpp>
+#include <tims-calibration/i_transformator.hpp>
 
 #include <qarn/logging/logger.hpp>
 #include <sqlite/cppsqlite3.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <calibration-core/transformation/i_calibration_transformator.hpp>
-#include <tims-calibration/ITransformator.hpp>
+#include <tims-calibration/i_transformator.hpp>
 
 #include <cstdint>
 #include <memory>

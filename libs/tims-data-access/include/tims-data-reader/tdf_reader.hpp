@@ -9,7 +9,7 @@
 #include <tims-data-reader/normalization_type.hpp>
 
 #include <calibration-reader/calibration_state_selector.hpp>
-#include <tims-calibration/ITransformator.hpp>
+#include <tims-calibration/i_transformator.hpp>
 
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger.hpp>

@@ -3,7 +3,7 @@
 #include <calibration-core/interfaces/constants/functional.hpp>
 #include <calibration-core/interfaces/constants/physical.hpp>
 #include <calibration-core/interfaces/i_measurement_mode_info.hpp>
-#include <calibration-core/transformation/policies/RawIndexPolicies.hpp>
+#include <calibration-core/transformation/policies/raw_index_policies.hpp>
 #include <calibration-core/transformation/transformator_base.hpp>
 
 #include <cstdint>

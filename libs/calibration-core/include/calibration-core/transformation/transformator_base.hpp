@@ -34,13 +34,13 @@ private:
 ///
 /// - TransformatorType: the concrete model class deriving from this template; it supplies Clone,
 ///   ToString, the serialisation operations and, if it can, the mass ranges.
-/// - MassRawPolicy: RMLinear, RMQuadratic, RMCubic, RMShift<...> (policies/RawMassPolicies.hpp).
-/// - RawIndexPolicy: RILinear (policies/RawIndexPolicies.hpp).
+/// - MassRawPolicy: RMLinear, RMQuadratic, RMCubic, RMShift<...> (policies/raw_mass_policies.hpp).
+/// - RawIndexPolicy: RILinear (policies/raw_index_policies.hpp).
 /// - ConstantsSettingPolicy: applied once to the freshly copied records before the conversion
 ///   policies read them (ConstantsSettingNoAction for the time-of-flight models).
 ///
 /// Vector and range forms convert with the same element formulas (bit for bit), serially or in one
-/// OpenMP parallel loop; see the drivers in src/utilities/TransformationFunctors.hpp for the
+/// OpenMP parallel loop; see the drivers in src/utilities/transformation_functors.hpp for the
 /// element-count limit (2^31 - 1) and how element failures are reported.
 ///
 /// The const operations read only the object's own state, so one model may be shared by any number

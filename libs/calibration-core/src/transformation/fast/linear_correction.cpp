@@ -1,6 +1,6 @@
 #include <calibration-core/transformation/fast/linear_correction.hpp>
 
-#include "utilities/TransformationFunctors.hpp"
+#include "utilities/transformation_functors.hpp"
 
 #include <qarn/diag/throw.hpp>
 #include <stats-models/regression/linear.hpp>

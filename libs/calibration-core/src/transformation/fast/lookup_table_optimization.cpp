@@ -1,6 +1,6 @@
 #include <calibration-core/transformation/fast/lookup_table_optimization.hpp>
 
-#include "utilities/TransformationFunctors.hpp"
+#include "utilities/transformation_functors.hpp"
 
 #include <boost/numeric/conversion/converter_policies.hpp>
 #include <boost/throw_exception.hpp>

@@ -5,9 +5,9 @@
 
 #include <calibration-core/interfaces/clone.hpp>
 #include <calibration-core/transformation/sample_index.hpp>
-#include <calibration-core/transformation/zelt/ZeltTransformator.hpp>
+#include <calibration-core/transformation/zelt/zelt_transformator.hpp>
 
-#include "utilities/TransformationFunctors.hpp"
+#include "utilities/transformation_functors.hpp"
 
 #include <cmath>
 #include <cstdint>

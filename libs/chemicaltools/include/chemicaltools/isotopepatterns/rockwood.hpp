@@ -2,7 +2,7 @@
 
 #include <chemicaltools/atom_composition.hpp>
 
-#include <fft/FFTmkl.hpp>
+#include <fft/fft_mkl.hpp>
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include <chemicaltools/atom_composition.hpp>
 #include <chemicaltools/isotopepatterns/pattern_calculation.hpp>
 
-#include <sumformulaparser/SumFormula.hpp>
+#include <sumformulaparser/sum_formula.hpp>
 
 #include <boost/shared_ptr.hpp>
 

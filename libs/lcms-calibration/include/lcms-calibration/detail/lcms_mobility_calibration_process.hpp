@@ -5,7 +5,7 @@
 
 #include <calibration-core/transformation/i_calibration_transformator.hpp>
 #include <datastructures/data_frame.hpp>
-#include <tims-calibration/ITransformator.hpp>
+#include <tims-calibration/i_transformator.hpp>
 
 #include <memory>
 #include <vector>

@@ -3,7 +3,7 @@
 #include <lcms-calibration/calibration_characteristics_mobility.hpp>
 #include <lcms-calibration/mass_tolerance_unit.hpp>
 
-#include <tims-calibration/ITransformator.hpp>
+#include <tims-calibration/i_transformator.hpp>
 
 #include <cstddef>
 #include <map>
