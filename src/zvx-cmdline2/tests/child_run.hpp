@@ -22,6 +22,20 @@ struct LogRecord {
 /// same file as its standard output (`out`; `err` stays empty), as both are on a terminal.
 inline constexpr char const* consoleMergeVariable = "ZVX_TEST_CONSOLE_MERGED";
 
+/// How many times longer a child takes under the address sanitizer: bounds on how soon a child
+/// answers (a stop, an error) are scaled by it, so that they stay checks of promptness there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr double sanitizerSlowdown = 10.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr double sanitizerSlowdown = 10.0;
+#else
+inline constexpr double sanitizerSlowdown = 1.0;
+#endif
+#else
+inline constexpr double sanitizerSlowdown = 1.0;
+#endif
+
 /// How long a child may run before it is killed (its status then reads 128 + SIGKILL).
 inline constexpr std::chrono::seconds childTimeLimit{120};
 

@@ -66,7 +66,7 @@ void expectConsoleOfAFailure(ConsoleRun const& run, std::size_t maxErrorLines) {
   for (auto const& line : linesOf(run.result.out + run.result.err)) EXPECT_FALSE(looksLikeTraceLine(line)) << line;
   // Loose on purpose (the machine may be loaded): a program that waited for addr2line to load the
   // executable's debug information would take several seconds.
-  EXPECT_LT(run.seconds, 2.5);
+  EXPECT_LT(run.seconds, 2.5 * sanitizerSlowdown);
 }
 
 TEST(FailureConsole, AMissingDirectoryIsOneLinePlusWhereTheDetailsAre) {

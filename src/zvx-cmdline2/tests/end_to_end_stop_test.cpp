@@ -233,7 +233,7 @@ TEST(EndToEndStopLatency, ASigtermInAnyPhaseEndsTheRunWithinASecond) {
     if (stopped.status == 0) continue;  // the run had completed before the signal came
     ++stoppedRuns;
     EXPECT_EQ(stopped.status, 128 + SIGTERM) << stopped.out << stopped.err;
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, 1.0 * sanitizerSlowdown);
     EXPECT_EQ(acquisition.results(), kOlderResults);
   }
   EXPECT_GT(stoppedRuns, 0) << "every run completed before its signal: the acquisition is too small";
