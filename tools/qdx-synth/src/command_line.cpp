@@ -1,6 +1,8 @@
 #include <qdxsynth/command_line.hpp>
 
-#include <charconv>
+#include <synthcommon/option_parser.hpp>
+#include <synthcommon/option_values.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -10,44 +12,10 @@
 namespace qdxsynth {
 namespace {
 
-[[noreturn]] void bad(const std::string& option, const std::string& problem) {
-  throw std::invalid_argument("option --" + option + ": " + problem);
-}
-
-template <typename T>
-T parseInteger(const std::string& option, const std::string& text) {
-  T value{};
-  const char* last = text.data() + text.size();
-  const auto [end, error] = std::from_chars(text.data(), last, value);
-  if (text.empty() || error != std::errc() || end != last) {
-    bad(option, "\"" + text + "\" is not a whole number in range");
-  }
-  return value;
-}
-
-double parseNumber(const std::string& option, const std::string& text) {
-  double value = 0.0;
-  const char* last = text.data() + text.size();
-  const auto [end, error] = std::from_chars(text.data(), last, value);
-  if (text.empty() || error != std::errc() || end != last || !std::isfinite(value)) {
-    bad(option, "\"" + text + "\" is not a number");
-  }
-  return value;
-}
-
-/// Picks one of several words.
-template <typename T>
-T choose(const std::string& option, const std::string& text, const std::map<std::string, T>& words) {
-  const auto it = words.find(text);
-  if (it == words.end()) {
-    std::string list;
-    for (const auto& [word, value] : words) {
-      list += (list.empty() ? "" : ", ") + word;
-    }
-    bad(option, "\"" + text + "\" is not one of " + list);
-  }
-  return it->second;
-}
+using synthcommon::badOption;
+using synthcommon::chooseWord;
+using synthcommon::parseInteger;
+using synthcommon::parseNumber;
 
 /// YYYY-MM-DDTHH:MM:SS[.mmm] (UTC).
 AcquisitionTime parseTime(const std::string& option, const std::string& text, AcquisitionTime t) {
@@ -55,10 +23,10 @@ AcquisitionTime parseTime(const std::string& option, const std::string& text, Ac
   char tail = 0;
   const int read = std::sscanf(text.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u.%3u%c", &y, &mo, &d, &h, &mi, &s, &ms, &tail);
   if (read != 6 && read != 7) {
-    bad(option, "\"" + text + "\" is not YYYY-MM-DDTHH:MM:SS[.mmm]");
+    badOption(option, "\"" + text + "\" is not YYYY-MM-DDTHH:MM:SS[.mmm]");
   }
   if (y > 65535 || mo > 255 || d > 255 || h > 255 || mi > 255 || s > 255 || ms > 65535) {
-    bad(option, "\"" + text + "\" is out of range");
+    badOption(option, "\"" + text + "\" is out of range");
   }
   t.year = static_cast<std::uint16_t>(y);
   t.month = static_cast<std::uint8_t>(mo);
@@ -80,14 +48,11 @@ Writes a synthetic LC-MS acquisition in the older analysis format (analysis.qdx,
 analysis.qdx_xtr) into <output.d> and the planted truth beside it (<output>.truth.sqlite). The
 same options and seed always give the same bytes.
 
-General:
-  --seed N                  random seed (default 1)
-  --threads N               worker threads, 0 = all cores (default 0)
-  --large                   preset: 60,000 spectra of thousands of peaks (give it first)
-  --overwrite               replace an earlier acquisition and truth of the same name
-  --seeds FOLDER            also write single blocks, tables, arrays and blobs as fuzz seeds
-  --help                    this text
-Instrument and calibration:
+)" +
+         synthcommon::generalUsage(
+             "  --large                   preset: 60,000 spectra of thousands of peaks (give it first)\n",
+             "  --seeds FOLDER            also write single blocks, tables, arrays and blobs as fuzz seeds\n") +
+         R"(Instrument and calibration:
   --instrument supported|unsupported|ftms   family 9, 3 or 512 (default supported)
   --family N --revision N   instrument family and revision numbers
   --mz-model tof1|tof2      time-of-flight calibration generation (default tof1)
@@ -144,11 +109,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"seeds", [&](auto&, auto& v) { cl.seeds = v; }},
       {"instrument",
        [&](auto& k, auto& v) {
-         o.instrumentFamily = choose<std::uint16_t>(k, v, {{"supported", 9}, {"unsupported", 3}, {"ftms", 512}});
+         o.instrumentFamily = chooseWord<std::uint16_t>(k, v, {{"supported", 9}, {"unsupported", 3}, {"ftms", 512}});
        }},
       {"family", [&](auto& k, auto& v) { o.instrumentFamily = parseInteger<std::uint16_t>(k, v); }},
       {"revision", [&](auto& k, auto& v) { o.instrumentRevision = parseInteger<std::uint8_t>(k, v); }},
-      {"mz-model", [&](auto& k, auto& v) { o.tofGeneration = choose<int>(k, v, {{"tof1", 1}, {"tof2", 2}}); }},
+      {"mz-model", [&](auto& k, auto& v) { o.tofGeneration = chooseWord<int>(k, v, {{"tof1", 1}, {"tof2", 2}}); }},
       {"temperature-drift", [&](auto& k, auto& v) { o.temperatureDrift = parseNumber(k, v); }},
       {"mz-shift-ppm", [&](auto& k, auto& v) { o.mzShiftPpm = parseNumber(k, v); }},
       {"calibration-drift-ppm", [&](auto& k, auto& v) { o.calibrationDriftPpm = parseNumber(k, v); }},
@@ -156,7 +121,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"time-zone", [&](auto& k, auto& v) { o.acquisitionTime.timeZoneMinutes = parseInteger<std::int16_t>(k, v); }},
       {"polarity",
        [&](auto& k, auto& v) {
-         o.polarity = choose<Polarity>(k, v, {{"+", Polarity::Positive}, {"-", Polarity::Negative}, {"mixed", Polarity::Mixed}});
+         o.polarity = chooseWord<Polarity>(k, v, {{"+", Polarity::Positive}, {"-", Polarity::Negative}, {"mixed", Polarity::Mixed}});
        }},
       {"spectra", [&](auto& k, auto& v) { o.spectra = parseInteger<std::uint32_t>(k, v); }},
       {"cycle-time", [&](auto& k, auto& v) { o.cycleSeconds = parseNumber(k, v); }},
@@ -165,23 +130,23 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"segments", [&](auto& k, auto& v) { o.segments = parseInteger<std::uint32_t>(k, v); }},
       {"spectra-kind",
        [&](auto& k, auto& v) {
-         o.spectraKind = choose<SpectraKind>(k, v, {{"line", SpectraKind::Line}, {"profile", SpectraKind::Profile},
+         o.spectraKind = chooseWord<SpectraKind>(k, v, {{"line", SpectraKind::Line}, {"profile", SpectraKind::Profile},
                                                     {"both", SpectraKind::Both}});
        }},
       {"profile-every", [&](auto& k, auto& v) { o.profileEvery = parseInteger<std::uint32_t>(k, v); }},
       {"codec",
        [&](auto& k, auto& v) {
-         o.codec = choose<Codec>(k, v, {{"vlc", Codec::Vlc}, {"vli2", Codec::Vli2}, {"zlib", Codec::Zlib}, {"none", Codec::None}});
+         o.codec = chooseWord<Codec>(k, v, {{"vlc", Codec::Vlc}, {"vli2", Codec::Vli2}, {"zlib", Codec::Zlib}, {"none", Codec::None}});
        }},
       {"profile-values",
        [&](auto& k, auto& v) {
-         o.profileValues = choose<ValueType>(k, v, {{"u32", ValueType::UInt32}, {"i32", ValueType::Int32},
+         o.profileValues = chooseWord<ValueType>(k, v, {{"u32", ValueType::UInt32}, {"i32", ValueType::Int32},
                                                     {"f32", ValueType::Float32}, {"f64", ValueType::Float64}});
        }},
       {"zlib-level", [&](auto& k, auto& v) { o.zlibLevel = parseInteger<int>(k, v); }},
       {"line-layout",
        [&](auto& k, auto& v) {
-         o.lineLayout = choose<LineLayout>(k, v, {{"1", LineLayout::Float32}, {"2", LineLayout::Float64},
+         o.lineLayout = chooseWord<LineLayout>(k, v, {{"1", LineLayout::Float32}, {"2", LineLayout::Float64},
                                                   {"3", LineLayout::Float64Positions}});
        }},
       {"mz-low", [&](auto& k, auto& v) { o.mzLow = parseNumber(k, v); }},
@@ -204,7 +169,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"fragment-yield", [&](auto& k, auto& v) { o.fragmentYield = parseNumber(k, v); }},
       {"calibrants",
        [&](auto& k, auto& v) {
-         o.calibrants = choose<CalibrantMode>(k, v, {{"none", CalibrantMode::None}, {"segment", CalibrantMode::Segment},
+         o.calibrants = chooseWord<CalibrantMode>(k, v, {{"none", CalibrantMode::None}, {"segment", CalibrantMode::Segment},
                                                      {"throughout", CalibrantMode::Throughout}});
        }},
       {"calibration-spectra", [&](auto& k, auto& v) { o.calibrationSpectra = parseInteger<std::uint32_t>(k, v); }},
@@ -230,7 +195,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
              {"rt-backwards", &DamageOptions::rtBackwards},
              {"msms-line-layout", &DamageOptions::msmsLineLayout},
              {"msms-line-count", &DamageOptions::msmsLineCount}};
-         d.*choose(k, v, kinds) = true;
+         d.*chooseWord(k, v, kinds) = true;
        }},
       {"damage-spectrum", [&](auto& k, auto& v) { d.spectrum = parseInteger<std::uint32_t>(k, v); }},
       {"damage-line-intensity",
@@ -241,7 +206,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
        }},
   };
   const std::map<std::string, std::function<void()>> flags = {
-      {"help", [&] { cl.help = true; }},
       {"overwrite", [&] { o.overwrite = true; }},
       {"no-temperature-compensation", [&] { o.temperatureCompensation = false; }},
       {"no-instrument-info", [&] { o.instrumentInfo = false; }},
@@ -253,54 +217,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"one-ms1-line-spectrum", [&] { o.singleMs1LineSpectrum = true; }},
   };
 
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "--large") {
-      if (i != 0) {
-        bad("large", "must come first, before the options it is combined with");
-      }
-      o = Options::large();
-      continue;
-    }
-    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      std::string name = a.substr(2);
-      std::string value;
-      bool inlineValue = false;
-      if (const auto eq = name.find('='); eq != std::string::npos) {
-        value = name.substr(eq + 1);
-        name = name.substr(0, eq);
-        inlineValue = true;
-      }
-      if (auto f = flags.find(name); f != flags.end()) {
-        if (inlineValue) {
-          bad(name, "takes no value");
-        }
-        f->second();
-        continue;
-      }
-      auto v = valued.find(name);
-      if (v == valued.end()) {
-        throw std::invalid_argument("unknown option " + a + " (see --help)");
-      }
-      if (!inlineValue) {
-        if (i + 1 >= arguments.size()) {
-          bad(name, "needs a value");
-        }
-        value = arguments[++i];
-      }
-      v->second(name, value);
-      continue;
-    }
-    if (!cl.output.empty()) {
-      throw std::invalid_argument("more than one output directory: " + cl.output.string() + " and " + a);
-    }
-    cl.output = a;
-  }
+  const std::map<std::string, std::function<void()>> presets = {
+      {"large", [&] { o = Options::large(); }},
+  };
+  cl.help = synthcommon::parseArguments(arguments, {presets, flags, valued}, cl.output, cl.seeds);
   if (cl.help) {
     return cl;
-  }
-  if (cl.output.empty() && cl.seeds.empty()) {
-    throw std::invalid_argument("no output directory given (see --help)");
   }
   validate(o);
   return cl;

@@ -1,45 +1,19 @@
 #include <tdfsynth/command_line.hpp>
 
-#include <charconv>
-#include <cmath>
+#include <synthcommon/option_parser.hpp>
+#include <synthcommon/option_values.hpp>
+
 #include <functional>
-#include <limits>
 #include <map>
 #include <stdexcept>
 
 namespace tdfsynth {
 namespace {
 
-[[noreturn]] void bad(const std::string& option, const std::string& problem) {
-  throw std::invalid_argument("option --" + option + ": " + problem);
-}
-
-template <typename T>
-T parseInteger(const std::string& option, const std::string& text) {
-  T value{};
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (text.empty() || error != std::errc() || end != last) {
-    bad(option, "\"" + text + "\" is not a whole number in range");
-  }
-  return value;
-}
-
-double parseNumber(const std::string& option, const std::string& text) {
-  double value = 0.0;
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (text.empty() || error != std::errc() || end != last || !std::isfinite(value)) {
-    bad(option, "\"" + text + "\" is not a number");
-  }
-  return value;
-}
-
-std::uint32_t parseCount(const std::string& option, const std::string& text) {
-  return parseInteger<std::uint32_t>(option, text);
-}
+using synthcommon::badOption;
+using synthcommon::parseCount;
+using synthcommon::parseInteger;
+using synthcommon::parseNumber;
 
 }  // namespace
 
@@ -51,16 +25,13 @@ Writes a synthetic trapped-ion-mobility acquisition (analysis.tdf + analysis.tdf
 analysis.tsf + analysis.tsf_bin) into <output.d> and the planted truth beside it
 (<output>.truth.sqlite). The same options and seed always give the same bytes.
 
-General:
-  --seed N                  random seed (default 1)
-  --threads N               worker threads, 0 = all cores (default 0)
-  --large                   preset: about 430 million peaks (give it first; later options adjust it)
-  --hard-dense              preset: 7,500 features of every hard kind in 200 MS1 frames (give it
-                            first; later options adjust it)
-  --overwrite               replace an earlier acquisition and truth of the same name
-  --seeds FOLDER            also write single blocks as fuzz seed corpora into FOLDER
-  --help                    this text
-Store:
+)" +
+         synthcommon::generalUsage(
+             "  --large                   preset: about 430 million peaks (give it first; later options adjust it)\n"
+             "  --hard-dense              preset: 7,500 features of every hard kind in 200 MS1 frames (give it\n"
+             "                            first; later options adjust it)\n",
+             "  --seeds FOLDER            also write single blocks as fuzz seed corpora into FOLDER\n") +
+         R"(Store:
   --store tdf|tsf           frame store or spectra store (default tdf)
   --schema 1|2|3            SchemaVersionMajor (default 3)
   --compression 1|2         scan-wise LZF or frame-wise zstd blocks (default 2)
@@ -118,7 +89,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
            o.store = StoreKind::SpectraStore;
            o.msms = MsMsMode::None;
          } else {
-           bad(k, "must be tdf or tsf");
+           badOption(k, "must be tdf or tsf");
          }
        }},
       {"schema", [&](auto& k, auto& v) { o.schemaVersion = parseInteger<int>(k, v); }},
@@ -143,7 +114,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
          } else if (v == "tof2") {
            o.mzModel = MzModel::Tof2;
          } else {
-           bad(k, "must be tof1 or tof2");
+           badOption(k, "must be tof1 or tof2");
          }
        }},
       {"peak-model",
@@ -153,7 +124,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
          } else if (v == "profile") {
            o.peakModel = PeakModel::Profile;
          } else {
-           bad(k, "must be counts or profile");
+           badOption(k, "must be counts or profile");
          }
        }},
       {"pad-bytes", [&](auto& k, auto& v) { o.padBytes = parseCount(k, v); }},
@@ -185,7 +156,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
          } else if (v == "auto") {
            o.msms = MsMsMode::Auto;
          } else {
-           bad(k, "must be none, quelf or auto");
+           badOption(k, "must be none, quelf or auto");
          }
        }},
       {"msms-per-cycle", [&](auto& k, auto& v) { o.msmsFramesPerCycle = parseCount(k, v); }},
@@ -200,7 +171,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
          } else if (v == "quelf") {
            o.scanRangeTable = ScanRangeTable::QuelfFrameMsMsInfo;
          } else {
-           bad(k, "must be precursors or quelf");
+           badOption(k, "must be precursors or quelf");
          }
        }},
       {"calibration-frames", [&](auto& k, auto& v) { o.calibrationFrames = parseCount(k, v); }},
@@ -222,14 +193,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
          } else if (v == "zstd-bomb") {
            o.damage.zstdBomb = true;
          } else {
-           bad(k, "unknown damage \"" + v + "\"");
+           badOption(k, "unknown damage \"" + v + "\"");
          }
        }},
       {"missing-table", [&](auto&, auto& v) { o.damage.missingTable = v; }},
       {"damage-frame", [&](auto& k, auto& v) { o.damage.frame = parseCount(k, v); }},
   };
   const std::map<std::string, std::function<void()>> flags = {
-      {"help", [&] { cl.help = true; }},
       {"overwrite", [&] { o.overwrite = true; }},
       {"calibration-segment", [&] { o.calibrationSegment = true; }},
       {"calibration-db", [&] { o.calibrationDatabase = true; }},
@@ -238,54 +208,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"icc-active-msms", [&] { o.iccActiveMsMs = true; }},
   };
 
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "--large" || a == "--hard-dense") {
-      if (i != 0) {
-        bad(a.substr(2), "must come first, before the options it is combined with");
-      }
-      o = a == "--large" ? Options::large() : Options::hardDense();
-      continue;
-    }
-    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      std::string name = a.substr(2);
-      std::string value;
-      bool inlineValue = false;
-      if (const auto eq = name.find('='); eq != std::string::npos) {
-        value = name.substr(eq + 1);
-        name = name.substr(0, eq);
-        inlineValue = true;
-      }
-      if (auto f = flags.find(name); f != flags.end()) {
-        if (inlineValue) {
-          bad(name, "takes no value");
-        }
-        f->second();
-        continue;
-      }
-      auto v = valued.find(name);
-      if (v == valued.end()) {
-        throw std::invalid_argument("unknown option " + a + " (see --help)");
-      }
-      if (!inlineValue) {
-        if (i + 1 >= arguments.size()) {
-          bad(name, "needs a value");
-        }
-        value = arguments[++i];
-      }
-      v->second(name, value);
-      continue;
-    }
-    if (!cl.output.empty()) {
-      throw std::invalid_argument("more than one output directory: " + cl.output.string() + " and " + a);
-    }
-    cl.output = a;
-  }
+  const std::map<std::string, std::function<void()>> presets = {
+      {"large", [&] { o = Options::large(); }},
+      {"hard-dense", [&] { o = Options::hardDense(); }},
+  };
+  cl.help = synthcommon::parseArguments(arguments, {presets, flags, valued}, cl.output, cl.seeds);
   if (cl.help) {
     return cl;
-  }
-  if (cl.output.empty() && cl.seeds.empty()) {
-    throw std::invalid_argument("no output directory given (see --help)");
   }
   validate(o);
   return cl;

@@ -37,7 +37,7 @@ inline constexpr const char* kExtraFileName = "analysis.qdx_xtr";
 
 /// Writes a complete acquisition into `dDirectory` (created; it must not hold files other than
 /// the generator's own, which are replaced only with `options.overwrite`) and its truth beside it
-/// (`tdfsynth::truthPathFor`). Same options and seed give byte-identical files with any number of
+/// (`synthcommon::truthPathFor`). Same options and seed give byte-identical files with any number of
 /// threads. Throws std::invalid_argument for bad options and std::runtime_error for file errors;
 /// after a failure the files it created are removed.
 GenerationResult generate(const Options& options, const std::filesystem::path& dDirectory);

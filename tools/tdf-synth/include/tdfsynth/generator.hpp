@@ -1,6 +1,8 @@
 #pragma once
 
 #include <tdfsynth/options.hpp>
+
+#include <synthcommon/output_directory.hpp>
 #include <tdfsynth/truth.hpp>
 
 #include <cstdint>
@@ -26,9 +28,8 @@ struct GenerationResult {
   Statistics statistics;
 };
 
-/// The truth file beside a ".d" directory: "run.d" -> "run.truth.sqlite" in the same parent
-/// (any other name gets ".truth.sqlite" appended). Never inside the directory.
-std::filesystem::path truthPathFor(const std::filesystem::path& dDirectory);
+/// The truth file beside a ".d" directory (shared with the other generator).
+using synthcommon::truthPathFor;
 
 /// Writes a complete acquisition into `dDirectory` (created; it must not hold files other than
 /// the generator's own, which are replaced only with `options.overwrite`) and its truth beside
