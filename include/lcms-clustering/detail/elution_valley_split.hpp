@@ -160,29 +160,15 @@ private:
 /// Cuts `peaks` at elution valleys (ElutionValleyCut), each part cut again the same way, and
 /// appends the parts that are not cut further to `parts` (earlier frames first, peaks in their
 /// order). Returns false, leaving `parts` as it was, when the peaks are not cut.
-inline bool cutAtElutionValleys(std::vector<TimsCluster::TimsPeak> const& peaks, ElutionValleySplit const& s,
-                                ElutionValleyCut& cut, std::vector<std::vector<TimsCluster::TimsPeak>>& parts) {
-  auto const find = [&](std::vector<TimsCluster::TimsPeak> const& part) -> std::optional<std::uint32_t> {
-    std::uint32_t const at = cut.find(part, s);
-    if (at == 0) return std::nullopt;
-    return at;
-  };
-  auto const later = [](TimsCluster::TimsPeak const& p, std::uint32_t at) { return p.indexRt >= at; };
-  return cutRepeatedly(peaks, find, later, parts);
-}
+bool cutAtElutionValleys(std::vector<TimsCluster::TimsPeak> const& peaks, ElutionValleySplit const& s,
+                         ElutionValleyCut& cut, std::vector<std::vector<TimsCluster::TimsPeak>>& parts);
 
 /// Where the elution of `c` is cut at valleys (see cutAtElutionValleys): appends one cluster per
 /// part to `pieces` (earlier frames first), each accumulated afresh with a new id and `c`'s
 /// parent (or `c`) as its parent, releases `c`'s peaks and returns true. Returns false, leaving
 /// `c` and `pieces` as they were, otherwise. Only the pieces draw ids, as in
 /// splitByMzPopulations.
-inline bool splitAtElutionValleys(TimsCluster& c, std::vector<TimsCluster>& pieces, ElutionValleySplit const& s,
-                                  ElutionValleyCut& cut) {
-  std::vector<std::vector<TimsCluster::TimsPeak>> parts;
-  if (!cutAtElutionValleys(c.peaks, s, cut, parts)) return false;
-  for (auto& part : parts) pieces.push_back(pieceOf(c, std::move(part)));
-  std::vector<TimsCluster::TimsPeak>().swap(c.peaks);
-  return true;
-}
+bool splitAtElutionValleys(TimsCluster& c, std::vector<TimsCluster>& pieces, ElutionValleySplit const& s,
+                           ElutionValleyCut& cut);
 
 }  // namespace qarn::algorithm::timsclustering::tc_detail

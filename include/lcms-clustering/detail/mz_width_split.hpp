@@ -49,18 +49,8 @@ struct MzWidthSplit {
 /// The median relative m/z standard deviation (sd / mean m/z) of the clusters of `batch` with at
 /// least minPeaks peaks, or 0 when fewer than minClusters clusters have them. `spreads` is the
 /// caller's buffer.
-inline double typicalRelativeMzWidth(std::vector<TimsCluster> const& batch, MzWidthSplit const& s,
-                                     std::vector<double>& spreads) {
-  spreads.clear();
-  for (TimsCluster const& c : batch) {
-    if (c.peaks.size() < s.minPeaks || !(c.mzStat.mean > 0) || !(c.mzStat.variance > 0)) continue;
-    spreads.push_back(std::sqrt(c.mzStat.variance) / c.mzStat.mean);
-  }
-  if (spreads.empty() || spreads.size() < s.minClusters) return 0.0;
-  auto const middle = spreads.begin() + static_cast<std::ptrdiff_t>(spreads.size() / 2);
-  std::nth_element(spreads.begin(), middle, spreads.end());
-  return *middle;
-}
+double typicalRelativeMzWidth(std::vector<TimsCluster> const& batch, MzWidthSplit const& s,
+                              std::vector<double>& spreads);
 
 /// The two-component test of one cluster (see MzWidthSplit): an intensity-weighted m/z histogram
 /// over the cluster's mean +- kRange standard deviations, fitted by a few EM steps with two
@@ -225,47 +215,14 @@ private:
 /// left without peaks where it was cut. Only the pieces draw ids, one after the other in cluster
 /// order, so that the ids do not depend on the threads that found the cuts. `made` counts the
 /// clusters added.
-inline std::vector<TimsCluster> cutClustersAtMz(std::vector<TimsCluster>& batch, std::vector<double> const& cuts,
-                                                std::size_t& made) {
-  std::size_t count = 0;
-  for (double const at : cuts) count += std::isnan(at) ? 0 : 1;
-  if (count == 0) return std::move(batch);
-  made += count;
-  std::vector<TimsCluster> out;
-  out.reserve(batch.size() + count);
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    TimsCluster& c = batch[i];
-    double const at = cuts[i];
-    if (std::isnan(at)) {
-      out.push_back(std::move(c));
-      continue;
-    }
-    std::size_t below = 0;
-    for (auto const& p : c.peaks) below += p.mz < at ? 1 : 0;
-    std::vector<TimsCluster::TimsPeak> lower;
-    std::vector<TimsCluster::TimsPeak> upper;
-    lower.reserve(below);
-    upper.reserve(c.peaks.size() - below);
-    for (auto const& p : c.peaks) (p.mz < at ? lower : upper).push_back(p);
-    out.push_back(pieceOf(c, std::move(lower)));
-    out.push_back(pieceOf(c, std::move(upper)));
-    std::vector<TimsCluster::TimsPeak>().swap(c.peaks);
-  }
-  return out;
-}
+std::vector<TimsCluster> cutClustersAtMz(std::vector<TimsCluster>& batch, std::vector<double> const& cuts,
+                                         std::size_t& made);
 
 /// The whole step on one thread: one ion's width from `batch`, then every cluster that holds two
 /// ions by `cut` replaced by its two pieces (see cutClustersAtMz). `cuts` and `spreads` are the
 /// caller's buffers.
-inline std::vector<TimsCluster> splitWideClusters(std::vector<TimsCluster>& batch, MzWidthSplit const& s,
-                                                  MzWidthCut& cut, std::vector<double>& spreads,
-                                                  std::vector<double>& cuts, std::size_t& made) {
-  if (!s.enabled()) return std::move(batch);
-  double const width = typicalRelativeMzWidth(batch, s, spreads);
-  if (!(width > 0)) return std::move(batch);
-  cuts.resize(batch.size());
-  for (std::size_t i = 0; i < batch.size(); ++i) cuts[i] = cut.find(batch[i], width, s);
-  return cutClustersAtMz(batch, cuts, made);
-}
+std::vector<TimsCluster> splitWideClusters(std::vector<TimsCluster>& batch, MzWidthSplit const& s,
+                                           MzWidthCut& cut, std::vector<double>& spreads,
+                                           std::vector<double>& cuts, std::size_t& made);
 
 }  // namespace qarn::algorithm::timsclustering::tc_detail
