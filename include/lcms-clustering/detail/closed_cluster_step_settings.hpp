@@ -15,54 +15,18 @@ namespace qarn::algorithm::timsclustering::tc_detail {
 
 /// The settings of the split of clusters that hold two m/z populations; a piece holds at least
 /// minClusterSize peaks, as every cluster that the table hands over does.
-inline MzPopulationSplit mzSplitSettings(TimsClusteringParameters const& p) {
-  MzPopulationSplit s;
-  s.separation = p.mzSplitSeparation;
-  s.minDistance = p.mzSplitMinDistance;
-  s.minShare = p.mzSplitMinShare;
-  s.profileSeparation = p.mzSplitProfileSeparation;
-  s.profileShift = p.mzSplitProfileShift;
-  s.farSeparation = p.mzSplitFarSeparation;
-  s.farMinShare = p.mzSplitFarMinShare;
-  s.minPeaks = static_cast<std::size_t>(std::max(1, p.minClusterSize));
-  return s;
-}
+MzPopulationSplit mzSplitSettings(TimsClusteringParameters const& p);
 
 /// The settings of the merge of the two halves of one ion: the centroid window of the
 /// clustering, and the split's test of one m/z population.
-inline HalvesMerge halvesMergeSettings(TimsClusteringParameters const& p) {
-  HalvesMerge m;
-  m.profileMatch = p.halvesProfileMatch;
-  m.mzWindow = p.mzTolerance;
-  m.relative = p.mzToleranceInPpm;
-  return m;
-}
+HalvesMerge halvesMergeSettings(TimsClusteringParameters const& p);
 
 /// The settings of the split of clusters at an elution valley; a piece holds at least
 /// minClusterSize peaks.
-inline ElutionValleySplit elutionSplitSettings(TimsClusteringParameters const& p) {
-  ElutionValleySplit s;
-  s.separation = p.elutionSplitSeparation;
-  s.minDistance = p.elutionSplitMinDistance;
-  s.valleyRatio = p.elutionSplitValleyRatio;
-  s.minShare = p.elutionSplitMinShare;
-  s.minPeaks = static_cast<std::size_t>(std::max(1, p.minClusterSize));
-  return s;
-}
+ElutionValleySplit elutionSplitSettings(TimsClusteringParameters const& p);
 
 /// The settings of the split of clusters wider in m/z than one ion; a piece holds at least
 /// minClusterSize peaks.
-inline MzWidthSplit mzWidthSplitSettings(TimsClusteringParameters const& p) {
-  MzWidthSplit s;
-  s.widthFactor = p.mzWidthSplitFactor;
-  s.minSeparation = p.mzWidthSplitMinSeparation;
-  s.minShare = p.mzWidthSplitMinShare;
-  s.misfitRatio = p.mzWidthSplitMisfitRatio;
-  s.profileShift = p.mzWidthSplitProfileShift;
-  s.minPeaks = static_cast<std::size_t>(std::max(0, p.mzWidthSplitMinPeaks));
-  s.minClusters = static_cast<std::size_t>(std::max(1, p.mzWidthSplitMinClusters));
-  s.minPiecePeaks = static_cast<std::size_t>(std::max(1, p.minClusterSize));
-  return s;
-}
+MzWidthSplit mzWidthSplitSettings(TimsClusteringParameters const& p);
 
 }  // namespace qarn::algorithm::timsclustering::tc_detail

@@ -65,37 +65,15 @@ public:
   double rtMax = 0.0;
   std::vector<TimsPeak> peaks;
 
-  TimsCluster() : id(nextId()) {
-    if (logger().isEnabled(logging::Level::TRACE))
-      logging::LoggerStream(logger(), logging::Level::TRACE) << "TimsCluster #" << id << " constructed.";
-  }
-
-  TimsCluster(TimsCluster const& other) : TimsCluster(other, nextId()) {
-    if (logger().isEnabled(logging::Level::TRACE))
-      logging::LoggerStream(logger(), logging::Level::TRACE)
-          << "TimsCluster #" << id << " copy-constructed from TimsCluster #" << other.id;
-  }
-
-  TimsCluster(TimsCluster&& other) noexcept : TimsCluster(other, other.id, std::move(other.peaks)) {
-    if (logger().isEnabled(logging::Level::TRACE))
-      logging::LoggerStream(logger(), logging::Level::TRACE) << "TimsCluster #" << id << " move-constructed";
-  }
+  TimsCluster();
+  TimsCluster(TimsCluster const& other);
+  TimsCluster(TimsCluster&& other) noexcept;
 
   /// Takes over everything of `other`, its id and peaks included, like the move constructor.
-  TimsCluster& operator=(TimsCluster&& other) noexcept {
-    if (this != &other) {
-      assignNumbers(other);
-      id = other.id;
-      peaks = std::move(other.peaks);
-    }
-    return *this;
-  }
+  TimsCluster& operator=(TimsCluster&& other) noexcept;
   TimsCluster& operator=(TimsCluster const&) = delete;
 
-  virtual ~TimsCluster() {
-    if (logger().isEnabled(logging::Level::TRACE))
-      logging::LoggerStream(logger(), logging::Level::TRACE) << "TimsCluster #" << id << " destroyed.";
-  }
+  virtual ~TimsCluster();
 
   /// Accumulates one peak into the statistics, observed ranges, limits and intensities. A peak
   /// of intensity 0 or below (or not a number) is logged at ERROR and rejected with
@@ -136,25 +114,7 @@ public:
   /// Resets the limits and observed range of one dimension to the empty state (minimum at the
   /// largest finite double, maximum at its negative). Any other value: ERROR log and
   /// std::runtime_error "TimsCluster::resetLimits(): infeasible SeparationDimension".
-  void resetLimits(SeparationDimension dimension) {
-    constexpr double big = std::numeric_limits<double>::max();
-    switch (dimension) {
-      case MZ:
-        mzMin = mzObservedMin = big;
-        mzMax = mzObservedMax = -big;
-        return;
-      case Mobility:
-        mobMin = mobObservedMin = big;
-        mobMax = mobObservedMax = -big;
-        return;
-      case RT:
-        rtMin = big;
-        rtMax = -big;
-        return;
-    }
-    logging::LoggerStream(logger(), logging::Level::ERROR) << "TimsCluster::resetLimits(): infeasible SeparationDimension";
-    throwRuntime("TimsCluster::resetLimits(): infeasible SeparationDimension");
-  }
+  void resetLimits(SeparationDimension dimension);
 
   /// The weighted mean of m/z or mobility; for RT the mean of the frame ordinals.
   double getCentroid(SeparationDimension dimension) const {
@@ -166,94 +126,29 @@ public:
   }
 
   /// Fingerprint for trace output: maxI, sumI, the five (min, max) pairs, the number of peaks.
-  std::uint64_t getHash() const {
-    std::uint64_t seed = 0;
-    hashCombine(seed, maxI);
-    hashCombine(seed, sumI);
-    auto const pair = [&seed](double first, double second) {
-      std::uint64_t h = 0;
-      hashCombine(h, first);
-      hashCombine(h, second);
-      hashCombineValue(seed, h);
-    };
-    pair(mzObservedMin, mzObservedMax);
-    pair(mzMin, mzMax);
-    pair(mobObservedMin, mobObservedMax);
-    pair(mobMin, mobMax);
-    pair(rtMin, rtMax);
-    hashCombine(seed, static_cast<std::uint64_t>(peaks.size()));
-    return seed;
-  }
+  std::uint64_t getHash() const;
 
   /// Text form with 19 significant digits: summary fields, then one line per peak.
-  std::string toString() const {
-    std::ostringstream os;
-    os.precision(19);
-    os << "{ id=" << id << ", hash=" << getHash() << ", size=" << peaks.size() << ", mzAvg=" << mzStat.mean
-       << ", mzMin=" << mzMin << ", mzMax=" << mzMax << ", mobAvg=" << mobStat.mean << ", mobMin=" << mobMin
-       << ", mobMax=" << mobMax << ", rtAvg=" << rtStat.mean << ", rtMin=" << rtMin << ", rtMax=" << rtMax
-       << ", maxI=" << maxI << ", sumI=" << sumI << ", peaks=\n";
-    for (auto const& p : peaks)
-      os << "\t { indexRt=" << p.indexRt << ", mobility=" << p.mobility << ", mz=" << p.mz << ", I=" << p.intensity
-         << "}\n";
-    os << "}";
-    return os.str();
-  }
+  std::string toString() const;
 
   /// Zeroes the statistics, resets the limits of all three dimensions and accumulates every peak
   /// again in order. maxI and sumI are left as they are.
-  void recomputeStatistics() {
-    mzStat = {};
-    mobStat = {};
-    rtStat = {};
-    resetLimits(Mobility);
-    resetLimits(MZ);
-    resetLimits(RT);
-    for (auto const& p : peaks) updateInsert(p);
-  }
+  void recomputeStatistics();
 
   /// The process-wide id counter; starts at 0 and is never reset.
-  static std::atomic<std::uint64_t>& getIdCounter() {
-    static std::atomic<std::uint64_t> counter{0};
-    return counter;
-  }
+  static std::atomic<std::uint64_t>& getIdCounter();
 
   /// The logger "qarn.algorithm.clustering.tims.cluster" shared by all cluster records. Tests
   /// may replace the handle while no cluster is in use on another thread.
-  static logging::Logger& logger() {
-    static logging::Logger instance = logging::Logger::getLogger("qarn.algorithm.clustering.tims.cluster");
-    return instance;
-  }
+  static logging::Logger& logger();
 
 private:
-  static std::int64_t nextId() {
-    return static_cast<std::int64_t>(getIdCounter().fetch_add(1, std::memory_order_relaxed));
-  }
+  static std::int64_t nextId();
 
-  TimsCluster(TimsCluster const& other, std::int64_t newId) : id(newId), peaks(other.peaks) { assignNumbers(other); }
-  TimsCluster(TimsCluster const& other, std::int64_t sameId, std::vector<TimsPeak>&& movedPeaks) noexcept
-      : id(sameId), peaks(std::move(movedPeaks)) {
-    assignNumbers(other);
-  }
+  TimsCluster(TimsCluster const& other, std::int64_t newId);
+  TimsCluster(TimsCluster const& other, std::int64_t sameId, std::vector<TimsPeak>&& movedPeaks) noexcept;
 
-  void assignNumbers(TimsCluster const& o) noexcept {
-    parentId = o.parentId;
-    maxI = o.maxI;
-    sumI = o.sumI;
-    mzObservedMin = o.mzObservedMin;
-    mzObservedMax = o.mzObservedMax;
-    mobObservedMin = o.mobObservedMin;
-    mobObservedMax = o.mobObservedMax;
-    mzStat = o.mzStat;
-    mobStat = o.mobStat;
-    rtStat = o.rtStat;
-    mzMin = o.mzMin;
-    mzMax = o.mzMax;
-    mobMin = o.mobMin;
-    mobMax = o.mobMax;
-    rtMin = o.rtMin;
-    rtMax = o.rtMax;
-  }
+  void assignNumbers(TimsCluster const& o) noexcept;
 };
 
 }  // namespace qarn::algorithm::timsclustering

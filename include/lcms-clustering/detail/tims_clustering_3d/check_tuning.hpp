@@ -14,52 +14,10 @@ namespace qarn::algorithm::timsclustering {
 /// standard deviations, window widths and cell sizes must be positive and finite, and the
 /// sampling modulus of every generation at least 1. Runs when the 3D path starts, so that values
 /// a streaming run never uses never refuse it. std::invalid_argument naming the value otherwise.
-inline void checkClustering3DParam(Clustering3DParam const& p) {
-  auto const positive = [](char const* key, double value) {
-    if (std::isfinite(value) && value > 0) return;
-    std::ostringstream os;
-    os << "TimsClustering3D: the tuning value " << key << " must be positive and finite, but is " << value;
-    throwInvalidArgument(os.str());
-  };
-  positive("initRtSd", p.initRtSd);
-  positive("initMobSd", p.initMobSd);
-  positive("initMzSd", p.initMzSd);
-  positive("minRtSd", p.minRtSd);
-  positive("minMobSd", p.minMobSd);
-  positive("minMzSd", p.minMzSd);
-  positive("maxMzSd", p.maxMzSd);
-  positive("scaleSd", p.scaleSd);
-  positive("scaleSdWide", p.scaleSdWide);
-  positive("buckSizeRt", p.buckSizeRt);
-  positive("buckSizeMob", p.buckSizeMob);
-  positive("buckSizeMz", p.buckSizeMz);
-  positive("resolveBuckSizeRt", p.resolveBuckSizeRt);
-  positive("resolveBuckSizeMob", p.resolveBuckSizeMob);
-  positive("resolveBuckSizeMz", p.resolveBuckSizeMz);
-  positive("mergeBuckSizeRt", p.mergeBuckSizeRt);
-  positive("mergeBuckSizeMob", p.mergeBuckSizeMob);
-  positive("mergeBuckSizeMz", p.mergeBuckSizeMz);
-  if (p.numGenerations < 1) return;
-  // samplingFactor * samplingFactorMultiplier^k is monotone in k: its smallest value over the
-  // generations is at one of the two ends.
-  double const first = p.samplingFactor;
-  double const last = p.samplingFactor * std::pow(p.samplingFactorMultiplier, p.numGenerations - 1);
-  if (!(first >= 1.0) || !(last >= 1.0)) {
-    std::ostringstream os;
-    os << "TimsClustering3D: the sampling modulus samplingFactor * samplingFactorMultiplier^k must be at least 1 "
-          "for every generation, but samplingFactor is "
-       << p.samplingFactor << " and samplingFactorMultiplier " << p.samplingFactorMultiplier << " with numGenerations "
-       << p.numGenerations;
-    throwInvalidArgument(os.str());
-  }
-}
+void checkClustering3DParam(Clustering3DParam const& p);
 
 /// A grid whose cells cannot all be numbered by a 64-bit key (cells far too small for the
 /// extent of the data): std::invalid_argument naming the tuning values of its cell sizes.
-inline void requireDistinctKeys(BucketGrid const& grid, char const* cellSizeKeys) {
-  if (!grid.keysOverflow) return;
-  throwInvalidArgument(std::string("TimsClustering3D: the cell sizes ") + cellSizeKeys +
-                       " give more grid cells than a 64-bit key can number");
-}
+void requireDistinctKeys(BucketGrid const& grid, char const* cellSizeKeys);
 
 }  // namespace qarn::algorithm::timsclustering

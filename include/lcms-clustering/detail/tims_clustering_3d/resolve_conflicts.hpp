@@ -5,46 +5,24 @@
 #include <lcms-clustering/detail/tims_clustering_3d/cluster_3d.hpp>
 
 #include <qarn/logging/logger.hpp>
-#include <qarn/logging/logger_stream.hpp>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/partitioner.h>
-
-#include <algorithm>
-#include <cstdint>
+#include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 namespace qarn::algorithm::timsclustering {
 
 /// Greater scale2 first; equal scale2 by smaller id.
-inline void sortClustersHighScale2First(std::vector<Cluster3D>& clusters) {
-  std::sort(clusters.begin(), clusters.end(), [](Cluster3D const& a, Cluster3D const& b) {
-    return a.scale2 != b.scale2 ? a.scale2 > b.scale2 : a.id < b.id;
-  });
-}
+void sortClustersHighScale2First(std::vector<Cluster3D>& clusters);
 
 /// Smaller m/z first; equal m/z by smaller id.
-inline void sortClustersLowMzFirst(std::vector<Cluster3D>& clusters) {
-  std::sort(clusters.begin(), clusters.end(),
-            [](Cluster3D const& a, Cluster3D const& b) { return a.mz != b.mz ? a.mz < b.mz : a.id < b.id; });
-}
+void sortClustersLowMzFirst(std::vector<Cluster3D>& clusters);
 
 /// True when the id's low 32 bits, read as a signed integer, are `traceId`.
-inline bool isTracedId(unsigned long id, int traceId) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(id)) == traceId;
-}
+bool isTracedId(unsigned long id, int traceId);
 
 /// Squared distance of two Gaussians' means over the sums of their variances.
-inline double conflictDistance2(Cluster3D const& o, Cluster3D const& c) {
-  double const dRt = static_cast<double>(o.rt - c.rt);
-  double const dMob = static_cast<double>(o.mob - c.mob);
-  double const dMz = o.mz - c.mz;
-  auto const var = [](float invVar) { return 1.0 / static_cast<double>(invVar); };
-  double d = dRt * dRt / (var(o.invVarRt) + var(c.invVarRt));
-  d = d + dMob * dMob / (var(o.invVarMob) + var(c.invVarMob));
-  return d + dMz * dMz / (var(o.invVarMz) + var(c.invVarMz));
-}
+double conflictDistance2(Cluster3D const& o, Cluster3D const& c);
 
 /// The windows of a list that only grows between calls (the finished clusters of a run), by
 /// bucket, as positions in the list; kept across calls for one conflict scale and extended by the
@@ -55,17 +33,7 @@ struct GrowingListIndex {
   std::size_t registered = 0;
   std::unordered_map<unsigned long, std::vector<std::size_t>, IdHash> map;
 
-  void update(std::vector<Cluster3D> const& list, BucketGrid const& grid, double s) {
-    if (!used || s != scale || list.size() < registered) {
-      map.clear();
-      registered = 0;
-      scale = s;
-      used = true;
-    }
-    for (; registered < list.size(); ++registered)
-      grid.forEachKey(grid.getBucketLimits(gaussianWindow(list[registered], s)),
-                      [&](std::uint64_t key) { map[key].push_back(registered); });
-  }
+  void update(std::vector<Cluster3D> const& list, BucketGrid const& grid, double s);
 };
 
 /// Scratch space of the faster form of resolveConflicts, reused from call to call. It belongs to
@@ -83,130 +51,17 @@ struct ResolveScratch {
   std::vector<unsigned long> filled;
   std::vector<unsigned long> filledAccepted;
 
-  GrowingListIndex& growingFor(double scale) {
-    for (GrowingListIndex& g : growing)
-      if (g.used && g.scale == scale) return g;
-    for (GrowingListIndex& g : growing)
-      if (!g.used) return g;
-    return growing[1];
-  }
+  GrowingListIndex& growingFor(double scale);
 };
-
-namespace resolve_detail {
-
-/// The first cluster of `map` under `limits` (buckets in visiting order, entries in list order)
-/// closer to c than the threshold; null when there is none.
-inline Cluster3D const* firstConflict(ClusterIndex const& map, BucketGrid const& grid, BucketLimits const& limits,
-                                      Cluster3D const& c, double threshold) {
-  Cluster3D const* conflict = nullptr;
-  grid.forEachKey(limits, [&](std::uint64_t key) {
-    if (conflict) return;
-    auto const it = map.find(key);
-    if (it == map.end()) return;
-    for (Cluster3D const* o : it->second) {
-      if (conflictDistance2(*o, c) < threshold) {
-        conflict = o;
-        return;
-      }
-    }
-  });
-  return conflict;
-}
-
-/// The same over the three sources of the faster form, joined bucket by bucket in this order:
-/// the growing list's index (may be null), the map of the second fixed list, the accepted
-/// candidates.
-inline Cluster3D const* firstConflict(std::vector<Cluster3D> const* growingList, GrowingListIndex const* growing,
-                                      ClusterIndex const& fixed, ClusterIndex const* accepted, BucketGrid const& grid,
-                                      BucketLimits const& limits, Cluster3D const& c, double threshold) {
-  Cluster3D const* conflict = nullptr;
-  grid.forEachKey(limits, [&](std::uint64_t key) {
-    if (conflict) return;
-    if (growing) {
-      auto const it = growing->map.find(key);
-      if (it != growing->map.end())
-        for (std::size_t i : it->second)
-          if (conflictDistance2((*growingList)[i], c) < threshold) {
-            conflict = &(*growingList)[i];
-            return;
-          }
-    }
-    for (ClusterIndex const* map : {&fixed, accepted}) {
-      if (!map) continue;
-      auto const it = map->find(key);
-      if (it == map->end()) continue;
-      for (Cluster3D const* o : it->second)
-        if (conflictDistance2(*o, c) < threshold) {
-          conflict = o;
-          return;
-        }
-    }
-  });
-  return conflict;
-}
-
-inline void logDeleted(logging::Logger& logger, Cluster3D const& c, Cluster3D const& conflict) {
-  logging::LoggerStream(logger, logging::Level::DEBUG)
-      << "\nTRACED CLUSTER DELETED:\n" << c.getDescription() << "\nCONFLICT WITH:\n" << conflict.getDescription();
-}
-
-inline void logStarved(logging::Logger& logger, Cluster3D const& c) {
-  logging::LoggerStream(logger, logging::Level::DEBUG) << "\nTRACED CLUSTER STARVED:\n" << c.getDescription();
-}
-
-inline bool starved(Cluster3D const& c) { return static_cast<double>(c.sumgy) < 1e-9; }
-
-/// grid.fill that also notes the keys whose lists it made non-empty.
-inline void fillNoting(BucketGrid const& grid, BucketLimits const& limits, ClusterIndex& map, Cluster3D const* c,
-                       std::vector<unsigned long>& filled) {
-  grid.forEachKey(limits, [&](std::uint64_t key) {
-    auto& list = map[key];
-    if (list.empty()) filled.push_back(key);
-    list.push_back(c);
-  });
-}
-
-/// Empties the lists noted by fillNoting.
-inline void emptyNoted(ClusterIndex& map, std::vector<unsigned long>& filled) {
-  for (unsigned long key : filled) map.find(key)->second.clear();
-  filled.clear();
-}
-
-}  // namespace resolve_detail
 
 /// Thins `candidates`: in order of scale2 (descending), a candidate that collected no intensity
 /// (sumgy below 1e-9) is dropped as starved, one closer than `scale` (in combined standard
 /// deviations) to a cluster of a fixed list or to an accepted candidate is deleted, and the rest
 /// are kept in that order. `map` is scratch space, reused from call to call; its lists are only
 /// meaningful during the call. The fixed lists are never changed.
-inline void resolveConflicts(std::vector<Cluster3D> const* fixed1, std::vector<Cluster3D> const* fixed2,
-                             std::vector<Cluster3D>& candidates, ClusterIndex& map, BucketGrid const& grid,
-                             logging::Logger& logger, double scale, int traceId) {
-  using namespace resolve_detail;
-  for (auto& entry : map) entry.second.clear();
-  for (std::vector<Cluster3D> const* fixed : {fixed1, fixed2}) {
-    if (!fixed) continue;
-    for (Cluster3D const& c : *fixed) grid.fill(grid.getBucketLimits(gaussianWindow(c, scale)), map, &c);
-  }
-  sortClustersHighScale2First(candidates);
-  double const threshold = scale * scale;
-  std::vector<Cluster3D> survivors;
-  survivors.reserve(candidates.size());
-  for (Cluster3D const& c : candidates) {
-    if (starved(c)) {
-      if (isTracedId(c.id, traceId)) logStarved(logger, c);
-      continue;
-    }
-    BucketLimits const limits = grid.getBucketLimits(gaussianWindow(c, scale));
-    if (Cluster3D const* conflict = firstConflict(map, grid, limits, c, threshold)) {
-      if (isTracedId(c.id, traceId)) logDeleted(logger, c, *conflict);
-      continue;
-    }
-    grid.fill(limits, map, &c);
-    survivors.push_back(c);
-  }
-  candidates.swap(survivors);
-}
+void resolveConflicts(std::vector<Cluster3D> const* fixed1, std::vector<Cluster3D> const* fixed2,
+                      std::vector<Cluster3D>& candidates, ClusterIndex& map, BucketGrid const& grid,
+                      logging::Logger& logger, double scale, int traceId);
 
 /// The same result and trace records as resolveConflicts above, faster, for a first fixed list
 /// that only grows from call to call (clusters appended, none changed) and a map used with this
@@ -215,60 +70,9 @@ inline void resolveConflicts(std::vector<Cluster3D> const* fixed1, std::vector<C
 /// change during the call), then, in order, against the candidates accepted before it. Which
 /// candidate is deleted does not depend on the order of the tests, and a traced one is looked
 /// up in the joined order of the single-map form.
-inline void resolveConflicts(std::vector<Cluster3D> const* growingList, std::vector<Cluster3D> const* fixed2,
-                             std::vector<Cluster3D>& candidates, ClusterIndex& map, BucketGrid const& grid,
-                             logging::Logger& logger, double scale, int traceId, ResolveScratch& scratch,
-                             bool parallel) {
-  using namespace resolve_detail;
-  emptyNoted(map, scratch.filled);
-  emptyNoted(scratch.accepted, scratch.filledAccepted);
-  GrowingListIndex* growing = nullptr;
-  if (growingList) {
-    growing = &scratch.growingFor(scale);
-    growing->update(*growingList, grid, scale);
-  }
-  if (fixed2)
-    for (Cluster3D const& c : *fixed2)
-      fillNoting(grid, grid.getBucketLimits(gaussianWindow(c, scale)), map, &c, scratch.filled);
-  sortClustersHighScale2First(candidates);
-  double const threshold = scale * scale;
-  std::vector<unsigned char>& verdict = scratch.verdict;
-  verdict.assign(candidates.size(), 0);
-  auto const test = [&](tbb::blocked_range<std::size_t> const& range) {
-    for (std::size_t i = range.begin(); i != range.end(); ++i) {
-      Cluster3D const& c = candidates[i];
-      if (starved(c))
-        verdict[i] = 2;
-      else if (firstConflict(growingList, growing, map, nullptr, grid, grid.getBucketLimits(gaussianWindow(c, scale)),
-                             c, threshold))
-        verdict[i] = 1;
-    }
-  };
-  if (parallel && !candidates.empty())
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, candidates.size(), 1), test, tbb::auto_partitioner());
-  else
-    test(tbb::blocked_range<std::size_t>(0, candidates.size()));
-
-  std::vector<Cluster3D> survivors;
-  survivors.reserve(candidates.size());
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    Cluster3D const& c = candidates[i];
-    bool const traced = isTracedId(c.id, traceId);
-    if (verdict[i] == 2) {
-      if (traced) logStarved(logger, c);
-      continue;
-    }
-    BucketLimits const limits = grid.getBucketLimits(gaussianWindow(c, scale));
-    if (verdict[i] == 1 || firstConflict(scratch.accepted, grid, limits, c, threshold)) {
-      if (traced)
-        logDeleted(logger, c,
-                   *firstConflict(growingList, growing, map, &scratch.accepted, grid, limits, c, threshold));
-      continue;
-    }
-    fillNoting(grid, limits, scratch.accepted, &c, scratch.filledAccepted);
-    survivors.push_back(c);
-  }
-  candidates.swap(survivors);
-}
+void resolveConflicts(std::vector<Cluster3D> const* growingList, std::vector<Cluster3D> const* fixed2,
+                      std::vector<Cluster3D>& candidates, ClusterIndex& map, BucketGrid const& grid,
+                      logging::Logger& logger, double scale, int traceId, ResolveScratch& scratch,
+                      bool parallel);
 
 }  // namespace qarn::algorithm::timsclustering
