@@ -39,13 +39,7 @@ void denoisingEventsOf(Frame const& frame, DenoisingFrameEvents& events) {
 /// shifted inside the stream at its start (the first k + 1 frames share frames 0 to 2k) and at
 /// its end (the last k frames share the last 2k frames), and the whole stream when it is shorter
 /// than 2k + 1 frames.
-inline std::pair<std::size_t, std::size_t> denoisingWindow(std::size_t frame, std::size_t count, std::size_t k) {
-  if (k == 0) return {frame, frame};
-  if (count <= 2 * k) return {0, count - 1};
-  if (frame <= k) return {0, 2 * k};
-  if (frame + k >= count) return {count - 2 * k, count - 1};
-  return {frame - k, frame + k};
-}
+std::pair<std::size_t, std::size_t> denoisingWindow(std::size_t frame, std::size_t count, std::size_t k);
 
 /// The events of `own` (the sorted events of the judged frame) with at least `minimalFrequency`
 /// events (themselves included) within `xTolerance` TOF indices (the lower bound not below 0)
