@@ -39,53 +39,18 @@ void denoisingEventsOf(Frame const& frame, DenoisingFrameEvents& events) {
 /// shifted inside the stream at its start (the first k + 1 frames share frames 0 to 2k) and at
 /// its end (the last k frames share the last 2k frames), and the whole stream when it is shorter
 /// than 2k + 1 frames.
-inline std::pair<std::size_t, std::size_t> denoisingWindow(std::size_t frame, std::size_t count, std::size_t k) {
-  if (k == 0) return {frame, frame};
-  if (count <= 2 * k) return {0, count - 1};
-  if (frame <= k) return {0, 2 * k};
-  if (frame + k >= count) return {count - 2 * k, count - 1};
-  return {frame - k, frame + k};
-}
+std::pair<std::size_t, std::size_t> denoisingWindow(std::size_t frame, std::size_t count, std::size_t k);
 
 /// The events of `own` (the sorted events of the judged frame) with at least `minimalFrequency`
 /// events (themselves included) within `xTolerance` TOF indices (the lower bound not below 0)
 /// and `scanNrTolerance` scans, counted over the sorted event lists of the window's frames (the
 /// judged frame's own list among them), in the order of `own`. With a minimal frequency of 0 or 1
 /// every event of `own` survives. `survivors` is replaced.
+/// Compiled for the lists std::vector<DenoisingFrameEvents const*> and DenoisingFrameEvents
+/// const* [1] (a frame judged alone).
 template <class Lists>
 void filterFrameInWindow(Lists const& window, DenoisingFrameEvents const& own, std::uint32_t xTolerance,
-                         std::uint32_t scanNrTolerance, std::uint32_t minimalFrequency, DenoisingFrameEvents& survivors) {
-  survivors.clear();
-  if (minimalFrequency <= 1) {
-    survivors = own;
-    return;
-  }
-  using Event = detail::EventXYM;
-  // Per list the ends of the current index block's range; indices ascend in `own`, so the ends
-  // only move forward.
-  std::vector<detail::EventRangeSweep<Event>> sweeps;
-  sweeps.reserve(std::size(window));
-  for (DenoisingFrameEvents const* list : window) sweeps.emplace_back(*list);
-  std::vector<std::pair<std::size_t, std::size_t>> ranges(std::size(window));
-  bool haveBlock = false;
-  Event::x_type blockX = 0;
-  for (Event const& e : own) {
-    if (!haveBlock || e.x != blockX) {
-      for (std::size_t w = 0; w < sweeps.size(); ++w) ranges[w] = sweeps[w].next(e.x, xTolerance);
-      blockX = e.x;
-      haveBlock = true;
-    }
-    std::uint32_t count = 0;
-    std::size_t w = 0;
-    for (DenoisingFrameEvents const* list : window) {
-      auto const [first, last] = ranges[w++];
-      for (std::size_t p = first; p < last && count < minimalFrequency; ++p)
-        if (detail::scanDistance((*list)[p], e) <= std::int64_t{scanNrTolerance}) ++count;
-      if (count >= minimalFrequency) break;
-    }
-    if (count >= minimalFrequency) survivors.push_back(e);
-  }
-}
+                         std::uint32_t scanNrTolerance, std::uint32_t minimalFrequency, DenoisingFrameEvents& survivors);
 
 /// The denoised frame: the survivors of `own` in the window (filterFrameInWindow) as a frame of
 /// `scans` scans, each with its survivors in ascending TOF index. `survivors`, `ordered` and

@@ -22,25 +22,13 @@ inline constexpr double kNoDistance = std::numeric_limits<double>::max();
 /// The 2n buffer positions around position i of a buffer of s entries, ascending: symmetric where
 /// possible, shifted to stay inside the buffer at either end. Throws std::invalid_argument when
 /// s < 2n + 1.
-inline void indicesForNeighbors(std::size_t i, std::size_t s, std::size_t nNeighbors, std::vector<std::size_t>& out) {
-  if (s < 2 * nNeighbors + 1) QARN_THROW(std::invalid_argument("data.size() must be at least 2*nNeighbors+1"));
-  std::size_t first = 0;
-  if (i < nNeighbors) {
-    first = 0;
-  } else if (i + nNeighbors < s) {
-    first = i - nNeighbors;
-  } else {
-    first = s - 2 * nNeighbors - 1;
-  }
-  out.clear();
-  for (std::size_t p = first; p <= first + 2 * nNeighbors; ++p)
-    if (p != i) out.push_back(p);
-}
+void indicesForNeighbors(std::size_t i, std::size_t s, std::size_t nNeighbors, std::vector<std::size_t>& out);
 
 /// Nearest partner of x in the ascending `values`. The cursor moves forward over every following
 /// value <= x; the partner is the value at the cursor or the next one, whichever is nearer (the
 /// one at the cursor on a tie). Callers testing ascending x keep the cursor across calls, so a
 /// whole column is matched in one forward pass. Throws std::invalid_argument on an empty range.
+/// Inline: the peak tests call it per peak and neighbour.
 inline void minDistancePartner(std::span<double const> values, std::size_t& cursor, double x, double& distance,
                                std::size_t& partner) {
   if (values.empty()) QARN_THROW(std::invalid_argument("xp_ip must not be empty"));
@@ -78,6 +66,7 @@ inline double medianOfFirst(double const* sorted, std::size_t count) {
 /// Median of the entries of `v` below kNoDistance (sorts `v`); kNoDistance when there are none.
 /// A NaN entry (a distance between infinite m/z values) counts as no value, so that the sort
 /// always sees a strict weak order.
+/// Inline, as its two helpers: test 1 calls it twice per peak.
 inline double medianMinValue(std::vector<double>& v) {
   using namespace isolated_peaks_detail;
   for (double& x : v) x = std::isnan(x) ? kNoDistance : x;
@@ -170,34 +159,11 @@ void indicesOfNonRandomAndIntensivePeaks(std::span<double const> mz, std::span<I
 /// its neighbours: position k is isolated when its nearest partner over all neighbours lies
 /// farther than `tolerance` (an empty neighbour has no partner; without neighbours every position
 /// is isolated). Positions within `selected`, ascending, go to `notIsolated` or `isolated`.
-inline void indicesOfIsolatedPeaks(std::span<double const> selected, std::vector<std::span<double const>> const& neighbors,
-                                   double tolerance, std::vector<std::size_t>& notIsolated,
-                                   std::vector<std::size_t>& isolated, std::vector<std::size_t>& cursors) {
-  notIsolated.clear();
-  isolated.clear();
-  cursors.assign(neighbors.size(), 0);
-  for (std::size_t k = 0; k < selected.size(); ++k) {
-    double m = neighbors.empty() ? 2.0 * tolerance : kNoDistance;
-    for (std::size_t j = 0; j < neighbors.size(); ++j) {
-      if (neighbors[j].empty()) continue;
-      double d = 0.0;
-      std::size_t partner = 0;
-      minDistancePartner(neighbors[j], cursors[j], selected[k], d, partner);
-      m = std::min(m, d);
-    }
-    if (m > tolerance) {
-      isolated.push_back(k);
-    } else {
-      notIsolated.push_back(k);
-    }
-  }
-}
+void indicesOfIsolatedPeaks(std::span<double const> selected, std::vector<std::span<double const>> const& neighbors,
+                            double tolerance, std::vector<std::size_t>& notIsolated, std::vector<std::size_t>& isolated,
+                            std::vector<std::size_t>& cursors);
 
-inline void indicesOfIsolatedPeaks(std::span<double const> selected, std::vector<std::span<double const>> const& neighbors,
-                                   double tolerance, std::vector<std::size_t>& notIsolated,
-                                   std::vector<std::size_t>& isolated) {
-  std::vector<std::size_t> cursors;
-  indicesOfIsolatedPeaks(selected, neighbors, tolerance, notIsolated, isolated, cursors);
-}
+void indicesOfIsolatedPeaks(std::span<double const> selected, std::vector<std::span<double const>> const& neighbors,
+                            double tolerance, std::vector<std::size_t>& notIsolated, std::vector<std::size_t>& isolated);
 
 }  // namespace qarn::algorithm

@@ -1,11 +1,6 @@
 #pragma once
 
-#include <qarn/diag/throw.hpp>
-
-#include <cmath>
 #include <cstddef>
-#include <limits>
-#include <stdexcept>
 #include <vector>
 
 namespace qarn::algorithm {
@@ -36,34 +31,8 @@ struct variableWidth {
   /// n - 1. Throws std::runtime_error "setWidths() reached maximum width." when width 201 does
   /// not reach n, and std::invalid_argument when the constants give no finite index (a zero time
   /// base, for instance).
-  void setWidths(std::size_t n, double C0, double timeDelay, double timeBase, double resolution, double factor) {
-    starts.clear();
-    ends.clear();
-    widths.clear();
-    entries.clear();
-    if (n == 0) return;
-    double const base = (C0 - timeDelay) / timeBase;
-    double const step = 2.0 * resolution * factor;
-    if (!std::isfinite(base) || !std::isfinite(step))
-      QARN_THROW(std::invalid_argument("setWidths(): time-of-flight constants give no finite peak-width table"));
-    // Largest end that can be stored; beyond it every later index is covered anyway.
-    double const endLimit = static_cast<double>(std::numeric_limits<T>::max() / 2);
-    T start = 0;
-    for (T w = 1; w <= maximumWidth && start < n; w += 2) {
-      double const v = static_cast<double>(w) * step + base;
-      if (!std::isfinite(v))
-        QARN_THROW(std::invalid_argument("setWidths(): time-of-flight constants give no finite peak-width table"));
-      if (v < 0) continue;
-      T const e = v >= endLimit ? static_cast<T>(endLimit) : static_cast<T>(std::floor(v));
-      if (e < start) continue;
-      entries.push_back(oneWidth{start, e, w});
-      starts.push_back(start);
-      ends.push_back(e);
-      widths.push_back(w);
-      start = e + 1;
-    }
-    if (start < n) QARN_THROW(std::runtime_error("setWidths() reached maximum width."));
-  }
+  /// Compiled for std::size_t.
+  void setWidths(std::size_t n, double C0, double timeDelay, double timeBase, double resolution, double factor);
 
   bool empty() const { return entries.empty(); }
 };

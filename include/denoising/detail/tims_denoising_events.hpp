@@ -1,11 +1,9 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -47,44 +45,9 @@ void sortEventsMZ(std::vector<Event>& events) {
 /// (two passes for the index span of a frame): a comparison sort would neither use the scans'
 /// order nor avoid its mispredicted branches. `scratch` is a working buffer; the two may trade
 /// their storage.
+/// Compiled for EventXYM and EventXYMF.
 template <class Event>
-void sortScanOrderedEventsMZ(std::vector<Event>& events, std::vector<Event>& scratch) {
-  std::size_t const n = events.size();
-  if (n < 64) {
-    // Insertion sort: stable, and cheaper than counting for a handful of events.
-    for (std::size_t i = 1; i < n; ++i) {
-      Event const e = events[i];
-      std::size_t j = i;
-      for (; j > 0 && events[j - 1].x > e.x; --j) events[j] = events[j - 1];
-      events[j] = e;
-    }
-    return;
-  }
-  auto const [lowest, highest] = std::minmax_element(events.begin(), events.end(),
-                                                     [](Event const& a, Event const& b) { return a.x < b.x; });
-  std::int64_t const base = lowest->x;
-  auto const span = static_cast<std::uint32_t>(std::int64_t{highest->x} - base);
-  if (span == 0) return;
-  constexpr unsigned kBits = 11;
-  constexpr std::uint32_t kMask = (std::uint32_t{1} << kBits) - 1;
-  scratch.resize(n);
-  std::vector<Event>* from = &events;
-  std::vector<Event>* to = &scratch;
-  std::array<std::uint32_t, std::size_t{1} << kBits> start;
-  for (unsigned shift = 0; shift < 32 && (span >> shift) != 0; shift += kBits) {
-    start.fill(0);
-    auto const digit = [base, shift](Event const& e) {
-      return (static_cast<std::uint32_t>(std::int64_t{e.x} - base) >> shift) & kMask;
-    };
-    for (Event const& e : *from) ++start[digit(e)];
-    std::uint32_t sum = 0;
-    for (std::uint32_t& c : start) sum += std::exchange(c, sum);
-    Event* const out = to->data();
-    for (Event const& e : *from) out[start[digit(e)]++] = e;
-    std::swap(from, to);
-  }
-  if (from != &events) events.swap(scratch);
-}
+void sortScanOrderedEventsMZ(std::vector<Event>& events, std::vector<Event>& scratch);
 
 namespace tims_events_internal {
 template <class Frame, class Event, class MakeEvent>
@@ -207,75 +170,23 @@ std::int64_t scanDistance(Event const& a, Event const& b) {
 /// The shortcut before the neighbour count: clears `result`; returns true when the filter is
 /// done already. That is so for an empty list, and for a minimal frequency of 0 or 1, with which
 /// every event is its own sufficient neighbour (all events survive).
-inline bool filterEventsByFrequencyFirstStep(std::vector<EventXYM> const& events, std::vector<EventXYM>& result,
-                                             std::uint32_t minimalFrequency) {
-  result.clear();
-  if (events.empty()) return true;
-  if (minimalFrequency <= 1) {
-    result = events;
-    return true;
-  }
-  return false;
-}
+bool filterEventsByFrequencyFirstStep(std::vector<EventXYM> const& events, std::vector<EventXYM>& result,
+                                      std::uint32_t minimalFrequency);
 
 /// Multi-frame form: with a minimal frequency of 0 or 1 every event of frame `frame` survives.
-inline bool filterEventsByFrequencyFirstStep(std::vector<EventXYMF> const& events, std::vector<EventXYMF>& result,
-                                             std::uint32_t minimalFrequency, EventXYMF::f_type frame) {
-  result.clear();
-  if (events.empty()) return true;
-  if (minimalFrequency <= 1) {
-    for (auto const& e : events)
-      if (e.f == frame) result.push_back(e);
-    return true;
-  }
-  return false;
-}
-
-namespace tims_events_internal {
-/// The neighbour count over the judged events (those `judged` accepts), in list order.
-template <class Event, class Judged>
-void countNeighbours(std::vector<Event> const& events, std::vector<Event>& result, std::uint32_t xTolerance,
-                     std::uint32_t scanNrTolerance, std::uint32_t minimalFrequency, Judged judged) {
-  std::size_t searchFrom = 0;
-  std::size_t first = 0;
-  std::size_t last = 0;
-  bool haveBlock = false;
-  typename Event::x_type blockX = 0;
-  for (auto const& e : events) {
-    if (!judged(e)) continue;
-    if (!haveBlock || e.x != blockX) {
-      std::tie(first, last) = eventRangeForBlockOfXValues(events, searchFrom, e.x, xTolerance);
-      searchFrom = first;
-      blockX = e.x;
-      haveBlock = true;
-    }
-    std::uint32_t count = 0;
-    for (std::size_t p = first; p < last && count < minimalFrequency; ++p)
-      if (scanDistance(events[p], e) <= std::int64_t{scanNrTolerance}) ++count;
-    if (count >= minimalFrequency) result.push_back(e);
-  }
-}
-}  // namespace tims_events_internal
+bool filterEventsByFrequencyFirstStep(std::vector<EventXYMF> const& events, std::vector<EventXYMF>& result,
+                                      std::uint32_t minimalFrequency, EventXYMF::f_type frame);
 
 /// Keeps, in list order, the events of frame `frame` that have at least `minimalFrequency`
 /// events of any buffered frame (themselves included) within `xTolerance` TOF indices and
 /// `scanNrTolerance` scans.
-inline void filterEventsByFrequency(std::vector<EventXYMF> const& events, std::vector<EventXYMF>& result,
-                                    std::uint32_t xTolerance, std::uint32_t scanNrTolerance, std::uint32_t minimalFrequency,
-                                    EventXYMF::f_type frame) {
-  if (filterEventsByFrequencyFirstStep(events, result, minimalFrequency, frame)) return;
-  tims_events_internal::countNeighbours(events, result, xTolerance, scanNrTolerance, minimalFrequency,
-                                        [frame](EventXYMF const& e) { return e.f == frame; });
-}
+void filterEventsByFrequency(std::vector<EventXYMF> const& events, std::vector<EventXYMF>& result,
+                             std::uint32_t xTolerance, std::uint32_t scanNrTolerance, std::uint32_t minimalFrequency,
+                             EventXYMF::f_type frame);
 
 /// The same rule inside one frame.
-inline void filterEventsByFrequency(std::vector<EventXYM> const& events, std::vector<EventXYM>& result,
-                                    std::uint32_t xTolerance, std::uint32_t scanNrTolerance,
-                                    std::uint32_t minimalFrequency) {
-  if (filterEventsByFrequencyFirstStep(events, result, minimalFrequency)) return;
-  tims_events_internal::countNeighbours(events, result, xTolerance, scanNrTolerance, minimalFrequency,
-                                        [](EventXYM const&) { return true; });
-}
+void filterEventsByFrequency(std::vector<EventXYM> const& events, std::vector<EventXYM>& result,
+                             std::uint32_t xTolerance, std::uint32_t scanNrTolerance, std::uint32_t minimalFrequency);
 
 /// Writes the survivors into `frame`, reset first: scans 0 up to the largest surviving scan
 /// index, each with its survivors in ascending TOF index (scans without survivors empty), given

@@ -14,6 +14,7 @@ namespace {
 using qarn::algorithm::detail::copyEventsToFrame;
 using qarn::algorithm::detail::EventRangeSweep;
 using qarn::algorithm::detail::EventXYM;
+using qarn::algorithm::detail::EventXYMF;
 using qarn::algorithm::detail::eventRangeForBlockOfXValues;
 using qarn::algorithm::detail::sortEventsMZ;
 using qarn::algorithm::detail::sortScanOrderedEventsMZ;
@@ -56,6 +57,21 @@ TEST(SortScanOrderedEvents, MatchesTheComparisonSort) {
     std::vector<EventXYM> scratch;
     sortScanOrderedEventsMZ(events, scratch);
     EXPECT_EQ(events, expected) << c.scans << " scans of " << c.perScan << " in [" << c.low << ", +" << c.span << "]";
+  }
+}
+
+// The events that carry their frame sort the same way, in the library's compiled form for them:
+// ascending index, equal indices in list order (their frame numbers kept), on both paths.
+TEST(SortScanOrderedEvents, EventsWithTheirFrameKeepTheListOrderOfEqualIndices) {
+  for (std::size_t scans : {std::size_t{4}, std::size_t{90}}) {
+    std::vector<EventXYMF> events;
+    for (EventXYM const& e : scanOrderedEvents(scans, 12, 100, 30, 11))
+      events.push_back(EventXYMF{e.x, e.y, e.m, events.size() % 5});
+    std::vector<EventXYMF> expected = events;
+    std::stable_sort(expected.begin(), expected.end(), [](EventXYMF const& a, EventXYMF const& b) { return a.x < b.x; });
+    std::vector<EventXYMF> scratch;
+    sortScanOrderedEventsMZ(events, scratch);
+    EXPECT_EQ(events, expected) << scans << " scans";
   }
 }
 
