@@ -4,13 +4,20 @@
 
 #include <qdxsynth/codec.hpp>
 
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
 namespace qdxsynth::detail {
+using synthcommon::CalibrantTruth;
+using synthcommon::Envelope;
+using synthcommon::TofCalibration;
+using synthcommon::kIsotopeSpacing;
+using synthcommon::kProtonMass;
+using synthcommon::massFromMz;
+
 namespace {
 
 struct CalibrantSpec {
@@ -41,12 +48,12 @@ void addCalibrants(Plan& plan, std::uint8_t polarity) {
   const auto* end = polarity == 0 ? std::end(kPositiveCalibrants) : std::end(kNegativeCalibrants);
   std::uint32_t k = 0;
   for (const auto* spec = begin; spec != end; ++spec, ++k) {
-    const double mass = tdfsynth::massFromMz(spec->mz, 1, polaritySign(polarity));
-    const tdfsynth::Envelope envelope = makeEnvelope(spec->mz, 1, mass);
+    const double mass = massFromMz(spec->mz, 1, polaritySign(polarity));
+    const Envelope envelope = makeEnvelope(spec->mz, 1, mass);
     if (spec->mz < o.mzLow || envelope.mz.back() > o.mzHigh) {
       continue;
     }
-    tdfsynth::CalibrantTruth c;
+    CalibrantTruth c;
     c.id = static_cast<std::uint32_t>(plan.truth.calibrants.size() + 1);
     c.name = spec->name;
     c.mz = spec->mz;
@@ -125,8 +132,8 @@ void planDamageAndInfo(Plan& plan) {
   add("generator", "qdx-synth 1");
   add("mobility", "none");
   add("polarity-sign", o.polarity == Polarity::Negative ? "-1" : "1");
-  add("proton-mass", number(tdfsynth::kProtonMass));
-  add("isotope-spacing", number(tdfsynth::kIsotopeSpacing));
+  add("proton-mass", number(kProtonMass));
+  add("isotope-spacing", number(kIsotopeSpacing));
   add("time-base-us", std::to_string(kTimeBaseMicroseconds));
   add("codec-uuid", o.codec == Codec::None ? std::string() : codecIdentity(o.codec).uuid);
   add("sample-name", utf8FromWindows1252(sampleName(o)));
@@ -142,7 +149,7 @@ void planDamageAndInfo(Plan& plan) {
     ftms("ftms.true", plan.trueAxis.ftms());
     ftms("ftms.stored", plan.storedAxis.ftms());
   } else {
-    auto tof = [&add](const std::string& prefix, const tdfsynth::TofCalibration& c) {
+    auto tof = [&add](const std::string& prefix, const TofCalibration& c) {
       add(prefix + ".c0", number(c.coefficients.c0));
       add(prefix + ".c1", number(c.coefficients.c1));
       add(prefix + ".c2", number(c.coefficients.c2));

@@ -1,12 +1,22 @@
 #include "planners.hpp"
 
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace tdfsynth::detail {
+using synthcommon::FeatureTruth;
+using synthcommon::Rng;
+using synthcommon::kIsotopeSpacing;
+using synthcommon::kKindDense;
+using synthcommon::kKindInterleaved;
+using synthcommon::kKindMobilityPair;
+using synthcommon::kKindRegular;
+using synthcommon::kKindWeak;
+using synthcommon::massFromMz;
+
 namespace {
 
 struct Draft {

@@ -1,12 +1,18 @@
 #include "planners.hpp"
 
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 namespace tdfsynth::detail {
+using synthcommon::FeatureTruth;
+using synthcommon::FragmentTruth;
+using synthcommon::PrecursorTruth;
+using synthcommon::Rng;
+using synthcommon::mzFromMass;
+
 namespace {
 
 struct Range {

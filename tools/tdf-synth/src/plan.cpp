@@ -1,12 +1,19 @@
 #include "planners.hpp"
 
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace tdfsynth::detail {
+using synthcommon::Envelope;
+using synthcommon::Rng;
+using synthcommon::TofCalibration;
+using synthcommon::TofCoefficients;
+using synthcommon::averagineIsotopes;
+using synthcommon::deriveSeed;
+using synthcommon::kIsotopeSpacing;
 
 Plan makePlan(const Options& options) {
   validate(options);

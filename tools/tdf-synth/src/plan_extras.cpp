@@ -1,6 +1,6 @@
 #include "planners.hpp"
 
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,16 @@
 #include <sstream>
 
 namespace tdfsynth::detail {
+using synthcommon::CalibrantTruth;
+using synthcommon::CalibrationStateTruth;
+using synthcommon::Envelope;
+using synthcommon::Rng;
+using synthcommon::TofCalibration;
+using synthcommon::deriveSeed;
+using synthcommon::kIsotopeSpacing;
+using synthcommon::kProtonMass;
+using synthcommon::massFromMz;
+
 namespace {
 
 struct CalibrantSpec {

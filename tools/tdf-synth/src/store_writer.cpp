@@ -7,6 +7,12 @@
 #include <sstream>
 
 namespace tdfsynth::detail {
+using synthcommon::CalibrantTruth;
+using synthcommon::FeatureTruth;
+using synthcommon::FrameTruth;
+using synthcommon::PrecursorTruth;
+using synthcommon::TofCalibration;
+
 namespace {
 
 std::string number(double value) {

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace tdfsynth {
+namespace synthcommon {
 
 /// The five values C0 ... C4 of an m/z calibration row of model type 1: flight time
 /// t = c0 + sqrt(1e12 / c1) * x + c2 * x^2 + c3 * x^3 with x = sqrt(m/z + dm)
@@ -49,4 +49,4 @@ struct TofCalibration {
   static double rawToMass(const TofCoefficients& k, double raw);
 };
 
-}  // namespace tdfsynth
+}  // namespace synthcommon

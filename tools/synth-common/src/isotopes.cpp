@@ -1,10 +1,10 @@
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace tdfsynth {
+namespace synthcommon {
 namespace {
 
 constexpr std::size_t kTerms = 12;
@@ -86,4 +86,4 @@ double massFromMz(double mz, int charge, int polaritySign) {
   return mz * charge - polaritySign * charge * kProtonMass;
 }
 
-}  // namespace tdfsynth
+}  // namespace synthcommon

@@ -1,8 +1,8 @@
-#include <tdfsynth/tof_calibration.hpp>
+#include <synthcommon/tof_calibration.hpp>
 
 #include <cmath>
 
-namespace tdfsynth {
+namespace synthcommon {
 namespace {
 
 double signedSqrt(double v) { return v < 0.0 ? -std::sqrt(-v) : std::sqrt(v); }
@@ -75,4 +75,4 @@ double TofCalibration::indexToMass(double index, double g) const {
   return rawToMass(compensated(g), index * timebase + delay);
 }
 
-}  // namespace tdfsynth
+}  // namespace synthcommon

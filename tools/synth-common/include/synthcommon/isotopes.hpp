@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace tdfsynth {
+namespace synthcommon {
 
 /// Mass of a proton (Da), used for every m/z of the generator: m/z = (M + z * proton) / z for
 /// positive and (M - z * proton) / z for negative ions.
@@ -23,4 +23,4 @@ double mzFromMass(double neutralMass, int charge, int polaritySign);
 /// Neutral mass of an m/z at a charge for the polarity sign.
 double massFromMz(double mz, int charge, int polaritySign);
 
-}  // namespace tdfsynth
+}  // namespace synthcommon
