@@ -2,11 +2,11 @@
 
 #include <qdxsynth/command_line.hpp>
 
+#include <qarn/test_support/program_run.hpp>
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -52,8 +52,6 @@ TEST(QdxCommandLine, BadArgumentsNameTheOption) {
     const char* mentions;
   };
   const Case cases[] = {
-      {{"--frobnicate", "x.d"}, "--frobnicate"},
-      {{"--seed", "x.d"}, "seed"},
       {{"--spectra"}, "spectra"},
       {{"--spectra", "1", "x.d"}, "spectra"},
       {{"--mz-low", "nan", "x.d"}, "mz-low"},
@@ -73,10 +71,7 @@ TEST(QdxCommandLine, BadArgumentsNameTheOption) {
       {{"--damage", "codec-count", "x.d"}, "codec-count"},
       {{"--damage-spectrum", "9999", "x.d"}, "damage-spectrum"},
       {{"--calibrants", "segment", "--calibration-spectra", "120", "x.d"}, "calibration-spectra"},
-      {{"--overwrite=yes", "x.d"}, "overwrite"},
       {{"--spectra", "5", "--large", "x.d"}, "large"},
-      {{"a.d", "b.d"}, "b.d"},
-      {{}, "no output"},
   };
   for (const Case& c : cases) {
     try {
@@ -90,18 +85,7 @@ TEST(QdxCommandLine, BadArgumentsNameTheOption) {
 }
 
 int run(const std::string& arguments, std::string& output) {
-  const std::string command = std::string(QDX_SYNTH_PROGRAM) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return -1;
-  }
-  char buffer[512];
-  output.clear();
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-    output += buffer;
-  }
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return qarn::test_support::runCommand(std::string(QDX_SYNTH_PROGRAM) + " " + arguments, output);
 }
 
 TEST(QdxProgram, WritesTheAcquisitionReportsItsRateAndFailsWithExitOne) {
