@@ -7,25 +7,16 @@
 #include <numbers>
 
 namespace qdxsynth::detail {
-using synthcommon::FeatureTruth;
-using synthcommon::Rng;
-using synthcommon::kIsotopeSpacing;
-using synthcommon::kKindDense;
-using synthcommon::kKindInterleaved;
-using synthcommon::kKindRegular;
-using synthcommon::kKindWeak;
-using synthcommon::massFromMz;
-
 namespace {
 
 struct Draft {
-  FeatureTruth truth;
+  synthcommon::FeatureTruth truth;
   std::uint32_t order = 0;
 };
 
 class FeatureDrafter {
  public:
-  FeatureDrafter(const Plan& plan, Rng& rng, std::uint8_t polarity)
+  FeatureDrafter(const Plan& plan, synthcommon::Rng& rng, std::uint8_t polarity)
       : o_(plan.options), rng_(rng), polarity_(polarity) {
     bool any = false;
     for (const SpectrumPlan& s : plan.spectra) {
@@ -61,16 +52,17 @@ class FeatureDrafter {
   /// A mono m/z whose whole envelope fits the acquired range.
   double monoMz(int z) {
     const double low = o_.mzLow + 3.0;
-    const double high = o_.mzHigh - 9.0 * kIsotopeSpacing / z - 1.0;
+    const double high = o_.mzHigh - 9.0 * synthcommon::kIsotopeSpacing / z - 1.0;
     return rng_.uniform(low, std::max(low, high));
   }
 
-  FeatureTruth make(const char* kind, int z, double mz, double apex, double sigma, double intensity) const {
-    FeatureTruth f;
+  synthcommon::FeatureTruth make(const char* kind, int z, double mz, double apex, double sigma,
+                                 double intensity) const {
+    synthcommon::FeatureTruth f;
     f.kind = kind;
     f.charge = z;
     f.monoisotopicMz = mz;
-    f.neutralMass = massFromMz(mz, z, polaritySign(polarity_));
+    f.neutralMass = synthcommon::massFromMz(mz, z, polaritySign(polarity_));
     f.rtApex = apex;
     f.rtSigma = sigma;
     // No mobility: the 1/K0 columns of the truth hold 0.
@@ -82,7 +74,7 @@ class FeatureDrafter {
     return f;
   }
 
-  FeatureTruth random(const char* kind, bool dense) {
+  synthcommon::FeatureTruth random(const char* kind, bool dense) {
     const int z = charge();
     const double mz = monoMz(z);
     const double sigma = rtSigma();
@@ -92,7 +84,7 @@ class FeatureDrafter {
 
  private:
   const Options& o_;
-  Rng& rng_;
+  synthcommon::Rng& rng_;
   std::uint8_t polarity_;
   double tFirst_ = 0.0;
   double tLast_ = 0.0;
@@ -100,20 +92,20 @@ class FeatureDrafter {
 };
 
 /// Expected counts of the most intense line of a feature per unit of total intensity.
-double apexLineShare(const FeatureTruth& f, double normaliser) {
+double apexLineShare(const synthcommon::FeatureTruth& f, double normaliser) {
   const double best = *std::max_element(f.isotopes.fraction.begin(), f.isotopes.fraction.end());
   return best / normaliser;  // the apex spectrum has elution weight at most 1
 }
 
 }  // namespace
 
-void planFeatures(Plan& plan, Rng& rng) {
+void planFeatures(Plan& plan, synthcommon::Rng& rng) {
   const Options& o = plan.options;
   const std::uint8_t polarity = o.polarity == Polarity::Negative ? 1 : 0;
   FeatureDrafter drafter(plan, rng, polarity);
   std::vector<Draft> drafts;
   std::uint32_t group = 0;
-  auto add = [&drafts](FeatureTruth f) {
+  auto add = [&drafts](synthcommon::FeatureTruth f) {
     Draft d;
     d.truth = std::move(f);
     d.order = static_cast<std::uint32_t>(drafts.size());
@@ -121,7 +113,7 @@ void planFeatures(Plan& plan, Rng& rng) {
   };
 
   for (std::uint32_t i = 0; i < o.features; ++i) {
-    add(drafter.random(kKindRegular, false));
+    add(drafter.random(synthcommon::kKindRegular, false));
   }
   for (std::uint32_t i = 0; i < o.interleavedPairs; ++i) {
     // A charge z envelope and a charge 2z envelope that starts half an isotope step above it, so
@@ -130,24 +122,25 @@ void planFeatures(Plan& plan, Rng& rng) {
     const double mz = drafter.monoMz(2 * z);
     const double sigma = drafter.rtSigma();
     const double apex = drafter.rtApex(sigma);
-    FeatureTruth a =
-        drafter.make(kKindInterleaved, z, mz, apex, sigma, rng.logUniform(o.intensityMin, o.intensityMax));
-    FeatureTruth b = drafter.make(kKindInterleaved, 2 * z, mz + kIsotopeSpacing / (2 * z),
-                                            apex, sigma, rng.logUniform(o.intensityMin, o.intensityMax));
+    synthcommon::FeatureTruth a =
+        drafter.make(synthcommon::kKindInterleaved, z, mz, apex, sigma, rng.logUniform(o.intensityMin, o.intensityMax));
+    synthcommon::FeatureTruth b =
+        drafter.make(synthcommon::kKindInterleaved, 2 * z, mz + synthcommon::kIsotopeSpacing / (2 * z), apex, sigma,
+                     rng.logUniform(o.intensityMin, o.intensityMax));
     a.group = b.group = ++group;
     add(std::move(a));
     add(std::move(b));
   }
   for (std::uint32_t i = 0; i < o.weakFeatures; ++i) {
-    add(drafter.random(kKindWeak, false));  // intensity set below from the noise level
+    add(drafter.random(synthcommon::kKindWeak, false));  // intensity set below from the noise level
   }
   for (std::uint32_t i = 0; i < o.denseFeatures; ++i) {
-    add(drafter.random(kKindDense, true));
+    add(drafter.random(synthcommon::kKindDense, true));
   }
   for (const PlantedCompound& c : o.compounds) {
     const double sigma = drafter.rtSigma();
     const double apex = drafter.rtApex(sigma);
-    FeatureTruth f = drafter.make(kKindRegular, c.charge, c.mz.front(), apex, sigma,
+    synthcommon::FeatureTruth f = drafter.make(synthcommon::kKindRegular, c.charge, c.mz.front(), apex, sigma,
                                             rng.logUniform(o.intensityMin, o.intensityMax));
     double sum = 0.0;
     for (double share : c.shares) sum += share;
@@ -163,7 +156,7 @@ void planFeatures(Plan& plan, Rng& rng) {
   plan.features.reserve(drafts.size());
   plan.truth.features.reserve(drafts.size());
   for (Draft& d : drafts) {
-    FeatureTruth& t = d.truth;
+    synthcommon::FeatureTruth& t = d.truth;
     t.id = static_cast<std::uint32_t>(plan.truth.features.size() + 1);
     FeaturePlan f;
     f.species = addSpecies(plan, t.isotopes);
@@ -171,7 +164,7 @@ void planFeatures(Plan& plan, Rng& rng) {
     f.rtSigma = t.rtSigma;
     f.polarity = polarity;
     const double normaliser = elutionNormaliser(plan, t.rtApex, t.rtSigma, polarity);
-    if (t.kind == kKindWeak && normaliser > 0.0) {
+    if (t.kind == synthcommon::kKindWeak && normaliser > 0.0) {
       t.intensity = o.weakSignalToNoise * o.noiseIntensityMean / apexLineShare(t, normaliser);
     }
     f.amplitude = normaliser > 0.0 ? t.intensity / normaliser : 0.0;

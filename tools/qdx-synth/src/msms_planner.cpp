@@ -6,12 +6,6 @@
 #include <cmath>
 
 namespace qdxsynth::detail {
-using synthcommon::FeatureTruth;
-using synthcommon::FragmentTruth;
-using synthcommon::PrecursorTruth;
-using synthcommon::Rng;
-using synthcommon::mzFromMass;
-
 namespace {
 
 /// Unused features of a polarity near their elution apex at a time: multiply charged ones first,
@@ -21,7 +15,7 @@ std::vector<std::uint32_t> candidatesAt(const Plan& plan, double time, std::uint
   std::vector<std::uint32_t> out;
   const auto& features = plan.truth.features;
   auto first = std::lower_bound(features.begin(), features.end(), time - plan.maxRtReach,
-                                [](const FeatureTruth& f, double t) { return f.rtApex < t; });
+                                [](const synthcommon::FeatureTruth& f, double t) { return f.rtApex < t; });
   for (auto it = first; it != features.end() && it->rtApex <= time + plan.maxRtReach; ++it) {
     const auto index = static_cast<std::uint32_t>(it - features.begin());
     if (used[index] || plan.features[index].polarity != polarity ||
@@ -38,21 +32,21 @@ std::vector<std::uint32_t> candidatesAt(const Plan& plan, double time, std::uint
   return out;
 }
 
-void planFragments(Plan& plan, Rng& rng, PrecursorPlan& precursor, const FeatureTruth& feature,
-                   std::uint32_t precursorId, std::uint8_t polarity) {
+void planFragments(Plan& plan, synthcommon::Rng& rng, PrecursorPlan& precursor,
+                   const synthcommon::FeatureTruth& feature, std::uint32_t precursorId, std::uint8_t polarity) {
   const Options& o = plan.options;
   precursor.fragmentOffset = static_cast<std::uint32_t>(plan.fragments.size());
   const double mass = feature.neutralMass;
   const double low = std::max(60.0, 0.12 * mass);
   const double high = mass - 40.0;
-  std::vector<FragmentTruth> drafts;
+  std::vector<synthcommon::FragmentTruth> drafts;
   std::vector<double> weights;
   for (std::uint32_t j = 0; j < o.fragmentsPerPrecursor && low < high; ++j) {
     const double fragmentMass = rng.uniform(low, high);
     const int z = (feature.charge >= 2 && fragmentMass > 700.0 && rng.uniform() < 0.3) ? 2 : 1;
     const double weight = rng.logUniform(0.05, 1.0);
-    const double mz = mzFromMass(fragmentMass, z, polaritySign(polarity));
-    FragmentTruth f;
+    const double mz = synthcommon::mzFromMass(fragmentMass, z, polaritySign(polarity));
+    synthcommon::FragmentTruth f;
     f.precursor = precursorId;
     f.charge = z;
     f.neutralMass = fragmentMass;
@@ -70,7 +64,7 @@ void planFragments(Plan& plan, Rng& rng, PrecursorPlan& precursor, const Feature
   }
   const FeaturePlan& fp = plan.features[precursor.feature];
   for (std::size_t j = 0; j < drafts.size(); ++j) {
-    FragmentTruth& f = drafts[j];
+    synthcommon::FragmentTruth& f = drafts[j];
     f.id = static_cast<std::uint32_t>(plan.truth.fragments.size() + 1);
     FragmentPlan p;
     p.species = addSpecies(plan, f.isotopes);
@@ -84,7 +78,7 @@ void planFragments(Plan& plan, Rng& rng, PrecursorPlan& precursor, const Feature
 
 }  // namespace
 
-void planMsMs(Plan& plan, Rng& rng) {
+void planMsMs(Plan& plan, synthcommon::Rng& rng) {
   std::vector<bool> used(plan.truth.features.size(), false);
   double ms1Time = 0.0;
   for (SpectrumPlan& slot : plan.spectra) {
@@ -98,11 +92,11 @@ void planMsMs(Plan& plan, Rng& rng) {
     }
     const std::uint32_t chosen = candidates.front();
     used[chosen] = true;
-    const FeatureTruth& feature = plan.truth.features[chosen];
+    const synthcommon::FeatureTruth& feature = plan.truth.features[chosen];
     const auto id = static_cast<std::uint32_t>(plan.precursors.size() + 1);
     slot.precursor = static_cast<std::int64_t>(plan.precursors.size());
 
-    PrecursorTruth t;
+    synthcommon::PrecursorTruth t;
     t.id = id;
     t.feature = feature.id;
     t.mode = "auto";

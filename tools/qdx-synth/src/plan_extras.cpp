@@ -11,13 +11,6 @@
 #include <stdexcept>
 
 namespace qdxsynth::detail {
-using synthcommon::CalibrantTruth;
-using synthcommon::Envelope;
-using synthcommon::TofCalibration;
-using synthcommon::kIsotopeSpacing;
-using synthcommon::kProtonMass;
-using synthcommon::massFromMz;
-
 namespace {
 
 struct CalibrantSpec {
@@ -48,12 +41,12 @@ void addCalibrants(Plan& plan, std::uint8_t polarity) {
   const auto* end = polarity == 0 ? std::end(kPositiveCalibrants) : std::end(kNegativeCalibrants);
   std::uint32_t k = 0;
   for (const auto* spec = begin; spec != end; ++spec, ++k) {
-    const double mass = massFromMz(spec->mz, 1, polaritySign(polarity));
-    const Envelope envelope = makeEnvelope(spec->mz, 1, mass);
+    const double mass = synthcommon::massFromMz(spec->mz, 1, polaritySign(polarity));
+    const synthcommon::Envelope envelope = makeEnvelope(spec->mz, 1, mass);
     if (spec->mz < o.mzLow || envelope.mz.back() > o.mzHigh) {
       continue;
     }
-    CalibrantTruth c;
+    synthcommon::CalibrantTruth c;
     c.id = static_cast<std::uint32_t>(plan.truth.calibrants.size() + 1);
     c.name = spec->name;
     c.mz = spec->mz;
@@ -132,8 +125,8 @@ void planDamageAndInfo(Plan& plan) {
   add("generator", "qdx-synth 1");
   add("mobility", "none");
   add("polarity-sign", o.polarity == Polarity::Negative ? "-1" : "1");
-  add("proton-mass", number(kProtonMass));
-  add("isotope-spacing", number(kIsotopeSpacing));
+  add("proton-mass", number(synthcommon::kProtonMass));
+  add("isotope-spacing", number(synthcommon::kIsotopeSpacing));
   add("time-base-us", std::to_string(kTimeBaseMicroseconds));
   add("codec-uuid", o.codec == Codec::None ? std::string() : codecIdentity(o.codec).uuid);
   add("sample-name", utf8FromWindows1252(sampleName(o)));
@@ -149,7 +142,7 @@ void planDamageAndInfo(Plan& plan) {
     ftms("ftms.true", plan.trueAxis.ftms());
     ftms("ftms.stored", plan.storedAxis.ftms());
   } else {
-    auto tof = [&add](const std::string& prefix, const TofCalibration& c) {
+    auto tof = [&add](const std::string& prefix, const synthcommon::TofCalibration& c) {
       add(prefix + ".c0", number(c.coefficients.c0));
       add(prefix + ".c1", number(c.coefficients.c1));
       add(prefix + ".c2", number(c.coefficients.c2));

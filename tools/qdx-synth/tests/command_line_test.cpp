@@ -3,6 +3,7 @@
 #include <qdxsynth/command_line.hpp>
 
 #include <qarn/test_support/program_run.hpp>
+#include <qarn/test_support/refusal.hpp>
 
 #include <gtest/gtest.h>
 
@@ -73,14 +74,8 @@ TEST(QdxCommandLine, BadArgumentsNameTheOption) {
       {{"--calibrants", "segment", "--calibration-spectra", "120", "x.d"}, "calibration-spectra"},
       {{"--spectra", "5", "--large", "x.d"}, "large"},
   };
-  for (const Case& c : cases) {
-    try {
-      parseCommandLine(c.args);
-      ADD_FAILURE() << "accepted: " << ::testing::PrintToString(c.args);
-    } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos)
-          << e.what() << " for " << ::testing::PrintToString(c.args);
-    }
+  for (const auto& c : cases) {
+    qarn::test_support::expectRefused(parseCommandLine, c.args, c.mentions);
   }
 }
 

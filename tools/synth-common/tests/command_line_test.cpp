@@ -1,6 +1,8 @@
 #include <synthcommon/command_line.hpp>
 #include <synthcommon/option_values.hpp>
 
+#include <qarn/test_support/refusal.hpp>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -89,13 +91,7 @@ TEST(SynthCommonCommandLine, BadGeneralOptionsAndBadCombinationsNameTheProblem) 
       {{"--seed", "3"}, "no output directory given"},
   };
   for (const auto& c : cases) {
-    try {
-      parse(c.arguments);
-      ADD_FAILURE() << "accepted: " << ::testing::PrintToString(c.arguments);
-    } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-          << e.what() << " for " << ::testing::PrintToString(c.arguments);
-    }
+    qarn::test_support::expectRefused(parse, c.arguments, c.message);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <tdfsynth/command_line.hpp>
 
 #include <qarn/test_support/program_run.hpp>
+#include <qarn/test_support/refusal.hpp>
 
 #include <gtest/gtest.h>
 
@@ -78,14 +79,8 @@ TEST(SynthCommandLine, BadArgumentsNameTheOption) {
       {{"--weak-ratio-min", "0.5", "--weak-ratio-max", "2", "x.d"}, "weak-ratio-max"},
       {{"--features", "0", "--weak-ratio-min", "0.01", "--weak-ratio-max", "0.02", "x.d"}, "neighbour"},
   };
-  for (const Case& c : cases) {
-    try {
-      parseCommandLine(c.args);
-      ADD_FAILURE() << "accepted: " << ::testing::PrintToString(c.args);
-    } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos)
-          << e.what() << " for " << ::testing::PrintToString(c.args);
-    }
+  for (const auto& c : cases) {
+    qarn::test_support::expectRefused(parseCommandLine, c.args, c.mentions);
   }
 }
 
