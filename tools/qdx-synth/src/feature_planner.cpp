@@ -1,5 +1,6 @@
 #include "plan.hpp"
 
+#include <synthcommon/elution_span.hpp>
 #include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
@@ -18,31 +19,22 @@ class FeatureDrafter {
  public:
   FeatureDrafter(const Plan& plan, synthcommon::Rng& rng, std::uint8_t polarity)
       : o_(plan.options), rng_(rng), polarity_(polarity) {
+    double tFirst = 0.0;
+    double tLast = 0.0;
     bool any = false;
     for (const SpectrumPlan& s : plan.spectra) {
       if (s.msLevel == 0 && !s.calibration && s.polarity == polarity) {
-        tFirst_ = any ? std::min(tFirst_, s.rt) : s.rt;
-        tLast_ = any ? std::max(tLast_, s.rt) : s.rt;
+        tFirst = any ? std::min(tFirst, s.rt) : s.rt;
+        tLast = any ? std::max(tLast, s.rt) : s.rt;
         any = true;
       }
     }
-    sigmaCap_ = std::max((tLast_ - tFirst_) / 8.0, o_.cycleSeconds);
+    elution_ = synthcommon::ElutionSpan(tFirst, tLast, std::max((tLast - tFirst) / 8.0, o_.cycleSeconds));
   }
 
-  double rtSigma() { return std::min(rng_.uniform(o_.rtSigmaMin, o_.rtSigmaMax), sigmaCap_); }
-
-  double rtApex(double sigma) {
-    const double low = tFirst_ + 3.0 * sigma;
-    const double high = tLast_ - 3.0 * sigma;
-    return low < high ? rng_.uniform(low, high) : 0.5 * (tFirst_ + tLast_);
-  }
-
-  double denseApex(double sigma) {
-    const double middle = 0.5 * (tFirst_ + tLast_);
-    const double low = std::max(middle - 0.5 * o_.denseWindowSeconds, tFirst_ + 3.0 * sigma);
-    const double high = std::min(middle + 0.5 * o_.denseWindowSeconds, tLast_ - 3.0 * sigma);
-    return low < high ? rng_.uniform(low, high) : middle;
-  }
+  double rtSigma() { return elution_.sigma(rng_, o_.rtSigmaMin, o_.rtSigmaMax); }
+  double rtApex(double sigma) { return elution_.apex(rng_, sigma); }
+  double denseApex(double sigma) { return elution_.denseApex(rng_, sigma, o_.denseWindowSeconds); }
 
   int charge() {
     const double u = rng_.uniform();
@@ -70,7 +62,7 @@ class FeatureDrafter {
     f.oneOverK0Sigma = 0.0;
     f.scanApex = 0.0;
     f.intensity = intensity;
-    f.isotopes = makeEnvelope(mz, z, f.neutralMass);
+    f.isotopes = synthcommon::isotopeEnvelope(mz, z, f.neutralMass);
     return f;
   }
 
@@ -86,9 +78,7 @@ class FeatureDrafter {
   const Options& o_;
   synthcommon::Rng& rng_;
   std::uint8_t polarity_;
-  double tFirst_ = 0.0;
-  double tLast_ = 0.0;
-  double sigmaCap_ = 1.0;
+  synthcommon::ElutionSpan elution_;
 };
 
 /// Expected counts of the most intense line of a feature per unit of total intensity.

@@ -1,5 +1,6 @@
 #include "plan.hpp"
 
+#include <synthcommon/fragment_drafts.hpp>
 #include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
@@ -36,35 +37,13 @@ void planFragments(Plan& plan, synthcommon::Rng& rng, PrecursorPlan& precursor,
                    const synthcommon::FeatureTruth& feature, std::uint32_t precursorId, std::uint8_t polarity) {
   const Options& o = plan.options;
   precursor.fragmentOffset = static_cast<std::uint32_t>(plan.fragments.size());
-  const double mass = feature.neutralMass;
-  const double low = std::max(60.0, 0.12 * mass);
-  const double high = mass - 40.0;
-  std::vector<synthcommon::FragmentTruth> drafts;
-  std::vector<double> weights;
-  for (std::uint32_t j = 0; j < o.fragmentsPerPrecursor && low < high; ++j) {
-    const double fragmentMass = rng.uniform(low, high);
-    const int z = (feature.charge >= 2 && fragmentMass > 700.0 && rng.uniform() < 0.3) ? 2 : 1;
-    const double weight = rng.logUniform(0.05, 1.0);
-    const double mz = synthcommon::mzFromMass(fragmentMass, z, polaritySign(polarity));
-    synthcommon::FragmentTruth f;
-    f.precursor = precursorId;
-    f.charge = z;
-    f.neutralMass = fragmentMass;
-    f.monoisotopicMz = mz;
-    f.isotopes = makeEnvelope(mz, z, fragmentMass);
-    if (mz < o.mzLow || f.isotopes.mz.back() > o.mzHigh) {
-      continue;
-    }
-    drafts.push_back(std::move(f));
-    weights.push_back(weight);
-  }
-  double sum = 0.0;
-  for (double w : weights) {
-    sum += w;
-  }
+  synthcommon::FragmentDrafts drafts = synthcommon::draftFragments(
+      rng, feature, precursorId, {o.fragmentsPerPrecursor, 60.0, polaritySign(polarity), o.mzLow, o.mzHigh});
+  const std::vector<double>& weights = drafts.weights;
+  const double sum = drafts.weightSum();
   const FeaturePlan& fp = plan.features[precursor.feature];
-  for (std::size_t j = 0; j < drafts.size(); ++j) {
-    synthcommon::FragmentTruth& f = drafts[j];
+  for (std::size_t j = 0; j < drafts.fragments.size(); ++j) {
+    synthcommon::FragmentTruth& f = drafts.fragments[j];
     f.id = static_cast<std::uint32_t>(plan.truth.fragments.size() + 1);
     FragmentPlan p;
     p.species = addSpecies(plan, f.isotopes);
@@ -73,7 +52,7 @@ void planFragments(Plan& plan, synthcommon::Rng& rng, PrecursorPlan& precursor,
     plan.fragments.push_back(p);
     plan.truth.fragments.push_back(std::move(f));
   }
-  precursor.fragmentCount = static_cast<std::uint32_t>(drafts.size());
+  precursor.fragmentCount = static_cast<std::uint32_t>(drafts.fragments.size());
 }
 
 }  // namespace

@@ -189,16 +189,6 @@ Species addSpecies(Plan& plan, const synthcommon::Envelope& envelope) {
   return s;
 }
 
-synthcommon::Envelope makeEnvelope(double monoMz, int charge, double neutralMass) {
-  synthcommon::Envelope e;
-  e.fraction = synthcommon::averagineIsotopes(neutralMass);
-  e.mz.resize(e.fraction.size());
-  for (std::size_t k = 0; k < e.mz.size(); ++k) {
-    e.mz[k] = monoMz + static_cast<double>(k) * synthcommon::kIsotopeSpacing / charge;
-  }
-  return e;
-}
-
 double elutionNormaliser(const Plan& plan, double apex, double sigma, std::uint8_t polarity) {
   double sum = 0.0;
   auto it = std::lower_bound(plan.spectra.begin(), plan.spectra.end(), apex - 4.0 * sigma,

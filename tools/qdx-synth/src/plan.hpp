@@ -120,7 +120,6 @@ inline int polaritySign(std::uint8_t polarity) { return polarity == 1 ? -1 : 1; 
 double fwhmMz(const Plan& plan, double mz);
 /// Appends an envelope to the pools.
 Species addSpecies(Plan& plan, const synthcommon::Envelope& envelope);
-synthcommon::Envelope makeEnvelope(double monoMz, int charge, double neutralMass);
 /// Sum of the elution weights of a feature over the MS1 spectra of its polarity (within 4 sigma).
 double elutionNormaliser(const Plan& plan, double apex, double sigma, std::uint8_t polarity);
 /// m/z that the stored calibration reads for an ion of true m/z in a spectrum with factor g.

@@ -28,7 +28,5 @@ double elutionNormaliser(const Plan& plan, double apex, double sigma);
 double peakSigmaInBins(const Plan& plan, double mz);
 /// Scans per unit of 1/K0 near a 1/K0 value (true calibration).
 double scansPerOneOverK0(const Plan& plan, double oneOverK0);
-/// The envelope of a neutral mass at a charge, from a mono m/z.
-synthcommon::Envelope makeEnvelope(double monoMz, int charge, double neutralMass);
 
 }  // namespace tdfsynth::detail

@@ -2,9 +2,10 @@
 
 #include <sqlite/cppsqlite3.hpp>
 
+#include <synthcommon/number_text.hpp>
+
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 namespace tdfsynth::detail {
 using synthcommon::CalibrantTruth;
@@ -14,13 +15,6 @@ using synthcommon::PrecursorTruth;
 using synthcommon::TofCalibration;
 
 namespace {
-
-std::string number(double value) {
-  std::ostringstream out;
-  out.precision(17);
-  out << value;
-  return out.str();
-}
 
 std::string sixDecimals(double value) {
   char text[64];
@@ -104,11 +98,11 @@ void insertMetadata(CppSQLite3DB& db, const Plan& plan, std::uint64_t maxPeaksPe
   put("PeakListIndexScaleFactor", "1");
   put("DigitizerNumSamples", std::to_string(o.bins));
   put("DenoisingEnabled", "0");
-  put("MzAcqRangeLower", number(o.mzLow));
-  put("MzAcqRangeUpper", number(o.mzHigh));
+  put("MzAcqRangeLower", synthcommon::numberText(o.mzLow));
+  put("MzAcqRangeUpper", synthcommon::numberText(o.mzHigh));
   if (tdf) {
-    put("OneOverK0AcqRangeLower", number(plan.storedMobility.scanToOneOverK0(o.scans - 1.0)));
-    put("OneOverK0AcqRangeUpper", number(plan.storedMobility.scanToOneOverK0(0.0)));
+    put("OneOverK0AcqRangeLower", synthcommon::numberText(plan.storedMobility.scanToOneOverK0(o.scans - 1.0)));
+    put("OneOverK0AcqRangeUpper", synthcommon::numberText(plan.storedMobility.scanToOneOverK0(0.0)));
     put("MaxNumPeaksPerScan", std::to_string(maxPeaksPerScan));
   } else {
     put("HasLineSpectra", "1");

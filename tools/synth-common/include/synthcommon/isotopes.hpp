@@ -1,5 +1,7 @@
 #pragma once
 
+#include <synthcommon/truth.hpp>
+
 #include <cstddef>
 #include <vector>
 
@@ -17,6 +19,10 @@ inline constexpr double kIsotopeSpacing = 1.0033548378;
 /// 111.1254 Da, counts rounded). Peaks below minRelative of the largest are cut from the end;
 /// at most maxPeaks are kept; the result sums to 1.
 std::vector<double> averagineIsotopes(double neutralMass, double minRelative = 0.02, std::size_t maxPeaks = 8);
+
+/// The averagine envelope (averagineIsotopes) of a neutral mass at a charge, peak k at
+/// monoMz + k * kIsotopeSpacing / charge.
+Envelope isotopeEnvelope(double monoMz, int charge, double neutralMass);
 
 /// m/z of a neutral mass at a charge (positive) for the polarity sign (+1 or -1).
 double mzFromMass(double neutralMass, int charge, int polaritySign);

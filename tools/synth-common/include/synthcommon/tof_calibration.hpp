@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace synthcommon {
 
 /// The five values C0 ... C4 of an m/z calibration row of model type 1: flight time
@@ -48,5 +52,11 @@ struct TofCalibration {
   static double massToRaw(const TofCoefficients& k, double mz);
   static double rawToMass(const TofCoefficients& k, double raw);
 };
+
+/// Appends the truth's Info rows of a calibration, keyed "<prefix>.<name>" and written with
+/// numberText: c0, c1, c2, then c3 and dm with `secondGenerationTerms`, then timebase, delay, t1,
+/// t2, dc1, dc2 (the reference temperatures and their correction factors).
+void appendTofCalibrationInfo(std::vector<std::pair<std::string, std::string>>& info, const std::string& prefix,
+                              const TofCalibration& c, bool secondGenerationTerms);
 
 }  // namespace synthcommon
