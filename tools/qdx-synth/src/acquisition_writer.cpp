@@ -3,11 +3,12 @@
 #include "condition_pools.hpp"
 #include "file_sink.hpp"
 #include "head_blocks.hpp"
-#include "ordered_pipeline.hpp"
 #include "spectrum_builder.hpp"
 
 #include <qdxsynth/byte_writer.hpp>
 #include <qdxsynth/spectrum_blocks.hpp>
+
+#include <synthcommon/ordered_pipeline.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -221,7 +222,7 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
   // window reaches past the next profile so that profiles are built side by side.
   const std::size_t window = o.hasProfile() ? std::min<std::size_t>(4 * threads + 2 * o.profileEvery, 1024) : 4 * threads;
   std::vector<Slot> slots(threads > 1 ? window : 1);
-  runOrdered<Worker, Slot>(
+  synthcommon::runOrdered<Worker, Slot>(
       plan.spectra.size(), workers, slots,
       [&plan](Worker& w, std::size_t i, Slot& slot) {
         w.builder.build(plan.spectra[i], slot.built);
