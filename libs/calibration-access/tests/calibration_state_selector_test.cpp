@@ -363,7 +363,7 @@ TEST(GeneratedStates, SelectorsPickTheStatesTheGeneratorMarksComplete) {
     options.threads = 1;
     options.polarity = polarity;
     std::string const acquisition = (dir.path() / ("run" + std::string(polarity == "+" ? "p" : "n") + ".d")).string();
-    tdfsynth::Truth const truth = tdfsynth::generate(options, acquisition).truth;
+    synthcommon::Truth const truth = tdfsynth::generate(options, acquisition).truth;
     CppSQLite3DB db;
     db.open(getCalibrationFile(acquisition), CppSQLite3DB::OpenMode::ReadOnly);
 

@@ -101,21 +101,21 @@ TEST(GeneratedStatesReadBack, MzAndMobilityOfEveryFrameFollowTheGeneratorsCalibr
     options.polarity = polarity;
     options.mzModel = negative ? tdfsynth::MzModel::Tof2 : tdfsynth::MzModel::Tof1;
     std::string const acquisition = (dir.path() / (negative ? "neg.d" : "pos.d")).string();
-    tdfsynth::Truth const truth = tdfsynth::generate(options, acquisition).truth;
+    synthcommon::Truth const truth = tdfsynth::generate(options, acquisition).truth;
     tdfsynth::Synthesizer const plan(options);
     ASSERT_EQ(truth.calibrationStates.size(), 5U);
     std::uint32_t const frames = options.frames;
 
     for (std::size_t s = 0; s < truth.calibrationStates.size(); ++s) {
-      tdfsynth::CalibrationStateTruth const& state = truth.calibrationStates[s];
+      synthcommon::CalibrationStateTruth const& state = truth.calibrationStates[s];
       SCOPED_TRACE(state.key);
       auto const reader =
           CalibrationReaderSqlite::getCalibrationReaderSqlite(acquisition, CalibrationStateSelector::useByUUID(state.key));
       ASSERT_NE(reader, nullptr);
       EXPECT_EQ(reader->hasFrameMzTrafos(), state.hasFrameCalibrators);
-      tdfsynth::TofCalibration const mz = plan.trueMzCalibration().scaled(state.mzShiftPpm * 1e-6);
+      synthcommon::TofCalibration const mz = plan.trueMzCalibration().scaled(state.mzShiftPpm * 1e-6);
       tdfsynth::MobilityCalibration const mobility = plan.trueMobilityCalibration().scaled(state.mobilityShiftPercent / 100.0);
-      for (tdfsynth::FrameTruth const& frame : truth.frames) {
+      for (synthcommon::FrameTruth const& frame : truth.frames) {
         SCOPED_TRACE(frame.id);
         bool const unmapped = s == 2 && frame.id == frames;  // the generator leaves it out of state 3
         std::string const mzError = failure([&] {

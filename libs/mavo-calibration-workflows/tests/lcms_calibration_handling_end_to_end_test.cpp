@@ -57,7 +57,7 @@ qdxsynth::Options acquisitionOptions() {
 }
 
 /// The description an input source makes of the acquisition (what the workflow needs of it).
-MsInputInfo describe(std::string const& mainFile, tdfsynth::Truth const& truth) {
+MsInputInfo describe(std::string const& mainFile, synthcommon::Truth const& truth) {
   MsInputInfo info;
   info.fileName = mainFile;
   info.analysisName = "run.d";

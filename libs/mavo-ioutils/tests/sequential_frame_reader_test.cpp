@@ -43,7 +43,7 @@ struct Generated {
     db.open((d() / "analysis.tdf").string());
     db.execDML(statement);
   }
-  const tdfsynth::FrameTruth& frame(std::uint32_t id) const { return result.truth.frames.at(id - 1); }
+  const synthcommon::FrameTruth& frame(std::uint32_t id) const { return result.truth.frames.at(id - 1); }
 };
 
 tdfsynth::Options options(tdfsynth::MsMsMode msms = tdfsynth::MsMsMode::Quelf) {

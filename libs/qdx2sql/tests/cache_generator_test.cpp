@@ -385,7 +385,7 @@ TEST(CacheGenerator, MsMsSpectraUseTheReferenceOfTheirOwnKeyWhenThereIsOne) {
     // A second reference calibration for the MS/MS key (positive, acquisition mode 1, MS/MS level
     // 1, scan mode 2) whose m/z are 1 % above the MS1 one. The main file gets a new analysis header
     // holding it; the blocks behind the header are read in order, not by position.
-    tdfsynth::TofCalibration shifted = s.storedAxis().tof();
+    synthcommon::TofCalibration shifted = s.storedAxis().tof();
     shifted.coefficients.c1 *= 1.01;
     const auto msmsReference =
         qdxsynth::MzAxis::timeOfFlight(shifted, o.tofGeneration, false).referenceBlob({0, 1, 1, 2});

@@ -142,7 +142,7 @@ TEST(FacadeCalibratorFile, ThePlantedPeaksReadAtTheirTrueMzThroughTheFilesCalibr
     // Each planted feature: at the MS1 spectrum nearest its apex, a line within a few ppm of its
     // true monoisotopic m/z, where the stored calibrations put it near the planted shift.
     std::size_t features = 0;
-    for (const tdfsynth::FeatureTruth& f : plan.plannedTruth().features) {
+    for (const synthcommon::FeatureTruth& f : plan.plannedTruth().features) {
       std::uint32_t apex = 0;
       for (const SpectrumRow& row : rows) {
         const qdxsynth::SpectrumDescription s = plan.spectrum(row.id);

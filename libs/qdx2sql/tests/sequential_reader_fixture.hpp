@@ -91,7 +91,7 @@ inline qdxsynth::Options lineRun() {
 }
 
 /// The id of a spectrum whose precursor the truth plans, with that precursor.
-inline const tdfsynth::PrecursorTruth& precursorOf(const qdxsynth::Synthesizer& synth, std::uint32_t spectrum) {
+inline const synthcommon::PrecursorTruth& precursorOf(const qdxsynth::Synthesizer& synth, std::uint32_t spectrum) {
   const std::uint32_t id = synth.spectrum(spectrum).precursor;
   for (const auto& p : synth.plannedTruth().precursors) {
     if (p.id == id) return p;

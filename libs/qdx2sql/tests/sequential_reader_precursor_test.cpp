@@ -51,7 +51,7 @@ void expectTruth(const ReaderAcquisition& a, const std::vector<ReadRecord>& reco
       ASSERT_TRUE(records[i - 1].rt < r.rt || (records[i - 1].rt == r.rt && records[i - 1].spectrum < r.spectrum));
     }
     const auto id = static_cast<std::uint32_t>(r.spectrum);
-    const tdfsynth::PrecursorTruth& p = precursorOf(a.synth(), id);
+    const synthcommon::PrecursorTruth& p = precursorOf(a.synth(), id);
     EXPECT_EQ(r.info.number, id);
     EXPECT_EQ(r.info.rt, r.rt);
     EXPECT_DOUBLE_EQ(r.info.collisionEnergy, p.collisionEnergy);
@@ -165,7 +165,7 @@ TEST(SequentialReaderPrecursors, TheIsolationMzIsReExpressedInTheCalibrationInUs
   for (; !reader.eof(); reader.nextSpectrum()) {
     const auto id = static_cast<std::uint32_t>(reader.getSpectrumId());
     SCOPED_TRACE(id);
-    const tdfsynth::PrecursorTruth& p = precursorOf(a.synth(), id);
+    const synthcommon::PrecursorTruth& p = precursorOf(a.synth(), id);
     const PrecursorInfo info = reader.getPrecursorInfo();
     // The raw calibration's index of the stored m/z, read through the file's true calibration.
     EXPECT_NEAR(a.synth().storedIndexToMz(id, info.isolationIndex), p.storedIsolationMz, 1e-9);

@@ -29,7 +29,9 @@ using tdfsynth::MzModel;
 const char* const kLogger = "qarn.io.tims_calibration.TdfCalibrationReaderImpl";
 const std::vector<double> kIndices = {500.5, 15000.0, 33333.25, 59000.0};
 
-const tdfsynth::FrameTruth& frameTruth(const Generated& g, std::uint32_t id) { return g.result.truth.frames.at(id - 1); }
+const synthcommon::FrameTruth& frameTruth(const Generated& g, std::uint32_t id) {
+  return g.result.truth.frames.at(id - 1);
+}
 
 TdfCalibrationReaderImpl readerOf(const Generated& g) {
   return TdfCalibrationReaderImpl(openReadOnly(g.database()), g.tdf(), g.database());
@@ -119,7 +121,7 @@ TEST(TdfCalibrationReader, UncompensatedTransformationsReportTheFramePolarity) {
 TEST(TdfCalibrationReader, TofRowsWithHpcCorrection) {
   const Generated g(calibrationOptions());
   const tdfsynth::Synthesizer synth(g.options);
-  const tdfsynth::TofCalibration& stored = synth.storedMzCalibration();
+  const synthcommon::TofCalibration& stored = synth.storedMzCalibration();
   const std::vector<double> coefficients = {2e-3, -1e-6, 3e-10};
   execSql(g.database(), {"ALTER TABLE MzCalibration ADD COLUMN C5", "ALTER TABLE MzCalibration ADD COLUMN C6",
                          "ALTER TABLE MzCalibration ADD COLUMN C7", "ALTER TABLE MzCalibration ADD COLUMN C8",

@@ -101,7 +101,7 @@ std::ostream& operator<<(std::ostream& out, Figures const& f) {
 /// compound's charge, its monoisotopic m/z within 0.01 and its apex inside the retention-time
 /// range; a ghost when its m/z lies outside its own m/z range or it holds fewer than
 /// minNumClusters clusters.
-Figures score(std::string const& featuresFile, tdfsynth::Truth const& truth) {
+Figures score(std::string const& featuresFile, synthcommon::Truth const& truth) {
   CppSQLite3DB db;
   db.open(featuresFile, CppSQLite3DB::OpenMode::ReadOnly);
   CppSQLite3Query q = db.execQuery("SELECT MZ, MZ_lower, MZ_upper, RT_lower, RT_upper, Charge, ClusterCount FROM LcTimsMsFeature");
@@ -114,7 +114,7 @@ Figures score(std::string const& featuresFile, tdfsynth::Truth const& truth) {
     rows.push_back({q.getFloatField(0), q.getFloatField(1), q.getFloatField(2), q.getFloatField(3), q.getFloatField(4),
                     q.getIntField(5), q.getIntField(6)});
   }
-  auto matches = [](Row const& r, tdfsynth::FeatureTruth const& f) {
+  auto matches = [](Row const& r, synthcommon::FeatureTruth const& f) {
     return r.charge == f.charge && std::abs(r.mz - f.monoisotopicMz) <= 0.01 && r.rtLower <= f.rtApex &&
            f.rtApex <= r.rtUpper;
   };

@@ -13,8 +13,8 @@
 #include <qdxsynth/generator.hpp>
 #include <qdxsynth/options.hpp>
 #include <sqlite/cppsqlite3_db.hpp>
+#include <synthcommon/truth_file.hpp>
 #include <tdfsynth/generator.hpp>
-#include <tdfsynth/truth_file.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -196,7 +196,7 @@ struct Scores {
 };
 
 Scores scoresOf(std::string const& features, std::string const& truthFile, std::string const& mgf) {
-  tdfsynth::Truth const truth = tdfsynth::loadTruth(truthFile);
+  synthcommon::Truth const truth = synthcommon::loadTruth(truthFile);
   auto const written = featurescore::readWrittenFeatures(features).features;
   featurescore::ScoreOptions options;
   Scores s;

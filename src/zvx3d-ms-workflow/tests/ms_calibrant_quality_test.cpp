@@ -22,7 +22,7 @@ namespace {
 
 constexpr double kShiftPpm = 12.0;
 
-std::string infoValue(tdfsynth::Truth const& truth, std::string const& key) {
+std::string infoValue(synthcommon::Truth const& truth, std::string const& key) {
   for (auto const& [k, v] : truth.info) {
     if (k == key) return v;
   }
@@ -42,7 +42,7 @@ struct Scored {
 void recalibrationSettings(qarn::mavo::ParameterSet& p, Acquisition const& acquisition, bool recalibrate, bool segmentFree,
                            bool fourierTransform) {
   std::vector<double> references;
-  for (tdfsynth::CalibrantTruth const& c : acquisition.generated.truth.calibrants) references.push_back(c.mz);
+  for (synthcommon::CalibrantTruth const& c : acquisition.generated.truth.calibrants) references.push_back(c.mz);
   double const begin = std::stod(infoValue(acquisition.generated.truth, "calibrant-rt-begin"));
   double const end = std::stod(infoValue(acquisition.generated.truth, "calibrant-rt-end"));
   std::string const c = "Ms.Calibration.MassRecalibration.Calibration.";

@@ -79,7 +79,7 @@ struct Acquisition {
   std::vector<qdxsynth::SpectrumDescription> msmsSpectra() const { return synth.msmsLineSpectra(); }
 
   /// The planned precursor that spectrum `id` fragments.
-  tdfsynth::PrecursorTruth const& precursorOf(std::uint32_t id) const {
+  synthcommon::PrecursorTruth const& precursorOf(std::uint32_t id) const {
     for (auto const& p : synth.plannedTruth().precursors) {
       if (std::find(p.frames.begin(), p.frames.end(), id) != p.frames.end()) return p;
     }

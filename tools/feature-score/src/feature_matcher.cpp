@@ -14,7 +14,7 @@ namespace {
 double ppmOf(double value, double reference) { return (value - reference) / reference * 1.0e6; }
 
 /// The n-th largest isotope share of an envelope (n from 1); 0 when it has fewer peaks.
-double nthLargestFraction(const tdfsynth::Envelope& envelope, std::size_t n) {
+double nthLargestFraction(const synthcommon::Envelope& envelope, std::size_t n) {
   if (n == 0 || envelope.fraction.size() < n) return 0.0;
   std::vector<double> shares = envelope.fraction;
   std::nth_element(shares.begin(), shares.begin() + static_cast<std::ptrdiff_t>(n - 1), shares.end(), std::greater<>());
@@ -33,7 +33,7 @@ double median(std::vector<double> values) {
 /// The retention-time span of the calibrant ions: the truth's "calibrant-rt-begin" and
 /// "calibrant-rt-end" when it names them (LC-MS truths: a calibration segment or the whole run),
 /// else the frames outside the main (last) segment; empty when none.
-std::pair<double, double> calibrationSpan(const tdfsynth::Truth& truth) {
+std::pair<double, double> calibrationSpan(const synthcommon::Truth& truth) {
   double low = 1.0, high = 0.0;
   if (truth.frames.empty() || truth.calibrants.empty()) return {low, high};
   try {
@@ -42,7 +42,7 @@ std::pair<double, double> calibrationSpan(const tdfsynth::Truth& truth) {
     // Not named (or not a number): the calibration segment is every segment before the last one.
   }
   const std::uint32_t main = truth.frames.back().segment;
-  for (const tdfsynth::FrameTruth& f : truth.frames) {
+  for (const synthcommon::FrameTruth& f : truth.frames) {
     if (f.segment == main) continue;
     if (low > high) {
       low = high = f.time;
@@ -54,9 +54,9 @@ std::pair<double, double> calibrationSpan(const tdfsynth::Truth& truth) {
   return {low, high};
 }
 
-bool isCalibrant(const tdfsynth::Truth& truth, std::pair<double, double> span, const WrittenFeature& w, double ppm) {
+bool isCalibrant(const synthcommon::Truth& truth, std::pair<double, double> span, const WrittenFeature& w, double ppm) {
   if (span.first > span.second || std::abs(w.charge) != 1 || w.rt < span.first || w.rt > span.second) return false;
-  return std::any_of(truth.calibrants.begin(), truth.calibrants.end(), [&](const tdfsynth::CalibrantTruth& c) {
+  return std::any_of(truth.calibrants.begin(), truth.calibrants.end(), [&](const synthcommon::CalibrantTruth& c) {
     return std::abs(ppmOf(w.mz, c.mz)) <= ppm || std::abs(ppmOf(w.mz, c.storedMz)) <= ppm;
   });
 }
@@ -117,9 +117,9 @@ std::size_t signalToNoiseBand(double signalToNoise) {
   return band;
 }
 
-bool hasMobility(const tdfsynth::FeatureTruth& planted) { return planted.oneOverK0Sigma > 0.0; }
+bool hasMobility(const synthcommon::FeatureTruth& planted) { return planted.oneOverK0Sigma > 0.0; }
 
-bool withinTolerance(const tdfsynth::FeatureTruth& planted, const WrittenFeature& written, const Tolerances& t) {
+bool withinTolerance(const synthcommon::FeatureTruth& planted, const WrittenFeature& written, const Tolerances& t) {
   return std::abs(written.charge) == planted.charge &&
          std::abs(ppmOf(written.mz, planted.monoisotopicMz)) <= t.ppm &&
          std::abs(written.rt - planted.rtApex) <= t.rtSigmas * planted.rtSigma &&
@@ -127,10 +127,10 @@ bool withinTolerance(const tdfsynth::FeatureTruth& planted, const WrittenFeature
           std::abs(written.mobility - planted.oneOverK0Apex) <= t.mobilitySigmas * planted.oneOverK0Sigma);
 }
 
-FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<WrittenFeature>& written,
+FeatureScore scoreFeatures(const synthcommon::Truth& truth, const std::vector<WrittenFeature>& written,
                            const ScoreOptions& options) {
   const Tolerances& t = options.tolerances;
-  const std::vector<tdfsynth::FeatureTruth>& planted = truth.features;
+  const std::vector<synthcommon::FeatureTruth>& planted = truth.features;
 
   // Written features by m/z, so that each planted feature looks only at its m/z window.
   std::vector<std::size_t> byMz(written.size());
@@ -139,7 +139,7 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
 
   std::vector<Candidate> candidates;
   for (std::size_t p = 0; p < planted.size(); ++p) {
-    const tdfsynth::FeatureTruth& f = planted[p];
+    const synthcommon::FeatureTruth& f = planted[p];
     const double halfWidth = f.monoisotopicMz * t.ppm * 1.0e-6;
     auto it = std::lower_bound(byMz.begin(), byMz.end(), f.monoisotopicMz - halfWidth,
                                [&](std::size_t i, double mz) { return written[i].mz < mz; });
@@ -170,7 +170,7 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
   for (const Candidate& c : candidates) {
     if (plantedUsed[c.truth] || writtenUsed[c.written]) continue;
     plantedUsed[c.truth] = writtenUsed[c.written] = true;
-    const tdfsynth::FeatureTruth& f = planted[c.truth];
+    const synthcommon::FeatureTruth& f = planted[c.truth];
     const WrittenFeature& w = written[c.written];
     s.matches.push_back({c.truth, c.written, ppmOf(w.mz, f.monoisotopicMz), w.rt - f.rtApex,
                          hasMobility(f) ? w.mobility - f.oneOverK0Apex : 0.0});
@@ -178,8 +178,8 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
   std::sort(s.matches.begin(), s.matches.end(), [](const FeatureMatch& a, const FeatureMatch& b) { return a.truth < b.truth; });
   s.matchedWritten = s.matches.size();
 
-  for (const char* kind : {tdfsynth::kKindRegular, tdfsynth::kKindMobilityPair, tdfsynth::kKindInterleaved,
-                           tdfsynth::kKindWeak, tdfsynth::kKindDense}) {
+  for (const char* kind : {synthcommon::kKindRegular, synthcommon::kKindMobilityPair, synthcommon::kKindInterleaved,
+                           synthcommon::kKindWeak, synthcommon::kKindDense}) {
     s.kinds.push_back(KindRecall{kind});
   }
   auto kindOf = [&s](const std::string& name) {
@@ -206,7 +206,7 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
   for (const FeatureMatch& m : s.matches) ++kindOf(planted[m.truth].kind)->written;
 
   for (std::size_t p = 0; p < planted.size(); ++p) {
-    const tdfsynth::FeatureTruth& f = planted[p];
+    const synthcommon::FeatureTruth& f = planted[p];
     if (static_cast<double>(f.observedIntensity) < options.minObservedIntensity) continue;
     auto kind = kindOf(f.kind);
     const std::size_t band = signalToNoiseBand(f.signalToNoise);
@@ -240,7 +240,7 @@ FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<Writt
   std::vector<double> ppm, ppmStrong, rt, mobility;
   for (const FeatureMatch& m : s.matches) {
     ppm.push_back(m.ppmError);
-    const tdfsynth::FeatureTruth& f = planted[m.truth];
+    const synthcommon::FeatureTruth& f = planted[m.truth];
     if (f.signalToNoise > 0.0 && f.signalToNoise >= options.signalToNoise) ppmStrong.push_back(m.ppmError);
     rt.push_back(m.rtError);
     if (hasMobility(f)) mobility.push_back(m.mobilityError);

@@ -24,14 +24,14 @@ struct Target {
   std::vector<Mass> masses;
 };
 
-std::vector<Target> targets(const tdfsynth::Truth& truth, const Tolerances& t) {
+std::vector<Target> targets(const synthcommon::Truth& truth, const Tolerances& t) {
   std::map<std::uint32_t, double> frameTime;
-  for (const tdfsynth::FrameTruth& f : truth.frames) frameTime[f.id] = f.time;
-  std::map<std::uint32_t, const tdfsynth::FeatureTruth*> featureById;
-  for (const tdfsynth::FeatureTruth& f : truth.features) featureById[f.id] = &f;
+  for (const synthcommon::FrameTruth& f : truth.frames) frameTime[f.id] = f.time;
+  std::map<std::uint32_t, const synthcommon::FeatureTruth*> featureById;
+  for (const synthcommon::FeatureTruth& f : truth.features) featureById[f.id] = &f;
 
   std::vector<Target> result;
-  for (const tdfsynth::PrecursorTruth& p : truth.precursors) {
+  for (const synthcommon::PrecursorTruth& p : truth.precursors) {
     Target target{p.id, 0.0, 0.0, {}};
     bool first = true;
     std::vector<std::uint32_t> frames = p.frames;
@@ -53,7 +53,7 @@ std::vector<Target> targets(const tdfsynth::Truth& truth, const Tolerances& t) {
     target.masses.push_back({p.storedMonoisotopicMz, p.charge});
     const double low = p.isolationMz - 0.5 * p.isolationWidth;
     const double high = p.isolationMz + 0.5 * p.isolationWidth;
-    for (const tdfsynth::FeatureTruth& f : truth.features) {
+    for (const synthcommon::FeatureTruth& f : truth.features) {
       if (f.rtApex + t.rtSigmas * f.rtSigma < target.rtLow || f.rtApex - t.rtSigmas * f.rtSigma > target.rtHigh) continue;
       if (std::any_of(f.isotopes.mz.begin(), f.isotopes.mz.end(), [&](double mz) { return mz >= low && mz <= high; })) {
         target.masses.push_back({f.monoisotopicMz, f.charge});
@@ -89,7 +89,8 @@ double MgfCheck::matchedFraction() const {
   return static_cast<double>(matchedRecords) / static_cast<double>(records);
 }
 
-MgfCheck checkMgf(const std::vector<MgfRecord>& records, const tdfsynth::Truth& truth, const Tolerances& tolerances) {
+MgfCheck checkMgf(const std::vector<MgfRecord>& records, const synthcommon::Truth& truth,
+                  const Tolerances& tolerances) {
   const std::vector<Target> all = targets(truth, tolerances);
   MgfCheck check;
   check.records = records.size();

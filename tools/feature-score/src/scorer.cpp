@@ -4,7 +4,7 @@
 #include <featurescore/mgf_reader.hpp>
 #include <featurescore/written_features.hpp>
 
-#include <tdfsynth/truth_file.hpp>
+#include <synthcommon/truth_file.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -160,12 +160,12 @@ int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std:
     return 0;
   }
 
-  tdfsynth::Truth truth;
+  synthcommon::Truth truth;
   WrittenFeatures written;
   std::vector<MgfRecord> records;
   try {
     try {
-      truth = tdfsynth::loadTruth(o.truth);
+      truth = synthcommon::loadTruth(o.truth);
     } catch (const std::exception& e) {
       // The truth loader names the file for its own checks, not for SQLite failures.
       const std::string what = e.what();
@@ -183,7 +183,7 @@ int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std:
   out << kProgram << ": " << o.features.string() << " (analysis \"" << written.analysisIdentifier << "\") against "
       << o.truth.string() << "\n";
   const bool mobility = std::any_of(truth.features.begin(), truth.features.end(),
-                                    [](const tdfsynth::FeatureTruth& f) { return hasMobility(f); });
+                                    [](const synthcommon::FeatureTruth& f) { return hasMobility(f); });
   out << "tolerances: " << format("%g", t.ppm) << " ppm, RT " << format("%g", t.rtSigmas) << " sigma, "
       << (mobility ? "1/K0 " + format("%g", t.mobilitySigmas) + " sigma" : std::string("no 1/K0 (truth without mobility)"))
       << ", equal charge; findable: at least " << format("%g", o.score.minObservedIntensity) << " observed counts\n";
@@ -197,7 +197,7 @@ int runScorer(const std::vector<std::string>& arguments, std::ostream& out, std:
   out << "recall (any written feature within tolerance, not one-to-one) " << format("%.4f", ratioOf(s.foundFindable, s.findable))
       << "; " << s.unattributedWritten << " written features near no planted feature\n";
   const bool withSignalToNoise = std::any_of(truth.features.begin(), truth.features.end(),
-                                             [](const tdfsynth::FeatureTruth& f) { return f.signalToNoise > 0.0; });
+                                             [](const synthcommon::FeatureTruth& f) { return f.signalToNoise > 0.0; });
   out << "recall of findable features with " << o.score.minIsotopes << " or more planted isotopes "
       << format("%.4f", s.withIsotopes.recall()) << " (" << ratio(s.withIsotopes.matched, s.withIsotopes.findable) << ")";
   if (withSignalToNoise) {

@@ -17,9 +17,9 @@ using featurescore::WrittenFeature;
 using score_test::at;
 using score_test::shifted;
 
-tdfsynth::FeatureTruth planted(std::uint32_t id, double mz, int z, double rt, std::uint64_t observed = 1000,
-                               const char* kind = tdfsynth::kKindRegular) {
-  tdfsynth::FeatureTruth f;
+synthcommon::FeatureTruth planted(std::uint32_t id, double mz, int z, double rt, std::uint64_t observed = 1000,
+                               const char* kind = synthcommon::kKindRegular) {
+  synthcommon::FeatureTruth f;
   f.id = id;
   f.kind = kind;
   f.monoisotopicMz = mz;
@@ -32,8 +32,8 @@ tdfsynth::FeatureTruth planted(std::uint32_t id, double mz, int z, double rt, st
   return f;
 }
 
-tdfsynth::Truth truthOf(std::vector<tdfsynth::FeatureTruth> features) {
-  tdfsynth::Truth t;
+synthcommon::Truth truthOf(std::vector<synthcommon::FeatureTruth> features) {
+  synthcommon::Truth t;
   t.features = std::move(features);
   return t;
 }
@@ -56,7 +56,7 @@ TEST(FeatureScoreTolerance, EachDimensionAndTheChargeBoundTheMatch) {
       {"mobility low", 0.0, 0.0, -2.1, 2, false},
       {"other charge", 0.0, 0.0, 0.0, 3, false},
   };
-  const tdfsynth::Truth truth = truthOf({planted(1, 600.0, 2, 100.0)});
+  const synthcommon::Truth truth = truthOf({planted(1, 600.0, 2, 100.0)});
   for (const Case& c : cases) {
     WrittenFeature w = shifted(truth.features[0], c.ppm, c.rtSigmas, c.mobilitySigmas);
     w.charge = c.charge;
@@ -68,7 +68,7 @@ TEST(FeatureScoreTolerance, EachDimensionAndTheChargeBoundTheMatch) {
 }
 
 TEST(FeatureScoreMatching, TwoWrittenNearOnePlantedMatchOnceTheNearerOne) {
-  const tdfsynth::Truth truth = truthOf({planted(1, 600.0, 2, 100.0)});
+  const synthcommon::Truth truth = truthOf({planted(1, 600.0, 2, 100.0)});
   const std::vector<WrittenFeature> written = {shifted(truth.features[0], 4.0, 2.0, 1.0),
                                                shifted(truth.features[0], 1.0, 0.2, -0.1)};
   const FeatureScore s = scoreFeatures(truth, written, ScoreOptions{});
@@ -83,13 +83,13 @@ TEST(FeatureScoreMatching, TwoWrittenNearOnePlantedMatchOnceTheNearerOne) {
 
 TEST(FeatureScoreMatching, PerKindTheOneToOneRecallTheAnyRecallAndThePrecisionDiffer) {
   // A mobility pair 1.5 sigma apart on either side of 1/K0 1.0, a regular feature, and a weak one.
-  tdfsynth::FeatureTruth low = planted(1, 600.0, 2, 100.0, 1000, tdfsynth::kKindMobilityPair);
-  tdfsynth::FeatureTruth high = low;
+  synthcommon::FeatureTruth low = planted(1, 600.0, 2, 100.0, 1000, synthcommon::kKindMobilityPair);
+  synthcommon::FeatureTruth high = low;
   high.id = 2;
   low.oneOverK0Apex -= 1.5 * low.oneOverK0Sigma;
   high.oneOverK0Apex += 1.5 * high.oneOverK0Sigma;
-  const tdfsynth::Truth truth = truthOf({low, high, planted(3, 700.0, 2, 100.0), planted(4, 800.0, 3, 100.0, 1000,
-                                                                                        tdfsynth::kKindWeak)});
+  const synthcommon::Truth truth = truthOf({low, high, planted(3, 700.0, 2, 100.0), planted(4, 800.0, 3, 100.0, 1000,
+                                                                                        synthcommon::kKindWeak)});
   WrittenFeature between = at(low);
   between.mobility = 1.0;  // within 2 sigma of both members
   const std::vector<WrittenFeature> written = {
@@ -104,18 +104,18 @@ TEST(FeatureScoreMatching, PerKindTheOneToOneRecallTheAnyRecallAndThePrecisionDi
   auto kind = [&s](const std::string& name) {
     return *std::find_if(s.kinds.begin(), s.kinds.end(), [&](const featurescore::KindRecall& k) { return k.kind == name; });
   };
-  const featurescore::KindRecall pair = kind(tdfsynth::kKindMobilityPair);
+  const featurescore::KindRecall pair = kind(synthcommon::kKindMobilityPair);
   EXPECT_EQ(pair.findable, 2u);
   EXPECT_EQ(pair.found, 2u);
   EXPECT_EQ(pair.matched, 1u);
   EXPECT_DOUBLE_EQ(pair.recall(), 0.5);
   EXPECT_DOUBLE_EQ(pair.anyRecall(), 1.0);
   EXPECT_DOUBLE_EQ(pair.precision(), 1.0);
-  const featurescore::KindRecall regular = kind(tdfsynth::kKindRegular);
+  const featurescore::KindRecall regular = kind(synthcommon::kKindRegular);
   EXPECT_EQ(regular.written, 1u);
   EXPECT_EQ(regular.duplicates, 2u);
   EXPECT_DOUBLE_EQ(regular.precision(), 1.0 / 3.0);
-  EXPECT_DOUBLE_EQ(kind(tdfsynth::kKindWeak).precision(), 1.0);
+  EXPECT_DOUBLE_EQ(kind(synthcommon::kKindWeak).precision(), 1.0);
   EXPECT_EQ(s.unattributedWritten, 1u);
   EXPECT_EQ(s.foundFindable, 4u);
   EXPECT_EQ(s.matchedFindable, 3u);
@@ -128,7 +128,7 @@ TEST(FeatureScoreMatching, PerKindTheOneToOneRecallTheAnyRecallAndThePrecisionDi
 TEST(FeatureScoreMatching, RecallPerKindIsBrokenDownByPlantedSignalToNoise) {
   // Planted signal-to-noise on and beside every band bound; every second feature is written.
   const std::vector<double> signalToNoise = {0.0, 0.99, 1.0, 2.99, 3.0, 9.99, 10.0, 500.0};
-  std::vector<tdfsynth::FeatureTruth> features;
+  std::vector<synthcommon::FeatureTruth> features;
   for (std::size_t i = 0; i < signalToNoise.size(); ++i) {
     features.push_back(planted(static_cast<std::uint32_t>(i + 1), 500.0 + 10.0 * static_cast<double>(i), 2, 100.0));
     features.back().signalToNoise = signalToNoise[i];
@@ -137,7 +137,7 @@ TEST(FeatureScoreMatching, RecallPerKindIsBrokenDownByPlantedSignalToNoise) {
   for (std::size_t i = 0; i < features.size(); i += 2) written.push_back(at(features[i]));
   const FeatureScore s = scoreFeatures(truthOf(features), written, ScoreOptions{});
   const featurescore::KindRecall& regular = s.kinds.front();
-  ASSERT_EQ(regular.kind, tdfsynth::kKindRegular);
+  ASSERT_EQ(regular.kind, synthcommon::kKindRegular);
   for (std::size_t band = 0; band < featurescore::kSignalToNoiseBandCount; ++band) {
     SCOPED_TRACE(band);
     EXPECT_EQ(regular.findableByBand[band], 2u);  // the lower bound belongs to the band
@@ -152,7 +152,7 @@ TEST(FeatureScoreMatching, RecallOverTheFeaturesWithEnoughIsotopesAndAboveTheNoi
     double signalToNoise;
   };
   const std::vector<Planted> table = {{3, 5.0}, {2, 5.0}, {4, 0.5}, {3, 2.0}, {8, 1.0}, {1, 9.0}};
-  std::vector<tdfsynth::FeatureTruth> features;
+  std::vector<synthcommon::FeatureTruth> features;
   for (std::size_t i = 0; i < table.size(); ++i) {
     features.push_back(planted(static_cast<std::uint32_t>(i + 1), 500.0 + 10.0 * static_cast<double>(i), 2, 100.0));
     features.back().isotopes.mz.assign(table[i].isotopes, 0.0);
@@ -181,7 +181,7 @@ TEST(FeatureScoreMatching, RecallOverTheFeaturesWhoseLargestIsotopesDrawEnoughCo
       {100000, {0.9, 0.1}},           // two isotopes only
       {1000, {0.02, 0.08, 0.6, 0.3}}, // 80 counts
   };
-  std::vector<tdfsynth::FeatureTruth> features;
+  std::vector<synthcommon::FeatureTruth> features;
   for (std::size_t i = 0; i < table.size(); ++i) {
     features.push_back(planted(static_cast<std::uint32_t>(i + 1), 500.0 + 10.0 * static_cast<double>(i), 2, 100.0));
     features.back().observedIntensity = table[i].observed;
@@ -197,11 +197,11 @@ TEST(FeatureScoreMatching, RecallOverTheFeaturesWhoseLargestIsotopesDrawEnoughCo
 }
 
 TEST(FeatureScoreErrors, DistributionsOfEveryErrorAndOfTheStrongFeaturesOnly) {
-  std::vector<tdfsynth::FeatureTruth> features;
+  std::vector<synthcommon::FeatureTruth> features;
   std::vector<WrittenFeature> written;
   // Ten features at m/z errors -1 .. -10 ppm / 2 (every second one weak), RT errors 0.01 .. 0.1 s.
   for (std::uint32_t i = 1; i <= 10; ++i) {
-    tdfsynth::FeatureTruth f = planted(i, 300.0 + 50.0 * i, 2, 100.0);
+    synthcommon::FeatureTruth f = planted(i, 300.0 + 50.0 * i, 2, 100.0);
     f.signalToNoise = i % 2 == 0 ? 100.0 : 5.0;
     features.push_back(f);
     WrittenFeature w = shifted(f, -0.5 * i, 0.0, 0.0);
@@ -234,7 +234,7 @@ TEST(FeatureScoreErrors, DistributionsOfEveryErrorAndOfTheStrongFeaturesOnly) {
 
 TEST(FeatureScoreMatching, UnfindableFeaturesLeaveRecallButTheirMatchesStayCorrect) {
   // Observed counts 50 (below the default 100) and 500.
-  const tdfsynth::Truth truth = truthOf({planted(1, 600.0, 2, 100.0, 50), planted(2, 700.0, 2, 100.0, 500)});
+  const synthcommon::Truth truth = truthOf({planted(1, 600.0, 2, 100.0, 50), planted(2, 700.0, 2, 100.0, 500)});
   FeatureScore s = scoreFeatures(truth, {at(truth.features[0]), at(truth.features[1])}, ScoreOptions{});
   EXPECT_EQ(s.findable, 1u);
   EXPECT_DOUBLE_EQ(s.recall(), 1.0);
@@ -246,15 +246,15 @@ TEST(FeatureScoreMatching, UnfindableFeaturesLeaveRecallButTheirMatchesStayCorre
 }
 
 TEST(FeatureScoreMatching, CalibrantsOfTheCalibrationSegmentAreLeftOutOfPrecision) {
-  tdfsynth::Truth truth = truthOf({planted(1, 600.0, 2, 10.0)});
+  synthcommon::Truth truth = truthOf({planted(1, 600.0, 2, 10.0)});
   for (std::uint32_t id = 1; id <= 6; ++id) {
-    tdfsynth::FrameTruth f;
+    synthcommon::FrameTruth f;
     f.id = id;
     f.time = 0.5 + 0.1 * id;
     f.segment = id <= 3 ? 1 : 2;
     truth.frames.push_back(f);
   }
-  tdfsynth::CalibrantTruth c;
+  synthcommon::CalibrantTruth c;
   c.mz = 622.0290;
   c.storedMz = 622.0290 * (1.0 + 8e-6);
   truth.calibrants.push_back(c);
@@ -284,10 +284,10 @@ TEST(FeatureScoreMatching, GeneratedTruthAgainstAWrittenFileWithMissingFalseAndD
   std::size_t outside = n, duplicated = n;
   bool weakMissing = false;
   for (std::size_t i = 0, regular = 0; i < n; ++i) {
-    if (planted[i].kind == tdfsynth::kKindWeak && !weakMissing) {
+    if (planted[i].kind == synthcommon::kKindWeak && !weakMissing) {
       missing.insert(i);
       weakMissing = true;
-    } else if (planted[i].kind == tdfsynth::kKindRegular) {
+    } else if (planted[i].kind == synthcommon::kKindRegular) {
       if (regular < 2) missing.insert(i);
       if (regular == 2) outside = i;
       if (regular == 3) duplicated = i;
@@ -337,7 +337,7 @@ TEST(FeatureScoreMatching, GeneratedTruthAgainstAWrittenFileWithMissingFalseAndD
   for (const auto& k : s.kinds) {
     SCOPED_TRACE(k.kind);
     EXPECT_GT(k.findable, 0u);
-    const std::size_t lost = k.kind == tdfsynth::kKindWeak ? 1 : k.kind == tdfsynth::kKindRegular ? 3 : 0;
+    const std::size_t lost = k.kind == synthcommon::kKindWeak ? 1 : k.kind == synthcommon::kKindRegular ? 3 : 0;
     EXPECT_EQ(k.matched + lost, k.findable);
   }
 }

@@ -28,7 +28,7 @@ struct LcmsGenerated {
 
 TEST(FeatureScoreLcms, MobilityIsLeftOutOfTheMatchWhenTheTruthHasNone) {
   const LcmsGenerated g;
-  const tdfsynth::Truth& truth = g.result.truth;
+  const synthcommon::Truth& truth = g.result.truth;
   ASSERT_FALSE(truth.features.empty());
   std::vector<WrittenFeature> written;
   for (std::size_t i = 0; i < truth.features.size(); ++i) {
@@ -46,7 +46,7 @@ TEST(FeatureScoreLcms, MobilityIsLeftOutOfTheMatchWhenTheTruthHasNone) {
   EXPECT_EQ(s.medianAbsMobility, 0.0);
 
   // m/z, RT and charge still bound the match.
-  const tdfsynth::FeatureTruth& f = truth.features.front();
+  const synthcommon::FeatureTruth& f = truth.features.front();
   EXPECT_FALSE(featurescore::withinTolerance(f, score_test::shifted(f, 5.5, 0.0, 0.0), options.tolerances));
   EXPECT_FALSE(featurescore::withinTolerance(f, score_test::shifted(f, 0.0, 3.2, 0.0), options.tolerances));
   WrittenFeature other = score_test::at(f);
@@ -57,7 +57,7 @@ TEST(FeatureScoreLcms, MobilityIsLeftOutOfTheMatchWhenTheTruthHasNone) {
 
 TEST(FeatureScoreLcms, CalibrantsThroughoutTheRunStayOutOfPrecision) {
   const LcmsGenerated g;
-  const tdfsynth::Truth& truth = g.result.truth;
+  const synthcommon::Truth& truth = g.result.truth;
   ASSERT_FALSE(truth.calibrants.empty());
   std::vector<WrittenFeature> written = {score_test::at(truth.features.front())};
   WrittenFeature calibrant;

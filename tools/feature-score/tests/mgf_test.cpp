@@ -106,11 +106,11 @@ TEST(MgfReader, TheFirstMalformedLineFailsWithItsNumber) {
 /// One precursor (feature 1: m/z 600.0, charge 2) isolated at 600.5 +- 1 in frames 2 and 3 of
 /// parent frame 1, and a co-eluting feature 2 (m/z 599.8, charge 3) whose second isotope falls
 /// into the window; feature 3 elutes far later at the same m/z.
-tdfsynth::Truth coIsolationTruth() {
-  tdfsynth::Truth t;
+synthcommon::Truth coIsolationTruth() {
+  synthcommon::Truth t;
   for (std::uint32_t id = 1; id <= 3; ++id) t.frames.push_back({.id = id, .time = 10.0 + 0.1 * id});
   auto feature = [](std::uint32_t id, double mz, int z, double rt) {
-    tdfsynth::FeatureTruth f;
+    synthcommon::FeatureTruth f;
     f.id = id;
     f.monoisotopicMz = mz;
     f.charge = z;
@@ -120,7 +120,7 @@ tdfsynth::Truth coIsolationTruth() {
     return f;
   };
   t.features = {feature(1, 600.0, 2, 10.2), feature(2, 599.8, 3, 10.3), feature(3, 600.3, 2, 40.0)};
-  tdfsynth::PrecursorTruth p;
+  synthcommon::PrecursorTruth p;
   p.id = 7;
   p.feature = 1;
   p.parentFrame = 1;
@@ -154,7 +154,7 @@ TEST(MgfCheck, RecordsMatchTheirPrecursorOrACoIsolatedFeature) {
       {"no PEPMASS", "RTINSECONDS=10.2\n", false},
       {"no RTINSECONDS", "PEPMASS=600.0\n", false},
   };
-  const tdfsynth::Truth truth = coIsolationTruth();
+  const synthcommon::Truth truth = coIsolationTruth();
   for (const Case& c : cases) {
     const auto check = checkMgf(parse("BEGIN IONS\n" + c.header + "END IONS\n"), truth, {});
     EXPECT_EQ(check.matchedRecords, c.matches ? 1u : 0u) << c.name;
@@ -162,7 +162,7 @@ TEST(MgfCheck, RecordsMatchTheirPrecursorOrACoIsolatedFeature) {
     EXPECT_EQ(check.unmatched.size(), c.matches ? 0u : 1u) << c.name;
   }
   EXPECT_DOUBLE_EQ(checkMgf({}, truth, {}).matchedFraction(), 0.0);
-  EXPECT_DOUBLE_EQ(checkMgf({}, tdfsynth::Truth{}, {}).matchedFraction(), 1.0);
+  EXPECT_DOUBLE_EQ(checkMgf({}, synthcommon::Truth{}, {}).matchedFraction(), 1.0);
 }
 
 }  // namespace

@@ -30,12 +30,12 @@ struct Generated {
     o.threads = 1;
     return o;
   }
-  const tdfsynth::Truth& truth() const { return result.truth; }
+  const synthcommon::Truth& truth() const { return result.truth; }
   std::string file(const std::string& name) const { return dir.file(name); }
 };
 
 /// A written feature exactly at a planted feature's monoisotopic m/z, apex and charge.
-inline WrittenFeature at(const tdfsynth::FeatureTruth& f) {
+inline WrittenFeature at(const synthcommon::FeatureTruth& f) {
   WrittenFeature w;
   w.mz = f.monoisotopicMz;
   w.rt = f.rtApex;
@@ -46,7 +46,7 @@ inline WrittenFeature at(const tdfsynth::FeatureTruth& f) {
 }
 
 /// `w` moved by `ppm`, by `rtSigmas` and `mobilitySigmas` of the planted feature's widths.
-inline WrittenFeature shifted(const tdfsynth::FeatureTruth& f, double ppm, double rtSigmas, double mobilitySigmas) {
+inline WrittenFeature shifted(const synthcommon::FeatureTruth& f, double ppm, double rtSigmas, double mobilitySigmas) {
   WrittenFeature w = at(f);
   w.mz *= 1.0 + ppm * 1.0e-6;
   w.rt += rtSigmas * f.rtSigma;

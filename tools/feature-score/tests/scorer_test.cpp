@@ -102,7 +102,7 @@ TEST_F(ScorerRun, KindRecallAndMedianPpmFloors) {
   // Every feature 1 ppm off, except the mobility pairs, which are missing.
   std::vector<featurescore::WrittenFeature> some;
   for (const auto& f : g.truth().features) {
-    if (f.kind != tdfsynth::kKindMobilityPair) some.push_back(score_test::shifted(f, 1.0, 0.0, 0.0));
+    if (f.kind != synthcommon::kKindMobilityPair) some.push_back(score_test::shifted(f, 1.0, 0.0, 0.0));
   }
   score_test::writeFeatureFile(featuresPath, some);
   const std::vector<std::string> lenient = {"--min-observed", "0", "--min-recall", "0", "--min-precision", "0"};

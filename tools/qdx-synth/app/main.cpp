@@ -3,41 +3,35 @@
 #include <qdxsynth/generator.hpp>
 #include <qdxsynth/seeds.hpp>
 
+#include <synthcommon/generator_program.hpp>
+
 #include <cstdio>
-#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+namespace {
+
+std::string generateAndReport(const qdxsynth::Options& options, const std::filesystem::path& dDirectory) {
+  const qdxsynth::GenerationResult r = qdxsynth::generate(options, dDirectory);
+  const qdxsynth::Statistics& s = r.statistics;
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "%llu spectra, %llu line peaks, %llu profiles, %.1f MiB in %.2f s on %u threads: %.0f spectra/s",
+                static_cast<unsigned long long>(s.spectra), static_cast<unsigned long long>(s.linePeaks),
+                static_cast<unsigned long long>(s.profileBlocks),
+                static_cast<double>(s.mainBytes + s.indexBytes + s.extraBytes) / (1024.0 * 1024.0), s.seconds,
+                s.threads, s.spectraPerSecond());
+  return "qdx-synth: wrote " + r.dDirectory.string() + " (" + line + ")\n" + "qdx-synth: truth " +
+         r.truthFile.string() + " (" + std::to_string(r.truth.features.size()) + " features, " +
+         std::to_string(r.truth.precursors.size()) + " precursors, " + std::to_string(r.truth.calibrants.size()) +
+         " calibrants)\n";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  try {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const qdxsynth::CommandLine cl = qdxsynth::parseCommandLine(arguments);
-    if (cl.help) {
-      std::cout << qdxsynth::usage();
-      return 0;
-    }
-    if (!cl.seeds.empty()) {
-      const std::uint64_t files = qdxsynth::writeSeeds(cl.options, cl.seeds);
-      std::cout << "qdx-synth: wrote " << files << " seed files to " << cl.seeds.string() << "\n";
-    }
-    if (!cl.output.empty()) {
-      const qdxsynth::GenerationResult r = qdxsynth::generate(cl.options, cl.output);
-      const qdxsynth::Statistics& s = r.statistics;
-      char line[256];
-      std::snprintf(line, sizeof line,
-                    "%llu spectra, %llu line peaks, %llu profiles, %.1f MiB in %.2f s on %u threads: %.0f spectra/s",
-                    static_cast<unsigned long long>(s.spectra), static_cast<unsigned long long>(s.linePeaks),
-                    static_cast<unsigned long long>(s.profileBlocks),
-                    static_cast<double>(s.mainBytes + s.indexBytes + s.extraBytes) / (1024.0 * 1024.0), s.seconds,
-                    s.threads, s.spectraPerSecond());
-      std::cout << "qdx-synth: wrote " << r.dDirectory.string() << " (" << line << ")\n"
-                << "qdx-synth: truth " << r.truthFile.string() << " (" << r.truth.features.size() << " features, "
-                << r.truth.precursors.size() << " precursors, " << r.truth.calibrants.size() << " calibrants)\n";
-    }
-    return 0;
-  } catch (const std::exception& e) {
-    std::cerr << "qdx-synth: " << e.what() << "\n";
-    return 1;
-  }
+  const synthcommon::GeneratorProgram<qdxsynth::Options> program{
+      "qdx-synth", qdxsynth::usage, qdxsynth::parseCommandLine, qdxsynth::writeSeeds, generateAndReport};
+  return synthcommon::runGenerator(program, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }

@@ -3,11 +3,12 @@
 #include "condition_pools.hpp"
 #include "file_sink.hpp"
 #include "head_blocks.hpp"
-#include "ordered_pipeline.hpp"
 #include "spectrum_builder.hpp"
 
 #include <qdxsynth/byte_writer.hpp>
 #include <qdxsynth/spectrum_blocks.hpp>
+
+#include <synthcommon/ordered_pipeline.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -59,7 +60,7 @@ std::size_t poolBlock(const Bytes& block, std::size_t poolStart, std::uint16_t t
   throw std::logic_error("condition pool without the table a damage switch needs");
 }
 
-void damageCondition(const DamageOptions& d, Bytes& block, std::vector<tdfsynth::DamageTruth>& damage,
+void damageCondition(const DamageOptions& d, Bytes& block, std::vector<synthcommon::DamageTruth>& damage,
                      std::uint32_t spectrum) {
   ByteWriter w(block);
   if (d.entryShortSize) {
@@ -86,7 +87,7 @@ void damageCondition(const DamageOptions& d, Bytes& block, std::vector<tdfsynth:
   }
 }
 
-void damageScan(const Plan& plan, Bytes& scan, std::vector<tdfsynth::DamageTruth>& damage, std::uint32_t spectrum) {
+void damageScan(const Plan& plan, Bytes& scan, std::vector<synthcommon::DamageTruth>& damage, std::uint32_t spectrum) {
   const DamageOptions& d = plan.options.damage;
   if (d.codecCountExceedsData) {
     const std::size_t countAt = kScanBlockHeaderSize + 4;
@@ -180,7 +181,7 @@ void encodeSpectrumBlocks(const Plan& plan, const SpectrumPlan& s, const BuiltSp
 }
 
 void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, unsigned threads,
-                      tdfsynth::Truth& truth, Statistics& statistics) {
+                      synthcommon::Truth& truth, Statistics& statistics) {
   const Options& o = plan.options;
   const DamageOptions& d = o.damage;
   const auto start = std::chrono::steady_clock::now();
@@ -221,7 +222,7 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
   // window reaches past the next profile so that profiles are built side by side.
   const std::size_t window = o.hasProfile() ? std::min<std::size_t>(4 * threads + 2 * o.profileEvery, 1024) : 4 * threads;
   std::vector<Slot> slots(threads > 1 ? window : 1);
-  runOrdered<Worker, Slot>(
+  synthcommon::runOrdered<Worker, Slot>(
       plan.spectra.size(), workers, slots,
       [&plan](Worker& w, std::size_t i, Slot& slot) {
         w.builder.build(plan.spectra[i], slot.built);
@@ -277,7 +278,7 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
         const BuiltSpectrum& b = slot.built;
         p.maxIntensity = static_cast<float>(b.maxIntensity);
         p.tic = static_cast<float>(b.tic);
-        tdfsynth::FrameTruth& f = truth.frames[i];
+        synthcommon::FrameTruth& f = truth.frames[i];
         f.id = s.id;
         f.time = s.rt;
         f.msmsType = s.msLevel == 0 ? 0 : 2;

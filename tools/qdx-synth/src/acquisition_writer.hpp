@@ -5,7 +5,7 @@
 
 #include <qdxsynth/generator.hpp>
 
-#include <tdfsynth/truth.hpp>
+#include <synthcommon/truth.hpp>
 
 #include <filesystem>
 
@@ -15,7 +15,7 @@ namespace qdxsynth::detail {
 /// options ask for, and completes the truth: spectrum rows (the truth's Frames), observed feature
 /// intensities and the damage rows.
 void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, unsigned threads,
-                      tdfsynth::Truth& truth, Statistics& statistics);
+                      synthcommon::Truth& truth, Statistics& statistics);
 
 /// The line and scan blocks of a built spectrum (each left empty when the spectrum has none).
 void encodeSpectrumBlocks(const Plan& plan, const SpectrumPlan& s, const BuiltSpectrum& b, Bytes& line, Bytes& scan,

@@ -98,15 +98,13 @@ Damage (for reader tests):
 )";
 }
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-  CommandLine cl;
-  Options& o = cl.options;
+namespace {
+
+/// The options of this generator alone, writing into `o`.
+synthcommon::OptionTable ownOptions(Options& o) {
   DamageOptions& d = o.damage;
   using Setter = std::function<void(const std::string&, const std::string&)>;
   const std::map<std::string, Setter> valued = {
-      {"seed", [&](auto& k, auto& v) { o.seed = parseInteger<std::uint64_t>(k, v); }},
-      {"threads", [&](auto& k, auto& v) { o.threads = parseInteger<unsigned>(k, v); }},
-      {"seeds", [&](auto&, auto& v) { cl.seeds = v; }},
       {"instrument",
        [&](auto& k, auto& v) {
          o.instrumentFamily = chooseWord<std::uint16_t>(k, v, {{"supported", 9}, {"unsupported", 3}, {"ftms", 512}});
@@ -206,7 +204,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
        }},
   };
   const std::map<std::string, std::function<void()>> flags = {
-      {"overwrite", [&] { o.overwrite = true; }},
       {"no-temperature-compensation", [&] { o.temperatureCompensation = false; }},
       {"no-instrument-info", [&] { o.instrumentInfo = false; }},
       {"windows-1252", [&] { o.windows1252 = true; }},
@@ -220,12 +217,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   const std::map<std::string, std::function<void()>> presets = {
       {"large", [&] { o = Options::large(); }},
   };
-  cl.help = synthcommon::parseArguments(arguments, {presets, flags, valued}, cl.output, cl.seeds);
-  if (cl.help) {
-    return cl;
-  }
-  validate(o);
-  return cl;
+  return {presets, flags, valued};
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  return synthcommon::parseCommandLine<Options>(arguments, ownOptions, validate);
 }
 
 }  // namespace qdxsynth

@@ -1,6 +1,7 @@
 #include "plan.hpp"
 
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/elution_span.hpp>
+#include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -10,39 +11,30 @@ namespace qdxsynth::detail {
 namespace {
 
 struct Draft {
-  tdfsynth::FeatureTruth truth;
+  synthcommon::FeatureTruth truth;
   std::uint32_t order = 0;
 };
 
 class FeatureDrafter {
  public:
-  FeatureDrafter(const Plan& plan, tdfsynth::Rng& rng, std::uint8_t polarity)
+  FeatureDrafter(const Plan& plan, synthcommon::Rng& rng, std::uint8_t polarity)
       : o_(plan.options), rng_(rng), polarity_(polarity) {
+    double tFirst = 0.0;
+    double tLast = 0.0;
     bool any = false;
     for (const SpectrumPlan& s : plan.spectra) {
       if (s.msLevel == 0 && !s.calibration && s.polarity == polarity) {
-        tFirst_ = any ? std::min(tFirst_, s.rt) : s.rt;
-        tLast_ = any ? std::max(tLast_, s.rt) : s.rt;
+        tFirst = any ? std::min(tFirst, s.rt) : s.rt;
+        tLast = any ? std::max(tLast, s.rt) : s.rt;
         any = true;
       }
     }
-    sigmaCap_ = std::max((tLast_ - tFirst_) / 8.0, o_.cycleSeconds);
+    elution_ = synthcommon::ElutionSpan(tFirst, tLast, std::max((tLast - tFirst) / 8.0, o_.cycleSeconds));
   }
 
-  double rtSigma() { return std::min(rng_.uniform(o_.rtSigmaMin, o_.rtSigmaMax), sigmaCap_); }
-
-  double rtApex(double sigma) {
-    const double low = tFirst_ + 3.0 * sigma;
-    const double high = tLast_ - 3.0 * sigma;
-    return low < high ? rng_.uniform(low, high) : 0.5 * (tFirst_ + tLast_);
-  }
-
-  double denseApex(double sigma) {
-    const double middle = 0.5 * (tFirst_ + tLast_);
-    const double low = std::max(middle - 0.5 * o_.denseWindowSeconds, tFirst_ + 3.0 * sigma);
-    const double high = std::min(middle + 0.5 * o_.denseWindowSeconds, tLast_ - 3.0 * sigma);
-    return low < high ? rng_.uniform(low, high) : middle;
-  }
+  double rtSigma() { return elution_.sigma(rng_, o_.rtSigmaMin, o_.rtSigmaMax); }
+  double rtApex(double sigma) { return elution_.apex(rng_, sigma); }
+  double denseApex(double sigma) { return elution_.denseApex(rng_, sigma, o_.denseWindowSeconds); }
 
   int charge() {
     const double u = rng_.uniform();
@@ -52,16 +44,17 @@ class FeatureDrafter {
   /// A mono m/z whose whole envelope fits the acquired range.
   double monoMz(int z) {
     const double low = o_.mzLow + 3.0;
-    const double high = o_.mzHigh - 9.0 * tdfsynth::kIsotopeSpacing / z - 1.0;
+    const double high = o_.mzHigh - 9.0 * synthcommon::kIsotopeSpacing / z - 1.0;
     return rng_.uniform(low, std::max(low, high));
   }
 
-  tdfsynth::FeatureTruth make(const char* kind, int z, double mz, double apex, double sigma, double intensity) const {
-    tdfsynth::FeatureTruth f;
+  synthcommon::FeatureTruth make(const char* kind, int z, double mz, double apex, double sigma,
+                                 double intensity) const {
+    synthcommon::FeatureTruth f;
     f.kind = kind;
     f.charge = z;
     f.monoisotopicMz = mz;
-    f.neutralMass = tdfsynth::massFromMz(mz, z, polaritySign(polarity_));
+    f.neutralMass = synthcommon::massFromMz(mz, z, polaritySign(polarity_));
     f.rtApex = apex;
     f.rtSigma = sigma;
     // No mobility: the 1/K0 columns of the truth hold 0.
@@ -69,11 +62,11 @@ class FeatureDrafter {
     f.oneOverK0Sigma = 0.0;
     f.scanApex = 0.0;
     f.intensity = intensity;
-    f.isotopes = makeEnvelope(mz, z, f.neutralMass);
+    f.isotopes = synthcommon::isotopeEnvelope(mz, z, f.neutralMass);
     return f;
   }
 
-  tdfsynth::FeatureTruth random(const char* kind, bool dense) {
+  synthcommon::FeatureTruth random(const char* kind, bool dense) {
     const int z = charge();
     const double mz = monoMz(z);
     const double sigma = rtSigma();
@@ -83,28 +76,26 @@ class FeatureDrafter {
 
  private:
   const Options& o_;
-  tdfsynth::Rng& rng_;
+  synthcommon::Rng& rng_;
   std::uint8_t polarity_;
-  double tFirst_ = 0.0;
-  double tLast_ = 0.0;
-  double sigmaCap_ = 1.0;
+  synthcommon::ElutionSpan elution_;
 };
 
 /// Expected counts of the most intense line of a feature per unit of total intensity.
-double apexLineShare(const tdfsynth::FeatureTruth& f, double normaliser) {
+double apexLineShare(const synthcommon::FeatureTruth& f, double normaliser) {
   const double best = *std::max_element(f.isotopes.fraction.begin(), f.isotopes.fraction.end());
   return best / normaliser;  // the apex spectrum has elution weight at most 1
 }
 
 }  // namespace
 
-void planFeatures(Plan& plan, tdfsynth::Rng& rng) {
+void planFeatures(Plan& plan, synthcommon::Rng& rng) {
   const Options& o = plan.options;
   const std::uint8_t polarity = o.polarity == Polarity::Negative ? 1 : 0;
   FeatureDrafter drafter(plan, rng, polarity);
   std::vector<Draft> drafts;
   std::uint32_t group = 0;
-  auto add = [&drafts](tdfsynth::FeatureTruth f) {
+  auto add = [&drafts](synthcommon::FeatureTruth f) {
     Draft d;
     d.truth = std::move(f);
     d.order = static_cast<std::uint32_t>(drafts.size());
@@ -112,7 +103,7 @@ void planFeatures(Plan& plan, tdfsynth::Rng& rng) {
   };
 
   for (std::uint32_t i = 0; i < o.features; ++i) {
-    add(drafter.random(tdfsynth::kKindRegular, false));
+    add(drafter.random(synthcommon::kKindRegular, false));
   }
   for (std::uint32_t i = 0; i < o.interleavedPairs; ++i) {
     // A charge z envelope and a charge 2z envelope that starts half an isotope step above it, so
@@ -121,24 +112,25 @@ void planFeatures(Plan& plan, tdfsynth::Rng& rng) {
     const double mz = drafter.monoMz(2 * z);
     const double sigma = drafter.rtSigma();
     const double apex = drafter.rtApex(sigma);
-    tdfsynth::FeatureTruth a =
-        drafter.make(tdfsynth::kKindInterleaved, z, mz, apex, sigma, rng.logUniform(o.intensityMin, o.intensityMax));
-    tdfsynth::FeatureTruth b = drafter.make(tdfsynth::kKindInterleaved, 2 * z, mz + tdfsynth::kIsotopeSpacing / (2 * z),
-                                            apex, sigma, rng.logUniform(o.intensityMin, o.intensityMax));
+    synthcommon::FeatureTruth a =
+        drafter.make(synthcommon::kKindInterleaved, z, mz, apex, sigma, rng.logUniform(o.intensityMin, o.intensityMax));
+    synthcommon::FeatureTruth b =
+        drafter.make(synthcommon::kKindInterleaved, 2 * z, mz + synthcommon::kIsotopeSpacing / (2 * z), apex, sigma,
+                     rng.logUniform(o.intensityMin, o.intensityMax));
     a.group = b.group = ++group;
     add(std::move(a));
     add(std::move(b));
   }
   for (std::uint32_t i = 0; i < o.weakFeatures; ++i) {
-    add(drafter.random(tdfsynth::kKindWeak, false));  // intensity set below from the noise level
+    add(drafter.random(synthcommon::kKindWeak, false));  // intensity set below from the noise level
   }
   for (std::uint32_t i = 0; i < o.denseFeatures; ++i) {
-    add(drafter.random(tdfsynth::kKindDense, true));
+    add(drafter.random(synthcommon::kKindDense, true));
   }
   for (const PlantedCompound& c : o.compounds) {
     const double sigma = drafter.rtSigma();
     const double apex = drafter.rtApex(sigma);
-    tdfsynth::FeatureTruth f = drafter.make(tdfsynth::kKindRegular, c.charge, c.mz.front(), apex, sigma,
+    synthcommon::FeatureTruth f = drafter.make(synthcommon::kKindRegular, c.charge, c.mz.front(), apex, sigma,
                                             rng.logUniform(o.intensityMin, o.intensityMax));
     double sum = 0.0;
     for (double share : c.shares) sum += share;
@@ -154,7 +146,7 @@ void planFeatures(Plan& plan, tdfsynth::Rng& rng) {
   plan.features.reserve(drafts.size());
   plan.truth.features.reserve(drafts.size());
   for (Draft& d : drafts) {
-    tdfsynth::FeatureTruth& t = d.truth;
+    synthcommon::FeatureTruth& t = d.truth;
     t.id = static_cast<std::uint32_t>(plan.truth.features.size() + 1);
     FeaturePlan f;
     f.species = addSpecies(plan, t.isotopes);
@@ -162,7 +154,7 @@ void planFeatures(Plan& plan, tdfsynth::Rng& rng) {
     f.rtSigma = t.rtSigma;
     f.polarity = polarity;
     const double normaliser = elutionNormaliser(plan, t.rtApex, t.rtSigma, polarity);
-    if (t.kind == tdfsynth::kKindWeak && normaliser > 0.0) {
+    if (t.kind == synthcommon::kKindWeak && normaliser > 0.0) {
       t.intensity = o.weakSignalToNoise * o.noiseIntensityMean / apexLineShare(t, normaliser);
     }
     f.amplitude = normaliser > 0.0 ? t.intensity / normaliser : 0.0;

@@ -4,7 +4,7 @@
 #include "plan.hpp"
 
 #include <synthcommon/output_directory.hpp>
-#include <tdfsynth/truth_file.hpp>
+#include <synthcommon/truth_file.hpp>
 
 #include <set>
 #include <stdexcept>
@@ -42,7 +42,7 @@ GenerationResult generate(const Options& options, const fs::path& dDirectory) {
   const unsigned threads = synthcommon::workerThreads(options.threads);
   result.truth = plan.truth;
   detail::writeAcquisition(plan, result.dDirectory, threads, result.truth, result.statistics);
-  tdfsynth::writeTruth(result.truth, result.truthFile);
+  synthcommon::writeTruth(result.truth, result.truthFile);
   cleanup.disarm();
   return result;
 }

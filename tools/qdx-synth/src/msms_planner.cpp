@@ -1,6 +1,7 @@
 #include "plan.hpp"
 
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/fragment_drafts.hpp>
+#include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ std::vector<std::uint32_t> candidatesAt(const Plan& plan, double time, std::uint
   std::vector<std::uint32_t> out;
   const auto& features = plan.truth.features;
   auto first = std::lower_bound(features.begin(), features.end(), time - plan.maxRtReach,
-                                [](const tdfsynth::FeatureTruth& f, double t) { return f.rtApex < t; });
+                                [](const synthcommon::FeatureTruth& f, double t) { return f.rtApex < t; });
   for (auto it = first; it != features.end() && it->rtApex <= time + plan.maxRtReach; ++it) {
     const auto index = static_cast<std::uint32_t>(it - features.begin());
     if (used[index] || plan.features[index].polarity != polarity ||
@@ -32,39 +33,17 @@ std::vector<std::uint32_t> candidatesAt(const Plan& plan, double time, std::uint
   return out;
 }
 
-void planFragments(Plan& plan, tdfsynth::Rng& rng, PrecursorPlan& precursor, const tdfsynth::FeatureTruth& feature,
-                   std::uint32_t precursorId, std::uint8_t polarity) {
+void planFragments(Plan& plan, synthcommon::Rng& rng, PrecursorPlan& precursor,
+                   const synthcommon::FeatureTruth& feature, std::uint32_t precursorId, std::uint8_t polarity) {
   const Options& o = plan.options;
   precursor.fragmentOffset = static_cast<std::uint32_t>(plan.fragments.size());
-  const double mass = feature.neutralMass;
-  const double low = std::max(60.0, 0.12 * mass);
-  const double high = mass - 40.0;
-  std::vector<tdfsynth::FragmentTruth> drafts;
-  std::vector<double> weights;
-  for (std::uint32_t j = 0; j < o.fragmentsPerPrecursor && low < high; ++j) {
-    const double fragmentMass = rng.uniform(low, high);
-    const int z = (feature.charge >= 2 && fragmentMass > 700.0 && rng.uniform() < 0.3) ? 2 : 1;
-    const double weight = rng.logUniform(0.05, 1.0);
-    const double mz = tdfsynth::mzFromMass(fragmentMass, z, polaritySign(polarity));
-    tdfsynth::FragmentTruth f;
-    f.precursor = precursorId;
-    f.charge = z;
-    f.neutralMass = fragmentMass;
-    f.monoisotopicMz = mz;
-    f.isotopes = makeEnvelope(mz, z, fragmentMass);
-    if (mz < o.mzLow || f.isotopes.mz.back() > o.mzHigh) {
-      continue;
-    }
-    drafts.push_back(std::move(f));
-    weights.push_back(weight);
-  }
-  double sum = 0.0;
-  for (double w : weights) {
-    sum += w;
-  }
+  synthcommon::FragmentDrafts drafts = synthcommon::draftFragments(
+      rng, feature, precursorId, {o.fragmentsPerPrecursor, 60.0, polaritySign(polarity), o.mzLow, o.mzHigh});
+  const std::vector<double>& weights = drafts.weights;
+  const double sum = drafts.weightSum();
   const FeaturePlan& fp = plan.features[precursor.feature];
-  for (std::size_t j = 0; j < drafts.size(); ++j) {
-    tdfsynth::FragmentTruth& f = drafts[j];
+  for (std::size_t j = 0; j < drafts.fragments.size(); ++j) {
+    synthcommon::FragmentTruth& f = drafts.fragments[j];
     f.id = static_cast<std::uint32_t>(plan.truth.fragments.size() + 1);
     FragmentPlan p;
     p.species = addSpecies(plan, f.isotopes);
@@ -73,12 +52,12 @@ void planFragments(Plan& plan, tdfsynth::Rng& rng, PrecursorPlan& precursor, con
     plan.fragments.push_back(p);
     plan.truth.fragments.push_back(std::move(f));
   }
-  precursor.fragmentCount = static_cast<std::uint32_t>(drafts.size());
+  precursor.fragmentCount = static_cast<std::uint32_t>(drafts.fragments.size());
 }
 
 }  // namespace
 
-void planMsMs(Plan& plan, tdfsynth::Rng& rng) {
+void planMsMs(Plan& plan, synthcommon::Rng& rng) {
   std::vector<bool> used(plan.truth.features.size(), false);
   double ms1Time = 0.0;
   for (SpectrumPlan& slot : plan.spectra) {
@@ -92,11 +71,11 @@ void planMsMs(Plan& plan, tdfsynth::Rng& rng) {
     }
     const std::uint32_t chosen = candidates.front();
     used[chosen] = true;
-    const tdfsynth::FeatureTruth& feature = plan.truth.features[chosen];
+    const synthcommon::FeatureTruth& feature = plan.truth.features[chosen];
     const auto id = static_cast<std::uint32_t>(plan.precursors.size() + 1);
     slot.precursor = static_cast<std::int64_t>(plan.precursors.size());
 
-    tdfsynth::PrecursorTruth t;
+    synthcommon::PrecursorTruth t;
     t.id = id;
     t.feature = feature.id;
     t.mode = "auto";

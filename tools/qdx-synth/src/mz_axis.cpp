@@ -38,7 +38,8 @@ FtmsBlobConstants FtmsCalibration::blobConstants() const {
   return k;
 }
 
-MzAxis MzAxis::timeOfFlight(const tdfsynth::TofCalibration& calibration, int generation, bool temperatureCompensated) {
+MzAxis MzAxis::timeOfFlight(const synthcommon::TofCalibration& calibration, int generation,
+                            bool temperatureCompensated) {
   if (generation != 1 && generation != 2) {
     throw std::invalid_argument("time-of-flight generation must be 1 or 2");
   }
@@ -99,7 +100,8 @@ TofBlobConstants MzAxis::tofConstants(double t1, double t2, bool reference, doub
   k.generation = generation_;
   k.timeDelay = tof_.delay;
   k.timeBase = tof_.timebase;
-  const tdfsynth::TofCoefficients c = reference ? tof_.coefficients : tof_.compensated(temperatureFactor(t1, t2) * drift);
+  const synthcommon::TofCoefficients c =
+      reference ? tof_.coefficients : tof_.compensated(temperatureFactor(t1, t2) * drift);
   k.c0 = c.c0;
   k.c1 = c.c1;
   k.c2 = c.c2;

@@ -1,5 +1,7 @@
 #include <qdxsynth/options.hpp>
 
+#include <synthcommon/number_text.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,13 +27,6 @@ void requirePositive(double value, const char* option) {
   if (!std::isfinite(value) || value <= 0.0) {
     reject(option, "must be a number greater than 0");
   }
-}
-
-std::string number(double value) {
-  std::ostringstream out;
-  out.precision(17);
-  out << value;
-  return out.str();
 }
 
 bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -193,17 +188,17 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("revision", std::to_string(o.instrumentRevision));
   add("mz-model", o.fourierTransform() ? "ftms" : o.tofGeneration == 1 ? "tof1" : "tof2");
   add("temperature-compensation", flag(o.temperatureCompensation));
-  add("temperature-drift", number(o.temperatureDrift));
-  add("mz-shift-ppm", number(o.mzShiftPpm));
-  if (o.calibrationDriftPpm != 0.0) add("calibration-drift-ppm", number(o.calibrationDriftPpm));
+  add("temperature-drift", synthcommon::numberText(o.temperatureDrift));
+  add("mz-shift-ppm", synthcommon::numberText(o.mzShiftPpm));
+  if (o.calibrationDriftPpm != 0.0) add("calibration-drift-ppm", synthcommon::numberText(o.calibrationDriftPpm));
   add("instrument-info", flag(o.instrumentInfo));
   add("acquisition-time", time);
   add("time-zone", std::to_string(t.timeZoneMinutes));
   add("windows-1252", flag(o.windows1252));
   add("polarity", toString(o.polarity));
   add("spectra", std::to_string(o.spectra));
-  add("cycle-time", number(o.cycleSeconds));
-  add("first-rt", number(o.firstRt));
+  add("cycle-time", synthcommon::numberText(o.cycleSeconds));
+  add("first-rt", synthcommon::numberText(o.firstRt));
   add("msms-per-cycle", std::to_string(o.msmsPerCycle));
   add("segments", std::to_string(o.segments));
   add("spectra-kind", toString(o.spectraKind));
@@ -214,28 +209,28 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("line-layout", std::to_string(static_cast<std::uint32_t>(o.lineLayout)));
   add("line-widths", flag(o.lineWidths));
   add("line-extras", flag(o.lineExtras));
-  add("mz-low", number(o.mzLow));
-  add("mz-high", number(o.mzHigh));
+  add("mz-low", synthcommon::numberText(o.mzLow));
+  add("mz-high", synthcommon::numberText(o.mzHigh));
   add("bins", std::to_string(o.bins));
-  add("resolving-power", number(o.resolvingPower));
+  add("resolving-power", synthcommon::numberText(o.resolvingPower));
   add("features", std::to_string(o.features));
   add("interleaved", std::to_string(o.interleavedPairs));
   add("weak", std::to_string(o.weakFeatures));
   add("dense", std::to_string(o.denseFeatures));
   if (!o.compounds.empty()) add("compounds", std::to_string(o.compounds.size()));
-  add("dense-window", number(o.denseWindowSeconds));
-  add("intensity-min", number(o.intensityMin));
-  add("intensity-max", number(o.intensityMax));
-  add("rt-sigma-min", number(o.rtSigmaMin));
-  add("rt-sigma-max", number(o.rtSigmaMax));
-  add("noise", number(o.noisePeaks));
-  add("noise-intensity", number(o.noiseIntensityMean));
-  add("weak-snr", number(o.weakSignalToNoise));
+  add("dense-window", synthcommon::numberText(o.denseWindowSeconds));
+  add("intensity-min", synthcommon::numberText(o.intensityMin));
+  add("intensity-max", synthcommon::numberText(o.intensityMax));
+  add("rt-sigma-min", synthcommon::numberText(o.rtSigmaMin));
+  add("rt-sigma-max", synthcommon::numberText(o.rtSigmaMax));
+  add("noise", synthcommon::numberText(o.noisePeaks));
+  add("noise-intensity", synthcommon::numberText(o.noiseIntensityMean));
+  add("weak-snr", synthcommon::numberText(o.weakSignalToNoise));
   add("fragments", std::to_string(o.fragmentsPerPrecursor));
-  add("fragment-yield", number(o.fragmentYield));
+  add("fragment-yield", synthcommon::numberText(o.fragmentYield));
   add("calibrants", toString(o.calibrants));
   add("calibration-spectra", std::to_string(o.calibrationSpectra));
-  add("calibrant-intensity", number(o.calibrantIntensity));
+  add("calibrant-intensity", synthcommon::numberText(o.calibrantIntensity));
   add("second-acquisition-mode", flag(o.secondAcquisitionMode));
   add("spread-mz-range", flag(o.spreadMzRange));
   add("one-ms1-line-spectrum", flag(o.singleMs1LineSpectrum));

@@ -2,7 +2,7 @@
 
 #include "condition_pools.hpp"
 
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@ Plan makePlan(const Options& options) {
   validate(options);
   Plan plan;
   plan.options = options;
-  tdfsynth::Rng rng(tdfsynth::deriveSeed(options.seed, kPlanStream));
+  synthcommon::Rng rng(synthcommon::deriveSeed(options.seed, kPlanStream));
   planAxes(plan);
   planSlots(plan);
   planFeatures(plan, rng);
@@ -42,13 +42,13 @@ void planAxes(Plan& plan) {
     f.frequencyWidth = f.frequencyHigh / mLow - f.beta - f.frequencyLow;
     plan.trueAxis = MzAxis::fourierTransform(f);
   } else {
-    tdfsynth::TofCalibration mz;
+    synthcommon::TofCalibration mz;
     mz.timebase = 0.1;
     mz.referenceT1 = 25.0;
     mz.referenceT2 = 30.0;
     mz.dC1 = o.temperatureCompensation ? 20.0 : 0.0;
     mz.dC2 = o.temperatureCompensation ? -6.0 : 0.0;
-    tdfsynth::TofCoefficients& k = mz.coefficients;
+    synthcommon::TofCoefficients& k = mz.coefficients;
     k.c0 = 200.0;
     const double xLow = std::sqrt(mLow);
     const double xHigh = std::sqrt(mHigh);
@@ -60,7 +60,7 @@ void planAxes(Plan& plan) {
     const double curvature = k.c2 * (xHigh * xHigh - xLow * xLow);
     const double b = (span - curvature) / (xHigh - xLow);
     k.c1 = 1.0e12 / (b * b);
-    mz.delay = tdfsynth::TofCalibration::massToRaw(k, mLow) - indexLow * mz.timebase;
+    mz.delay = synthcommon::TofCalibration::massToRaw(k, mLow) - indexLow * mz.timebase;
     plan.trueAxis = MzAxis::timeOfFlight(mz, o.tofGeneration, o.temperatureCompensation);
   }
   plan.storedAxis = plan.trueAxis.scaled(epsilon);
@@ -143,7 +143,7 @@ void finishSpectra(Plan& plan) {
   }
   for (const SpectrumPlan& s : plan.spectra) {
     if (s.precursor >= 0) {
-      tdfsynth::PrecursorTruth& t = plan.truth.precursors[static_cast<std::size_t>(s.precursor)];
+      synthcommon::PrecursorTruth& t = plan.truth.precursors[static_cast<std::size_t>(s.precursor)];
       t.parentFrame = s.parent;
       t.frames = {s.id};
     }
@@ -175,7 +175,7 @@ double fwhmMz(const Plan& plan, double mz) {
   return mz / plan.options.resolvingPower;
 }
 
-Species addSpecies(Plan& plan, const tdfsynth::Envelope& envelope) {
+Species addSpecies(Plan& plan, const synthcommon::Envelope& envelope) {
   Species s;
   s.isoOffset = static_cast<std::uint32_t>(plan.isoMz.size());
   s.isoCount = static_cast<std::uint32_t>(envelope.mz.size());
@@ -187,16 +187,6 @@ Species addSpecies(Plan& plan, const tdfsynth::Envelope& envelope) {
     plan.isoSigmaBins.push_back(fwhmBins / (2.0 * std::sqrt(2.0 * std::numbers::ln2)));
   }
   return s;
-}
-
-tdfsynth::Envelope makeEnvelope(double monoMz, int charge, double neutralMass) {
-  tdfsynth::Envelope e;
-  e.fraction = tdfsynth::averagineIsotopes(neutralMass);
-  e.mz.resize(e.fraction.size());
-  for (std::size_t k = 0; k < e.mz.size(); ++k) {
-    e.mz[k] = monoMz + static_cast<double>(k) * tdfsynth::kIsotopeSpacing / charge;
-  }
-  return e;
 }
 
 double elutionNormaliser(const Plan& plan, double apex, double sigma, std::uint8_t polarity) {

@@ -4,8 +4,8 @@
 #include <qdxsynth/options.hpp>
 #include <qdxsynth/variable_tables.hpp>
 
-#include <tdfsynth/random.hpp>
-#include <tdfsynth/truth.hpp>
+#include <synthcommon/random.hpp>
+#include <synthcommon/truth.hpp>
 
 #include <cstdint>
 #include <vector>
@@ -99,7 +99,7 @@ struct Plan {
   std::uint32_t damageSpectrum = 0;  ///< spectrum id the damage switches hit (0 = none)
   std::vector<VariableDeclaration> declarations;
 
-  tdfsynth::Truth truth;  ///< without spectrum statistics and observed intensities
+  synthcommon::Truth truth;  ///< without spectrum statistics and observed intensities
 };
 
 Plan makePlan(const Options& options);
@@ -107,9 +107,9 @@ Plan makePlan(const Options& options);
 // Planning steps, in the order makePlan runs them.
 void planAxes(Plan& plan);
 void planSlots(Plan& plan);
-void planFeatures(Plan& plan, tdfsynth::Rng& rng);
+void planFeatures(Plan& plan, synthcommon::Rng& rng);
 void planCalibrants(Plan& plan);
-void planMsMs(Plan& plan, tdfsynth::Rng& rng);
+void planMsMs(Plan& plan, synthcommon::Rng& rng);
 void finishSpectra(Plan& plan);
 void planDamageAndInfo(Plan& plan);
 
@@ -119,8 +119,7 @@ inline int polaritySign(std::uint8_t polarity) { return polarity == 1 ? -1 : 1; 
 /// instruments c x m/z^2 with c from the acquisition's variables MW_low and TD.
 double fwhmMz(const Plan& plan, double mz);
 /// Appends an envelope to the pools.
-Species addSpecies(Plan& plan, const tdfsynth::Envelope& envelope);
-tdfsynth::Envelope makeEnvelope(double monoMz, int charge, double neutralMass);
+Species addSpecies(Plan& plan, const synthcommon::Envelope& envelope);
 /// Sum of the elution weights of a feature over the MS1 spectra of its polarity (within 4 sigma).
 double elutionNormaliser(const Plan& plan, double apex, double sigma, std::uint8_t polarity);
 /// m/z that the stored calibration reads for an ion of true m/z in a spectrum with factor g.

@@ -4,10 +4,10 @@
 
 #include <qdxsynth/codec.hpp>
 
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/isotopes.hpp>
+#include <synthcommon/number_text.hpp>
 
 #include <algorithm>
-#include <sstream>
 #include <stdexcept>
 
 namespace qdxsynth::detail {
@@ -28,25 +28,18 @@ constexpr CalibrantSpec kNegativeCalibrants[] = {
     {"cal-602", 601.978977},   {"cal-833", 833.012415},   {"cal-1034", 1033.988109}, {"cal-1234", 1233.977003},
     {"cal-1334", 1333.968947}, {"cal-1634", 1633.949786}};
 
-std::string number(double value) {
-  std::ostringstream out;
-  out.precision(17);
-  out << value;
-  return out.str();
-}
-
 void addCalibrants(Plan& plan, std::uint8_t polarity) {
   const Options& o = plan.options;
   const auto* begin = polarity == 0 ? std::begin(kPositiveCalibrants) : std::begin(kNegativeCalibrants);
   const auto* end = polarity == 0 ? std::end(kPositiveCalibrants) : std::end(kNegativeCalibrants);
   std::uint32_t k = 0;
   for (const auto* spec = begin; spec != end; ++spec, ++k) {
-    const double mass = tdfsynth::massFromMz(spec->mz, 1, polaritySign(polarity));
-    const tdfsynth::Envelope envelope = makeEnvelope(spec->mz, 1, mass);
+    const double mass = synthcommon::massFromMz(spec->mz, 1, polaritySign(polarity));
+    const synthcommon::Envelope envelope = synthcommon::isotopeEnvelope(spec->mz, 1, mass);
     if (spec->mz < o.mzLow || envelope.mz.back() > o.mzHigh) {
       continue;
     }
-    tdfsynth::CalibrantTruth c;
+    synthcommon::CalibrantTruth c;
     c.id = static_cast<std::uint32_t>(plan.truth.calibrants.size() + 1);
     c.name = spec->name;
     c.mz = spec->mz;
@@ -125,36 +118,25 @@ void planDamageAndInfo(Plan& plan) {
   add("generator", "qdx-synth 1");
   add("mobility", "none");
   add("polarity-sign", o.polarity == Polarity::Negative ? "-1" : "1");
-  add("proton-mass", number(tdfsynth::kProtonMass));
-  add("isotope-spacing", number(tdfsynth::kIsotopeSpacing));
+  add("proton-mass", synthcommon::numberText(synthcommon::kProtonMass));
+  add("isotope-spacing", synthcommon::numberText(synthcommon::kIsotopeSpacing));
   add("time-base-us", std::to_string(kTimeBaseMicroseconds));
   add("codec-uuid", o.codec == Codec::None ? std::string() : codecIdentity(o.codec).uuid);
   add("sample-name", utf8FromWindows1252(sampleName(o)));
   if (plan.trueAxis.isFourierTransform()) {
     auto ftms = [&add](const std::string& prefix, const FtmsCalibration& f) {
-      add(prefix + ".frequency-high", number(f.frequencyHigh));
-      add(prefix + ".beta", number(f.beta));
-      add(prefix + ".frequency-low", number(f.frequencyLow));
-      add(prefix + ".frequency-width", number(f.frequencyWidth));
+      add(prefix + ".frequency-high", synthcommon::numberText(f.frequencyHigh));
+      add(prefix + ".beta", synthcommon::numberText(f.beta));
+      add(prefix + ".frequency-low", synthcommon::numberText(f.frequencyLow));
+      add(prefix + ".frequency-width", synthcommon::numberText(f.frequencyWidth));
       add(prefix + ".size", std::to_string(f.size));
       add(prefix + ".mode", std::to_string(f.calibrationMode));
     };
     ftms("ftms.true", plan.trueAxis.ftms());
     ftms("ftms.stored", plan.storedAxis.ftms());
   } else {
-    auto tof = [&add](const std::string& prefix, const tdfsynth::TofCalibration& c) {
-      add(prefix + ".c0", number(c.coefficients.c0));
-      add(prefix + ".c1", number(c.coefficients.c1));
-      add(prefix + ".c2", number(c.coefficients.c2));
-      add(prefix + ".timebase", number(c.timebase));
-      add(prefix + ".delay", number(c.delay));
-      add(prefix + ".t1", number(c.referenceT1));
-      add(prefix + ".t2", number(c.referenceT2));
-      add(prefix + ".dc1", number(c.dC1));
-      add(prefix + ".dc2", number(c.dC2));
-    };
-    tof("mz.true", plan.trueAxis.tof());
-    tof("mz.stored", plan.storedAxis.tof());
+    synthcommon::appendTofCalibrationInfo(info, "mz.true", plan.trueAxis.tof(), false);
+    synthcommon::appendTofCalibrationInfo(info, "mz.stored", plan.storedAxis.tof(), false);
   }
   if (!plan.calibrants.empty()) {
     double low = 0.0, high = -1.0;
@@ -165,8 +147,8 @@ void planDamageAndInfo(Plan& plan) {
         high = std::max(high, s.rt);
       }
     }
-    add("calibrant-rt-begin", number(low));
-    add("calibrant-rt-end", number(high));
+    add("calibrant-rt-begin", synthcommon::numberText(low));
+    add("calibrant-rt-end", synthcommon::numberText(high));
   }
   add("damage-spectrum-used", std::to_string(plan.damageSpectrum));
 }

@@ -43,7 +43,7 @@ void SpectrumBuilder::addNoise(const SpectrumPlan& s, double meanPeaks) {
 
 void SpectrumBuilder::build(const SpectrumPlan& s, BuiltSpectrum& out) {
   const Options& o = plan_.options;
-  rng_ = tdfsynth::Rng(tdfsynth::deriveSeed(o.seed, kSpectrumStream, s.id));
+  rng_ = synthcommon::Rng(synthcommon::deriveSeed(o.seed, kSpectrumStream, s.id));
   ions_.clear();
   out.position.clear();
   out.intensity.clear();

@@ -53,7 +53,7 @@ class SpectrumBuilder {
   void renderProfile(BuiltSpectrum& out) const;
 
   const Plan& plan_;
-  tdfsynth::Rng rng_{0};
+  synthcommon::Rng rng_{0};
   std::vector<Ion> ions_;
 };
 

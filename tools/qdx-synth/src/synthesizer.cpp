@@ -34,7 +34,7 @@ Synthesizer::Synthesizer(Synthesizer&&) noexcept = default;
 Synthesizer& Synthesizer::operator=(Synthesizer&&) noexcept = default;
 
 const Options& Synthesizer::options() const { return plan_->options; }
-const tdfsynth::Truth& Synthesizer::plannedTruth() const { return plan_->truth; }
+const synthcommon::Truth& Synthesizer::plannedTruth() const { return plan_->truth; }
 std::uint32_t Synthesizer::spectrumCount() const { return static_cast<std::uint32_t>(plan_->spectra.size()); }
 
 SpectrumDescription Synthesizer::spectrum(std::uint32_t id) const {

@@ -141,7 +141,7 @@ TEST(CalibrationBlob, FourierTransformRecord) {
 }
 
 TEST(MzAxis, IndexAndMzAreInversesAndScalingShiftsEveryMz) {
-  tdfsynth::TofCalibration c;
+  synthcommon::TofCalibration c;
   c.timebase = 0.1;
   c.coefficients.c0 = 200.0;
   c.coefficients.c1 = 1.0e12 / (2000.0 * 2000.0);

@@ -112,7 +112,7 @@ const DamageCase kCases[] = {
     {"truncated-qdx", &qdxsynth::DamageOptions::truncatedMain, qdxsynth::Codec::Vlc,
      [](const auto& d, std::uint32_t s, const auto& r) {
        // The main file ends inside the damaged spectrum's line block.
-       const tdfsynth::FrameTruth& f = r.truth.frames[s - 1];
+       const synthcommon::FrameTruth& f = r.truth.frames[s - 1];
        const auto size = std::filesystem::file_size(d / "analysis.qdx");
        EXPECT_GT(size, static_cast<std::uint64_t>(f.timsId) + 8);
        EXPECT_LT(size, static_cast<std::uint64_t>(f.timsId) + f.blockSize);

@@ -6,7 +6,7 @@
 #include <qdxsynth/vli2_encoder.hpp>
 #include <qdxsynth/zlib_encoder.hpp>
 
-#include <tdfsynth/random.hpp>
+#include <synthcommon/random.hpp>
 
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ TEST(Vli2Encoder, ZeroRunsAndWideDifferences) {
 }
 
 TEST(ArrayCodecs, RandomProfilesRoundTrip) {
-  tdfsynth::Rng rng(77);
+  synthcommon::Rng rng(77);
   for (int round = 0; round < 20; ++round) {
     std::vector<std::uint32_t> values(static_cast<std::size_t>(rng.below(3000)));
     for (auto& v : values) {

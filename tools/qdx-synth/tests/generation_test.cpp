@@ -1,6 +1,6 @@
 #include "fixtures.hpp"
 
-#include <tdfsynth/truth_file.hpp>
+#include <synthcommon/truth_file.hpp>
 
 #include <gtest/gtest.h>
 
@@ -115,7 +115,7 @@ TEST(QdxFiles, BlockSequenceAndNumbering) {
   ASSERT_EQ(a.quick.size(), conditions);
   for (std::size_t i = 0; i < a.quick.size(); ++i) {
     const plain::QuickInfoRecord& q = a.quick[i];
-    const tdfsynth::FrameTruth& f = w.result.truth.frames[i];
+    const synthcommon::FrameTruth& f = w.result.truth.frames[i];
     EXPECT_EQ(q.spectrum, i + 1);
     EXPECT_DOUBLE_EQ(static_cast<double>(q.ticks) * (100 * 1e-6), f.time);
     EXPECT_EQ(q.msLevel, f.msmsType == 0 ? 0 : 1);
@@ -196,7 +196,7 @@ TEST(QdxFiles, StoredCalibrationReadsTheShiftedMz) {
     fixtures::Written w(o);
     const auto& truth = w.result.truth;
     std::size_t checked = 0;
-    for (const tdfsynth::FeatureTruth& f : truth.features) {
+    for (const synthcommon::FeatureTruth& f : truth.features) {
       // The MS1 spectrum nearest the apex; its strongest line near the planted mono m/z.
       std::size_t best = 0;
       for (std::size_t i = 0; i < truth.frames.size(); ++i) {
@@ -239,7 +239,7 @@ TEST(QdxTruth, LoadsBackWithSpectraInPlaceOfFramesAndNoMobility) {
   Options o = fixtures::small();
   o.calibrants = qdxsynth::CalibrantMode::Throughout;
   fixtures::Written w(o);
-  const tdfsynth::Truth t = tdfsynth::loadTruth(w.result.truthFile);
+  const synthcommon::Truth t = synthcommon::loadTruth(w.result.truthFile);
   EXPECT_EQ(t.infoValue("generator"), "qdx-synth 1");
   EXPECT_EQ(t.infoValue("mobility"), "none");
   EXPECT_EQ(t.frames.size(), w.result.truth.frames.size());
@@ -256,7 +256,7 @@ TEST(QdxTruth, LoadsBackWithSpectraInPlaceOfFramesAndNoMobility) {
   ASSERT_FALSE(t.precursors.empty());
   for (const auto& p : t.precursors) {
     ASSERT_EQ(p.frames.size(), 1u);
-    const tdfsynth::FrameTruth& msms = t.frames[p.frames.front() - 1];
+    const synthcommon::FrameTruth& msms = t.frames[p.frames.front() - 1];
     EXPECT_EQ(msms.msmsType, 2);
     EXPECT_EQ(t.frames[p.parentFrame - 1].msmsType, 0);
     EXPECT_LT(p.parentFrame, msms.id);

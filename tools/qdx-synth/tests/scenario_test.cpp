@@ -95,7 +95,7 @@ TEST(QdxScenarios, CalibrantsStandOutWhereTheRecalibrationLooksForThem) {
     ASSERT_GE(t.calibrants.size(), 8u);  // enough for every default calibration model
     std::size_t spectra = 0;
     for (std::size_t i = 0; i < t.frames.size(); ++i) {
-      const tdfsynth::FrameTruth& f = t.frames[i];
+      const synthcommon::FrameTruth& f = t.frames[i];
       const bool carries = f.msmsType == 0 && (mode == qdxsynth::CalibrantMode::Throughout || f.segment == 1);
       if (!carries) {
         EXPECT_EQ(f.calibrantIntensity, 0u);
@@ -105,7 +105,7 @@ TEST(QdxScenarios, CalibrantsStandOutWhereTheRecalibrationLooksForThem) {
       const plain::LineSpectrum line = plain::readLine(w.files->main, w.files->blockOf(f.id, 0x1002));
       const plain::Bytes& blob = w.files->quick[i].blob;
       double base = *std::max_element(line.intensity.begin(), line.intensity.end());
-      for (const tdfsynth::CalibrantTruth& c : t.calibrants) {
+      for (const synthcommon::CalibrantTruth& c : t.calibrants) {
         double measured = 0.0;
         // Above the default intensity threshold (5000) of the recalibration, at the stored m/z.
         EXPECT_GT(lineNear(line, blob, c.storedMz, &measured), 5000.0) << c.name << " in spectrum " << f.id;
@@ -160,7 +160,7 @@ TEST(QdxScenarios, CompoundsArePlantedWithTheirOwnEnvelopes) {
   const qdxsynth::Synthesizer without(plain);
   ASSERT_EQ(with.plannedTruth().features.size(), without.plannedTruth().features.size() + 2);
   std::size_t seen = 0;
-  for (const tdfsynth::FeatureTruth& f : with.plannedTruth().features) {
+  for (const synthcommon::FeatureTruth& f : with.plannedTruth().features) {
     if (f.isotopes.mz == std::vector<double>{300.0, 301.0, 302.0}) {
       EXPECT_EQ(f.charge, 1);
       EXPECT_DOUBLE_EQ(f.monoisotopicMz, 300.0);

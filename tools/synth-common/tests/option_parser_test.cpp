@@ -1,5 +1,7 @@
 #include <synthcommon/option_parser.hpp>
 
+#include <qarn/test_support/refusal.hpp>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -54,12 +56,7 @@ TEST(SynthCommonOptionParser, RefusesMalformedCommandLinesNamingTheProblem) {
       {{"--verbose"}, "no output directory given"},
   };
   for (const auto& c : cases) {
-    try {
-      parse(c.arguments);
-      ADD_FAILURE() << "accepted " << c.message;
-    } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
+    qarn::test_support::expectRefused(parse, c.arguments, c.message);
   }
 }
 

@@ -74,13 +74,13 @@ struct StateWriter {
   CppSQLite3Statement info = db.compileStatement(
       "INSERT INTO CalibrationInfo (CalibrationState, KeyPolarity, KeyName, Value) VALUES (?, ?, ?, ?)");
 
-  void write(const CalibrationStateTruth& s, std::size_t index) {
+  void write(const synthcommon::CalibrationStateTruth& s, std::size_t index) {
     const bool positive = plan.polaritySign > 0;
     // State 5 holds a reference of the opposite polarity only.
     const bool ownPolarity = index != 4;
     const bool referencePositive = ownPolarity ? positive : !positive;
     const std::int64_t referenceId = referencePositive ? -1 : -2;
-    const TofCalibration mz = plan.trueMz.scaled(s.mzShiftPpm * 1.0e-6);
+    const synthcommon::TofCalibration mz = plan.trueMz.scaled(s.mzShiftPpm * 1.0e-6);
     const MobilityCalibration mobility = plan.trueMobility.scaled(s.mobilityShiftPercent / 100.0);
     const auto frames = static_cast<std::uint32_t>(plan.frames.size());
     const std::uint32_t mappedFrames = (index == 2 && frames > 1) ? frames - 1 : frames;
@@ -119,7 +119,7 @@ struct StateWriter {
     if (s.hasFrameCalibrators) {
       for (std::uint32_t f = 0; f < mappedFrames; ++f) {
         const FramePlan& frame = plan.frames[f];
-        const TofCoefficients k = mz.compensated(frame.g);
+        const synthcommon::TofCoefficients k = mz.compensated(frame.g);
         frameMz.bind(1, s.id);
         frameMz.bind(2, frame.id);
         frameMz.bind(3, k.c0);
@@ -169,7 +169,7 @@ struct StateWriter {
     text("CalibrationSoftwareVersion", "1");
     text("MzCalibrationMode", "1");
     std::vector<double> masses;
-    for (const CalibrantTruth& c : plan.truth.calibrants) {
+    for (const synthcommon::CalibrantTruth& c : plan.truth.calibrants) {
       masses.push_back(c.mz);
     }
     const auto blob = doubleBlob(masses);

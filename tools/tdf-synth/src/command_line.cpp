@@ -73,14 +73,12 @@ Damage (for reader tests):
 )";
 }
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-  CommandLine cl;
-  Options& o = cl.options;
+namespace {
+
+/// The options of this generator alone, writing into `o`.
+synthcommon::OptionTable ownOptions(Options& o) {
   using Setter = std::function<void(const std::string&, const std::string&)>;
   const std::map<std::string, Setter> valued = {
-      {"seed", [&](auto& k, auto& v) { o.seed = parseInteger<std::uint64_t>(k, v); }},
-      {"threads", [&](auto& k, auto& v) { o.threads = parseCount(k, v); }},
-      {"seeds", [&](auto&, auto& v) { cl.seeds = v; }},
       {"store",
        [&](auto& k, auto& v) {
          if (v == "tdf") {
@@ -200,7 +198,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"damage-frame", [&](auto& k, auto& v) { o.damage.frame = parseCount(k, v); }},
   };
   const std::map<std::string, std::function<void()>> flags = {
-      {"overwrite", [&] { o.overwrite = true; }},
       {"calibration-segment", [&] { o.calibrationSegment = true; }},
       {"calibration-db", [&] { o.calibrationDatabase = true; }},
       {"no-temperature-compensation", [&] { o.temperatureCompensation = false; }},
@@ -212,12 +209,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       {"large", [&] { o = Options::large(); }},
       {"hard-dense", [&] { o = Options::hardDense(); }},
   };
-  cl.help = synthcommon::parseArguments(arguments, {presets, flags, valued}, cl.output, cl.seeds);
-  if (cl.help) {
-    return cl;
-  }
-  validate(o);
-  return cl;
+  return {presets, flags, valued};
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  return synthcommon::parseCommandLine<Options>(arguments, ownOptions, validate);
 }
 
 }  // namespace tdfsynth

@@ -1,12 +1,23 @@
 #include "planners.hpp"
 
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/elution_span.hpp>
+#include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace tdfsynth::detail {
+using synthcommon::FeatureTruth;
+using synthcommon::Rng;
+using synthcommon::kIsotopeSpacing;
+using synthcommon::kKindDense;
+using synthcommon::kKindInterleaved;
+using synthcommon::kKindMobilityPair;
+using synthcommon::kKindRegular;
+using synthcommon::kKindWeak;
+using synthcommon::massFromMz;
+
 namespace {
 
 struct Draft {
@@ -18,30 +29,19 @@ class FeatureDrafter {
  public:
   FeatureDrafter(Plan& plan, Rng& rng) : plan_(plan), o_(plan.options), rng_(rng) {
     const auto& ms1 = plan.mainMs1Frames;
-    tFirst_ = plan.frames[ms1.front()].time;
-    tLast_ = plan.frames[ms1.back()].time;
-    const double span = tLast_ - tFirst_;
-    sigmaCap_ = std::max(span / 8.0, o_.framePeriodSeconds);
+    const double tFirst = plan.frames[ms1.front()].time;
+    const double tLast = plan.frames[ms1.back()].time;
+    const double span = tLast - tFirst;
+    elution_ = synthcommon::ElutionSpan(tFirst, tLast, std::max(span / 8.0, o_.framePeriodSeconds));
     const double kTop = plan.scanOneOverK0.front();
     const double kBottom = plan.scanOneOverK0.back();
     kMin_ = std::min(kTop, kBottom);
     kMax_ = std::max(kTop, kBottom);
   }
 
-  double rtSigma() { return std::min(rng_.uniform(o_.rtSigmaMin, o_.rtSigmaMax), sigmaCap_); }
-
-  double rtApex(double sigma) {
-    const double low = tFirst_ + 3.0 * sigma;
-    const double high = tLast_ - 3.0 * sigma;
-    return low < high ? rng_.uniform(low, high) : 0.5 * (tFirst_ + tLast_);
-  }
-
-  double denseApex(double sigma) {
-    const double middle = 0.5 * (tFirst_ + tLast_);
-    double low = std::max(middle - 0.5 * o_.denseWindowSeconds, tFirst_ + 3.0 * sigma);
-    double high = std::min(middle + 0.5 * o_.denseWindowSeconds, tLast_ - 3.0 * sigma);
-    return low < high ? rng_.uniform(low, high) : middle;
-  }
+  double rtSigma() { return elution_.sigma(rng_, o_.rtSigmaMin, o_.rtSigmaMax); }
+  double rtApex(double sigma) { return elution_.apex(rng_, sigma); }
+  double denseApex(double sigma) { return elution_.denseApex(rng_, sigma, o_.denseWindowSeconds); }
 
   int charge() {
     const double u = rng_.uniform();
@@ -83,7 +83,7 @@ class FeatureDrafter {
         o_.oneOverK0SigmaMax > o_.oneOverK0Sigma ? rng_.logUniform(o_.oneOverK0Sigma, o_.oneOverK0SigmaMax) : o_.oneOverK0Sigma;
     f.scanApex = plan_.trueMobility.oneOverK0ToScan(k);
     f.intensity = intensity;
-    f.isotopes = makeEnvelope(mz, z, f.neutralMass);
+    f.isotopes = synthcommon::isotopeEnvelope(mz, z, f.neutralMass);
     return f;
   }
 
@@ -127,9 +127,7 @@ class FeatureDrafter {
   Plan& plan_;
   const Options& o_;
   Rng& rng_;
-  double tFirst_ = 0.0;
-  double tLast_ = 0.0;
-  double sigmaCap_ = 1.0;
+  synthcommon::ElutionSpan elution_;
   double kMin_ = 0.0;
   double kMax_ = 0.0;
 };

@@ -194,7 +194,7 @@ void FrameBuilder::build(std::uint32_t frameIndex, FramePeaks& out, FrameTally& 
   const Plan& plan = plan_;
   const Options& o = plan.options;
   const FramePlan& frame = plan.frames[frameIndex];
-  rng_ = Rng(deriveSeed(o.seed, kFrameStream, frame.id));
+  rng_ = synthcommon::Rng(synthcommon::deriveSeed(o.seed, kFrameStream, frame.id));
   entries_.clear();
   lineCounts_.clear();
   tally.clear();
@@ -208,7 +208,7 @@ void FrameBuilder::build(std::uint32_t frameIndex, FramePeaks& out, FrameTally& 
   } else if (frame.msmsType == 0) {
     const auto& truth = plan.truth.features;
     auto first = std::lower_bound(truth.begin(), truth.end(), frame.time - plan.maxRtReach,
-                                  [](const FeatureTruth& f, double t) { return f.rtApex < t; });
+                                  [](const synthcommon::FeatureTruth& f, double t) { return f.rtApex < t; });
     for (auto it = first; it != truth.end() && it->rtApex <= frame.time + plan.maxRtReach; ++it) {
       const auto index = static_cast<std::uint32_t>(it - truth.begin());
       const FeaturePlan& f = plan.features[index];

@@ -3,7 +3,8 @@
 #include "plan.hpp"
 
 #include <tdfsynth/block_encoding.hpp>
-#include <tdfsynth/random.hpp>
+
+#include <synthcommon/random.hpp>
 
 #include <cstdint>
 #include <utility>
@@ -59,7 +60,7 @@ class FrameBuilder {
   void merge(FramePeaks& out);
 
   const Plan& plan_;
-  Rng rng_;
+  synthcommon::Rng rng_;
   std::vector<Entry> entries_;
   std::vector<Entry> sorted_;
   std::vector<std::uint32_t> bucket_;

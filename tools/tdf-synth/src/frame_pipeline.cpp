@@ -1,12 +1,11 @@
 #include "frame_pipeline.hpp"
 
+#include <synthcommon/ordered_pipeline.hpp>
+
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
-#include <thread>
 
 namespace tdfsynth::detail {
 
@@ -91,105 +90,21 @@ void FrameEncoder::encodeSpectrum(std::uint32_t, EncodedFrame& out, const BlockF
 void runFrames(const Plan& plan, unsigned threads,
                const std::function<void(std::uint32_t, EncodedFrame&)>& sink) {
   const auto count = static_cast<std::uint32_t>(plan.frames.size());
-  if (threads <= 1 || count <= 1) {
-    FrameEncoder encoder(plan);
-    EncodedFrame frame;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      encoder.produce(i, frame);
-      sink(i, frame);
-    }
-    return;
+  const bool parallel = threads > 1 && count > 1;
+  // Each worker owns an encoder (its compression context is neither copied nor moved).
+  using Encoder = std::unique_ptr<FrameEncoder>;
+  std::vector<Encoder> encoders;
+  for (unsigned t = 0; t < (parallel ? threads : 1); ++t) {
+    encoders.push_back(std::make_unique<FrameEncoder>(plan));
   }
-
-  struct Slot {
-    EncodedFrame frame;
-    bool ready = false;
-  };
   // A wide window keeps every worker busy although MS1 frames cost far more than MS/MS frames.
-  const std::uint32_t window = 4 * threads;
-  std::vector<Slot> slots(window);
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::uint32_t nextToTake = 0;
-  std::uint32_t nextToWrite = 0;
-  bool stop = false;
-  std::exception_ptr error;
-
-  auto worker = [&] {
-    try {
-      FrameEncoder encoder(plan);
-      for (;;) {
-        std::uint32_t index;
-        {
-          std::unique_lock lock(mutex);
-          changed.wait(lock, [&] { return stop || nextToTake >= count || nextToTake < nextToWrite + window; });
-          if (stop || nextToTake >= count) {
-            return;
-          }
-          index = nextToTake++;
-        }
-        // The slot belongs to this worker alone until it is marked ready: the sink released it
-        // (index - window was written) before the index could be taken.
-        Slot& slot = slots[index % window];
-        encoder.produce(index, slot.frame);
-        {
-          std::lock_guard lock(mutex);
-          slot.ready = true;
-        }
-        changed.notify_all();
-      }
-    } catch (...) {
-      std::lock_guard lock(mutex);
-      if (!error) {
-        error = std::current_exception();
-      }
-      stop = true;
-      changed.notify_all();
-    }
-  };
-
-  std::vector<std::thread> workers;
-  workers.reserve(threads);
-  for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back(worker);
-  }
-  try {
-    for (std::uint32_t i = 0; i < count; ++i) {
-      Slot& slot = slots[i % window];
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return slot.ready || stop; });
-        if (!slot.ready) {
-          break;
-        }
-      }
-      sink(i, slot.frame);
-      {
-        std::lock_guard lock(mutex);
-        slot.ready = false;
-        ++nextToWrite;
-      }
-      changed.notify_all();
-    }
-  } catch (...) {
-    std::lock_guard lock(mutex);
-    if (!error) {
-      error = std::current_exception();
-    }
-    stop = true;
-    changed.notify_all();
-  }
-  {
-    std::lock_guard lock(mutex);
-    stop = true;
-  }
-  changed.notify_all();
-  for (auto& w : workers) {
-    w.join();
-  }
-  if (error) {
-    std::rethrow_exception(error);
-  }
+  std::vector<EncodedFrame> slots(parallel ? 4 * threads : 1);
+  synthcommon::runOrdered<Encoder, EncodedFrame>(
+      count, encoders, slots,
+      [](Encoder& encoder, std::size_t i, EncodedFrame& frame) {
+        encoder->produce(static_cast<std::uint32_t>(i), frame);
+      },
+      [&sink](std::size_t i, EncodedFrame& frame) { sink(static_cast<std::uint32_t>(i), frame); });
 }
 
 }  // namespace tdfsynth::detail

@@ -1,7 +1,7 @@
 #include <tdfsynth/generator.hpp>
-#include <tdfsynth/truth_file.hpp>
 
 #include <synthcommon/output_directory.hpp>
+#include <synthcommon/truth_file.hpp>
 
 #include "frame_pipeline.hpp"
 #include "plan.hpp"
@@ -50,7 +50,7 @@ GenerationResult generate(const Options& options, const fs::path& dDirectory) {
 
   const unsigned threads = synthcommon::workerThreads(options.threads);
 
-  Truth& truth = result.truth;
+  synthcommon::Truth& truth = result.truth;
   truth = plan.truth;
   truth.frames.resize(plan.frames.size());
   std::uint64_t offset = 0;
@@ -64,7 +64,7 @@ GenerationResult generate(const Options& options, const fs::path& dDirectory) {
     const auto start = std::chrono::steady_clock::now();
     detail::runFrames(plan, threads, [&](std::uint32_t index, detail::EncodedFrame& frame) {
       const detail::FramePlan& p = plan.frames[index];
-      FrameTruth& f = truth.frames[index];
+      synthcommon::FrameTruth& f = truth.frames[index];
       f.id = p.id;
       f.time = p.time;
       f.msmsType = p.msmsType;
@@ -126,7 +126,7 @@ GenerationResult generate(const Options& options, const fs::path& dDirectory) {
     truth.damage.push_back({"null-timsid", damaged, "TimsId is NULL"});
   }
   if (d.truncateBinary) {
-    const FrameTruth& f = truth.frames[damaged - 1];
+    const synthcommon::FrameTruth& f = truth.frames[damaged - 1];
     const std::uint64_t cut = static_cast<std::uint64_t>(f.timsId < 0 ? 0 : f.timsId) + f.blockSize / 2;
     fs::resize_file(binary, cut);
     truth.damage.push_back({"truncated-bin", damaged, "binary file cut to " + std::to_string(cut) + " bytes"});
@@ -139,7 +139,7 @@ GenerationResult generate(const Options& options, const fs::path& dDirectory) {
   if (options.calibrationDatabase) {
     detail::writeCalibrationDatabase(plan, result.dDirectory / "calibration.sqlite");
   }
-  writeTruth(truth, result.truthFile);
+  synthcommon::writeTruth(truth, result.truthFile);
   cleanup.disarm();
   return result;
 }

@@ -1,12 +1,18 @@
 #include "planners.hpp"
 
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/fragment_drafts.hpp>
+#include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 namespace tdfsynth::detail {
+using synthcommon::FeatureTruth;
+using synthcommon::FragmentTruth;
+using synthcommon::PrecursorTruth;
+using synthcommon::Rng;
+
 namespace {
 
 struct Range {
@@ -47,35 +53,13 @@ void planFragments(Plan& plan, Rng& rng, PrecursorPlan& precursor, const Feature
                    std::uint32_t precursorId) {
   const Options& o = plan.options;
   precursor.fragmentOffset = static_cast<std::uint32_t>(plan.fragments.size());
-  const double mass = feature.neutralMass;
-  const double low = std::max(120.0, 0.12 * mass);
-  const double high = mass - 40.0;
-  std::vector<FragmentTruth> drafts;
-  std::vector<double> weights;
-  for (std::uint32_t j = 0; j < o.fragmentsPerPrecursor && low < high; ++j) {
-    const double fragmentMass = rng.uniform(low, high);
-    const int z = (feature.charge >= 2 && fragmentMass > 700.0 && rng.uniform() < 0.3) ? 2 : 1;
-    const double weight = rng.logUniform(0.05, 1.0);
-    const double mz = mzFromMass(fragmentMass, z, plan.polaritySign);
-    FragmentTruth f;
-    f.precursor = precursorId;
-    f.charge = z;
-    f.neutralMass = fragmentMass;
-    f.monoisotopicMz = mz;
-    f.isotopes = makeEnvelope(mz, z, fragmentMass);
-    if (mz < o.mzLow || f.isotopes.mz.back() > o.mzHigh) {
-      continue;
-    }
-    drafts.push_back(std::move(f));
-    weights.push_back(weight);
-  }
-  double sum = 0.0;
-  for (double w : weights) {
-    sum += w;
-  }
+  synthcommon::FragmentDrafts drafts = synthcommon::draftFragments(
+      rng, feature, precursorId, {o.fragmentsPerPrecursor, 120.0, plan.polaritySign, o.mzLow, o.mzHigh});
+  const std::vector<double>& weights = drafts.weights;
+  const double sum = drafts.weightSum();
   const FeaturePlan& fp = plan.features[precursor.feature];
-  for (std::size_t j = 0; j < drafts.size(); ++j) {
-    FragmentTruth& f = drafts[j];
+  for (std::size_t j = 0; j < drafts.fragments.size(); ++j) {
+    FragmentTruth& f = drafts.fragments[j];
     f.id = static_cast<std::uint32_t>(plan.truth.fragments.size() + 1);
     FragmentPlan p;
     p.isoOffset = static_cast<std::uint32_t>(plan.isoMz.size());
@@ -90,7 +74,7 @@ void planFragments(Plan& plan, Rng& rng, PrecursorPlan& precursor, const Feature
     plan.fragments.push_back(p);
     plan.truth.fragments.push_back(std::move(f));
   }
-  precursor.fragmentCount = static_cast<std::uint32_t>(drafts.size());
+  precursor.fragmentCount = static_cast<std::uint32_t>(drafts.fragments.size());
 }
 
 PrecursorTruth describePrecursor(const Plan& plan, std::uint32_t id, const FeatureTruth& feature, const char* mode,

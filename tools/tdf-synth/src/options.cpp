@@ -1,8 +1,9 @@
 #include <tdfsynth/options.hpp>
 
+#include <synthcommon/number_text.hpp>
+
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <stdexcept>
 
 namespace tdfsynth {
@@ -30,13 +31,6 @@ void requireNonNegative(double value, const char* option) {
   if (value < 0.0) {
     reject(option, "must not be negative");
   }
-}
-
-std::string number(double value) {
-  std::ostringstream out;
-  out.precision(17);
-  out << value;
-  return out.str();
 }
 
 }  // namespace
@@ -249,51 +243,51 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("frames", std::to_string(o.frames));
   add("scans", std::to_string(o.scans));
   add("bins", std::to_string(o.bins));
-  add("frame-period", number(o.framePeriodSeconds));
-  add("first-frame-time", number(o.firstFrameTime));
-  add("accumulation-time", number(o.accumulationTimeMs));
-  add("ramp-time", number(o.rampTimeMs));
-  add("mz-low", number(o.mzLow));
-  add("mz-high", number(o.mzHigh));
-  add("k0-high", number(o.oneOverK0High));
-  add("k0-low", number(o.oneOverK0Low));
-  add("resolving-power", number(o.resolvingPower));
+  add("frame-period", synthcommon::numberText(o.framePeriodSeconds));
+  add("first-frame-time", synthcommon::numberText(o.firstFrameTime));
+  add("accumulation-time", synthcommon::numberText(o.accumulationTimeMs));
+  add("ramp-time", synthcommon::numberText(o.rampTimeMs));
+  add("mz-low", synthcommon::numberText(o.mzLow));
+  add("mz-high", synthcommon::numberText(o.mzHigh));
+  add("k0-high", synthcommon::numberText(o.oneOverK0High));
+  add("k0-low", synthcommon::numberText(o.oneOverK0Low));
+  add("resolving-power", synthcommon::numberText(o.resolvingPower));
   add("mz-model", toString(o.mzModel));
   add("peak-model", toString(o.peakModel));
   add("pad-bytes", std::to_string(o.padBytes));
   add("pad-every", std::to_string(o.padEvery));
-  add("temperature-drift", number(o.temperatureDrift));
+  add("temperature-drift", synthcommon::numberText(o.temperatureDrift));
   add("temperature-compensation", flag(o.temperatureCompensation));
   add("features", std::to_string(o.features));
   add("mobility-pairs", std::to_string(o.mobilityPairs));
   add("interleaved", std::to_string(o.interleavedPairs));
   add("weak", std::to_string(o.weakFeatures));
   add("dense", std::to_string(o.denseFeatures));
-  add("dense-window", number(o.denseWindowSeconds));
-  add("intensity-min", number(o.intensityMin));
-  add("intensity-max", number(o.intensityMax));
-  add("rt-sigma-min", number(o.rtSigmaMin));
-  add("rt-sigma-max", number(o.rtSigmaMax));
-  add("k0-sigma", number(o.oneOverK0Sigma));
-  add("k0-sigma-max", number(o.oneOverK0SigmaMax));
-  add("noise", number(o.noisePeaksPerScan));
-  add("noise-intensity", number(o.noiseIntensityMean));
-  add("weak-snr", number(o.weakSignalToNoise));
-  add("weak-ratio-min", number(o.weakRatioMin));
-  add("weak-ratio-max", number(o.weakRatioMax));
+  add("dense-window", synthcommon::numberText(o.denseWindowSeconds));
+  add("intensity-min", synthcommon::numberText(o.intensityMin));
+  add("intensity-max", synthcommon::numberText(o.intensityMax));
+  add("rt-sigma-min", synthcommon::numberText(o.rtSigmaMin));
+  add("rt-sigma-max", synthcommon::numberText(o.rtSigmaMax));
+  add("k0-sigma", synthcommon::numberText(o.oneOverK0Sigma));
+  add("k0-sigma-max", synthcommon::numberText(o.oneOverK0SigmaMax));
+  add("noise", synthcommon::numberText(o.noisePeaksPerScan));
+  add("noise-intensity", synthcommon::numberText(o.noiseIntensityMean));
+  add("weak-snr", synthcommon::numberText(o.weakSignalToNoise));
+  add("weak-ratio-min", synthcommon::numberText(o.weakRatioMin));
+  add("weak-ratio-max", synthcommon::numberText(o.weakRatioMax));
   add("msms", toString(o.msms));
   add("msms-per-cycle", std::to_string(o.msmsFramesPerCycle));
   add("precursors-per-frame", std::to_string(o.precursorsPerFrame));
   add("precursor-repeats", std::to_string(o.precursorRepeats));
   add("scan-range-table", toString(o.scanRangeTable));
   add("fragments", std::to_string(o.fragmentsPerPrecursor));
-  add("fragment-yield", number(o.fragmentYield));
+  add("fragment-yield", synthcommon::numberText(o.fragmentYield));
   add("icc-active-msms", flag(o.iccActiveMsMs));
   add("calibration-segment", flag(o.calibrationSegment));
   add("calibration-frames", std::to_string(o.calibrationFrames));
-  add("calibrant-intensity", number(o.calibrantIntensity));
-  add("mz-shift-ppm", number(o.mzShiftPpm));
-  add("mobility-shift-percent", number(o.mobilityShiftPercent));
+  add("calibrant-intensity", synthcommon::numberText(o.calibrantIntensity));
+  add("mz-shift-ppm", synthcommon::numberText(o.mzShiftPpm));
+  add("mobility-shift-percent", synthcommon::numberText(o.mobilityShiftPercent));
   add("calibration-db", flag(o.calibrationDatabase));
   add("line-peak-widths", flag(o.linePeakWidths));
   add("damage-truncated-bin", flag(o.damage.truncateBinary));

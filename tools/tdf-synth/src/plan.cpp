@@ -1,12 +1,17 @@
 #include "planners.hpp"
 
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace tdfsynth::detail {
+using synthcommon::Envelope;
+using synthcommon::Rng;
+using synthcommon::TofCalibration;
+using synthcommon::TofCoefficients;
+using synthcommon::deriveSeed;
 
 Plan makePlan(const Options& options) {
   validate(options);
@@ -136,16 +141,6 @@ double scansPerOneOverK0(const Plan& plan, double oneOverK0) {
   const double h = 1.0e-4;
   return std::abs(plan.trueMobility.oneOverK0ToScan(oneOverK0 + h) - plan.trueMobility.oneOverK0ToScan(oneOverK0 - h)) /
          (2.0 * h);
-}
-
-Envelope makeEnvelope(double monoMz, int charge, double neutralMass) {
-  Envelope e;
-  e.fraction = averagineIsotopes(neutralMass);
-  e.mz.resize(e.fraction.size());
-  for (std::size_t k = 0; k < e.mz.size(); ++k) {
-    e.mz[k] = monoMz + static_cast<double>(k) * kIsotopeSpacing / charge;
-  }
-  return e;
 }
 
 Species addSpecies(Plan& plan, const Envelope& envelope, double oneOverK0, double sigma) {

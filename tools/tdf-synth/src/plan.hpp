@@ -2,8 +2,9 @@
 
 #include <tdfsynth/mobility_calibration.hpp>
 #include <tdfsynth/options.hpp>
-#include <tdfsynth/tof_calibration.hpp>
-#include <tdfsynth/truth.hpp>
+
+#include <synthcommon/tof_calibration.hpp>
+#include <synthcommon/truth.hpp>
 
 #include <cstdint>
 #include <vector>
@@ -64,8 +65,8 @@ struct FragmentPlan {
 struct Plan {
   Options options;
   int polaritySign = 1;
-  TofCalibration trueMz;
-  TofCalibration storedMz;
+  synthcommon::TofCalibration trueMz;
+  synthcommon::TofCalibration storedMz;
   MobilityCalibration trueMobility;
   MobilityCalibration storedMobility;
   std::vector<double> scanOneOverK0;  ///< true 1/K0 of every scan
@@ -86,12 +87,12 @@ struct Plan {
   double maxRtReach = 0.0;            ///< largest 4 sigma of any feature
   std::uint32_t damageFrame = 0;      ///< frame id the damage switches hit (0 = none)
 
-  Truth truth;  ///< without frame statistics and observed intensities
+  synthcommon::Truth truth;  ///< without frame statistics and observed intensities
 };
 
 Plan makePlan(const Options& options);
 
 /// The mobility profile of a species around a 1/K0 apex, appended to the plan's pools.
-Species addSpecies(Plan& plan, const Envelope& envelope, double oneOverK0, double sigma);
+Species addSpecies(Plan& plan, const synthcommon::Envelope& envelope, double oneOverK0, double sigma);
 
 }  // namespace tdfsynth::detail

@@ -1,13 +1,22 @@
 #include "planners.hpp"
 
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/isotopes.hpp>
+#include <synthcommon/number_text.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 
 namespace tdfsynth::detail {
+using synthcommon::CalibrantTruth;
+using synthcommon::CalibrationStateTruth;
+using synthcommon::Envelope;
+using synthcommon::Rng;
+using synthcommon::deriveSeed;
+using synthcommon::kIsotopeSpacing;
+using synthcommon::kProtonMass;
+using synthcommon::massFromMz;
+
 namespace {
 
 struct CalibrantSpec {
@@ -30,13 +39,6 @@ double ccsFromOneOverK0(double oneOverK0, double mz, int charge) {
   const double mass = mz * std::abs(charge);
   const double reduced = mass * gas / (mass + gas);
   return oneOverK0 * 18509.863216340458 * std::abs(charge) / std::sqrt(reduced * temperature);
-}
-
-std::string number(double value) {
-  std::ostringstream out;
-  out.precision(17);
-  out << value;
-  return out.str();
 }
 
 /// A version-4 UUID text from the generator's own random numbers.
@@ -65,7 +67,7 @@ void planCalibrants(Plan& plan) {
   const double eta = o.mobilityShiftPercent / 100.0;
   const auto& specs = plan.polaritySign > 0 ? kPositiveCalibrants : kNegativeCalibrants;
   for (const CalibrantSpec& spec : specs) {
-    const Envelope envelope = makeEnvelope(spec.mz, 1, massFromMz(spec.mz, 1, plan.polaritySign));
+    const Envelope envelope = synthcommon::isotopeEnvelope(spec.mz, 1, massFromMz(spec.mz, 1, plan.polaritySign));
     if (spec.mz < o.mzLow || envelope.mz.back() > o.mzHigh || spec.oneOverK0 < kLow + 4.0 * sigma ||
         spec.oneOverK0 > kHigh - 4.0 * sigma) {
       continue;
@@ -136,33 +138,20 @@ void planDamageAndInfo(Plan& plan) {
   auto add = [&info](const std::string& key, std::string value) { info.emplace_back(key, std::move(value)); };
   add("generator", "tdf-synth 1");
   add("polarity-sign", std::to_string(plan.polaritySign));
-  add("proton-mass", number(kProtonMass));
-  add("isotope-spacing", number(kIsotopeSpacing));
-  auto tof = [&add](const std::string& prefix, const TofCalibration& c) {
-    add(prefix + ".c0", number(c.coefficients.c0));
-    add(prefix + ".c1", number(c.coefficients.c1));
-    add(prefix + ".c2", number(c.coefficients.c2));
-    add(prefix + ".c3", number(c.coefficients.c3));
-    add(prefix + ".dm", number(c.coefficients.dm));
-    add(prefix + ".timebase", number(c.timebase));
-    add(prefix + ".delay", number(c.delay));
-    add(prefix + ".t1", number(c.referenceT1));
-    add(prefix + ".t2", number(c.referenceT2));
-    add(prefix + ".dc1", number(c.dC1));
-    add(prefix + ".dc2", number(c.dC2));
-  };
-  tof("mz.true", plan.trueMz);
-  tof("mz.stored", plan.storedMz);
+  add("proton-mass", synthcommon::numberText(kProtonMass));
+  add("isotope-spacing", synthcommon::numberText(kIsotopeSpacing));
+  synthcommon::appendTofCalibrationInfo(info, "mz.true", plan.trueMz, true);
+  synthcommon::appendTofCalibrationInfo(info, "mz.stored", plan.storedMz, true);
   auto mobility = [&add](const std::string& prefix, const MobilityCalibration& m) {
     add(prefix + ".ndelay", std::to_string(m.ndelay));
     add(prefix + ".ncycles", std::to_string(m.ncycles));
-    add(prefix + ".vstart", number(m.vstart));
-    add(prefix + ".vend", number(m.vend));
-    add(prefix + ".transit", number(m.transit));
-    add(prefix + ".c0", number(m.c0));
-    add(prefix + ".c1", number(m.c1));
-    add(prefix + ".vmin", number(m.vmin));
-    add(prefix + ".vmax", number(m.vmax));
+    add(prefix + ".vstart", synthcommon::numberText(m.vstart));
+    add(prefix + ".vend", synthcommon::numberText(m.vend));
+    add(prefix + ".transit", synthcommon::numberText(m.transit));
+    add(prefix + ".c0", synthcommon::numberText(m.c0));
+    add(prefix + ".c1", synthcommon::numberText(m.c1));
+    add(prefix + ".vmin", synthcommon::numberText(m.vmin));
+    add(prefix + ".vmax", synthcommon::numberText(m.vmax));
   };
   mobility("mobility.true", plan.trueMobility);
   mobility("mobility.stored", plan.storedMobility);

@@ -2,7 +2,7 @@
 
 #include "plan.hpp"
 
-#include <tdfsynth/random.hpp>
+#include <synthcommon/random.hpp>
 
 namespace tdfsynth::detail {
 
@@ -12,11 +12,11 @@ void planCalibrations(Plan& plan);
 /// Frame ids, times, kinds, cycles and temperatures.
 void planFrames(Plan& plan);
 /// Features of every kind, sorted by apex and numbered.
-void planFeatures(Plan& plan, Rng& rng);
+void planFeatures(Plan& plan, synthcommon::Rng& rng);
 /// Calibrant ions of the calibration segment.
 void planCalibrants(Plan& plan);
 /// Precursors, their MS/MS frames and their fragments.
-void planMsMs(Plan& plan, Rng& rng);
+void planMsMs(Plan& plan, synthcommon::Rng& rng);
 /// States of calibration.sqlite (keys drawn from their own stream).
 void planCalibrationStates(Plan& plan);
 /// The frame that damage switches hit and the Info rows of the truth.
@@ -28,7 +28,5 @@ double elutionNormaliser(const Plan& plan, double apex, double sigma);
 double peakSigmaInBins(const Plan& plan, double mz);
 /// Scans per unit of 1/K0 near a 1/K0 value (true calibration).
 double scansPerOneOverK0(const Plan& plan, double oneOverK0);
-/// The envelope of a neutral mass at a charge, from a mono m/z.
-Envelope makeEnvelope(double monoMz, int charge, double neutralMass);
 
 }  // namespace tdfsynth::detail

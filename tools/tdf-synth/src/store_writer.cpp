@@ -2,19 +2,19 @@
 
 #include <sqlite/cppsqlite3.hpp>
 
+#include <synthcommon/number_text.hpp>
+
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 namespace tdfsynth::detail {
-namespace {
+using synthcommon::CalibrantTruth;
+using synthcommon::FeatureTruth;
+using synthcommon::FrameTruth;
+using synthcommon::PrecursorTruth;
+using synthcommon::TofCalibration;
 
-std::string number(double value) {
-  std::ostringstream out;
-  out.precision(17);
-  out << value;
-  return out.str();
-}
+namespace {
 
 std::string sixDecimals(double value) {
   char text[64];
@@ -98,11 +98,11 @@ void insertMetadata(CppSQLite3DB& db, const Plan& plan, std::uint64_t maxPeaksPe
   put("PeakListIndexScaleFactor", "1");
   put("DigitizerNumSamples", std::to_string(o.bins));
   put("DenoisingEnabled", "0");
-  put("MzAcqRangeLower", number(o.mzLow));
-  put("MzAcqRangeUpper", number(o.mzHigh));
+  put("MzAcqRangeLower", synthcommon::numberText(o.mzLow));
+  put("MzAcqRangeUpper", synthcommon::numberText(o.mzHigh));
   if (tdf) {
-    put("OneOverK0AcqRangeLower", number(plan.storedMobility.scanToOneOverK0(o.scans - 1.0)));
-    put("OneOverK0AcqRangeUpper", number(plan.storedMobility.scanToOneOverK0(0.0)));
+    put("OneOverK0AcqRangeLower", synthcommon::numberText(plan.storedMobility.scanToOneOverK0(o.scans - 1.0)));
+    put("OneOverK0AcqRangeUpper", synthcommon::numberText(plan.storedMobility.scanToOneOverK0(0.0)));
     put("MaxNumPeaksPerScan", std::to_string(maxPeaksPerScan));
   } else {
     put("HasLineSpectra", "1");

@@ -9,8 +9,8 @@ namespace tdfsynth::detail {
 
 /// Writes the SQLite side of the store (analysis.tdf or analysis.tsf) for frames already written
 /// to the binary file, then applies the missing-table damage.
-void writeStoreDatabase(const Plan& plan, const std::vector<FrameTruth>& frames, std::uint64_t maxPeaksPerScan,
-                        const std::filesystem::path& file);
+void writeStoreDatabase(const Plan& plan, const std::vector<synthcommon::FrameTruth>& frames,
+                        std::uint64_t maxPeaksPerScan, const std::filesystem::path& file);
 
 /// Writes calibration.sqlite with the planned states.
 void writeCalibrationDatabase(const Plan& plan, const std::filesystem::path& file);

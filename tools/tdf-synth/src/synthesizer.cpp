@@ -14,7 +14,7 @@ Synthesizer::Synthesizer(Synthesizer&&) noexcept = default;
 Synthesizer& Synthesizer::operator=(Synthesizer&&) noexcept = default;
 
 const Options& Synthesizer::options() const { return plan_->options; }
-const Truth& Synthesizer::plannedTruth() const { return plan_->truth; }
+const synthcommon::Truth& Synthesizer::plannedTruth() const { return plan_->truth; }
 std::uint32_t Synthesizer::frameCount() const { return static_cast<std::uint32_t>(plan_->frames.size()); }
 
 namespace {
@@ -35,8 +35,8 @@ FramePeaks Synthesizer::framePeaks(std::uint32_t frameId) const {
   return peaks;
 }
 
-const TofCalibration& Synthesizer::trueMzCalibration() const { return plan_->trueMz; }
-const TofCalibration& Synthesizer::storedMzCalibration() const { return plan_->storedMz; }
+const synthcommon::TofCalibration& Synthesizer::trueMzCalibration() const { return plan_->trueMz; }
+const synthcommon::TofCalibration& Synthesizer::storedMzCalibration() const { return plan_->storedMz; }
 const MobilityCalibration& Synthesizer::trueMobilityCalibration() const { return plan_->trueMobility; }
 const MobilityCalibration& Synthesizer::storedMobilityCalibration() const { return plan_->storedMobility; }
 

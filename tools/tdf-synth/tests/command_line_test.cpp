@@ -2,11 +2,12 @@
 
 #include <tdfsynth/command_line.hpp>
 
+#include <qarn/test_support/program_run.hpp>
+#include <qarn/test_support/refusal.hpp>
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -56,9 +57,6 @@ TEST(SynthCommandLine, BadArgumentsNameTheOption) {
     const char* mentions;
   };
   const Case cases[] = {
-      {{"--frobnicate", "x.d"}, "--frobnicate"},
-      {{"--seed", "x.d"}, "seed"},
-      {{"--seed", "-1", "x.d"}, "seed"},
       {{"--frames"}, "frames"},
       {{"--scans", "12abc", "x.d"}, "scans"},
       {{"--mz-low", "nan", "x.d"}, "mz-low"},
@@ -74,40 +72,20 @@ TEST(SynthCommandLine, BadArgumentsNameTheOption) {
       {{"--store", "tsf", "--missing-table", "TimsCalibration", "x.d"}, "TimsCalibration"},
       {{"--damage-frame", "999", "x.d"}, "damage-frame"},
       {{"--calibration-segment", "--calibration-frames", "24", "x.d"}, "calibration-frames"},
-      {{"--overwrite=yes", "x.d"}, "overwrite"},
       {{"--frames", "5", "--large", "x.d"}, "large"},
       {{"--seed", "5", "--hard-dense", "x.d"}, "hard-dense"},
       {{"--weak-ratio-min", "0.01", "x.d"}, "weak-ratio-min"},
       {{"--weak-ratio-min", "0.1", "--weak-ratio-max", "0.05", "x.d"}, "weak-ratio-max"},
       {{"--weak-ratio-min", "0.5", "--weak-ratio-max", "2", "x.d"}, "weak-ratio-max"},
       {{"--features", "0", "--weak-ratio-min", "0.01", "--weak-ratio-max", "0.02", "x.d"}, "neighbour"},
-      {{"a.d", "b.d"}, "b.d"},
-      {{}, "no output"},
   };
-  for (const Case& c : cases) {
-    try {
-      parseCommandLine(c.args);
-      ADD_FAILURE() << "accepted: " << ::testing::PrintToString(c.args);
-    } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos)
-          << e.what() << " for " << ::testing::PrintToString(c.args);
-    }
+  for (const auto& c : cases) {
+    qarn::test_support::expectRefused(parseCommandLine, c.args, c.mentions);
   }
 }
 
 int run(const std::string& arguments, std::string& output) {
-  const std::string command = std::string(TDF_SYNTH_PROGRAM) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return -1;
-  }
-  char buffer[512];
-  output.clear();
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-    output += buffer;
-  }
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return qarn::test_support::runCommand(std::string(TDF_SYNTH_PROGRAM) + " " + arguments, output);
 }
 
 TEST(SynthProgram, WritesTheAcquisitionReportsItsRateAndFailsWithExitOne) {

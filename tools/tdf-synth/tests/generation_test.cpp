@@ -260,7 +260,7 @@ TEST(SynthOutputDirectory, FailedGenerationLeavesNothingBehind) {
   o.noiseIntensityMean = 300.0;
   EXPECT_THROW(tdfsynth::generate(o, target), std::runtime_error);
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_FALSE(fs::exists(tdfsynth::truthPathFor(target)));
+  EXPECT_FALSE(fs::exists(synthcommon::truthPathFor(target)));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_P(SynthQuelfScanRange, ScanRangeInExactlyOneTableAndThePrecursorQueriesMatc
   std::size_t rows = 0;
   for (; !q.eof(); q.nextRow(), ++rows) {
     ASSERT_LT(rows, truth.size());
-    const tdfsynth::PrecursorTruth& p = truth[rows];
+    const synthcommon::PrecursorTruth& p = truth[rows];
     EXPECT_EQ(q.getInt64Field(0), p.id);
     EXPECT_EQ(q.getInt64Field(1), p.parentFrame);
     EXPECT_EQ(q.getInt64Field(2), p.scanNumBegin);

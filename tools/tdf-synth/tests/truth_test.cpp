@@ -1,6 +1,6 @@
 #include "fixtures.hpp"
 
-#include <tdfsynth/truth_file.hpp>
+#include <synthcommon/truth_file.hpp>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using tdfsynth::FeatureTruth;
+using synthcommon::FeatureTruth;
 using tdfsynth::Options;
 
 /// The m/z and 1/K0 centroid of one isotope peak of a feature at its apex frame, read with the
@@ -22,7 +22,8 @@ struct Centroid {
   double counts = 0.0;
 };
 
-Centroid centroidAtApex(fixtures::Written& w, const FeatureTruth& f, std::size_t isotope, double expectedMz) {
+Centroid centroidAtApex(fixtures::Written& w, const synthcommon::FeatureTruth& f, std::size_t isotope,
+                        double expectedMz) {
   CppSQLite3DB& db = *w.db;
   const plain::MzRow mz = plain::readMzRow(
       db, "SELECT DigitizerTimebase, DigitizerDelay, T1, T2, dC1, dC2, C0, C1, C2, C3, C4 FROM MzCalibration WHERE Id = 1");
@@ -86,7 +87,7 @@ TEST_P(SynthPlantedPositions, StrongFeaturesSitWhereTheTruthAndTheStoredCalibrat
   const double mzFactor = 1.0 + o.mzShiftPpm * 1e-6;
   const double kFactor = 1.0 + o.mobilityShiftPercent / 100.0;
   int checked = 0;
-  for (const FeatureTruth& f : w.result.truth.features) {
+  for (const synthcommon::FeatureTruth& f : w.result.truth.features) {
     const auto& iso = f.isotopes;
     const std::size_t best = static_cast<std::size_t>(
         std::max_element(iso.fraction.begin(), iso.fraction.end()) - iso.fraction.begin());
@@ -116,54 +117,54 @@ TEST(SynthPlantedKinds, HardCasesHaveTheirDefiningProperties) {
   o.denseFeatures = 300;
   o.denseWindowSeconds = 1.0;
   fixtures::Written w(o);
-  std::map<std::string, std::vector<const FeatureTruth*>> byKind;
-  std::map<std::uint32_t, std::vector<const FeatureTruth*>> byGroup;
+  std::map<std::string, std::vector<const synthcommon::FeatureTruth*>> byKind;
+  std::map<std::uint32_t, std::vector<const synthcommon::FeatureTruth*>> byGroup;
   double weakest = 1e300;
-  for (const FeatureTruth& f : w.result.truth.features) {
+  for (const synthcommon::FeatureTruth& f : w.result.truth.features) {
     byKind[f.kind].push_back(&f);
     if (f.group != 0) {
       byGroup[f.group].push_back(&f);
     }
-    if (f.kind != tdfsynth::kKindWeak) {
+    if (f.kind != synthcommon::kKindWeak) {
       weakest = std::min(weakest, f.intensity);
     }
   }
-  EXPECT_EQ(byKind[tdfsynth::kKindRegular].size(), 6u);
-  EXPECT_EQ(byKind[tdfsynth::kKindMobilityPair].size(), 6u);
-  EXPECT_EQ(byKind[tdfsynth::kKindInterleaved].size(), 6u);
-  EXPECT_EQ(byKind[tdfsynth::kKindWeak].size(), 4u);
-  EXPECT_EQ(byKind[tdfsynth::kKindDense].size(), 300u);
+  EXPECT_EQ(byKind[synthcommon::kKindRegular].size(), 6u);
+  EXPECT_EQ(byKind[synthcommon::kKindMobilityPair].size(), 6u);
+  EXPECT_EQ(byKind[synthcommon::kKindInterleaved].size(), 6u);
+  EXPECT_EQ(byKind[synthcommon::kKindWeak].size(), 4u);
+  EXPECT_EQ(byKind[synthcommon::kKindDense].size(), 300u);
   ASSERT_EQ(byGroup.size(), 6u);
   for (const auto& [group, members] : byGroup) {
     ASSERT_EQ(members.size(), 2u);
-    const FeatureTruth& a = *members[0];
-    const FeatureTruth& b = *members[1];
+    const synthcommon::FeatureTruth& a = *members[0];
+    const synthcommon::FeatureTruth& b = *members[1];
     EXPECT_EQ(a.kind, b.kind);
     EXPECT_DOUBLE_EQ(a.rtApex, b.rtApex) << "co-eluting";
-    if (a.kind == tdfsynth::kKindMobilityPair) {
+    if (a.kind == synthcommon::kKindMobilityPair) {
       EXPECT_EQ(a.charge, b.charge);
       EXPECT_LE(std::abs(a.monoisotopicMz - b.monoisotopicMz) / a.monoisotopicMz, 3.01e-6);
       EXPECT_GE(std::abs(a.oneOverK0Apex - b.oneOverK0Apex), 0.015);
       EXPECT_LE(std::abs(a.oneOverK0Apex - b.oneOverK0Apex), 0.05);
     } else {
-      const FeatureTruth& low = a.charge < b.charge ? a : b;
-      const FeatureTruth& high = a.charge < b.charge ? b : a;
+      const synthcommon::FeatureTruth& low = a.charge < b.charge ? a : b;
+      const synthcommon::FeatureTruth& high = a.charge < b.charge ? b : a;
       EXPECT_EQ(high.charge, 2 * low.charge);
       // Every second peak of the 2z envelope lies on a peak of the z envelope.
       EXPECT_NEAR(high.isotopes.mz[1], low.isotopes.mz[1], 1e-9);
       EXPECT_NEAR(high.isotopes.mz[0], 0.5 * (low.isotopes.mz[0] + low.isotopes.mz[1]), 1e-9);
     }
   }
-  for (const FeatureTruth* f : byKind[tdfsynth::kKindWeak]) {
+  for (const synthcommon::FeatureTruth* f : byKind[synthcommon::kKindWeak]) {
     EXPECT_LT(f->intensity, weakest);
   }
   // The dense features crowd into one window: most MS1 frames of it see hundreds of features.
   double middle = 0.0;
-  for (const FeatureTruth* f : byKind[tdfsynth::kKindDense]) {
+  for (const synthcommon::FeatureTruth* f : byKind[synthcommon::kKindDense]) {
     middle += f->rtApex / 300.0;
   }
   int active = 0;
-  for (const FeatureTruth& f : w.result.truth.features) {
+  for (const synthcommon::FeatureTruth& f : w.result.truth.features) {
     active += std::abs(f.rtApex - middle) < 2.0 * f.rtSigma ? 1 : 0;
   }
   EXPECT_GT(active, 200);
@@ -183,14 +184,14 @@ TEST(SynthPlantedKinds, WeakFeaturesBesideANeighbourCoEluteAtTheirShareOfItsCoun
   fixtures::Written w(o);
   const auto& features = w.result.truth.features;
   std::size_t weak = 0;
-  for (const FeatureTruth& f : features) {
-    if (f.kind != tdfsynth::kKindWeak) {
+  for (const synthcommon::FeatureTruth& f : features) {
+    if (f.kind != synthcommon::kKindWeak) {
       continue;
     }
     ++weak;
     // Its neighbour: a regular or dense feature with the same elution, within 2 in m/z.
-    const auto neighbour = std::find_if(features.begin(), features.end(), [&](const FeatureTruth& n) {
-      return (n.kind == tdfsynth::kKindRegular || n.kind == tdfsynth::kKindDense) && n.rtApex == f.rtApex &&
+    const auto neighbour = std::find_if(features.begin(), features.end(), [&](const synthcommon::FeatureTruth& n) {
+      return (n.kind == synthcommon::kKindRegular || n.kind == synthcommon::kKindDense) && n.rtApex == f.rtApex &&
              n.rtSigma == f.rtSigma && std::abs(n.monoisotopicMz - f.monoisotopicMz) <= 1.8 + 1e-9 &&
              f.intensity >= n.intensity / 250.0 * (1 - 1e-9) && f.intensity <= n.intensity / 40.0 * (1 + 1e-9);
     });
@@ -216,8 +217,8 @@ TEST(SynthPlantedKinds, SignalToNoiseIsTheApexBinOverTheNoiseMean) {
   o.weakSignalToNoise = 6.0;
   o.noiseIntensityMean = 2.0;
   fixtures::Written w(o);
-  for (const FeatureTruth& f : w.result.truth.features) {
-    if (f.kind == tdfsynth::kKindWeak) {
+  for (const synthcommon::FeatureTruth& f : w.result.truth.features) {
+    if (f.kind == synthcommon::kKindWeak) {
       EXPECT_NEAR(f.signalToNoise, 6.0, 1e-9) << f.id;
     } else {
       EXPECT_GT(f.signalToNoise, 6.0) << f.id;
@@ -228,8 +229,8 @@ TEST(SynthPlantedKinds, SignalToNoiseIsTheApexBinOverTheNoiseMean) {
   o.intensityMax *= 2.0;
   fixtures::Written twice(o);
   for (std::size_t i = 0; i < twice.result.truth.features.size(); ++i) {
-    const FeatureTruth& f = twice.result.truth.features[i];
-    if (f.kind != tdfsynth::kKindWeak) {
+    const synthcommon::FeatureTruth& f = twice.result.truth.features[i];
+    if (f.kind != synthcommon::kKindWeak) {
       EXPECT_NEAR(f.signalToNoise, 2.0 * w.result.truth.features[i].signalToNoise, 1e-9 * f.signalToNoise);
     }
   }
@@ -241,7 +242,7 @@ TEST(SynthPlantedCounts, FrameSumsSplitBySourceAndFeatureCountsAddUp) {
   o.calibrationSegment = true;
   o.frames = 40;
   fixtures::Written w(o);
-  const tdfsynth::Truth& t = w.result.truth;
+  const synthcommon::Truth& t = w.result.truth;
   std::uint64_t featureTotal = 0;
   for (const auto& f : t.frames) {
     EXPECT_EQ(f.summedIntensity, f.noiseIntensity + f.featureIntensity + f.fragmentIntensity + f.calibrantIntensity)
@@ -268,9 +269,9 @@ TEST(SynthPlantedCounts, FrameSumsSplitBySourceAndFeatureCountsAddUp) {
 }
 
 TEST(SynthTruthFile, LiesBesideTheDirectoryAndReadsBackAsWritten) {
-  EXPECT_EQ(tdfsynth::truthPathFor("/data/run7.d"), std::filesystem::path("/data/run7.truth.sqlite"));
-  EXPECT_EQ(tdfsynth::truthPathFor("/data/run7.d/"), std::filesystem::path("/data/run7.truth.sqlite"));
-  EXPECT_EQ(tdfsynth::truthPathFor("out/plain"), std::filesystem::path("out/plain.truth.sqlite"));
+  EXPECT_EQ(synthcommon::truthPathFor("/data/run7.d"), std::filesystem::path("/data/run7.truth.sqlite"));
+  EXPECT_EQ(synthcommon::truthPathFor("/data/run7.d/"), std::filesystem::path("/data/run7.truth.sqlite"));
+  EXPECT_EQ(synthcommon::truthPathFor("out/plain"), std::filesystem::path("out/plain.truth.sqlite"));
 
   Options o;
   o.calibrationSegment = true;
@@ -278,8 +279,8 @@ TEST(SynthTruthFile, LiesBesideTheDirectoryAndReadsBackAsWritten) {
   o.damage.nullTimsId = true;
   fixtures::Written w(o);
   EXPECT_EQ(w.result.truthFile.parent_path(), w.result.dDirectory.parent_path());
-  const tdfsynth::Truth& a = w.result.truth;
-  const tdfsynth::Truth b = tdfsynth::loadTruth(w.result.truthFile);
+  const synthcommon::Truth& a = w.result.truth;
+  const synthcommon::Truth b = synthcommon::loadTruth(w.result.truthFile);
   EXPECT_EQ(b.info, a.info);
   EXPECT_EQ(b.infoValue("seed"), "1");
   ASSERT_EQ(b.features.size(), a.features.size());
@@ -307,8 +308,8 @@ TEST(SynthTruthFile, LiesBesideTheDirectoryAndReadsBackAsWritten) {
   ASSERT_EQ(b.damage.size(), 1u);
   EXPECT_EQ(b.damage[0].kind, "null-timsid");
 
-  EXPECT_THROW(tdfsynth::loadTruth(w.result.dDirectory / "nothing.sqlite"), std::runtime_error);
-  EXPECT_THROW(tdfsynth::loadTruth(w.result.dDirectory / "analysis.tdf"), std::runtime_error);
+  EXPECT_THROW(synthcommon::loadTruth(w.result.dDirectory / "nothing.sqlite"), std::runtime_error);
+  EXPECT_THROW(synthcommon::loadTruth(w.result.dDirectory / "analysis.tdf"), std::runtime_error);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <featurescore/written_features.hpp>
 
-#include <tdfsynth/truth.hpp>
+#include <synthcommon/truth.hpp>
 
 #include <array>
 #include <cstddef>
@@ -22,7 +22,7 @@ struct Tolerances {
 
 /// Whether a planted feature has a mobility to match: LC-MS truths (no mobility dimension) record
 /// a 1/K0 sigma of 0, and their features are matched on m/z, RT and charge alone.
-bool hasMobility(const tdfsynth::FeatureTruth& planted);
+bool hasMobility(const synthcommon::FeatureTruth& planted);
 
 struct ScoreOptions {
   Tolerances tolerances;
@@ -138,7 +138,7 @@ struct FeatureScore {
 
 /// True when `written` lies within the tolerances of `planted` (charge compared by magnitude; 1/K0
 /// only when the planted feature has a mobility).
-bool withinTolerance(const tdfsynth::FeatureTruth& planted, const WrittenFeature& written, const Tolerances& t);
+bool withinTolerance(const synthcommon::FeatureTruth& planted, const WrittenFeature& written, const Tolerances& t);
 
 /// Pairs written and planted features one-to-one and scores them.
 ///
@@ -151,7 +151,7 @@ bool withinTolerance(const tdfsynth::FeatureTruth& planted, const WrittenFeature
 /// a match an optimal assignment would find when candidate pairs chain across several features;
 /// with tolerances narrower than the spacing of planted features such chains are rare, and greedy
 /// keeps the result easy to follow.
-FeatureScore scoreFeatures(const tdfsynth::Truth& truth, const std::vector<WrittenFeature>& written,
+FeatureScore scoreFeatures(const synthcommon::Truth& truth, const std::vector<WrittenFeature>& written,
                            const ScoreOptions& options);
 
 }  // namespace featurescore

@@ -3,7 +3,7 @@
 #include <featurescore/feature_matcher.hpp>
 #include <featurescore/mgf_reader.hpp>
 
-#include <tdfsynth/truth.hpp>
+#include <synthcommon/truth.hpp>
 
 #include <cstddef>
 #include <string>
@@ -30,6 +30,6 @@ struct MgfCheck {
 /// window (co-isolated features are legitimate candidates). A charge given by the record (CHARGE
 /// or PEPMASS's third field) must equal that mass's charge in magnitude. A record without PEPMASS
 /// or RTINSECONDS does not match.
-MgfCheck checkMgf(const std::vector<MgfRecord>& records, const tdfsynth::Truth& truth, const Tolerances& tolerances);
+MgfCheck checkMgf(const std::vector<MgfRecord>& records, const synthcommon::Truth& truth, const Tolerances& tolerances);
 
 }  // namespace featurescore

@@ -2,7 +2,7 @@
 
 #include <qdxsynth/options.hpp>
 
-#include <tdfsynth/truth.hpp>
+#include <synthcommon/truth.hpp>
 
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +26,7 @@ struct Statistics {
 struct GenerationResult {
   std::filesystem::path dDirectory;
   std::filesystem::path truthFile;
-  tdfsynth::Truth truth;  ///< spectra in the truth's Frames, no mobility values
+  synthcommon::Truth truth;  ///< spectra in the truth's Frames, no mobility values
   Statistics statistics;
 };
 

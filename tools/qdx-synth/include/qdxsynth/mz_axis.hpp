@@ -2,7 +2,7 @@
 
 #include <qdxsynth/calibration_blob.hpp>
 
-#include <tdfsynth/tof_calibration.hpp>
+#include <synthcommon/tof_calibration.hpp>
 
 #include <cstdint>
 #include <vector>
@@ -37,13 +37,14 @@ struct FtmsCalibration {
 class MzAxis {
  public:
   MzAxis() = default;
-  static MzAxis timeOfFlight(const tdfsynth::TofCalibration& calibration, int generation, bool temperatureCompensated);
+  static MzAxis timeOfFlight(const synthcommon::TofCalibration& calibration, int generation,
+                             bool temperatureCompensated);
   static MzAxis fourierTransform(const FtmsCalibration& calibration);
 
   bool isFourierTransform() const { return ftms_; }
   int generation() const { return generation_; }
   bool temperatureCompensated() const { return compensated_; }
-  const tdfsynth::TofCalibration& tof() const { return tof_; }
+  const synthcommon::TofCalibration& tof() const { return tof_; }
   const FtmsCalibration& ftms() const { return ftmsCalibration_; }
 
   /// Fractional index of an m/z, and the m/z of a fractional index (exact inverses).
@@ -68,7 +69,7 @@ class MzAxis {
   bool ftms_ = false;
   int generation_ = 1;
   bool compensated_ = false;
-  tdfsynth::TofCalibration tof_;
+  synthcommon::TofCalibration tof_;
   FtmsCalibration ftmsCalibration_;
 };
 

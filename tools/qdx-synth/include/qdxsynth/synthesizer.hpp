@@ -4,7 +4,7 @@
 #include <qdxsynth/options.hpp>
 #include <qdxsynth/variable_tables.hpp>
 
-#include <tdfsynth/truth.hpp>
+#include <synthcommon/truth.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -57,7 +57,7 @@ class Synthesizer {
   const Options& options() const;
   /// Features, precursors, fragments and calibrants as planned; spectrum statistics and observed
   /// intensities are filled in only by `generate`.
-  const tdfsynth::Truth& plannedTruth() const;
+  const synthcommon::Truth& plannedTruth() const;
   std::uint32_t spectrumCount() const;
   SpectrumDescription spectrum(std::uint32_t id) const;
   /// The planned MS/MS line spectra in retention-time order, ties by id: the order in which the

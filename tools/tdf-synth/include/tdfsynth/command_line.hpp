@@ -2,19 +2,15 @@
 
 #include <tdfsynth/options.hpp>
 
-#include <filesystem>
+#include <synthcommon/command_line.hpp>
+
 #include <string>
 #include <vector>
 
 namespace tdfsynth {
 
 /// What the tdf-synth program was asked to do.
-struct CommandLine {
-  Options options;
-  std::filesystem::path output;  ///< the ".d" directory to write (may be empty with --seeds)
-  std::filesystem::path seeds;   ///< folder for fuzz seed corpora (empty: none)
-  bool help = false;
-};
+using CommandLine = synthcommon::CommandLine<Options>;
 
 /// Parses the arguments after the program name. Throws std::invalid_argument with a message
 /// naming the option for an unknown option, a missing or malformed value, or a bad combination.

@@ -3,7 +3,7 @@
 #include <tdfsynth/options.hpp>
 
 #include <synthcommon/output_directory.hpp>
-#include <tdfsynth/truth.hpp>
+#include <synthcommon/truth.hpp>
 
 #include <cstdint>
 #include <filesystem>
@@ -24,12 +24,9 @@ struct Statistics {
 struct GenerationResult {
   std::filesystem::path dDirectory;
   std::filesystem::path truthFile;
-  Truth truth;
+  synthcommon::Truth truth;
   Statistics statistics;
 };
-
-/// The truth file beside a ".d" directory (shared with the other generator).
-using synthcommon::truthPathFor;
 
 /// Writes a complete acquisition into `dDirectory` (created; it must not hold files other than
 /// the generator's own, which are replaced only with `options.overwrite`) and its truth beside

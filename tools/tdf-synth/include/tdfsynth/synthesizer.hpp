@@ -3,8 +3,9 @@
 #include <tdfsynth/block_encoding.hpp>
 #include <tdfsynth/mobility_calibration.hpp>
 #include <tdfsynth/options.hpp>
-#include <tdfsynth/tof_calibration.hpp>
-#include <tdfsynth/truth.hpp>
+
+#include <synthcommon/tof_calibration.hpp>
+#include <synthcommon/truth.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +30,7 @@ class Synthesizer {
   const Options& options() const;
   /// Features, precursors, fragments, calibrants and calibration states as planned; frame
   /// statistics and observed intensities are filled in only by `generate`.
-  const Truth& plannedTruth() const;
+  const synthcommon::Truth& plannedTruth() const;
   std::uint32_t frameCount() const;
 
   /// The peaks of frame `frameId` (1-based) exactly as the binary file holds them (raw counts,
@@ -38,8 +39,8 @@ class Synthesizer {
   FramePeaks framePeaks(std::uint32_t frameId) const;
 
   /// The calibration that placed the ions and the one written to the store's own tables.
-  const TofCalibration& trueMzCalibration() const;
-  const TofCalibration& storedMzCalibration() const;
+  const synthcommon::TofCalibration& trueMzCalibration() const;
+  const synthcommon::TofCalibration& storedMzCalibration() const;
   const MobilityCalibration& trueMobilityCalibration() const;
   const MobilityCalibration& storedMobilityCalibration() const;
   /// The temperature-compensation factor G of a frame.

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace qdxsynth::detail {
+namespace synthcommon {
 
 /// Builds items 0 ... count - 1 on the workers (one thread each, in any order) and hands them to
 /// `consume` on the calling thread strictly in index order. Item i is built into slot i % slots,
@@ -110,4 +110,4 @@ void runOrdered(std::size_t count, std::vector<Worker>& workers, std::vector<Slo
   }
 }
 
-}  // namespace qdxsynth::detail
+}  // namespace synthcommon

@@ -1,8 +1,10 @@
-#include <tdfsynth/tof_calibration.hpp>
+#include <synthcommon/tof_calibration.hpp>
+
+#include <synthcommon/number_text.hpp>
 
 #include <cmath>
 
-namespace tdfsynth {
+namespace synthcommon {
 namespace {
 
 double signedSqrt(double v) { return v < 0.0 ? -std::sqrt(-v) : std::sqrt(v); }
@@ -75,4 +77,22 @@ double TofCalibration::indexToMass(double index, double g) const {
   return rawToMass(compensated(g), index * timebase + delay);
 }
 
-}  // namespace tdfsynth
+void appendTofCalibrationInfo(std::vector<std::pair<std::string, std::string>>& info, const std::string& prefix,
+                              const TofCalibration& c, bool secondGenerationTerms) {
+  auto add = [&](const char* name, double value) { info.emplace_back(prefix + "." + name, numberText(value)); };
+  add("c0", c.coefficients.c0);
+  add("c1", c.coefficients.c1);
+  add("c2", c.coefficients.c2);
+  if (secondGenerationTerms) {
+    add("c3", c.coefficients.c3);
+    add("dm", c.coefficients.dm);
+  }
+  add("timebase", c.timebase);
+  add("delay", c.delay);
+  add("t1", c.referenceT1);
+  add("t2", c.referenceT2);
+  add("dc1", c.dC1);
+  add("dc2", c.dC2);
+}
+
+}  // namespace synthcommon

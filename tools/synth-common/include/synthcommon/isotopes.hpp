@@ -1,9 +1,11 @@
 #pragma once
 
+#include <synthcommon/truth.hpp>
+
 #include <cstddef>
 #include <vector>
 
-namespace tdfsynth {
+namespace synthcommon {
 
 /// Mass of a proton (Da), used for every m/z of the generator: m/z = (M + z * proton) / z for
 /// positive and (M - z * proton) / z for negative ions.
@@ -18,9 +20,13 @@ inline constexpr double kIsotopeSpacing = 1.0033548378;
 /// at most maxPeaks are kept; the result sums to 1.
 std::vector<double> averagineIsotopes(double neutralMass, double minRelative = 0.02, std::size_t maxPeaks = 8);
 
+/// The averagine envelope (averagineIsotopes) of a neutral mass at a charge, peak k at
+/// monoMz + k * kIsotopeSpacing / charge.
+Envelope isotopeEnvelope(double monoMz, int charge, double neutralMass);
+
 /// m/z of a neutral mass at a charge (positive) for the polarity sign (+1 or -1).
 double mzFromMass(double neutralMass, int charge, int polaritySign);
 /// Neutral mass of an m/z at a charge for the polarity sign.
 double massFromMz(double mz, int charge, int polaritySign);
 
-}  // namespace tdfsynth
+}  // namespace synthcommon

@@ -1,6 +1,10 @@
 #pragma once
 
-namespace tdfsynth {
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace synthcommon {
 
 /// The five values C0 ... C4 of an m/z calibration row of model type 1: flight time
 /// t = c0 + sqrt(1e12 / c1) * x + c2 * x^2 + c3 * x^3 with x = sqrt(m/z + dm)
@@ -49,4 +53,10 @@ struct TofCalibration {
   static double rawToMass(const TofCoefficients& k, double raw);
 };
 
-}  // namespace tdfsynth
+/// Appends the truth's Info rows of a calibration, keyed "<prefix>.<name>" and written with
+/// numberText: c0, c1, c2, then c3 and dm with `secondGenerationTerms`, then timebase, delay, t1,
+/// t2, dc1, dc2 (the reference temperatures and their correction factors).
+void appendTofCalibrationInfo(std::vector<std::pair<std::string, std::string>>& info, const std::string& prefix,
+                              const TofCalibration& c, bool secondGenerationTerms);
+
+}  // namespace synthcommon

@@ -1,9 +1,9 @@
-#include <tdfsynth/random.hpp>
+#include <synthcommon/random.hpp>
 
 #include <array>
 #include <cmath>
 
-namespace tdfsynth {
+namespace synthcommon {
 namespace {
 
 std::uint64_t splitMix(std::uint64_t& state) {
@@ -151,4 +151,4 @@ double logFactorial(std::uint64_t k) {
   return (n + 0.5) * std::log(n) - n + halfLogTwoPi + 1.0 / (12.0 * n) - 1.0 / (360.0 * n * n * n);
 }
 
-}  // namespace tdfsynth
+}  // namespace synthcommon

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <tdfsynth/truth.hpp>
+#include <synthcommon/truth.hpp>
 
 #include <filesystem>
 
-namespace tdfsynth {
+namespace synthcommon {
 
-/// Writes the truth as an SQLite file (tables and columns: tools/tdf-synth/README.md),
+/// Writes the truth as an SQLite file (tables and columns: tools/synth-common/README.md),
 /// replacing an existing file.
 void writeTruth(const Truth& truth, const std::filesystem::path& file);
 
 /// Reads a truth file back; throws std::runtime_error when it is missing or not a truth file.
 Truth loadTruth(const std::filesystem::path& file);
 
-}  // namespace tdfsynth
+}  // namespace synthcommon

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace tdfsynth {
+namespace synthcommon {
 
 /// Mixes a seed with a stream number and an index into an independent 64-bit seed
 /// (SplitMix64 finaliser), so that every frame and every planning step has its own stream
@@ -37,4 +37,4 @@ class Rng {
 /// log(k!) without the global state of lgamma.
 double logFactorial(std::uint64_t k);
 
-}  // namespace tdfsynth
+}  // namespace synthcommon

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace tdfsynth {
+namespace synthcommon {
 
 /// Kinds of planted features, as written in the truth's Kind column.
 inline constexpr const char* kKindRegular = "regular";
@@ -127,7 +127,7 @@ struct DamageTruth {
 };
 
 /// Everything the generator planted, kept in memory by `generate` and written beside the ".d"
-/// directory (format: tools/tdf-synth/README.md).
+/// directory (format: tools/synth-common/README.md).
 struct Truth {
   std::vector<std::pair<std::string, std::string>> info;
   std::vector<FeatureTruth> features;
@@ -142,4 +142,4 @@ struct Truth {
   const std::string& infoValue(const std::string& key) const;
 };
 
-}  // namespace tdfsynth
+}  // namespace synthcommon

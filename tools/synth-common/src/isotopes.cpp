@@ -1,10 +1,10 @@
-#include <tdfsynth/isotopes.hpp>
+#include <synthcommon/isotopes.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace tdfsynth {
+namespace synthcommon {
 namespace {
 
 constexpr std::size_t kTerms = 12;
@@ -78,6 +78,16 @@ std::vector<double> averagineIsotopes(double neutralMass, double minRelative, st
   return out;
 }
 
+Envelope isotopeEnvelope(double monoMz, int charge, double neutralMass) {
+  Envelope e;
+  e.fraction = averagineIsotopes(neutralMass);
+  e.mz.resize(e.fraction.size());
+  for (std::size_t k = 0; k < e.mz.size(); ++k) {
+    e.mz[k] = monoMz + static_cast<double>(k) * kIsotopeSpacing / charge;
+  }
+  return e;
+}
+
 double mzFromMass(double neutralMass, int charge, int polaritySign) {
   return (neutralMass + polaritySign * charge * kProtonMass) / charge;
 }
@@ -86,4 +96,4 @@ double massFromMz(double mz, int charge, int polaritySign) {
   return mz * charge - polaritySign * charge * kProtonMass;
 }
 
-}  // namespace tdfsynth
+}  // namespace synthcommon

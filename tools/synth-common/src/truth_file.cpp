@@ -1,4 +1,4 @@
-#include <tdfsynth/truth_file.hpp>
+#include <synthcommon/truth_file.hpp>
 
 #include <sqlite/cppsqlite3.hpp>
 
@@ -6,7 +6,7 @@
 #include <map>
 #include <stdexcept>
 
-namespace tdfsynth {
+namespace synthcommon {
 namespace {
 
 constexpr const char* kFormatVersion = "1";
@@ -376,4 +376,4 @@ Truth loadTruth(const std::filesystem::path& file) {
   return t;
 }
 
-}  // namespace tdfsynth
+}  // namespace synthcommon
