@@ -16,7 +16,7 @@ namespace qarn::algorithm::timsclustering::tc_detail {
 /// INFO and returns the path. A failed write removes the file and folder it made.
 template <class TMap, class Result>
 std::string writeClusterPeaksFile(Result const& out, std::string const& folder, logging::Logger& logger) {
-  StreamPeaksSQlite<TMap> writer;
+  StreamPeaksSQlite writer;
   std::string const path = writer.createFile(folder);
   try {
     writer.Init(path);
