@@ -88,24 +88,11 @@ struct Clustering3DParam {
   /// Declares the 26 node parameters ("C3D" + key, empty description, the default above, not
   /// required; numbers at least 0, counts at most kLargestCount) in print order, then
   /// "C3DparamFile" (empty text).
-  static void getDef(mavo::IParameterSet& definition) {
-    Clustering3DParam const defaults;
-    visit(defaults, [&](char const* key, auto const& value, bool node) {
-      if (node) _add(definition, key, value);
-    });
-    _add(definition, paramFileKey, std::string());
-  }
+  static void getDef(mavo::IParameterSet& definition);
 
   /// Reads the 26 node parameters, then, when "C3DparamFile" is not empty, all 57 values from
   /// that tuning file; last scaleSdWideSquared. The other fields keep their values.
-  void set(mavo::IParameterSet const& parameters) {
-    visit(*this, [&](char const* key, auto& value, bool node) {
-      if (node) _set(parameters, key, value);
-    });
-    std::string const file = parameters.getParameterValue<std::string>(std::string(keyPrefix) + paramFileKey);
-    if (!file.empty()) _readFromFile(file);
-    scaleSdWideSquared = scaleSdWide * scaleSdWide;
-  }
+  void set(mavo::IParameterSet const& parameters);
 
   /// Replaces all 57 values from the tuning file at `path` (opened as given). A path that cannot
   /// be opened throws std::runtime_error "Clustering3DParam: parameter file not found: " + path,
@@ -113,41 +100,12 @@ struct Clustering3DParam {
   /// path, and a missing key (looked up in print order, except that the three mergeBuckSize keys
   /// come before the three resolveBuckSize keys) the reader's "VariableReader: key not found: ".
   /// Nothing is changed unless every key is found.
-  void _readFromFile(std::string const& path) {
-    VariableReader const reader(path);
-    if (reader.notRegularFile) throwRuntime("Clustering3DParam: parameter file is not a regular file: " + path);
-    if (!reader.fileRead) throwRuntime("Clustering3DParam: parameter file not found: " + path);
-    Clustering3DParam read = *this;
-    std::vector<std::pair<char const*, double*>> resolveKeys;
-    visit(read, [&](char const* key, auto& value, bool) {
-      using T = std::remove_reference_t<decltype(value)>;
-      if constexpr (std::is_same_v<T, double>) {
-        if (std::strncmp(key, "resolveBuckSize", 15) == 0) {
-          resolveKeys.emplace_back(key, &value);
-          return;
-        }
-      }
-      fromFile(reader, key, value);
-      if (std::strcmp(key, "mergeBuckSizeMz") == 0)
-        for (auto const& [k, v] : resolveKeys) fromFile(reader, k, *v);
-    });
-    *this = read;
-  }
+  void _readFromFile(std::string const& path);
 
   /// One INFO line "TimsClustering3D parameters: parallel: 1, seed: 1, ..." with all 57 values
   /// in print order (bools as 1 or 0, numbers in the default notation of six significant
   /// digits); nothing when the logger is not enabled for INFO.
-  void print(logging::Logger& logger) const {
-    if (!logger.isEnabled(logging::Level::INFO)) return;
-    std::ostringstream os;
-    os << "TimsClustering3D parameters: ";
-    bool first = true;
-    visit(*this, [&](char const* key, auto const& value, bool) {
-      os << (first ? "" : ", ") << key << ": " << value;
-      first = false;
-    });
-    logging::LoggerStream(logger, logging::Level::INFO) << os.str();
-  }
+  void print(logging::Logger& logger) const;
 
   /// Calls visit(key, field, isNodeParameter) for the 57 values in print order.
   template <class Self, class Visit>

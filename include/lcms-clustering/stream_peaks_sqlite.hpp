@@ -1,19 +1,10 @@
 #pragma once
 
-#include <lcms-clustering/detail/throw_functions.hpp>
-
 #include <qarn/logging/logger.hpp>
 #include <sqlite/cppsqlite3.hpp>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
+#include <cstddef>
 #include <string>
-#include <system_error>
-#include <vector>
-
-#include <stdlib.h>
-#include <unistd.h>
 
 namespace qarn {
 
@@ -25,7 +16,6 @@ namespace qarn {
 /// folder and, inside it, a new file created exclusively (mkstemps, mode 0600) whose name ends
 /// in "-clusters.sqlite". Nothing that existed before is opened, replaced or deleted; the
 /// writer removes only the file and folder it made, and only when asked (discard).
-template <class TMap>
 class StreamPeaksSQlite {
 public:
   static constexpr char const* nameSuffix = "-clusters.sqlite";
@@ -38,73 +28,17 @@ public:
   /// Creates the private folder and the empty database file below `parent` (the system's
   /// temporary folder when empty) and returns the file's path. Failures are logged at ERROR and
   /// thrown as std::runtime_error "StreamSQlite::Init() : " followed by the reason and the path.
-  std::string createFile(std::string const& parent) {
-    std::string base = parent;
-    if (base.empty()) {
-      std::error_code ec;
-      base = std::filesystem::temp_directory_path(ec).string();
-      if (ec) fail("no temporary folder: " + ec.message());
-    }
-    std::string folderTemplate = (std::filesystem::path(base) / "qarn-clusters-XXXXXX").string();
-    std::vector<char> folder(folderTemplate.begin(), folderTemplate.end());
-    folder.push_back('\0');
-    if (::mkdtemp(folder.data()) == nullptr)
-      fail("cannot create a private folder in " + base + ": " + std::strerror(errno));
-    folder_ = folder.data();
-    std::string const fileTemplate = folder_ + "/peaksXXXXXX" + nameSuffix;
-    std::vector<char> file(fileTemplate.begin(), fileTemplate.end());
-    file.push_back('\0');
-    int const fd = ::mkstemps(file.data(), static_cast<int>(std::strlen(nameSuffix)));
-    if (fd < 0) {
-      int const error = errno;
-      ::rmdir(folder_.c_str());
-      folder_.clear();
-      fail("cannot create a file in " + std::string(folder.data()) + ": " + std::strerror(error));
-    }
-    ::close(fd);
-    file_ = file.data();
-    return file_;
-  }
+  std::string createFile(std::string const& parent);
 
   /// Opens the database at `path` (which must exist), sets the pragmas, creates the table and
   /// begins the first transaction; the row count starts at 0. A database error is logged at
   /// ERROR and thrown as std::runtime_error "StreamSQlite::Init() : " followed by its message.
-  void Init(std::string const& path) {
-    try {
-      db_.open(path, CppSQLite3DB::OpenMode::ReadWrite);
-      db_.execDML("PRAGMA journal_mode=OFF");
-      db_.execDML("PRAGMA synchronous=OFF");
-      CreateTables();
-      db_.execDML("BEGIN TRANSACTION");
-    } catch (CppSQLite3Exception const& e) {
-      fail(e.what());
-    }
-    rows = 0;
-  }
+  void Init(std::string const& path);
 
-  void CreateTables() {
-    db_.execDML(
-        "CREATE TABLE Peaks ("
-        "ClusterId INT,"
-        "Rt REAL,"
-        "K0 REAL,"
-        "Mz REAL,"
-        "Intensity REAL,"
-        "PeakId INT,"
-        "ParentId INT);");
-  }
+  void CreateTables();
 
   /// Removes the file and the folder made by createFile (after a failed write).
-  void discard() noexcept {
-    try {
-      db_.close();
-    } catch (...) {
-    }
-    if (!file_.empty()) ::unlink(file_.c_str());
-    if (!folder_.empty()) ::rmdir(folder_.c_str());
-    file_.clear();
-    folder_.clear();
-  }
+  void discard() noexcept;
 
   CppSQLite3DB& db() { return db_; }
 
@@ -113,16 +47,10 @@ public:
 
   /// The logger "qarn.algorithm.clustering.tims.io" of every writer. Tests may replace the
   /// handle while no writer is in use on another thread.
-  static logging::Logger& logger() {
-    static logging::Logger instance = logging::Logger::getLogger("qarn.algorithm.clustering.tims.io");
-    return instance;
-  }
+  static logging::Logger& logger();
 
 private:
-  [[noreturn]] void fail(std::string const& reason) {
-    logging::LoggerStream(logger(), logging::Level::ERROR) << reason;
-    algorithm::timsclustering::throwRuntime("StreamSQlite::Init() : " + reason);
-  }
+  [[noreturn]] void fail(std::string const& reason);
 
   CppSQLite3DB db_;
   std::string folder_;

@@ -358,7 +358,7 @@ public:
   /// Writes every raw peak of every output row into a fresh debug database (see
   /// writeClusterPeaksFile) and returns its path.
   std::string writeClustersFile(TimsClusteringResultType const& out) {
-    debugFile_ = tc_detail::writeClusterPeaksFile<TMap>(out, debugFolder_, logger_);
+    debugFile_ = tc_detail::writeClusterPeaksFile(out, debugFolder_, logger_);
     return debugFile_;
   }
 

@@ -24,6 +24,7 @@ public:
     return it == far_.end() ? npos : it->second;
   }
 
+  // Inline: called per peak that moves a cluster to another bin.
   void setHead(std::size_t key, std::uint32_t slot) {
     if (key < flatLimit) {
       if (key >= flat_.size()) grow(key);

@@ -45,6 +45,7 @@ public:
   std::size_t size() const { return size_; }
 
   /// Element i, built now if it was not yet.
+  // Inline: called per new cluster.
   T& ensure(std::size_t i) {
     Chunk& chunk = chunks_[i >> chunkBits];
     std::size_t const k = i & (chunkSize - 1);

@@ -21,6 +21,7 @@ public:
   void add(double rtMax, std::uint32_t slot) { bucket(keyOf(rtMax)).push_back(slot); }
 
   /// The bucket of key `key` (created when missing); stays valid until it is popped or cleared.
+  // Inline: called per peak that extends a cluster.
   Bucket& bucket(double key) {
     if (last_ == nullptr || !(key == lastKey_)) {
       last_ = &buckets_[key];

@@ -32,6 +32,7 @@ public:
   bool known() const { return !width_.empty(); }
 
   /// Mobility width of one scan at `mobility` (1 when nothing was measured).
+  // Inline: called per peak by the open-cluster table.
   double at(double mobility) const {
     if (width_.empty()) return 1.0;
     double const x = (mobility - low_) / binWidth_;
@@ -62,34 +63,20 @@ public:
     std::size_t const bins = fit >= static_cast<double>(maxBins) ? maxBins : std::max<std::size_t>(1, static_cast<std::size_t>(fit));
     double const binWidth = (high - low) / static_cast<double>(bins);
     std::vector<double> width(bins, none);
-    forEachPair(frameColumn, [&](double a, double b, double d) {
-      std::size_t const ba = binOf((a - low) / binWidth, bins);
-      std::size_t const bb = binOf((b - low) / binWidth, bins);
-      if (ba > bb + 1 || bb > ba + 1) return;
-      std::size_t const bin = binOf(((a + b) / 2 - low) / binWidth, bins);
-      width[bin] = std::min(width[bin], d);
-    });
-    std::vector<std::size_t> measured;
-    for (std::size_t b = 0; b < bins; ++b)
-      if (width[b] != none) measured.push_back(b);
-    if (measured.empty()) return result;
-    for (std::size_t b = 0; b < measured.front(); ++b) width[b] = width[measured.front()];
-    for (std::size_t b = measured.back() + 1; b < bins; ++b) width[b] = width[measured.back()];
-    for (std::size_t k = 1; k < measured.size(); ++k) {
-      std::size_t const b0 = measured[k - 1];
-      std::size_t const b1 = measured[k];
-      for (std::size_t b = b0 + 1; b < b1; ++b) {
-        double const t = static_cast<double>(b - b0) / static_cast<double>(b1 - b0);
-        width[b] = width[b0] + t * (width[b1] - width[b0]);
-      }
-    }
-    result.low_ = low;
-    result.binWidth_ = binWidth;
-    result.width_ = std::move(width);
-    return result;
+    forEachPair(frameColumn, [&](double a, double b, double d) { keepPair(width, low, binWidth, a, b, d); });
+    return fromBins(low, binWidth, std::move(width));
   }
 
 private:
+  /// Keeps d as the width of the bin of the middle of a and b when they lie in the same or in
+  /// neighbouring bins of `width` (bins of binWidth from low) and d is smaller than it holds.
+  static void keepPair(std::vector<double>& width, double low, double binWidth, double a, double b, double d);
+
+  /// The widths measured per bin (infinite where a bin saw no pair): bins before the first and
+  /// after the last measured one take its value, bins between two measured ones the value
+  /// interpolated linearly between them. Nothing measured: a default object.
+  static MobilityScanWidth fromBins(double low, double binWidth, std::vector<double> width);
+
   static std::size_t binOf(double x, std::size_t bins) {
     if (!(x > 0)) return 0;
     return x >= static_cast<double>(bins) ? bins - 1 : static_cast<std::size_t>(x);

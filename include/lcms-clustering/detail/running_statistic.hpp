@@ -13,6 +13,7 @@ struct RunningStatistic {
   double variance = 0.0;
 
   /// Accumulates value x with weight w (w > 0). The first value leaves the variance as it was.
+  // Inline: called per peak.
   void add(double x, double w) {
     double const W = weightSum + w;
     weightSum = W;

@@ -78,6 +78,7 @@ public:
   /// Accumulates one peak into the statistics, observed ranges, limits and intensities. A peak
   /// of intensity 0 or below (or not a number) is logged at ERROR and rejected with
   /// std::runtime_error; the cluster is then unchanged.
+  // Inline: called per peak by the open-cluster table.
   void updateInsert(TimsPeak p) {
     if (!(p.intensity > 0)) {
       if (logger().isEnabled(logging::Level::ERROR))

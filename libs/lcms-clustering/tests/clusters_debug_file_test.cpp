@@ -164,7 +164,7 @@ TEST(ClustersDebugFile, AnUnwritableFolderFailsTheRunWithoutSummary) {
     params->setParameterValue("writeClusters", true);
     body.setParameters(*params);
     ScopedLog log(body.logger(), Level::INFO);
-    ScopedLog io(StreamPeaksSQlite<qarn::testdata::FrameTable>::logger(), Level::ERROR);
+    ScopedLog io(StreamPeaksSQlite::logger(), Level::ERROR);
     TimsClusteringResultType out;
     try {
       body.processMain(qarn::testdata::FrameTableBuilder().frame().scan(1.0f).peak(500.0, 10.0f).build(), nullptr,

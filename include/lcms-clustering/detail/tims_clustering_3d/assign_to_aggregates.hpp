@@ -129,14 +129,16 @@ void fakeClustering(BucketContainer const& container, TResult& out) {
 }
 
 /// The clusters of aggregate `aggregate`, by sumgy descending.
-inline std::vector<Cluster3D const*> getAggregateMembers(std::vector<Cluster3D> const& clusters,
-                                                         unsigned long aggregate) {
-  std::vector<Cluster3D const*> members;
-  for (Cluster3D const& c : clusters)
-    if (c.aggregateIndex == static_cast<std::int64_t>(aggregate)) members.push_back(&c);
-  std::sort(members.begin(), members.end(), [](Cluster3D const* a, Cluster3D const* b) { return a->sumgy > b->sumgy; });
-  return members;
-}
+std::vector<Cluster3D const*> getAggregateMembers(std::vector<Cluster3D> const& clusters, unsigned long aggregate);
+
+/// The joint box of the one-standard-deviation windows of `members` (a default box for none).
+Rect3D aggregateBox(std::vector<Cluster3D const*> const& members);
+
+/// Gives every point of the container the aggregate of the cluster that claims it most strongly
+/// (see AssignmentTask; the buckets in parallel when the parameters say so) and reports 0.27 of
+/// the step.
+void assignPointsToAggregates(std::vector<Cluster3D> const& clusters, BucketContainer& container,
+                              FastExp const& fastExp, Clustering3DParam const& p, ProgressReporter const& progress);
 
 /// The trace text of one aggregate: its member clusters, their joint box and the apex.
 template <class TResult>
@@ -166,21 +168,8 @@ void printDebugTrace(std::vector<Cluster3D> const& clusters, Clustering3DParam c
                p.traceMz0 <= t.mz[k] && t.mz[k] <= p.traceMz1;
     if (!inside) continue;
     std::vector<Cluster3D const*> const members = getAggregateMembers(clusters, i);
-    Rect3D box;
-    for (std::size_t m = 0; m < members.size(); ++m) {
-      Rect3D const w = gaussianWindow(*members[m], 1.0);
-      if (m == 0) {
-        box = w;
-        continue;
-      }
-      box.rt0 = std::min(box.rt0, w.rt0);
-      box.rt1 = std::max(box.rt1, w.rt1);
-      box.mob0 = std::min(box.mob0, w.mob0);
-      box.mob1 = std::max(box.mob1, w.mob1);
-      box.mz0 = std::min(box.mz0, w.mz0);
-      box.mz1 = std::max(box.mz1, w.mz1);
-    }
-    logging::LoggerStream(logger, logging::Level::DEBUG) << getTraceStr<TResult>(t, members, box, i);
+    logging::LoggerStream(logger, logging::Level::DEBUG)
+        << getTraceStr<TResult>(t, members, aggregateBox(members), i);
   }
 }
 
@@ -191,16 +180,7 @@ template <class TResult>
 void assignToAggregates(std::vector<Cluster3D> const& clusters, BucketContainer& container, FastExp const& fastExp,
                         unsigned long aggregates, TResult& out, int minClusterSize, Clustering3DParam const& p,
                         ProgressReporter const& progress, logging::Logger& logger) {
-  ClusterIndex index(std::max<std::size_t>(clusters.size(), 1));
-  for (Cluster3D const& c : clusters)
-    container.grid.fill(container.grid.getBucketLimits(gaussianWindow(c, p.scaleSdWide)), index, &c);
-
-  AssignmentTask const assign(container, index, p, fastExp);
-  if (p.parallel && !container.buckets.empty())
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, container.buckets.size(), 1), assign, tbb::auto_partitioner());
-  else
-    assign(tbb::blocked_range<std::size_t>(0, container.buckets.size()));
-  progress.report(0.27);
+  assignPointsToAggregates(clusters, container, fastExp, p, progress);
 
   constexpr unsigned long none = static_cast<unsigned long>(-1);
   std::vector<PointTable3D<TResult>> tables(aggregates);

@@ -29,24 +29,7 @@ public:
     for (std::size_t i = range.begin(); i != range.end(); ++i) assign(container_->buckets[i]);
   }
 
-  void assign(Bucket& b) const {
-    for (Point3D& p : b.points) p.maxVal = 0;
-    b.aggregateIds.resize(b.points.size(), static_cast<unsigned long>(-1));
-    auto const it = index_->find(b.key);
-    if (it == index_->end()) return;
-    Point3D const* const first = b.points.data();
-    for (Cluster3D const* c : it->second) {
-      scanBucket(b, gaussianWindow(*c, param_->scaleSdWide), [&](Point3D& p) {
-        double const d2 = gaussianDistance2(p, *c);
-        if (!(d2 <= param_->scaleSdWideSquared)) return;
-        float const v = static_cast<float>(static_cast<double>(c->scale1) * (*fastExp_)(d2));
-        if (v > p.maxVal) {
-          p.maxVal = v;
-          b.aggregateIds[static_cast<std::size_t>(&p - first)] = static_cast<unsigned long>(c->aggregateIndex);
-        }
-      });
-    }
-  }
+  void assign(Bucket& b) const;
 
 private:
   BucketContainer* container_;

@@ -49,26 +49,12 @@ public:
   BucketContainer(TMap const& in, TMap* inPtr, ProgressReporter const& progress, double cellRt, double cellMob,
                   double cellMz) {
     measure(in);
-    grid = BucketGrid(maxRt, maxMob, maxMz, cellRt, cellMob, cellMz);
-    requireDistinctKeys(grid, "buckSizeRt, buckSizeMob, buckSizeMz");
-    PointMap points = _getBuckets(in, inPtr, progress);
-    // Ascending key order; only the occupied keys are walked (the grid can have far more cells).
-    std::vector<unsigned long> keys;
-    keys.reserve(points.size());
-    for (auto const& entry : points) keys.push_back(entry.first);
-    std::sort(keys.begin(), keys.end());
-    buckets.reserve(keys.size());
-    bucketIndex.reserve(keys.size());
-    for (unsigned long const key : keys) {
-      bucketIndex[key] = buckets.size();
-      Bucket& b = buckets.emplace_back();
-      b.key = key;
-      b.points = std::move(points[key]);
-      b.points.shrink_to_fit();
-    }
+    makeGrid(cellRt, cellMob, cellMz);
+    adopt(_getBuckets(in, inPtr, progress));
   }
 
   /// The bucket of a key, or null when the cell holds no points.
+  // Inline: called per cell of every window scan.
   Bucket const* find(unsigned long key) const {
     auto const it = bucketIndex.find(key);
     return it == bucketIndex.end() ? nullptr : &buckets[it->second];
@@ -129,6 +115,14 @@ public:
   }
 
 private:
+  /// The grid of the given cell sizes over the measured extent; keys that would collide fail
+  /// (see requireDistinctKeys).
+  void makeGrid(double cellRt, double cellMob, double cellMz);
+
+  /// Takes the points of every occupied cell into `buckets`, in ascending key order (only the
+  /// occupied keys are walked: the grid can have far more cells), and indexes them.
+  void adopt(PointMap&& points);
+
   /// The extent and the number of peaks of the intact input, without the peaks that are left out
   /// (counted in `droppedPoints`). A retention time, an m/z or a mobility that is infinite, or an
   /// m/z that is not a number, fails with std::invalid_argument naming the frame and scan: the

@@ -69,23 +69,14 @@ struct BucketGrid {
   BucketGrid() = default;
   /// Grid over [0, max] in each dimension: max / size + 1.1 cells, truncated (so a dimension
   /// gets one spare cell when the fraction of max / size is 0.9 or more).
-  BucketGrid(double maxRt, double maxMob, double maxMz, double cellRt, double cellMob, double cellMz)
-      : sizeRt(cellRt), sizeMob(cellMob), sizeMz(cellMz), numRt(cellCount(maxRt, cellRt)),
-        numMob(cellCount(maxMob, cellMob)), numMz(cellCount(maxMz, cellMz)) {
-    keysOverflow = __builtin_mul_overflow(numMob, numMz, &strideRt);
-    keysOverflow = __builtin_mul_overflow(numRt, strideRt, &numBuckets) || keysOverflow;
-  }
+  BucketGrid(double maxRt, double maxMob, double maxMz, double cellRt, double cellMob, double cellMz);
 
   /// Number of cells of one dimension (saturated at 2^64 - 1; at least 1).
-  static std::uint64_t cellCount(double max, double size) {
-    double const n = max / size + 1.1;
-    if (!(n >= 1.0)) return 1;
-    if (n >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(n);
-  }
+  static std::uint64_t cellCount(double max, double size);
 
   /// Cell of value v: negative values (and NaN) count as 0, values beyond the extent fall into
   /// the last cell.
+  // Inline: called per point.
   static std::uint64_t cellIndex(double v, double size, std::uint64_t n) {
     double const q = v / size;
     if (!(q > 0.0)) return 0;

@@ -28,17 +28,7 @@ struct Cluster3D : Gaussian3D {
 
   /// "id: <id>, mean: (<rt>, <mob>, <mz>), rt: [..], mob: [..], mz: [..], sumgy: <sumgy>" in
   /// fixed-point notation.
-  std::string getDescription() const {
-    std::ostringstream os;
-    os << std::fixed << "id: " << id << ", mean: (" << std::setprecision(1) << rt << ", " << std::setprecision(2)
-       << mob << ", " << mz << ")" << std::setprecision(1) << ", rt: ["
-       << static_cast<float>(static_cast<double>(rt) - sdRt) << ", "
-       << static_cast<float>(static_cast<double>(rt) + sdRt) << "]" << std::setprecision(2) << ", mob: ["
-       << static_cast<float>(static_cast<double>(mob) - sdMob) << ", "
-       << static_cast<float>(static_cast<double>(mob) + sdMob) << "]"
-       << ", mz: [" << mz - sdMz << ", " << mz + sdMz << "]" << std::setprecision(0) << ", sumgy: " << sumgy;
-    return os.str();
-  }
+  std::string getDescription() const;
 };
 
 /// 1e-5 / (sdRt * sdMob * sdMz): the product in single precision, the quotient in double.

@@ -20,6 +20,7 @@ struct FastExp {
 
   /// Weight of the squared distance d2: table[i], i = scale * d2 truncated, when 0 <= i < 2000;
   /// otherwise (beyond, negative, not representable) exp(-d2 / 2).
+  // Inline: called per point.
   double operator()(double d2) const {
     double const x = scale * d2;
     if (x > -1.0 && x < 2000.0) return table[static_cast<std::size_t>(static_cast<int>(x))];
