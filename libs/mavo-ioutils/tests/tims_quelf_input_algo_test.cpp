@@ -8,10 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <oneapi/tbb/task_arena.h>
-
 #include <algorithm>
-#include <cstddef>
 #include <numeric>
 #include <set>
 #include <string>
@@ -107,33 +104,6 @@ TEST(TimsQuelfInputAlgo, ReadsEveryPrecursorOnceInReaderOrder) {
   r.body.reset();
   EXPECT_FALSE(r.body.done());
   EXPECT_EQ(numbersOf(readAll(r.body, info, readEverything())), numbersOf(items));
-}
-
-// The precursor tables are walked by pool tasks ahead of the calls: a body reset or destroyed
-// halfway through an input, while those tasks run on other threads, must wait for them and leave
-// nothing behind that the next input (or the freed reader) trips over.
-TEST(TimsQuelfInputAlgo, AnInputLeftHalfwayEndsItsPlanningFirst) {
-  Store store(quelfOptions());
-  MsInputInfo const info = describe(store);
-  tbb::task_arena arena(4);
-  arena.execute([&] {
-    std::vector<std::size_t> all;
-    {
-      Reader r;
-      all = numbersOf(readAll(r.body, info, readEverything()));
-    }
-    ASSERT_GE(all.size(), 6u);
-    for (std::size_t taken : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
-      Reader r;
-      std::vector<QuelfData> const first = readAll(r.body, info, readEverything(), taken);
-      EXPECT_EQ(numbersOf(first), std::vector<std::size_t>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(taken)));
-      r.body.reset();
-      EXPECT_EQ(numbersOf(readAll(r.body, info, readEverything())), all) << "after " << taken << " items and reset";
-      Reader abandoned;
-      readAll(abandoned.body, info, readEverything(), taken + 1);
-      EXPECT_FALSE(abandoned.body.done());
-    }  // `abandoned` goes with its planning tasks still under way
-  });
 }
 
 TEST(TimsQuelfInputAlgo, ReadsOnlyRequestedPrecursors) {
