@@ -51,9 +51,7 @@ struct QuelfReaderConfig {
 /// The precursor tables are walked by one sequential reader, in order; the summing and peak
 /// picking of the next precursors (at most twice the task pool's threads ahead) run at the same
 /// time on the task pool, and every call hands out the item of the next precursor in the
-/// reader's order. The walk itself (the precursor rows and the parent frames' calibrations) runs
-/// as a chain of tasks on the pool too, one planned call after the other, so that it goes on while
-/// the node hands out the items planned before. What a call logs and reports (progress, events) is kept for the call that
+/// reader's order. What a call logs and reports (progress, events) is kept for the call that
 /// hands out its item, so that the calls behave as if each had read its precursor alone.
 ///
 /// Events: "FileCannotOpen" (reported, text: the acquisition folder), "NoPrecursors" (only
@@ -129,14 +127,11 @@ private:
   bool cancellationRequested() const;
   void reportProgress(std::size_t readerCounter, double progress);
   double progress() const;
-  /// Starts planning the next call on the pool unless a planning task runs, the sequence is
-  /// planned to its end or `lookahead` calls wait. Called with the planning mutex held.
-  void continuePlanning(std::size_t lookahead);
-  /// The planning task of one call: plans it, then starts the next one.
-  void planTask(PlannedCall& call, std::size_t lookahead);
+  /// Plans calls until `lookahead` calls are waiting or the sequence is planned to its end.
+  void planAhead(MsInputInfo const& info, QuelfReaderConfig const& config, std::size_t lookahead);
   /// What the next call of the sequence does, from the reader's current position on; moves the
-  /// reader on as that call would. Only one planning task at a time touches the reader.
-  void planCall(QuelfReaderConfig const& config, PlannedCall& call);
+  /// reader on as that call would.
+  void planCall(MsInputInfo const& info, QuelfReaderConfig const& config, PlannedCall& call);
   /// Hands out the next planned call's item into `out`.
   void deliver(QuelfReaderConfig const& config, QuelfData& out);
   /// Ends the sequence: done flag, closing log lines, reader and planned calls released.

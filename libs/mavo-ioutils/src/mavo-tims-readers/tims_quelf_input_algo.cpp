@@ -20,14 +20,12 @@
 #include <boost/filesystem/path.hpp>
 
 #include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <sstream>
 #include <utility>
 
@@ -85,16 +83,9 @@ std::size_t lookaheadSize() { return 2 * static_cast<std::size_t>(std::max(1, tb
 
 /// One call of the sequence, planned ahead: what it logs and reports before its item, the item
 /// (a job on the pool) or the failure in its place, what it logs and reports after the item, and
-/// the counters after it. Its fields are filled by its planning task; they are read only after
-/// `planning` has been waited for.
+/// the counters after it.
 struct TimsQuelfInputAlgo::PlannedCall {
   using Action = std::function<void()>;
-  PlannedCall() = default;
-  PlannedCall(PlannedCall const&) = delete;
-  PlannedCall& operator=(PlannedCall const&) = delete;
-  /// A call is never dropped while its planning task runs.
-  ~PlannedCall() { planning.wait(); }
-  tbb::task_group planning;
   std::vector<Action> before;
   std::exception_ptr failureBefore;
   std::shared_ptr<QuelfPeakListJobs::Job> job;  ///< none: the call reads nothing
@@ -111,26 +102,13 @@ struct TimsQuelfInputAlgo::PlannedCall {
 };
 
 /// The planning state of one input: the jobs, the planned calls and the reader's position.
-///
-/// `mutex` guards `planned`, `ended`, `planning` and `stopped`; the reader's position (the
-/// reader, the counters below) belongs to the one planning task that runs, and passes from one
-/// task to the next through the mutex.
 struct TimsQuelfInputAlgo::Lookahead {
-  Lookahead(std::string const& folder, double resolution, bool useArea, qarn::algorithm::PeakWidthEstimator widths,
-            QuelfReaderConfig selection)
-      : jobs(folder, resolution, useArea, widths), config(std::move(selection)) {}
+  Lookahead(std::string const& folder, double resolution, bool useArea, qarn::algorithm::PeakWidthEstimator widths)
+      : jobs(folder, resolution, useArea, widths) {}
   QuelfPeakListJobs jobs;
-  /// The input's precursor selection, for the planning tasks.
-  QuelfReaderConfig const config;
-  std::mutex mutex;
   /// Declared after the jobs: the calls (and their jobs) go first.
-  std::deque<std::unique_ptr<PlannedCall>> planned;
-  /// The sequence is planned to its end.
+  std::deque<PlannedCall> planned;
   bool ended = false;
-  /// A planning task runs (or waits to run).
-  bool planning = false;
-  /// No further call is planned (the planned ones are being discarded).
-  bool stopped = false;
   std::size_t stripeIndex = 0;
   std::size_t precursorsRead = 0;
   std::size_t readerCounter = 0;
@@ -138,8 +116,7 @@ struct TimsQuelfInputAlgo::Lookahead {
 
 TimsQuelfInputAlgo::TimsQuelfInputAlgo() : logger_(qarn::logging::Logger::getLogger("qarn.io.mavo.TimsQuelfInputAlgo")) {}
 
-// A planning task still running uses the reader and the planned calls: it ends first.
-TimsQuelfInputAlgo::~TimsQuelfInputAlgo() { discardPlanned(); }
+TimsQuelfInputAlgo::~TimsQuelfInputAlgo() = default;
 
 void TimsQuelfInputAlgo::getParameterDefinition(qarn::mavo::IParameterSet& parameters) {
   namespace bounds = qarn::mavo::bounds;
@@ -276,46 +253,21 @@ void TimsQuelfInputAlgo::read(MsInputInfo const& info, QuelfReaderConfig const& 
     // deisotoping's structures) goes back to the system before the readers of the MS/MS jobs
     // fill their buffers.
     qarn::sys::returnFreeMemoryToSystem();
-    lookahead_ = std::make_unique<Lookahead>(folder, sumPeakFinderResolution_, useAreaAsIntensity_, info.peakWidthEstimator,
-                                             config);
-    std::lock_guard<std::mutex> const lock(lookahead_->mutex);
-    continuePlanning(lookaheadSize());
+    lookahead_ = std::make_unique<Lookahead>(folder, sumPeakFinderResolution_, useAreaAsIntensity_, info.peakWidthEstimator);
   }
+  planAhead(info, config, lookaheadSize());
   deliver(config, out);
 }
 
-void TimsQuelfInputAlgo::continuePlanning(std::size_t lookahead) {
+void TimsQuelfInputAlgo::planAhead(MsInputInfo const& info, QuelfReaderConfig const& config, std::size_t lookahead) {
   Lookahead& ahead = *lookahead_;
-  if (ahead.planning || ahead.ended || ahead.stopped || ahead.planned.size() >= lookahead) return;
-  ahead.planned.push_back(std::make_unique<PlannedCall>());
-  PlannedCall& call = *ahead.planned.back();
-  try {
-    call.planning.run([this, &call, lookahead] { planTask(call, lookahead); });
-  } catch (...) {
-    ahead.planned.pop_back();
-    throw;
-  }
-  ahead.planning = true;
-}
-
-void TimsQuelfInputAlgo::planTask(PlannedCall& call, std::size_t lookahead) {
-  Lookahead& ahead = *lookahead_;
-  planCall(ahead.config, call);
-  std::lock_guard<std::mutex> const lock(ahead.mutex);
-  ahead.planning = false;
-  if (call.last) ahead.ended = true;
-  try {
-    continuePlanning(lookahead);
-  } catch (...) {
-    // The next call could not be planned (no memory): this call ends the sequence with that
-    // failure, after its own item.
-    if (!call.failureBefore && !call.failureAfter) call.failureAfter = std::current_exception();
-    call.last = true;
-    ahead.ended = true;
+  while (!ahead.ended && ahead.planned.size() < lookahead) {
+    ahead.planned.emplace_back();
+    planCall(info, config, ahead.planned.back());
   }
 }
 
-void TimsQuelfInputAlgo::planCall(QuelfReaderConfig const& config, PlannedCall& call) {
+void TimsQuelfInputAlgo::planCall(MsInputInfo const&, QuelfReaderConfig const& config, PlannedCall& call) {
   Lookahead& ahead = *lookahead_;
   bool const onlyRequested = config.selectionMode == 0;
   bool const trace = logger_.isEnabled(Level::TRACE);
@@ -406,27 +358,16 @@ void TimsQuelfInputAlgo::planCall(QuelfReaderConfig const& config, PlannedCall& 
   }
   call.precursorsRead = ahead.precursorsRead;
   call.readerCounter = ahead.readerCounter;
-  // The sequence needs the reader no more; the jobs read with readers of their own.
-  if (call.last) reader_.reset();
+  if (call.last) {
+    ahead.ended = true;
+    // The sequence needs the reader no more; the jobs read with readers of their own.
+    reader_.reset();
+  }
 }
 
 void TimsQuelfInputAlgo::deliver(QuelfReaderConfig const& config, QuelfData& out) {
-  std::unique_ptr<PlannedCall> next;
-  {
-    std::lock_guard<std::mutex> const lock(lookahead_->mutex);
-    if (lookahead_->planned.empty()) {
-      // Only after the end of the sequence, which the done flag already marks.
-      done_ = true;
-      return;
-    }
-    next = std::move(lookahead_->planned.front());
-    lookahead_->planned.pop_front();
-    continuePlanning(lookaheadSize());
-  }
-  // Takes part in the pool's work until the call is planned (runs its planning when no other
-  // thread has taken it yet).
-  next->planning.wait();
-  PlannedCall& call = *next;
+  PlannedCall call = std::move(lookahead_->planned.front());
+  lookahead_->planned.pop_front();
   try {
     // The look at the reader with which a call for requested precursors starts.
     if (config.selectionMode == 0 && cancellationRequested()) {
@@ -464,22 +405,13 @@ void TimsQuelfInputAlgo::finishSequence(bool cancelled) {
   done_ = true;
   LoggerStream(logger_, Level::INFO) << "Finished reading '" << folder_ << "'. Msms peaklists for " << precursorsRead_
                                      << " precursors have been read.";
-  // The planning task that may still use the reader ends first.
-  discardPlanned();
   reader_.reset();
+  discardPlanned();
   if (cancelled) LoggerStream(logger_, Level::WARN) << "Stopped reading because workflow was canceled.";
 }
 
 void TimsQuelfInputAlgo::discardPlanned() {
-  if (!lookahead_) return;
-  std::deque<std::unique_ptr<PlannedCall>> planned;
-  {
-    std::lock_guard<std::mutex> const lock(lookahead_->mutex);
-    lookahead_->stopped = true;
-    planned.swap(lookahead_->planned);
-  }
-  // Each call waits for its planning task as it goes; the last of them started no further task.
-  planned.clear();
+  if (lookahead_) lookahead_->planned.clear();
 }
 
 }  // namespace qarn::io::mavo
