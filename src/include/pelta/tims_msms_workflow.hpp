@@ -52,9 +52,11 @@ public:
   /// ".features" file wait for the feature writer, which writes the MS1 result while the MS/MS
   /// peak lists are read and deconvoluted: a release comes only when every output has taken a
   /// compound, so a small number would stop the MS/MS stage for the whole time the feature
-  /// writer runs. A few thousand compounds (their deconvoluted peak lists, a few KiB each) let it
-  /// read and deconvolute most of a run's precursors meanwhile, and still bound what waits.
-  static constexpr std::size_t kPrecursorsInFlight = 4096;
+  /// writer runs. Some sixteen thousand compounds (their deconvoluted peak lists, a few KiB each,
+  /// some tens of MiB together, less than the MS1 phase has freed) let it read and deconvolute
+  /// all the precursors of a dense run of a few thousand MS1 frames meanwhile, and still bound
+  /// what waits.
+  static constexpr std::size_t kPrecursorsInFlight = 16384;
   /// The same on a task pool of one thread, which cannot run the MS/MS stage beside the feature
   /// writer anyway: compounds read ahead would only wait, and go cold, in the queues.
   static constexpr std::size_t kPrecursorsInFlightOnOneThread = 10;

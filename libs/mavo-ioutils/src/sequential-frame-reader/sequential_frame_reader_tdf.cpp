@@ -569,7 +569,12 @@ void SequentialFrameReaderTDF::getFrameForQUELF(algorithm::DataFrame<int, int>& 
 void sumQuelfFrames(TdfReader& reader, const std::vector<unsigned long>& frameIds, std::uint32_t scanBegin,
                     std::uint32_t scanEnd, NormalizationType normalization, algorithm::DataFrame<int, int>& frame,
                     algorithm::DataFrame<int, int>& scratch, ScanStaging& staging) {
+  // The triples of the sums made on this thread before: their storage serves the next sum, so
+  // that a sum allocates only when it is larger than every one before it.
+  thread_local std::vector<algorithm::RawPeak<int, int>> triples;
   algorithm::TripleBasedAccumulator<algorithm::RawPeak<int, int>> accumulator;
+  triples.clear();
+  accumulator.peaks().swap(triples);
   for (const unsigned long id : frameIds) {
     readFrame(reader, static_cast<std::int64_t>(id), scanBegin, scanEnd, normalization, scratch, staging);
     accumulator.addFrame(scratch);
@@ -577,6 +582,7 @@ void sumQuelfFrames(TdfReader& reader, const std::vector<unsigned long>& frameId
   const algorithm::tbmc_detail::sequential_execution_policy sequential;
   accumulator.merge(sequential);
   algorithm::getAsAFrame(sequential, frame, accumulator.peaks(), 0, accumulator.merged());
+  accumulator.peaks().swap(triples);
 }
 
 }  // namespace qarn::io::tims

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +90,11 @@ class TdfCalibrationReaderImpl {
   std::string databasePath_;
   io::calibration::CalibrationTableReader mzTable_;
   std::unique_ptr<io::calibration::CalibrationTableReader> mobilityTable_;
+  /// The frame row query of getMzTrafo, compiled on its first use and kept: a reader that walks
+  /// the precursors asks for one parent frame's calibration after the other. The mutex keeps
+  /// calls from several threads apart, as the connection's own mutex would.
+  mutable std::mutex frameRowMutex_;
+  mutable std::optional<CppSQLite3Statement> frameRow_;
 };
 
 /// The first frame (storage order) of the polarity when all frames of the polarity share one m/z

@@ -16,6 +16,7 @@
 #include <boost/pointer_cast.hpp>
 #include <boost/throw_exception.hpp>
 
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -70,7 +71,11 @@ std::unique_ptr<ICalibrationTransformator> TdfCalibrationReaderImpl::getMzTrafo(
     double frameT1 = 0.0;
     double frameT2 = 0.0;
     {
-      CppSQLite3Statement statement = db_->compileStatement("SELECT MzCalibration, Polarity, T1, T2 FROM Frames WHERE Id=?");
+      std::lock_guard<std::mutex> const lock(frameRowMutex_);
+      if (!frameRow_) frameRow_.emplace(db_->compileStatement("SELECT MzCalibration, Polarity, T1, T2 FROM Frames WHERE Id=?"));
+      CppSQLite3Statement& statement = *frameRow_;
+      // The row of the previous call (or its failure) left the statement stepped.
+      statement.reset();
       statement.bind(1, static_cast<long long>(frameId));
       CppSQLite3Query query = statement.execQuery();
       if (query.eof()) {
@@ -90,6 +95,8 @@ std::unique_ptr<ICalibrationTransformator> TdfCalibrationReaderImpl::getMzTrafo(
       }
       frameT1 = query.getFloatField(2, 0.0);
       frameT2 = query.getFloatField(3, 0.0);
+      // No read of the file stays open between two calls.
+      statement.reset();
     }
 
     CoefficientRow row;
