@@ -171,6 +171,33 @@ TEST(LcmsStringClusters, PartsBecomeNumberedClustersAndTheInputIsConsumed) {
   }
 }
 
+TEST(LcmsStringClusters, ManyListsKeepTheirOrderAndNumberingWhateverTheirSplits) {
+  // More lists than are split at once, every third one in two parts and every seventh empty:
+  // the clusters follow the lists, parts in their order, numbered without gaps.
+  std::vector<float> const twoHumps = {10, 50, 100, 50, 10, 50, 100, 50, 10};
+  std::vector<float> const oneHump = {5, 20, 8};
+  std::vector<std::vector<LcmsPeak>> lists;
+  std::vector<double> expectedMz;
+  for (int k = 0; k < 9000; ++k) {
+    double const mz = 300.0 + 0.01 * k;
+    if (k % 7 == 0) {
+      lists.emplace_back();
+      continue;
+    }
+    bool const two = k % 3 == 0;
+    lists.push_back(test::lcmsTrace(two ? twoHumps : oneHump, mz, 1.0f));
+    expectedMz.insert(expectedMz.end(), two ? 2 : 1, mz);
+  }
+  LcmsRun const run = runLcms(lists, splitting());
+  ASSERT_EQ(run.clusters.size(), expectedMz.size());
+  ASSERT_EQ(run.components->size(), expectedMz.size());
+  for (std::size_t i = 0; i < expectedMz.size(); ++i) {
+    ASSERT_EQ(run.components->getRow(i).get<tags::ID>(), i);
+    ASSERT_EQ(run.components->getRow(i).get<tags::PeakInterval<tags::MZ>>().lower, expectedMz[i]) << i;
+    ASSERT_EQ(run[i].componentRow().getIndex(), i);
+  }
+}
+
 TEST(LcmsStringClusters, CentroidAndApexOfTheRawPartWithoutSmoothing) {
   std::vector<LcmsPeak> const peaks = {{1, 400.0, 10}, {2, 400.2, 30}, {3, 400.4, 30}, {4, 400.1, 20}};
   LcmsRun const run = runLcms({peaks}, splitting());

@@ -21,7 +21,8 @@ namespace qarn::algorithm::cluster_deisotoping {
 /// oldest of them first); when none has room, a new block gets the request plus an extra payload
 /// that doubles from 1,000,000 bytes per new block up to 100,000,000. Freed space inside a block
 /// is not reused; a block goes back to the system as soon as its last allocation is freed, and
-/// every block with the pool.
+/// every block with the pool. Each block is a page mapping of its own, so that its pages leave
+/// the resident set when it goes, without a trim of the C library's heap.
 ///
 /// Several threads may allocate, write and free at once; destruction is not synchronised. So that
 /// they do not wait for each other, every thread works in a lane of its own (threads share a lane

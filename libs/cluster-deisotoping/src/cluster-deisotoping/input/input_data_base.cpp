@@ -43,8 +43,21 @@ void InputDataBase::rankClusters() {
   // Stable from the identity: clusters of which neither is bigger keep ascending cluster index,
   // so the seed order is the same on every run and platform. A merge sort also stays in bounds
   // for clusters whose sizes do not compare (NaN apex intensities).
+  bool const anyRaster = std::any_of(clusters.begin(), clusters.end(), [](PeakCluster const* cluster) {
+    return dynamic_cast<RasterCluster const*>(cluster) != nullptr;
+  });
+  if (anyRaster) {
+    std::stable_sort(intensityOrder.begin(), intensityOrder.end(),
+                     [this](std::uint64_t a, std::uint64_t b) { return clusters[a]->biggerThan(*clusters[b]); });
+    return;
+  }
+  // The other clusters are bigger by apex intensity alone: the intensities are read once, so that
+  // the sort compares numbers instead of calling through two clusters per comparison (the same
+  // comparisons, so the same order).
+  std::vector<float> apex(clusters.size());
+  for (std::size_t i = 0; i < clusters.size(); ++i) apex[i] = clusters[i]->getApexIntensity();
   std::stable_sort(intensityOrder.begin(), intensityOrder.end(),
-                   [this](std::uint64_t a, std::uint64_t b) { return clusters[a]->biggerThan(*clusters[b]); });
+                   [&apex](std::uint64_t a, std::uint64_t b) { return apex[a] > apex[b]; });
 }
 
 float InputDataBase::getQuantileIntensity(float fraction) const {

@@ -5,6 +5,8 @@
 
 #include "cluster-deisotoping/misc/sanitizer_build.hpp"
 
+#include <qarn/sys/page_mapping.hpp>
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -102,7 +104,7 @@ MemoryPool::MemoryPool(bool trackAddresses, std::uint64_t maxExtraBlockSize)
 MemoryPool::~MemoryPool() {
   for (MemBlock* block : m_blocks) {
     PoolStatistics::remove(sizeof(MemBlock) + block->m_capacity);
-    ::operator delete(static_cast<void*>(block));
+    qarn::sys::unmapPages(block, sizeof(MemBlock) + block->m_capacity);
   }
 }
 
@@ -120,7 +122,9 @@ MemoryPool::MemBlock* MemoryPool::payloadHolding(BlockSet const& blocks, void co
 MemoryPool::MemBlock* MemoryPool::createBlock(Lane& lane, std::uint64_t size) {
   std::uint64_t const capacity = size + lane.nextBlockSize;
   if (capacity < size || capacity > std::numeric_limits<std::size_t>::max() - sizeof(MemBlock)) throw std::bad_alloc();
-  void* raw = ::operator new(sizeof(MemBlock) + capacity);
+  // A mapping of its own: the block's pages leave the resident set the moment it is released,
+  // without a trim of the C library's heap.
+  void* raw = qarn::sys::mapPages(sizeof(MemBlock) + capacity);
   auto* block = ::new (raw) MemBlock{static_cast<std::byte*>(raw) + sizeof(MemBlock), 0, capacity, 0,
                                           static_cast<std::size_t>(&lane - m_lanes.get())};
   try {
@@ -133,7 +137,7 @@ MemoryPool::MemBlock* MemoryPool::createBlock(Lane& lane, std::uint64_t size) {
       throw;
     }
   } catch (...) {
-    ::operator delete(raw);
+    qarn::sys::unmapPages(raw, sizeof(MemBlock) + capacity);
     throw;
   }
   PoolStatistics::add(sizeof(MemBlock) + capacity);
@@ -261,7 +265,7 @@ void MemoryPool::releaseBlock(Lane& lane, MemBlock* block) {
     m_blocks.erase(block);
   }
   PoolStatistics::remove(sizeof(MemBlock) + block->m_capacity);
-  ::operator delete(static_cast<void*>(block));
+  qarn::sys::unmapPages(block, sizeof(MemBlock) + block->m_capacity);
 }
 
 void MemoryPool::addBlock(std::size_t size) {

@@ -21,8 +21,6 @@
 
 #include <qarn/sys/free_memory.hpp>
 
-#include <oneapi/tbb/task_group.h>
-
 #include <chrono>
 #include <stdexcept>
 
@@ -194,19 +192,9 @@ void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, 
     LoggerStream(m_logger, Level::INFO) << " min/max apex intensity: " << input->minApexIntensity << "/"
                                         << input->maxApexIntensity;
   }
-  // So are the cluster tables that the input conversion emptied: on the pool, while the box index
-  // is built here.
-  {
-    tbb::task_group trim;
-    struct Join {
-      tbb::task_group& group;
-      ~Join() { group.wait(); }
-    } const join{trim};
-    trim.run([] { qarn::sys::returnFreeMemoryToSystem(); });
-    output.m_rawPeaks = input->flatClusters;
-    output.m_componentTable = input->components;
-    input->buildBoxTree(m_callback);
-  }
+  output.m_rawPeaks = input->flatClusters;
+  output.m_componentTable = input->components;
+  input->buildBoxTree(m_callback);
   if (cancelRequested()) return cleanOutput(output);
   if (m_params.enforcePrecursor) input->setEnforcementFlags(precursors, m_params);
   if (cancelRequested()) return cleanOutput(output);

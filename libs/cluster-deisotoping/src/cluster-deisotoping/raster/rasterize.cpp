@@ -13,7 +13,6 @@
 
 #include <qarn/logging/logger.hpp>
 #include <qarn/logging/logger_stream.hpp>
-#include <qarn/sys/free_memory_pacer.hpp>
 
 #include <opencv2/core.hpp>
 
@@ -27,7 +26,6 @@
 #include <atomic>
 #include <iomanip>
 #include <mutex>
-#include <numeric>
 #include <sstream>
 #include <vector>
 
@@ -47,32 +45,6 @@ void widen(ClosedInterval<T>& interval, ClosedInterval<T> const& by, bool first)
   interval.upper = std::max(interval.upper, by.upper);
 }
 
-/// The bytes per peak of a store record that a finished cluster gives back (its m/z and
-/// intensity; the frame and spectrum headers come on top): the measure by which the loop below
-/// paces its returns of freed memory.
-constexpr std::uint64_t kRecordBytesPerPeak = sizeof(double) + sizeof(float);
-/// Record bytes given back between two returns of the freed memory to the system: at least this
-/// many, and at most kGiveBacks returns for the whole store (each return walks the whole heap: on
-/// a store of gigabytes, returns every 32 MB cost a tenth of the run's CPU time).
-constexpr std::size_t kGiveBackInterval = std::size_t{32} << 20;
-constexpr std::size_t kGiveBacks = 16;
-
-/// The record bytes of every cluster of `store`, read before the raster tasks release the
-/// records (a released record reads as empty).
-std::vector<std::uint64_t> recordBytesOf(StructuredClusterContainer const& store) {
-  std::vector<std::uint64_t> bytes(store.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = store.reader(i).numPeaks() * kRecordBytesPerPeak;
-  return bytes;
-}
-
-/// `task` on cluster i alone, then the record bytes it gave back counted with `pacer`.
-bool stepAndCount(RasterTask const& task, std::vector<std::uint64_t> const& recordBytes, std::size_t i,
-                  qarn::sys::FreeMemoryPacer& pacer) {
-  bool const go = task(i, i + 1);
-  pacer.freed(static_cast<std::size_t>(recordBytes[i]));
-  return go;
-}
-
 /// Runs `task` on clusters 0..n-1 in the workers of the current arena, one cluster at a time,
 /// each worker taking the lowest cluster that nobody has taken yet. The records are thus
 /// finished, and given back to the store's pool, roughly in their order, so that the pool's
@@ -82,10 +54,9 @@ bool stepAndCount(RasterTask const& task, std::vector<std::uint64_t> const& reco
 /// The loop's task group is bound to the caller's: when the caller's group is cancelled, or one
 /// worker throws, the others stop before their next cluster, and the exception is thrown here
 /// again with its type. A cancellation request stops every worker after its current cluster.
-/// The records given back are counted with `pacer`, so that the store's emptied blocks leave the
-/// resident set while the raster clusters grow, not only after the loop.
-void runInRecordOrder(RasterTask const& task, std::vector<std::uint64_t> const& recordBytes, std::size_t n,
-                      qarn::sys::FreeMemoryPacer& pacer) {
+/// Each block is a mapping of its own, so an emptied block leaves the resident set at once while
+/// the raster clusters grow, without a trim of the heap.
+void runInRecordOrder(RasterTask const& task, std::size_t n) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> cancelled{false};
   auto const workers = static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
@@ -96,7 +67,7 @@ void runInRecordOrder(RasterTask const& task, std::vector<std::uint64_t> const& 
           while (!cancelled.load(std::memory_order_relaxed) && !tbb::is_current_task_group_canceling()) {
             std::size_t const i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= n) return;
-            if (!stepAndCount(task, recordBytes, i, pacer)) cancelled.store(true, std::memory_order_relaxed);
+            if (!task(i, i + 1)) cancelled.store(true, std::memory_order_relaxed);
           }
         }
       },
@@ -180,14 +151,11 @@ void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContaine
   {
     RasterTask const task(store, *rasterContainer, flatContainer.get(), raster, settings, callback, taskLock,
                           splitDelta, pairSplit, processed, skipped);
-    std::vector<std::uint64_t> const recordBytes = recordBytesOf(store);
-    std::uint64_t const total = std::accumulate(recordBytes.begin(), recordBytes.end(), std::uint64_t{0});
-    qarn::sys::FreeMemoryPacer pacer(std::max(kGiveBackInterval, static_cast<std::size_t>(total / kGiveBacks)));
     if (!params.parallelClusterProcessing) {
       for (std::size_t i = 0; i < n; ++i)
-        if (!stepAndCount(task, recordBytes, i, pacer)) break;
+        if (!task(i, i + 1)) break;
     } else if (n > 0) {
-      runInRecordOrder(task, recordBytes, n, pacer);
+      runInRecordOrder(task, n);
     }
   }
   throwIfCancelled(callback);

@@ -8,7 +8,10 @@
 
 #include <lcms-cluster-splitting/minmax-cluster-splitting.hpp>
 
+#include <oneapi/tbb/parallel_for.h>
+
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <span>
 
@@ -65,6 +68,18 @@ void appendStretches(LcmsPeakList const& peaks, std::vector<std::size_t> positio
     if (start < g) parts.push_back(rowsOf(peaks, start, std::min(g, peaks.size())));
     start = g;
   }
+}
+
+/// Lists split at once on the task pool before their parts become clusters in list order.
+constexpr std::size_t kSplitBlock = 4096;
+
+/// The parts of `peaks` (which it gives up) into `parts`: without a split the whole list, moved,
+/// not copied.
+void splitInto(LcmsPeakList& peaks, StringSplitParams const& split, double delta, std::vector<LcmsPeakList>& parts) {
+  std::vector<std::size_t> positions = splitPositions(peaks, split, delta);
+  if (positions.empty()) parts.push_back(std::move(peaks));
+  else appendStretches(peaks, std::move(positions), parts);
+  peaks = LcmsPeakList();
 }
 
 /// One LC-MS string cluster from a non-empty part, which its component row takes over.
@@ -144,20 +159,33 @@ void createStringClusters(LcmsConvertedClusterTable& table, OwnedClusters& clust
   StringSplitParams const& split = params.stringSplit;
   double const delta = splitDeltaFromNoiseModel(s, split.splitDeltaFactor, split.clusteringSplitFactor);
 
+  // A list's parts depend on that list alone: the lists of a block are split at once on the pool,
+  // then their parts become clusters in list order, numbered as one list after the other would
+  // number them. Cancellation is polled before each list's clusters; a list whose split fails
+  // fails at its row, after the rows before it.
   std::uint64_t id = 0;
-  std::vector<LcmsPeakList> parts;
-  for (LcmsPeakList& peaks : lists) {
-    throwIfCancelled(callback);
-    parts.clear();
-    std::vector<std::size_t> positions = splitPositions(peaks, split, delta);
-    // Without a split the whole list is the one part: moved, not copied.
-    if (positions.empty()) parts.push_back(std::move(peaks));
-    else appendStretches(peaks, std::move(positions), parts);
-    peaks = LcmsPeakList();
-    for (LcmsPeakList& part : parts) {
-      if (part.empty()) continue;
-      addLcmsCluster(std::move(part), id, clusters, components, params);
-      ++id;
+  std::size_t const rows = lists.size();
+  std::vector<std::vector<LcmsPeakList>> parts;
+  std::vector<std::exception_ptr> failures;
+  for (std::size_t block = 0; block < rows; block += kSplitBlock) {
+    std::size_t const end = std::min(rows, block + kSplitBlock);
+    parts.assign(end - block, {});
+    failures.assign(end - block, nullptr);
+    tbb::parallel_for(block, end, [&](std::size_t i) {
+      try {
+        splitInto(lists[i], split, delta, parts[i - block]);
+      } catch (...) {
+        failures[i - block] = std::current_exception();
+      }
+    });
+    for (std::size_t i = block; i < end; ++i) {
+      throwIfCancelled(callback);
+      if (failures[i - block]) std::rethrow_exception(failures[i - block]);
+      for (LcmsPeakList& part : parts[i - block]) {
+        if (part.empty()) continue;
+        addLcmsCluster(std::move(part), id, clusters, components, params);
+        ++id;
+      }
     }
   }
 }
