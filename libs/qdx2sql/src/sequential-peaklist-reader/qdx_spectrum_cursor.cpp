@@ -222,11 +222,25 @@ std::uint64_t QdxSpectrumCursor::idOfCurrentSpectrum(std::size_t index, const ch
     idsStatement_->bind(1, boundId(id));
     CppSQLite3Query q = idsStatement_->execQuery();
     idsFound_ = !q.eof();
-    for (std::size_t i = 0; idsFound_ && i < idTexts_.size(); ++i) idTexts_[i] = q.getStringField(static_cast<int>(i), "");
+    for (std::size_t i = 0; idsFound_ && i < ids_.size(); ++i) {
+      // Integers are taken without their text, which SQLite would format for each of them.
+      StoredId& stored = ids_[i];
+      const int column = static_cast<int>(i);
+      stored.integer = q.fieldDataType(column) == SQLITE_INTEGER;
+      if (stored.integer) {
+        stored.value = q.getInt64Field(column);
+      } else {
+        stored.text = q.getStringField(column, "");
+      }
+    }
     idsRead_ = true;
   }
   if (!idsFound_) QARN_THROW(std::runtime_error(noRow));
-  return parseStoredId(idTexts_[index].c_str());
+  const StoredId& stored = ids_[index];
+  if (!stored.integer) return parseStoredId(stored.text.c_str());
+  // What the integer's text converts to: itself, and a negative one is no id.
+  if (stored.value < 0) return parseStoredId(std::to_string(stored.value).c_str());
+  return static_cast<std::uint64_t>(stored.value);
 }
 
 std::uint64_t QdxSpectrumCursor::arrayId(const char* column) {
