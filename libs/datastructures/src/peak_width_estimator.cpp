@@ -64,9 +64,18 @@ double PeakWidthEstimator::getEstimatedPeakWidthInDa(double mz) const {
 void PeakWidthEstimator::getEstimatedPeakWidthsInDa(double const* mz, double* widths, std::size_t count) const {
   switch (behavior) {
     case PeakWidthBehavior::constantResolution: {
-      // The scalar form rounds 1/R before it multiplies; so does this.
+      // The scalar form rounds 1/R before it multiplies; so does this. Blocks of a fixed width,
+      // each read whole before it is written (`widths` may be `mz`), so that the compiler
+      // multiplies several at once: a multiplication has the same bits in a vector lane.
       double const perDa = 1.0 / parameter;
-      for (std::size_t i = 0; i < count; ++i) widths[i] = mz[i] * perDa;
+      constexpr std::size_t kBlock = 8;
+      std::size_t i = 0;
+      for (; i + kBlock <= count; i += kBlock) {
+        double block[kBlock];
+        for (std::size_t k = 0; k < kBlock; ++k) block[k] = mz[i + k] * perDa;
+        for (std::size_t k = 0; k < kBlock; ++k) widths[i + k] = block[k];
+      }
+      for (; i < count; ++i) widths[i] = mz[i] * perDa;
       return;
     }
     case PeakWidthBehavior::constantWidth:

@@ -224,14 +224,22 @@ class Qdx2SqlBasedSequentialPeaklistReader {
     return mz_;
   }
 
-  /// Writes the current spectrum's m/z values into `out` (the values currentMz holds).
-  void computeMz(std::vector<double>& out) {
+  /// Writes the current spectrum's m/z values into `out` (the values currentMz holds); with
+  /// `takeIndex` the line positions are moved into `out` instead of copied, and read again when
+  /// something asks for them later.
+  void computeMz(std::vector<double>& out, bool takeIndex = false) {
     // The m/z id is looked up as every column's, so that a damaged one fails alike.
     getArrayId<qarn::algorithm::tags::MZ>();
     const std::vector<double>& index = currentIndex();
     const qarn::calibration::ICalibrationTransformatorPtr& trafo = selectedTransformator();
     // In place, as the facade converts, so that a failing element is reported as there.
-    out = index;
+    if (takeIndex) {
+      out = std::move(index_);
+      index_.clear();
+      indexRead_ = false;
+    } else {
+      out = index;
+    }
     trafo->DIndexToMass(out);
   }
 
@@ -250,7 +258,11 @@ class Qdx2SqlBasedSequentialPeaklistReader {
     using Tag = typename Attribute::tag;
     using T = typename Attribute::value_type;
     if constexpr (std::is_same_v<Tag, qarn::algorithm::tags::MZ> && std::is_same_v<T, double>) {
-      if (!mzRead_) {
+      if (!mzRead_ && Last) {
+        // Nothing read so far needed the m/z values, and no later column needs the line
+        // positions: those become the column, converted in place.
+        computeMz(out, true);
+      } else if (!mzRead_) {
         // Nothing read so far needed the m/z values: they go straight into the column.
         computeMz(out);
       } else if (Last) {
