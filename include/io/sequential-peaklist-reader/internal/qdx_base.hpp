@@ -98,7 +98,8 @@ class Qdx2SqlBasedSequentialPeaklistReader {
   /// True when there is no current spectrum.
   bool eof() const { return cursor_.eof(); }
   /// The spectrum query on the current row: (0) retention time in seconds, (1) polarity, (2) scan
-  /// mode, (3) acquisition mode, (4) MS level, (5) spectrum id.
+  /// mode, (3) acquisition mode, (4) MS level, (5) spectrum id; for MS level 0 the spectrum's id
+  /// columns follow (line arrays and transformator, as stored).
   const CppSQLite3Query& getSpectrumQuery() const { return cursor_.spectrumQuery(); }
   double getRt() const { return cursor_.rt(); }
   int getPolarity() const { return cursor_.polarity(); }

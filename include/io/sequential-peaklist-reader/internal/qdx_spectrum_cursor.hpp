@@ -98,9 +98,12 @@ class QdxSpectrumCursor {
     bool integer = false;
     std::int64_t value = 0;
     std::string text;
+    void read(const CppSQLite3Query& q, int column);
   };
-  /// The id columns of the current spectrum, read at its first look-up: the array ids of the line
-  /// fields and the transformator id.
+  /// The id columns of the current spectrum, read at its first look-up (from the spectrum row
+  /// when the spectrum query carries them, else by a statement of their own): the array ids of
+  /// the line fields and the transformator id.
+  bool idsInSpectra_ = false;
   std::optional<CppSQLite3Statement> idsStatement_;
   bool idsRead_ = false;
   bool idsFound_ = false;

@@ -55,6 +55,10 @@ class ResetOnExit {
   CppSQLite3Statement& statement_;
 };
 
+[[noreturn]] void throwNoTransformatorBlob() {
+  QARN_THROW(std::invalid_argument("Couldn't get transformator blob."));
+}
+
 }  // namespace
 
 void Qdx2SqlImpl::initCalibrationReader() {
@@ -137,7 +141,7 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getRawTransformator(std::uint64_t tran
                        ? -1LL
                        : static_cast<long long>(transformatorId));
     CppSQLite3Query q = select.execQuery();
-    if (q.eof()) QARN_THROW(std::invalid_argument("Couldn't get transformator blob."));
+    if (q.eof()) throwNoTransformatorBlob();
     int length = 0;
     const unsigned char* data = q.getBlobField(0, length);
     if (data && length > 0) blob.assign(data, data + length);
@@ -183,6 +187,11 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
   std::int64_t spectrumId = 0;
   std::int64_t transformatorId = 0;
   std::int64_t polarity = 0;
+  // The stored calibration of the spectrum comes with its row (Transformators.Id is the row id),
+  // so that a request runs one statement; whether the row exists tells a missing calibration from
+  // an empty one.
+  bool blobFound = false;
+  std::vector<std::uint8_t> blob;
   {
     SpectrumSelect* slot = nullptr;
     for (SpectrumSelect& s : spectrumSelects_) {
@@ -196,7 +205,9 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
     std::optional<CppSQLite3Statement>& statement = slot ? slot->statement : uncached;
     if (!statement) {
       statement.emplace(db_->compileStatement(
-          std::string("SELECT s.Id, ak.Polarity, TransformatorId, LineMzId, ProfileMzId, LineIndexId FROM Spectra s "
+          std::string("SELECT s.Id, ak.Polarity, TransformatorId, LineMzId, ProfileMzId, LineIndexId, "
+                      "(SELECT Blob FROM Transformators WHERE ID = s.TransformatorId), "
+                      "EXISTS (SELECT 1 FROM Transformators WHERE ID = s.TransformatorId) FROM Spectra s "
                       "JOIN AcquisitionKeys ak ON ak.Id=s.AcquisitionKey WHERE ") +
           column + " = ?"));
       if (slot) slot->column = column;
@@ -222,6 +233,10 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
     integerAt(0, "Spectra.Id", false, spectrumId);
     integerAt(1, "AcquisitionKeys.Polarity", true, polarity);
     integerAt(2, "Spectra.TransformatorId", false, transformatorId);
+    blobFound = q.getIntField(7, 0) != 0;
+    int length = 0;
+    const unsigned char* data = q.getBlobField(6, length);
+    if (data && length > 0) blob.assign(data, data + length);
   }
   const bool negative = polarity == 1;
   auto own = [&] {
@@ -230,7 +245,9 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
                                                " for spectrum " + std::to_string(spectrumId) + ".");
     }
     try {
-      return getRawTransformator(static_cast<std::uint64_t>(transformatorId));
+      // As getRawTransformator(transformatorId) reads it.
+      if (!blobFound) throwNoTransformatorBlob();
+      return deserializeTrafoBlob(blob);
     } catch (const Qdx2SqlCacheError&) {
       throw;
     } catch (const std::runtime_error& e) {
