@@ -50,71 +50,65 @@ bool hasUnusableByElement(const T* v, std::size_t n) {
 
 #if QARN_COLUMN_SCANS_AVX512
 
-// Each lane compares as the element form does: "not greater or equal, or unordered" is the
-// negation of v[i] >= v[i - 1], true where either is NaN.
-__attribute__((target("avx512f"))) bool ascendsAvx512(const double* v, std::size_t n) {
-  __mmask8 bad = 0;
-  std::size_t i = 1;
-  for (; i + 8 <= n; i += 8) {
-    bad |= _mm512_cmp_pd_mask(_mm512_loadu_pd(v + i), _mm512_loadu_pd(v + i - 1), _CMP_NGE_UQ);
-  }
-  if (i < n) {
-    const __mmask8 tail = static_cast<__mmask8>((1u << (n - i)) - 1u);
-    bad |= _mm512_mask_cmp_pd_mask(tail, _mm512_maskz_loadu_pd(tail, v + i), _mm512_maskz_loadu_pd(tail, v + i - 1),
-                                   _CMP_NGE_UQ);
-  }
-  return bad == 0;
-}
+#define QARN_AVX512 __attribute__((target("avx512f")))
 
-__attribute__((target("avx512f"))) bool ascendsAvx512(const float* v, std::size_t n) {
-  __mmask16 bad = 0;
-  std::size_t i = 1;
-  for (; i + 16 <= n; i += 16) {
-    bad |= _mm512_cmp_ps_mask(_mm512_loadu_ps(v + i), _mm512_loadu_ps(v + i - 1), _CMP_NGE_UQ);
-  }
-  if (i < n) {
-    const __mmask16 tail = static_cast<__mmask16>((1u << (n - i)) - 1u);
-    bad |= _mm512_mask_cmp_ps_mask(tail, _mm512_maskz_loadu_ps(tail, v + i), _mm512_maskz_loadu_ps(tail, v + i - 1),
-                                   _CMP_NGE_UQ);
-  }
-  return bad == 0;
-}
+/// The lanes of one AVX-512 register of T: its mask, loads of a masked run of elements (the
+/// masked-off lanes read nothing and hold zero, which is usable), and the two lane tests.
+template <class T>
+struct Lanes;
 
-// On the bits, as the element form: above the largest finite pattern, but not -0.0. The masked
-// tail loads zeros, which are usable.
-__attribute__((target("avx512f"))) bool hasUnusableAvx512(const float* v, std::size_t n) {
-  const __m512i largest = _mm512_set1_epi32(static_cast<int>(kLargestFinite<float>));
-  const __m512i negativeZero = _mm512_set1_epi32(static_cast<int>(kNegativeZero<float>));
-  __mmask16 any = 0;
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m512i b = _mm512_loadu_si512(v + i);
-    any |= _mm512_cmpgt_epu32_mask(b, largest) & _mm512_cmpneq_epi32_mask(b, negativeZero);
+template <>
+struct Lanes<double> {
+  using Mask = __mmask8;
+  static constexpr std::size_t kCount = 8;
+  // "Not greater or equal, or unordered" is the negation of v[i] >= v[i - 1], true where either
+  // is NaN.
+  QARN_AVX512 static Mask descends(Mask m, const double* v) {
+    return _mm512_mask_cmp_pd_mask(m, _mm512_maskz_loadu_pd(m, v), _mm512_maskz_loadu_pd(m, v - 1), _CMP_NGE_UQ);
   }
-  if (i < n) {
-    const __mmask16 tail = static_cast<__mmask16>((1u << (n - i)) - 1u);
-    const __m512i b = _mm512_maskz_loadu_epi32(tail, v + i);
-    any |= _mm512_cmpgt_epu32_mask(b, largest) & _mm512_cmpneq_epi32_mask(b, negativeZero);
+  // On the bits, as the element form: above the largest finite pattern, but not -0.0.
+  QARN_AVX512 static Mask unusable(Mask m, const double* v) {
+    const __m512i b = _mm512_maskz_loadu_epi64(m, v);
+    return _mm512_mask_cmpgt_epu64_mask(m, b, _mm512_set1_epi64(static_cast<long long>(kLargestFinite<double>))) &
+           _mm512_cmpneq_epi64_mask(b, _mm512_set1_epi64(static_cast<long long>(kNegativeZero<double>)));
+  }
+};
+
+template <>
+struct Lanes<float> {
+  using Mask = __mmask16;
+  static constexpr std::size_t kCount = 16;
+  QARN_AVX512 static Mask descends(Mask m, const float* v) {
+    return _mm512_mask_cmp_ps_mask(m, _mm512_maskz_loadu_ps(m, v), _mm512_maskz_loadu_ps(m, v - 1), _CMP_NGE_UQ);
+  }
+  QARN_AVX512 static Mask unusable(Mask m, const float* v) {
+    const __m512i b = _mm512_maskz_loadu_epi32(m, v);
+    return _mm512_mask_cmpgt_epu32_mask(m, b, _mm512_set1_epi32(static_cast<int>(kLargestFinite<float>))) &
+           _mm512_cmpneq_epi32_mask(b, _mm512_set1_epi32(static_cast<int>(kNegativeZero<float>)));
+  }
+};
+
+enum class LaneTest { Descends, Unusable };
+
+/// Whether the test holds in some lane of the elements first to n - 1, a register at a time, the
+/// last one masked to the elements that remain.
+template <LaneTest kTest, class T>
+QARN_AVX512 bool anyLaneAvx512(const T* v, std::size_t first, std::size_t n) {
+  using L = Lanes<T>;
+  typename L::Mask any = 0;
+  for (std::size_t i = first; i < n; i += L::kCount) {
+    const std::size_t left = n - i;
+    const auto m = static_cast<typename L::Mask>(left >= L::kCount ? ~0u : (1u << left) - 1u);
+    if constexpr (kTest == LaneTest::Descends) {
+      any |= L::descends(m, v + i);
+    } else {
+      any |= L::unusable(m, v + i);
+    }
   }
   return any != 0;
 }
 
-__attribute__((target("avx512f"))) bool hasUnusableAvx512(const double* v, std::size_t n) {
-  const __m512i largest = _mm512_set1_epi64(static_cast<long long>(kLargestFinite<double>));
-  const __m512i negativeZero = _mm512_set1_epi64(static_cast<long long>(kNegativeZero<double>));
-  __mmask8 any = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m512i b = _mm512_loadu_si512(v + i);
-    any |= _mm512_cmpgt_epu64_mask(b, largest) & _mm512_cmpneq_epi64_mask(b, negativeZero);
-  }
-  if (i < n) {
-    const __mmask8 tail = static_cast<__mmask8>((1u << (n - i)) - 1u);
-    const __m512i b = _mm512_maskz_loadu_epi64(tail, v + i);
-    any |= _mm512_cmpgt_epu64_mask(b, largest) & _mm512_cmpneq_epi64_mask(b, negativeZero);
-  }
-  return any != 0;
-}
+#undef QARN_AVX512
 
 bool hasAvx512() {
   static const bool has = __builtin_cpu_supports("avx512f");
@@ -125,12 +119,12 @@ template <class T>
 bool ascends(const T* v, std::size_t n) {
   if (n == 0) return true;
   if (std::isnan(v[0])) return false;
-  return hasAvx512() ? ascendsAvx512(v, n) : ascendsByElement(v, n);
+  return hasAvx512() ? !anyLaneAvx512<LaneTest::Descends>(v, 1, n) : ascendsByElement(v, n);
 }
 
 template <class T>
 bool hasUnusable(const T* v, std::size_t n) {
-  return hasAvx512() ? hasUnusableAvx512(v, n) : hasUnusableByElement(v, n);
+  return hasAvx512() ? anyLaneAvx512<LaneTest::Unusable>(v, 0, n) : hasUnusableByElement(v, n);
 }
 
 #else
