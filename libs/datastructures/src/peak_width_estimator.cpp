@@ -3,6 +3,10 @@
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <initializer_list>
 #include <limits>
 #include <stdexcept>
@@ -64,17 +68,15 @@ double PeakWidthEstimator::getEstimatedPeakWidthInDa(double mz) const {
 void PeakWidthEstimator::getEstimatedPeakWidthsInDa(double const* mz, double* widths, std::size_t count) const {
   switch (behavior) {
     case PeakWidthBehavior::constantResolution: {
-      // The scalar form rounds 1/R before it multiplies; so does this. Blocks of a fixed width,
-      // each read whole before it is written (`widths` may be `mz`), so that the compiler
-      // multiplies several at once: a multiplication has the same bits in a vector lane.
+      // The scalar form rounds 1/R before it multiplies; so does this. Two at a time where SSE2
+      // is there (a multiplication has the same bits in a vector lane); each pair is read before
+      // it is written, as `widths` may be `mz`.
       double const perDa = 1.0 / parameter;
-      constexpr std::size_t kBlock = 8;
       std::size_t i = 0;
-      for (; i + kBlock <= count; i += kBlock) {
-        double block[kBlock];
-        for (std::size_t k = 0; k < kBlock; ++k) block[k] = mz[i + k] * perDa;
-        for (std::size_t k = 0; k < kBlock; ++k) widths[i + k] = block[k];
-      }
+#if defined(__SSE2__)
+      __m128d const factor = _mm_set1_pd(perDa);
+      for (; i + 2 <= count; i += 2) _mm_storeu_pd(widths + i, _mm_mul_pd(_mm_loadu_pd(mz + i), factor));
+#endif
       for (; i < count; ++i) widths[i] = mz[i] * perDa;
       return;
     }
