@@ -55,10 +55,6 @@ class ResetOnExit {
   CppSQLite3Statement& statement_;
 };
 
-[[noreturn]] void throwNoTransformatorBlob() {
-  QARN_THROW(std::invalid_argument("Couldn't get transformator blob."));
-}
-
 }  // namespace
 
 void Qdx2SqlImpl::initCalibrationReader() {
@@ -141,7 +137,7 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getRawTransformator(std::uint64_t tran
                        ? -1LL
                        : static_cast<long long>(transformatorId));
     CppSQLite3Query q = select.execQuery();
-    if (q.eof()) throwNoTransformatorBlob();
+    if (q.eof()) QARN_THROW(std::invalid_argument("Couldn't get transformator blob."));
     int length = 0;
     const unsigned char* data = q.getBlobField(0, length);
     if (data && length > 0) blob.assign(data, data + length);
@@ -188,9 +184,9 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
   std::int64_t transformatorId = 0;
   std::int64_t polarity = 0;
   // The stored calibration of the spectrum comes with its row (Transformators.Id is the row id),
-  // so that a request runs one statement; whether the row exists tells a missing calibration from
-  // an empty one.
-  bool blobFound = false;
+  // so that a request runs one statement; a NULL there (no row, or a row without a blob) is left
+  // to getRawTransformator, which tells the two apart.
+  bool blobNull = true;
   std::vector<std::uint8_t> blob;
   {
     SpectrumSelect* slot = nullptr;
@@ -206,8 +202,7 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
     if (!statement) {
       statement.emplace(db_->compileStatement(
           std::string("SELECT s.Id, ak.Polarity, TransformatorId, LineMzId, ProfileMzId, LineIndexId, "
-                      "(SELECT Blob FROM Transformators WHERE ID = s.TransformatorId), "
-                      "EXISTS (SELECT 1 FROM Transformators WHERE ID = s.TransformatorId) FROM Spectra s "
+                      "(SELECT Blob FROM Transformators WHERE ID = s.TransformatorId) FROM Spectra s "
                       "JOIN AcquisitionKeys ak ON ak.Id=s.AcquisitionKey WHERE ") +
           column + " = ?"));
       if (slot) slot->column = column;
@@ -233,7 +228,7 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
     integerAt(0, "Spectra.Id", false, spectrumId);
     integerAt(1, "AcquisitionKeys.Polarity", true, polarity);
     integerAt(2, "Spectra.TransformatorId", false, transformatorId);
-    blobFound = q.getIntField(7, 0) != 0;
+    blobNull = q.fieldIsNull(6);
     int length = 0;
     const unsigned char* data = q.getBlobField(6, length);
     if (data && length > 0) blob.assign(data, data + length);
@@ -245,8 +240,7 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
                                                " for spectrum " + std::to_string(spectrumId) + ".");
     }
     try {
-      // As getRawTransformator(transformatorId) reads it.
-      if (!blobFound) throwNoTransformatorBlob();
+      if (blobNull) return getRawTransformator(static_cast<std::uint64_t>(transformatorId));
       return deserializeTrafoBlob(blob);
     } catch (const Qdx2SqlCacheError&) {
       throw;
