@@ -53,7 +53,8 @@ bool hasUnusableByElement(const T* v, std::size_t n) {
 #define QARN_AVX512 __attribute__((target("avx512f")))
 
 /// The lanes of one AVX-512 register of T: its mask, loads of a masked run of elements (the
-/// masked-off lanes read nothing and hold zero, which is usable), and the two lane tests.
+/// masked-off lanes read nothing and hold zero, which is usable), and the lane tests (the order
+/// of doubles has a form of its own below).
 template <class T>
 struct Lanes;
 
@@ -61,11 +62,6 @@ template <>
 struct Lanes<double> {
   using Mask = __mmask8;
   static constexpr std::size_t kCount = 8;
-  // "Not greater or equal, or unordered" is the negation of v[i] >= v[i - 1], true where either
-  // is NaN.
-  QARN_AVX512 static Mask descends(Mask m, const double* v) {
-    return _mm512_mask_cmp_pd_mask(m, _mm512_maskz_loadu_pd(m, v), _mm512_maskz_loadu_pd(m, v - 1), _CMP_NGE_UQ);
-  }
   // On the bits, as the element form: above the largest finite pattern, but not -0.0.
   QARN_AVX512 static Mask unusable(Mask m, const double* v) {
     const __m512i b = _mm512_maskz_loadu_epi64(m, v);
@@ -78,6 +74,8 @@ template <>
 struct Lanes<float> {
   using Mask = __mmask16;
   static constexpr std::size_t kCount = 16;
+  // "Not greater or equal, or unordered" is the negation of v[i] >= v[i - 1], true where either
+  // is NaN.
   QARN_AVX512 static Mask descends(Mask m, const float* v) {
     return _mm512_mask_cmp_ps_mask(m, _mm512_maskz_loadu_ps(m, v), _mm512_maskz_loadu_ps(m, v - 1), _CMP_NGE_UQ);
   }
@@ -108,6 +106,28 @@ QARN_AVX512 bool anyLaneAvx512(const T* v, std::size_t first, std::size_t n) {
   return any != 0;
 }
 
+/// Whether some double of 1 to n - 1 is not >= the one before it: each register is loaded once,
+/// its predecessors taken from it and the register before (lane 7 of that one).
+QARN_AVX512 bool descendsAvx512(const double* v, std::size_t n) {
+  using L = Lanes<double>;
+  L::Mask any = 0;
+  // Lane 0 of the first register has no predecessor.
+  __m512d last = _mm512_setzero_pd();
+  for (std::size_t i = 0; i < n; i += L::kCount) {
+    const std::size_t left = n - i;
+    const auto m = static_cast<L::Mask>(left >= L::kCount ? 0xFFu : (1u << left) - 1u);
+    const __m512d current = _mm512_maskz_loadu_pd(m, v + i);
+    // The zero-masking form of the shift names no undefined source register.
+    const __m512d before = _mm512_castsi512_pd(_mm512_maskz_alignr_epi64(
+        static_cast<__mmask8>(0xFF), _mm512_castpd_si512(current), _mm512_castpd_si512(last), 7));
+    const auto compared = static_cast<L::Mask>(i == 0 ? m & 0xFEu : m);
+    // As the element form: "not greater or equal, or unordered".
+    any |= _mm512_mask_cmp_pd_mask(compared, current, before, _CMP_NGE_UQ);
+    last = current;
+  }
+  return any != 0;
+}
+
 #undef QARN_AVX512
 
 bool hasAvx512() {
@@ -115,8 +135,13 @@ bool hasAvx512() {
   return has;
 }
 
-template <class T>
-bool ascends(const T* v, std::size_t n) {
+bool ascends(const double* v, std::size_t n) {
+  if (n == 0) return true;
+  if (std::isnan(v[0])) return false;
+  return hasAvx512() ? !descendsAvx512(v, n) : ascendsByElement(v, n);
+}
+
+bool ascends(const float* v, std::size_t n) {
   if (n == 0) return true;
   if (std::isnan(v[0])) return false;
   return hasAvx512() ? !anyLaneAvx512<LaneTest::Descends>(v, 1, n) : ascendsByElement(v, n);
