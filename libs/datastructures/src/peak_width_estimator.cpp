@@ -3,6 +3,10 @@
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <initializer_list>
 #include <limits>
 #include <stdexcept>
@@ -64,9 +68,16 @@ double PeakWidthEstimator::getEstimatedPeakWidthInDa(double mz) const {
 void PeakWidthEstimator::getEstimatedPeakWidthsInDa(double const* mz, double* widths, std::size_t count) const {
   switch (behavior) {
     case PeakWidthBehavior::constantResolution: {
-      // The scalar form rounds 1/R before it multiplies; so does this.
+      // The scalar form rounds 1/R before it multiplies; so does this. Two at a time where SSE2
+      // is there (a multiplication has the same bits in a vector lane); each pair is read before
+      // it is written, as `widths` may be `mz`.
       double const perDa = 1.0 / parameter;
-      for (std::size_t i = 0; i < count; ++i) widths[i] = mz[i] * perDa;
+      std::size_t i = 0;
+#if defined(__SSE2__)
+      __m128d const factor = _mm_set1_pd(perDa);
+      for (; i + 2 <= count; i += 2) _mm_storeu_pd(widths + i, _mm_mul_pd(_mm_loadu_pd(mz + i), factor));
+#endif
+      for (; i < count; ++i) widths[i] = mz[i] * perDa;
       return;
     }
     case PeakWidthBehavior::constantWidth:

@@ -205,7 +205,8 @@ TEST(CacheGeneratorFailures, InconsistentSegmentAndSpectrumConditions) {
     o.segments = c.segments;
     const Acquisition a(o);
     c.damage(a);
-    expectFailure<std::runtime_error>(a, c.message, "analysis.qdx");
+    // All of them damage of the main file.
+    expectFailure<qarn::io::Qdx2SqlFileFormatError>(a, c.message, "analysis.qdx");
   }
 }
 

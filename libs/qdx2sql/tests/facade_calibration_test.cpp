@@ -268,6 +268,21 @@ TEST_F(FacadeCalibration, AClonePinsTheStateItsSourceResolved) {
   EXPECT_EQ(open(CalibrationStateSelector::useLast()).getCalibrationStateId(), second);
 }
 
+TEST_F(FacadeCalibration, ASpectrumWithoutItsStoredCalibrationFailsAndOnlyThatSpectrum) {
+  // Spectrum 2 names a calibration row that is gone, spectrum 3 one whose blob is NULL (no
+  // transformation): each request fails with its own text, the neighbours still read.
+  facade_test::open(a_.directory());
+  onCache("UPDATE Spectra SET TransformatorId = 900000 WHERE Id = 2");
+  onCache("UPDATE Transformators SET Blob = NULL WHERE Id = (SELECT TransformatorId FROM Spectra WHERE Id = 3)");
+  Qdx2Sql facade = facade_test::open(a_.directory());
+  EXPECT_EQ(errorOf([&] { facade.getTransformatorForSpectrum(2, false); }), "Couldn't get transformator blob.");
+  const std::string empty = errorOf([&] { facade.getTransformatorForSpectrum(3, false); });
+  EXPECT_NE(empty.find("spectrum 3 that makes no m/z transformation"), std::string::npos) << empty;
+  for (const std::uint32_t id : {1u, 4u}) {
+    expectClose(massesOf(*facade.getTransformatorForSpectrum(id, false)), massesOf(*own(id)));
+  }
+}
+
 TEST_F(FacadeCalibration, ACalibrationThatMapsEveryIndexToOneMzIsADataErrorNamingTheSpectrum) {
   // A stored calibration blob with C1 = 0.
   {

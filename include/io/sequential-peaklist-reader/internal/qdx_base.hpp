@@ -98,7 +98,8 @@ class Qdx2SqlBasedSequentialPeaklistReader {
   /// True when there is no current spectrum.
   bool eof() const { return cursor_.eof(); }
   /// The spectrum query on the current row: (0) retention time in seconds, (1) polarity, (2) scan
-  /// mode, (3) acquisition mode, (4) MS level, (5) spectrum id.
+  /// mode, (3) acquisition mode, (4) MS level, (5) spectrum id; for MS level 0 the spectrum's id
+  /// columns follow (line arrays and transformator, as stored).
   const CppSQLite3Query& getSpectrumQuery() const { return cursor_.spectrumQuery(); }
   double getRt() const { return cursor_.rt(); }
   int getPolarity() const { return cursor_.polarity(); }
@@ -224,14 +225,22 @@ class Qdx2SqlBasedSequentialPeaklistReader {
     return mz_;
   }
 
-  /// Writes the current spectrum's m/z values into `out` (the values currentMz holds).
-  void computeMz(std::vector<double>& out) {
+  /// Writes the current spectrum's m/z values into `out` (the values currentMz holds); with
+  /// `takeIndex` the line positions are moved into `out` instead of copied, and read again when
+  /// something asks for them later.
+  void computeMz(std::vector<double>& out, bool takeIndex = false) {
     // The m/z id is looked up as every column's, so that a damaged one fails alike.
     getArrayId<qarn::algorithm::tags::MZ>();
     const std::vector<double>& index = currentIndex();
     const qarn::calibration::ICalibrationTransformatorPtr& trafo = selectedTransformator();
     // In place, as the facade converts, so that a failing element is reported as there.
-    out = index;
+    if (takeIndex) {
+      out = std::move(index_);
+      index_.clear();
+      indexRead_ = false;
+    } else {
+      out = index;
+    }
     trafo->DIndexToMass(out);
   }
 
@@ -250,7 +259,11 @@ class Qdx2SqlBasedSequentialPeaklistReader {
     using Tag = typename Attribute::tag;
     using T = typename Attribute::value_type;
     if constexpr (std::is_same_v<Tag, qarn::algorithm::tags::MZ> && std::is_same_v<T, double>) {
-      if (!mzRead_) {
+      if (!mzRead_ && Last) {
+        // Nothing read so far needed the m/z values, and no later column needs the line
+        // positions: those become the column, converted in place.
+        computeMz(out, true);
+      } else if (!mzRead_) {
         // Nothing read so far needed the m/z values: they go straight into the column.
         computeMz(out);
       } else if (Last) {

@@ -92,12 +92,22 @@ class QdxSpectrumCursor {
   CppSQLite3Query spectra_;
   std::optional<CppSQLite3Query> precursors_;
   std::vector<Lookup> lookups_;
-  /// The id columns of the current spectrum as stored (NULL as empty text), read at its first
-  /// look-up: the array ids of the line fields and the transformator id.
+  /// One id column of the current spectrum as stored: an integer as it is, anything else (NULL
+  /// as empty text) as its text, converted when it is asked for.
+  struct StoredId {
+    bool integer = false;
+    std::int64_t value = 0;
+    std::string text;
+    void read(const CppSQLite3Query& q, int column);
+  };
+  /// The id columns of the current spectrum, read at its first look-up (from the spectrum row
+  /// when the spectrum query carries them, else by a statement of their own): the array ids of
+  /// the line fields and the transformator id.
+  bool idsInSpectra_ = false;
   std::optional<CppSQLite3Statement> idsStatement_;
   bool idsRead_ = false;
   bool idsFound_ = false;
-  std::array<std::string, 7> idTexts_;
+  std::array<StoredId, 7> ids_;
   int family_ = 0;
   int revision_ = 0;
   std::optional<qarn::algorithm::FtmsVariables> ftms_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <calibration-core/calibration/i_calibration_data.hpp>
+#include <calibration-core/utilities/remembered_cast.hpp>
 
 #include <memory>
 #include <string>
@@ -47,7 +48,7 @@ namespace detail {
 
 template <class T>
 T& CalibrationData::physicalAs(char const* operation, char const* kind) const {
-  T* typed = dynamic_cast<T*>(physical_.get());
+  T* typed = rememberedCast<T*>(physical_.get());
   if (typed == nullptr) detail::throwUnusablePhysicalConstants(operation, kind, !physical_);
   return *typed;
 }

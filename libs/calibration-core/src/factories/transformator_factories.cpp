@@ -14,6 +14,7 @@
 #include <calibration-core/transformation/tof2/calibration_transformator_tof2_cubic.hpp>
 #include <calibration-core/transformation/tof2/calibration_transformator_tof2_linear.hpp>
 #include <calibration-core/transformation/tof2/calibration_transformator_tof2_quadratic.hpp>
+#include <calibration-core/utilities/remembered_cast.hpp>
 
 #include <qarn/diag/throw.hpp>
 
@@ -31,7 +32,7 @@ namespace {
 
 template <class T, class P>
 bool isA(boost::shared_ptr<P> const& p) {
-  return dynamic_cast<T const*>(p.get()) != nullptr;
+  return rememberedCast<T const*>(p.get()) != nullptr;
 }
 
 [[noreturn]] void throwTypesDiffer() {
@@ -58,8 +59,8 @@ std::unique_ptr<ICalibrationTransformator> createTransformator(ICalibrationConst
     if (!isA<ICalibrationConstantsPhysicalHalvery>(physical)) throwTypesDiffer();
     return createTransformatorTrap(functional, physical);
   }
-  if (auto linear = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalLinear>(functional)) {
-    auto linearPhysical = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalLinear>(physical);
+  if (auto linear = rememberedPointerCast<ICalibrationConstantsFunctionalLinear>(functional)) {
+    auto linearPhysical = rememberedPointerCast<ICalibrationConstantsPhysicalLinear>(physical);
     if (!linearPhysical) throwTypesDiffer();
     return createCalibrationTransformatorLinear(linear, linearPhysical);
   }
@@ -68,11 +69,11 @@ std::unique_ptr<ICalibrationTransformator> createTransformator(ICalibrationConst
 
 std::unique_ptr<ICalibrationTransformator> createTransformatorTof(ICalibrationConstantsFunctionalPtr const& functional,
                                                                   ICalibrationConstantsPhysicalPtr const& physical) {
-  auto tof1 = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(functional);
+  auto tof1 = rememberedPointerCast<ICalibrationConstantsFunctionalTOF1>(functional);
   if (!tof1) {
     QARN_THROW(std::invalid_argument("createTransformatorTof: funcConsts is not of type ICalibrationConstantsFunctionalTOF1"));
   }
-  auto tofPhysical = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(physical);
+  auto tofPhysical = rememberedPointerCast<ICalibrationConstantsPhysicalTOF>(physical);
   // A NaN c2 counts as not 0 and so gives the quadratic model.
   if (tof1->GetC2() != 0.0) return std::make_unique<CalibrationTransformatorTOFQuadratic>(tof1, tofPhysical);
   return std::make_unique<CalibrationTransformatorTOFLinear>(tof1, tofPhysical);
@@ -86,11 +87,11 @@ std::unique_ptr<ICalibrationTransformator> createTransformatorTof(double timeDel
 
 std::unique_ptr<ICalibrationTransformator> createTransformatorTof2(ICalibrationConstantsFunctionalPtr const& functional,
                                                                    ICalibrationConstantsPhysicalPtr const& physical) {
-  auto tof2 = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(functional);
+  auto tof2 = rememberedPointerCast<ICalibrationConstantsFunctionalTOF2>(functional);
   if (!tof2) {
     QARN_THROW(std::invalid_argument("createTransformatorTof2: funcConsts is not of type ICalibrationConstantsFunctionalTOF2"));
   }
-  auto tofPhysical = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(physical);
+  auto tofPhysical = rememberedPointerCast<ICalibrationConstantsPhysicalTOF>(physical);
   if (tof2->GetDM() != 0.0 || tof2->GetC3() != 0.0) return std::make_unique<CalibrationTransformatorTOF2Cubic>(tof2, tofPhysical);
   if (tof2->GetC2() != 0.0) return std::make_unique<CalibrationTransformatorTOF2Quadratic>(tof2, tofPhysical);
   return std::make_unique<CalibrationTransformatorTOF2Linear>(tof2, tofPhysical);
@@ -98,12 +99,12 @@ std::unique_ptr<ICalibrationTransformator> createTransformatorTof2(ICalibrationC
 
 std::unique_ptr<ICalibrationTransformator> createTransformatorTrap(ICalibrationConstantsFunctionalPtr const& functional,
                                                                    ICalibrationConstantsPhysicalPtr const& physical) {
-  auto trap = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalHalvery>(functional);
+  auto trap = rememberedPointerCast<ICalibrationConstantsFunctionalHalvery>(functional);
   if (!trap) {
     QARN_THROW(
         std::invalid_argument("createTransformatorTrap: funcConsts is not of type ICalibrationConstantsFunctionalHalvery"));
   }
-  auto trapPhysical = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalHalvery>(physical);
+  auto trapPhysical = rememberedPointerCast<ICalibrationConstantsPhysicalHalvery>(physical);
   // The bound is A1 * 1e-9 itself, not its magnitude: a negative A1 always gives the quadratic model.
   if (std::fabs(trap->GetA2()) <= trap->GetA1() * 1e-9) {
     return std::make_unique<CalibrationTransformatorHalveryLinear>(trap, trapPhysical);
@@ -113,19 +114,19 @@ std::unique_ptr<ICalibrationTransformator> createTransformatorTrap(ICalibrationC
 
 std::unique_ptr<ICalibrationTransformator> createTransformatorIcr(ICalibrationConstantsFunctionalPtr const& functional,
                                                                   ICalibrationConstantsPhysicalPtr const& physical) {
-  auto ftms = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalFTMS>(functional);
+  auto ftms = rememberedPointerCast<ICalibrationConstantsFunctionalFTMS>(functional);
   if (!ftms) QARN_THROW(std::invalid_argument("createTransformatorIcr: expected ICalibrationConstantsFunctionalFTMS"));
-  auto ftmsPhysical = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalFTMS>(physical);
+  auto ftmsPhysical = rememberedPointerCast<ICalibrationConstantsPhysicalFTMS>(physical);
   int const mode = ftms->GetCalibMode();
   switch (static_cast<unsigned>(mode)) {
     case 0:
     case 4:
       return std::make_unique<CalibrationTransformatorFTMS04>(
-          boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalFTMS04>(functional), ftmsPhysical);
+          rememberedPointerCast<ICalibrationConstantsFunctionalFTMS04>(functional), ftmsPhysical);
     case 1:
     case 5:
       return std::make_unique<CalibrationTransformatorFTMS15>(
-          boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalFTMS1356>(functional), ftmsPhysical);
+          rememberedPointerCast<ICalibrationConstantsFunctionalFTMS1356>(functional), ftmsPhysical);
     case 3:
     case 6:
       QARN_THROW(std::invalid_argument("createTransformatorIcr: mode 3 and 6 not supported"));

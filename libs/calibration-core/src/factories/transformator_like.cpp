@@ -2,6 +2,7 @@
 
 #include <calibration-core/interfaces/clone.hpp>
 #include <calibration-core/interfaces/constants/functional_tof2.hpp>
+#include <calibration-core/utilities/remembered_cast.hpp>
 
 #include "utilities/decorator_chain.hpp"
 
@@ -17,7 +18,7 @@ namespace {
 /// Whether a record is of the kind T (an empty record is of no kind).
 template <class T, class P>
 bool isA(boost::shared_ptr<P> const& p) {
-  return dynamic_cast<T const*>(p.get()) != nullptr;
+  return rememberedCast<T const*>(p.get()) != nullptr;
 }
 
 struct KindCheck {

@@ -9,6 +9,7 @@
 #include <calibration-core/transformation/ftms/calibration_transformator_ftms04.hpp>
 #include <calibration-core/transformation/ftms/calibration_transformator_ftms15.hpp>
 #include <calibration-core/transformation/decorators/i_calibration_transformator_hpc.hpp>
+#include <calibration-core/utilities/remembered_cast.hpp>
 
 #include "serialization/blob_cursor.hpp"
 #include "serialization/blob_fields.hpp"
@@ -40,21 +41,21 @@ char const* const kReferenceInvalid =
 /// The calibration mode of the first transformation under the decorator that is no decorator.
 void setInternalTransformatorCalibMode(ICalibrationTransformatorDecorator& decorator, int mode) {
   ICalibrationTransformator* current = &decorator.GetInternalTransformator();
-  while (auto* inner = dynamic_cast<ICalibrationTransformatorDecorator*>(current)) current = &inner->GetInternalTransformator();
+  while (auto* inner = rememberedCast<ICalibrationTransformatorDecorator*>(current)) current = &inner->GetInternalTransformator();
   current->SetCalibMode(mode);
 }
 
 /// The nested calibration mode reaches the innermost model beneath a decorator, one level further
 /// down beneath an HPC transformation; a plain model keeps its own mode.
 void setNestedCalibMode(ICalibrationTransformator& t, int mode) {
-  if (dynamic_cast<ICalibrationTransformatorHPC*>(&t) != nullptr) {
+  if (rememberedCast<ICalibrationTransformatorHPC*>(&t) != nullptr) {
     auto& hpc = dynamic_cast<ICalibrationTransformatorDecorator&>(t);
-    if (auto* inner = dynamic_cast<ICalibrationTransformatorDecorator*>(&hpc.GetInternalTransformator())) {
+    if (auto* inner = rememberedCast<ICalibrationTransformatorDecorator*>(&hpc.GetInternalTransformator())) {
       setInternalTransformatorCalibMode(*inner, mode);
     }
     return;
   }
-  if (auto* decorator = dynamic_cast<ICalibrationTransformatorDecorator*>(&t)) setInternalTransformatorCalibMode(*decorator, mode);
+  if (auto* decorator = rememberedCast<ICalibrationTransformatorDecorator*>(&t)) setInternalTransformatorCalibMode(*decorator, mode);
 }
 
 /// Whether an FTMS transformation's constants can take `mode`: the linear constants the modes 0
@@ -64,9 +65,9 @@ void setNestedCalibMode(ICalibrationTransformator& t, int mode) {
 /// constants it may not have.
 bool ftmsConstantsTakeMode(ICalibrationTransformator& t, int mode) {
   ICalibrationTransformator* model = &t;
-  while (auto* decorator = dynamic_cast<ICalibrationTransformatorDecorator*>(model)) model = &decorator->GetInternalTransformator();
-  if (dynamic_cast<Transformation::CalibrationTransformatorFTMS04 const*>(model) != nullptr) return mode == 0 || mode == 4;
-  if (dynamic_cast<Transformation::CalibrationTransformatorFTMS15 const*>(model) != nullptr) return mode == 1 || mode == 5;
+  while (auto* decorator = rememberedCast<ICalibrationTransformatorDecorator*>(model)) model = &decorator->GetInternalTransformator();
+  if (rememberedCast<Transformation::CalibrationTransformatorFTMS04 const*>(model) != nullptr) return mode == 0 || mode == 4;
+  if (rememberedCast<Transformation::CalibrationTransformatorFTMS15 const*>(model) != nullptr) return mode == 1 || mode == 5;
   return true;
 }
 
@@ -87,7 +88,7 @@ void applyExtensionInfo(BlobCursor& cursor, ICalibrationTransformator& t, CheckM
 /// another kind cannot take a temperature extension: the blob is invalid.
 ICalibrationConstantsFunctionalTemperatureCompensationPtr compensatingConstants(ICalibrationTransformator const& t,
                                                                                 char const* invalid) {
-  auto constants = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTemperatureCompensation>(t.GetFunctionalConstants());
+  auto constants = rememberedPointerCast<ICalibrationConstantsFunctionalTemperatureCompensation>(t.GetFunctionalConstants());
   if (!constants) QARN_THROW(std::runtime_error(invalid));
   return constants;
 }

@@ -14,6 +14,7 @@
 #include <calibration-core/interfaces/constants/physical_tof.hpp>
 #include <calibration-core/transformation/decorators/i_calibration_transformator_hpc.hpp>
 #include <calibration-core/transformation/decorators/i_calibration_transformator_index_bounds_checker.hpp>
+#include <calibration-core/utilities/remembered_cast.hpp>
 
 #include <qarn/diag/throw.hpp>
 
@@ -50,64 +51,64 @@ class Checker {
   void constants(ICalibrationTransformator const& t) const {
     auto const functional = t.GetFunctionalConstants();
     // The time-of-flight, ion-trap and linear records by the names of their coefficients.
-    if (auto const* tof1 = dynamic_cast<ICalibrationConstantsFunctionalTOF1 const*>(functional.get())) {
+    if (auto const* tof1 = rememberedCast<ICalibrationConstantsFunctionalTOF1 const*>(functional.get())) {
       finite("c0", tof1->GetC0());
       finite("c1", tof1->GetC1());
       finite("c2", tof1->GetC2());
     }
-    if (auto const* tof2 = dynamic_cast<ICalibrationConstantsFunctionalTOF2 const*>(functional.get())) {
+    if (auto const* tof2 = rememberedCast<ICalibrationConstantsFunctionalTOF2 const*>(functional.get())) {
       finite("c0", tof2->GetC0());
       finite("c1", tof2->GetC1());
       finite("c2", tof2->GetC2());
       finite("c3", tof2->GetC3());
     }
-    if (auto const* trap = dynamic_cast<ICalibrationConstantsFunctionalHalvery const*>(functional.get())) {
+    if (auto const* trap = rememberedCast<ICalibrationConstantsFunctionalHalvery const*>(functional.get())) {
       finite("c0", trap->GetC0());
       finite("c1", trap->GetC1());
       finite("c2", trap->GetC2());
     }
-    if (auto const* line = dynamic_cast<ICalibrationConstantsFunctionalLinear const*>(functional.get())) {
+    if (auto const* line = rememberedCast<ICalibrationConstantsFunctionalLinear const*>(functional.get())) {
       finite("c0", line->GetC0());
       finite("c1", line->GetC1());
     }
-    if (auto const* f = dynamic_cast<ICalibrationConstantsFunctionalFTMS04 const*>(functional.get())) {
+    if (auto const* f = rememberedCast<ICalibrationConstantsFunctionalFTMS04 const*>(functional.get())) {
       finite("beta", f->GetBeta());
       finite("frequency high", f->GetFrequencyHigh());
     }
-    if (auto const* f = dynamic_cast<ICalibrationConstantsFunctionalFTMS1356 const*>(functional.get())) {
+    if (auto const* f = rememberedCast<ICalibrationConstantsFunctionalFTMS1356 const*>(functional.get())) {
       finite("alpha", f->GetAlpha());
       finite("beta", f->GetBeta());
       finite("frequency high", f->GetFrequencyHigh());
     }
-    if (auto const* tc = dynamic_cast<ICalibrationConstantsFunctionalTemperatureCompensation const*>(functional.get())) {
+    if (auto const* tc = rememberedCast<ICalibrationConstantsFunctionalTemperatureCompensation const*>(functional.get())) {
       finite("temperatures", tc->GetTemperatures());
       finite("temperature correction factors", tc->GetCorrectionFactors());
     }
     // Then every record by its computation coefficients.
-    if (auto const* line = dynamic_cast<ICalibrationConstantsFunctionalComputationLinear const*>(functional.get())) {
+    if (auto const* line = rememberedCast<ICalibrationConstantsFunctionalComputationLinear const*>(functional.get())) {
       finite("A0", line->GetA0());
       finite("A1", line->GetA1());
     }
-    if (auto const* q = dynamic_cast<ICalibrationConstantsFunctionalComputationQuadratic const*>(functional.get()))
+    if (auto const* q = rememberedCast<ICalibrationConstantsFunctionalComputationQuadratic const*>(functional.get()))
       finite("A2", q->GetA2());
-    if (auto const* c = dynamic_cast<ICalibrationConstantsFunctionalComputationCubic const*>(functional.get()))
+    if (auto const* c = rememberedCast<ICalibrationConstantsFunctionalComputationCubic const*>(functional.get()))
       finite("A3", c->GetA3());
-    if (auto const* s = dynamic_cast<ICalibrationConstantsFunctionalComputationShift const*>(functional.get()))
+    if (auto const* s = rememberedCast<ICalibrationConstantsFunctionalComputationShift const*>(functional.get()))
       finite("dm", s->GetDM());
     auto const physical = t.GetPhysicalConstants();
-    if (auto const* p = dynamic_cast<ICalibrationConstantsPhysicalTOF const*>(physical.get())) {
+    if (auto const* p = rememberedCast<ICalibrationConstantsPhysicalTOF const*>(physical.get())) {
       finite("time delay", p->GetTimeDelay());
       finite("time base", p->GetTimeBase());
     }
-    if (auto const* p = dynamic_cast<ICalibrationConstantsPhysicalFTMS const*>(physical.get())) {
+    if (auto const* p = rememberedCast<ICalibrationConstantsPhysicalFTMS const*>(physical.get())) {
       finite("frequency low", p->GetFrequencyLow());
       finite("frequency width", p->GetFrequencyWidth());
     }
-    if (auto const* p = dynamic_cast<ICalibrationConstantsPhysicalHalvery const*>(physical.get())) {
+    if (auto const* p = rememberedCast<ICalibrationConstantsPhysicalHalvery const*>(physical.get())) {
       finite("begin raw mass", p->GetBeginRawMass());
       finite("measurements per raw mass", p->GetMeasurementsPerRawMass());
     }
-    if (auto const* p = dynamic_cast<ICalibrationConstantsPhysicalLinear const*>(physical.get())) {
+    if (auto const* p = rememberedCast<ICalibrationConstantsPhysicalLinear const*>(physical.get())) {
       finite("physical A0", p->GetA0());
       finite("physical A1", p->GetA1());
     }
@@ -133,7 +134,7 @@ class Checker {
 /// The index range of a Fourier-transform axis, when the transformation has one.
 std::optional<std::pair<double, double>> ftmsRange(ICalibrationTransformator const& t) {
   auto const physical = t.GetPhysicalConstants();
-  auto const* p = dynamic_cast<ICalibrationConstantsPhysicalFTMS const*>(physical.get());
+  auto const* p = rememberedCast<ICalibrationConstantsPhysicalFTMS const*>(physical.get());
   if (p == nullptr || p->GetSize() < 2) return std::nullopt;
   return std::pair<double, double>{0.0, static_cast<double>(p->GetSize() - 1)};
 }
@@ -148,11 +149,11 @@ void checkReadCalibration(ICalibrationTransformator const& transformation, char 
   std::optional<std::pair<double, double>> range;
   ICalibrationTransformator const* current = &transformation;
   while (current != nullptr) {
-    if (auto const* bounds = dynamic_cast<ICalibrationTransformatorIndexBoundsChecker const*>(current)) {
+    if (auto const* bounds = rememberedCast<ICalibrationTransformatorIndexBoundsChecker const*>(current)) {
       if (!range && bounds->GetUpperIndexBound() > bounds->GetLowerIndexBound())
         range = std::pair<double, double>{bounds->GetLowerIndexBound(), bounds->GetUpperIndexBound()};
     }
-    if (auto const* hpc = dynamic_cast<ICalibrationTransformatorHPC const*>(current)) {
+    if (auto const* hpc = rememberedCast<ICalibrationTransformatorHPC const*>(current)) {
       if (auto const polynomial = hpc->GetHPCPolynomial()) {
         check.finite("HPC coefficients", polynomial->GetPolynomialCoefficients());
         check.finite("HPC c0", polynomial->GetC0());
@@ -162,7 +163,7 @@ void checkReadCalibration(ICalibrationTransformator const& transformation, char 
       }
     }
     check.constants(*current);
-    auto const* decorator = dynamic_cast<ICalibrationTransformatorDecorator const*>(current);
+    auto const* decorator = rememberedCast<ICalibrationTransformatorDecorator const*>(current);
     if (decorator == nullptr) {
       if (!range) range = ftmsRange(*current);
       break;

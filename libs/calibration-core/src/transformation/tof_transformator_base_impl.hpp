@@ -7,6 +7,7 @@
 #include <calibration-core/interfaces/constants/serialization.hpp>
 #include <calibration-core/serialization/transformation_text.hpp>
 #include <calibration-core/transformation/tof_transformator_base.hpp>
+#include <calibration-core/utilities/remembered_cast.hpp>
 
 #include "transformation/transformator_base_impl.hpp"
 
@@ -35,9 +36,9 @@ void TofTransformator<D, MR, RI>::SerializeToString(std::string& text) const {
 
 template <class D, class MR, class RI>
 void TofTransformator<D, MR, RI>::SerializeDataToString(std::string& text) const {
-  auto const* functional = dynamic_cast<ICalibrationSerializationConstants const*>(&this->functionalConstants());
+  auto const* functional = rememberedCast<ICalibrationSerializationConstants const*>(&this->functionalConstants());
   if (functional == nullptr) BOOST_THROW_EXCEPTION(std::runtime_error("Functional constants not serializable."));
-  auto const* physical = dynamic_cast<ICalibrationSerializationConstants const*>(&this->physicalConstants());
+  auto const* physical = rememberedCast<ICalibrationSerializationConstants const*>(&this->physicalConstants());
   if (physical == nullptr) BOOST_THROW_EXCEPTION(std::runtime_error("Physical constants not serializable."));
 
   std::string group;
@@ -69,7 +70,7 @@ std::string TofTransformator<D, MR, RI>::ToString() const {
 template <class D, class MR, class RI>
 int TofTransformator<D, MR, RI>::tofSerializeType(bool secondGeneration) const {
   bool const compensated =
-      dynamic_cast<ICalibrationConstantsFunctionalTemperatureCompensation const*>(&this->functionalConstants()) != nullptr;
+      rememberedCast<ICalibrationConstantsFunctionalTemperatureCompensation const*>(&this->functionalConstants()) != nullptr;
   bool const reference = this->measurementModeInfo() != nullptr;
   int const firstGeneration = compensated ? (reference ? 2 : 3) : (reference ? 4 : 1);
   if (!secondGeneration) return firstGeneration;

@@ -12,6 +12,7 @@
 
 #include <calibration-core/transformation/policies/raw_index_policies.hpp>
 #include <calibration-core/transformation/policies/raw_mass_policies.hpp>
+#include <calibration-core/utilities/remembered_cast.hpp>
 
 #include <boost/throw_exception.hpp>
 
@@ -95,7 +96,7 @@ void QARN_TRANSFORMATOR::SetCalibMode(int const& calibMode) { functional_->SetCa
 
 QARN_TRANSFORMATOR_TEMPLATE
 bool QARN_TRANSFORMATOR::Equals(ICalibrationTransformator const& other) const {
-  if (dynamic_cast<TT const*>(&other) == nullptr) return false;
+  if (rememberedCast<TT const*>(&other) == nullptr) return false;
   ICalibrationConstantsFunctionalPtr const functional = other.GetFunctionalConstants();
   if (!functional) BOOST_THROW_EXCEPTION(std::logic_error("The 'other' transformator has null functional constants."));
   if (!functional->Equals(GetFunctionalConstants())) return false;

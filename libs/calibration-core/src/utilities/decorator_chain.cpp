@@ -2,14 +2,15 @@
 
 #include <calibration-core/transformation/decorators/calibration_transformator_hpc.hpp>
 #include <calibration-core/transformation/decorators/calibration_transformator_index_bounds_checker.hpp>
+#include <calibration-core/utilities/remembered_cast.hpp>
 
 namespace qarn::calibration::detail {
 
 ICalibrationTransformatorHPC const* findHpcDecorator(ICalibrationTransformator const& transformator) {
   ICalibrationTransformator const* current = &transformator;
   while (true) {
-    if (auto const* hpc = dynamic_cast<ICalibrationTransformatorHPC const*>(current)) return hpc;
-    auto const* decorator = dynamic_cast<ICalibrationTransformatorDecorator const*>(current);
+    if (auto const* hpc = rememberedCast<ICalibrationTransformatorHPC const*>(current)) return hpc;
+    auto const* decorator = rememberedCast<ICalibrationTransformatorDecorator const*>(current);
     if (decorator == nullptr) return nullptr;
     current = &decorator->GetInternalTransformator();
   }
@@ -18,8 +19,8 @@ ICalibrationTransformatorHPC const* findHpcDecorator(ICalibrationTransformator c
 ICalibrationTransformatorIndexBoundsChecker* findIndexBoundsChecker(ICalibrationTransformator& transformator) {
   ICalibrationTransformator* current = &transformator;
   while (true) {
-    if (auto* checker = dynamic_cast<ICalibrationTransformatorIndexBoundsChecker*>(current)) return checker;
-    auto* decorator = dynamic_cast<ICalibrationTransformatorDecorator*>(current);
+    if (auto* checker = rememberedCast<ICalibrationTransformatorIndexBoundsChecker*>(current)) return checker;
+    auto* decorator = rememberedCast<ICalibrationTransformatorDecorator*>(current);
     if (decorator == nullptr) return nullptr;
     current = &decorator->GetInternalTransformator();
   }
@@ -28,9 +29,9 @@ ICalibrationTransformatorIndexBoundsChecker* findIndexBoundsChecker(ICalibration
 std::vector<ICalibrationTransformator const*> carriedDecorators(ICalibrationTransformator const& transformator) {
   std::vector<ICalibrationTransformator const*> carried;
   ICalibrationTransformator const* current = &transformator;
-  while (auto const* decorator = dynamic_cast<ICalibrationTransformatorDecorator const*>(current)) {
-    if (dynamic_cast<ICalibrationTransformatorHPC const*>(current) != nullptr ||
-        dynamic_cast<ICalibrationTransformatorIndexBoundsChecker const*>(current) != nullptr) {
+  while (auto const* decorator = rememberedCast<ICalibrationTransformatorDecorator const*>(current)) {
+    if (rememberedCast<ICalibrationTransformatorHPC const*>(current) != nullptr ||
+        rememberedCast<ICalibrationTransformatorIndexBoundsChecker const*>(current) != nullptr) {
       carried.push_back(current);
     }
     current = &decorator->GetInternalTransformator();
@@ -41,9 +42,9 @@ std::vector<ICalibrationTransformator const*> carriedDecorators(ICalibrationTran
 std::unique_ptr<ICalibrationTransformator> wrapLike(std::unique_ptr<ICalibrationTransformator> model,
                                                     std::vector<ICalibrationTransformator const*> const& decorators) {
   for (auto it = decorators.rbegin(); it != decorators.rend(); ++it) {
-    if (auto const* hpc = dynamic_cast<ICalibrationTransformatorHPC const*>(*it)) {
+    if (auto const* hpc = rememberedCast<ICalibrationTransformatorHPC const*>(*it)) {
       model = std::make_unique<Transformation::CalibrationTransformatorHPC>(std::move(model), *hpc);
-    } else if (auto const* checker = dynamic_cast<ICalibrationTransformatorIndexBoundsChecker const*>(*it)) {
+    } else if (auto const* checker = rememberedCast<ICalibrationTransformatorIndexBoundsChecker const*>(*it)) {
       model = std::make_unique<Transformation::CalibrationTransformatorIndexBoundsChecker>(
           std::move(model), checker->GetLowerIndexBound(), checker->GetUpperIndexBound());
     }

@@ -98,14 +98,15 @@ void CacheGenerator::copySpectrumVariables(QDXBlockedReader& main) {
   const std::uint32_t c = block.conditionNumber;
   const std::uint32_t s = block.segmentNumber;
   LoggerStream(vartabLogger_, Level::TRACE) << "QDX: Spectrum condition #" << c << " for segment #" << s;
+  // Format errors, so that they are reported as damage of the main file (the walk attaches it).
   if (!segmentSeen_) {
-    QARN_THROW(std::runtime_error("Error parsing QDX SPECTRUM_CONDITION #" + std::to_string(c) +
-                                  ": no SEGMENT_CONDITION specified yet"));
+    QARN_THROW(Qdx2SqlFileFormatError("Error parsing QDX SPECTRUM_CONDITION #" + std::to_string(c) +
+                                      ": no SEGMENT_CONDITION specified yet"));
   }
   if (s != segmentNumber_) {
-    QARN_THROW(std::runtime_error("Error parsing QDX spectrum condition #" + std::to_string(c) +
-                                  ": contains segment number #" + std::to_string(s) + ", expected #" +
-                                  std::to_string(segmentNumber_)));
+    QARN_THROW(Qdx2SqlFileFormatError("Error parsing QDX spectrum condition #" + std::to_string(c) +
+                                      ": contains segment number #" + std::to_string(s) + ", expected #" +
+                                      std::to_string(segmentNumber_)));
   }
 
   const VariableSettings settings(descriptions_, keys_, block.pool);

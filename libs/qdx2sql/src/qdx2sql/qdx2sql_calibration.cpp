@@ -183,6 +183,11 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
   std::int64_t spectrumId = 0;
   std::int64_t transformatorId = 0;
   std::int64_t polarity = 0;
+  // The stored calibration of the spectrum comes with its row (Transformators.Id is the row id),
+  // so that a request runs one statement; a NULL there (no row, or a row without a blob) is left
+  // to getRawTransformator, which tells the two apart.
+  bool blobNull = true;
+  std::vector<std::uint8_t> blob;
   {
     SpectrumSelect* slot = nullptr;
     for (SpectrumSelect& s : spectrumSelects_) {
@@ -196,7 +201,8 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
     std::optional<CppSQLite3Statement>& statement = slot ? slot->statement : uncached;
     if (!statement) {
       statement.emplace(db_->compileStatement(
-          std::string("SELECT s.Id, ak.Polarity, TransformatorId, LineMzId, ProfileMzId, LineIndexId FROM Spectra s "
+          std::string("SELECT s.Id, ak.Polarity, TransformatorId, LineMzId, ProfileMzId, LineIndexId, "
+                      "(SELECT Blob FROM Transformators WHERE ID = s.TransformatorId) FROM Spectra s "
                       "JOIN AcquisitionKeys ak ON ak.Id=s.AcquisitionKey WHERE ") +
           column + " = ?"));
       if (slot) slot->column = column;
@@ -222,6 +228,10 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
     integerAt(0, "Spectra.Id", false, spectrumId);
     integerAt(1, "AcquisitionKeys.Polarity", true, polarity);
     integerAt(2, "Spectra.TransformatorId", false, transformatorId);
+    blobNull = q.fieldIsNull(6);
+    int length = 0;
+    const unsigned char* data = q.getBlobField(6, length);
+    if (data && length > 0) blob.assign(data, data + length);
   }
   const bool negative = polarity == 1;
   auto own = [&] {
@@ -230,7 +240,8 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
                                                " for spectrum " + std::to_string(spectrumId) + ".");
     }
     try {
-      return getRawTransformator(static_cast<std::uint64_t>(transformatorId));
+      if (blobNull) return getRawTransformator(static_cast<std::uint64_t>(transformatorId));
+      return deserializeTrafoBlob(blob);
     } catch (const Qdx2SqlCacheError&) {
       throw;
     } catch (const std::runtime_error& e) {

@@ -1,5 +1,7 @@
 #include <io/sequential-peaklist-reader/internal/qdx_base_support.hpp>
 
+#include "sequential-peaklist-reader/column_scans.hpp"
+
 #include <qdx2sql/qdx2sql_errors.hpp>
 
 #include <datastructures/peak_width_estimator.hpp>
@@ -138,34 +140,10 @@ void estimateWidths(const std::vector<double>& mz, std::vector<double>& widths, 
 
 namespace {
 
-/// True when `values` ascend (equal neighbours allowed, no NaN): a test without branches per
-/// element, so that a long list is checked at the speed of reading it.
-template <class T>
-bool ascends(const std::vector<T>& values) {
-  const std::size_t n = values.size();
-  if (n == 0) return true;
-  if (std::isnan(values[0])) return false;
-  const T* v = values.data();
-  // Four independent chains, so that the comparisons do not wait on one another.
-  bool bad0 = false;
-  bool bad1 = false;
-  bool bad2 = false;
-  bool bad3 = false;
-  std::size_t i = 1;
-  for (; i + 4 <= n; i += 4) {
-    bad0 |= !(v[i] >= v[i - 1]);
-    bad1 |= !(v[i + 1] >= v[i]);
-    bad2 |= !(v[i + 2] >= v[i + 1]);
-    bad3 |= !(v[i + 3] >= v[i + 2]);
-  }
-  for (; i < n; ++i) bad0 |= !(v[i] >= v[i - 1]);
-  return !(bad0 || bad1 || bad2 || bad3);
-}
-
 template <class T>
 void checkAscendingValues(const std::vector<T>& values, const char* what, std::int64_t spectrumId,
                           const boost::filesystem::path& analysisFile) {
-  if (ascends(values)) return;
+  if (columnAscends(values.data(), values.size())) return;
   for (std::size_t i = 0; i < values.size(); ++i) {
     // NaN fails both comparisons, so it is refused wherever it stands.
     const bool ordered = i == 0 ? !std::isnan(values[0]) : values[i] >= values[i - 1];
@@ -188,46 +166,16 @@ void checkAscending(const std::vector<double>& values, const char* what, std::in
 
 namespace {
 
-/// The bits of a float or double as an unsigned integer of its width.
-template <class T>
-using BitsOf = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
-
-/// True for the bits of a value that is NaN, infinite or below zero (-0.0 is zero): every
-/// pattern from that of +infinity up, but the one of -0.0.
-template <class T>
-constexpr bool unusableBits(BitsOf<T> b) {
-  constexpr BitsOf<T> kInfinity = sizeof(T) == 4 ? BitsOf<T>(0x7F800000u) : BitsOf<T>(0x7FF0000000000000ull);
-  constexpr BitsOf<T> kNegativeZero = BitsOf<T>(1) << (8 * sizeof(T) - 1);
-  return b >= kInfinity && b != kNegativeZero;
-}
-
 template <class T>
 std::size_t markUnusable(const std::vector<T>& intensities, std::vector<char>& unusable) {
-  // A plain pass first: damaged spectra are rare, and an intact one allocates nothing. The test
-  // runs on the bits, in blocks of a fixed width, so that the compiler vectorises it.
-  using Bits = BitsOf<T>;
-  constexpr std::size_t kBlock = 16;
-  const std::size_t n = intensities.size();
-  Bits any = 0;
-  std::size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    Bits b[kBlock];
-    std::memcpy(b, intensities.data() + i, sizeof b);
-    for (std::size_t k = 0; k < kBlock; ++k) any |= static_cast<Bits>(unusableBits<T>(b[k]));
-  }
-  for (; i < n; ++i) {
-    Bits b;
-    std::memcpy(&b, intensities.data() + i, sizeof b);
-    any |= static_cast<Bits>(unusableBits<T>(b));
-  }
+  // A whole-column test first: damaged spectra are rare, and an intact one allocates nothing.
   unusable.clear();
-  if (any == 0) return 0;
+  const std::size_t n = intensities.size();
+  if (!columnHasUnusable(intensities.data(), n)) return 0;
   unusable.resize(n);
   std::size_t marked = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    Bits b;
-    std::memcpy(&b, intensities.data() + k, sizeof b);
-    unusable[k] = unusableBits<T>(b);
+    unusable[k] = isUnusableValue(intensities[k]);
     marked += unusable[k] ? 1 : 0;
   }
   return marked;

@@ -55,6 +55,14 @@ class ResetAfterUse {
 /// Spectrum ids are INTEGER PRIMARY KEY values; one beyond the signed range matches no row.
 long long boundId(std::int64_t id) { return static_cast<long long>(id); }
 
+/// The id columns read together, with the spectrum row or once per spectrum: the line fields'
+/// array ids (as the reader names them) and the transformator id last.
+constexpr const char* kIdColumns[] = {"LineIndexId",  "LineMZId",  "LineIntensityId", "LineIndexWidthId",
+                                      "LinePeakAreaId", "LineSNRId", "TransformatorId"};
+constexpr std::size_t kTransformatorIdColumn = 6;
+/// The columns of the spectrum query before the id columns it may carry.
+constexpr std::size_t kSpectrumColumns = 6;
+
 }  // namespace
 
 QdxSpectrumCursor::QdxSpectrumCursor() : logger_(logging::Logger::getLogger("qarn.io.SequentialPeaklistReaderQdxBase")) {}
@@ -96,8 +104,12 @@ void QdxSpectrumCursor::construct(std::shared_ptr<CppSQLite3DB> db, boost::files
   std::string countSql;
   std::string spectraSql;
   std::string precursorSql;
+  idsInSpectra_ = msLevel == 0;
   if (msLevel == 0) {
-    const std::string columns = " sp.Rt as Rt, ak.Polarity, ak.ScanMode, ak.AcquisitionMode, ak.MSLevel, sp.Id ";
+    // The id columns come along with each spectrum row, so that no look-up per spectrum is needed.
+    std::string columns = " sp.Rt as Rt, ak.Polarity, ak.ScanMode, ak.AcquisitionMode, ak.MSLevel, sp.Id";
+    for (const char* column : kIdColumns) columns += std::string(", sp.") + column;
+    columns += " ";
     countSql = "SELECT count(*) FROM Spectra sp " + filter;
     // The id breaks ties of equal retention times, so that the order is the same on every run.
     spectraSql = "SELECT " + columns + " FROM Spectra sp " + filter + " ORDER BY Rt, sp.Id";
@@ -200,17 +212,24 @@ std::uint64_t QdxSpectrumCursor::lookUp(const char* key, MakeSql&& makeSql, cons
   return parseStoredId(q.getStringField(0, ""));
 }
 
-namespace {
 
-/// The id columns read together, once per spectrum: the line fields' array ids (as the reader
-/// names them) and the transformator id last.
-constexpr const char* kIdColumns[] = {"LineIndexId",  "LineMZId",  "LineIntensityId", "LineIndexWidthId",
-                                      "LinePeakAreaId", "LineSNRId", "TransformatorId"};
-constexpr std::size_t kTransformatorIdColumn = 6;
-
-}  // namespace
+void QdxSpectrumCursor::StoredId::read(const CppSQLite3Query& q, int column) {
+  // Integers are taken without their text, which SQLite would format for each of them.
+  integer = q.fieldDataType(column) == SQLITE_INTEGER;
+  if (integer) {
+    value = q.getInt64Field(column);
+  } else {
+    text = q.getStringField(column, "");
+  }
+}
 
 std::uint64_t QdxSpectrumCursor::idOfCurrentSpectrum(std::size_t index, const char* noRow) {
+  if (!idsRead_ && idsInSpectra_) {
+    throwIfEof();
+    for (std::size_t i = 0; i < ids_.size(); ++i) ids_[i].read(spectra_, static_cast<int>(kSpectrumColumns + i));
+    idsFound_ = true;
+    idsRead_ = true;
+  }
   if (!idsRead_) {
     const std::int64_t id = spectrumId();
     if (!idsStatement_) {
@@ -222,11 +241,15 @@ std::uint64_t QdxSpectrumCursor::idOfCurrentSpectrum(std::size_t index, const ch
     idsStatement_->bind(1, boundId(id));
     CppSQLite3Query q = idsStatement_->execQuery();
     idsFound_ = !q.eof();
-    for (std::size_t i = 0; idsFound_ && i < idTexts_.size(); ++i) idTexts_[i] = q.getStringField(static_cast<int>(i), "");
+    for (std::size_t i = 0; idsFound_ && i < ids_.size(); ++i) ids_[i].read(q, static_cast<int>(i));
     idsRead_ = true;
   }
   if (!idsFound_) QARN_THROW(std::runtime_error(noRow));
-  return parseStoredId(idTexts_[index].c_str());
+  const StoredId& stored = ids_[index];
+  if (!stored.integer) return parseStoredId(stored.text.c_str());
+  // What the integer's text converts to: itself, and a negative one is no id.
+  if (stored.value < 0) return parseStoredId(std::to_string(stored.value).c_str());
+  return static_cast<std::uint64_t>(stored.value);
 }
 
 std::uint64_t QdxSpectrumCursor::arrayId(const char* column) {

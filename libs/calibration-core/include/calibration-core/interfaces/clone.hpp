@@ -1,6 +1,7 @@
 #pragma once
 
 #include <calibration-core/interfaces/i_cloneable.hpp>
+#include <calibration-core/utilities/remembered_cast.hpp>
 
 #include <boost/shared_ptr.hpp>
 
@@ -16,7 +17,7 @@ namespace qarn::calibration {
 template <class T>
 std::unique_ptr<T> clone(T const& object) {
   std::unique_ptr<ICloneable> copy = object.Clone();
-  T* typed = dynamic_cast<T*>(copy.get());
+  T* typed = rememberedCast<T*>(copy.get());
   if (typed == nullptr) {
     throw std::runtime_error(std::string("Clone() did not return an object of type ") + typeid(T).name() +
                              "; this means there's an error in the object's Clone() implementation.");

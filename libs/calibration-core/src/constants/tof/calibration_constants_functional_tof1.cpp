@@ -2,6 +2,7 @@
 
 #include "utilities/constants_text.hpp"
 
+#include <calibration-core/utilities/remembered_cast.hpp>
 #include <calibration-core/utilities/tof_reciprocal.hpp>
 
 #include <boost/pointer_cast.hpp>
@@ -25,7 +26,7 @@ std::unique_ptr<ICloneable> CalibrationConstantsFunctionalTOF1::Clone() const {
 }
 
 bool CalibrationConstantsFunctionalTOF1::Equals(ICalibrationConstantsFunctionalPtr const& other) const {
-  auto const tof1 = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(other);
+  auto const tof1 = rememberedPointerCast<ICalibrationConstantsFunctionalTOF1>(other);
   if (!tof1) return false;
   return detail::equalWithinTolerance(GetC0(), tof1->GetC0()) && detail::equalWithinTolerance(GetC1(), tof1->GetC1()) &&
          detail::equalWithinTolerance(GetC2(), tof1->GetC2()) && GetCalibMode() == tof1->GetCalibMode();

@@ -2,6 +2,7 @@
 
 #include "utilities/constants_text.hpp"
 
+#include <calibration-core/utilities/remembered_cast.hpp>
 #include <calibration-core/utilities/serialize_vector.hpp>
 
 #include <qarn/diag/throw.hpp>
@@ -33,7 +34,7 @@ CalibrationConstantsFunctionalTOF1TemperatureCompensation::CalibrationConstantsF
 
 CalibrationConstantsFunctionalTOF1TemperatureCompensation::CalibrationConstantsFunctionalTOF1TemperatureCompensation(
     ICalibrationConstantsFunctionalTemperatureCompensationPtr const& other) {
-  auto const tof1 = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(other);
+  auto const tof1 = rememberedPointerCast<ICalibrationConstantsFunctionalTOF1>(other);
   if (!tof1) {
     QARN_THROW(std::invalid_argument(
         "qarn::calibration::Transformation::CalibrationConstantsFunctionalTOF1TemperatureCompensation::"
@@ -53,7 +54,7 @@ std::unique_ptr<ICloneable> CalibrationConstantsFunctionalTOF1TemperatureCompens
 }
 
 bool CalibrationConstantsFunctionalTOF1TemperatureCompensation::Equals(ICalibrationConstantsFunctionalPtr const& other) const {
-  auto const tc = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTemperatureCompensation>(other);
+  auto const tc = rememberedPointerCast<ICalibrationConstantsFunctionalTemperatureCompensation>(other);
   if (!tc) return false;
   return GetCompensationMode() == tc->GetCompensationMode() && tof1_.Equals(other) &&
          detail::exactlyEqual(temperatures_, tc->GetTemperatures());

@@ -2,6 +2,8 @@
 
 #include "utilities/constants_text.hpp"
 
+#include <calibration-core/utilities/remembered_cast.hpp>
+
 #include <boost/pointer_cast.hpp>
 
 #include <cmath>
@@ -19,7 +21,7 @@ std::unique_ptr<ICloneable> CalibrationConstantsPhysicalTOF::Clone() const {
 }
 
 bool CalibrationConstantsPhysicalTOF::Equals(ICalibrationConstantsPhysicalPtr const& other) const {
-  auto const tof = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(other);
+  auto const tof = rememberedPointerCast<ICalibrationConstantsPhysicalTOF>(other);
   if (!tof) return false;
   return detail::equalWithinTolerance(GetTimeDelay(), tof->GetTimeDelay()) &&
          detail::equalWithinTolerance(GetTimeBase(), tof->GetTimeBase());

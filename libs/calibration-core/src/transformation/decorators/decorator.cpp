@@ -1,6 +1,7 @@
 #include <calibration-core/transformation/decorators/decorator.hpp>
 
 #include <calibration-core/interfaces/clone.hpp>
+#include <calibration-core/utilities/remembered_cast.hpp>
 
 #include <boost/throw_exception.hpp>
 
@@ -24,7 +25,7 @@ ICalibrationTransformator const& DecoratorBase<P>::GetInternalTransformator() co
 template <class P>
 int DecoratorBase<P>::GetInternalTransformatorCalibMode() const {
   ICalibrationTransformator const& inner = GetInternalTransformator();
-  if (auto const* decorator = dynamic_cast<ICalibrationTransformatorDecorator const*>(&inner)) {
+  if (auto const* decorator = rememberedCast<ICalibrationTransformatorDecorator const*>(&inner)) {
     return decorator->GetInternalTransformatorCalibMode();
   }
   return inner.GetCalibMode();

@@ -1,6 +1,7 @@
 #include <calibration-core/transformation/policies/raw_index_policies.hpp>
 
 #include <calibration-core/interfaces/constants/physical_linear.hpp>
+#include <calibration-core/utilities/remembered_cast.hpp>
 
 #include <qarn/diag/throw.hpp>
 
@@ -12,7 +13,7 @@
 namespace qarn::calibration::Transformation {
 
 void RILinear::UpdatePhysicalConstants(ICalibrationConstantsPhysicalPtr const& physical) {
-  auto const linear = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalLinear>(physical);
+  auto const linear = rememberedPointerCast<ICalibrationConstantsPhysicalLinear>(physical);
   if (!linear) {
     QARN_THROW(std::invalid_argument(
         "qarn::calibration::Transformation::RILinear::UpdatePhysicalConstants(const ICalibrationConstantsPhysicalPtr funConsts):\n" +
