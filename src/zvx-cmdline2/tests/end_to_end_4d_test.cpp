@@ -19,6 +19,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <sched.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -541,23 +542,44 @@ TEST(EndToEnd4d, TheShippedProgramShowsAShortConsoleAndLogsEverythingBesideItsRe
   EXPECT_EQ(logText.find("[WARN ]"), std::string::npos);
 }
 
+/// Two processors this process may run on ("3,7"), as taskset's list; the first one alone when
+/// it may run on one only.
+std::string twoCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return "0";
+  std::string list;
+  for (int cpu = 0, found = 0; cpu < CPU_SETSIZE && found < 2; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    list += (found++ == 0 ? "" : ",") + std::to_string(cpu);
+  }
+  return list.empty() ? "0" : list;
+}
+
 /// The percentage of a progress line, "Progress: 24.2 % after ...".
 double percentOf(std::string const& message) { return std::stod(message.substr(std::string("Progress: ").size())); }
 
 // A run long enough for several progress lines (one every 0.01 s here, the shortest interval):
 // lines come while the frames are read and while the MS/MS spectra are read, they never fall,
 // and the last one, at the end of the sub-workflow, shows 100 %. The console shows the same
-// lines. The frames are many enough that reading them on every core still takes several
-// intervals.
+// lines. The shares behind the lines are forwarded at most every 0.1 s, so each stage must
+// last several of those windows: the program runs on two cores (its task pool follows the
+// affinity mask), where reading the frames and the MS/MS spectra of this run takes some tenths of
+// a second each, on a fast machine and on a loaded one alike.
 TEST(EndToEnd4d, ProgressLinesComeDuringFrameReadingAndMsmsAndRiseToTheEnd) {
   TempDir dir;
   tdfsynth::Options options;
   options.seed = 7;
-  options.frames = 1500;
-  options.features = 800;
+  options.frames = 4800;
+  options.features = 1800;
+  // Noise and precursors summed over three frames lengthen both readings without more features.
+  options.noisePeaksPerScan = 4.0;
+  options.precursorRepeats = 3;
   auto const generated = tdfsynth::generate(options, dir.path().string() + "/long.d");
   std::string const directory = generated.dDirectory.string();
-  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory), "--progressInterval", "0.01"},
+  auto r = runChild("/usr/bin/taskset",
+                    dir, {"-c", twoCores(), ZVX_PROGRAM, "--ff", "4d", "--readconfig", writeConfig(dir, directory),
+                          "--progressInterval", "0.01"},
                     shippedLogging);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   auto const records = parseLog(readFile(directory + "/zvx-cmdline2.log"));
