@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace synthcommon {
@@ -33,6 +34,15 @@ void runOrdered(std::size_t count, std::vector<Worker>& workers, std::vector<Slo
   std::size_t nextToBuild = 0;
   bool stop = false;
   std::exception_ptr error;
+  // Keeps the first exception of any thread and stops the run.
+  auto const fail = [&](std::exception_ptr thrown) {
+    std::lock_guard lock(mutex);
+    if (!error) {
+      error = std::move(thrown);
+    }
+    stop = true;
+    changed.notify_all();
+  };
 
   auto work = [&](Worker& worker) {
     for (;;) {
@@ -51,12 +61,7 @@ void runOrdered(std::size_t count, std::vector<Worker>& workers, std::vector<Slo
       try {
         build(worker, index, slots[index % slots.size()]);
       } catch (...) {
-        std::lock_guard lock(mutex);
-        if (!error) {
-          error = std::current_exception();
-        }
-        stop = true;
-        changed.notify_all();
+        fail(std::current_exception());
         return;
       }
       {
@@ -83,12 +88,7 @@ void runOrdered(std::size_t count, std::vector<Worker>& workers, std::vector<Slo
     try {
       consume(i, slots[i % slots.size()]);
     } catch (...) {
-      std::lock_guard lock(mutex);
-      if (!error) {
-        error = std::current_exception();
-      }
-      stop = true;
-      changed.notify_all();
+      fail(std::current_exception());
       break;
     }
     {
