@@ -590,23 +590,33 @@ private:
         for (Created const& c : taskCreated_[t]) createdIds_.push_back(c.id);
       std::sort(createdIds_.begin(), createdIds_.end());
     }
-    // Serial positions are distinct and below `peaks`: walk them in order.
-    createdBySerial_.assign(peaks, nullptr);
-    for (std::size_t t = 0; t < tasks; ++t)
-      for (Created& c : taskCreated_[t]) createdBySerial_[c.serial] = &c;
+    // Serial positions are distinct and below `peaks`: in ascending order, sorted where the
+    // frame opened few clusters for its peaks (the usual case), else by a walk over them all.
+    createdBySerial_.clear();
+    if (total * 16 < peaks) {
+      for (std::size_t t = 0; t < tasks; ++t)
+        for (Created& c : taskCreated_[t]) createdBySerial_.push_back(&c);
+      std::sort(createdBySerial_.begin(), createdBySerial_.end(),
+                [](Created const* a, Created const* b) { return a->serial < b->serial; });
+    } else {
+      createdBySerial_.assign(peaks, nullptr);
+      for (std::size_t t = 0; t < tasks; ++t)
+        for (Created& c : taskCreated_[t]) createdBySerial_[c.serial] = &c;
+    }
     std::size_t rank = 0;
     for (Created* c : createdBySerial_) {
       if (c == nullptr) continue;
       c->serialId = contiguous ? low + static_cast<std::int64_t>(rank) : createdIds_[rank];
       ++rank;
     }
-    // The clusters of different tasks lie in different slots: each task's are renamed apart.
-    tbb::parallel_for(std::size_t{0}, tasks, [&](std::size_t t) {
+    // On the calling thread: a frame opens a few hundred clusters, and a second fork and join
+    // per frame (waking the pool's threads again) took longer than renaming them.
+    for (std::size_t t = 0; t < tasks; ++t) {
       for (Created const& c : taskCreated_[t]) {
         Slot& slot = slots_[c.slot];
         if (slot.live && slot.cluster && slot.cluster->id == c.id) slot.cluster->id = c.serialId;
       }
-    });
+    }
   }
 
   /// Closes the open cluster of slot s: hands it over or discards it (keeping a small record
