@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cluster-deisotoping/deisotoping2015/cluster_conflicts.hpp>
+#include <cluster-deisotoping/deisotoping2015/offer_index.hpp>
+#include <cluster-deisotoping/geometry.hpp>
+
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/task_group.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <vector>
+
+namespace qarn::algorithm::cluster_deisotoping {
+class InputDataBase;
+class IsotpClusterTreeBase;
+struct DeisotopingParameters;
+}  // namespace qarn::algorithm::cluster_deisotoping
+
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+
+/// The offer of a run's candidates to an isotope-cluster tree in seed order, a block of candidates
+/// at a time, with the outcome of offering each one to the tree one by one (updateIsotopeClusters
+/// without trace), while the comparisons run on the task pool.
+///
+/// Whether a candidate enters and which clusters it displaces depends only on the clusters whose
+/// boxes meet its box when its turn comes (not on the order in which they are met). Those are the
+/// accepted clusters of earlier blocks that meet it and the earlier candidates of its own block
+/// that meet it, less what was taken out since. So every candidate of a block is compared with all
+/// of those at once on the pool, against a flat index of the accepted clusters and the block's
+/// candidates; then the block's candidates are decided in order from the comparisons, each one
+/// only looking at which of its rivals are still in. The tree itself receives the same removals
+/// and insertions in the same order as the one-by-one offer (so that its layout, and the order of
+/// its queries, stay the same), on the pool, one block after another while the next block is
+/// compared and decided.
+///
+/// The tree must be empty at the start and only changed through this object until `wait`
+/// returns; it must be a tree of the kind given (`mobility`: the ion-mobility tree, whose entries
+/// need a mobility interval).
+class OrderedOffer {
+public:
+  OrderedOffer(std::shared_ptr<InputDataBase const> input, IsotpClusterTreeBase& tree, bool mobility,
+               DeisotopingParameters const& params);
+  /// Waits for the tree's changes that were handed over; their failure is dropped.
+  ~OrderedOffer();
+  OrderedOffer(OrderedOffer const&) = delete;
+  OrderedOffer& operator=(OrderedOffer const&) = delete;
+
+  /// Appends a candidate of the current block, with its tree box (treeBoxOf), in offer order.
+  /// Its member lists must be filled (treeBoxOf does), so that the comparisons only read it.
+  void add(std::shared_ptr<IsotopeCluster> cluster, Box3D const& box);
+  /// Compares every candidate added since the last `finish` with the clusters it may meet, on the
+  /// pool.
+  void compare();
+  /// Decides the next candidate of the block (in the order they were added) against its rivals
+  /// that are still in: it enters, displacing the losers, or is dropped. A comparison that failed
+  /// on the pool is made again here and raises its failure. An ion-mobility candidate without
+  /// mobility that enters is the tree's logic error "in Box3D::box3d(): mobility not set".
+  void decideNext();
+  /// Ends the block: the decided candidates' changes go to the tree (after the previous block's),
+  /// and the index forgets what left. Undecided candidates of the block are dropped.
+  void finish();
+  /// Waits for every change handed to the tree; rethrows the first failure there.
+  void wait();
+
+private:
+  enum class State : std::uint8_t { Free, Pending, In, Out };
+  struct Slot {
+    std::shared_ptr<IsotopeCluster> cluster;
+    Box3D box;
+    OfferBox searchBox;
+    State state = State::Free;
+    /// Position in its block while pending.
+    std::uint32_t order = 0;
+  };
+  /// A rival met by a candidate: the outcome of their comparison.
+  struct Rival {
+    std::uint32_t slot;
+    bool presentSurvives;
+    bool newSurvives;
+  };
+  /// One cluster taken out of the tree, or entering it.
+  struct TreeEntry {
+    std::shared_ptr<IsotopeCluster> cluster;
+    Box3D box;
+  };
+  /// An entering cluster and the range of the log's removals that come before it.
+  struct Step {
+    TreeEntry entering;
+    std::size_t removalsEnd;
+  };
+  struct Log {
+    std::vector<Step> steps;
+    std::vector<TreeEntry> removals;
+  };
+
+  OfferBox searchBoxOf(Box3D const& box) const;
+  std::uint32_t newSlot();
+  /// The rivals of the candidate at `order` in its block: the slots in the index that meet it and
+  /// are either in or earlier pending candidates, each compared with it.
+  void compareOne(std::size_t order, std::vector<std::uint32_t>& found);
+  void applyToTree(Log& log);
+
+  std::shared_ptr<InputDataBase const> m_input;
+  IsotpClusterTreeBase& m_tree;
+  bool m_mobility;
+  DeisotopingParameters const& m_params;
+  OfferIndex m_index;
+  std::vector<Slot> m_slots;
+  std::vector<std::uint32_t> m_freeSlots;
+  /// The current block: its slots in order, their rivals and failures, the next one to decide.
+  std::vector<std::uint32_t> m_block;
+  std::vector<std::vector<Rival>> m_rivals;
+  std::vector<std::exception_ptr> m_failures;
+  std::size_t m_next = 0;
+  /// Slots that left during the block.
+  std::vector<std::uint32_t> m_left;
+  tbb::enumerable_thread_specific<std::vector<std::uint32_t>> m_found;
+  /// The current block's tree changes, and the previous block's while the tree takes them.
+  Log m_logs[2];
+  std::size_t m_current = 0;
+  tbb::task_group m_treeGroup;
+  std::exception_ptr m_treeFailure;
+};
+
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

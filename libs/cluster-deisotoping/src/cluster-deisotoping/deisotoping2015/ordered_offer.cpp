@@ -1,0 +1,204 @@
+#include <cluster-deisotoping/deisotoping2015/ordered_offer.hpp>
+
+#include <cluster-deisotoping/isotp_cluster_tree.hpp>
+#include <cluster-deisotoping/misc/helper.hpp>
+
+#include <oneapi/tbb/parallel_for.h>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+namespace {
+
+/// m/z width and count of the index's buckets: a bucket holds about the span of one isotope step
+/// of a singly charged ion, a box a few buckets.
+constexpr double kBucketWidth = 1.0;
+constexpr std::size_t kBuckets = std::size_t{1} << 14;
+
+IsotpClusterTreeValue valueOf(std::shared_ptr<IsotopeCluster> const& cluster, Box3D const& box) {
+  IsotpClusterTreeValue value;
+  value.m_bbox2d = box.box2d();
+  if (box.mobility) value.m_bbox3d = box.box3d();
+  value.m_cluster = cluster;
+  return value;
+}
+
+}  // namespace
+
+OrderedOffer::OrderedOffer(std::shared_ptr<InputDataBase const> input, IsotpClusterTreeBase& tree, bool mobility,
+                           DeisotopingParameters const& params)
+    : m_input(std::move(input)), m_tree(tree), m_mobility(mobility), m_params(params), m_index(kBucketWidth, kBuckets) {}
+
+OrderedOffer::~OrderedOffer() { m_treeGroup.wait(); }
+
+OfferBox OrderedOffer::searchBoxOf(Box3D const& box) const {
+  // As the tree compares: single-precision bounds widened to double; the mobility axis whole in
+  // the LC-MS tree, and for a box without mobility.
+  OfferBox search;
+  search.lower = {static_cast<double>(box.rt.lower), box.mz.lower, std::numeric_limits<double>::lowest()};
+  search.upper = {static_cast<double>(box.rt.upper), box.mz.upper, std::numeric_limits<double>::max()};
+  if (m_mobility && box.mobility) {
+    search.lower[2] = static_cast<double>(box.mobility->lower);
+    search.upper[2] = static_cast<double>(box.mobility->upper);
+  }
+  return search;
+}
+
+std::uint32_t OrderedOffer::newSlot() {
+  if (!m_freeSlots.empty()) {
+    std::uint32_t const slot = m_freeSlots.back();
+    m_freeSlots.pop_back();
+    return slot;
+  }
+  if (m_slots.size() >= std::numeric_limits<std::uint32_t>::max()) throwLogic("in OrderedOffer: too many clusters");
+  m_slots.emplace_back();
+  return static_cast<std::uint32_t>(m_slots.size() - 1);
+}
+
+void OrderedOffer::add(std::shared_ptr<IsotopeCluster> cluster, Box3D const& box) {
+  if (!cluster) throwLogic("in OrderedOffer::add: cluster not set");
+  std::uint32_t const slot = newSlot();
+  Slot& s = m_slots[slot];
+  s.cluster = std::move(cluster);
+  s.box = box;
+  s.searchBox = searchBoxOf(box);
+  s.state = State::Pending;
+  s.order = static_cast<std::uint32_t>(m_block.size());
+  m_block.push_back(slot);
+  m_index.add(slot, s.searchBox);
+}
+
+void OrderedOffer::compareOne(std::size_t order, std::vector<std::uint32_t>& found) {
+  std::uint32_t const own = m_block[order];
+  Slot const& mine = m_slots[own];
+  std::vector<Rival>& rivals = m_rivals[order];
+  rivals.clear();
+  m_index.query(mine.searchBox, found);
+  for (std::uint32_t const slot : found) {
+    Slot const& other = m_slots[slot];
+    if (slot == own || (other.state == State::Pending && other.order >= order)) continue;
+    Rival rival{slot, false, false};
+    compareClusters(*m_input, *other.cluster, *mine.cluster, rival.presentSurvives, rival.newSurvives, m_params);
+    rivals.push_back(rival);
+  }
+}
+
+void OrderedOffer::compare() {
+  std::size_t const count = m_block.size();
+  if (m_rivals.size() < count) m_rivals.resize(count);
+  m_failures.assign(count, nullptr);
+  tbb::parallel_for(std::size_t{0}, count, [&](std::size_t order) {
+    try {
+      compareOne(order, m_found.local());
+    } catch (...) {
+      m_failures[order] = std::current_exception();
+    }
+  });
+}
+
+void OrderedOffer::decideNext() {
+  if (m_next >= m_block.size()) throwLogic("in OrderedOffer::decideNext: no candidate left in the block");
+  std::size_t const order = m_next++;
+  std::uint32_t const own = m_block[order];
+  std::vector<Rival>& rivals = m_rivals[order];
+  if (m_failures[order]) {
+    // Once more against the rivals that are still in, so that a failure is raised only where the
+    // one-by-one offer meets it.
+    rivals.clear();
+    std::vector<std::uint32_t>& found = m_found.local();
+    m_index.query(m_slots[own].searchBox, found);
+    for (std::uint32_t const slot : found) {
+      if (slot == own || m_slots[slot].state != State::In) continue;
+      Rival rival{slot, false, false};
+      compareClusters(*m_input, *m_slots[slot].cluster, *m_slots[own].cluster, rival.presentSurvives,
+                      rival.newSurvives, m_params);
+      rivals.push_back(rival);
+    }
+  }
+  auto const in = [&](Rival const& r) { return m_slots[r.slot].state == State::In; };
+  Slot& mine = m_slots[own];
+  if (std::any_of(rivals.begin(), rivals.end(),
+                  [&](Rival const& r) { return in(r) && r.presentSurvives && !r.newSurvives; })) {
+    mine.state = State::Out;
+    mine.cluster.reset();
+    m_left.push_back(own);
+    return;
+  }
+  if (m_mobility && !mine.box.mobility) (void)mine.box.box3d();  // the tree's refusal of such a box
+  Log& log = m_logs[m_current];
+  for (Rival const& r : rivals) {
+    if (!in(r) || r.presentSurvives) continue;
+    Slot& loser = m_slots[r.slot];
+    loser.state = State::Out;
+    m_left.push_back(r.slot);
+    log.removals.push_back(TreeEntry{std::move(loser.cluster), loser.box});
+  }
+  mine.state = State::In;
+  log.steps.push_back(Step{TreeEntry{mine.cluster, mine.box}, log.removals.size()});
+}
+
+void OrderedOffer::finish() {
+  for (; m_next < m_block.size(); ++m_next) {
+    Slot& undecided = m_slots[m_block[m_next]];
+    undecided.state = State::Out;
+    undecided.cluster.reset();
+    m_left.push_back(m_block[m_next]);
+  }
+  for (std::uint32_t const slot : m_left) {
+    Slot& s = m_slots[slot];
+    m_index.remove(slot, s.searchBox);
+    s.cluster.reset();
+    s.state = State::Free;
+    m_freeSlots.push_back(slot);
+  }
+  m_left.clear();
+  m_block.clear();
+  m_next = 0;
+  // The tree takes the blocks one after another.
+  m_treeGroup.wait();
+  Log& log = m_logs[m_current];
+  m_current ^= 1;
+  m_treeGroup.run([this, &log] {
+    try {
+      if (!m_treeFailure) applyToTree(log);
+    } catch (...) {
+      m_treeFailure = std::current_exception();
+    }
+    // The clusters that left the tree are freed here, off the thread that decides.
+    log.steps.clear();
+    log.removals.clear();
+  });
+}
+
+void OrderedOffer::wait() {
+  m_treeGroup.wait();
+  if (m_treeFailure) std::rethrow_exception(m_treeFailure);
+}
+
+void OrderedOffer::applyToTree(Log& log) {
+  std::size_t removal = 0;
+  for (Step const& step : log.steps) {
+    std::size_t const count = step.removalsEnd - removal;
+    if (count == 1) {
+      m_tree.remove(valueOf(log.removals[removal].cluster, log.removals[removal].box));
+    } else if (count > 1) {
+      // In the order in which the tree's query meets them, as the one-by-one offer takes them out.
+      auto const first = log.removals.begin() + static_cast<std::ptrdiff_t>(removal);
+      auto const last = log.removals.begin() + static_cast<std::ptrdiff_t>(step.removalsEnd);
+      std::size_t taken = 0;
+      for (IsotpClusterTreeValue const& hit : m_tree.getIntersecting(step.entering.box)) {
+        auto const displaced = [&](TreeEntry const& e) { return e.cluster.get() == hit.m_cluster.get(); };
+        if (std::none_of(first, last, displaced)) continue;
+        m_tree.remove(hit);
+        ++taken;
+      }
+      if (taken != count) throwLogic("in OrderedOffer: a displaced cluster is not in the tree");
+    }
+    removal = step.removalsEnd;
+    m_tree.insert(step.entering.cluster, step.entering.box);
+  }
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015
