@@ -5,12 +5,14 @@
 #include <cluster-deisotoping/geometry.hpp>
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
-#include <oneapi/tbb/task_group.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
@@ -33,8 +35,9 @@ namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 /// candidates; then the block's candidates are decided in order from the comparisons, each one
 /// only looking at which of its rivals are still in. The tree itself receives the same removals
 /// and insertions in the same order as the one-by-one offer (so that its layout, and the order of
-/// its queries, stay the same), on the pool, one block after another while the next block is
-/// compared and decided.
+/// its queries, stay the same), on a thread of its own (outside the pool, so that no thread of the
+/// pool takes it up between the comparisons and the decisions of the next block), one block after
+/// another while the next block is compared and decided.
 ///
 /// The tree must be empty at the start and only changed through this object until `wait`
 /// returns; it must be a tree of the kind given (`mobility`: the ion-mobility tree, whose entries
@@ -102,6 +105,8 @@ private:
   /// are either in or earlier pending candidates, each compared with it.
   void compareOne(std::size_t order, std::vector<std::uint32_t>& found);
   void applyToTree(Log& log);
+  /// The tree thread: takes each handed log, applies it and clears it.
+  void treeLoop();
 
   std::shared_ptr<InputDataBase const> m_input;
   IsotpClusterTreeBase& m_tree;
@@ -121,8 +126,13 @@ private:
   /// The current block's tree changes, and the previous block's while the tree takes them.
   Log m_logs[2];
   std::size_t m_current = 0;
-  tbb::task_group m_treeGroup;
+  std::mutex m_treeMutex;
+  std::condition_variable m_treeWake;
+  /// The log handed to the tree thread and not yet applied; null when it is idle.
+  Log* m_treePending = nullptr;
+  bool m_treeStop = false;
   std::exception_ptr m_treeFailure;
+  std::thread m_treeThread;
 };
 
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

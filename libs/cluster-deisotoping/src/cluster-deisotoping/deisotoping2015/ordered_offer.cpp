@@ -29,9 +29,43 @@ IsotpClusterTreeValue valueOf(std::shared_ptr<IsotopeCluster> const& cluster, Bo
 
 OrderedOffer::OrderedOffer(std::shared_ptr<InputDataBase const> input, IsotpClusterTreeBase& tree, bool mobility,
                            DeisotopingParameters const& params)
-    : m_input(std::move(input)), m_tree(tree), m_mobility(mobility), m_params(params), m_index(kBucketWidth, kBuckets) {}
+    : m_input(std::move(input)), m_tree(tree), m_mobility(mobility), m_params(params), m_index(kBucketWidth, kBuckets) {
+  m_treeThread = std::thread([this] { treeLoop(); });
+}
 
-OrderedOffer::~OrderedOffer() { m_treeGroup.wait(); }
+OrderedOffer::~OrderedOffer() {
+  {
+    std::unique_lock lock(m_treeMutex);
+    m_treeWake.wait(lock, [this] { return m_treePending == nullptr; });
+    m_treeStop = true;
+  }
+  m_treeWake.notify_all();
+  m_treeThread.join();
+}
+
+void OrderedOffer::treeLoop() {
+  std::unique_lock lock(m_treeMutex);
+  for (;;) {
+    m_treeWake.wait(lock, [this] { return m_treePending != nullptr || m_treeStop; });
+    if (m_treePending == nullptr) return;
+    Log& log = *m_treePending;
+    bool const failed = m_treeFailure != nullptr;
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      if (!failed) applyToTree(log);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // The clusters that left the tree are freed here, off the thread that decides.
+    log.steps.clear();
+    log.removals.clear();
+    lock.lock();
+    if (failure) m_treeFailure = failure;
+    m_treePending = nullptr;
+    m_treeWake.notify_all();
+  }
+}
 
 OfferBox OrderedOffer::searchBoxOf(Box3D const& box) const {
   // As the tree compares: single-precision bounds widened to double; the mobility axis whole in
@@ -157,23 +191,19 @@ void OrderedOffer::finish() {
   m_block.clear();
   m_next = 0;
   // The tree takes the blocks one after another.
-  m_treeGroup.wait();
   Log& log = m_logs[m_current];
   m_current ^= 1;
-  m_treeGroup.run([this, &log] {
-    try {
-      if (!m_treeFailure) applyToTree(log);
-    } catch (...) {
-      m_treeFailure = std::current_exception();
-    }
-    // The clusters that left the tree are freed here, off the thread that decides.
-    log.steps.clear();
-    log.removals.clear();
-  });
+  {
+    std::unique_lock lock(m_treeMutex);
+    m_treeWake.wait(lock, [this] { return m_treePending == nullptr; });
+    m_treePending = &log;
+  }
+  m_treeWake.notify_all();
 }
 
 void OrderedOffer::wait() {
-  m_treeGroup.wait();
+  std::unique_lock lock(m_treeMutex);
+  m_treeWake.wait(lock, [this] { return m_treePending == nullptr; });
   if (m_treeFailure) std::rethrow_exception(m_treeFailure);
 }
 
