@@ -40,20 +40,20 @@ TEST(OfferIndex, AnswersAsAScanOfEveryBoxDoesAlsoAfterRemovals) {
   // Boxes over a few buckets, wide ones over many, boxes outside the buckets' range on both
   // sides, inverted m/z ranges and boxes that only touch.
   std::mt19937 random(7);
-  std::uniform_real_distribution<double> mz(-20.0, 120.0);
+  std::uniform_real_distribution<double> mz(-20.0, 1300.0);
   std::uniform_real_distribution<double> width(0.0, 3.0);
   std::uniform_real_distribution<double> rt(0.0, 10.0);
   std::vector<OfferBox> boxes;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 600; ++i) {
     double const m = mz(random);
-    double const w = i % 25 == 0 ? 60.0 : width(random);
+    double const w = i % 25 == 0 ? 700.0 : width(random);
     double const r = rt(random);
     boxes.push_back(i % 40 == 1 ? boxOf(r, r + 1.0, m + w, m, 0.0, 1.0) : boxOf(r, r + 1.0, m, m + w, 0.0, 1.0));
   }
   boxes.push_back(boxOf(0.0, 1.0, 5.0, 6.0, 0.0, 1.0));
   boxes.push_back(boxOf(1.0, 2.0, 6.0, 7.0, 1.0, 2.0));  // touches the one before at a corner
   boxes.push_back(boxOf(0.0, 10.0, 1e300, 1e301, 0.0, 1.0));
-  OfferIndex index(1.0, 100);
+  OfferIndex index(1.0, 1200);
   for (std::size_t i = 0; i < boxes.size(); ++i) index.add(static_cast<std::uint32_t>(i), boxes[i]);
 
   std::vector<bool> present(boxes.size(), true);
@@ -69,11 +69,15 @@ TEST(OfferIndex, AnswersAsAScanOfEveryBoxDoesAlsoAfterRemovals) {
     }
   };
   check();
-  EXPECT_TRUE(boxes[300].intersects(boxes[301]));
+  EXPECT_TRUE(boxes[600].intersects(boxes[601]));
+  // One by one, and many at once on the pool (the wide ones span the tasks' bucket ranges).
+  std::vector<std::pair<std::uint32_t, OfferBox>> batch;
   for (std::size_t i = 0; i < boxes.size(); i += 3) {
-    index.remove(static_cast<std::uint32_t>(i), boxes[i]);
+    if (i % 2 == 0) index.remove(static_cast<std::uint32_t>(i), boxes[i]);
+    else batch.emplace_back(static_cast<std::uint32_t>(i), boxes[i]);
     present[i] = false;
   }
+  index.remove(batch);
   index.remove(1, boxes[0]);  // listed under another box: the buckets that box spans keep theirs
   check();
   EXPECT_EQ(messageOf<std::logic_error>([] { OfferIndex(0.0, 10); }),

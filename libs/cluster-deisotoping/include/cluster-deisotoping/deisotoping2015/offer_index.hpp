@@ -32,6 +32,9 @@ public:
   void add(std::uint32_t slot, OfferBox const& box);
   /// Takes the slot listed with `box` (the box it was added with) out again; nothing when absent.
   void remove(std::uint32_t slot, OfferBox const& box);
+  /// The same for each of `listed` (each slot with the box it was added with), on the task pool,
+  /// a range of buckets per task.
+  void remove(std::vector<std::pair<std::uint32_t, OfferBox>> const& listed);
   /// Replaces `hits` with the slots whose boxes intersect `query`.
   void query(OfferBox const& query, std::vector<std::uint32_t>& hits) const;
 
@@ -44,6 +47,8 @@ private:
   std::size_t bucketOf(double mz) const;
   /// The first and last bucket of a box's m/z range.
   std::pair<std::size_t, std::size_t> bucketsOf(OfferBox const& box) const;
+  /// Takes the slot out of the buckets [first, end] that hold it.
+  void removeFrom(std::uint32_t slot, std::size_t first, std::size_t end);
 
   double m_inverseWidth;
   std::vector<std::vector<Item>> m_buckets;

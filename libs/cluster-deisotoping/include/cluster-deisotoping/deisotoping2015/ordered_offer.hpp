@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
@@ -53,9 +54,11 @@ public:
 
   /// Appends a candidate of the current block, with its tree box (treeBoxOf), in offer order.
   /// Its member lists must be filled (treeBoxOf does), so that the comparisons only read it.
-  void add(std::shared_ptr<IsotopeCluster> cluster, Box3D const& box);
-  /// Compares every candidate added since the last `finish` with the clusters it may meet, on the
-  /// pool.
+  /// `idShift` is added to its id by `compare` (the candidates of a seed are numbered from 0
+  /// where they are made).
+  void add(std::shared_ptr<IsotopeCluster> cluster, Box3D const& box, std::uint64_t idShift = 0);
+  /// Renumbers the candidates added since the last `finish` and compares each one with the
+  /// clusters it may meet, on the pool.
   void compare();
   /// Decides the next candidate of the block (in the order they were added) against its rivals
   /// that are still in: it enters, displacing the losers, or is dropped. A comparison that failed
@@ -77,6 +80,8 @@ private:
     State state = State::Free;
     /// Position in its block while pending.
     std::uint32_t order = 0;
+    /// Added to the candidate's id when its block is compared.
+    std::uint64_t idShift = 0;
   };
   /// A rival met by a candidate: the outcome of their comparison.
   struct Rival {
@@ -120,8 +125,9 @@ private:
   std::vector<std::vector<Rival>> m_rivals;
   std::vector<std::exception_ptr> m_failures;
   std::size_t m_next = 0;
-  /// Slots that left during the block.
+  /// Slots that left during the block, and with their boxes as the index takes them out.
   std::vector<std::uint32_t> m_left;
+  std::vector<std::pair<std::uint32_t, OfferBox>> m_leaving;
   tbb::enumerable_thread_specific<std::vector<std::uint32_t>> m_found;
   /// The current block's tree changes, and the previous block's while the tree takes them.
   Log m_logs[2];

@@ -689,10 +689,7 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
         failed = k;
         continue;
       }
-      for (std::size_t c = 0; c < mine.candidates.size(); ++c) {
-        mine.candidates[c]->m_id += search.created;
-        offer.add(mine.candidates[c], mine.boxes[c]);
-      }
+      for (std::size_t c = 0; c < mine.candidates.size(); ++c) offer.add(mine.candidates[c], mine.boxes[c], search.created);
       search.created += mine.created;
     }
     offer.compare();

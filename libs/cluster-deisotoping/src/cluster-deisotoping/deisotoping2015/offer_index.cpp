@@ -2,6 +2,8 @@
 
 #include <cluster-deisotoping/misc/helper.hpp>
 
+#include <oneapi/tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,8 +43,7 @@ void OfferIndex::add(std::uint32_t slot, OfferBox const& box) {
   }
 }
 
-void OfferIndex::remove(std::uint32_t slot, OfferBox const& box) {
-  auto const [first, end] = bucketsOf(box);
+void OfferIndex::removeFrom(std::uint32_t slot, std::size_t first, std::size_t end) {
   for (std::size_t b = first; b <= end; ++b) {
     std::vector<Item>& items = m_buckets[b];
     auto const found = std::find_if(items.begin(), items.end(), [slot](Item const& i) { return i.slot == slot; });
@@ -50,6 +51,26 @@ void OfferIndex::remove(std::uint32_t slot, OfferBox const& box) {
     *found = items.back();
     items.pop_back();
   }
+}
+
+void OfferIndex::remove(std::uint32_t slot, OfferBox const& box) {
+  auto const [first, end] = bucketsOf(box);
+  removeFrom(slot, first, end);
+}
+
+void OfferIndex::remove(std::vector<std::pair<std::uint32_t, OfferBox>> const& listed) {
+  constexpr std::size_t kBucketsPerTask = 512;
+  std::size_t const tasks = (m_buckets.size() + kBucketsPerTask - 1) / kBucketsPerTask;
+  // Each task changes only its own buckets.
+  tbb::parallel_for(std::size_t{0}, tasks, [&](std::size_t task) {
+    std::size_t const low = task * kBucketsPerTask;
+    std::size_t const high = std::min(m_buckets.size(), low + kBucketsPerTask) - 1;
+    for (auto const& [slot, box] : listed) {
+      auto const [first, end] = bucketsOf(box);
+      if (end < low || first > high) continue;
+      removeFrom(slot, std::max(first, low), std::min(end, high));
+    }
+  });
 }
 
 void OfferIndex::query(OfferBox const& query, std::vector<std::uint32_t>& hits) const {

@@ -91,7 +91,7 @@ std::uint32_t OrderedOffer::newSlot() {
   return static_cast<std::uint32_t>(m_slots.size() - 1);
 }
 
-void OrderedOffer::add(std::shared_ptr<IsotopeCluster> cluster, Box3D const& box) {
+void OrderedOffer::add(std::shared_ptr<IsotopeCluster> cluster, Box3D const& box, std::uint64_t idShift) {
   if (!cluster) throwLogic("in OrderedOffer::add: cluster not set");
   std::uint32_t const slot = newSlot();
   Slot& s = m_slots[slot];
@@ -100,6 +100,7 @@ void OrderedOffer::add(std::shared_ptr<IsotopeCluster> cluster, Box3D const& box
   s.searchBox = searchBoxOf(box);
   s.state = State::Pending;
   s.order = static_cast<std::uint32_t>(m_block.size());
+  s.idShift = idShift;
   m_block.push_back(slot);
   m_index.add(slot, s.searchBox);
 }
@@ -124,6 +125,8 @@ void OrderedOffer::compare() {
   if (m_rivals.size() < count) m_rivals.resize(count);
   m_failures.assign(count, nullptr);
   tbb::parallel_for(std::size_t{0}, count, [&](std::size_t order) {
+    Slot& mine = m_slots[m_block[order]];
+    mine.cluster->m_id += mine.idShift;
     try {
       compareOne(order, m_found.local());
     } catch (...) {
@@ -180,13 +183,15 @@ void OrderedOffer::finish() {
     undecided.cluster.reset();
     m_left.push_back(m_block[m_next]);
   }
+  m_leaving.clear();
   for (std::uint32_t const slot : m_left) {
     Slot& s = m_slots[slot];
-    m_index.remove(slot, s.searchBox);
+    m_leaving.emplace_back(slot, s.searchBox);
     s.cluster.reset();
     s.state = State::Free;
     m_freeSlots.push_back(slot);
   }
+  m_index.remove(m_leaving);
   m_left.clear();
   m_block.clear();
   m_next = 0;
