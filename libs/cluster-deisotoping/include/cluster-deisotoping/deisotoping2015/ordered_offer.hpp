@@ -5,7 +5,9 @@
 #include <cluster-deisotoping/geometry.hpp>
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/task_group.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -32,13 +34,12 @@ namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 /// boxes meet its box when its turn comes (not on the order in which they are met). Those are the
 /// accepted clusters of earlier blocks that meet it and the earlier candidates of its own block
 /// that meet it, less what was taken out since. So every candidate of a block is compared with all
-/// of those at once on the pool, against a flat index of the accepted clusters and the block's
-/// candidates; then the block's candidates are decided in order from the comparisons, each one
-/// only looking at which of its rivals are still in. The tree itself receives the same removals
-/// and insertions in the same order as the one-by-one offer (so that its layout, and the order of
-/// its queries, stay the same), on a thread of its own (outside the pool, so that no thread of the
-/// pool takes it up between the comparisons and the decisions of the next block), one block after
-/// another while the next block is compared and decided.
+/// of those on the pool, against a flat index of the accepted clusters and the block's candidates,
+/// while the candidates are decided in order from the comparisons as they come (the deciding
+/// thread making the comparisons itself where the pool is behind), each one only looking at which
+/// of its rivals are still in. The tree itself receives the same removals and insertions in the
+/// same order as the one-by-one offer (so that its layout, and the order of its queries, stay the
+/// same), on a thread of its own (outside the pool), a few blocks behind the decisions.
 ///
 /// The tree must be empty at the start and only changed through this object until `wait`
 /// returns; it must be a tree of the kind given (`mobility`: the ion-mobility tree, whose entries
@@ -47,25 +48,27 @@ class OrderedOffer {
 public:
   OrderedOffer(std::shared_ptr<InputDataBase const> input, IsotpClusterTreeBase& tree, bool mobility,
                DeisotopingParameters const& params);
-  /// Waits for the tree's changes that were handed over; their failure is dropped.
+  /// Waits for the comparisons and for the tree's changes that were handed over; their failure is
+  /// dropped.
   ~OrderedOffer();
   OrderedOffer(OrderedOffer const&) = delete;
   OrderedOffer& operator=(OrderedOffer const&) = delete;
 
   /// Appends a candidate of the current block, with its tree box (treeBoxOf), in offer order.
   /// Its member lists must be filled (treeBoxOf does), so that the comparisons only read it.
-  /// `idShift` is added to its id by `compare` (the candidates of a seed are numbered from 0
-  /// where they are made).
+  /// `idShift` is added to its id before it is compared (the candidates of a seed are numbered
+  /// from 0 where they are made).
   void add(std::shared_ptr<IsotopeCluster> cluster, Box3D const& box, std::uint64_t idShift = 0);
-  /// Renumbers the candidates added since the last `finish` and compares each one with the
-  /// clusters it may meet, on the pool.
+  /// Starts renumbering the candidates added since the last `finish` and comparing each one with
+  /// the clusters it may meet, on the pool; no candidate may be added until `finish`.
   void compare();
   /// Decides the next candidate of the block (in the order they were added) against its rivals
-  /// that are still in: it enters, displacing the losers, or is dropped. A comparison that failed
-  /// on the pool is made again here and raises its failure. An ion-mobility candidate without
-  /// mobility that enters is the tree's logic error "in Box3D::box3d(): mobility not set".
+  /// that are still in, once it is compared: it enters, displacing the losers, or is dropped. A
+  /// comparison that failed on the pool is made again here and raises its failure. An
+  /// ion-mobility candidate without mobility that enters is the tree's logic error "in
+  /// Box3D::box3d(): mobility not set".
   void decideNext();
-  /// Ends the block: the decided candidates' changes go to the tree (after the previous block's),
+  /// Ends the block: the decided candidates' changes go to the tree (after the earlier blocks'),
   /// and the index forgets what left. Undecided candidates of the block are dropped.
   void finish();
   /// Waits for every change handed to the tree; rethrows the first failure there.
@@ -78,9 +81,10 @@ private:
     Box3D box;
     OfferBox searchBox;
     State state = State::Free;
-    /// Position in its block while pending.
+    /// The block it was added in, and its position there.
+    std::uint64_t block = 0;
     std::uint32_t order = 0;
-    /// Added to the candidate's id when its block is compared.
+    /// Added to the candidate's id when it is compared.
     std::uint64_t idShift = 0;
   };
   /// A rival met by a candidate: the outcome of their comparison.
@@ -103,14 +107,19 @@ private:
     std::vector<Step> steps;
     std::vector<TreeEntry> removals;
   };
+  /// Blocks whose tree changes may wait for the tree thread at once (the one being decided
+  /// included).
+  static constexpr std::size_t kLogs = 4;
 
   OfferBox searchBoxOf(Box3D const& box) const;
   std::uint32_t newSlot();
-  /// The rivals of the candidate at `order` in its block: the slots in the index that meet it and
-  /// are either in or earlier pending candidates, each compared with it.
+  /// Renumbers the candidate at `order` in its block and finds its rivals: the slots in the index
+  /// that meet it other than itself and the later candidates of its block, each compared with it.
   void compareOne(std::size_t order, std::vector<std::uint32_t>& found);
+  /// Compares the next unclaimed candidates of the block; false when none is left.
+  bool compareSome();
   void applyToTree(Log& log);
-  /// The tree thread: takes each handed log, applies it and clears it.
+  /// The tree thread: applies each handed log in turn and clears it.
   void treeLoop();
 
   std::shared_ptr<InputDataBase const> m_input;
@@ -120,22 +129,28 @@ private:
   OfferIndex m_index;
   std::vector<Slot> m_slots;
   std::vector<std::uint32_t> m_freeSlots;
-  /// The current block: its slots in order, their rivals and failures, the next one to decide.
+  /// The current block: its number, its slots in order, their rivals and failures, which are
+  /// compared, the next one to claim for comparing and the next one to decide.
+  std::uint64_t m_blockNumber = 1;
   std::vector<std::uint32_t> m_block;
   std::vector<std::vector<Rival>> m_rivals;
   std::vector<std::exception_ptr> m_failures;
+  std::unique_ptr<std::atomic<bool>[]> m_compared;
+  std::size_t m_comparedCapacity = 0;
+  std::atomic<std::size_t> m_claimed{0};
   std::size_t m_next = 0;
+  tbb::task_group m_comparing;
   /// Slots that left during the block, and with their boxes as the index takes them out.
   std::vector<std::uint32_t> m_left;
   std::vector<std::pair<std::uint32_t, OfferBox>> m_leaving;
   tbb::enumerable_thread_specific<std::vector<std::uint32_t>> m_found;
-  /// The current block's tree changes, and the previous block's while the tree takes them.
-  Log m_logs[2];
-  std::size_t m_current = 0;
+  /// The tree changes of the last blocks: log (m_handed % kLogs) is written by the decisions;
+  /// the logs m_applied ... m_handed - 1 (modulo kLogs) wait for the tree thread.
+  Log m_logs[kLogs];
+  std::size_t m_handed = 0;
+  std::size_t m_applied = 0;
   std::mutex m_treeMutex;
   std::condition_variable m_treeWake;
-  /// The log handed to the tree thread and not yet applied; null when it is idle.
-  Log* m_treePending = nullptr;
   bool m_treeStop = false;
   std::exception_ptr m_treeFailure;
   std::thread m_treeThread;

@@ -3,7 +3,7 @@
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
 
-#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <limits>
@@ -34,9 +34,10 @@ OrderedOffer::OrderedOffer(std::shared_ptr<InputDataBase const> input, IsotpClus
 }
 
 OrderedOffer::~OrderedOffer() {
+  m_comparing.wait();
   {
     std::unique_lock lock(m_treeMutex);
-    m_treeWake.wait(lock, [this] { return m_treePending == nullptr; });
+    m_treeWake.wait(lock, [this] { return m_applied == m_handed; });
     m_treeStop = true;
   }
   m_treeWake.notify_all();
@@ -46,9 +47,9 @@ OrderedOffer::~OrderedOffer() {
 void OrderedOffer::treeLoop() {
   std::unique_lock lock(m_treeMutex);
   for (;;) {
-    m_treeWake.wait(lock, [this] { return m_treePending != nullptr || m_treeStop; });
-    if (m_treePending == nullptr) return;
-    Log& log = *m_treePending;
+    m_treeWake.wait(lock, [this] { return m_applied < m_handed || m_treeStop; });
+    if (m_applied == m_handed) return;
+    Log& log = m_logs[m_applied % kLogs];
     bool const failed = m_treeFailure != nullptr;
     lock.unlock();
     std::exception_ptr failure;
@@ -62,7 +63,7 @@ void OrderedOffer::treeLoop() {
     log.removals.clear();
     lock.lock();
     if (failure) m_treeFailure = failure;
-    m_treePending = nullptr;
+    ++m_applied;
     m_treeWake.notify_all();
   }
 }
@@ -99,6 +100,7 @@ void OrderedOffer::add(std::shared_ptr<IsotopeCluster> cluster, Box3D const& box
   s.box = box;
   s.searchBox = searchBoxOf(box);
   s.state = State::Pending;
+  s.block = m_blockNumber;
   s.order = static_cast<std::uint32_t>(m_block.size());
   s.idShift = idShift;
   m_block.push_back(slot);
@@ -106,38 +108,66 @@ void OrderedOffer::add(std::shared_ptr<IsotopeCluster> cluster, Box3D const& box
 }
 
 void OrderedOffer::compareOne(std::size_t order, std::vector<std::uint32_t>& found) {
+  // Only what stays put while the block is decided is read here: the index, the clusters and
+  // where each slot was added (not whether it is in).
   std::uint32_t const own = m_block[order];
   Slot const& mine = m_slots[own];
+  mine.cluster->m_id += mine.idShift;
   std::vector<Rival>& rivals = m_rivals[order];
   rivals.clear();
   m_index.query(mine.searchBox, found);
   for (std::uint32_t const slot : found) {
     Slot const& other = m_slots[slot];
-    if (slot == own || (other.state == State::Pending && other.order >= order)) continue;
+    if (slot == own || (other.block == m_blockNumber && other.order >= order)) continue;
     Rival rival{slot, false, false};
     compareClusters(*m_input, *other.cluster, *mine.cluster, rival.presentSurvives, rival.newSurvives, m_params);
     rivals.push_back(rival);
   }
 }
 
+bool OrderedOffer::compareSome() {
+  constexpr std::size_t kClaim = 8;
+  std::size_t const count = m_block.size();
+  std::size_t const first = m_claimed.fetch_add(kClaim, std::memory_order_relaxed);
+  if (first >= count) return false;
+  std::vector<std::uint32_t>& found = m_found.local();
+  for (std::size_t order = first; order < std::min(count, first + kClaim); ++order) {
+    try {
+      compareOne(order, found);
+    } catch (...) {
+      m_failures[order] = std::current_exception();
+    }
+    m_compared[order].store(true, std::memory_order_release);
+  }
+  return true;
+}
+
 void OrderedOffer::compare() {
   std::size_t const count = m_block.size();
   if (m_rivals.size() < count) m_rivals.resize(count);
   m_failures.assign(count, nullptr);
-  tbb::parallel_for(std::size_t{0}, count, [&](std::size_t order) {
-    Slot& mine = m_slots[m_block[order]];
-    mine.cluster->m_id += mine.idShift;
-    try {
-      compareOne(order, m_found.local());
-    } catch (...) {
-      m_failures[order] = std::current_exception();
-    }
-  });
+  if (m_comparedCapacity < count) {
+    m_compared = std::make_unique<std::atomic<bool>[]>(count);
+    m_comparedCapacity = count;
+  }
+  for (std::size_t i = 0; i < count; ++i) m_compared[i].store(false, std::memory_order_relaxed);
+  m_claimed.store(0, std::memory_order_relaxed);
+  // Workers claim a few candidates at a time; the deciding thread takes its share where it waits.
+  int const helpers = std::max(1, tbb::this_task_arena::max_concurrency() - 1);
+  for (int h = 0; h < helpers; ++h) {
+    m_comparing.run([this] {
+      while (compareSome()) {
+      }
+    });
+  }
 }
 
 void OrderedOffer::decideNext() {
   if (m_next >= m_block.size()) throwLogic("in OrderedOffer::decideNext: no candidate left in the block");
   std::size_t const order = m_next++;
+  while (!m_compared[order].load(std::memory_order_acquire)) {
+    if (!compareSome()) std::this_thread::yield();
+  }
   std::uint32_t const own = m_block[order];
   std::vector<Rival>& rivals = m_rivals[order];
   if (m_failures[order]) {
@@ -154,33 +184,32 @@ void OrderedOffer::decideNext() {
       rivals.push_back(rival);
     }
   }
+  // The slots' clusters stay until `finish`: the pool may still be reading them.
   auto const in = [&](Rival const& r) { return m_slots[r.slot].state == State::In; };
   Slot& mine = m_slots[own];
   if (std::any_of(rivals.begin(), rivals.end(),
                   [&](Rival const& r) { return in(r) && r.presentSurvives && !r.newSurvives; })) {
     mine.state = State::Out;
-    mine.cluster.reset();
     m_left.push_back(own);
     return;
   }
   if (m_mobility && !mine.box.mobility) (void)mine.box.box3d();  // the tree's refusal of such a box
-  Log& log = m_logs[m_current];
+  Log& log = m_logs[m_handed % kLogs];
   for (Rival const& r : rivals) {
     if (!in(r) || r.presentSurvives) continue;
     Slot& loser = m_slots[r.slot];
     loser.state = State::Out;
     m_left.push_back(r.slot);
-    log.removals.push_back(TreeEntry{std::move(loser.cluster), loser.box});
+    log.removals.push_back(TreeEntry{loser.cluster, loser.box});
   }
   mine.state = State::In;
   log.steps.push_back(Step{TreeEntry{mine.cluster, mine.box}, log.removals.size()});
 }
 
 void OrderedOffer::finish() {
+  m_comparing.wait();
   for (; m_next < m_block.size(); ++m_next) {
-    Slot& undecided = m_slots[m_block[m_next]];
-    undecided.state = State::Out;
-    undecided.cluster.reset();
+    m_slots[m_block[m_next]].state = State::Out;
     m_left.push_back(m_block[m_next]);
   }
   m_leaving.clear();
@@ -195,20 +224,19 @@ void OrderedOffer::finish() {
   m_left.clear();
   m_block.clear();
   m_next = 0;
-  // The tree takes the blocks one after another.
-  Log& log = m_logs[m_current];
-  m_current ^= 1;
+  ++m_blockNumber;
+  // The tree takes the blocks one after another; the next block's log must be free.
   {
     std::unique_lock lock(m_treeMutex);
-    m_treeWake.wait(lock, [this] { return m_treePending == nullptr; });
-    m_treePending = &log;
+    ++m_handed;
+    m_treeWake.notify_all();
+    m_treeWake.wait(lock, [this] { return m_handed - m_applied < kLogs; });
   }
-  m_treeWake.notify_all();
 }
 
 void OrderedOffer::wait() {
   std::unique_lock lock(m_treeMutex);
-  m_treeWake.wait(lock, [this] { return m_treePending == nullptr; });
+  m_treeWake.wait(lock, [this] { return m_applied == m_handed; });
   if (m_treeFailure) std::rethrow_exception(m_treeFailure);
 }
 
