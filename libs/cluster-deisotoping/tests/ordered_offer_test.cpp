@@ -189,7 +189,7 @@ TEST(OrderedOffer, BlocksOfAnySizeLeaveTheMobilityTreeAsTheOneByOneOfferDoes) {
   expectSameTreeAsOneByOne<Cluster4D>(true);
 }
 
-TEST(OrderedOffer, UndecidedCandidatesOfACancelledBlockStayOutAndAMobilityCandidateNeedsItsMobility) {
+TEST(OrderedOffer, UndecidedCandidatesStayOutDecidedOnesReachTheTreeAndAMobilityCandidateNeedsItsMobility) {
   Fixture f(true);
   IsotpClusterTree<Cluster4D> tree;
   {
@@ -207,10 +207,17 @@ TEST(OrderedOffer, UndecidedCandidatesOfACancelledBlockStayOutAndAMobilityCandid
     Box3D flat = f.boxes[2];
     flat.mobility.reset();
     offer.add(f.candidates[2], flat);
+    offer.add(f.candidates[3], f.boxes[3]);
     offer.compare();
     EXPECT_EQ(messageOf<std::logic_error>([&] { offer.decideNext(); }), "in Box3D::box3d(): mobility not set");
+    offer.decideNext();  // the next one is still decided, and left there by the failure
   }
-  EXPECT_EQ(idsOf(tree), (std::vector<std::uint64_t>{0}));
+  // What was decided before the offer went reaches the tree, as in the one-by-one offer.
+  IsotpClusterTree<Cluster4D> oneByOne;
+  std::ostringstream trace;
+  updateIsotopeClusters(f.input, oneByOne, f.candidates[0], f.boxes[0], *f.params, trace);
+  updateIsotopeClusters(f.input, oneByOne, f.candidates[3], f.boxes[3], *f.params, trace);
+  EXPECT_EQ(idsOf(tree), idsOf(oneByOne));
 }
 
 }  // namespace

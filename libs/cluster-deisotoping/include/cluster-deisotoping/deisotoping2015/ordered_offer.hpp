@@ -48,8 +48,8 @@ class OrderedOffer {
 public:
   OrderedOffer(std::shared_ptr<InputDataBase const> input, IsotpClusterTreeBase& tree, bool mobility,
                DeisotopingParameters const& params);
-  /// Waits for the comparisons and for the tree's changes that were handed over; their failure is
-  /// dropped.
+  /// Waits for the comparisons, hands the tree what the current block decided so far (left by a
+  /// failure) and waits for every change handed over; a failure there is dropped.
   ~OrderedOffer();
   OrderedOffer(OrderedOffer const&) = delete;
   OrderedOffer& operator=(OrderedOffer const&) = delete;

@@ -37,6 +37,11 @@ OrderedOffer::~OrderedOffer() {
   m_comparing.wait();
   {
     std::unique_lock lock(m_treeMutex);
+    // Left by a failure: the decisions made so far in the block still reach the tree.
+    if (!m_logs[m_handed % kLogs].steps.empty()) {
+      ++m_handed;
+      m_treeWake.notify_all();
+    }
     m_treeWake.wait(lock, [this] { return m_applied == m_handed; });
     m_treeStop = true;
   }
