@@ -44,6 +44,11 @@ using qarn::logging::LoggerStream;
 constexpr std::size_t kProgressStep = 10000;
 /// Seeds whose candidates are made at once on the pool before they are offered to the tree.
 constexpr std::size_t kSeedBlock = 2048;
+/// Threads from which the ordered offer takes the comparisons and the tree's changes off the
+/// thread that offers: with fewer, that thread keeps up with the others making candidates, and
+/// the offer's own work (its index, comparisons with rivals that leave before a candidate's
+/// turn, one more thread) would only add to theirs.
+constexpr int kOrderedOfferThreads = 8;
 
 std::int32_t filledPositions(ComponentGrid const& grid) {
   std::int32_t count = 0;
@@ -667,11 +672,11 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
     });
   };
 
-  // Without trace, into an empty tree of this library's kinds, the offer keeps the comparisons of
-  // a block's candidates on the pool and the tree's changes off this thread; the outcome is the
-  // one-by-one offer's.
+  // Without trace, into an empty tree of this library's kinds, on enough threads, the offer keeps
+  // the comparisons of a block's candidates on the pool and the tree's changes off this thread;
+  // the outcome is the one-by-one offer's.
   std::optional<OrderedOffer> ordered;
-  if (!p.debugTraceRequested) {
+  if (!p.debugTraceRequested && tbb::this_task_arena::max_concurrency() >= kOrderedOfferThreads) {
     if (auto const* lcms = dynamic_cast<IsotpClusterTree<Cluster3D> const*>(&tree); lcms && lcms->size() == 0) {
       ordered.emplace(input, tree, false, p);
     } else if (auto const* tims = dynamic_cast<IsotpClusterTree<Cluster4D> const*>(&tree); tims && tims->size() == 0) {
