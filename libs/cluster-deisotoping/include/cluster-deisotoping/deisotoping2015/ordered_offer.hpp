@@ -116,8 +116,9 @@ private:
   /// Renumbers the candidate at `order` in its block and finds its rivals: the slots in the index
   /// that meet it other than itself and the later candidates of its block, each compared with it.
   void compareOne(std::size_t order, std::vector<std::uint32_t>& found);
-  /// Compares the next unclaimed candidates of the block; false when none is left.
-  bool compareSome();
+  /// Compares a few unclaimed candidates of the block, the first ones (`front`) or the last ones;
+  /// false when none is left.
+  bool compareSome(bool front);
   void applyToTree(Log& log);
   /// The tree thread: applies each handed log in turn and clears it.
   void treeLoop();
@@ -130,14 +131,15 @@ private:
   std::vector<Slot> m_slots;
   std::vector<std::uint32_t> m_freeSlots;
   /// The current block: its number, its slots in order, their rivals and failures, which are
-  /// compared, the next one to claim for comparing and the next one to decide.
+  /// compared, those not yet claimed for comparing and the next one to decide.
   std::uint64_t m_blockNumber = 1;
   std::vector<std::uint32_t> m_block;
   std::vector<std::vector<Rival>> m_rivals;
   std::vector<std::exception_ptr> m_failures;
   std::unique_ptr<std::atomic<bool>[]> m_compared;
   std::size_t m_comparedCapacity = 0;
-  std::atomic<std::size_t> m_claimed{0};
+  /// The unclaimed candidates [low, high) as high << 32 | low.
+  std::atomic<std::uint64_t> m_unclaimed{0};
   std::size_t m_next = 0;
   tbb::task_group m_comparing;
   /// Slots that left during the block, and with their boxes as the index takes them out.

@@ -130,13 +130,30 @@ void OrderedOffer::compareOne(std::size_t order, std::vector<std::uint32_t>& fou
   }
 }
 
-bool OrderedOffer::compareSome() {
-  constexpr std::size_t kClaim = 8;
-  std::size_t const count = m_block.size();
-  std::size_t const first = m_claimed.fetch_add(kClaim, std::memory_order_relaxed);
-  if (first >= count) return false;
+bool OrderedOffer::compareSome(bool front) {
+  constexpr std::uint64_t kClaim = 8;
+  // The unclaimed candidates are [low, high): the deciding thread claims from the front, in its
+  // own order, the pool from the back, so that the deciding thread waits for the pool only where
+  // the two meet.
+  std::uint64_t range = m_unclaimed.load(std::memory_order_relaxed);
+  std::uint64_t first = 0;
+  std::uint64_t end = 0;
+  for (;;) {
+    std::uint64_t const low = range & 0xffffffffu;
+    std::uint64_t const high = range >> 32;
+    if (low >= high) return false;
+    if (front) {
+      first = low;
+      end = std::min(high, low + kClaim);
+    } else {
+      end = high;
+      first = high - std::min(high - low, kClaim);
+    }
+    std::uint64_t const rest = front ? (high << 32) | end : (first << 32) | low;
+    if (m_unclaimed.compare_exchange_weak(range, rest, std::memory_order_relaxed)) break;
+  }
   std::vector<std::uint32_t>& found = m_found.local();
-  for (std::size_t order = first; order < std::min(count, first + kClaim); ++order) {
+  for (auto order = static_cast<std::size_t>(first); order < end; ++order) {
     try {
       compareOne(order, found);
     } catch (...) {
@@ -156,12 +173,13 @@ void OrderedOffer::compare() {
     m_comparedCapacity = count;
   }
   for (std::size_t i = 0; i < count; ++i) m_compared[i].store(false, std::memory_order_relaxed);
-  m_claimed.store(0, std::memory_order_relaxed);
-  // Workers claim a few candidates at a time; the deciding thread takes its share where it waits.
+  m_unclaimed.store(static_cast<std::uint64_t>(count) << 32, std::memory_order_relaxed);
+  // Workers claim a few candidates at a time from the back; the deciding thread takes its share
+  // from the front as it decides.
   int const helpers = std::max(1, tbb::this_task_arena::max_concurrency() - 1);
   for (int h = 0; h < helpers; ++h) {
     m_comparing.run([this] {
-      while (compareSome()) {
+      while (compareSome(false)) {
       }
     });
   }
@@ -171,7 +189,7 @@ void OrderedOffer::decideNext() {
   if (m_next >= m_block.size()) throwLogic("in OrderedOffer::decideNext: no candidate left in the block");
   std::size_t const order = m_next++;
   while (!m_compared[order].load(std::memory_order_acquire)) {
-    if (!compareSome()) std::this_thread::yield();
+    if (!compareSome(true)) std::this_thread::yield();
   }
   std::uint32_t const own = m_block[order];
   std::vector<Rival>& rivals = m_rivals[order];
