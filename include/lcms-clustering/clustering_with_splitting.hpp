@@ -3,6 +3,7 @@
 #include <lcms-cluster-splitting/minmax-cluster-splitting.hpp>
 #include <lcms-clustering/clustering_result.hpp>
 #include <lcms-clustering/detail/clustering_with_splitting_parameters.hpp>
+#include <lcms-clustering/detail/concurrent_trace_clustering.hpp>
 #include <lcms-clustering/detail/qmr_style_trace_clustering.hpp>
 #include <lcms-clustering/detail/throw_functions.hpp>
 
@@ -90,9 +91,15 @@ public:
     if (p.initialClusteringMethod != "qmr_style")
       timsclustering::throwInvalidArgument("Unexpected initial-clustering method.");
     try {
-      clustering::qmrStyleClustering<Attribute>(
-          p.mzTolerance, p.minClusterSize, 1, [this] { return getPeaklist(); },
-          [this, &clusters](ClusterCollection&& batch) { addBatch(clusters, batch); }, meanUpdate_);
+      auto const push = [this, &clusters](ClusterCollection&& batch) { addBatch(clusters, batch); };
+      if (concurrentSpectra_) {
+        clustering::concurrentQmrStyleClustering<Attribute>(
+            p.mzTolerance, p.minClusterSize, 1, map.size(), [this](std::size_t row) { return spectrumAt(row); },
+            [this](std::size_t row) { beforeSpectrum(row); }, push, meanUpdate_);
+      } else {
+        clustering::qmrStyleClustering<Attribute>(
+            p.mzTolerance, p.minClusterSize, 1, [this] { return getPeaklist(); }, push, meanUpdate_);
+      }
     } catch (CancellationRequested const&) {
       debug() << "Clustering cancelled.";
     }
@@ -102,20 +109,31 @@ public:
   /// The pull function: the next spectrum of the current map as a view of its peak list, or
   /// nothing after the last. Throws CancellationRequested when the callback asks to cancel.
   std::optional<clustering::InputSpectrum<Attribute>> getPeaklist() {
-    if (callback != nullptr && callback->cancellationRequested()) throw CancellationRequested{};
-    std::size_t const rows = map_->size();
-    if (next_ == rows) return std::nullopt;
-    auto const& list = map_->template getColumn<tags::Peaklist>()[next_];
+    beforeSpectrum(next_);
+    if (next_ == map_->size()) return std::nullopt;
+    return spectrumAt(next_++);
+  }
+
+  /// Row `row` of the current map as a view of its peak list (valid while the map lives); safe
+  /// to call from several threads at once.
+  clustering::InputSpectrum<Attribute> spectrumAt(std::size_t row) const {
+    auto const& list = map_->template getColumn<tags::Peaklist>()[row];
     clustering::InputSpectrum<Attribute> s;
-    s.rt = map_->template getColumn<tags::RT>()[next_];
+    s.rt = map_->template getColumn<tags::RT>()[row];
     s.mz = std::span<double const>(list.template getColumn<tags::MZ>());
     s.intensity = std::span<float const>(list.template getColumn<tags::Intensity>());
-    if (logger_.isEnabled(logging::Level::TRACE))
-      logging::LoggerStream(logger_, logging::Level::TRACE)
-          << "Current clustering progress: "
-          << 100.0 * (static_cast<double>(next_) / static_cast<double>(rows)) << "%";
-    ++next_;
     return s;
+  }
+
+  /// Called before row `row` of the current map is clustered and once more, with the row count,
+  /// at the end: throws CancellationRequested when the callback asks to cancel, logs the progress.
+  void beforeSpectrum(std::size_t row) {
+    if (callback != nullptr && callback->cancellationRequested()) throw CancellationRequested{};
+    std::size_t const rows = map_->size();
+    if (row < rows && logger_.isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger_, logging::Level::TRACE)
+          << "Current clustering progress: " << 100.0 * (static_cast<double>(row) / static_cast<double>(rows))
+          << "%";
   }
 
   /// Writes the clusters of one batch, in batch order; each takes the tolerance at the m/z of
@@ -239,6 +257,9 @@ public:
 
   /// How the streaming stage keeps its clusters' mean m/z (the same clusters either way).
   void setMeanMzUpdate(clustering::MeanMzUpdate update) { meanUpdate_ = update; }
+  /// Whether the streaming stage runs concurrently (the default; the same clusters either way)
+  /// or pulls and clusters one spectrum at a time on the calling thread.
+  void setConcurrentSpectra(bool concurrent) { concurrentSpectra_ = concurrent; }
 
   std::optional<Parameters> const& parameters() const { return params_; }
   /// The logger "qarn.algorithm.ClusteringWithSplitting" of this body.
@@ -372,6 +393,7 @@ private:
   LcmsMap const* map_ = nullptr;
   std::size_t next_ = 0;
   clustering::MeanMzUpdate meanUpdate_ = clustering::MeanMzUpdate::running;
+  bool concurrentSpectra_ = true;
 
   // Buffers reused from cluster to cluster.
   std::vector<std::size_t> remaining_;
