@@ -14,6 +14,8 @@
 
 #include <boost/mpl/vector.hpp>
 
+#include <tbb/task_group.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -93,9 +95,7 @@ public:
     try {
       auto const push = [this, &clusters](ClusterCollection&& batch) { addBatch(clusters, batch); };
       if (concurrentSpectra_) {
-        clustering::concurrentQmrStyleClustering<Attribute>(
-            p.mzTolerance, p.minClusterSize, 1, map.size(), [this](std::size_t row) { return spectrumAt(row); },
-            [this](std::size_t row) { beforeSpectrum(row); }, push, meanUpdate_);
+        clusterConcurrently(map, clusters);
       } else {
         clustering::qmrStyleClustering<Attribute>(
             p.mzTolerance, p.minClusterSize, 1, [this] { return getPeaklist(); }, push, meanUpdate_);
@@ -104,6 +104,47 @@ public:
       debug() << "Clustering cancelled.";
     }
     debug() << "Done. Found " << clusters.size() << " clusters.";
+  }
+
+  /// The concurrent form of process's clustering: the streaming stage on the threads of the
+  /// calling task arena, and each closed batch split and written by a task of its own while the
+  /// stream goes on. A batch's task is waited for before the next batch starts, so the rows keep
+  /// the batch order; the written batch's peak vectors go back to the stream for reuse. An error
+  /// of the splitting surfaces at the next batch (or at the end) instead of at its own.
+  void clusterConcurrently(LcmsMap const& map, ClusteringResultType& clusters) {
+    Parameters const& p = *params_;
+    tbb::task_group writer;
+    ClusterCollection writing;
+    bool busy = false;
+    auto const settle = [&] {
+      if (!busy) return;
+      busy = false;
+      writer.wait();
+    };
+    auto const push = [&](ClusterCollection&& batch) {
+      settle();
+      std::swap(writing, batch);
+      if (writing.empty()) return;
+      busy = true;
+      writer.run([this, &clusters, &writing] { addBatch(clusters, writing); });
+    };
+    try {
+      clustering::concurrentQmrStyleClustering<Attribute>(
+          p.mzTolerance, p.minClusterSize, 1, map.size(), [this](std::size_t row) { return spectrumAt(row); },
+          [this](std::size_t row) { beforeSpectrum(row); }, push, meanUpdate_);
+    } catch (...) {
+      // The rows of the batches pushed so far are written, as on one thread; the stream's error
+      // is the one that leaves.
+      if (busy) {
+        busy = false;
+        try {
+          writer.wait();
+        } catch (...) {
+        }
+      }
+      throw;
+    }
+    settle();
   }
 
   /// The pull function: the next spectrum of the current map as a view of its peak list, or

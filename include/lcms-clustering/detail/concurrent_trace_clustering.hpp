@@ -36,8 +36,8 @@ struct ConcurrentTraceSettings {
 /// The work on one spectrum that does not depend on the open clusters: its check, its peaks by
 /// decreasing intensity and the index of its m/z values.
 struct PreparedTraceSpectrum {
-  /// Set once the rest is filled in for the spectrum at hand.
-  bool ready = false;
+  /// The stream position of the spectrum the rest was filled in for (none: the largest value).
+  std::uint64_t position = UINT64_MAX;
   /// Whether the spectrum passed trace_detail::checkSpectrum (the rest is left empty if not).
   bool valid = false;
   std::vector<std::uint32_t> byIntensity;
@@ -46,10 +46,10 @@ struct PreparedTraceSpectrum {
   /// Fills in the record for `s` (reusing its storage); never throws for a spectrum that fails
   /// the check, which is only recorded.
   template <class A>
-  void prepare(InputSpectrum<A> const& s, std::uint64_t position) {
-    ready = false;
+  void prepare(InputSpectrum<A> const& s, std::uint64_t at) {
+    position = UINT64_MAX;
     try {
-      trace_detail::checkSpectrum(s, position);
+      trace_detail::checkSpectrum(s, at);
       valid = true;
     } catch (std::invalid_argument const&) {
       valid = false;
@@ -58,7 +58,7 @@ struct PreparedTraceSpectrum {
       orderByIntensity(s.intensity, byIntensity);
       index.build(s.mz);
     }
-    ready = true;
+    position = at;
   }
 };
 
@@ -121,10 +121,9 @@ void concurrentQmrStyleClustering(Tolerance const& tolerance, std::size_t minClu
   std::vector<PreparedTraceSpectrum> current(chunk);
   std::vector<PreparedTraceSpectrum> next(chunk);
 
-  // Prepares the spectra [r0, r1) into `slots`; a slot left unready (the spectrum could not be
-  // read there) is prepared again on the calling thread when its turn comes.
+  // Prepares the spectra [r0, r1) into `slots`; a slot left without its spectrum (not read there)
+  // is prepared on the calling thread when its turn comes.
   auto const prepareChunk = [&spectrumAt](std::size_t r0, std::size_t r1, std::vector<PreparedTraceSpectrum>& slots) {
-    for (std::size_t r = r0; r < r1; ++r) slots[r - r0].ready = false;
     tbb::task_group_context context(tbb::task_group_context::isolated);
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(r0, r1, 1),
@@ -133,27 +132,31 @@ void concurrentQmrStyleClustering(Tolerance const& tolerance, std::size_t minClu
             try {
               slots[r - r0].prepare(spectrumAt(r), r);
             } catch (...) {
-              slots[r - r0].ready = false;
+              slots[r - r0].position = UINT64_MAX;
             }
           }
         },
         tbb::simple_partitioner(), context);
   };
 
+  // On one thread nothing is prepared ahead: every spectrum is prepared when its turn comes.
+  bool const ahead = tbb::this_task_arena::max_concurrency() > 1;
   std::size_t r0 = 0;
   std::size_t r1 = std::min(count, chunk);
-  tbb::this_task_arena::isolate([&] { prepareChunk(r0, r1, current); });
+  if (ahead) tbb::this_task_arena::isolate([&] { prepareChunk(r0, r1, current); });
   std::size_t i = 0;
   while (true) {
     std::size_t const r2 = std::min(count, r1 + chunk);
+    // The planner's task is waited for without isolation: it was spawned outside any, and an
+    // isolated wait could not take it up itself.
     tbb::task_group planner;
-    if (r1 < r2) planner.run([&] { prepareChunk(r1, r2, next); });
+    if (ahead && r1 < r2) planner.run([&] { prepareChunk(r1, r2, next); });
     try {
       for (; i < r1; ++i) {
         proceed(i);
         InputSpectrum<A> const s = spectrumAt(i);
         PreparedTraceSpectrum& prepared = current[i - r0];
-        if (!prepared.ready) prepared.prepare(s, i);
+        if (prepared.position != i) prepared.prepare(s, i);
         if (!prepared.valid) trace_detail::checkSpectrum(s, i);
         if (logger.isEnabled(logging::Level::TRACE))
           logging::LoggerStream(logger, logging::Level::TRACE)
@@ -167,10 +170,10 @@ void concurrentQmrStyleClustering(Tolerance const& tolerance, std::size_t minClu
         seedNewClusters(s, state, tolerance, i, std::span<std::uint32_t const>(prepared.byIntensity), logger);
       }
     } catch (...) {
-      tbb::this_task_arena::isolate([&] { planner.wait(); });
+      planner.wait();
       throw;
     }
-    tbb::this_task_arena::isolate([&] { planner.wait(); });
+    planner.wait();
     if (r1 == count) break;
     std::swap(current, next);
     r0 = r1;

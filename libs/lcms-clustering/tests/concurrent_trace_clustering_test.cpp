@@ -114,9 +114,10 @@ Outcome serial(Stream const& s, Tolerance tolerance, std::size_t minSize, std::u
 }
 
 Outcome concurrent(Stream const& s, Tolerance tolerance, std::size_t minSize, std::uint64_t allowance,
-               MeanMzUpdate update, ConcurrentTraceSettings const& settings, std::size_t stopAt = SIZE_MAX) {
+               MeanMzUpdate update, ConcurrentTraceSettings const& settings, std::size_t stopAt = SIZE_MAX,
+               int threads = 4) {
   Outcome run;
-  tbb::task_arena arena(4);
+  tbb::task_arena arena(threads);
   arena.execute([&] {
     try {
       concurrentQmrStyleClustering<Attr>(
@@ -139,6 +140,7 @@ struct Case {
   std::uint64_t allowance;
   MeanMzUpdate update;
   ConcurrentTraceSettings settings;
+  int threads = 4;
 };
 
 TEST(ConcurrentTraceClustering, PushesTheBatchesOfTheOneByOneRun) {
@@ -152,6 +154,7 @@ TEST(ConcurrentTraceClustering, PushesTheBatchesOfTheOneByOneRun) {
       {"RecomputedMeans", {0.02, false}, 2, 1, MeanMzUpdate::recomputed, fine},
       {"OneSpectrumPerChunkSerialLookup", {0.02, false}, 2, 1, MeanMzUpdate::running, {1, 1u << 30, 1}},
       {"DefaultSettings", {0.02, false}, 2, 1, MeanMzUpdate::running, {}},
+      {"OneThread", {0.02, false}, 2, 1, MeanMzUpdate::running, fine, 1},
   };
   for (Case const& c : cases) {
     for (unsigned seed : {1u, 2u}) {
@@ -161,7 +164,7 @@ TEST(ConcurrentTraceClustering, PushesTheBatchesOfTheOneByOneRun) {
       std::size_t clusters = 0;
       for (Batch const& b : expected.batches) clusters += b.size();
       EXPECT_GT(clusters, 100u) << c.name;
-      Outcome const got = concurrent(s, c.tolerance, c.minSize, c.allowance, c.update, c.settings);
+      Outcome const got = concurrent(s, c.tolerance, c.minSize, c.allowance, c.update, c.settings, SIZE_MAX, c.threads);
       EXPECT_EQ(got.error, "") << c.name;
       EXPECT_TRUE(got.batches == expected.batches) << c.name << " seed " << seed;
     }
