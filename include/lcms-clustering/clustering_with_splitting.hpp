@@ -37,7 +37,8 @@ namespace qarn::algorithm {
 /// once, separated into parallel m/z traces where it holds more than one peak in some spectra,
 /// reduced to one peak per spectrum (cleanup), split at intensity valleys (or its split positions
 /// recorded) and written as rows. A cancellation request, polled before every spectrum, ends the
-/// run normally with the rows written so far.
+/// run normally with the rows written so far. By default the stream runs on the threads of the
+/// calling task arena (see clusterConcurrently), with the rows of the one-spectrum-at-a-time run.
 ///
 /// A body serves one map at a time and shares nothing with other bodies.
 template <class LcmsMap, class AdditionalAttributeTag = clustering::EmptyAttributeTag>

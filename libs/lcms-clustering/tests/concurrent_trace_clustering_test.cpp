@@ -58,7 +58,7 @@ Stream generate(unsigned seed, std::size_t spectra, std::size_t traces, double t
   double const step = tolerance / 2.0;
   for (std::size_t t = 0; t < traces; ++t) {
     auto const group = static_cast<double>(rng() % 4);
-    double mz = 200.0 + group * 50.0 + std::floor(unit(rng) * 40.0 / step) * step;
+    double mz = 200.0 + group * 50.0 + std::floor(unit(rng) * 0.5 / step) * step;
     double const drift = (unit(rng) < 0.2 ? 1.0 : 0.0) * (unit(rng) < 0.5 ? -step : step);
     std::size_t const first = rng() % spectra;
     std::size_t const length = 1 + rng() % 30;
