@@ -3,6 +3,7 @@
 #include <lcms-cluster-splitting/minmax-cluster-splitting.hpp>
 #include <lcms-clustering/clustering_result.hpp>
 #include <lcms-clustering/detail/clustering_with_splitting_parameters.hpp>
+#include <lcms-clustering/detail/concurrent_trace_clustering.hpp>
 #include <lcms-clustering/detail/qmr_style_trace_clustering.hpp>
 #include <lcms-clustering/detail/throw_functions.hpp>
 
@@ -12,6 +13,8 @@
 #include <qarn/logging/logger.hpp>
 
 #include <boost/mpl/vector.hpp>
+
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +37,8 @@ namespace qarn::algorithm {
 /// once, separated into parallel m/z traces where it holds more than one peak in some spectra,
 /// reduced to one peak per spectrum (cleanup), split at intensity valleys (or its split positions
 /// recorded) and written as rows. A cancellation request, polled before every spectrum, ends the
-/// run normally with the rows written so far.
+/// run normally with the rows written so far. By default the stream runs on the threads of the
+/// calling task arena (see clusterConcurrently), with the rows of the one-spectrum-at-a-time run.
 ///
 /// A body serves one map at a time and shares nothing with other bodies.
 template <class LcmsMap, class AdditionalAttributeTag = clustering::EmptyAttributeTag>
@@ -90,32 +94,88 @@ public:
     if (p.initialClusteringMethod != "qmr_style")
       timsclustering::throwInvalidArgument("Unexpected initial-clustering method.");
     try {
-      clustering::qmrStyleClustering<Attribute>(
-          p.mzTolerance, p.minClusterSize, 1, [this] { return getPeaklist(); },
-          [this, &clusters](ClusterCollection&& batch) { addBatch(clusters, batch); }, meanUpdate_);
+      auto const push = [this, &clusters](ClusterCollection&& batch) { addBatch(clusters, batch); };
+      if (concurrentSpectra_) {
+        clusterConcurrently(map, clusters);
+      } else {
+        clustering::qmrStyleClustering<Attribute>(
+            p.mzTolerance, p.minClusterSize, 1, [this] { return getPeaklist(); }, push, meanUpdate_);
+      }
     } catch (CancellationRequested const&) {
       debug() << "Clustering cancelled.";
     }
     debug() << "Done. Found " << clusters.size() << " clusters.";
   }
 
+  /// The concurrent form of process's clustering: the streaming stage on the threads of the
+  /// calling task arena, and each closed batch split and written by a task of its own while the
+  /// stream goes on. A batch's task is waited for before the next batch starts, so the rows keep
+  /// the batch order; the written batch's peak vectors go back to the stream for reuse. An error
+  /// of the splitting surfaces at the next batch (or at the end) instead of at its own.
+  void clusterConcurrently(LcmsMap const& map, ClusteringResultType& clusters) {
+    Parameters const& p = *params_;
+    tbb::task_group writer;
+    ClusterCollection writing;
+    bool busy = false;
+    auto const settle = [&] {
+      if (!busy) return;
+      busy = false;
+      writer.wait();
+    };
+    auto const push = [&](ClusterCollection&& batch) {
+      settle();
+      std::swap(writing, batch);
+      if (writing.empty()) return;
+      busy = true;
+      writer.run([this, &clusters, &writing] { addBatch(clusters, writing); });
+    };
+    try {
+      clustering::concurrentQmrStyleClustering<Attribute>(
+          p.mzTolerance, p.minClusterSize, 1, map.size(), [this](std::size_t row) { return spectrumAt(row); },
+          [this](std::size_t row) { beforeSpectrum(row); }, push, meanUpdate_);
+    } catch (...) {
+      // The rows of the batches pushed so far are written, as on one thread; the stream's error
+      // is the one that leaves.
+      if (busy) {
+        busy = false;
+        try {
+          writer.wait();
+        } catch (...) {
+        }
+      }
+      throw;
+    }
+    settle();
+  }
+
   /// The pull function: the next spectrum of the current map as a view of its peak list, or
   /// nothing after the last. Throws CancellationRequested when the callback asks to cancel.
   std::optional<clustering::InputSpectrum<Attribute>> getPeaklist() {
-    if (callback != nullptr && callback->cancellationRequested()) throw CancellationRequested{};
-    std::size_t const rows = map_->size();
-    if (next_ == rows) return std::nullopt;
-    auto const& list = map_->template getColumn<tags::Peaklist>()[next_];
+    beforeSpectrum(next_);
+    if (next_ == map_->size()) return std::nullopt;
+    return spectrumAt(next_++);
+  }
+
+  /// Row `row` of the current map as a view of its peak list (valid while the map lives); safe
+  /// to call from several threads at once.
+  clustering::InputSpectrum<Attribute> spectrumAt(std::size_t row) const {
+    auto const& list = map_->template getColumn<tags::Peaklist>()[row];
     clustering::InputSpectrum<Attribute> s;
-    s.rt = map_->template getColumn<tags::RT>()[next_];
+    s.rt = map_->template getColumn<tags::RT>()[row];
     s.mz = std::span<double const>(list.template getColumn<tags::MZ>());
     s.intensity = std::span<float const>(list.template getColumn<tags::Intensity>());
-    if (logger_.isEnabled(logging::Level::TRACE))
-      logging::LoggerStream(logger_, logging::Level::TRACE)
-          << "Current clustering progress: "
-          << 100.0 * (static_cast<double>(next_) / static_cast<double>(rows)) << "%";
-    ++next_;
     return s;
+  }
+
+  /// Called before row `row` of the current map is clustered and once more, with the row count,
+  /// at the end: throws CancellationRequested when the callback asks to cancel, logs the progress.
+  void beforeSpectrum(std::size_t row) {
+    if (callback != nullptr && callback->cancellationRequested()) throw CancellationRequested{};
+    std::size_t const rows = map_->size();
+    if (row < rows && logger_.isEnabled(logging::Level::TRACE))
+      logging::LoggerStream(logger_, logging::Level::TRACE)
+          << "Current clustering progress: " << 100.0 * (static_cast<double>(row) / static_cast<double>(rows))
+          << "%";
   }
 
   /// Writes the clusters of one batch, in batch order; each takes the tolerance at the m/z of
@@ -239,6 +299,9 @@ public:
 
   /// How the streaming stage keeps its clusters' mean m/z (the same clusters either way).
   void setMeanMzUpdate(clustering::MeanMzUpdate update) { meanUpdate_ = update; }
+  /// Whether the streaming stage runs concurrently (the default; the same clusters either way)
+  /// or pulls and clusters one spectrum at a time on the calling thread.
+  void setConcurrentSpectra(bool concurrent) { concurrentSpectra_ = concurrent; }
 
   std::optional<Parameters> const& parameters() const { return params_; }
   /// The logger "qarn.algorithm.ClusteringWithSplitting" of this body.
@@ -372,6 +435,7 @@ private:
   LcmsMap const* map_ = nullptr;
   std::size_t next_ = 0;
   clustering::MeanMzUpdate meanUpdate_ = clustering::MeanMzUpdate::running;
+  bool concurrentSpectra_ = true;
 
   // Buffers reused from cluster to cluster.
   std::vector<std::size_t> remaining_;

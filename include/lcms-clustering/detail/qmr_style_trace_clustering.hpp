@@ -170,20 +170,14 @@ void checkSpectrum(InputSpectrum<A> const& s, std::uint64_t index) {
 }  // namespace trace_detail
 
 /// Seeds new clusters from the available peaks of spectrum `index`, appended to the open
-/// clusters: the peaks by decreasing intensity (equal ones by position), each still available
-/// peak starting a cluster and making every peak within tolerance(m/z) of it, [m/z - t,
-/// m/z + t] over contiguous positions, unavailable.
+/// clusters, taking the peaks in `order` (all positions by decreasing intensity, equal ones by
+/// position): each still available peak starts a cluster and makes every peak within
+/// tolerance(m/z) of it, [m/z - t, m/z + t] over contiguous positions, unavailable.
 template <class A, class Tolerance>
-void startNewClusters2(InputSpectrum<A> const& s, TraceClusteringState<A>& state, Tolerance const& tolerance,
-                       std::uint64_t index, logging::Logger& logger) {
+void seedNewClusters(InputSpectrum<A> const& s, TraceClusteringState<A>& state, Tolerance const& tolerance,
+                     std::uint64_t index, std::span<std::uint32_t const> order, logging::Logger& logger) {
   std::size_t const n = s.mz.size();
-  auto& order = state.byIntensity;
   auto& available = state.available;
-  order.resize(n);
-  for (std::size_t j = 0; j < n; ++j) order[j] = static_cast<std::uint32_t>(j);
-  std::sort(order.begin(), order.end(), [&s](std::uint32_t a, std::uint32_t b) {
-    return s.intensity[a] > s.intensity[b] || (s.intensity[a] == s.intensity[b] && a < b);
-  });
   std::size_t const before = state.open.size();
   for (std::uint32_t const j : order) {
     if (!available[j]) continue;
@@ -202,6 +196,43 @@ void startNewClusters2(InputSpectrum<A> const& s, TraceClusteringState<A>& state
         << " startNewClusters2() made " << state.open.size() - before << " new clusters.";
 }
 
+/// The positions 0..n-1 of `intensity` by decreasing intensity, equal ones by position, into
+/// `order` (a total order: every sort gives the same sequence).
+inline void orderByIntensity(std::span<float const> intensity, std::vector<std::uint32_t>& order) {
+  std::size_t const n = intensity.size();
+  order.resize(n);
+  for (std::size_t j = 0; j < n; ++j) order[j] = static_cast<std::uint32_t>(j);
+  std::sort(order.begin(), order.end(), [intensity](std::uint32_t a, std::uint32_t b) {
+    return intensity[a] > intensity[b] || (intensity[a] == intensity[b] && a < b);
+  });
+}
+
+/// Seeds new clusters from the available peaks of spectrum `index` (see seedNewClusters), the
+/// by-intensity order computed here.
+template <class A, class Tolerance>
+void startNewClusters2(InputSpectrum<A> const& s, TraceClusteringState<A>& state, Tolerance const& tolerance,
+                       std::uint64_t index, logging::Logger& logger) {
+  orderByIntensity(s.intensity, state.byIntensity);
+  seedNewClusters(s, state, tolerance, index, std::span<std::uint32_t const>(state.byIntensity), logger);
+}
+
+/// Extends cluster `c` by spectrum `index` within the peak positions [lo, hi) of its window:
+/// it takes the most intense available peak (the lower m/z on equal intensity) and makes every
+/// peak of the window unavailable; nothing when the window holds no available peak.
+template <class A>
+void extendCluster(OpenCluster<A>& c, InputSpectrum<A> const& s, std::vector<unsigned char>& available,
+                   std::size_t lo, std::size_t hi, std::uint64_t index) {
+  if (hi <= lo) return;
+  std::size_t const n = s.mz.size();
+  std::size_t best = n;
+  for (std::size_t k = lo; k < hi; ++k)
+    if (available[k] && (best == n || s.intensity[k] > s.intensity[best])) best = k;
+  if (best == n) return;
+  c.add(OutputPeak<A>{index, s.mz[best], s.intensity[best], s.attributeAt(best)});
+  std::fill(available.begin() + static_cast<std::ptrdiff_t>(lo), available.begin() + static_cast<std::ptrdiff_t>(hi),
+            static_cast<unsigned char>(0));
+}
+
 /// Extends the open clusters, oldest first, by spectrum `index`: a cluster takes the most
 /// intense available peak (the lower m/z on equal intensity) in [mean - t, mean + t), t the
 /// tolerance at its mean m/z, and makes every peak of that window unavailable. The peaks left
@@ -217,14 +248,7 @@ void continueClusters(InputSpectrum<A> const& s, TraceClusteringState<A>& state,
     double const t = tolerance(mean);
     auto const lo = static_cast<std::size_t>(std::lower_bound(first, s.mz.end(), mean - t) - first);
     auto const hi = static_cast<std::size_t>(std::lower_bound(first, s.mz.end(), mean + t) - first);
-    if (hi <= lo) continue;
-    std::size_t best = n;
-    for (std::size_t k = lo; k < hi; ++k)
-      if (state.available[k] && (best == n || s.intensity[k] > s.intensity[best])) best = k;
-    if (best == n) continue;
-    c.add(OutputPeak<A>{index, s.mz[best], s.intensity[best], s.attributeAt(best)});
-    std::fill(state.available.begin() + static_cast<std::ptrdiff_t>(lo),
-              state.available.begin() + static_cast<std::ptrdiff_t>(hi), static_cast<unsigned char>(0));
+    extendCluster(c, s, state.available, lo, hi, index);
   }
   startNewClusters2(s, state, tolerance, index, logger);
 }

@@ -6,6 +6,8 @@
 
 #include <clustering-testdata/lcms_test_map.hpp>
 
+#include <tbb/task_arena.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,6 +229,21 @@ TEST(LcmsClustering, RunningAndRecomputedMeansGiveTheSameRows) {
     EXPECT_GT(a.size(), 500u);
     EXPECT_TRUE(a == b) << "splitting " << splitting;
   }
+}
+
+TEST(LcmsClustering, ConcurrentAndOneByOneRunsGiveTheSameRows) {
+  LcmsTestMap const t = makeTestMap(6);
+  ValueSet set;
+  set.with("mzTolerance", kTolerance);
+  auto concurrent = configured(set);
+  auto oneByOne = configured(set);
+  oneByOne->setConcurrentSpectra(false);
+  Result a;
+  Result b;
+  tbb::task_arena(4).execute([&] { concurrent->process(t.map, a); });
+  oneByOne->process(t.map, b);
+  EXPECT_GT(a.size(), 500u);
+  EXPECT_TRUE(a == b);
 }
 
 }  // namespace
