@@ -88,7 +88,8 @@ public:
   void finishChargeStates();
   void writeProcessingParameter(std::string const& name, std::string const& value, bool boundToAnalysis);
 
-  /// Adds the indexes in a transaction of their own (rolled back when one fails).
+  /// Adds the indexes in a transaction of their own (rolled back when one fails), their rows
+  /// sorted on helper threads when the options allow.
   void buildIndexes();
   /// Finalizes the statements and closes the connection.
   void close();
@@ -121,6 +122,9 @@ private:
   using IdMap = RowIdMap;
 
   void rollbackQuietly() noexcept;
+  /// The helper threads and the page cache of the statements that follow.
+  void setIndexSort(int threads, int cacheKiB);
+  void createIndexes();
   void addClusterValues(ClusterTable::const_reference cluster);
   void addFeatureValues(FeatureTable::row_type const& feature);
   void addMappingValues(std::int64_t featureRowId, FeatureClusterMappingTable::const_reference mapping);
@@ -164,6 +168,9 @@ private:
   };
   std::vector<PendingLink> pendingLinks_;
   bool trace_ = false;
+  int pageCacheKiB_;
+  int indexSortThreads_;
+  int indexSortRunKiB_;
   /// The file was created with its journal in memory; close() makes it a WAL file.
   bool walAtClose_ = false;
 };

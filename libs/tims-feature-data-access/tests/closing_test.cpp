@@ -109,6 +109,47 @@ TEST_F(ClosingTest, FailedIndexBuildIsReportedByCloseAfterTheCommit) {
   EXPECT_EQ(clusterIds(), "40 41 42 ");
 }
 
+TEST_F(ClosingTest, IndexRowsSortedInRunsOnHelperThreadsGiveTheFileOfOneSortInMemory) {
+  // Enough clusters for several sorted runs of the smallest size, with values in no order and
+  // repeated ones (ordered by row id within the index).
+  ClusterTable many;
+  std::uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(state >> 20) * 0.125;
+  };
+  for (std::int64_t id = 0; id < 80000; ++id) {
+    double const mz = next();
+    double const rt = next();
+    double const mobility = next();
+    many.push_back({id, mz, {mz, mz + next()}, rt, {rt, rt + next()}, mobility, {mobility, mobility + next()},
+                    next(), 7, RawPeakTable()});
+  }
+  auto write = [&](std::string const& file, int threads) {
+    options.indexSortThreads = threads;
+    options.indexSortRunKiB = 1024;
+    TimsFeatureWriter writer(file, "/data/run.d", options);
+    writer.insertTimsClusters(many, false);
+    writer.close();
+  };
+  std::string const inMemory = dir.file("in-memory.features");
+  write(inMemory, 0);
+  write(path, 3);
+  EXPECT_TRUE(log->messages(Level::WARN).empty());
+  EXPECT_TRUE(qarn::test_support::readFile(path) == qarn::test_support::readFile(inMemory));
+  Inspector file(path);
+  EXPECT_EQ(file.value("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(ownIndexCount(file), 8);
+  // The index holds every row, in the order of its column and then of the row id.
+  Rows const ordered = file.rows("SELECT RT_upper, Id FROM LcTimsMsCluster INDEXED BY cluster_rt_upper WHERE RT_upper > -1");
+  ASSERT_EQ(ordered.size(), many.size());
+  for (std::size_t k = 1; k < ordered.size(); ++k) {
+    double const a = std::stod(ordered[k - 1][0]);
+    double const b = std::stod(ordered[k][0]);
+    ASSERT_TRUE(a < b || (a == b && std::stoll(ordered[k - 1][1]) < std::stoll(ordered[k][1]))) << "at " << k;
+  }
+}
+
 TEST_F(ClosingTest, FailedCommitIsReportedByCloseAndLeavesNoRows) {
   writeBaseRows();
   {
