@@ -109,6 +109,7 @@ SQLiteHandler::SQLiteHandler(boost::filesystem::path const& path, std::string co
       trace_(logger_.isEnabled(Level::TRACE)),
       pageCacheKiB_(std::max(1, options.pageCacheKiB)),
       indexSortThreads_(std::clamp(options.indexSortThreads.value_or(availableCores() - 1), 0, kMaxSortThreads)),
+      indexSortThreadsFromRows_(options.indexSortThreadsFromRows),
       indexSortRunKiB_(std::max(kMinSortRunKiB, options.indexSortRunKiB)) {
   LoggerStream(logger_, Level::INFO) << "Trying to open tims feature file " << path_;
   bool const existed = boost::filesystem::exists(path);
@@ -597,7 +598,7 @@ void SQLiteHandler::writeProcessingParameter(std::string const& name, std::strin
 }
 
 void SQLiteHandler::buildIndexes() {
-  if (indexSortThreads_ > 0) {
+  if (indexSortThreads_ > 0 && clusterRows() >= indexSortThreadsFromRows_) {
     // SQLite sorts the rows of an index in runs as large as the page cache, and hands runs to
     // its helper threads only when there are several: a small cache for the build, restored
     // after it. The runs go to temporary files; when the build fails on a file (open, write,
@@ -617,6 +618,12 @@ void SQLiteHandler::buildIndexes() {
     setIndexSort(0, pageCacheKiB_);
   }
   createIndexes();
+}
+
+long long SQLiteHandler::clusterRows() {
+  // The row ids count the rows from 1 on (none is ever deleted); the largest is at hand.
+  CppSQLite3Query query = db_.execQuery("SELECT max(Id) FROM LcTimsMsCluster");
+  return query.eof() || query.fieldIsNull(0) ? 0 : query.getInt64Field(0);
 }
 
 void SQLiteHandler::setIndexSort(int threads, int cacheKiB) {

@@ -127,6 +127,7 @@ TEST_F(ClosingTest, IndexRowsSortedInRunsOnHelperThreadsGiveTheFileOfOneSortInMe
   }
   auto write = [&](std::string const& file, int threads) {
     options.indexSortThreads = threads;
+    options.indexSortThreadsFromRows = 0;
     options.indexSortRunKiB = 1024;
     TimsFeatureWriter writer(file, "/data/run.d", options);
     writer.insertTimsClusters(many, false);
