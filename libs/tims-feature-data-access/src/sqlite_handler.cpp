@@ -610,7 +610,14 @@ void SQLiteHandler::buildIndexes() {
       return;
     } catch (CppSQLite3Exception const& e) {
       int const code = e.errorCode() & 0xff;
-      if (code != SQLITE_IOERR && code != SQLITE_CANTOPEN && code != SQLITE_FULL) throw;
+      if (code != SQLITE_IOERR && code != SQLITE_CANTOPEN && code != SQLITE_FULL) {
+        try {
+          setIndexSort(0, pageCacheKiB_);
+        } catch (...) {
+          // The failure of the build is the one worth reporting.
+        }
+        throw;
+      }
       LoggerStream(logger_, Level::WARN) << "Tims feature file " << path_
                                          << ": sorting the index rows on helper threads failed, sorting them in memory: "
                                          << e.what();
