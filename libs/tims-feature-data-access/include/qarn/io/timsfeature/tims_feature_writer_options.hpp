@@ -36,7 +36,7 @@ struct TimsFeatureWriterOptions {
   /// Helpers sort only when the cluster table (the largest one with indexes) holds at least this
   /// many rows; a smaller table's index rows are sorted in one run in the page cache, faster than
   /// several runs through temporary files.
-  long long indexSortThreadsFromRows = 400000;
+  long long indexSortThreadsFromRows = 250000;
   /// The size of one sorted run when helpers sort, in KiB (the page cache during the index
   /// build). At least 1024.
   int indexSortRunKiB = 4096;
