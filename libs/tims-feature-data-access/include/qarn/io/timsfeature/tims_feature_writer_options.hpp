@@ -24,7 +24,8 @@ struct TimsFeatureWriterOptions {
   bool scratchFile = false;
   /// Page cache of the writer's connection in KiB (SQLite allocates it as pages are used): large
   /// enough by default that the rows of a usual result and the index build neither spill dirty
-  /// pages nor read pages back. At least 1.
+  /// pages nor read pages back (a build sorted on helper threads runs with `indexSortRunKiB`
+  /// instead). At least 1.
   int pageCacheKiB = 65536;
   /// Helper threads with which SQLite sorts the rows of each index that the writer adds when it
   /// closes; unset: one less than the cores this process may run on, at most 8 (SQLite's own
