@@ -13,11 +13,14 @@
 
 #include <sqlite3.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 namespace qarn::io::timsfeature {
 
@@ -62,6 +65,19 @@ std::string fixed6(double value) {
   return std::string(buffer, result.ptr);
 }
 
+/// SQLite's own bound on the helper threads of one statement.
+constexpr int kMaxSortThreads = 8;
+/// A smaller page cache during the index build does not make smaller runs (SQLite's smallest is
+/// 250 pages) and only makes the pages of the new indexes leave the cache sooner.
+constexpr int kMinSortRunKiB = 1024;
+
+/// The cores this process may run on (its affinity mask), at least 1.
+int availableCores() {
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return std::max(1, CPU_COUNT(&cores));
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 qarn::logging::Logger chooseLogger(TimsFeatureWriterOptions const& options) {
   return options.logger ? *options.logger : qarn::logging::Logger::getLogger(loggerName);
 }
@@ -88,7 +104,13 @@ void addCentresAndBounds(MultiRowInsert& r, Row const& row) {
 
 SQLiteHandler::SQLiteHandler(boost::filesystem::path const& path, std::string const& analysisIdentifier,
                              TimsFeatureWriterOptions const& options)
-    : logger_(chooseLogger(options)), path_(path.string()), trace_(logger_.isEnabled(Level::TRACE)) {
+    : logger_(chooseLogger(options)),
+      path_(path.string()),
+      trace_(logger_.isEnabled(Level::TRACE)),
+      pageCacheKiB_(std::max(1, options.pageCacheKiB)),
+      indexSortThreads_(std::clamp(options.indexSortThreads.value_or(availableCores() - 1), 0, kMaxSortThreads)),
+      indexSortThreadsFromRows_(options.indexSortThreadsFromRows),
+      indexSortRunKiB_(std::max(kMinSortRunKiB, options.indexSortRunKiB)) {
   LoggerStream(logger_, Level::INFO) << "Trying to open tims feature file " << path_;
   bool const existed = boost::filesystem::exists(path);
   if (options.busyTimeoutMs) db_.setBusyTimeout(*options.busyTimeoutMs);
@@ -117,7 +139,7 @@ SQLiteHandler::SQLiteHandler(boost::filesystem::path const& path, std::string co
     }
   }
   // After the identity check: a file that is no database fails there with its own message.
-  db_.execDML(("PRAGMA cache_size=-" + std::to_string(std::max(1, options.pageCacheKiB))).c_str());
+  db_.execDML(("PRAGMA cache_size=-" + std::to_string(pageCacheKiB_)).c_str());
   compileStatements();
   loadAnalyses();
   changeAnalysis(analysisIdentifier, true);
@@ -576,6 +598,47 @@ void SQLiteHandler::writeProcessingParameter(std::string const& name, std::strin
 }
 
 void SQLiteHandler::buildIndexes() {
+  if (indexSortThreads_ > 0 && clusterRows() >= indexSortThreadsFromRows_) {
+    // SQLite sorts the rows of an index in runs as large as the page cache, and hands runs to
+    // its helper threads only when there are several: a small cache for the build, restored
+    // after it. The runs go to temporary files; when the build fails on a file (open, write,
+    // full disk), it is repeated with one sort in memory.
+    try {
+      setIndexSort(indexSortThreads_, indexSortRunKiB_);
+      createIndexes();
+      setIndexSort(0, pageCacheKiB_);
+      return;
+    } catch (CppSQLite3Exception const& e) {
+      int const code = e.errorCode() & 0xff;
+      if (code != SQLITE_IOERR && code != SQLITE_CANTOPEN && code != SQLITE_FULL) {
+        try {
+          setIndexSort(0, pageCacheKiB_);
+        } catch (...) {
+          // The failure of the build is the one worth reporting.
+        }
+        throw;
+      }
+      LoggerStream(logger_, Level::WARN) << "Tims feature file " << path_
+                                         << ": sorting the index rows on helper threads failed, sorting them in memory: "
+                                         << e.what();
+    }
+    setIndexSort(0, pageCacheKiB_);
+  }
+  createIndexes();
+}
+
+long long SQLiteHandler::clusterRows() {
+  // The row ids count the rows from 1 on (none is ever deleted); the largest is at hand.
+  CppSQLite3Query query = db_.execQuery("SELECT max(Id) FROM LcTimsMsCluster");
+  return query.eof() || query.fieldIsNull(0) ? 0 : query.getInt64Field(0);
+}
+
+void SQLiteHandler::setIndexSort(int threads, int cacheKiB) {
+  db_.execDML(("PRAGMA threads=" + std::to_string(threads)).c_str());
+  db_.execDML(("PRAGMA cache_size=-" + std::to_string(cacheKiB)).c_str());
+}
+
+void SQLiteHandler::createIndexes() {
   db_.execDML("BEGIN IMMEDIATE TRANSACTION");
   try {
     for (char const* index : schema::createIndexes) db_.execDML(index);

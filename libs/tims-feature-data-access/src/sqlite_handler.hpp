@@ -88,7 +88,8 @@ public:
   void finishChargeStates();
   void writeProcessingParameter(std::string const& name, std::string const& value, bool boundToAnalysis);
 
-  /// Adds the indexes in a transaction of their own (rolled back when one fails).
+  /// Adds the indexes in a transaction of their own (rolled back when one fails), their rows
+  /// sorted on helper threads when the options allow and the cluster table is large.
   void buildIndexes();
   /// Finalizes the statements and closes the connection.
   void close();
@@ -121,6 +122,11 @@ private:
   using IdMap = RowIdMap;
 
   void rollbackQuietly() noexcept;
+  /// The helper threads and the page cache of the statements that follow.
+  void setIndexSort(int threads, int cacheKiB);
+  void createIndexes();
+  /// The rows of the cluster table.
+  long long clusterRows();
   void addClusterValues(ClusterTable::const_reference cluster);
   void addFeatureValues(FeatureTable::row_type const& feature);
   void addMappingValues(std::int64_t featureRowId, FeatureClusterMappingTable::const_reference mapping);
@@ -164,6 +170,10 @@ private:
   };
   std::vector<PendingLink> pendingLinks_;
   bool trace_ = false;
+  int pageCacheKiB_;
+  int indexSortThreads_;
+  long long indexSortThreadsFromRows_;
+  int indexSortRunKiB_;
   /// The file was created with its journal in memory; close() makes it a WAL file.
   bool walAtClose_ = false;
 };

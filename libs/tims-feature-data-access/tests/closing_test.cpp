@@ -2,6 +2,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <csignal>
 #include <sys/wait.h>
@@ -21,6 +23,38 @@ protected:
     TimsFeatureWriter writer = open();
     writer.insertTimsClusters(clusters({cluster(40, 500.0), cluster(41, 500.5)}), false);
     writer.close();
+  }
+  /// `n` clusters whose values follow no order and repeat (then the index orders them by row id).
+  static ClusterTable unorderedClusters(std::int64_t n) {
+    ClusterTable many;
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+      state = state * 1664525u + 1013904223u;
+      return static_cast<double>(state >> 20) * 0.125;
+    };
+    for (std::int64_t id = 0; id < n; ++id) {
+      double const mz = next();
+      double const rt = next();
+      double const mobility = next();
+      many.push_back({id, mz, {mz, mz + next()}, rt, {rt, rt + next()}, mobility, {mobility, mobility + next()},
+                      next(), 7, RawPeakTable()});
+    }
+    return many;
+  }
+  /// The file is sound and one of its indexes holds every cluster in the order of its column,
+  /// then of the row id.
+  static void expectSortedIndex(std::string const& file, std::size_t clusters) {
+    Inspector inspector(file);
+    EXPECT_EQ(inspector.value("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(ownIndexCount(inspector), 8);
+    Rows const ordered =
+        inspector.rows("SELECT RT_upper, Id FROM LcTimsMsCluster INDEXED BY cluster_rt_upper WHERE RT_upper > -1");
+    ASSERT_EQ(ordered.size(), clusters);
+    for (std::size_t k = 1; k < ordered.size(); ++k) {
+      double const a = std::stod(ordered[k - 1][0]);
+      double const b = std::stod(ordered[k][0]);
+      ASSERT_TRUE(a < b || (a == b && std::stoll(ordered[k - 1][1]) < std::stoll(ordered[k][1]))) << "at " << k;
+    }
   }
   std::string clusterIds() {
     std::string ids;
@@ -107,6 +141,74 @@ TEST_F(ClosingTest, FailedIndexBuildIsReportedByCloseAfterTheCommit) {
             "runtime: Tims feature file '" + path +
                 "': creating the indexes failed: SQLITE_ERROR[1]: there is already a table named cluster_rt_upper");
   EXPECT_EQ(clusterIds(), "40 41 42 ");
+}
+
+TEST_F(ClosingTest, IndexRowsSortedInRunsOnHelperThreadsGiveTheFileOfOneSortInMemory) {
+  // Enough clusters for several sorted runs of the smallest size.
+  ClusterTable const many = unorderedClusters(80000);
+  auto write = [&](std::string const& file, int threads) {
+    options.indexSortThreads = threads;
+    options.indexSortThreadsFromRows = 0;
+    options.indexSortRunKiB = 1024;
+    TimsFeatureWriter writer(file, "/data/run.d", options);
+    writer.insertTimsClusters(many, false);
+    writer.close();
+  };
+  std::string const inMemory = dir.file("in-memory.features");
+  write(inMemory, 0);
+  write(path, 3);
+  EXPECT_TRUE(log->messages(Level::WARN).empty());
+  EXPECT_TRUE(qarn::test_support::readFile(path) == qarn::test_support::readFile(inMemory));
+  expectSortedIndex(path, many.size());
+}
+
+/// While it lives, the default VFS is SQLite's own except that temporary files (the sorted runs
+/// of an index build among them) cannot be opened.
+class NoTemporaryFiles {
+public:
+  NoTemporaryFiles() : base_(sqlite3_vfs_find(nullptr)), vfs_(*base_) {
+    vfs_.zName = "no-temporary-files";
+    vfs_.pAppData = base_;
+    vfs_.xOpen = &open;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~NoTemporaryFiles() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(base_, 1);
+  }
+  NoTemporaryFiles(NoTemporaryFiles const&) = delete;
+  NoTemporaryFiles& operator=(NoTemporaryFiles const&) = delete;
+
+private:
+  static int open(sqlite3_vfs* vfs, char const* name, sqlite3_file* file, int flags, int* outFlags) {
+    if ((flags & SQLITE_OPEN_TEMP_JOURNAL) != 0) return SQLITE_CANTOPEN;
+    auto* const base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    return base->xOpen(base, name, file, flags, outFlags);
+  }
+
+  sqlite3_vfs* base_;
+  sqlite3_vfs vfs_;
+};
+
+TEST_F(ClosingTest, IndexBuildWhoseSortedRunsCannotBeStoredSortsInMemoryWithAWarning) {
+  ClusterTable const many = unorderedClusters(80000);
+  options.indexSortThreads = 3;
+  options.indexSortThreadsFromRows = 0;
+  options.indexSortRunKiB = 1024;
+  {
+    NoTemporaryFiles const noFiles;
+    TimsFeatureWriter writer = open();
+    writer.insertTimsClusters(many, false);
+    writer.close();
+  }
+  auto const warnings = log->messages(Level::WARN);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("Tims feature file " + path +
+                                  ": sorting the index rows on helper threads failed, sorting them in memory: ",
+                              0),
+            0u)
+      << warnings[0];
+  expectSortedIndex(path, many.size());
 }
 
 TEST_F(ClosingTest, FailedCommitIsReportedByCloseAndLeavesNoRows) {

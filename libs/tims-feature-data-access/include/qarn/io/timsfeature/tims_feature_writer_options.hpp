@@ -24,8 +24,23 @@ struct TimsFeatureWriterOptions {
   bool scratchFile = false;
   /// Page cache of the writer's connection in KiB (SQLite allocates it as pages are used): large
   /// enough by default that the rows of a usual result and the index build neither spill dirty
-  /// pages nor read pages back. At least 1.
+  /// pages nor read pages back (a build sorted on helper threads runs with `indexSortRunKiB`
+  /// instead). At least 1.
   int pageCacheKiB = 65536;
+  /// Helper threads with which SQLite sorts the rows of each index that the writer adds when it
+  /// closes; unset: one less than the cores this process may run on, at most 8 (SQLite's own
+  /// limit). With helpers each index's rows are sorted in runs of `indexSortRunKiB` on the
+  /// helpers, spilled to SQLite's temporary files and merged (the same index pages as one sort
+  /// in memory); without (0, or after a failure of the temporary files) in the page cache on the
+  /// writer's own thread.
+  std::optional<int> indexSortThreads;
+  /// Helpers sort only when the cluster table (the largest one with indexes) holds at least this
+  /// many rows; a smaller table's index rows are sorted in one run in the page cache, faster than
+  /// several runs through temporary files.
+  long long indexSortThreadsFromRows = 250000;
+  /// The size of one sorted run when helpers sort, in KiB (the page cache during the index
+  /// build). At least 1024.
+  int indexSortRunKiB = 4096;
 };
 
 }  // namespace qarn::io::timsfeature
