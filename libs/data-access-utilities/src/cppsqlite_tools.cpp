@@ -1,6 +1,7 @@
 #include <sqlite/cppsqlite_tools.hpp>
 
 #include <sqlite/cppsqlite3_statement.hpp>
+#include <sqlite/statement_reset_guard.hpp>
 
 #include <qarn/diag/throw.hpp>
 
@@ -82,16 +83,7 @@ boost::optional<T> simpleCheckedOptionalQuery(CppSQLite3Statement& statement, co
   }
   int index = 1;
   for (const BoundValue& value : values) value.bindTo(statement, index++);
-  struct ResetOnExit {
-    CppSQLite3Statement& statement;
-    ~ResetOnExit() {
-      try {
-        statement.reset();
-      } catch (...) {
-        // the failure of the step was reported by the query already
-      }
-    }
-  } const resetOnExit{statement};
+  const StatementResetGuard resetOnExit(statement);
   // The query steps the statement, which outlives it here.
   CppSQLite3Query query = statement.execQuery();
   return singleValue<T>(query, withValues(sql, values));
