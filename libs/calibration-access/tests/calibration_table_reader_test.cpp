@@ -110,6 +110,32 @@ TEST_F(TableReaderTest, RowsOfOtherStatesAndAbsentIdsAreNotFound) {
   EXPECT_TRUE(CalibrationTableReader(db, "Plain", 0, "", std::nullopt).getCalibratorCoefficients(8, fetched));
 }
 
+// The reader's compiled statements are reused: rows alive at once each keep their own cursor, a
+// statement given back by a row that went serves the next fetch with its new binding, and a
+// row written after a fetch is seen by the next one.
+TEST_F(TableReaderTest, RowsAliveAtOnceKeepTheirCursorsAndReusedStatementsSeeNewBindings) {
+  row("FrameMzCalibration", "1, 7, 3, 1.0", 1);
+  row("FrameMzCalibration", "1, 8, 3, 2.0", 1);
+  CalibrationTableReader const reader(db, "FrameMzCalibration", 0, "", 1);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    CoefficientRow first;
+    CoefficientRow second;
+    ASSERT_TRUE(reader.getCalibratorCoefficients(7, first));
+    ASSERT_TRUE(reader.getCalibratorCoefficients(8, second));
+    EXPECT_EQ(first.query().getFloatField(2), 1.0);
+    EXPECT_EQ(second.query().getFloatField(2), 2.0);
+    // Fetching into a row again gives its statement back first.
+    ASSERT_TRUE(reader.getCalibratorCoefficients(8, first));
+    EXPECT_EQ(first.query().getFloatField(2), 2.0);
+    EXPECT_FALSE(reader.getCalibratorCoefficients(9, second));
+  }
+  row("FrameMzCalibration", "1, 9, 3, 3.0", 1);
+  CoefficientRow fetched;
+  ASSERT_TRUE(reader.getCalibratorCoefficients(9, fetched));
+  EXPECT_EQ(fetched.query().getFloatField(2), 3.0);
+}
+
 TEST_F(TableReaderTest, EveryModelWrittenAsAFrameRowReadsBackEqual) {
   using namespace qarn::calibration;
   using calibration_writer_test::hpc;

@@ -1,6 +1,7 @@
 #include <sqlite/cppsqlite_tools.hpp>
 
 #include <sqlite/cppsqlite3_statement.hpp>
+#include <sqlite/statement_reset_guard.hpp>
 
 #include <qarn/diag/throw.hpp>
 
@@ -71,9 +72,9 @@ T simpleCheckedQuery(CppSQLite3DB& db, const std::string& sql) {
 }
 
 template <class T>
-boost::optional<T> simpleCheckedOptionalQuery(CppSQLite3DB& db, const std::string& sql,
+boost::optional<T> simpleCheckedOptionalQuery(CppSQLite3Statement& statement, const std::string& sql,
                                               std::initializer_list<BoundValue> values) {
-  CppSQLite3Statement statement = db.compileStatement(sql);
+  statement.reset();
   const int placeholders = statement.bindParameterCount();
   if (placeholders != static_cast<int>(values.size())) {
     QARN_THROW(std::invalid_argument("Bound values do not match the query's placeholders (" + std::to_string(placeholders) +
@@ -82,9 +83,22 @@ boost::optional<T> simpleCheckedOptionalQuery(CppSQLite3DB& db, const std::strin
   }
   int index = 1;
   for (const BoundValue& value : values) value.bindTo(statement, index++);
-  // The query steps the statement, which outlives it here; both are released on every way out.
+  const StatementResetGuard resetOnExit(statement);
+  // The query steps the statement, which outlives it here.
   CppSQLite3Query query = statement.execQuery();
   return singleValue<T>(query, withValues(sql, values));
+}
+
+template <class T>
+T simpleCheckedQuery(CppSQLite3Statement& statement, const std::string& sql, std::initializer_list<BoundValue> values) {
+  return required(simpleCheckedOptionalQuery<T>(statement, sql, values), withValues(sql, values));
+}
+
+template <class T>
+boost::optional<T> simpleCheckedOptionalQuery(CppSQLite3DB& db, const std::string& sql,
+                                              std::initializer_list<BoundValue> values) {
+  CppSQLite3Statement statement = db.compileStatement(sql);
+  return simpleCheckedOptionalQuery<T>(statement, sql, values);
 }
 
 template <class T>
@@ -97,7 +111,10 @@ T simpleCheckedQuery(CppSQLite3DB& db, const std::string& sql, std::initializer_
   template T simpleCheckedQuery<T>(CppSQLite3DB&, const std::string&);                                          \
   template boost::optional<T> simpleCheckedOptionalQuery<T>(CppSQLite3DB&, const std::string&,                  \
                                                             std::initializer_list<BoundValue>);                 \
-  template T simpleCheckedQuery<T>(CppSQLite3DB&, const std::string&, std::initializer_list<BoundValue>);
+  template T simpleCheckedQuery<T>(CppSQLite3DB&, const std::string&, std::initializer_list<BoundValue>);        \
+  template boost::optional<T> simpleCheckedOptionalQuery<T>(CppSQLite3Statement&, const std::string&,           \
+                                                            std::initializer_list<BoundValue>);                 \
+  template T simpleCheckedQuery<T>(CppSQLite3Statement&, const std::string&, std::initializer_list<BoundValue>);
 
 QARN_CHECKED_QUERY_INSTANCES(bool)
 QARN_CHECKED_QUERY_INSTANCES(int)

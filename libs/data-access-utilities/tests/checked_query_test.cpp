@@ -142,5 +142,29 @@ TEST_F(CheckedQuery, BoundFailuresNameTheSqlAndTheValues) {
   EXPECT_NO_THROW(db.close());
 }
 
+// One kept statement for query after query: each call sees its own binding, a failing call
+// (empty, NULL, duplicate row, wrong count) leaves it usable for the next, and no read stays open
+// on it between calls (the table can be written and the connection closed).
+TEST_F(CheckedQuery, AKeptStatementServesCallAfterCallAlsoAfterFailures) {
+  const std::string byKey = "SELECT v FROM t WHERE k = ?";
+  {
+    CppSQLite3Statement statement = db.compileStatement(byKey);
+    EXPECT_EQ(simpleCheckedQuery<int>(statement, byKey, {"count"}), 3);
+    EXPECT_EQ(failure([&] { simpleCheckedQuery<int>(statement, byKey, {"none"}); }),
+              "Query result unexpectedly empty: " + byKey + " [bound: 'none']");
+    EXPECT_EQ(simpleCheckedQuery<int>(statement, byKey, {"neg"}), -1);
+    EXPECT_EQ(failure([&] { simpleCheckedQuery<int>(statement, byKey, {"dup"}); }),
+              "Query resulted in more than one result: " + byKey + " [bound: 'dup']");
+    EXPECT_EQ(failure([&] { simpleCheckedQuery<int>(statement, byKey, {"null"}); }),
+              "Query result unexpectedly NULL: " + byKey + " [bound: 'null']");
+    EXPECT_THROW(simpleCheckedQuery<int>(statement, byKey, {"a", 2}), std::invalid_argument);
+    EXPECT_FALSE(simpleCheckedOptionalQuery<int>(statement, byKey, {"later"}));
+    db.execDML("INSERT INTO t VALUES ('later', 9)");
+    EXPECT_EQ(simpleCheckedQuery<int>(statement, byKey, {"later"}), 9);
+    EXPECT_EQ(simpleCheckedQuery<int>(statement, byKey, {"plus"}), 7);
+  }
+  EXPECT_NO_THROW(db.close());
+}
+
 }  // namespace
 }  // namespace qarn::cppsqlite

@@ -2,7 +2,9 @@
 
 #include <qarn/diag/throw.hpp>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace qarn::io::timsfeature {
@@ -13,17 +15,32 @@ void MultiRowInsert::compile(CppSQLite3DB& db, char const* singleRowSql, int col
   if (columns < 1 || group == std::string_view::npos || sql.substr(group).find(')') == std::string_view::npos) {
     QARN_THROW(std::logic_error("MultiRowInsert: not a single-row insert: " + std::string(sql)));
   }
-  std::string_view const values = sql.substr(group);
+  for (auto& statement : statements_) statement.finalize();
+  compiled_.fill(false);
+  singleRowSql_ = sql;
+  valuesGroup_ = group;
   columns_ = columns;
-  for (std::size_t size = 0; size < kStatementRows.size(); ++size) {
-    std::string text(sql);
-    for (int row = 1; row < kStatementRows[size]; ++row) {
+  // The two sizes every writer needs at once; the others follow on demand. Compiling them here
+  // also fails a statement the connection cannot prepare before any row is pending.
+  statementFor(db, 1);
+  statementFor(db, kRowsPerStatement);
+  values_.reserve(static_cast<std::size_t>(columns) * kRowsPerStatement);
+}
+
+CppSQLite3Statement& MultiRowInsert::statementFor(CppSQLite3DB& db, std::size_t rows) {
+  std::size_t const index = rows - 1;
+  if (!compiled_[index]) {
+    std::string_view const values = std::string_view(singleRowSql_).substr(valuesGroup_);
+    std::string text = singleRowSql_;
+    text.reserve(singleRowSql_.size() + (values.size() + 1) * index);
+    for (std::size_t row = 1; row < rows; ++row) {
       text += ',';
       text += values;
     }
-    statements_[size] = db.compileStatement(text.c_str());
+    statements_[index] = db.compileStatement(text.c_str());
+    compiled_[index] = true;
   }
-  values_.reserve(static_cast<std::size_t>(columns) * kRowsPerStatement);
+  return statements_[index];
 }
 
 void MultiRowInsert::bindRow(CppSQLite3Statement& statement, int firstIndex, Value const* row, int columns) {
@@ -44,10 +61,8 @@ std::int64_t MultiRowInsert::flush(CppSQLite3DB& db) {
   try {
     std::size_t done = 0;
     while (done < rows) {
-      std::size_t size = 0;
-      while (static_cast<std::size_t>(kStatementRows[size]) > rows - done) ++size;
-      std::size_t const n = static_cast<std::size_t>(kStatementRows[size]);
-      CppSQLite3Statement& statement = statements_[size];
+      std::size_t const n = std::min(rows - done, static_cast<std::size_t>(kRowsPerStatement));
+      CppSQLite3Statement& statement = statementFor(db, n);
       Value const* row = values_.data() + done * static_cast<std::size_t>(columns_);
       for (std::size_t r = 0; r < n; ++r) bindRow(statement, static_cast<int>(r) * columns_ + 1, row + r * columns_, columns_);
       statement.execDML();
@@ -64,6 +79,7 @@ std::int64_t MultiRowInsert::flush(CppSQLite3DB& db) {
 
 void MultiRowInsert::finalize() {
   for (auto& statement : statements_) statement.finalize();
+  compiled_.fill(false);
   values_.clear();
 }
 

@@ -11,15 +11,16 @@
 namespace qarn::io::timsfeature {
 
 /// One INSERT of fixed SQL run for many rows with few statement executions: the rows are
-/// collected and sent through statements of 64, 16, 8, 4, 2 or 1 VALUES groups, the largest that the
-/// pending rows fill. SQLite inserts the rows of a statement in order, so the rows
-/// get the same row ids, in the same order, as with one statement per row: consecutive ids
-/// from the first row of a flush on (no other row enters the table in between).
+/// collected and sent through statements of 64 VALUES groups while 64 or more are pending, and
+/// the rest through one statement of exactly their number (each size compiled on its first use
+/// and kept). SQLite inserts the rows of a statement in order, so the rows get the same row ids,
+/// in the same order, as with one statement per row: consecutive ids from the first row of a
+/// flush on (no other row enters the table in between). A flush of a few rows (the peaks or
+/// charge states of one MS/MS spectrum) so costs one statement execution, not one per power of
+/// two.
 class MultiRowInsert {
 public:
   static constexpr int kRowsPerStatement = 64;
-  /// The statement sizes, largest first.
-  static constexpr std::array<int, 6> kStatementRows = {kRowsPerStatement, 16, 8, 4, 2, 1};
 
   MultiRowInsert() = default;
   MultiRowInsert(MultiRowInsert const&) = delete;
@@ -51,8 +52,14 @@ private:
   };
 
   static void bindRow(CppSQLite3Statement& statement, int firstIndex, Value const* row, int columns);
+  /// The statement of `rows` VALUES groups (1 to kRowsPerStatement), compiled on first use.
+  CppSQLite3Statement& statementFor(CppSQLite3DB& db, std::size_t rows);
 
-  std::array<CppSQLite3Statement, kStatementRows.size()> statements_;
+  /// Index r - 1 holds the statement of r rows; `compiled_` tells which exist.
+  std::array<CppSQLite3Statement, kRowsPerStatement> statements_;
+  std::array<bool, kRowsPerStatement> compiled_{};
+  std::string singleRowSql_;
+  std::size_t valuesGroup_ = 0;  ///< where the "(?,...,?)" group starts in singleRowSql_
   int columns_ = 1;
   std::vector<Value> values_;
 };

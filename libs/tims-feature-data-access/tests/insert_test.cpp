@@ -257,6 +257,29 @@ TEST_F(InsertTest, ManyChargeStatesKeepTheirRowIdsAndLinksInOrder) {
         expected}});
 }
 
+// Peak lists of every kind of size around one statement's 64 rows, one after the other: each
+// peak keeps its order and gets the next row id, whichever statements its list went through.
+TEST_F(InsertTest, PeakListsOfAnySizeGetConsecutiveRowIdsInOrder) {
+  std::vector<std::size_t> const sizes = {1, 5, 63, 64, 65, 130, 2};
+  Rows expected;
+  std::size_t id = 0;
+  for (std::size_t list = 0; list < sizes.size(); ++list) {
+    for (std::size_t k = 0; k < sizes[list]; ++k) {
+      ++id;
+      expected.push_back({std::to_string(id), std::to_string(list + 1), std::to_string(1000 * (list + 1) + k)});
+    }
+  }
+  run({{"peak lists of 1 to 130 peaks",
+        [&](TimsFeatureWriter& w) {
+          for (std::size_t list = 0; list < sizes.size(); ++list) {
+            std::vector<std::pair<std::uint64_t, double>> peaks;
+            for (std::size_t k = 0; k < sizes[list]; ++k) peaks.push_back({k, static_cast<double>(1000 * (list + 1) + k)});
+            w.insertMsmsPeaklist(msmsPeaks(peaks), {});
+          }
+        },
+        "", "SELECT Id, MsmsPeaklistId, CAST(MZ AS INTEGER) FROM MsmsPeak ORDER BY rowid", expected}});
+}
+
 TEST_F(InsertTest, ProcessingParameters) {
   run({
       {"bound to the analysis or not, in order, texts unchanged",

@@ -4,19 +4,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qarn::io::calibration {
 
+class CalibrationTableReader;
+
 /// One fetched row of a coefficient table: the statement that fetched it and the cursor on the
 /// row. Filled by CalibrationTableReader::getCalibratorCoefficients; the cursor stays valid while
-/// the row object lives and until the next fetch into it.
+/// the row object lives and until the next fetch into it. The statement goes back to its reader
+/// for the next fetch when the row goes or is fetched into again, so the reader must outlive it.
 class CoefficientRow {
 public:
   CoefficientRow() = default;
   CoefficientRow(CoefficientRow const&) = delete;
   CoefficientRow& operator=(CoefficientRow const&) = delete;
+  ~CoefficientRow();
 
   /// Column 0 Id, column 1 ModelType, then the table's extra columns, then C0, C1 ...
   CppSQLite3Query const& query() const { return query_; }
@@ -24,6 +30,10 @@ public:
 private:
   friend class CalibrationTableReader;
 
+  /// Hands the statement back to the reader that fetched the row (none: nothing to do).
+  void release() noexcept;
+
+  CalibrationTableReader const* owner_ = nullptr;
   // The cursor refers to the statement: declared after it, so it goes first.
   CppSQLite3Statement statement_;
   CppSQLite3Query query_;
@@ -35,9 +45,10 @@ private:
 /// the reader is restricted to one) as statement parameters.
 ///
 /// The table name and the extra-column list are the program's own identifiers, never text from a
-/// file. The connection is not owned and must outlive the reader. Each fetch compiles its own
-/// statement, so readers of one connection may fetch from several threads when the connection
-/// allows it (SQLite's serialized mode).
+/// file. The connection is not owned and must outlive the reader. Each fetch uses a statement of
+/// its own, compiled once and reused by later fetches once its row has gone, so readers of one
+/// connection may fetch from several threads when the connection allows it (SQLite's serialized
+/// mode), and a reader that fetches row after row compiles its query once.
 class CalibrationTableReader {
 public:
   /// `extraColumns` as it goes into the select list: each column prefixed with "c." and followed
@@ -65,12 +76,20 @@ public:
   std::string const& statementText() const { return statement_; }
 
 private:
+  friend class CoefficientRow;
+
+  /// A compiled row query: an idle one, else a new one.
+  CppSQLite3Statement takeStatement() const;
+  void giveBack(CppSQLite3Statement statement) const noexcept;
+
   CppSQLite3DB& db_;
   std::optional<std::int64_t> stateId_;
   std::size_t numCoefficients_ = 0;
   std::size_t numFixed_ = 0;
   std::size_t numExtra_ = 0;
   std::string statement_;
+  mutable std::mutex idleMutex_;
+  mutable std::vector<CppSQLite3Statement> idle_;
 };
 
 }  // namespace qarn::io::calibration

@@ -13,6 +13,7 @@
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 #include <qarn/logging/logger_stream.hpp>
 #include <sqlite/cppsqlite_tools.hpp>
+#include <sqlite/statement_reset_guard.hpp>
 
 #include <boost/exception/errinfo_file_name.hpp>
 #include <boost/exception/get_error_info.hpp>
@@ -233,15 +234,7 @@ std::pair<std::unique_ptr<ICalibrationTransformator>, bool> CalibrationReaderSql
     frameMapping_.bind(1, static_cast<long long>(stateId_));
     frameMapping_.bind(2, static_cast<long long>(frame));
     // The statement is reset whatever happens, so the next frame finds it ready.
-    struct Reset {
-      CppSQLite3Statement& statement;
-      ~Reset() {
-        try {
-          statement.reset();
-        } catch (...) {
-        }
-      }
-    } const reset{frameMapping_};
+    const qarn::cppsqlite::StatementResetGuard reset(frameMapping_);
     CppSQLite3Query const query = frameMapping_.execQuery();
     if (query.eof()) fail(std::runtime_error(missing));
     id = query.getInt64Field(0);

@@ -3,6 +3,7 @@
 #include <qarn/diag/throw.hpp>
 
 #include <stdexcept>
+#include <utility>
 
 namespace qarn::io::calibration {
 
@@ -25,9 +26,47 @@ std::string CalibrationTableReader::getCalibCoeffColumnList(std::size_t count) {
   return list;
 }
 
+CoefficientRow::~CoefficientRow() { release(); }
+
+void CoefficientRow::release() noexcept {
+  query_ = CppSQLite3Query();  // the cursor goes before its statement
+  if (owner_ == nullptr) return;
+  CalibrationTableReader const* owner = owner_;
+  owner_ = nullptr;
+  try {
+    statement_.reset();
+  } catch (...) {
+    // A statement whose last step failed is not reused; it is finalized with the row.
+    return;
+  }
+  owner->giveBack(std::move(statement_));
+}
+
+CppSQLite3Statement CalibrationTableReader::takeStatement() const {
+  {
+    std::lock_guard<std::mutex> const lock(idleMutex_);
+    if (!idle_.empty()) {
+      CppSQLite3Statement statement = std::move(idle_.back());
+      idle_.pop_back();
+      return statement;
+    }
+  }
+  return db_.compileStatement(statement_);
+}
+
+void CalibrationTableReader::giveBack(CppSQLite3Statement statement) const noexcept {
+  try {
+    std::lock_guard<std::mutex> const lock(idleMutex_);
+    idle_.push_back(std::move(statement));
+  } catch (...) {
+    // Without room it is finalized here; the next fetch compiles a new one.
+  }
+}
+
 bool CalibrationTableReader::getCalibratorCoefficients(std::int64_t id, CoefficientRow& row) const {
-  row.query_ = CppSQLite3Query();  // lets go of the previous statement before it is replaced
-  row.statement_ = db_.compileStatement(statement_);
+  row.release();  // lets go of the previous statement before it is replaced
+  row.statement_ = takeStatement();
+  row.owner_ = this;
   int parameter = 1;
   if (stateId_) row.statement_.bind(parameter++, static_cast<long long>(*stateId_));
   row.statement_.bind(parameter, static_cast<long long>(id));

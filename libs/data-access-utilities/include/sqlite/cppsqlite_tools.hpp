@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sqlite/cppsqlite3_db.hpp>
+#include <sqlite/cppsqlite3_statement.hpp>
 #include <sqlite/cppsqlite_bound_value.hpp>
 
 #include <boost/optional.hpp>
@@ -36,5 +37,16 @@ boost::optional<T> simpleCheckedOptionalQuery(CppSQLite3DB& db, const std::strin
 
 template <class T>
 T simpleCheckedQuery(CppSQLite3DB& db, const std::string& sql, std::initializer_list<BoundValue> values);
+
+/// The same checked queries on `statement`, compiled from `sql` once and kept by the caller for
+/// queries that run again and again; `sql` only names it in failure messages. The statement is
+/// reset before its values are bound and again on every way out, so that no read stays open
+/// between two calls.
+template <class T>
+boost::optional<T> simpleCheckedOptionalQuery(CppSQLite3Statement& statement, const std::string& sql,
+                                              std::initializer_list<BoundValue> values);
+
+template <class T>
+T simpleCheckedQuery(CppSQLite3Statement& statement, const std::string& sql, std::initializer_list<BoundValue> values);
 
 }  // namespace qarn::cppsqlite

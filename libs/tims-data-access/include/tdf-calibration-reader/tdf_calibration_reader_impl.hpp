@@ -95,6 +95,8 @@ class TdfCalibrationReaderImpl {
   /// calls from several threads apart, as the connection's own mutex would.
   mutable std::mutex frameRowMutex_;
   mutable std::optional<CppSQLite3Statement> frameRow_;
+  /// The frame's mobility calibration query of getMobTrafo, kept in the same way (same mutex).
+  mutable std::optional<CppSQLite3Statement> mobilityRow_;
 };
 
 /// The first frame (storage order) of the polarity when all frames of the polarity share one m/z
@@ -103,9 +105,13 @@ class TdfCalibrationReaderImpl {
 /// available.".
 std::optional<std::int64_t> readRefMzTrafoId(CppSQLite3DB& db, bool negative);
 
-/// The frame's TimsCalibration id. Any failure (no row, NULL, not an integer, SQLite error) is
-/// logged at ERROR and throws "Frame [<id>] does not exist or is missing TimsCalibration".
-std::int64_t getMobCalibId(std::int64_t frameId, CppSQLite3DB& db, logging::Logger& logger);
+/// The query of a frame's TimsCalibration id, with the frame id as its parameter.
+inline constexpr char const* kMobilityRowSql = "SELECT TimsCalibration FROM Frames WHERE Id=?";
+
+/// The frame's TimsCalibration id, read with `mobilityRow` (compiled from kMobilityRowSql). Any
+/// failure (no row, NULL, not an integer, SQLite error) is logged at ERROR and throws
+/// "Frame [<id>] does not exist or is missing TimsCalibration".
+std::int64_t getMobCalibId(std::int64_t frameId, CppSQLite3Statement& mobilityRow, logging::Logger& logger);
 
 /// The mobility transformation of a TimsCalibration row, nothing when the id has no row;
 /// CorruptDataError "Unknown TIMS calibration model <type>" for a model other than 2.

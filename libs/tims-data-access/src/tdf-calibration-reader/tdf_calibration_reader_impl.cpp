@@ -165,7 +165,13 @@ ICalibrationTransformatorConstPtr TdfCalibrationReaderImpl::getReferenceMzTrafo(
 std::unique_ptr<qarn::calibration::tims::ITransformator> TdfCalibrationReaderImpl::getMobTrafo(std::int64_t frameId) const {
   return withPath([&] {
     if (!mobilityTable_) QARN_THROW(std::runtime_error("Mobility calibration is not supported."));
-    return readMobilityTrafo(getMobCalibId(frameId, *db_, logger_), *mobilityTable_);
+    std::int64_t calibrationId = 0;
+    {
+      std::lock_guard<std::mutex> const lock(frameRowMutex_);
+      if (!mobilityRow_) mobilityRow_.emplace(db_->compileStatement(kMobilityRowSql));
+      calibrationId = getMobCalibId(frameId, *mobilityRow_, logger_);
+    }
+    return readMobilityTrafo(calibrationId, *mobilityTable_);
   });
 }
 
@@ -221,9 +227,9 @@ std::optional<std::int64_t> readRefMzTrafoId(CppSQLite3DB& db, bool negative) {
   return query.getInt64Field(0);
 }
 
-std::int64_t getMobCalibId(std::int64_t frameId, CppSQLite3DB& db, logging::Logger& logger) {
+std::int64_t getMobCalibId(std::int64_t frameId, CppSQLite3Statement& mobilityRow, logging::Logger& logger) {
   try {
-    return cppsqlite::simpleCheckedQuery<long long>(db, "SELECT TimsCalibration FROM Frames WHERE Id=?", {frameId});
+    return cppsqlite::simpleCheckedQuery<long long>(mobilityRow, kMobilityRowSql, {frameId});
   } catch (const std::exception& e) {
     const std::string message = "Frame [" + std::to_string(frameId) + "] does not exist or is missing TimsCalibration";
     LoggerStream(logger, Level::ERROR) << message << ": " << e.what();

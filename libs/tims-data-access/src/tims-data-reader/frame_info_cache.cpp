@@ -5,6 +5,7 @@
 #include <tims-data-reader/file_path_info.hpp>
 
 #include <qarn/diag/throw.hpp>
+#include <sqlite/statement_reset_guard.hpp>
 
 #include <sqlite3.h>
 
@@ -50,17 +51,6 @@ const char* storageClassName(int type) {
   }
 }
 
-/// Resets the statement on every way out: a statement left on a row keeps a read lock on the
-/// database.
-struct ResetAtExit {
-  CppSQLite3Statement& statement;
-  ~ResetAtExit() {
-    try {
-      statement.reset();
-    } catch (...) {
-    }
-  }
-};
 
 }  // namespace
 
@@ -102,7 +92,7 @@ detail::FrameInfo FrameInfoCache::getFrameInfo_makeStruct(std::int64_t frameId) 
 }
 
 detail::FrameInfo FrameInfoCache::readRecord(std::int64_t frameId) const {
-  const ResetAtExit resetAtExit{statement_};
+  const cppsqlite::StatementResetGuard resetAtExit(statement_);
   statement_.reset();
   statement_.bind(1, frameId);
   CppSQLite3Query query = statement_.execQuery();
@@ -122,7 +112,7 @@ detail::FrameInfo FrameInfoCache::readRecord(std::int64_t frameId) const {
   info.t1 = query.getFloatField(5, 0.0);
   info.t2 = query.getFloatField(6, 0.0);
   if (hasLimits_) {
-    const ResetAtExit resetLimits{limitsStatement_};
+    const cppsqlite::StatementResetGuard resetLimits(limitsStatement_);
     limitsStatement_.reset();
     limitsStatement_.bind(1, frameId);
     CppSQLite3Query limits = limitsStatement_.execQuery();
