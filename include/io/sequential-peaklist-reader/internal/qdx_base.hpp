@@ -220,7 +220,9 @@ class Qdx2SqlBasedSequentialPeaklistReader {
   /// array: the line positions through the spectrum's calibration in use.
   const std::vector<double>& currentMz() {
     if (!mzRead_) {
-      computeMz(mz_);
+      // A table without an index column needs the line positions no more once they are m/z
+      // values: they are taken over instead of copied.
+      computeMz(mz_, !qarn::algorithm::hasTag<attributes, qarn::algorithm::tags::Index>);
       mzRead_ = true;
     }
     return mz_;
