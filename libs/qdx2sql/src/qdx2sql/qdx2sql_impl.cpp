@@ -318,13 +318,7 @@ void Qdx2SqlImpl::computeProfileMz(std::uint64_t arrayId, std::vector<double>& o
 template <class T>
 bool Qdx2SqlImpl::readArrayData(std::uint64_t arrayId, std::vector<T>& out) {
   const NativeType format = getNativeStorageFormat(arrayId);
-  // A vector with room is overwritten in place; one without (readers often hand in a fresh one
-  // per spectrum) is built by converting, so that its new memory is not zero-filled first.
   auto convertFrom = [&out](const auto& source) {
-    if (out.capacity() < source.size()) {
-      out.assign(source.begin(), source.end());
-      return;
-    }
     out.resize(source.size());
     for (std::size_t i = 0; i < source.size(); ++i) out[i] = static_cast<T>(source[i]);
   };
