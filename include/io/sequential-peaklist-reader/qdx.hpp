@@ -77,7 +77,7 @@ class SequentialPeaklistReaderQDX
       logging::LoggerStream(logger_, logging::Level::TRACE)
           << "Reading FWHM<Index> values and converting them to FWHM<MZ>...";
       if (widths.size() != mz.size()) QARN_THROW(std::runtime_error("Columns all need to have the same length"));
-      spr_details::indexWidthsToMz(mz, widths, *this->selectedTransformator());
+      spr_details::indexWidthsToMz(mz, widths, *this->selectedTransformator(), widthEdges_);
     }
     return widths;
   }
@@ -93,6 +93,11 @@ class SequentialPeaklistReaderQDX
   qarn::calibration::ICalibrationTransformatorPtr getTransformator(std::int64_t spectrumId) {
     return facade_.getTransformatorForSpectrum(static_cast<std::uint64_t>(spectrumId), false);
   }
+  /// The same calibration, read-only: consecutive spectra with the same stored calibration get
+  /// one object (see Qdx2Sql::getSharedTransformatorForSpectrum).
+  qarn::calibration::ICalibrationTransformatorConstPtr sharedTransformator(std::int64_t spectrumId) {
+    return facade_.getSharedTransformatorForSpectrum(static_cast<std::uint64_t>(spectrumId), false);
+  }
 
   Qdx2Sql& facade() { return facade_; }
   const Qdx2Sql& facade() const { return facade_; }
@@ -100,6 +105,8 @@ class SequentialPeaklistReaderQDX
  private:
   logging::Logger logger_;
   Qdx2Sql facade_;
+  /// Working memory of the width conversion, reused from spectrum to spectrum.
+  std::vector<double> widthEdges_;
 };
 
 }  // namespace qarn::io

@@ -429,17 +429,34 @@ TEST(VectorForms, TofQuadraticDIndexToMassOfWholeVectorsHasTheScalarBits) {
   }
 
   // The failing model on the grid raw = index: indices farther than 25 from 0 have no mass.
+  // Failing elements first in, inside and last in a group of eight, in the shorter last group,
+  // and in a vector below the parallel threshold (whose driver passes the element's error on).
   CalibrationTransformatorTOFQuadratic const failing = failingModel();
-  for (std::size_t bad : {std::size_t{0}, std::size_t{9}, std::size_t{157}}) {
-    std::vector<double> v = rawsWithFailureAt(160, bad);
+  struct Failure {
+    std::size_t length;
+    std::size_t bad;
+  };
+  for (Failure const f : {Failure{160, 0}, Failure{160, 9}, Failure{160, 16}, Failure{160, 157}, Failure{163, 159},
+                          Failure{163, 161}, Failure{50, 20}}) {
+    std::string const label = std::to_string(f.length) + " elements, " + std::to_string(f.bad);
+    std::vector<double> v = rawsWithFailureAt(f.length, f.bad);
     std::vector<double> const old = v;
-    EXPECT_EQ(messageOf<std::runtime_error>([&] { failing.DIndexToMass(v); }), kFailed) << bad;
-    for (std::size_t i = 0; i < bad; ++i) ASSERT_EQ(bitsOf(v[i]), bitsOf(failing.DIndexToMass(old[i]))) << bad << " " << i;
-    for (std::size_t i = bad; i < v.size(); ++i) ASSERT_EQ(bitsOf(v[i]), bitsOf(old[i])) << bad << " " << i;
+    if (f.length < 100) {
+      EXPECT_EQ(messageOf<std::logic_error>([&] { failing.DIndexToMass(v); }), kComplex) << label;
+    } else {
+      EXPECT_EQ(messageOf<std::runtime_error>([&] { failing.DIndexToMass(v); }), kFailed) << label;
+    }
+    for (std::size_t i = 0; i < f.bad; ++i) ASSERT_EQ(bitsOf(v[i]), bitsOf(failing.DIndexToMass(old[i]))) << label << " " << i;
+    for (std::size_t i = f.bad; i < v.size(); ++i) ASSERT_EQ(bitsOf(v[i]), bitsOf(old[i])) << label << " " << i;
     std::vector<double> out;
-    EXPECT_EQ(messageOf<std::logic_error>([&] { failing.DIndexToMass(old, out); }), kComplex) << bad;
+    EXPECT_EQ(messageOf<std::logic_error>([&] { failing.DIndexToMass(old, out); }), kComplex) << label;
     ASSERT_EQ(out.size(), old.size());
-    for (std::size_t i = 0; i < bad; ++i) ASSERT_EQ(bitsOf(out[i]), bitsOf(failing.DIndexToMass(old[i]))) << bad << " " << i;
+    for (std::size_t i = 0; i < f.bad; ++i) ASSERT_EQ(bitsOf(out[i]), bitsOf(failing.DIndexToMass(old[i]))) << label << " " << i;
+    // One vector as source and destination converts as in place, up to the failing element.
+    std::vector<double> same = old;
+    EXPECT_EQ(messageOf<std::logic_error>([&] { failing.DIndexToMass(same, same); }), kComplex) << label;
+    for (std::size_t i = 0; i < f.bad; ++i) ASSERT_EQ(bitsOf(same[i]), bitsOf(failing.DIndexToMass(old[i]))) << label << " " << i;
+    for (std::size_t i = f.bad; i < same.size(); ++i) ASSERT_EQ(bitsOf(same[i]), bitsOf(old[i])) << label << " " << i;
   }
 }
 

@@ -19,6 +19,12 @@
 #include <calibration-core/transformation/tof/calibration_transformator_tof_linear.hpp>
 #include <calibration-core/transformation/tof2/calibration_transformator_tof2_cubic.hpp>
 
+#include <io/sequential-peaklist-reader/qdx.hpp>
+
+#include <datastructures/attribute.hpp>
+#include <datastructures/table_c.hpp>
+#include <datastructures/tags.hpp>
+
 #include <sqlite/cppsqlite3.hpp>
 
 #include <boost/filesystem/operations.hpp>
@@ -27,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -149,6 +156,84 @@ TEST_F(FacadeCalibration, WithoutAStateEverySpectrumGetsItsOwnCalibration) {
     EXPECT_EQ(errorOf([&] { facade->getTransformatorForSpectrum(spectra() + 1, false); }),
               "getTransformatorForSpectrum( s.Id = " + std::to_string(spectra() + 1) + " ) failed");
     EXPECT_EQ(errorOf([&] { facade->getRawTransformator(100000); }), "Couldn't get transformator blob.");
+  }
+}
+
+/// Bit for bit the same doubles.
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST_F(FacadeCalibration, SharedTransformationsAreReusedOnlyForByteIdenticalStoredCalibrations) {
+  using MzPeaks = qarn::algorithm::TableC<
+      qarn::algorithm::AttributeList<qarn::algorithm::Attribute<qarn::algorithm::tags::MZ, double>>>;
+  // The MS1 line spectra in reading order get the blobs of the table, one each.
+  std::vector<std::int64_t> ids;
+  {
+    qarn::io::SequentialPeaklistReaderQDX<MzPeaks> reader(facade_test::open(a_.directory()), 0, 0);
+    for (; !reader.eof(); reader.nextSpectrum()) ids.push_back(reader.getSpectrumId());
+  }
+  const std::vector<std::uint8_t> a = synth_.spectrumCalibrationBlob(static_cast<std::uint32_t>(ids.at(0)));
+  const std::vector<std::uint8_t> b = synth_.spectrumCalibrationBlob(static_cast<std::uint32_t>(ids.at(1)));
+  ASSERT_GT(a.size(), 12u);
+  ASSERT_NE(a, b);
+  // One byte off: the lowest of the first stored constant, and the blob's last byte.
+  std::vector<std::uint8_t> firstConstant = a;
+  firstConstant[4] ^= 0x01;
+  std::vector<std::uint8_t> lastByte = a;
+  lastByte.back() ^= 0x01;
+  struct Case {
+    const std::vector<std::uint8_t>* blob;
+    bool reused;  // the shared object of the spectrum before
+  };
+  const std::vector<Case> cases = {{&a, false},    {&a, true},         {&firstConstant, false}, {&firstConstant, true},
+                                   {&a, false},    {&b, false},        {&lastByte, false},      {&a, false},
+                                   {&a, true}};
+  ASSERT_GE(ids.size(), cases.size());
+  {
+    CppSQLite3DB db;
+    db.open(a_.cacheFile(), CppSQLite3DB::OpenMode::ReadWrite);
+    CppSQLite3Statement update = db.compileStatement(
+        "UPDATE Transformators SET Blob = ? WHERE Id = (SELECT TransformatorId FROM Spectra WHERE Id = ?)");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      update.bind(1, cases[i].blob->data(), static_cast<int>(cases[i].blob->size()));
+      update.bind(2, static_cast<long long>(ids[i]));
+      update.execDML();
+      update.reset();
+    }
+  }
+  std::vector<double> indices;
+  for (int k = 0; k < 4000; ++k) indices.push_back(0.37 + 13.25 * k);
+
+  Qdx2Sql facade = facade_test::open(a_.directory());
+  ICalibrationTransformatorConstPtr previous;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto id = static_cast<std::uint64_t>(ids[i]);
+    const ICalibrationTransformatorConstPtr shared = facade.getSharedTransformatorForSpectrum(id, false);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared.get() == previous.get(), cases[i].reused);
+    // The m/z values are those of the spectrum's own blob read afresh, to the bit.
+    std::vector<double> expected;
+    qarn::io::deserializeTrafoBlob(*cases[i].blob)->DIndexToMass(indices, expected);
+    std::vector<double> actual;
+    shared->DIndexToMass(indices, actual);
+    EXPECT_TRUE(sameBits(actual, expected));
+    // The writable form is always a transformation of its own.
+    const auto own = facade.getTransformatorForSpectrum(id, false);
+    EXPECT_NE(own.get(), shared.get());
+    previous = shared;
+  }
+
+  // The reader's m/z column is the facade's m/z array (computed with a transformation of its own).
+  qarn::io::SequentialPeaklistReaderQDX<MzPeaks> reader(facade_test::open(a_.directory()), 0, 0);
+  for (std::size_t i = 0; i < cases.size(); ++i, reader.nextSpectrum()) {
+    SCOPED_TRACE(i);
+    const std::vector<double> column = reader.makeOutputPeaklist().getColumn<qarn::algorithm::tags::MZ>();
+    std::vector<double> mz;
+    ASSERT_TRUE(reader.facade().readArrayData(reader.getArrayId<qarn::algorithm::tags::MZ>(), mz));
+    ASSERT_FALSE(mz.empty());
+    EXPECT_TRUE(sameBits(column, mz));
   }
 }
 

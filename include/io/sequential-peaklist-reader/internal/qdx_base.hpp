@@ -79,9 +79,9 @@ struct ColumnsOf<qarn::algorithm::AttributeList<A...>> {
 /// The base of the older-format sequential peak-list reader: it builds and runs the queries over
 /// the acquisition's cache and reads, for the current spectrum, its arrays into a peak table of
 /// type OutputPeaklist (a TableC), its own (raw) calibration and its precursor record. `Derived`
-/// provides the facade: `facade()` (a qarn::io::Qdx2Sql&), `getTransformator(spectrum id)` (the
-/// calibration in use, without temperature compensation) and `processFWHM` for tables with an
-/// FWHM<MZ> column.
+/// provides the facade: `facade()` (a qarn::io::Qdx2Sql&), `sharedTransformator(spectrum id)` (the
+/// calibration in use, without temperature compensation, read-only) and `processFWHM` for tables
+/// with an FWHM<MZ> column.
 ///
 /// The spectra come in retention-time order, ties by spectrum id. A failed per-spectrum operation
 /// leaves the reader on the same spectrum. One thread at a time.
@@ -176,7 +176,7 @@ class Qdx2SqlBasedSequentialPeaklistReader {
   qarn::algorithm::PrecursorInfo getPrecursorInfo() {
     const spr_details::PrecursorRow row = cursor_.precursorRow();
     const qarn::calibration::ICalibrationTransformatorPtr raw = getRawTransformator();
-    const qarn::calibration::ICalibrationTransformatorPtr selected = selectedTransformator();
+    const qarn::calibration::ICalibrationTransformatorConstPtr selected = selectedTransformator();
     if (!raw) QARN_THROW(std::logic_error("Expected a non-null raw transformator from the facade."));
     return spr_details::makePrecursorInfo(row, *raw, *selected, cursor_.logger());
   }
@@ -196,11 +196,12 @@ class Qdx2SqlBasedSequentialPeaklistReader {
 
   spr_details::QdxSpectrumCursor& cursor() { return cursor_; }
 
-  /// The calibration in use for the current spectrum (Derived::getTransformator), built once per
-  /// spectrum: the m/z column, the width conversion and the precursor record share it.
-  const qarn::calibration::ICalibrationTransformatorPtr& selectedTransformator() {
+  /// The calibration in use for the current spectrum (Derived::sharedTransformator, read-only),
+  /// asked for once per spectrum: the m/z column, the width conversion and the precursor record
+  /// share it.
+  const qarn::calibration::ICalibrationTransformatorConstPtr& selectedTransformator() {
     if (!selected_) {
-      selected_ = derived_->getTransformator(cursor_.spectrumId());
+      selected_ = derived_->sharedTransformator(cursor_.spectrumId());
       if (!selected_) QARN_THROW(std::logic_error("Expected a non-null transformator from derived->getTransformator."));
     }
     return selected_;
@@ -219,7 +220,9 @@ class Qdx2SqlBasedSequentialPeaklistReader {
   /// array: the line positions through the spectrum's calibration in use.
   const std::vector<double>& currentMz() {
     if (!mzRead_) {
-      computeMz(mz_);
+      // A table without an index column needs the line positions no more once they are m/z
+      // values: they are taken over instead of copied.
+      computeMz(mz_, !qarn::algorithm::hasTag<attributes, qarn::algorithm::tags::Index>);
       mzRead_ = true;
     }
     return mz_;
@@ -232,7 +235,7 @@ class Qdx2SqlBasedSequentialPeaklistReader {
     // The m/z id is looked up as every column's, so that a damaged one fails alike.
     getArrayId<qarn::algorithm::tags::MZ>();
     const std::vector<double>& index = currentIndex();
-    const qarn::calibration::ICalibrationTransformatorPtr& trafo = selectedTransformator();
+    const qarn::calibration::ICalibrationTransformatorConstPtr& trafo = selectedTransformator();
     // In place, as the facade converts, so that a failing element is reported as there.
     if (takeIndex) {
       out = std::move(index_);
@@ -299,7 +302,7 @@ class Qdx2SqlBasedSequentialPeaklistReader {
 
   qarn::calibration::ICalibrationTransformatorPtr raw_;
   /// What was read of the current spectrum (kept until nextSpectrum).
-  qarn::calibration::ICalibrationTransformatorPtr selected_;
+  qarn::calibration::ICalibrationTransformatorConstPtr selected_;
   bool indexRead_ = false;
   std::vector<double> index_;
   bool mzRead_ = false;

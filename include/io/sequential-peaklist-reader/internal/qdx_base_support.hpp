@@ -59,9 +59,10 @@ qarn::algorithm::PrecursorInfo makePrecursorInfo(const PrecursorRow& row, const 
                                                  qarn::logging::Logger& logger);
 
 /// Widths stored in index units turned into m/z through `trafo`: w[i] = mass(index(mz[i]) + w[i]) - mz[i].
-/// `mz` and `widths` must be equally long ("Columns all need to have the same length").
+/// `mz` and `widths` must be equally long ("Columns all need to have the same length"). `edges`
+/// is working memory (its content is replaced), kept by the caller so that spectra reuse it.
 void indexWidthsToMz(const std::vector<double>& mz, std::vector<double>& widths,
-                     const qarn::calibration::ICalibrationTransformator& trafo);
+                     const qarn::calibration::ICalibrationTransformator& trafo, std::vector<double>& edges);
 
 /// Estimated widths in m/z, one per m/z value: from the FTMS variables for the FTMS families 512
 /// and 513 (failing without them), else from the resolving power of family and revision.

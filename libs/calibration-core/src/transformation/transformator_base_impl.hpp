@@ -196,33 +196,34 @@ void QARN_TRANSFORMATOR::MassToDIndex(std::vector<double>& values) const {
 }
 
 // Where the driver would convert in the calling thread, the time-of-flight quadratic converts the
-// whole vector at once (same bits); when an element has no mass it leaves everything to the driver,
-// which fails as it always does.
+// vector eight elements at a time (same bits); from the first group holding an element without a
+// mass the driver goes on, element by element, and fails as it always does.
 QARN_TRANSFORMATOR_TEMPLATE
 void QARN_TRANSFORMATOR::DIndexToMass(std::vector<double> const& dIndices, std::vector<double>& masses) const {
+  std::size_t converted = 0;
   if constexpr (detail::kVectorisedDIndexToMass<MR, RI>) {
     std::size_t const n = dIndices.size();
     if (n != 0 && Functors::detail::driverRunsSerially(n)) {
       masses.resize(n);
-      if (Functors::quadraticDIndexToMassBatch(detail::quadraticConstants(massRaw_, rawIndex_, indexOffset_),
-                                               dIndices.data(), masses.data(), n)) {
-        return;
-      }
+      converted = Functors::quadraticDIndexToMassBatch(detail::quadraticConstants(massRaw_, rawIndex_, indexOffset_),
+                                                       dIndices.data(), masses.data(), n);
+      if (converted == n) return;
     }
   }
-  Functors::BatchTransformation(Functors::DIndexMassTransformFunctor<Transformator>(*this), dIndices, masses);
+  Functors::BatchTransformation(Functors::DIndexMassTransformFunctor<Transformator>(*this), dIndices, masses, converted);
 }
 
 QARN_TRANSFORMATOR_TEMPLATE
 void QARN_TRANSFORMATOR::DIndexToMass(std::vector<double>& values) const {
+  std::size_t converted = 0;
   if constexpr (detail::kVectorisedDIndexToMass<MR, RI>) {
-    if (!values.empty() && Functors::detail::driverRunsSerially(values.size()) &&
-        Functors::quadraticDIndexToMassBatch(detail::quadraticConstants(massRaw_, rawIndex_, indexOffset_), values.data(),
-                                             values.data(), values.size())) {
-      return;
+    if (!values.empty() && Functors::detail::driverRunsSerially(values.size())) {
+      converted = Functors::quadraticDIndexToMassBatch(detail::quadraticConstants(massRaw_, rawIndex_, indexOffset_),
+                                                       values.data(), values.data(), values.size());
+      if (converted == values.size()) return;
     }
   }
-  Functors::BatchTransformation(Functors::DIndexMassTransformFunctor<Transformator>(*this), values);
+  Functors::BatchTransformation(Functors::DIndexMassTransformFunctor<Transformator>(*this), values, converted);
 }
 
 QARN_TRANSFORMATOR_TEMPLATE

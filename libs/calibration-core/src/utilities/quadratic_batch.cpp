@@ -60,33 +60,26 @@ __attribute__((target("avx512f"))) inline __m512d massOf(Lanes const& l, __m512d
   return _mm512_mask_blend_pd(negative, square, flipped);
 }
 
-__attribute__((target("avx512f"))) bool convertAvx512(QuadraticDIndexToMass const& c, double const* in, double* out,
-                                                      std::size_t n) {
+__attribute__((target("avx512f"))) std::size_t convertAvx512(QuadraticDIndexToMass const& c, double const* in,
+                                                             double* out, std::size_t n) {
   Lanes const l = lanesOf(c);
   std::size_t const whole = n - n % 8;
   __mmask8 const tail = static_cast<__mmask8>((1u << (n % 8)) - 1u);
-  // First every element's discriminant, so that nothing is written when one fails.
-  __mmask8 failing = 0;
+  // One pass: each register's discriminants are tested before its masses are stored, so that a
+  // failing register and everything after it stay as they were.
   __m512d raw;
   __m512d discriminant;
   for (std::size_t k = 0; k < whole; k += 8) {
     rawAndDiscriminant(l, _mm512_loadu_pd(in + k), raw, discriminant);
-    failing |= _mm512_cmp_pd_mask(discriminant, l.zero, _CMP_LT_OQ);
-  }
-  if (tail != 0) {
-    rawAndDiscriminant(l, _mm512_maskz_loadu_pd(tail, in + whole), raw, discriminant);
-    failing |= _mm512_mask_cmp_pd_mask(tail, discriminant, l.zero, _CMP_LT_OQ);
-  }
-  if (failing != 0) return false;
-  for (std::size_t k = 0; k < whole; k += 8) {
-    rawAndDiscriminant(l, _mm512_loadu_pd(in + k), raw, discriminant);
+    if (_mm512_cmp_pd_mask(discriminant, l.zero, _CMP_LT_OQ) != 0) return k;
     _mm512_storeu_pd(out + k, massOf(l, raw, discriminant));
   }
   if (tail != 0) {
     rawAndDiscriminant(l, _mm512_maskz_loadu_pd(tail, in + whole), raw, discriminant);
+    if (_mm512_mask_cmp_pd_mask(tail, discriminant, l.zero, _CMP_LT_OQ) != 0) return whole;
     _mm512_mask_storeu_pd(out + whole, tail, massOf(l, raw, discriminant));
   }
-  return true;
+  return n;
 }
 
 bool hasAvx512() {
@@ -96,14 +89,14 @@ bool hasAvx512() {
 
 }  // namespace
 
-bool quadraticDIndexToMassBatch(QuadraticDIndexToMass const& c, double const* in, double* out, std::size_t n) {
-  if (n == 0 || !hasAvx512()) return false;
+std::size_t quadraticDIndexToMassBatch(QuadraticDIndexToMass const& c, double const* in, double* out, std::size_t n) {
+  if (n == 0 || !hasAvx512()) return 0;
   return convertAvx512(c, in, out, n);
 }
 
 #else
 
-bool quadraticDIndexToMassBatch(QuadraticDIndexToMass const&, double const*, double*, std::size_t) { return false; }
+std::size_t quadraticDIndexToMassBatch(QuadraticDIndexToMass const&, double const*, double*, std::size_t) { return 0; }
 
 #endif
 

@@ -22,11 +22,13 @@ struct QuadraticDIndexToMass {
   double delta;        // mass = signed square of (a0 - raw) / q
 };
 
-/// Converts `n` D-indices from `in` into masses in `out` (which may be `in`) when every element has
-/// a mass: then returns true. Returns false without writing anything when some element would fail
-/// (negative discriminant), when `n` is 0, or when the processor offers no vector unit this
-/// conversion is written for (AVX-512F); the caller then converts through the element formulas,
+/// Converts the `n` D-indices of `in` into masses in `out` (which may be `in`, or else does not
+/// overlap it) in order, eight at a time, and returns how many leading elements it converted: all
+/// `n` when every element has a mass. It stops before the first group of eight (or the last, shorter
+/// one) holding an element that would fail (negative discriminant) and leaves that group and the
+/// rest unwritten; it converts nothing (returns 0) when the processor offers no vector unit this
+/// conversion is written for (AVX-512F). The caller converts the rest through the element formulas,
 /// which report the failure as they always do.
-bool quadraticDIndexToMassBatch(QuadraticDIndexToMass const& c, double const* in, double* out, std::size_t n);
+std::size_t quadraticDIndexToMassBatch(QuadraticDIndexToMass const& c, double const* in, double* out, std::size_t n);
 
 }  // namespace qarn::calibration::Functors

@@ -68,16 +68,16 @@ inline bool driverRunsSerially(std::size_t n) {
   return n < kMinParallelElements || omp_in_parallel() || omp_get_max_threads() == 1;
 }
 
-/// op(k) for k in [0, n) in one parallel region with guided scheduling. A thread whose element
+/// op(k) for k in [first, n) in one parallel region with guided scheduling. A thread whose element
 /// throws converts nothing further; after the region the failure is reported once.
 template <class Op>
-void parallelLoop(std::int32_t n, Op const& op) {
+void parallelLoop(std::int32_t first, std::int32_t n, Op const& op) {
   int failed = 0;
 #pragma omp parallel
   {
     bool threadFailed = false;
 #pragma omp for schedule(nonmonotonic : guided, 1)
-    for (std::int32_t k = 0; k < n; ++k) {
+    for (std::int32_t k = first; k < n; ++k) {
       if (threadFailed) continue;
       try {
         op(k);
@@ -94,13 +94,13 @@ void parallelLoop(std::int32_t n, Op const& op) {
 }
 
 /// What parallelLoop does on a team of one thread, without opening a parallel region (whose
-/// set-up costs more than converting a short vector): op(k) for k in [0, n) in order; the first
+/// set-up costs more than converting a short vector): op(k) for k in [first, n) in order; the first
 /// element that throws stops the loop and the failure is reported as the parallel loop reports it.
 template <class Op>
-void serialLoop(std::int32_t n, Op const& op) {
+void serialLoop(std::int32_t first, std::int32_t n, Op const& op) {
   bool failed = false;
   try {
-    for (std::int32_t k = 0; k < n; ++k) op(k);
+    for (std::int32_t k = first; k < n; ++k) op(k);
   } catch (...) {
     failed = true;
   }
@@ -109,34 +109,38 @@ void serialLoop(std::int32_t n, Op const& op) {
 
 }  // namespace detail
 
-/// Converts every element of `values` in place.
+/// Converts every element of `values` in place; with `first`, those before it are converted
+/// already (by a vectorised form) and the driver goes on from there as it would have.
 template <class TTransformationFunctor, class TVector>
-void BatchTransformation(TTransformationFunctor transFunctor, TVector& values) {
+void BatchTransformation(TTransformationFunctor transFunctor, TVector& values, std::size_t first = 0) {
   if (values.empty()) return;
   std::int32_t const n = detail::checkedElementCount(values.size());
+  auto const from = static_cast<std::int32_t>(first);
   if (!omp_in_parallel() && values.size() >= detail::kMinParallelElements) {
     auto const op = [&](std::int32_t k) { values[k] = transFunctor(values[k]); };
     if (omp_get_max_threads() == 1) {
-      detail::serialLoop(n, op);
+      detail::serialLoop(from, n, op);
     } else {
-      detail::parallelLoop(n, op);
+      detail::parallelLoop(from, n, op);
     }
     return;
   }
-  for (std::int32_t k = 0; k < n; ++k) values[k] = transFunctor(values[k]);
+  for (std::int32_t k = from; k < n; ++k) values[k] = transFunctor(values[k]);
 }
 
-/// Resizes `dest` to the source's length and fills it with the converted elements.
+/// Resizes `dest` to the source's length and fills it with the converted elements; with `first`,
+/// those before it are filled already.
 template <class TTransformationFunctor, class TSource, class TDest>
-void BatchTransformation(TTransformationFunctor transFunctor, TSource const& source, TDest& dest) {
+void BatchTransformation(TTransformationFunctor transFunctor, TSource const& source, TDest& dest, std::size_t first = 0) {
   std::int32_t const n = detail::checkedElementCount(source.size());
   dest.resize(source.size());
   if (n == 0) return;
+  auto const from = static_cast<std::int32_t>(first);
   if (!omp_in_parallel() && source.size() >= detail::kMinParallelElements && omp_get_max_threads() != 1) {
-    detail::parallelLoop(n, [&](std::int32_t k) { dest[k] = transFunctor(source[k]); });
+    detail::parallelLoop(from, n, [&](std::int32_t k) { dest[k] = transFunctor(source[k]); });
     return;
   }
-  for (std::int32_t k = 0; k < n; ++k) dest[k] = transFunctor(source[k]);
+  for (std::int32_t k = from; k < n; ++k) dest[k] = transFunctor(source[k]);
 }
 
 /// Fills `dest` with the conversions of the indices first, first + 1, ..., last.
@@ -149,9 +153,9 @@ void RangeTransformation(TTransformationFunctor transFunctor, std::int32_t first
     dest.resize(static_cast<std::size_t>(n));
     auto const op = [&](std::int32_t k) { dest[k] = transFunctor(first + k); };
     if (omp_get_max_threads() == 1) {
-      detail::serialLoop(n, op);
+      detail::serialLoop(0, n, op);
     } else {
-      detail::parallelLoop(n, op);
+      detail::parallelLoop(0, n, op);
     }
     return;
   }

@@ -105,6 +105,11 @@ class Qdx2Sql {
   /// The m/z transformation of spectrum `spectrumId` from the selected source.
   qarn::calibration::ICalibrationTransformatorPtr getTransformatorForSpectrum(std::uint64_t spectrumId,
                                                                        bool temperatureCompensation);
+  /// The same transformation as getTransformatorForSpectrum, read-only: when the spectrum's own
+  /// stored calibration is in use and its bytes equal those of the spectrum asked for last this
+  /// way, the object handed out then (no rebuilding).
+  qarn::calibration::ICalibrationTransformatorConstPtr getSharedTransformatorForSpectrum(std::uint64_t spectrumId,
+                                                                                   bool temperatureCompensation);
   /// True when the transformations come from a recalibration.
   bool usingStateFromCalibrationFile() const;
   /// The key of the calibration state in use, if any.

@@ -53,6 +53,10 @@ qarn::calibration::ICalibrationTransformatorPtr Qdx2Sql::getTransformatorForSpec
                                                                                     bool temperatureCompensation) {
   return impl_->getTransformatorForSpectrumWhere("s.Id", spectrumId, temperatureCompensation);
 }
+qarn::calibration::ICalibrationTransformatorConstPtr Qdx2Sql::getSharedTransformatorForSpectrum(
+    std::uint64_t spectrumId, bool temperatureCompensation) {
+  return impl_->getTransformatorForSpectrumWhere("s.Id", spectrumId, temperatureCompensation, true);
+}
 bool Qdx2Sql::usingStateFromCalibrationFile() const { return impl_->usingStateFromCalibrationFile(); }
 std::optional<std::string> Qdx2Sql::getCalibrationStateId() const { return impl_->getCalibrationStateId(); }
 

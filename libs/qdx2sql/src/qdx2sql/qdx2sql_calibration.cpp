@@ -176,7 +176,7 @@ void Qdx2SqlImpl::checkUsable(const ICalibrationTransformatorPtr& trafo, std::in
 }
 
 ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const char* column, std::uint64_t value,
-                                                                          bool temperatureCompensation) {
+                                                                          bool temperatureCompensation, bool share) {
   // Only the fixed column names of this code are pasted; the value is bound. Texts are made only
   // for an error, so that a request allocates nothing beyond its query and transformation.
   auto condition = [&] { return std::string(column) + " = " + std::to_string(value); };
@@ -187,7 +187,8 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
   // so that a request runs one statement; a NULL there (no row, or a row without a blob) is left
   // to getRawTransformator, which tells the two apart.
   bool blobNull = true;
-  std::vector<std::uint8_t> blob;
+  std::vector<std::uint8_t>& blob = blob_;
+  blob.clear();
   {
     SpectrumSelect* slot = nullptr;
     for (SpectrumSelect& s : spectrumSelects_) {
@@ -268,8 +269,16 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
     return trafo;
   }
   if (!stateReader_) {
+    // The own calibration is a function of the blob's bytes alone: a blob equal to the one of the
+    // transformation handed out last for sharing gives that transformation again (it passed
+    // checkUsable then). Shared ones are only handed out read-only.
+    if (share && !blobNull && sharedOwn_ && blob == sharedOwnBlob_) return sharedOwn_;
     ICalibrationTransformatorPtr trafo = own();
     checkUsable(trafo, spectrumId, TrafoSource::Own);
+    if (share && !blobNull) {
+      sharedOwnBlob_ = blob;
+      sharedOwn_ = trafo;
+    }
     return trafo;
   }
   ICalibrationTransformatorPtr trafo;

@@ -57,9 +57,11 @@ class Qdx2SqlImpl {
   void initCalibrationReader();
   qarn::calibration::ICalibrationTransformatorPtr getRawTransformator(std::uint64_t transformatorId);
   /// The transformation of the spectrum whose `column` (a fixed column name of this code) holds
-  /// `value`.
+  /// `value`. With `share` the result may be the object an earlier shared request got, when the
+  /// two are made from the same stored bytes; the caller then only reads it.
   qarn::calibration::ICalibrationTransformatorPtr getTransformatorForSpectrumWhere(const char* column, std::uint64_t value,
-                                                                            bool temperatureCompensation);
+                                                                            bool temperatureCompensation,
+                                                                            bool share = false);
   bool usingStateFromCalibrationFile() const { return stateReader_ != nullptr || amiReader_ != nullptr; }
   std::optional<std::string> getCalibrationStateId() const;
 
@@ -116,6 +118,11 @@ class Qdx2SqlImpl {
     std::optional<CppSQLite3Statement> statement;
   };
   std::array<SpectrumSelect, 4> spectrumSelects_;
+  /// The stored calibration blob of the request running (kept to reuse its memory).
+  std::vector<std::uint8_t> blob_;
+  /// The own calibration handed out last for sharing and the blob it was made from.
+  std::vector<std::uint8_t> sharedOwnBlob_;
+  qarn::calibration::ICalibrationTransformatorPtr sharedOwn_;
 };
 
 }  // namespace qarn::io

@@ -112,9 +112,8 @@ qarn::algorithm::PrecursorInfo makePrecursorInfo(const PrecursorRow& row, const 
 }
 
 void indexWidthsToMz(const std::vector<double>& mz, std::vector<double>& widths,
-                     const qarn::calibration::ICalibrationTransformator& trafo) {
+                     const qarn::calibration::ICalibrationTransformator& trafo, std::vector<double>& edges) {
   requireEqualLengths(widths.size(), mz.size());
-  std::vector<double> edges;
   trafo.MassToDIndex(mz, edges);
   for (std::size_t i = 0; i < edges.size(); ++i) edges[i] += widths[i];
   trafo.DIndexToMass(edges);
