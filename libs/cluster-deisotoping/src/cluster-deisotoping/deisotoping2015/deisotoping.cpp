@@ -5,7 +5,6 @@
 #include <cluster-deisotoping/deisotoping2015/interleaved_peeling.hpp>
 #include <cluster-deisotoping/deisotoping2015/isotope_cluster.hpp>
 #include <cluster-deisotoping/deisotoping2015/match_patterns.hpp>
-#include <cluster-deisotoping/deisotoping2015/ordered_offer.hpp>
 #include <cluster-deisotoping/input/input_data_base.hpp>
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
@@ -29,7 +28,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -44,11 +42,6 @@ using qarn::logging::LoggerStream;
 constexpr std::size_t kProgressStep = 10000;
 /// Seeds whose candidates are made at once on the pool before they are offered to the tree.
 constexpr std::size_t kSeedBlock = 2048;
-/// Threads from which the ordered offer takes the comparisons and the tree's changes off the
-/// thread that offers: with fewer, that thread keeps up with the others making candidates, and
-/// the offer's own work (its index, comparisons with rivals that leave before a candidate's
-/// turn, one more thread) would only add to theirs.
-constexpr int kOrderedOfferThreads = 8;
 
 std::int32_t filledPositions(ComponentGrid const& grid) {
   std::int32_t count = 0;
@@ -672,46 +665,6 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
     });
   };
 
-  // Without trace, into an empty tree of this library's kinds, on enough threads, the offer keeps
-  // the comparisons of a block's candidates on the pool and the tree's changes off this thread;
-  // the outcome is the one-by-one offer's.
-  std::optional<OrderedOffer> ordered;
-  if (!p.debugTraceRequested && tbb::this_task_arena::max_concurrency() >= kOrderedOfferThreads) {
-    if (auto const* lcms = dynamic_cast<IsotpClusterTree<Cluster3D> const*>(&tree); lcms && lcms->size() == 0) {
-      ordered.emplace(input, tree, false, p);
-    } else if (auto const* tims = dynamic_cast<IsotpClusterTree<Cluster4D> const*>(&tree); tims && tims->size() == 0) {
-      ordered.emplace(input, tree, true, p);
-    }
-  }
-  // The seeds [block, end) through the ordered offer: their candidates renumbered and compared
-  // up to the first seed whose candidates failed, then decided seed by seed; false when cancelled
-  // (the decided ones in the tree).
-  auto offerOrdered = [&](OrderedOffer& offer, std::size_t block, std::size_t end, std::vector<Prepared>& seeds) {
-    std::size_t failed = end;
-    for (std::size_t k = block; k < end && failed == end; ++k) {
-      Prepared& mine = seeds[k - block];
-      if (mine.failure) {
-        failed = k;
-        continue;
-      }
-      for (std::size_t c = 0; c < mine.candidates.size(); ++c) offer.add(mine.candidates[c], mine.boxes[c], search.created);
-      search.created += mine.created;
-    }
-    offer.compare();
-    for (std::size_t k = block; k < end; ++k) {
-      if (callback != nullptr && callback->cancellationRequested()) {
-        offer.finish();
-        offer.wait();
-        return false;
-      }
-      announceSeed(k);
-      Prepared& mine = seeds[k - block];
-      if (k == failed) std::rethrow_exception(mine.failure);
-      for (std::size_t c = 0; c < mine.candidates.size(); ++c) offer.decideNext();
-    }
-    offer.finish();
-    return true;
-  };
   std::vector<Prepared> current;
   std::vector<Prepared> next;
   if (size > 0) prepare(0, current);
@@ -728,12 +681,6 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
     if (block + kSeedBlock < size) ahead.run([&, block] { prepare(block + kSeedBlock, next); });
 
     std::size_t const end = std::min(size, block + kSeedBlock);
-    if (ordered) {
-      if (!offerOrdered(*ordered, block, end, current)) return;
-      ahead.wait();
-      current.swap(next);
-      continue;
-    }
     for (std::size_t k = block; k < end; ++k) {
       if (callback != nullptr && callback->cancellationRequested()) return;
       announceSeed(k);
@@ -754,7 +701,6 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
     ahead.wait();
     current.swap(next);
   }
-  if (ordered) ordered->wait();
   if (logger.isEnabled(Level::INFO)) {
     LoggerStream(logger, Level::INFO) << "Progress: 100% (" << input->size() << "/" << input->size() << ")";
   }
