@@ -8,10 +8,12 @@
 #include <pelta/tims_msms_workflow.hpp>
 #include <pelta/velquist_workflow.hpp>
 
+#include <zorvex/i_ms_feature_finder_workflow.hpp>
 #include <zorvex/zvx_ms_result.hpp>
 
 #include <mavo/nodes/add_new_child.hpp>
 #include <mavo/nodes/algorithm_node.hpp>
+#include <mavo/nodes/function_node.hpp>
 #include <mavo/nodes/join_node.hpp>
 #include <mavo/nodes/numbering_node.hpp>
 #include <mavo/nodes/ports.hpp>
@@ -22,9 +24,9 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 namespace qarn::zvx::pelta {
-
 
 template <class MsWorkflow, class AssignmentBody>
 BasicVelquistWorkflow<MsWorkflow, AssignmentBody>::BasicVelquistWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkflow,
@@ -46,9 +48,22 @@ BasicVelquistWorkflow<MsWorkflow, AssignmentBody>::BasicVelquistWorkflow(qarn::m
   this->addProgressGroup("ms", 0.5);
   this->addProgressNode(ms, 1.0, "ms");
 
-  auto& join = addNewChild<JoinNode<TagMatching, Info, MsResult>>(*this, static_cast<ItemNumberer&>(numbering));
+  // The MS/MS branch needs only the calibration result of "Ms" (the calibration state to read
+  // with), which comes before the MS1 frames are read: its spectra are read and deconvoluted
+  // while the MS1 stages run, and wait at "RepeatMs1Result" for the features.
+  using CalibrationPair = qarn::zvx::IMsFeatureFinderWorkflow::calibration_result_typelist;
+  using CalibrationResult = boost::mpl::vector<qarn::mavo_calibration::CalibrationResult>;
+  auto& calibration = addNewChild<FunctionNode<CalibrationPair, CalibrationResult>>(
+      *this,
+      [](ItemOf<CalibrationPair> const& pair) {
+        return ItemOf<CalibrationResult>(std::make_tuple(std::get<1>(pair.getData())), pair);
+      },
+      "CalibrationResult");
+  ms.connectCalibrationResultNode(calibration);
+
+  auto& join = addNewChild<JoinNode<TagMatching, Info, CalibrationResult>>(*this, static_cast<ItemNumberer&>(numbering));
   makeEdge<0, 0>(&numbering, &join);
-  makeEdge<0, 1>(&ms, &join);
+  makeEdge<0, 1>(&calibration, &join);
 
   auto& prepare = addNewChild<AlgorithmNode<PrepareMsmsExtraction>>(*this, "PrepareMsmsExtraction");
   makeEdge<0, 0>(&join, &prepare);

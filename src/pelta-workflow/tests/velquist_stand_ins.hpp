@@ -1,7 +1,8 @@
 #pragma once
 
-// Stand-ins for the MS sub-workflow "Ms" and the assignment body of the 4D workflow: "Ms" turns
-// every analysis into a prepared MS1 result and declares the child keys that the 4D keys set;
+// Stand-ins for the MS sub-workflow "Ms" and the assignment body of the 4D workflow: "Ms" reports
+// the calibration result of a prepared MS1 result for every analysis at once, hands the MS1
+// result out after a test's hook has let it, and declares the child keys that the 4D keys set;
 // the assignment copies the precursor record into the compound.
 
 #include "pelta_test_support.hpp"
@@ -18,6 +19,7 @@
 #include <boost/any.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,14 +63,37 @@ inline Ms1Result& preparedMs1Result() {
   return result;
 }
 
+/// Called by StandInMs before it hands out an MS1 result, with the top-level workflow (empty: at
+/// once). A test makes the MS1 stages last, or fail, with it.
+inline std::function<void(ITopLevelWorkflow&)>& beforeMs1Result() {
+  static std::function<void(ITopLevelWorkflow&)> hook;
+  return hook;
+}
+
 class StandInMs : public SimpleWorkflow<boost::mpl::vector<MsInputInfo>, Ms1ResultTypes>, public qarn::zvx::IMsFeatureFinderWorkflow {
 public:
   using base_type = SimpleWorkflow<boost::mpl::vector<MsInputInfo>, Ms1ResultTypes>;
+  using Description = boost::mpl::vector<MsInputInfo>;
   StandInMs(ITopLevelWorkflow& top, std::string const& name, std::uint64_t limit) : base_type(top, name), limit(limit) {
-    using In = ItemOf<boost::mpl::vector<MsInputInfo>>;
+    using In = ItemOf<Description>;
     using Out = ItemOf<Ms1ResultTypes>;
-    auto& gather = addNewChild<FunctionNode<boost::mpl::vector<MsInputInfo>, Ms1ResultTypes>>(
-        *this, [](In const& in) { return Out(std::make_tuple(std::make_shared<Ms1Result>(preparedMs1Result())), in); }, "Gather");
+    using Calibrated = ItemOf<calibration_result_typelist>;
+    calibration_ = &addNewChild<FunctionNode<Description, calibration_result_typelist>>(
+        *this,
+        [](In const& in) {
+          return Calibrated(std::make_tuple(std::get<0>(in.getData()), std::make_shared<qarn::mavo_calibration::CalibrationResult>(
+                                                                          preparedMs1Result().calibrationResult)),
+                            in);
+        },
+        "Calibration");
+    ports_details::makeEdge<0, 0>(entryTimeRecorder, calibration_);
+    auto& gather = addNewChild<FunctionNode<Description, Ms1ResultTypes>>(
+        *this,
+        [&top](In const& in) {
+          if (beforeMs1Result()) beforeMs1Result()(top);
+          return Out(std::make_tuple(std::make_shared<Ms1Result>(preparedMs1Result())), in);
+        },
+        "Gather");
     ports_details::makeEdge<0, 0>(entryTimeRecorder, &gather);
     ports_details::makeEdge<0, 0>(&gather, exitTimeRecorder);
   }
@@ -104,8 +129,13 @@ public:
                       {"ClusterDeisotoping.massToleranceUnit", std::string("ppm")},
                   });
   }
-  void connectCalibrationResultNode(calibration_result_inputs&) override {}
+  void connectCalibrationResultNode(calibration_result_inputs& inputs) override {
+    ports_details::makeEdge<0, 0>(calibration_, &inputs);
+  }
   std::uint64_t limit;
+
+private:
+  FunctionNode<Description, calibration_result_typelist>* calibration_ = nullptr;
 };
 
 /// Makes the compound of one precursor: its record and the IDs assigned to it as features.

@@ -40,7 +40,7 @@ TEST(PeltaWorkflow, HasItsNodesInCreationOrderAndHandsOutTheReadersLimiter) {
   TopLevelWorkflow top("Top");
   auto& pelta = addNewChild<StandInVelquist>(top, "PeltaWorkflow");
   EXPECT_EQ(childNames(pelta), (std::vector<std::string>{"EntryTimeRecorder", "ExitTimeRecorder", "[NumberingNode]", "Ms",
-                                                         "<qarn::mavo::Node#0>", "PrepareMsmsExtraction", "DecideMsms", "Msms",
+                                                         "CalibrationResult", "<qarn::mavo::Node#0>", "PrepareMsmsExtraction", "DecideMsms", "Msms",
                                                          "RepeatMs1Result", "FeatureMsmsAssignment"}));
   EXPECT_EQ(dynamic_cast<StandInMs&>(pelta.getMsWorkflow()).limit, 1u) << "one analysis at a time";
   auto& msms = dynamic_cast<Workflow&>(pelta.getChildByName("Msms"));
