@@ -8,8 +8,9 @@
 #include <pelta/tims_msms_workflow.hpp>
 #include <pelta/velquist_workflow.hpp>
 
-#include <zorvex/i_ms_feature_finder_workflow.hpp>
 #include <zorvex/zvx_ms_result.hpp>
+
+#include <mavo-calibration-workflows/calibration_result.hpp>
 
 #include <mavo/nodes/add_new_child.hpp>
 #include <mavo/nodes/algorithm_node.hpp>
@@ -49,17 +50,18 @@ BasicVelquistWorkflow<MsWorkflow, AssignmentBody>::BasicVelquistWorkflow(qarn::m
   this->addProgressNode(ms, 1.0, "ms");
 
   // The MS/MS branch needs only the calibration result of "Ms" (the calibration state to read
-  // with), which comes before the MS1 frames are read: its spectra are read and deconvoluted
-  // while the MS1 stages run, and wait at "RepeatMs1Result" for the features.
-  using CalibrationPair = qarn::zvx::IMsFeatureFinderWorkflow::calibration_result_typelist;
+  // with), known before the MS1 frames are read. "Ms" hands it out again once it has clustered
+  // the frames, past its peak memory: the MS/MS spectra are read and deconvoluted while "Ms"
+  // deisotopes and writes, and wait at "RepeatMs1Result" for the features.
+  using MsmsStart = typename MsWorkflow::msms_start_typelist;
   using CalibrationResult = boost::mpl::vector<qarn::mavo_calibration::CalibrationResult>;
-  auto& calibration = addNewChild<FunctionNode<CalibrationPair, CalibrationResult>>(
+  auto& calibration = addNewChild<FunctionNode<MsmsStart, CalibrationResult>>(
       *this,
-      [](ItemOf<CalibrationPair> const& pair) {
-        return ItemOf<CalibrationResult>(std::make_tuple(std::get<1>(pair.getData())), pair);
+      [](ItemOf<MsmsStart> const& start) {
+        return ItemOf<CalibrationResult>(std::make_tuple(std::get<1>(start.getData())), start);
       },
       "CalibrationResult");
-  ms.connectCalibrationResultNode(calibration);
+  ms.connectMsmsStart(calibration);
 
   auto& join = addNewChild<JoinNode<TagMatching, Info, CalibrationResult>>(*this, static_cast<ItemNumberer&>(numbering));
   makeEdge<0, 0>(&numbering, &join);

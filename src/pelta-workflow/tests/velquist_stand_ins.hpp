@@ -1,12 +1,13 @@
 #pragma once
 
-// Stand-ins for the MS sub-workflow "Ms" and the assignment body of the 4D workflow: "Ms" reports
-// the calibration result of a prepared MS1 result for every analysis at once, hands the MS1
+// Stand-ins for the MS sub-workflow "Ms" and the assignment body of the 4D workflow: "Ms" starts
+// the MS/MS stage with the calibration result of a prepared MS1 result at once, hands the MS1
 // result out after a test's hook has let it, and declares the child keys that the 4D keys set;
 // the assignment copies the precursor record into the compound.
 
 #include "pelta_test_support.hpp"
 
+#include <pelta/velquist_ms_workflow.hpp>
 #include <pelta/velquist_workflow_impl.hpp>
 
 #include <zorvex/feature_finder.hpp>
@@ -74,19 +75,21 @@ class StandInMs : public SimpleWorkflow<boost::mpl::vector<MsInputInfo>, Ms1Resu
 public:
   using base_type = SimpleWorkflow<boost::mpl::vector<MsInputInfo>, Ms1ResultTypes>;
   using Description = boost::mpl::vector<MsInputInfo>;
+  using msms_start_typelist = qarn::zvx::pelta::VelquistMsWorkflow::msms_start_typelist;
   StandInMs(ITopLevelWorkflow& top, std::string const& name, std::uint64_t limit) : base_type(top, name), limit(limit) {
     using In = ItemOf<Description>;
     using Out = ItemOf<Ms1ResultTypes>;
-    using Calibrated = ItemOf<calibration_result_typelist>;
-    calibration_ = &addNewChild<FunctionNode<Description, calibration_result_typelist>>(
+    start_ = &addNewChild<FunctionNode<Description, msms_start_typelist>>(
         *this,
         [](In const& in) {
-          return Calibrated(std::make_tuple(std::get<0>(in.getData()), std::make_shared<qarn::mavo_calibration::CalibrationResult>(
-                                                                          preparedMs1Result().calibrationResult)),
-                            in);
+          return ItemOf<msms_start_typelist>(
+              std::make_tuple(std::get<0>(in.getData()),
+                              std::make_shared<qarn::mavo_calibration::CalibrationResult>(preparedMs1Result().calibrationResult),
+                              std::make_shared<qarn::zvx::pelta::FramesClustered>()),
+              in);
         },
-        "Calibration");
-    ports_details::makeEdge<0, 0>(entryTimeRecorder, calibration_);
+        "MsmsStart");
+    ports_details::makeEdge<0, 0>(entryTimeRecorder, start_);
     auto& gather = addNewChild<FunctionNode<Description, Ms1ResultTypes>>(
         *this,
         [&top](In const& in) {
@@ -129,13 +132,12 @@ public:
                       {"ClusterDeisotoping.massToleranceUnit", std::string("ppm")},
                   });
   }
-  void connectCalibrationResultNode(calibration_result_inputs& inputs) override {
-    ports_details::makeEdge<0, 0>(calibration_, &inputs);
-  }
+  void connectCalibrationResultNode(calibration_result_inputs&) override {}
+  void connectMsmsStart(Inputs<msms_start_typelist>& inputs) { ports_details::makeEdge<0, 0>(start_, &inputs); }
   std::uint64_t limit;
 
 private:
-  FunctionNode<Description, calibration_result_typelist>* calibration_ = nullptr;
+  FunctionNode<Description, msms_start_typelist>* start_ = nullptr;
 };
 
 /// Makes the compound of one precursor: its record and the IDs assigned to it as features.
