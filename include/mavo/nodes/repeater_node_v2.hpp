@@ -25,8 +25,7 @@ namespace qarn::mavo {
 namespace detail {
 
 /// Logs at ERROR the input items of a second-generation repeater whose repeat item never came
-/// and throws the same text as std::runtime_error; after a cancellation it logs them at DEBUG
-/// only.
+/// and, unless the run was cancelled anyway, throws the same text as std::runtime_error.
 void reportUnrepeatedItems(qarn::logging::Logger& logger, std::string const& nodeName, std::size_t count,
                            std::vector<std::uint64_t> const& numbers, bool cancelled);
 
@@ -40,7 +39,7 @@ void reportUnrepeatedItems(qarn::logging::Logger& logger, std::string const& nod
 ///
 /// The two inputs are served by separate stages, so an input item may come before its repeat
 /// item: it waits for it and is sent when it arrives. Input items still waiting when a run ends
-/// fail the run (unless it was cancelled). Stored repeat items stay for the node's life.
+/// fail the run. Stored repeat items stay for the node's life.
 template <class RepeatTypelist, class InputTypelist>
 class RepeaterNodeV2 : public Node, public Inputs<InputTypelist>, public Outputs<detail::ConcatTypelistsT<RepeatTypelist, InputTypelist>> {
 public:

@@ -48,11 +48,11 @@ class BasicTimsMsmsWorkflow : public qarn::mavo::SimpleWorkflow<MsmsInputTypes, 
 public:
   using base_type = qarn::mavo::SimpleWorkflow<MsmsInputTypes, MsmsOutputTypes>;
 
-  /// Precursors the source lets into the graph before the first release. The MS/MS stage runs
-  /// while the MS1 features are deisotoped and written: its compounds wait for the MS1 result,
-  /// and the MS/MS rows of the ".features" file for the feature writer. A release comes only when
-  /// every output has taken a compound, so a small number would stop the MS/MS stage for the
-  /// whole time the MS1 stages run. Some sixteen thousand compounds (their deconvoluted peak lists, a few KiB each,
+  /// Precursors the source lets into the graph before the first release. The MS/MS rows of the
+  /// ".features" file wait for the feature writer, which writes the MS1 result while the MS/MS
+  /// peak lists are read and deconvoluted: a release comes only when every output has taken a
+  /// compound, so a small number would stop the MS/MS stage for the whole time the feature
+  /// writer runs. Some sixteen thousand compounds (their deconvoluted peak lists, a few KiB each,
   /// some tens of MiB together, less than the MS1 phase has freed) let it read and deconvolute
   /// all the precursors of a dense run of a few thousand MS1 frames meanwhile, and still bound
   /// what waits.

@@ -18,7 +18,6 @@
 #include <datastructures/precursor_info.hpp>
 #include <mavo/nodes/algorithm_node.hpp>
 #include <mavo/nodes/buffer_node.hpp>
-#include <mavo/nodes/function_node.hpp>
 #include <mavo/nodes/internal/no_cache_maker.hpp>
 #include <mavo/nodes/join_node.hpp>
 #include <mavo/nodes/limiter_node.hpp>
@@ -69,9 +68,5 @@ using ConverterNode =
     qarn::mavo::AlgorithmNode<qarn::zvx::MiniFeaturesConverter<qarn::zvx::FeatureFinder4d, ClusterTable>, NoCacheMaker, false>;
 using GatherJoin = qarn::mavo::JoinNode<qarn::mavo::TagMatching, FeaturesAndAssignments, Description, CalibrationResultList>;
 using GatherNode = qarn::mavo::AlgorithmNode<GatherPeltaResult, NoCacheMaker, false>;
-using ClusteredList = boost::mpl::vector<FramesClustered>;
-/// Reads only the tags of the clustering's item, never its table (which deisotoping takes over).
-using ClusteredTap = qarn::mavo::FunctionNode<boost::mpl::vector<ClusterTable>, ClusteredList>;
-using MsmsStartNode = qarn::mavo::JoinNode<qarn::mavo::TagMatching, DescriptionAndResult, ClusteredList>;
 
 }  // namespace qarn::zvx::pelta::ms_nodes

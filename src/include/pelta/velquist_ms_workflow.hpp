@@ -25,9 +25,6 @@ namespace qarn::zvx::pelta {
 /// system's calibrant reader.
 using CalibrationHandlingWorkflow = qarn::mavo_calibration::tims::TimsCalibrationHandlingWorkflow<>;
 
-/// Marks an analysis whose MS1 frames "Clustering" has clustered (nothing else).
-struct FramesClustered {};
-
 /// The MS1 half of the ion-mobility feature finder ("Ms" of the 4D workflow). For every analysis
 /// description it runs the calibration handling, reads (and denoises) the MS1 frames with the
 /// resulting transformators, lists the MS/MS precursors, clusters the peaks over retention time,
@@ -39,11 +36,6 @@ struct FramesClustered {};
 /// holds its place until "ClusterDeisotoping" has finished it. Every join is keyed by the number
 /// of the child "[NumberingNode]", so the parts of one analysis meet again whatever the order in
 /// which the branches finish. The graph is complete after construction.
-///
-/// Besides the MS result it hands out, per analysis, its description and calibration result
-/// once the frames are clustered ("MsmsStart"): what an MS/MS stage beside it needs, at the
-/// moment the clustering has released the memory of the frames it read (until then the frames
-/// and the growing clusters make the run's peak memory).
 ///
 /// Names relied on from outside: "IsotopeClustersOutput", "CalibrationResultNode",
 /// "ClusterDeisotoping". Its own parameter "featureWriterWriteRawPeaks" sets the raw-peak
@@ -58,9 +50,6 @@ public:
   using cluster_table_type = qarn::algorithm::cluster_deisotoping::TimsInputClusterTable;
   using cluster_map_type = qarn::algorithm::cluster_deisotoping::DeisotopedClusterMap<cluster_table_type>;
   using features_outputs = qarn::mavo::Outputs<boost::mpl::vector<cluster_map_type>>;
-  using msms_start_typelist =
-      boost::mpl::vector<qarn::io::mavo::MsInputInfo, qarn::mavo_calibration::CalibrationResult, FramesClustered>;
-  using msms_start_inputs = qarn::mavo::Inputs<msms_start_typelist>;
 
   VelquistMsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkflow, std::string const& name, std::uint64_t analysisLimit);
   ~VelquistMsWorkflow() override;
@@ -73,8 +62,6 @@ public:
   void connectCalibrationResultNode(calibration_result_inputs& inputs) override;
   /// The output of "ClusterDeisotoping".
   features_outputs& getMsFeaturesNode();
-  /// The output of "MsmsStart" (description, calibration result, marker) to `inputs`.
-  void connectMsmsStart(msms_start_inputs& inputs);
   /// The whole progress from the MS nodes: group "calibration" weighs 0, group "ms" 1.
   void noRecalibration();
 

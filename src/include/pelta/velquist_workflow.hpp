@@ -27,21 +27,17 @@ using VelquistInputTypes = boost::mpl::vector<qarn::io::mavo::MsInputInfo>;
 using VelquistOutputTypes = boost::mpl::vector<qarn::zvx::ZorvexCompound>;
 
 /// The 4D feature finder below the top-level workflow ("PeltaWorkflow"): the MS sub-workflow
-/// "Ms" finds the features of every analysis and gathers its MS1 result; "CalibrationResult"
-/// takes the calibration result that "Ms" hands out once it has clustered the analysis's frames,
-/// and "PrepareMsmsExtraction" turns it into the QUELF reader's input (every precursor, read
-/// with that calibration state, the one the MS1 result records); "DecideMsms" sends analyses
-/// with precursors into the QUELF MS/MS sub-workflow "Msms", which thus reads and deconvolutes
-/// while "Ms" deisotopes and writes its features; "RepeatMs1Result" holds the deconvoluted
-/// precursors until the analysis's MS1 result comes and puts it in front of every one;
-/// "FeatureMsmsAssignment" makes one compound of each.
+/// "Ms" finds the features of every analysis and gathers its MS1 result; "PrepareMsmsExtraction"
+/// turns that result into the QUELF reader's input (every precursor, read with the MS1 result's
+/// calibration state); "DecideMsms" sends analyses with precursors into the QUELF MS/MS
+/// sub-workflow "Msms"; "RepeatMs1Result" puts the analysis's MS1 result in front of every
+/// deconvoluted precursor; "FeatureMsmsAssignment" makes one compound of each.
 ///
 /// It owns the 4D keys that fan out to its children (addOwnParameterDefinition) and weights its
 /// progress groups "ms" and "quelf" by the analysis's counts (setFrameNumbers).
 ///
 /// `MsWorkflow` is constructed as (top-level workflow, "Ms", analysis limit), maps one
-/// `MsInputInfo` to one `ZvxMsResult<FeatureFinder4d>`, is an IMsFeatureFinderWorkflow and
-/// connects its (description, calibration result, marker) items through `connectMsmsStart`;
+/// `MsInputInfo` to one `ZvxMsResult<FeatureFinder4d>` and is an IMsFeatureFinderWorkflow;
 /// `AssignmentBody` takes (MS1 result, compound list, precursor) and makes the `ZorvexCompound`.
 /// The program uses `VelquistWorkflow`; other arguments serve tests.
 template <class MsWorkflow, class AssignmentBody>

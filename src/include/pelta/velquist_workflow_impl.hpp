@@ -10,11 +10,8 @@
 
 #include <zorvex/zvx_ms_result.hpp>
 
-#include <mavo-calibration-workflows/calibration_result.hpp>
-
 #include <mavo/nodes/add_new_child.hpp>
 #include <mavo/nodes/algorithm_node.hpp>
-#include <mavo/nodes/function_node.hpp>
 #include <mavo/nodes/join_node.hpp>
 #include <mavo/nodes/numbering_node.hpp>
 #include <mavo/nodes/ports.hpp>
@@ -25,9 +22,9 @@
 
 #include <cstdint>
 #include <string>
-#include <tuple>
 
 namespace qarn::zvx::pelta {
+
 
 template <class MsWorkflow, class AssignmentBody>
 BasicVelquistWorkflow<MsWorkflow, AssignmentBody>::BasicVelquistWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWorkflow,
@@ -49,23 +46,9 @@ BasicVelquistWorkflow<MsWorkflow, AssignmentBody>::BasicVelquistWorkflow(qarn::m
   this->addProgressGroup("ms", 0.5);
   this->addProgressNode(ms, 1.0, "ms");
 
-  // The MS/MS branch needs only the calibration result of "Ms" (the calibration state to read
-  // with), known before the MS1 frames are read. "Ms" hands it out again once it has clustered
-  // the frames, past its peak memory: the MS/MS spectra are read and deconvoluted while "Ms"
-  // deisotopes and writes, and wait at "RepeatMs1Result" for the features.
-  using MsmsStart = typename MsWorkflow::msms_start_typelist;
-  using CalibrationResult = boost::mpl::vector<qarn::mavo_calibration::CalibrationResult>;
-  auto& calibration = addNewChild<FunctionNode<MsmsStart, CalibrationResult>>(
-      *this,
-      [](ItemOf<MsmsStart> const& start) {
-        return ItemOf<CalibrationResult>(std::make_tuple(std::get<1>(start.getData())), start);
-      },
-      "CalibrationResult");
-  ms.connectMsmsStart(calibration);
-
-  auto& join = addNewChild<JoinNode<TagMatching, Info, CalibrationResult>>(*this, static_cast<ItemNumberer&>(numbering));
+  auto& join = addNewChild<JoinNode<TagMatching, Info, MsResult>>(*this, static_cast<ItemNumberer&>(numbering));
   makeEdge<0, 0>(&numbering, &join);
-  makeEdge<0, 1>(&calibration, &join);
+  makeEdge<0, 1>(&ms, &join);
 
   auto& prepare = addNewChild<AlgorithmNode<PrepareMsmsExtraction>>(*this, "PrepareMsmsExtraction");
   makeEdge<0, 0>(&join, &prepare);

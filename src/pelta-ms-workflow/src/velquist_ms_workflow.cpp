@@ -9,9 +9,6 @@
 
 #include <oneapi/tbb/flow_graph.h>
 
-#include <memory>
-#include <tuple>
-
 
 namespace qarn::zvx::pelta {
 
@@ -69,19 +66,6 @@ VelquistMsWorkflow::VelquistMsWorkflow(qarn::mavo::ITopLevelWorkflow& topLevelWo
   auto const tail = qarn::zvx::addMsWorkflowTail<FeatureWriterNode, ConverterNode, GatherNode>(
       *this, "GatherPeltaResult", numbering, deisotoping, precursors, calibrationSplit, exitTimeRecorder);
 
-  // The description and calibration result of an analysis again once its frames are clustered.
-  auto& clustered = addNewChild<ClusteredTap>(
-      *this,
-      [](qarn::mavo::ItemOf<boost::mpl::vector<ClusterTable>> const& table) {
-        return qarn::mavo::ItemOf<ClusteredList>(std::make_tuple(std::make_shared<FramesClustered>()), table);
-      },
-      "FramesClustered");
-  makeEdge<0, 0>(&clustering, &clustered);
-  auto& msmsStart = addNewChild<MsmsStartNode>(*this, numbering);
-  msmsStart.setNodeName("MsmsStart");
-  makeEdge<0, 0>(&calibrationResult, &msmsStart);
-  makeEdge<0, 1>(&clustered, &msmsStart);
-
   // "Calibration" is the only member of its group and counts with its whole weight, so that the
   // sub-workflow reaches 1.0 when it recalibrates (at 0.5 it would end at 0.75).
   addProgressGroup("calibration", 0.5);
@@ -106,11 +90,6 @@ void VelquistMsWorkflow::addOwnParameterDefinition(qarn::mavo::ParameterSet& def
 void VelquistMsWorkflow::connectCalibrationResultNode(calibration_result_inputs& inputs) {
   auto& split = dynamic_cast<ms_nodes::CalibrationResultSplit&>(getChildByName("CalibrationResultNode"));
   qarn::mavo::ports_details::makeEdge<0, 0>(&split, &inputs);
-}
-
-void VelquistMsWorkflow::connectMsmsStart(msms_start_inputs& inputs) {
-  auto& start = dynamic_cast<ms_nodes::MsmsStartNode&>(getChildByName("MsmsStart"));
-  qarn::mavo::ports_details::makeEdge<0, 0>(&start, &inputs);
 }
 
 VelquistMsWorkflow::features_outputs& VelquistMsWorkflow::getMsFeaturesNode() {

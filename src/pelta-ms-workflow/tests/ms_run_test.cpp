@@ -27,9 +27,6 @@ std::size_t nthPosition(std::string const& text, std::string const& needle, std:
 TEST(MsRun, OneAnalysisGivesOneResultWithItsFeaturesAssignmentsAndCalibration) {
   Analysis analysis(smallOptions());
   MsRun run({analysis.info});
-  using MsmsStart = qarn::zvx::pelta::VelquistMsWorkflow::msms_start_typelist;
-  auto& msmsStart = qarn::mavo::addNewChild<qarn::test_support::Collector<MsmsStart>>(run.top, "MsmsStartCollector");
-  run.ms.connectMsmsStart(msmsStart);
   std::string const log = run.run();
   EXPECT_FALSE(run.top.wasAborted());
   EXPECT_TRUE(run.events.empty()) << ::testing::PrintToString(run.events);
@@ -49,21 +46,6 @@ TEST(MsRun, OneAnalysisGivesOneResultWithItsFeaturesAssignmentsAndCalibration) {
   EXPECT_TRUE(result.calibrationResult.usedInstrumentCalibration);
   EXPECT_FALSE(result.calibrationResult.recalibrationRequested);
   EXPECT_FALSE(result.calibrationResult.calibrationStateSelector.has_value());
-
-  // The MS/MS start of the analysis: its description and calibration result, once its frames
-  // are clustered (the tap's trace line after the clustering's end, before deisotoping's).
-  ASSERT_EQ(msmsStart.items().size(), 1u);
-  auto const& [description, calibration, marker] = msmsStart.items()[0].getData();
-  EXPECT_EQ(description->fileName, analysis.info.fileName);
-  EXPECT_EQ(calibration->usedInstrumentCalibration, result.calibrationResult.usedInstrumentCalibration);
-  EXPECT_EQ(calibration->calibrationStateSelector.has_value(), result.calibrationResult.calibrationStateSelector.has_value());
-  EXPECT_NE(marker, nullptr);
-  std::size_t const clustered = log.find("end: Node 'Clustering'");
-  std::size_t const tapped = log.find("Node 'FramesClustered'");
-  ASSERT_NE(clustered, std::string::npos);
-  ASSERT_NE(tapped, std::string::npos);
-  EXPECT_LT(clustered, tapped);
-  EXPECT_LT(tapped, log.find("cluster deisotoping done. Found "));
 
   // The deisotoping join feeds only "ClusterDeisotoping": the table is handed over.
   EXPECT_EQ(countOf(log, "LcmsClusterDeisotoping::processInPlace start"), 1u);

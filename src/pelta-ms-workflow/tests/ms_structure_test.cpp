@@ -70,8 +70,6 @@ TEST_F(MsFixture, ChildrenInCreationOrderWithTheirNamesAndKinds) {
                          {"MiniFeatureConverter", kind<n::ConverterNode>()},
                          {"<qarn::mavo::Node#6>", kind<n::GatherJoin>()},
                          {"GatherPeltaResult", kind<n::GatherNode>()},
-                         {"FramesClustered", kind<n::ClusteredTap>()},
-                         {"MsmsStart", kind<n::MsmsStartNode>()},
                      });
   EXPECT_EQ(ms.getAnalysisLimit(), 1u);
 }
@@ -210,10 +208,8 @@ TEST(MsProgress, GroupsAndWeightsWithAndWithoutRecalibration) {
   for (std::size_t i = 0; i < expectedWithout.size(); ++i) EXPECT_NEAR(without[i], expectedWithout[i], 1e-9) << i;
 }
 
-// The calibration result goes on to the split of "Ms" and to "MsmsStart" before the top-level
-// workflow connects its node.
 TEST_F(MsFixture, OperationsOfTheTopLevelWorkflowReachTheirNodes) {
-  qarn::test_support::expectOperationsReachTheirNodes<n::CalibrationResultSplit, n::DeisotopingNode>(top, ms, 2);
+  qarn::test_support::expectOperationsReachTheirNodes<n::CalibrationResultSplit, n::DeisotopingNode>(top, ms);
 }
 
 TEST_F(MsFixture, RenamedChildOfAnotherKindIsRefused) {

@@ -18,7 +18,7 @@ using qarn::io::mavo::MsInputInfo;
 using qarn::io::mavo::QuelfReaderConfig;
 using qarn::zvx::pelta::DecideMsms;
 using qarn::zvx::pelta::PrepareMsmsExtraction;
-using qarn::mavo_calibration::CalibrationResult;
+using Result = PrepareMsmsExtraction::MsResult;
 
 MsInputInfo analysis() {
   MsInputInfo info;
@@ -31,11 +31,11 @@ MsInputInfo analysis() {
   return info;
 }
 
-// The selector of the MS/MS branch is the calibration result's: copied when present, cleared
-// when absent, whatever the description carried.
-TEST(PrepareMsmsExtraction, ReplacesTheSelectorByTheCalibrationResultsAndReadsEveryPrecursor) {
+// The selector of the MS/MS branch is the MS1 result's: copied when present, cleared when
+// absent, whatever the description carried.
+TEST(PrepareMsmsExtraction, ReplacesTheSelectorByTheMs1ResultsAndReadsEveryPrecursor) {
   std::optional<CalibrationStateSelector> const none;
-  std::optional<CalibrationStateSelector> const ms1 = CalibrationStateSelector::useByUUID("recalibrated-state");
+  std::optional<CalibrationStateSelector> const ms1 = CalibrationStateSelector::useByUUID("ms1-state");
   std::optional<CalibrationStateSelector> const own = CalibrationStateSelector::useLast();
   struct Case {
     std::optional<CalibrationStateSelector> description;
@@ -48,8 +48,9 @@ TEST(PrepareMsmsExtraction, ReplacesTheSelectorByTheCalibrationResultsAndReadsEv
                         Case{own, ms1, "CalibrationStateSelector for QUELF data of 'run.d': " + ms1->to_string()}}) {
     MsInputInfo in = analysis();
     in.calibrationStateSelector = c.description;
-    CalibrationResult result;
-    result.calibrationStateSelector = c.result;
+    Result result;
+    result.calibrationResult.calibrationStateSelector = c.result;
+    result.precursorAssignments = {{1, {0}}, {5, {1, 2}}};
     MsInputInfo out;
     QuelfReaderConfig config;
     config.selectionMode = 0;
@@ -68,7 +69,7 @@ TEST(PrepareMsmsExtraction, ReplacesTheSelectorByTheCalibrationResultsAndReadsEv
     EXPECT_TRUE(config.precursorIds.empty());
     EXPECT_TRUE(config.mobilityStripes.empty());
     std::string const logger = "qarn.zvx.PrepareMsmsExtraction";
-    EXPECT_EQ(qarn::test_support::linesOf(log, "INFO ", logger), "Extracting the MS/MS spectra of every precursor of run.d\n");
+    EXPECT_EQ(qarn::test_support::linesOf(log, "INFO ", logger), "Assigned 2 precursor IDs from MS1 result of run.d\n");
     EXPECT_EQ(qarn::test_support::linesOf(log, "DEBUG", logger), c.debug + "\n");
   }
 }

@@ -1,13 +1,11 @@
 #pragma once
 
-// Stand-ins for the MS sub-workflow "Ms" and the assignment body of the 4D workflow: "Ms" starts
-// the MS/MS stage with the calibration result of a prepared MS1 result at once, hands the MS1
-// result out after a test's hook has let it, and declares the child keys that the 4D keys set;
+// Stand-ins for the MS sub-workflow "Ms" and the assignment body of the 4D workflow: "Ms" turns
+// every analysis into a prepared MS1 result and declares the child keys that the 4D keys set;
 // the assignment copies the precursor record into the compound.
 
 #include "pelta_test_support.hpp"
 
-#include <pelta/velquist_ms_workflow.hpp>
 #include <pelta/velquist_workflow_impl.hpp>
 
 #include <zorvex/feature_finder.hpp>
@@ -20,7 +18,6 @@
 #include <boost/any.hpp>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,39 +61,14 @@ inline Ms1Result& preparedMs1Result() {
   return result;
 }
 
-/// Called by StandInMs before it hands out an MS1 result, with the top-level workflow (empty: at
-/// once). A test makes the MS1 stages last, or fail, with it.
-inline std::function<void(ITopLevelWorkflow&)>& beforeMs1Result() {
-  static std::function<void(ITopLevelWorkflow&)> hook;
-  return hook;
-}
-
 class StandInMs : public SimpleWorkflow<boost::mpl::vector<MsInputInfo>, Ms1ResultTypes>, public qarn::zvx::IMsFeatureFinderWorkflow {
 public:
   using base_type = SimpleWorkflow<boost::mpl::vector<MsInputInfo>, Ms1ResultTypes>;
-  using Description = boost::mpl::vector<MsInputInfo>;
-  using msms_start_typelist = qarn::zvx::pelta::VelquistMsWorkflow::msms_start_typelist;
   StandInMs(ITopLevelWorkflow& top, std::string const& name, std::uint64_t limit) : base_type(top, name), limit(limit) {
-    using In = ItemOf<Description>;
+    using In = ItemOf<boost::mpl::vector<MsInputInfo>>;
     using Out = ItemOf<Ms1ResultTypes>;
-    start_ = &addNewChild<FunctionNode<Description, msms_start_typelist>>(
-        *this,
-        [](In const& in) {
-          return ItemOf<msms_start_typelist>(
-              std::make_tuple(std::get<0>(in.getData()),
-                              std::make_shared<qarn::mavo_calibration::CalibrationResult>(preparedMs1Result().calibrationResult),
-                              std::make_shared<qarn::zvx::pelta::FramesClustered>()),
-              in);
-        },
-        "MsmsStart");
-    ports_details::makeEdge<0, 0>(entryTimeRecorder, start_);
-    auto& gather = addNewChild<FunctionNode<Description, Ms1ResultTypes>>(
-        *this,
-        [&top](In const& in) {
-          if (beforeMs1Result()) beforeMs1Result()(top);
-          return Out(std::make_tuple(std::make_shared<Ms1Result>(preparedMs1Result())), in);
-        },
-        "Gather");
+    auto& gather = addNewChild<FunctionNode<boost::mpl::vector<MsInputInfo>, Ms1ResultTypes>>(
+        *this, [](In const& in) { return Out(std::make_tuple(std::make_shared<Ms1Result>(preparedMs1Result())), in); }, "Gather");
     ports_details::makeEdge<0, 0>(entryTimeRecorder, &gather);
     ports_details::makeEdge<0, 0>(&gather, exitTimeRecorder);
   }
@@ -133,11 +105,7 @@ public:
                   });
   }
   void connectCalibrationResultNode(calibration_result_inputs&) override {}
-  void connectMsmsStart(Inputs<msms_start_typelist>& inputs) { ports_details::makeEdge<0, 0>(start_, &inputs); }
   std::uint64_t limit;
-
-private:
-  FunctionNode<Description, msms_start_typelist>* start_ = nullptr;
 };
 
 /// Makes the compound of one precursor: its record and the IDs assigned to it as features.

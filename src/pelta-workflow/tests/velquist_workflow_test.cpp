@@ -8,7 +8,6 @@
 
 #include <mavo/nodes/chunk_producer_algorithm_node.hpp>
 #include <mavo/nodes/i_progress_report_receiver.hpp>
-#include <mavo/nodes/repeater_node_v2.hpp>
 
 #include <io/mavo/algorithms/tims_quelf_input_algo.hpp>
 
@@ -17,12 +16,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <set>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -44,7 +40,7 @@ TEST(PeltaWorkflow, HasItsNodesInCreationOrderAndHandsOutTheReadersLimiter) {
   TopLevelWorkflow top("Top");
   auto& pelta = addNewChild<StandInVelquist>(top, "PeltaWorkflow");
   EXPECT_EQ(childNames(pelta), (std::vector<std::string>{"EntryTimeRecorder", "ExitTimeRecorder", "[NumberingNode]", "Ms",
-                                                         "CalibrationResult", "<qarn::mavo::Node#0>", "PrepareMsmsExtraction", "DecideMsms", "Msms",
+                                                         "<qarn::mavo::Node#0>", "PrepareMsmsExtraction", "DecideMsms", "Msms",
                                                          "RepeatMs1Result", "FeatureMsmsAssignment"}));
   EXPECT_EQ(dynamic_cast<StandInMs&>(pelta.getMsWorkflow()).limit, 1u) << "one analysis at a time";
   auto& msms = dynamic_cast<Workflow&>(pelta.getChildByName("Msms"));
@@ -278,10 +274,10 @@ TEST(PeltaWorkflow, AnAnalysisWithoutPrecursorsGivesNoCompound) {
             "No MSMS precursors to be retrieved for '" + info.fileName + "'\n");
 }
 
-// The MS/MS branch reads with the calibration result's state: a state the acquisition lacks
-// makes the reader fail when it comes from the calibration result, and is dropped when only the
+// The MS/MS branch reads with the MS1 result's calibration state: a state the acquisition lacks
+// makes the reader fail when it comes from the MS1 result, and is dropped when only the
 // analysis's description carried it.
-TEST(PeltaWorkflow, TheMsmsBranchReadsWithTheCalibrationResultsStateOnly) {
+TEST(PeltaWorkflow, TheMsmsBranchReadsWithTheMs1ResultsCalibrationStateOnly) {
   Store store;
   MsInputInfo const plain = describe(store);
   MsInputInfo withState = plain;
@@ -303,115 +299,6 @@ TEST(PeltaWorkflow, TheMsmsBranchReadsWithTheCalibrationResultsStateOnly) {
       auto const events = drainEvents(run.top);
       ASSERT_FALSE(events.empty());
       EXPECT_EQ(events.front(), "PeltaWorkflow.Msms.MsmsSource.FileCannotOpen");
-    }
-  }
-}
-
-/// Sets the hook of the stand-in "Ms" for one test and takes it away afterwards.
-struct Ms1Hook {
-  explicit Ms1Hook(std::function<void(ITopLevelWorkflow&)> hook) { beforeMs1Result() = std::move(hook); }
-  ~Ms1Hook() { beforeMs1Result() = nullptr; }
-  Ms1Hook(Ms1Hook const&) = delete;
-  Ms1Hook& operator=(Ms1Hook const&) = delete;
-};
-
-using Ms1Repeater = RepeaterNodeV2<Ms1ResultTypes, qarn::zvx::pelta::MsmsOutputTypes>;
-
-/// Waits (at most half a minute) until `done` holds or the run is cancelled; true when `done` held.
-bool waitFor(TopLevelWorkflow const& top, std::function<bool()> const& done) {
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (top.isCancellationRequested() || std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-// While "Ms" is still busy (its MS1 result held back), every precursor is read and deconvoluted
-// and waits for the MS1 result; once it comes, every one becomes a compound with it.
-TEST(PeltaWorkflow, EveryPrecursorIsDeconvolutedBeforeTheMs1ResultAndWaitsForIt) {
-  Store store;
-  MsInputInfo const info = describe(store);
-  preparedMs1Result() = Ms1Result();
-  qarn::zvx::MiniFeature4d row;
-  row.get<qarn::algorithm::tags::ID>() = 0;
-  preparedMs1Result().featureTable.push_back(row);
-  unsigned long const first = store.result.truth.precursors.front().id;
-  preparedMs1Result().precursorAssignments[first] = {0};
-  PeltaRun run({info});
-  auto& repeater = dynamic_cast<Ms1Repeater&>(run.pelta.getChildByName("RepeatMs1Result"));
-  bool allWaited = false;
-  Ms1Hook const hook([&](ITopLevelWorkflow&) {
-    allWaited = waitFor(run.top, [&] { return repeater.getNumWaitingItems() == store.precursorCount(); });
-  });
-  run.run();
-  EXPECT_TRUE(allWaited) << repeater.getNumWaitingItems() << " of " << store.precursorCount() << " waited";
-  ASSERT_FALSE(run.top.wasAborted());
-  auto const compounds = run.compounds();
-  ASSERT_EQ(compounds.size(), store.precursorCount());
-  for (ZorvexCompound const* c : compounds) {
-    EXPECT_EQ(c->assignedFeatures4d.size(), c->precursorInfo.number == first ? 1u : 0u) << c->precursorInfo.number;
-  }
-  EXPECT_EQ(repeater.getNumWaitingItems(), 0u);
-}
-
-// A branch that fails or a stop while the other still runs ends the run at once, cleanly: the
-// MS/MS reader failing while "Ms" works (the run aborted with the reader's event, "Ms" sees the
-// cancellation), "Ms" failing or the run stopped while deconvoluted precursors wait (the run
-// ends with that failure or as stopped, never with the waiting precursors as an error of its
-// own), and no compound in any case.
-TEST(PeltaWorkflow, AFailureOrAStopInEitherBranchEndsTheOverlappedRunCleanly) {
-  Store store;
-  MsInputInfo const info = describe(store);
-  enum class Ending { MsmsReaderFails, Ms1Fails, Stopped };
-  for (Ending const ending : {Ending::MsmsReaderFails, Ending::Ms1Fails, Ending::Stopped}) {
-    SCOPED_TRACE(static_cast<int>(ending));
-    preparedMs1Result() = Ms1Result();
-    if (ending == Ending::MsmsReaderFails) {
-      preparedMs1Result().calibrationResult.calibrationStateSelector = CalibrationStateSelector::useByUUID("no-such-state");
-    }
-    PeltaRun run({info});
-    auto& repeater = dynamic_cast<Ms1Repeater&>(run.pelta.getChildByName("RepeatMs1Result"));
-    bool cancelledMeanwhile = false;
-    bool allWaited = false;
-    Ms1Hook const hook([&](ITopLevelWorkflow& top) {
-      if (ending == Ending::MsmsReaderFails) {
-        cancelledMeanwhile = !waitFor(run.top, [] { return false; }) && run.top.isCancellationRequested();
-        return;
-      }
-      allWaited = waitFor(run.top, [&] { return repeater.getNumWaitingItems() == store.precursorCount(); });
-      if (ending == Ending::Ms1Fails) throw std::runtime_error("deisotoping failed");
-      top.requestCancellation();
-    });
-    std::string failure;
-    std::string const log = qarn::test_support::capturedLog([&] {
-      try {
-        run.run();
-      } catch (std::exception const& e) {
-        failure = e.what();
-      }
-    });
-    EXPECT_TRUE(run.compounds().empty());
-    EXPECT_EQ(qarn::test_support::linesOf(log, "ERROR", "Top"), "") << "the waiting precursors are no failure of their own";
-    switch (ending) {
-      case Ending::MsmsReaderFails: {
-        EXPECT_TRUE(cancelledMeanwhile) << "the MS/MS reader failed while the MS1 stages ran";
-        EXPECT_TRUE(run.top.wasAborted());
-        auto const events = drainEvents(run.top);
-        ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events.front(), "PeltaWorkflow.Msms.MsmsSource.FileCannotOpen");
-        EXPECT_EQ(failure, "");
-        break;
-      }
-      case Ending::Ms1Fails:
-        EXPECT_TRUE(allWaited);
-        EXPECT_EQ(failure, "deisotoping failed");
-        break;
-      case Ending::Stopped:
-        EXPECT_TRUE(allWaited);
-        EXPECT_TRUE(run.top.wasAborted());
-        EXPECT_EQ(failure, "");
-        break;
     }
   }
 }

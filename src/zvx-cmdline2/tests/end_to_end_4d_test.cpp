@@ -596,7 +596,7 @@ TEST(EndToEnd4d, ProgressLinesComeDuringFrameReadingAndMsmsAndRiseToTheEnd) {
     }
     if (record.message.rfind("Reading MS data of ", 0) == 0) framesStart = k;
     if (record.message.rfind("Finished reading MS data of ", 0) == 0) framesEnd = k;
-    if (record.logger == "qarn.zvx.PrepareMsmsExtraction" && record.message.rfind("Extracting ", 0) == 0) msmsStart = k;
+    if (record.logger == "qarn.zvx.PrepareMsmsExtraction" && record.message.rfind("Assigned ", 0) == 0) msmsStart = k;
     if (record.logger == "qarn.io.mavo.TimsQuelfInputAlgo" && record.message.rfind("Finished reading '", 0) == 0) msmsEnd = k;
   }
   ASSERT_TRUE(framesStart && framesEnd && msmsStart && msmsEnd);

@@ -11,10 +11,7 @@ void reportUnrepeatedItems(qarn::logging::Logger& logger, std::string const& nod
                            std::vector<std::uint64_t> const& numbers, bool cancelled) {
   std::string const message = "RepeaterNodeV2 '" + nodeName + "': no repeatable item arrived for " + std::to_string(count) +
                               " input item" + (count == 1 ? "" : "s") + " (item numbers: " + numberListText(numbers) + ").";
-  // In a cancelled run the items wait for a repeat item that was never going to come: the
-  // cancellation is the failure, reported by whoever cancelled.
-  qarn::logging::Level::type const level = cancelled ? qarn::logging::Level::DEBUG : qarn::logging::Level::ERROR;
-  if (logger.isEnabled(level)) logger.log(level, message.c_str());
+  if (logger.isEnabled(qarn::logging::Level::ERROR)) logger.log(qarn::logging::Level::ERROR, message.c_str());
   if (!cancelled) QARN_THROW(std::runtime_error(message));
 }
 

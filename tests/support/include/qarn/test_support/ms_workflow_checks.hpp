@@ -17,7 +17,6 @@
 #include <oneapi/tbb/flow_graph.h>
 
 #include <atomic>
-#include <cstdint>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -25,17 +24,17 @@
 namespace qarn::test_support {
 
 /// connectCalibrationResultNode adds one successor to output port 0 of "CalibrationResultNode"
-/// (a `ResultSplit`, with `successors` before) and connects a collector in `top` to it;
+/// (a `ResultSplit`, with one successor before) and connects a collector in `top` to it;
 /// getMsFeaturesNode is the output of "ClusterDeisotoping" (a `DeisotopingNode`);
 /// "IsotopeClustersOutput" sends done signals.
 template <class ResultSplit, class DeisotopingNode, class Workflow>
-void expectOperationsReachTheirNodes(qarn::mavo::TopLevelWorkflow& top, Workflow& ms, std::uint64_t successors = 1) {
+void expectOperationsReachTheirNodes(qarn::mavo::TopLevelWorkflow& top, Workflow& ms) {
   using Receiver = Collector<typename Workflow::calibration_result_typelist>;
   auto& receiver = qarn::mavo::addNewChild<Receiver>(top, "CalibrationPelorinOutput");
   auto& split = dynamic_cast<ResultSplit&>(ms.getChildByName("CalibrationResultNode"));
-  EXPECT_EQ(split.template outputPort<0>().edgeCount, successors);
+  EXPECT_EQ(split.template outputPort<0>().edgeCount, 1u);
   ms.connectCalibrationResultNode(receiver);
-  EXPECT_EQ(split.template outputPort<0>().edgeCount, successors + 1);
+  EXPECT_EQ(split.template outputPort<0>().edgeCount, 2u);
   EXPECT_TRUE(receiver.template inputPort<0>().connected);
   EXPECT_EQ(receiver.template inputPort<0>().upstreamEdgeCount, &split.template outputPort<0>().edgeCount);
   EXPECT_EQ(receiver.getConnectedFrom(), &static_cast<qarn::mavo::OutputsBase&>(split));
