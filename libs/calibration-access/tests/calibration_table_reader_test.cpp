@@ -104,7 +104,7 @@ TEST_F(TableReaderTest, RowsOfOtherStatesAndAbsentIdsAreNotFound) {
   // The same row object fetches again after a miss.
   EXPECT_TRUE(state1.getCalibratorCoefficients(7, fetched));
   EXPECT_EQ(fetched.query().getFloatField(2), 1.0);
-  // Without the restriction any state's row is found.
+  // Without the restriction any state's row is found; the row outlives that reader.
   db.execDML("CREATE TABLE Plain (Id INTEGER, ModelType INTEGER, C0)");
   db.execDML("INSERT INTO Plain VALUES (8, 3, 2.0)");
   EXPECT_TRUE(CalibrationTableReader(db, "Plain", 0, "", std::nullopt).getCalibratorCoefficients(8, fetched));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,10 +14,18 @@ namespace qarn::io::calibration {
 
 class CalibrationTableReader;
 
+/// The compiled row queries of one reader that no row holds. Rows refer to it weakly, so a row
+/// that outlives its reader finalizes its statement instead of handing it back.
+struct IdleStatements {
+  std::mutex mutex;
+  std::vector<CppSQLite3Statement> statements;
+};
+
 /// One fetched row of a coefficient table: the statement that fetched it and the cursor on the
 /// row. Filled by CalibrationTableReader::getCalibratorCoefficients; the cursor stays valid while
 /// the row object lives and until the next fetch into it. The statement goes back to its reader
-/// for the next fetch when the row goes or is fetched into again, so the reader must outlive it.
+/// for the next fetch when the row goes or is fetched into again (when the reader is gone, it is
+/// finalized instead); the connection must outlive the row.
 class CoefficientRow {
 public:
   CoefficientRow() = default;
@@ -30,10 +39,10 @@ public:
 private:
   friend class CalibrationTableReader;
 
-  /// Hands the statement back to the reader that fetched the row (none: nothing to do).
+  /// Hands the statement back to the reader that fetched the row (none, or gone: nothing to do).
   void release() noexcept;
 
-  CalibrationTableReader const* owner_ = nullptr;
+  std::weak_ptr<IdleStatements> owner_;
   // The cursor refers to the statement: declared after it, so it goes first.
   CppSQLite3Statement statement_;
   CppSQLite3Query query_;
@@ -80,7 +89,6 @@ private:
 
   /// A compiled row query: an idle one, else a new one.
   CppSQLite3Statement takeStatement() const;
-  void giveBack(CppSQLite3Statement statement) const noexcept;
 
   CppSQLite3DB& db_;
   std::optional<std::int64_t> stateId_;
@@ -88,8 +96,7 @@ private:
   std::size_t numFixed_ = 0;
   std::size_t numExtra_ = 0;
   std::string statement_;
-  mutable std::mutex idleMutex_;
-  mutable std::vector<CppSQLite3Statement> idle_;
+  std::shared_ptr<IdleStatements> idle_ = std::make_shared<IdleStatements>();
 };
 
 }  // namespace qarn::io::calibration

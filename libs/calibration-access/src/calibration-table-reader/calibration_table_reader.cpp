@@ -30,43 +30,40 @@ CoefficientRow::~CoefficientRow() { release(); }
 
 void CoefficientRow::release() noexcept {
   query_ = CppSQLite3Query();  // the cursor goes before its statement
-  if (owner_ == nullptr) return;
-  CalibrationTableReader const* owner = owner_;
-  owner_ = nullptr;
+  std::shared_ptr<IdleStatements> const idle = owner_.lock();
+  owner_.reset();
+  // Without a live reader the statement is finalized with the row (or by the next fetch).
+  if (!idle) return;
   try {
     statement_.reset();
   } catch (...) {
     // A statement whose last step failed is not reused; it is finalized with the row.
     return;
   }
-  owner->giveBack(std::move(statement_));
+  try {
+    std::lock_guard<std::mutex> const lock(idle->mutex);
+    idle->statements.push_back(std::move(statement_));
+  } catch (...) {
+    // Without room it is finalized here; the next fetch compiles a new one.
+  }
 }
 
 CppSQLite3Statement CalibrationTableReader::takeStatement() const {
   {
-    std::lock_guard<std::mutex> const lock(idleMutex_);
-    if (!idle_.empty()) {
-      CppSQLite3Statement statement = std::move(idle_.back());
-      idle_.pop_back();
+    std::lock_guard<std::mutex> const lock(idle_->mutex);
+    if (!idle_->statements.empty()) {
+      CppSQLite3Statement statement = std::move(idle_->statements.back());
+      idle_->statements.pop_back();
       return statement;
     }
   }
   return db_.compileStatement(statement_);
 }
 
-void CalibrationTableReader::giveBack(CppSQLite3Statement statement) const noexcept {
-  try {
-    std::lock_guard<std::mutex> const lock(idleMutex_);
-    idle_.push_back(std::move(statement));
-  } catch (...) {
-    // Without room it is finalized here; the next fetch compiles a new one.
-  }
-}
-
 bool CalibrationTableReader::getCalibratorCoefficients(std::int64_t id, CoefficientRow& row) const {
   row.release();  // lets go of the previous statement before it is replaced
   row.statement_ = takeStatement();
-  row.owner_ = this;
+  row.owner_ = idle_;
   int parameter = 1;
   if (stateId_) row.statement_.bind(parameter++, static_cast<long long>(*stateId_));
   row.statement_.bind(parameter, static_cast<long long>(id));
