@@ -51,7 +51,6 @@ const char* storageClassName(int type) {
   }
 }
 
-
 }  // namespace
 
 FrameInfoCache::FrameInfoCache(DataHolder& holder, bool isTdf)
