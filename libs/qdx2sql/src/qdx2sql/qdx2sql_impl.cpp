@@ -194,7 +194,12 @@ bool Qdx2SqlImpl::readLineHeader(std::uint64_t arrayId) {
     const ArrayId id = ArrayId::fromValue(arrayId);
     linePresent_ = reader_->guarded([&] {
       reader_->SeekFromBeg(id.position());
-      return line_.ReadHeaderAndSeekToFieldData(*reader_, id.type());
+      const bool present = line_.ReadHeaderAndSeekToFieldData(*reader_, id.type());
+      // The fields of a block are read one by one in the caller's order: the window is made to
+      // start at the block (unless it holds the block already), so that a later field read first
+      // does not leave the earlier ones outside it.
+      reader_->holdInBuffer(id.position(), line_.header.size);
+      return present;
     });
     lineId_ = arrayId;
   } else if (linePresent_) {
