@@ -1,4 +1,5 @@
 #include "qdx2sql/qdx2sql_impl.hpp"
+#include "qdx2sql/widened_floats.hpp"
 
 #include "qdx2sql/cache_checks.hpp"
 #include "qdx2sql/cache_placement.hpp"
@@ -335,8 +336,11 @@ bool Qdx2SqlImpl::readArrayData(std::uint64_t arrayId, std::vector<T>& out) {
       if constexpr (std::is_same_v<T, float>) {
         readNativeArrayData(arrayId, out);
       } else {
+        // Positions stored as floats, the common case of line spectra, are widened a register
+        // at a time.
         readNativeArrayData(arrayId, floatScratch_);
-        convertFrom(floatScratch_);
+        out.resize(floatScratch_.size());
+        widenFloats(floatScratch_.data(), out.data(), floatScratch_.size());
       }
       return true;
     case NativeType::Float64:
