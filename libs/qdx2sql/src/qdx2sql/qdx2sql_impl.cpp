@@ -1,10 +1,10 @@
 #include "qdx2sql/qdx2sql_impl.hpp"
-#include "qdx2sql/widened_floats.hpp"
 
 #include "qdx2sql/cache_checks.hpp"
 #include "qdx2sql/cache_placement.hpp"
 #include "qdx2sql/qdx_path.hpp"
 #include "qdx2sql/temporary_caches.hpp"
+#include "qdx2sql/widened_floats.hpp"
 
 #include <qdx2sql/array_id.hpp>
 #include <qdx2sql/compressor_factory.hpp>
