@@ -163,17 +163,16 @@ std::vector<std::size_t> processingOrder(RasterContainer const& container) {
   return biggestFirstOrder(std::vector<RasterCluster const*>(container.clusters().begin(), container.clusters().end()));
 }
 
-/// The tree of the clusters' boxes, with their container positions.
-Tree boxTree(RasterContainer const& container, std::vector<std::size_t> const& order) {
-  // The boxes are computed on the pool, each into its place in the order; the tree is packed from
-  // them as from the list made one by one.
+/// The boxes of the clusters in the processing order, with their container positions; computed on
+/// the pool, each into its place.
+std::vector<Entry> boxesInOrder(RasterContainer const& container, std::vector<std::size_t> const& order) {
   std::vector<Entry> entries(order.size());
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 1024),
                     [&](tbb::blocked_range<std::size_t> const& range) {
                       for (std::size_t k = range.begin(); k < range.end(); ++k)
                         entries[k] = Entry(container[order[k]]->getBoundingBox(false, false).box3d(), order[k]);
                     });
-  return Tree(entries.begin(), entries.end());
+  return entries;
 }
 
 /// The part of the m/z, retention-time and mobility space in which `source` explains cells.
@@ -200,11 +199,9 @@ void explain(RasterCluster const& source, Targets const& targets, std::vector<De
 }
 
 /// Marks the ghosts in `infos` (container order), one source after the other.
-void markGhostsSerially(RasterContainer const& container, std::vector<DeghostInfo>& infos, float multiplier,
-                        qarn::mavo::IAlgorithmCallback const* callback) {
+void markGhostsSerially(RasterContainer const& container, std::vector<std::size_t> const& order, Tree const& tree,
+                        std::vector<DeghostInfo>& infos, float multiplier, qarn::mavo::IAlgorithmCallback const* callback) {
   std::size_t const n = container.size();
-  std::vector<std::size_t> const order = processingOrder(container);
-  Tree const tree = boxTree(container, order);
 
   std::shared_ptr<MemoryAllocator> const maskPool = std::make_shared<MemoryPool>();
   PartnerTest partnerTest(tree, container, multiplier);
@@ -253,12 +250,10 @@ private:
 /// itself. The clusters fall into groups closed under "reaches" (the connected parts of that
 /// relation); each group's sources run in the serial order, groups side by side, so every
 /// cluster sees exactly the updates, in the order, that the serial pass gives it.
-void markGhostsInGroups(RasterContainer const& container, std::vector<DeghostInfo>& infos, float multiplier,
-                        qarn::mavo::IAlgorithmCallback const* callback) {
+void markGhostsInGroups(RasterContainer const& container, std::vector<std::size_t> const& order, Tree const& tree,
+                        std::vector<DeghostInfo>& infos, float multiplier, qarn::mavo::IAlgorithmCallback const* callback) {
   std::size_t const n = container.size();
   if (n > std::numeric_limits<std::uint32_t>::max()) throwLogic("in deghosting: too many clusters");
-  std::vector<std::size_t> const order = processingOrder(container);
-  Tree const tree = boxTree(container, order);
   if (callback != nullptr) callback->reportProgress(0.48);
 
   // What each source reaches (by its place in the order); fixed, whatever becomes a ghost.
@@ -335,14 +330,20 @@ void markGhostsInGroups(RasterContainer const& container, std::vector<DeghostInf
 }
 
 /// Marks the ghosts in `infos` (container order): in groups on the task arena's threads when it
-/// has several, else serially; the marks are the same.
-void markGhosts(RasterContainer const& container, std::vector<DeghostInfo>& infos, float multiplier,
-                qarn::mavo::IAlgorithmCallback const* callback) {
+/// has several, else serially; the marks are the same. Returns the boxes of the clusters in the
+/// processing order with their container positions.
+std::vector<Entry> markGhosts(RasterContainer const& container, std::vector<DeghostInfo>& infos, float multiplier,
+                              qarn::mavo::IAlgorithmCallback const* callback) {
+  std::vector<std::size_t> const order = processingOrder(container);
+  std::vector<Entry> entries = boxesInOrder(container, order);
+  // Packed from the boxes as from the list made one by one.
+  Tree const tree(entries.begin(), entries.end());
   if (tbb::this_task_arena::max_concurrency() <= 1) {
-    markGhostsSerially(container, infos, multiplier, callback);
+    markGhostsSerially(container, order, tree, infos, multiplier, callback);
   } else {
-    markGhostsInGroups(container, infos, multiplier, callback);
+    markGhostsInGroups(container, order, tree, infos, multiplier, callback);
   }
+  return entries;
 }
 
 }  // namespace
@@ -367,7 +368,7 @@ float getDeghostingFactor(double mzOffset, float multiplier) {
 }
 
 void deghosting(std::shared_ptr<RasterContainer>& rasterContainer, std::shared_ptr<FlatClusterContainer>& flat,
-                float multiplier, qarn::mavo::IAlgorithmCallback const* callback) {
+                float multiplier, qarn::mavo::IAlgorithmCallback const* callback, SurvivorBoxes const& survivorBoxes) {
   if (!rasterContainer) throwLogic("in deghosting: nullptr");
   RasterContainer& old = *rasterContainer;
   std::size_t const n = old.size();
@@ -378,7 +379,17 @@ void deghosting(std::shared_ptr<RasterContainer>& rasterContainer, std::shared_p
   std::vector<DeghostInfo> infos;
   infos.reserve(n);
   for (RasterCluster const* cluster : old.clusters()) infos.emplace_back(cluster);
-  markGhosts(old, infos, multiplier, callback);
+  {
+    std::vector<Entry> const entries = markGhosts(old, infos, multiplier, callback);
+    if (survivorBoxes) {
+      // The survivors in the processing order are the new container's clusters once it is sorted.
+      std::vector<BgBox3D> boxes;
+      boxes.reserve(entries.size());
+      for (Entry const& entry : entries)
+        if (!infos[entry.second].isGhost) boxes.push_back(entry.first);
+      survivorBoxes(std::move(boxes));
+    }
+  }
 
   std::shared_ptr<FlatClusterContainer> newFlat = flat ? std::make_shared<FlatClusterContainer>() : nullptr;
   auto newContainer = std::make_shared<RasterContainer>();

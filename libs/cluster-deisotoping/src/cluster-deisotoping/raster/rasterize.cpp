@@ -103,7 +103,8 @@ void getGlobalData(StructuredClusterContainer const& store, ClosedInterval<float
 
 void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContainer>& rasterContainer,
                std::shared_ptr<FlatClusterContainer>& flatContainer, ClusterProcessingParams const& params,
-               qarn::mavo::IAlgorithmCallback const* callback, qarn::logging::Logger& logger) {
+               qarn::mavo::IAlgorithmCallback const* callback, qarn::logging::Logger& logger,
+               SurvivorBoxes const& finalBoxes) {
   if (!rasterContainer) throwLogic("in rasterize: nullptr");
   TimsRasterizationParams const& settings = params.rasterization;
   bool const trace = logger.isEnabled(Level::TRACE);
@@ -170,7 +171,7 @@ void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContaine
 
   if (settings.timsDeghosting) {
     if (trace) LoggerStream(logger, Level::TRACE) << "deghosting ...";
-    deghosting(rasterContainer, flatContainer, settings.timsDeghostingMultiplier, callback);
+    deghosting(rasterContainer, flatContainer, settings.timsDeghostingMultiplier, callback, finalBoxes);
     throwIfCancelled(callback);
   }
   rasterContainer->sort(flatContainer);
