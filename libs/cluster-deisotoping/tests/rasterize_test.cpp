@@ -388,16 +388,18 @@ TEST(GetGlobalData, RecordsBeyondOneChunkGiveTheFiguresOfOnePass) {
     test::addCluster(store, {{1.0f, mobility, mz, intensity}, {1.0f, i == 4500 ? 0.6f : mobility, mz, intensity}});
     means.push_back(intensity);
   }
-  ClosedInterval<float> mob;
-  ClosedInterval<double> mz;
-  std::uint64_t peaks = 0;
-  float median = 0;
-  getGlobalData(store, mob, mz, peaks, median);
-  EXPECT_EQ(mob, ClosedInterval<float>(0.6f, 1.5f));
-  EXPECT_EQ(mz, ClosedInterval<double>(420.0, 900.0));
-  EXPECT_EQ(peaks, 12000u);
+  struct {
+    ClosedInterval<float> mob;
+    ClosedInterval<double> mz;
+    std::uint64_t peaks = 0;
+    float median = 0;
+  } found;
+  getGlobalData(store, found.mob, found.mz, found.peaks, found.median);
+  EXPECT_EQ(found.mob, ClosedInterval<float>(0.6f, 1.5f));
+  EXPECT_EQ(found.mz, ClosedInterval<double>(420.0, 900.0));
+  EXPECT_EQ(found.peaks, 12000u);
   std::nth_element(means.begin(), means.begin() + 3000, means.end());
-  EXPECT_EQ(median, means[3000]);
+  EXPECT_EQ(found.median, means[3000]);
 }
 
 /// The id image, row by row.
