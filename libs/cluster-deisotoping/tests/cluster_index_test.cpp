@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace qarn::algorithm::cluster_deisotoping {
@@ -222,6 +224,65 @@ TEST(ClusterIndex, CancelledBuildLeavesNoIndexAndRebuildsGiveTheSameEntries) {
 
   index.buildBoxTree(c.pointers, &cancelling);  // a cancelled rebuild drops the built index
   EXPECT_FALSE(index.boxTree().has_value());
+}
+
+/// Entries of the box index in the tree's own traversal order, which follows its structure.
+std::vector<std::pair<std::uint64_t, std::vector<double>>> traversal(ClusterIndex<Cluster4D> const& index) {
+  std::vector<std::pair<std::uint64_t, std::vector<double>>> out;
+  for (auto const& [box, id] : *index.boxTree())
+    out.push_back({id, {box.min_corner().get<0>(), box.min_corner().get<1>(), box.min_corner().get<2>(),
+                        box.max_corner().get<0>(), box.max_corner().get<1>(), box.max_corner().get<2>()}});
+  return out;
+}
+
+TEST(ClusterIndex, ABoxIndexStartedAheadIsTheTreeBuiltFromTheClusters) {
+  // Enough overlapping boxes for splits on several levels, so that another insertion order or
+  // other boxes give another tree.
+  Clusters c;
+  for (int i = 0; i < 400; ++i)
+    c.add({{float(i % 13), float(i % 13) + 3}, {400.0 + (i * 37) % 101, 401.5 + (i * 37) % 101},
+           mob(0.5f + 0.002f * float(i % 50), 1.5f)},
+          {float(i % 13) + 1, 400.5 + (i * 37) % 101, 1, 1.0f});
+  ClusterIndex<Cluster4D> direct;
+  direct.buildBoxTree(c.pointers, nullptr);
+  auto const expected = traversal(direct);
+  std::vector<BgBox3D> boxes;
+  for (PeakCluster const* cluster : c.pointers) boxes.push_back(cluster->getBoundingBox(false, false).box3d());
+
+  struct Case {
+    char const* what;
+    std::function<void(std::vector<BgBox3D>&)> change;
+  };
+  Case const cases[] = {
+      {"the clusters' boxes", [](std::vector<BgBox3D>&) {}},
+      {"one box a little wider",
+       [](std::vector<BgBox3D>& b) { b[17].max_corner().set<1>(std::nextafter(b[17].max_corner().get<1>(), 1e9)); }},
+      {"two boxes swapped", [](std::vector<BgBox3D>& b) { std::swap(b[3], b[250]); }},
+      {"one box missing", [](std::vector<BgBox3D>& b) { b.pop_back(); }},
+      {"one box more", [](std::vector<BgBox3D>& b) { b.push_back(b.front()); }},
+  };
+  for (Case const& k : cases) {
+    std::vector<BgBox3D> given = boxes;
+    k.change(given);
+    ClusterIndex<Cluster4D> ahead;
+    ahead.startBoxTree(given, nullptr);
+    ahead.buildBoxTree(c.pointers, nullptr);
+    ASSERT_TRUE(ahead.boxTree().has_value()) << k.what;
+    EXPECT_EQ(traversal(ahead), expected) << k.what;
+  }
+
+  // A cancellation that the started build sees drops the index, as in a build from the clusters;
+  // a second start replaces the first one.
+  test::CountdownCallback const cancelling(20);
+  ClusterIndex<Cluster4D> cancelled;
+  cancelled.startBoxTree(boxes, &cancelling);
+  cancelled.buildBoxTree(c.pointers, nullptr);
+  EXPECT_FALSE(cancelled.boxTree().has_value());
+  ClusterIndex<Cluster4D> restarted;
+  restarted.startBoxTree(std::vector<BgBox3D>(boxes.begin(), boxes.begin() + 10), nullptr);
+  restarted.startBoxTree(boxes, nullptr);
+  restarted.buildBoxTree(c.pointers, nullptr);
+  EXPECT_EQ(traversal(restarted), expected);
 }
 
 TEST(ClusterIndex, IonMobilityBuildsNeedMobility) {

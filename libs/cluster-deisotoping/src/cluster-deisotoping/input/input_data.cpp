@@ -6,6 +6,8 @@
 
 #include <math-base/hash_combine.hpp>
 #include <boost/make_shared.hpp>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 #include <qarn/logging/logger.hpp>
 
 #include <algorithm>
@@ -150,14 +152,21 @@ template <class C>
 void InputData<C>::createComponents4d() {
   if constexpr (kIsTims<C>) {
     if (!components) return;
-    for (std::size_t i = 0; i < clusters.size(); ++i) {
-      PeakCluster const& cluster = *clusters[i];
-      Point2D const apex = cluster.getApex2D();
-      components->push_back(typename component_table::row_type(
-          static_cast<std::uint64_t>(i), cluster.getMzCentroid(), apex.rt, apex.mobility.value_or(0.0f),
-          cluster.getApexIntensity(), cluster.getIntervalMz(true), cluster.getIntervalRt(true),
-          cluster.getIntervalMob(true)));
-    }
+    // Each row from its cluster's queries alone: the rows are filled in place on the task pool.
+    auto& rows = components->rows();
+    std::size_t const first = rows.size();
+    rows.resize(first + clusters.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, clusters.size(), 1024),
+                      [&](tbb::blocked_range<std::size_t> const& range) {
+                        for (std::size_t i = range.begin(); i < range.end(); ++i) {
+                          PeakCluster const& cluster = *clusters[i];
+                          Point2D const apex = cluster.getApex2D();
+                          rows[first + i] = typename component_table::row_type(
+                              static_cast<std::uint64_t>(i), cluster.getMzCentroid(), apex.rt,
+                              apex.mobility.value_or(0.0f), cluster.getApexIntensity(), cluster.getIntervalMz(true),
+                              cluster.getIntervalRt(true), cluster.getIntervalMob(true));
+                        }
+                      });
   }
 }
 
