@@ -100,6 +100,49 @@ TEST(MsmsSqliteSink, StoresPeakListsPeaksChargeStatesAndLinks) {
   EXPECT_EQ(queryText(acq.features, "PRAGMA integrity_check"), "ok");
 }
 
+// Items are kept and stored together; across the groups and the rest stored at commit the rows
+// keep the item order, each peak list with its own peaks and charge states. An unknown precursor
+// still fails its own item, with rows of earlier items kept but not yet stored.
+TEST(MsmsSqliteSink, ItemsStoredTogetherKeepTheirOrderAndTheirOwnRows) {
+  using Body = MsmsSqliteOutput<FeatureFinder4d>;
+  std::size_t const items = 2 * Body::kPeakListsPerInsert + 3;
+  Acquisition acq;
+  {
+    Body body;
+    configureSink(body, {});
+    for (std::size_t i = 0; i < items; ++i) body.consume(acq.info, typicalCompound(i % 3 == 0 ? 9 : 7), noMeta());
+    body.commit();
+  }
+  EXPECT_EQ(queryNumber(acq.features, "SELECT count(*) FROM MsmsPeaklist"), static_cast<double>(items));
+  Rows expected;
+  for (std::size_t i = 0; i < items; ++i) expected.push_back({static_cast<double>(i + 1), i % 3 == 0 ? 9.0 : 7.0});
+  EXPECT_EQ(queryNumbers(acq.features, "SELECT l.MsmsPeaklistId, pr.PrecursorId FROM MsmsPeaklistToPrecursor l "
+                                       "JOIN Precursor pr ON pr.Id = l.PrecursorId ORDER BY l.MsmsPeaklistId"),
+            expected);
+  // Every list: peaks 4(k-1)+1..4k, charge states 2(k-1)+1..2k whose peaks are the list's own.
+  EXPECT_EQ(queryNumber(acq.features, "SELECT count(*) FROM MsmsPeak WHERE Id != 4 * (MsmsPeaklistId - 1) + 1 + "
+                                      "(SELECT count(*) FROM MsmsPeak q WHERE q.MsmsPeaklistId = MsmsPeak.MsmsPeaklistId "
+                                      "AND q.Id < MsmsPeak.Id)"),
+            0.0);
+  EXPECT_EQ(queryNumber(acq.features, "SELECT count(*) FROM DeisotopedChargeState c JOIN MsmsPeak p "
+                                      "ON p.Id = c.MonoisotopicMsmsPeakId WHERE p.MsmsPeaklistId != c.MsmsPeaklistId "
+                                      "OR c.Id != 2 * (c.MsmsPeaklistId - 1) + 1 + (c.Charge = 0)"),
+            0.0);
+  EXPECT_EQ(queryNumber(acq.features, "SELECT count(*) FROM DeisotopedChargeStateToMsmsPeak l "
+                                      "JOIN DeisotopedChargeState c ON c.Id = l.DeisotopedChargeStateId "
+                                      "JOIN MsmsPeak p ON p.Id = l.MsmsPeakId WHERE p.MsmsPeaklistId != c.MsmsPeaklistId"),
+            0.0);
+  EXPECT_EQ(queryNumber(acq.features, "SELECT count(*) FROM DeisotopedChargeStateToMsmsPeak"), 3.0 * items);
+
+  Acquisition failing;
+  Body body;
+  configureSink(body, {});
+  for (std::size_t i = 0; i + 1 < Body::kPeakListsPerInsert; ++i) body.consume(failing.info, typicalCompound(7), noMeta());
+  EXPECT_THROW(body.consume(failing.info, typicalCompound(99), noMeta()), qarn::io::timsfeature::InvalidId);
+  EXPECT_THROW(body.commit(), std::runtime_error);
+  EXPECT_EQ(queryNumber(failing.features, "SELECT count(*) FROM MsmsPeaklist"), 0.0);
+}
+
 TEST(MsmsSqliteSink, AllRawPeaksOrOnlyTheComponentsPeaks) {
   struct Case {
     char const* name;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qarn::zvx {
 
@@ -32,7 +33,11 @@ namespace qarn::zvx {
 /// output name is opened.
 ///
 /// The first enabled item opens a TimsFeatureWriter on the file, whose one transaction holds every
-/// MS/MS row of the run. The rows become part of the file only through commit(), the completion
+/// MS/MS row of the run. An item checks its precursor against the file at once and keeps its rows
+/// ready; the rows of `kPeakListsPerInsert` items go into the file together, the rest at commit(),
+/// in item order (the same rows and row ids as one item at a time). Inserting them in one run keeps
+/// the allocations of the items' own tables away from the page allocations of SQLite, which the
+/// allocator otherwise slows down by tidying those freed blocks up before each new page. The rows become part of the file only through commit(), the completion
 /// step of a run that completed; discard(), or destroying the body without commit(), rolls them
 /// all back, leaving the feature writer's rows as they were. A precursor unknown to the file
 /// fails the item (the writer's InvalidId) and the run with it, apart from a precursor that
@@ -91,12 +96,25 @@ public:
   /// intensity of all components as reference.
   void appendAdditionalSinglePeaks(qarn::algorithm::MsDeconvolutionCompoundList const& list, PeakTable& peaks) const;
 
+  /// Items whose rows go into the file together.
+  static constexpr std::size_t kPeakListsPerInsert = 256;
+
   /// The ".features" file (empty until the first enabled item).
   std::string const& fileName() const { return path_; }
 
 private:
+  /// The rows of one item, ready for the writer.
+  struct PendingPeakList {
+    ChargeStateTable chargeStates;
+    PeakTable peaks;
+    std::vector<std::uint64_t> precursors;
+  };
+
   void openWriter(qarn::io::mavo::MsInputInfo const& info);
-  void fillPeakTable(qarn::algorithm::MsDeconvolutionCompoundList const& list, std::uint64_t number);
+  void fillPeakTable(qarn::algorithm::MsDeconvolutionCompoundList const& list, std::uint64_t number, PeakTable& peaks);
+  /// Hands the pending items to the writer in order; none is pending afterwards, also when the
+  /// writer fails.
+  void insertPending();
 
   mutable qarn::logging::Logger logger_;
   bool enable_ = false;
@@ -111,7 +129,7 @@ private:
   bool completed_ = false;
   std::size_t skippedPeakLists_ = 0;
 
-  PeakTable peakTable_;
+  std::vector<PendingPeakList> pending_;
   mutable FillPeakSelector fillSelector_;
 };
 
