@@ -98,7 +98,8 @@ void MsmsSqliteOutput<FF>::consume(qarn::io::mavo::MsInputInfo const& info, Zorv
   if (!enable_) return;
   if (completed_)
     QARN_THROW(std::logic_error("MS/MS output into '" + path_ + "' was already completed; no further peak lists"));
-  if (!writer_) openWriter(info);
+  if (!writer_ && featuresWritten()) openWriterForPending(info);
+  if (!info_) info_ = info;
   qarn::algorithm::MsDeconvolutionCompoundList const& list = compound.compoundList;
   std::uint64_t const number = compound.precursorInfo.number;
   // The feature writer could not store such a precursor either: its peak list has nothing to
@@ -112,15 +113,23 @@ void MsmsSqliteOutput<FF>::consume(qarn::io::mavo::MsInputInfo const& info, Zorv
   if (list.getCompounds().empty() && list.peaks.empty())
     LoggerStream(logger_, Level::DEBUG) << "precursor #" << number << " does not contain fragment peaks.";
   LoggerStream(logger_, Level::DEBUG) << "Output precursor #" << number;
-  // An unknown precursor fails this item, before any of its rows is kept.
-  writer_->requirePrecursor(number);
+  // An unknown precursor fails this item, before any of its rows is kept (an item kept before
+  // the file could be opened is checked when it is opened).
+  if (writer_) writer_->requirePrecursor(number);
   PendingPeakList item;
   fillPeakTable(list, number, item.peaks);
   LoggerStream(logger_, Level::TRACE) << "writing charge states for precursor #" << number;
   item.chargeStates = makeDeisotopedMsmsPeaklist(list);
   item.precursors.push_back(number);
   pending_.push_back(std::move(item));
-  if (pending_.size() >= kPeakListsPerInsert) insertPending();
+  if (writer_ && pending_.size() >= kPeakListsPerInsert) insertPending();
+}
+
+template <class FF>
+void MsmsSqliteOutput<FF>::openWriterForPending(qarn::io::mavo::MsInputInfo const& info) {
+  openWriter(info);
+  for (PendingPeakList const& item : pending_)
+    for (std::uint64_t const number : item.precursors) writer_->requirePrecursor(number);
 }
 
 template <class FF>
@@ -201,6 +210,18 @@ void MsmsSqliteOutput<FF>::appendAdditionalSinglePeaks(qarn::algorithm::MsDeconv
 template <class FF>
 void MsmsSqliteOutput<FF>::commit() {
   completed_ = true;
+  if (!writer_ && info_) {
+    try {
+      openWriterForPending(*info_);
+    } catch (std::exception const& e) {
+      pending_.clear();
+      if (!writer_ || !writer_->failed()) {
+        writer_.reset();
+        throw;
+      }
+      // An unknown precursor: close() below rolls back and reports it.
+    }
+  }
   if (!writer_) return;
   try {
     insertPending();
@@ -229,6 +250,7 @@ template <class FF>
 void MsmsSqliteOutput<FF>::discard() noexcept {
   completed_ = true;
   pending_.clear();
+  info_.reset();
   writer_.reset();
 }
 

@@ -14,8 +14,10 @@
 
 #include <boost/mpl/vector.hpp>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,6 +72,11 @@ public:
   using FeaturesFileLocator = std::function<std::string(std::string const& outputName)>;
   /// Makes the first enabled item open the file that `locator` names for the output name.
   void setFeaturesFileLocator(FeaturesFileLocator locator) { locator_ = std::move(locator); }
+  /// Inside a run whose feature writer may still be writing the file: until `written` holds
+  /// true (set by another thread once the writer is done), items only keep their rows, and
+  /// the first item after it (or commit()) opens the file, checks the precursors of the kept
+  /// items and stores them. So the items' own work runs while the feature writer writes.
+  void setFeaturesWrittenFlag(std::shared_ptr<std::atomic<bool> const> written) { written_ = std::move(written); }
 
   /// Stores one compound (nothing when disabled). The first enabled call opens the file
   /// `makeOutputFilename`(info, "features") for the analysis `makeDataDirectoryName`(info), or
@@ -112,6 +119,10 @@ private:
 
   void openWriter(qarn::io::mavo::MsInputInfo const& info);
   void fillPeakTable(qarn::algorithm::MsDeconvolutionCompoundList const& list, std::uint64_t number, PeakTable& peaks);
+  /// True once the file may be opened (no flag, or the feature writer is done).
+  bool featuresWritten() const { return !written_ || written_->load(std::memory_order_acquire); }
+  /// Opens the writer and checks the precursors of the items kept before.
+  void openWriterForPending(qarn::io::mavo::MsInputInfo const& info);
   /// Hands the pending items to the writer in order; none is pending afterwards, also when the
   /// writer fails.
   void insertPending();
@@ -124,6 +135,9 @@ private:
   FillStrategy fillStrategy_ = FillStrategy::none;
 
   FeaturesFileLocator locator_;
+  std::shared_ptr<std::atomic<bool> const> written_;
+  /// The description of the first item, for a file opened at commit().
+  std::optional<qarn::io::mavo::MsInputInfo> info_;
   std::string path_;
   std::unique_ptr<qarn::io::timsfeature::TimsFeatureWriter> writer_;
   bool completed_ = false;

@@ -137,6 +137,8 @@ private:
   bool concludePending_ = false;
   OutputCommitObserver commitObserver_;
   std::atomic<bool> outputsCommitted_{false};
+  /// Set once the feature writer of the current run is done; the MS/MS result rows wait for it.
+  std::shared_ptr<std::atomic<bool>> featuresWritten_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace qarn::zvx
