@@ -66,8 +66,13 @@ void ClusterIndex<C>::buildBoxTree(std::vector<PeakCluster*> const& clusters,
       m_boxTree.reset();
       return;
     }
-    m_boxTree->insert(box_entry(boxOf(C{}, *clusters[i]), i));
+    m_boxTree->insert(box_entry(boxOf(*clusters[i]), i));
   }
+}
+
+template <class C>
+typename ClusterIndex<C>::box_type ClusterIndex<C>::boxOf(PeakCluster const& cluster) {
+  return cluster_deisotoping::boxOf(C{}, cluster);
 }
 
 template <class C>
