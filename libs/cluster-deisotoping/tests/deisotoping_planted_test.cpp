@@ -220,13 +220,18 @@ std::string describe(std::vector<std::shared_ptr<IsotopeClusterBase>> clusters) 
   return out.str();
 }
 
-TEST(PlantedDeisotoping, TheSearchOnManyThreadsMakesTheClustersOfOneThread) {
-  // Several blocks of seeds (more than 2048 input clusters), made ahead on the pool.
-  DeisotopingParameters const params = test::plantedParameters();
+/// Planted tables of more than 2048 input clusters: several blocks of seeds for the search.
+testdata::PlantedTables severalSeedBlocks() {
   testdata::PlantedSpec spec;
   spec.features = testdata::randomFeatures(700, spec.grid, 2e3, 5e4, 5);
   spec.noiseClusters = 1500;
-  testdata::PlantedTables const tables = testdata::makePlantedTables(spec);
+  return testdata::makePlantedTables(spec);
+}
+
+TEST(PlantedDeisotoping, TheSearchOnManyThreadsMakesTheClustersOfOneThread) {
+  // Several blocks of seeds (more than 2048 input clusters), made ahead on the pool.
+  DeisotopingParameters const params = test::plantedParameters();
+  testdata::PlantedTables const tables = severalSeedBlocks();
   for (bool ionMobility : {false, true}) {
     SCOPED_TRACE(ionMobility ? "4D" : "LC-MS");
     std::string single;
@@ -250,10 +255,7 @@ TEST(PlantedDeisotoping, TheSearchOnManyThreadsMakesTheClustersOfOneThread) {
 TEST(PlantedDeisotoping, ASearchCancelledOnManyThreadsLeavesTheClustersOfOneThread) {
   // Cancelled at a seed of the second block: the tree holds what the seeds before it left.
   DeisotopingParameters const params = test::plantedParameters();
-  testdata::PlantedSpec spec;
-  spec.features = testdata::randomFeatures(700, spec.grid, 2e3, 5e4, 5);
-  spec.noiseClusters = 1500;
-  testdata::PlantedTables const tables = testdata::makePlantedTables(spec);
+  testdata::PlantedTables const tables = severalSeedBlocks();
   for (bool ionMobility : {false, true}) {
     SCOPED_TRACE(ionMobility ? "4D" : "LC-MS");
     auto const cancelledRun = [&](int threads, std::size_t& polls) {
