@@ -143,13 +143,18 @@ void ClusterIndex<C>::buildBoxTree(std::vector<PeakCluster*> const& clusters,
       tbb::parallel_for(tbb::blocked_range<std::size_t>(0, clusters.size(), 2048),
                         [&](tbb::blocked_range<std::size_t> const& range) {
                           for (std::size_t i = range.begin(); i < range.end() && same.load(std::memory_order_relaxed); ++i)
-                            if (!sameBox(boxes[i], boxOf(C{}, *clusters[i]))) same.store(false, std::memory_order_relaxed);
+                            if (!sameBox(boxes[i], boxOf(*clusters[i]))) same.store(false, std::memory_order_relaxed);
                         });
     }
     std::unique_ptr<PendingBuild> const done = takePendingBuild();
     if (same.load() && done->finished.load()) return;
   }
-  insertOneByOne(m_boxTree, clusters.size(), [&](std::size_t i) { return boxOf(C{}, *clusters[i]); }, callback);
+  insertOneByOne(m_boxTree, clusters.size(), [&](std::size_t i) { return boxOf(*clusters[i]); }, callback);
+}
+
+template <class C>
+typename ClusterIndex<C>::box_type ClusterIndex<C>::boxOf(PeakCluster const& cluster) {
+  return cluster_deisotoping::boxOf(C{}, cluster);
 }
 
 template <class C>

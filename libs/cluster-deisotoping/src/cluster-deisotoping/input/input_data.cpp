@@ -1,8 +1,11 @@
 #include <cluster-deisotoping/input/input_data.hpp>
 
 #include <cluster-deisotoping/cancel_requested.hpp>
+#include <cluster-deisotoping/input/box_tree_ahead.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
 #include <cluster-deisotoping/raster/raster_container.hpp>
+
+#include <mavo/nodes/i_algorithm_callback.hpp>
 
 #include <math-base/hash_combine.hpp>
 #include <boost/make_shared.hpp>
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
@@ -55,10 +59,13 @@ InputData<C>::InputData(input_table const* inputConst, input_table* inputNonCons
     converted_table converted = convertClusterTable(inputConst, inputNonConst);
     throwIfCancelled(callback);
     components = boost::make_shared<component_table>();
-    createStringClusters(converted, m_stringClusters, components, params, callback);
+    // The box index is built beside the clusters and the ranking, one run of clusters behind.
+    BoxTreeAhead boxes;
+    createStringClusters(converted, m_stringClusters, components, params, callback, &boxes);
     throwIfCancelled(callback);
     adoptStringClusters();
     init();
+    m_aheadBoxTree = boxes.take();
   }
 }
 
@@ -187,6 +194,14 @@ Box3D InputData<C>::getWindow(PrecursorInfo const& precursor, float mobilityTole
 
 template <class C>
 void InputData<C>::buildBoxTree(qarn::mavo::IAlgorithmCallback const* callback) {
+  // The index built beside the clusters serves once, while it still holds every cluster; a
+  // cancelled build drops the index as ever.
+  std::optional<typename index_type::box_tree_type> ahead = std::exchange(m_aheadBoxTree, std::nullopt);
+  bool const cancelled = callback != nullptr && callback->cancellationRequested();
+  if (ahead && ahead->size() == clusters.size() && !cancelled) {
+    m_index.adoptBoxTree(std::move(*ahead));
+    return;
+  }
   m_index.buildBoxTree(clusters, callback);
 }
 
