@@ -2,6 +2,8 @@
 
 #include <io/sequential-peaklist-reader/internal/qdx_base_support.hpp>
 
+#include <qdx2sql/stored_calibration_row.hpp>
+
 #include <qarn/logging/logger.hpp>
 
 #include <sqlite/cppsqlite3.hpp>
@@ -59,6 +61,9 @@ class QdxSpectrumCursor {
   std::uint64_t transformatorId();
   /// The reference transformator id of the current spectrum's acquisition key.
   std::uint64_t referenceTransformatorId();
+  /// The current spectrum's stored calibration as its row carries it, when the spectrum query reads
+  /// it along (MS level 0); false otherwise. The blob stays valid until the cursor moves.
+  bool storedCalibration(StoredCalibrationRow& row) const;
   /// The precursor row of the current spectrum; its spectrum id must be the current spectrum's.
   PrecursorRow precursorRow();
 
