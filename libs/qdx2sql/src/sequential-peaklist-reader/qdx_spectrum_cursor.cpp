@@ -226,11 +226,19 @@ void QdxSpectrumCursor::StoredId::read(const CppSQLite3Query& q, int column) {
 }
 
 std::uint64_t QdxSpectrumCursor::idOfCurrentSpectrum(std::size_t index, const char* noRow) {
-  if (!idsRead_ && idsInSpectra_) {
-    throwIfEof();
-    for (std::size_t i = 0; i < ids_.size(); ++i) ids_[i].read(spectra_, static_cast<int>(kSpectrumColumns + i));
-    idsFound_ = true;
-    idsRead_ = true;
+  if (idsInSpectra_) {
+    // Each column is read from the spectrum row when it is first asked for: a table needs few.
+    if (!idsRead_) {
+      throwIfEof();
+      idsReadMask_ = 0;
+      idsFound_ = true;
+      idsRead_ = true;
+    }
+    const unsigned bit = 1u << index;
+    if ((idsReadMask_ & bit) == 0) {
+      ids_[index].read(spectra_, static_cast<int>(kSpectrumColumns + index));
+      idsReadMask_ |= bit;
+    }
   }
   if (!idsRead_) {
     const std::int64_t id = spectrumId();
