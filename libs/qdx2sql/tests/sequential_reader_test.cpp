@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -262,6 +265,63 @@ TEST(SequentialReader, ADisorderedSpectrumIsAFormatErrorNamingItAndTheReaderGoes
       EXPECT_TRUE(mapReader->getRawTransformator());
     }
     EXPECT_TRUE(met);
+  }
+}
+
+TEST(SequentialReader, TheCalibrationReadWithTheSpectrumRowFailsAndConvertsAsTheFacadesLookUp) {
+  // The MS1 reader takes each spectrum's stored calibration from its own row; damaged stored
+  // calibrations (or stored values that only the facade's query tells apart) must fail the m/z
+  // column with the facade's text, and every other spectrum must keep the facade's m/z bits.
+  struct Case {
+    const char* what;
+    std::string edit;  // "%" stands for the damaged spectrum's id
+    bool everySpectrum;
+  };
+  const std::string ofSpectrum = " WHERE Id = (SELECT TransformatorId FROM Spectra WHERE Id = %)";
+  const std::vector<Case> cases = {
+      {"no Transformators row", "UPDATE Spectra SET TransformatorId = 900000 WHERE Id = %", false},
+      {"a NULL blob", "UPDATE Transformators SET Blob = NULL" + ofSpectrum, false},
+      {"an empty blob", "UPDATE Transformators SET Blob = x''" + ofSpectrum, false},
+      {"a cut blob", "UPDATE Transformators SET Blob = x'01000000'" + ofSpectrum, false},
+      {"a negative id", "UPDATE Spectra SET TransformatorId = -3 WHERE Id = %", false},
+      {"a text id", "UPDATE Spectra SET TransformatorId = 'abc' WHERE Id = %", false},
+      {"a real id", "UPDATE Spectra SET TransformatorId = 2.5 WHERE Id = %", false},
+      {"a text polarity", "UPDATE AcquisitionKeys SET Polarity = 'x'", true},
+      {"a NULL polarity", "UPDATE AcquisitionKeys SET Polarity = NULL", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReaderAcquisition a(lineRun());
+    std::vector<std::int64_t> ids;
+    for (auto r = a.reader<MapPeaks>(0, 0); !r->eof(); r->nextSpectrum()) ids.push_back(r->getSpectrumId());
+    ASSERT_GE(ids.size(), 3u);
+    const std::int64_t damaged = ids[1];
+    std::string sql = c.edit;
+    if (const std::size_t at = sql.find('%'); at != std::string::npos) sql.replace(at, 1, std::to_string(damaged));
+    a.edit(sql);
+
+    qarn::io::Qdx2Sql facade = a.facade();
+    auto reader = a.reader<MapPeaks>(0, 0);
+    bool failed = false;
+    for (std::size_t i = 0; !reader->eof(); reader->nextSpectrum(), ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(reader->getSpectrumId(), ids.at(i));
+      const auto id = static_cast<std::uint64_t>(ids[i]);
+      const std::string expected = errorOf([&] { facade.getSharedTransformatorForSpectrum(id, false); });
+      std::vector<double> column;
+      EXPECT_EQ(errorOf([&] { column = reader->makeOutputPeaklist().getColumn<tags::MZ>(); }), expected);
+      if (expected != "<none>") {
+        failed = true;
+        EXPECT_TRUE(c.everySpectrum || ids[i] == damaged);
+        continue;
+      }
+      std::vector<double> mz;
+      ASSERT_TRUE(facade.readArrayData(reader->getArrayId<tags::MZ>(), mz));
+      ASSERT_EQ(column.size(), mz.size());
+      EXPECT_EQ(std::memcmp(column.data(), mz.data(), mz.size() * sizeof(double)), 0);
+    }
+    // A NULL polarity reads as positive: the data stays usable.
+    EXPECT_EQ(failed, std::string(c.what) != "a NULL polarity");
   }
 }
 

@@ -200,12 +200,19 @@ class Qdx2SqlBasedSequentialPeaklistReader {
 
   spr_details::QdxSpectrumCursor& cursor() { return cursor_; }
 
-  /// The calibration in use for the current spectrum (Derived::sharedTransformator, read-only),
+  /// The calibration in use for the current spectrum (Derived::sharedTransformator, or the facade's
+  /// from the stored calibration the spectrum row carries; read-only),
   /// asked for once per spectrum: the m/z column, the width conversion and the precursor record
   /// share it.
   const qarn::calibration::ICalibrationTransformatorConstPtr& selectedTransformator() {
     if (!selected_) {
-      selected_ = derived_->sharedTransformator(cursor_.spectrumId());
+      // The stored calibration read with the spectrum row spares the facade its look-up.
+      qarn::io::StoredCalibrationRow row;
+      if (cursor_.storedCalibration(row)) {
+        selected_ = derived_->facade().getSharedTransformatorForSpectrum(row, false);
+      } else {
+        selected_ = derived_->sharedTransformator(cursor_.spectrumId());
+      }
       if (!selected_) QARN_THROW(std::logic_error("Expected a non-null transformator from derived->getTransformator."));
     }
     return selected_;

@@ -2,6 +2,8 @@
 
 #include <io/sequential-peaklist-reader/internal/qdx_base_support.hpp>
 
+#include <qdx2sql/stored_calibration_row.hpp>
+
 #include <qarn/logging/logger.hpp>
 
 #include <sqlite/cppsqlite3.hpp>
@@ -59,6 +61,9 @@ class QdxSpectrumCursor {
   std::uint64_t transformatorId();
   /// The reference transformator id of the current spectrum's acquisition key.
   std::uint64_t referenceTransformatorId();
+  /// The current spectrum's stored calibration as its row carries it, when the spectrum query reads
+  /// it along (MS level 0); false otherwise. The blob stays valid until the cursor moves.
+  bool storedCalibration(StoredCalibrationRow& row) const;
   /// The precursor row of the current spectrum; its spectrum id must be the current spectrum's.
   PrecursorRow precursorRow();
 
@@ -100,13 +105,15 @@ class QdxSpectrumCursor {
     std::string text;
     void read(const CppSQLite3Query& q, int column);
   };
-  /// The id columns of the current spectrum, read at its first look-up (from the spectrum row
-  /// when the spectrum query carries them, else by a statement of their own): the array ids of
+  /// The id columns of the current spectrum, read at their first look-up (from the spectrum row,
+  /// one by one, when the spectrum query carries them, else all by a statement of their own): the array ids of
   /// the line fields and the transformator id.
   bool idsInSpectra_ = false;
   std::optional<CppSQLite3Statement> idsStatement_;
   bool idsRead_ = false;
   bool idsFound_ = false;
+  /// With the ids in the spectrum row: the columns of ids_ read for the current spectrum.
+  unsigned idsReadMask_ = 0;
   std::array<StoredId, 7> ids_;
   int family_ = 0;
   int revision_ = 0;

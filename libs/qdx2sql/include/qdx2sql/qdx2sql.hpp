@@ -3,6 +3,7 @@
 #include <qdx2sql/acquisition_queries.hpp>
 #include <qdx2sql/cache_file_creation.hpp>
 #include <qdx2sql/cache_generation.hpp>
+#include <qdx2sql/stored_calibration_row.hpp>
 
 #include <calibration-reader/calibration_state_selector.hpp>
 
@@ -109,6 +110,12 @@ class Qdx2Sql {
   /// stored calibration is in use and its bytes equal those of the spectrum asked for last this
   /// way, the object handed out then (no rebuilding).
   qarn::calibration::ICalibrationTransformatorConstPtr getSharedTransformatorForSpectrum(std::uint64_t spectrumId,
+                                                                                   bool temperatureCompensation);
+  /// The same as getSharedTransformatorForSpectrum(row.spectrumId, temperatureCompensation), from
+  /// the stored calibration a caller's query read with the spectrum: when the spectrum's own
+  /// calibration is in use, no query runs. Anything the row cannot settle alike (a calibration
+  /// source in use, a stored value of another type, a negative id) is asked for by the id.
+  qarn::calibration::ICalibrationTransformatorConstPtr getSharedTransformatorForSpectrum(const StoredCalibrationRow& row,
                                                                                    bool temperatureCompensation);
   /// True when the transformations come from a recalibration.
   bool usingStateFromCalibrationFile() const;

@@ -57,6 +57,10 @@ qarn::calibration::ICalibrationTransformatorConstPtr Qdx2Sql::getSharedTransform
     std::uint64_t spectrumId, bool temperatureCompensation) {
   return impl_->getTransformatorForSpectrumWhere("s.Id", spectrumId, temperatureCompensation, true);
 }
+qarn::calibration::ICalibrationTransformatorConstPtr Qdx2Sql::getSharedTransformatorForSpectrum(
+    const StoredCalibrationRow& row, bool temperatureCompensation) {
+  return impl_->getSharedTransformatorFromRow(row, temperatureCompensation);
+}
 bool Qdx2Sql::usingStateFromCalibrationFile() const { return impl_->usingStateFromCalibrationFile(); }
 std::optional<std::string> Qdx2Sql::getCalibrationStateId() const { return impl_->getCalibrationStateId(); }
 

@@ -235,23 +235,7 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
     if (data && length > 0) blob.assign(data, data + length);
   }
   const bool negative = polarity == 1;
-  auto own = [&] {
-    if (transformatorId < 0) {
-      qdx2sql::throwCacheError(cacheFile_, "holds the negative TransformatorId " + std::to_string(transformatorId) +
-                                               " for spectrum " + std::to_string(spectrumId) + ".");
-    }
-    try {
-      if (blobNull) return getRawTransformator(static_cast<std::uint64_t>(transformatorId));
-      return deserializeTrafoBlob(blob);
-    } catch (const Qdx2SqlCacheError&) {
-      throw;
-    } catch (const std::runtime_error& e) {
-      // A damaged stored calibration (a constant that is no finite number, say): named with the
-      // spectrum and the cache that holds it.
-      qdx2sql::throwCacheError(cacheFile_, "holds a stored calibration of spectrum " + std::to_string(spectrumId) +
-                                               " that cannot be read: " + e.what());
-    }
-  };
+  auto own = [&] { return ownTransformator(spectrumId, transformatorId, blobNull, blob); };
   if (amiReader_) {
     // The calibrator file counts spectra from 0.
     if (spectrumId < 1) {
@@ -268,19 +252,7 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
     checkUsable(trafo, spectrumId, fromFile ? TrafoSource::CalibratorFile : TrafoSource::Own);
     return trafo;
   }
-  if (!stateReader_) {
-    // The own calibration is a function of the blob's bytes alone: a blob equal to the one of the
-    // transformation handed out last for sharing gives that transformation again (it passed
-    // checkUsable then). Shared ones are only handed out read-only.
-    if (share && !blobNull && sharedOwn_ && blob == sharedOwnBlob_) return sharedOwn_;
-    ICalibrationTransformatorPtr trafo = own();
-    checkUsable(trafo, spectrumId, TrafoSource::Own);
-    if (share && !blobNull) {
-      sharedOwnBlob_ = blob;
-      sharedOwn_ = trafo;
-    }
-    return trafo;
-  }
+  if (!stateReader_) return usableOwnTransformator(spectrumId, transformatorId, blobNull, blob.data(), blob.size(), share);
   ICalibrationTransformatorPtr trafo;
   if (!temperatureCompensation && stateReader_->hasFrameMzTrafos()) {
     trafo = ICalibrationTransformatorPtr(stateReader_->getMzTrafo(spectrumId).release());
@@ -299,6 +271,61 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const
   }
   checkUsable(trafo, spectrumId, TrafoSource::State);
   return trafo;
+}
+
+ICalibrationTransformatorPtr Qdx2SqlImpl::ownTransformator(std::int64_t spectrumId, std::int64_t transformatorId,
+                                                           bool blobNull, const std::vector<std::uint8_t>& blob) {
+  if (transformatorId < 0) {
+    qdx2sql::throwCacheError(cacheFile_, "holds the negative TransformatorId " + std::to_string(transformatorId) +
+                                             " for spectrum " + std::to_string(spectrumId) + ".");
+  }
+  try {
+    if (blobNull) return getRawTransformator(static_cast<std::uint64_t>(transformatorId));
+    return deserializeTrafoBlob(blob);
+  } catch (const Qdx2SqlCacheError&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    // A damaged stored calibration (a constant that is no finite number, say): named with the
+    // spectrum and the cache that holds it.
+    qdx2sql::throwCacheError(cacheFile_, "holds a stored calibration of spectrum " + std::to_string(spectrumId) +
+                                             " that cannot be read: " + e.what());
+  }
+}
+
+ICalibrationTransformatorPtr Qdx2SqlImpl::usableOwnTransformator(std::int64_t spectrumId, std::int64_t transformatorId,
+                                                                 bool blobNull, const unsigned char* blob,
+                                                                 std::size_t length, bool share) {
+  // The own calibration is a function of the blob's bytes alone: a blob equal to the one of the
+  // transformation handed out last for sharing gives that transformation again (it passed
+  // checkUsable then). Shared ones are only handed out read-only.
+  if (share && !blobNull && sharedOwn_ && length == sharedOwnBlob_.size() &&
+      (length == 0 || std::memcmp(blob, sharedOwnBlob_.data(), length) == 0)) {
+    return sharedOwn_;
+  }
+  if (blob != blob_.data()) blob_.assign(blob, blob + length);
+  ICalibrationTransformatorPtr trafo = ownTransformator(spectrumId, transformatorId, blobNull, blob_);
+  checkUsable(trafo, spectrumId, TrafoSource::Own);
+  if (share && !blobNull) {
+    sharedOwnBlob_ = blob_;
+    sharedOwn_ = trafo;
+  }
+  return trafo;
+}
+
+ICalibrationTransformatorPtr Qdx2SqlImpl::getSharedTransformatorFromRow(const StoredCalibrationRow& row,
+                                                                        bool temperatureCompensation) {
+  // The row settles the request as the facade's own query would only for the spectrum's own
+  // calibration with integer ids and polarity (Spectra.Id is the table's integer key); anything
+  // else takes the query, which tells its errors apart.
+  const bool integerPolarity = row.polarityType == SQLITE_INTEGER || row.polarityType == SQLITE_NULL;
+  if (amiReader_ || stateReader_ || row.spectrumId < 0 || row.transformatorIdType != SQLITE_INTEGER ||
+      !integerPolarity) {
+    return getTransformatorForSpectrumWhere("s.Id", static_cast<std::uint64_t>(row.spectrumId), temperatureCompensation,
+                                            true);
+  }
+  const bool bytes = !row.blobNull && row.blob != nullptr && row.blobLength > 0;
+  return usableOwnTransformator(row.spectrumId, row.transformatorId, row.blobNull, bytes ? row.blob : nullptr,
+                                bytes ? row.blobLength : 0, true);
 }
 
 }  // namespace qarn::io

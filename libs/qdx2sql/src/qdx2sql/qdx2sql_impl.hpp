@@ -62,6 +62,10 @@ class Qdx2SqlImpl {
   qarn::calibration::ICalibrationTransformatorPtr getTransformatorForSpectrumWhere(const char* column, std::uint64_t value,
                                                                             bool temperatureCompensation,
                                                                             bool share = false);
+  /// getTransformatorForSpectrumWhere("s.Id", row.spectrumId, temperatureCompensation, true), from
+  /// the columns of the spectrum's row a caller read (see Qdx2Sql::getSharedTransformatorForSpectrum).
+  qarn::calibration::ICalibrationTransformatorPtr getSharedTransformatorFromRow(const StoredCalibrationRow& row,
+                                                                         bool temperatureCompensation);
   bool usingStateFromCalibrationFile() const { return stateReader_ != nullptr || amiReader_ != nullptr; }
   std::optional<std::string> getCalibrationStateId() const;
 
@@ -87,6 +91,17 @@ class Qdx2SqlImpl {
   /// Fails, naming the spectrum, for a missing transformation or one that does not separate m/z.
   void checkUsable(const qarn::calibration::ICalibrationTransformatorPtr& trafo, std::int64_t spectrumId,
                    TrafoSource source) const;
+  /// The spectrum's own stored calibration: made from `blob` (the bytes of its Transformators row),
+  /// or, when that is NULL, looked up by getRawTransformator; unreadable stored data is a cache
+  /// error naming the spectrum.
+  qarn::calibration::ICalibrationTransformatorPtr ownTransformator(std::int64_t spectrumId, std::int64_t transformatorId,
+                                                            bool blobNull, const std::vector<std::uint8_t>& blob);
+  /// The own calibration when no calibration source is in use, checked: with `share` the object
+  /// handed out last for sharing when `blob` (`length` bytes, not null) equals its blob.
+  qarn::calibration::ICalibrationTransformatorPtr usableOwnTransformator(std::int64_t spectrumId,
+                                                                  std::int64_t transformatorId, bool blobNull,
+                                                                  const unsigned char* blob, std::size_t length,
+                                                                  bool share);
 
   logging::Logger logger_;
   logging::Logger idLogger_;

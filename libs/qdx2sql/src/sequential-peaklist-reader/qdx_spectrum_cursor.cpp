@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -109,7 +110,8 @@ void QdxSpectrumCursor::construct(std::shared_ptr<CppSQLite3DB> db, boost::files
     // The id columns come along with each spectrum row, so that no look-up per spectrum is needed.
     std::string columns = " sp.Rt as Rt, ak.Polarity, ak.ScanMode, ak.AcquisitionMode, ak.MSLevel, sp.Id";
     for (const char* column : kIdColumns) columns += std::string(", sp.") + column;
-    columns += " ";
+    // The stored calibration too, as the facade would look it up for the spectrum.
+    columns += ", (SELECT Blob FROM Transformators WHERE ID = sp.TransformatorId) ";
     countSql = "SELECT count(*) FROM Spectra sp " + filter;
     // The id breaks ties of equal retention times, so that the order is the same on every run.
     spectraSql = "SELECT " + columns + " FROM Spectra sp " + filter + " ORDER BY Rt, sp.Id";
@@ -224,11 +226,19 @@ void QdxSpectrumCursor::StoredId::read(const CppSQLite3Query& q, int column) {
 }
 
 std::uint64_t QdxSpectrumCursor::idOfCurrentSpectrum(std::size_t index, const char* noRow) {
-  if (!idsRead_ && idsInSpectra_) {
-    throwIfEof();
-    for (std::size_t i = 0; i < ids_.size(); ++i) ids_[i].read(spectra_, static_cast<int>(kSpectrumColumns + i));
-    idsFound_ = true;
-    idsRead_ = true;
+  if (idsInSpectra_) {
+    // Each column is read from the spectrum row when it is first asked for: a table needs few.
+    if (!idsRead_) {
+      throwIfEof();
+      idsReadMask_ = 0;
+      idsFound_ = true;
+      idsRead_ = true;
+    }
+    const unsigned bit = 1u << index;
+    if ((idsReadMask_ & bit) == 0) {
+      ids_[index].read(spectra_, static_cast<int>(kSpectrumColumns + index));
+      idsReadMask_ |= bit;
+    }
   }
   if (!idsRead_) {
     const std::int64_t id = spectrumId();
@@ -250,6 +260,23 @@ std::uint64_t QdxSpectrumCursor::idOfCurrentSpectrum(std::size_t index, const ch
   // What the integer's text converts to: itself, and a negative one is no id.
   if (stored.value < 0) return parseStoredId(std::to_string(stored.value).c_str());
   return static_cast<std::uint64_t>(stored.value);
+}
+
+bool QdxSpectrumCursor::storedCalibration(StoredCalibrationRow& row) const {
+  if (!idsInSpectra_) return false;
+  throwIfEof();
+  row.spectrumId = spectra_.getInt64Field(5, 0);
+  row.polarityType = spectra_.fieldDataType(1);
+  row.polarity = row.polarityType == SQLITE_INTEGER ? spectra_.getInt64Field(1) : 0;
+  const int transformator = static_cast<int>(kSpectrumColumns + kTransformatorIdColumn);
+  row.transformatorIdType = spectra_.fieldDataType(transformator);
+  row.transformatorId = row.transformatorIdType == SQLITE_INTEGER ? spectra_.getInt64Field(transformator) : 0;
+  const int blob = static_cast<int>(kSpectrumColumns + std::size(kIdColumns));
+  row.blobNull = spectra_.fieldIsNull(blob);
+  int length = 0;
+  row.blob = row.blobNull ? nullptr : spectra_.getBlobField(blob, length);
+  row.blobLength = length > 0 ? static_cast<std::size_t>(length) : 0;
+  return true;
 }
 
 std::uint64_t QdxSpectrumCursor::arrayId(const char* column) {
