@@ -69,6 +69,7 @@ public:
     bins_.clear();
     buckets_.clear();
     externalIds_ = {};
+    closing_ = {};
     open_ = 0;
     closedCount_ = 0;
     mergedCount_ = 0;
@@ -148,8 +149,7 @@ public:
       double const key = buckets_.frontKey();
       if (rtIndex - key <= params_.rtDistanceInFrames) break;
       bool const recycle = !TCluster::logger().isEnabled(logging::Level::TRACE);
-      for (std::uint32_t const s : buckets_.front())
-        if (rtKey_[s] == key) close(s, out, handedOver, recycle);
+      closeBucket(buckets_.front(), key, out, handedOver, recycle);
       buckets_.popFront();
     }
     if (open_ > 0 && logger_.isEnabled(logging::Level::TRACE))
@@ -619,6 +619,39 @@ private:
     }
   }
 
+  /// Closes the clusters of one bucket of key `key`, in its order. Most entries are stale (their
+  /// cluster moved on to a later frame, closed or merged): the live ones are picked out first,
+  /// with the close keys read ahead, and then closed with their records read ahead, so that the
+  /// scattered slots are not waited for one after the other. A slot entered twice is closed once
+  /// (closing resets its key).
+  void closeBucket(CloseBuckets::Bucket const& bucket, double key, std::vector<TCluster>& out,
+                   std::size_t& handedOver, bool recycle) {
+    constexpr std::size_t ahead = 8;
+    std::size_t const n = bucket.size();
+    closing_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + ahead < n) __builtin_prefetch(&rtKey_[bucket[i + ahead]]);
+      if (rtKey_[bucket[i]] == key) closing_.push_back(bucket[i]);
+    }
+    std::size_t const m = closing_.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      if (i + ahead < m) {
+        std::uint32_t const next = closing_[i + ahead];
+        char const* const record = reinterpret_cast<char const*>(&slots_[next]);
+        for (std::size_t line = 0; line < sizeof(Slot); line += 64) __builtin_prefetch(record + line, 1);
+        __builtin_prefetch(&hot_[next], 1);
+      }
+      if (i + ahead / 2 < m) {
+        // Its neighbours in its bin list, which unlinking rewrites (its own record came in by now).
+        Hot const& hot = hot_[closing_[i + ahead / 2]];
+        if (hot.prev != npos) __builtin_prefetch(&hot_[hot.prev], 1);
+        if (hot.next != npos) __builtin_prefetch(&hot_[hot.next], 1);
+      }
+      std::uint32_t const s = closing_[i];
+      if (rtKey_[s] == key) close(s, out, handedOver, recycle);
+    }
+  }
+
   /// Closes the open cluster of slot s: hands it over or discards it (keeping a small record
   /// for reuse when `recycle`; its destruction would only be traced).
   void close(std::uint32_t s, std::vector<TCluster>& out, std::size_t& handedOver, bool recycle) {
@@ -669,6 +702,8 @@ private:
   std::size_t closedCount_ = 0;
   std::size_t mergedCount_ = 0;
   bool peakOrderDeferred_ = false;
+  /// Live entries of the bucket being closed.
+  std::vector<std::uint32_t> closing_;
   // Scratch of insertFrame, kept to avoid reallocation per frame.
   std::vector<std::uint32_t> touched_;
   std::vector<SlotRange> taskDrawn_;

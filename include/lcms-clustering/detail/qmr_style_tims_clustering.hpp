@@ -92,6 +92,8 @@ public:
   void releaseOpenClusterTable() {
     table_->clear();
     table_->setParameter(params_);
+    // The room kept for the next batch of closed clusters.
+    if (closedClusters_.empty()) closedClusters_ = std::vector<TCluster>();
   }
 
   void setParameter(ClusteringParameters const& parameters) {
@@ -221,7 +223,10 @@ public:
   std::vector<TCluster> popClosedClusters() {
     putClosedInStreamOrder();
     std::vector<TCluster> popped = std::move(closedClusters_);
+    // The next batch closes about as many: room for them now rather than by doubling, which
+    // moved every cluster record again on the inserting thread.
     closedClusters_ = std::vector<TCluster>();
+    closedClusters_.reserve(popped.size());
     poppedCount_ += popped.size();
     if (logger_.isEnabled(logging::Level::TRACE))
       logging::LoggerStream(logger_, logging::Level::TRACE) << "Popping " << popped.size() << " clusters";
