@@ -269,6 +269,21 @@ public:
     if (tasks > 1) renumberCreated(tasks, n);
   }
 
+  /// Adds `by` to the id of every open cluster whose id is `from` or more: clusters opened after
+  /// a point where, in the order of one thing at a time, `by` ids went to others first.
+  void shiftIds(std::int64_t from, std::int64_t by) {
+    if (by == 0) return;
+    for (std::size_t s = 0; s < slots_.size(); ++s) {
+      if (!slots_.built(s)) continue;
+      Slot& slot = slots_[s];
+      if (slot.live && slot.cluster->id >= from) slot.cluster->id += by;
+    }
+    if (externalIds_.empty()) return;
+    std::unordered_map<std::int64_t, std::uint32_t> shifted;
+    for (auto const& [id, slot] : externalIds_) shifted.emplace(id >= from ? id + by : id, slot);
+    externalIds_.swap(shifted);
+  }
+
   /// Visits every open cluster (in slot order).
   template <class Visit>
   void forEachOpenCluster(Visit visit) const {
