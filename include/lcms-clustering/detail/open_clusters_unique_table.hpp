@@ -626,8 +626,17 @@ private:
     }
     // On the calling thread: a frame opens a few hundred clusters, and a second fork and join
     // per frame (waking the pool's threads again) took longer than renaming them.
+    // The records were written by the tasks on other cores: they are read a few ahead.
+    constexpr std::size_t ahead = 8;
     for (std::size_t t = 0; t < tasks; ++t) {
-      for (Created const& c : taskCreated_[t]) {
+      std::vector<Created> const& created = taskCreated_[t];
+      for (std::size_t k = 0; k < created.size(); ++k) {
+        if (k + ahead < created.size()) {
+          char const* const record = reinterpret_cast<char const*>(&slots_[created[k + ahead].slot]);
+          __builtin_prefetch(record, 1);
+          __builtin_prefetch(record + sizeof(Slot) - 1, 1);
+        }
+        Created const& c = created[k];
         Slot& slot = slots_[c.slot];
         if (slot.live && slot.cluster && slot.cluster->id == c.id) slot.cluster->id = c.serialId;
       }
