@@ -226,7 +226,7 @@ public:
     // ids and those the insertion drew meanwhile are put where staging between the frames would
     // have drawn them: the batch's first, from the counter's value when it was staged.
     bool const beside = !drawsIds && !serialSteps() && clusterer_.canShiftIds();
-    StagedBatch staged;
+    StagedBatch staged{tbb::this_task_arena::max_concurrency()};
     auto const takeStaged = [&] {
       if (!staged.pending) return;
       staged.pending = false;
@@ -252,10 +252,12 @@ public:
       staged.firstId = static_cast<std::int64_t>(TimsCluster::getIdCounter().load());
       staged.ids.store(StagedBatch::idBase);
       staged.pending = true;
-      // Isolated: while this task waits for the steps' parallel loops it takes none of the
-      // insertion's tasks, whose new clusters would draw their ids from the batch's source.
+      // In an arena of their own, of low priority: the threads take the steps' tasks when the
+      // insertion leaves them idle (a frame's tasks wait for its slowest), and a thread that waits
+      // for the steps' parallel loops takes none of the insertion's tasks, whose new clusters
+      // would draw their ids from the batch's source.
       staged.task.run([&] {
-        tbb::this_task_arena::isolate([&] {
+        staged.arena.execute([&] {
           ClusterIdScope scope(&staged.ids);
           clusterer_.putInStreamOrder(staged.batch);
           steps(staged.batch);
@@ -531,7 +533,10 @@ private:
     std::int64_t firstId = 0;
     ClusterIdScope::Source ids{idBase};
     bool pending = false;
+    tbb::task_arena arena;
     BackgroundTask task;
+
+    explicit StagedBatch(int threads) : arena(threads, 1, tbb::task_arena::priority::low) {}
   };
 
   /// Frames taken out of a consumed input, destroyed on the pool while the clustering goes on
