@@ -146,9 +146,10 @@ public:
   ///
   /// The clusters of a batch are segmented and split on the tasks of the calling arena while the
   /// insertion waits (their new ids must be drawn before the insertion opens more clusters), with
-  /// the ids handed out in cluster order; the batch's conversion into rows then runs on the pool
-  /// while the next frames are inserted, at most one batch at a time, into rows reserved in
-  /// batch order.
+  /// the ids handed out in cluster order; without segmentation and splitting the batch's other
+  /// steps run beside the insertion instead, their ids counted apart and put in that order when
+  /// the batch is taken. The batch's conversion into rows then runs on the pool while the next
+  /// frames are inserted, at most one batch at a time, into rows reserved in batch order.
   void processQmrStyle(TMap const& in, TMap* consumable, TimsClusteringResultType& out) {
     Parameters& p = *params_;
     clusterer_.clear();
