@@ -33,6 +33,7 @@
 #include <tbb/task_group.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -252,12 +253,18 @@ public:
       staged.batch = clusterer_.takeClosedClusters();
       staged.firstId = static_cast<std::int64_t>(TimsCluster::getIdCounter().load());
       staged.ids.store(StagedBatch::idBase);
+      staged.done.store(false, std::memory_order_relaxed);
       staged.pending = true;
       // In an arena of their own, of low priority: the threads take the steps' tasks when the
       // insertion leaves them idle (a frame's tasks wait for its slowest), and a thread that waits
       // for the steps' parallel loops takes none of the insertion's tasks, whose new clusters
       // would draw their ids from the batch's source.
       staged.task.run([&] {
+        // Done also when the steps fail: the failure comes out where the batch is taken.
+        struct Done {
+          std::atomic<bool>& flag;
+          ~Done() { flag.store(true, std::memory_order_release); }
+        } const done{staged.done};
         staged.arena.execute([&] {
           ClusterIdScope scope(&staged.ids);
           clusterer_.putInStreamOrder(staged.batch);
@@ -281,6 +288,9 @@ public:
         }
         frameRelease.start(!serialSteps());
       }
+      // A batch whose steps are done is taken at once: its conversion releases its peaks while
+      // the next batch gathers.
+      if (staged.pending && staged.done.load(std::memory_order_acquire)) takeStaged();
       if (batchReady()) stageClosed();
     });
     frameRelease.wait();
@@ -534,6 +544,8 @@ private:
     std::int64_t firstId = 0;
     ClusterIdScope::Source ids{idBase};
     bool pending = false;
+    /// Set by the steps' task as it ends.
+    std::atomic<bool> done{false};
     tbb::task_arena arena;
     BackgroundTask task;
 
