@@ -13,6 +13,7 @@
 #include <ranges>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qarn::algorithm {
@@ -146,48 +147,77 @@ void minmax_split(Profile const& profile, double F, double delta, std::size_t d,
   }
 }
 
+namespace details {
+
+/// The terms of one profile in the noise-model estimate of `calcNoiseModelParam`: per counted
+/// window, in window order, log(mu) and log(sigma), appended to `terms`.
+template <class Profile>
+void noiseModelTerms(Profile const& profile, std::vector<std::pair<double, double>>& terms) {
+  using Value = std::remove_cvref_t<std::ranges::range_value_t<Profile>>;
+  using Acc = std::conditional_t<std::is_floating_point_v<Value>, Value, double>;
+  std::size_t const n = static_cast<std::size_t>(std::ranges::size(profile));
+  if (n < 15) return;
+  std::size_t const w = n < 30 ? n : 30;
+  std::size_t const windows = n < 30 ? 1 : n / 30;
+  auto const values = std::ranges::begin(profile);
+  std::vector<Acc> window;
+  std::vector<double> magnitudes;
+  for (std::size_t k = 0; k < windows; ++k) {
+    window.assign(w, Acc{});
+    Acc sum{};
+    for (std::size_t i = 0; i < w; ++i) {
+      window[i] = static_cast<Acc>(values[30 * k + i]);
+      sum += window[i];
+    }
+    double const mu = static_cast<double>(sum / static_cast<Acc>(w));
+    lagTwoDifferencesThrice(window);
+    magnitudes.resize(window.size());
+    for (std::size_t i = 0; i < window.size(); ++i) magnitudes[i] = std::fabs(static_cast<double>(window[i]));
+    double const sigma = 0.3315199 * math::median(magnitudes.begin(), magnitudes.end());
+    if (mu > 1 && sigma > 1) terms.emplace_back(std::log(mu), std::log(sigma));
+  }
+}
+
+/// The running sums of the noise-model terms, added in the order given.
+struct NoiseModelSums {
+  double sumLogSigma = 0.0;
+  double sumLogMu = 0.0;
+  std::size_t counted = 0;
+
+  void add(std::vector<std::pair<double, double>> const& terms) {
+    for (auto const& [logMu, logSigma] : terms) {
+      sumLogMu += logMu;
+      sumLogSigma += logSigma;
+      ++counted;
+    }
+  }
+  /// The geometric mean of sigma / sqrt(mu), 0 without counted window.
+  double estimate() const {
+    if (counted == 0) return 0.0;
+    return std::exp((sumLogSigma - 0.5 * sumLogMu) / static_cast<double>(counted));
+  }
+};
+
+}  // namespace details
+
 /// Estimate s of the noise model in which the noise standard deviation at intensity mu is
 /// s * sqrt(mu), from a list of profiles (ranges of numbers). Profiles of fewer than 15 values
 /// are skipped; a profile below 30 values is one window, a longer one floor(n / 30) windows of
 /// 30 from its start. Per window: mu its mean, sigma 0.3315199 times the median absolute triple
 /// lag-two difference; windows with mu > 1 and sigma > 1 count. Result: the geometric mean of
 /// sigma / sqrt(mu) over the counted windows, 0 when none counts. Floating-point profiles are
-/// summed and differenced in their own type, integer ones in double.
+/// summed and differenced in their own type, integer ones in double. The terms of the profiles
+/// may be found apart (`details::noiseModelTerms`) and added in profile order to the same result.
 template <class Profiles>
 double calcNoiseModelParam(Profiles const& profiles) {
-  double sumLogSigma = 0.0;
-  double sumLogMu = 0.0;
-  std::size_t counted = 0;
+  details::NoiseModelSums sums;
+  std::vector<std::pair<double, double>> terms;
   for (auto const& profile : profiles) {
-    using Value = std::remove_cvref_t<std::ranges::range_value_t<decltype(profile)>>;
-    using Acc = std::conditional_t<std::is_floating_point_v<Value>, Value, double>;
-    std::size_t const n = static_cast<std::size_t>(std::ranges::size(profile));
-    if (n < 15) continue;
-    std::size_t const w = n < 30 ? n : 30;
-    std::size_t const windows = n < 30 ? 1 : n / 30;
-    auto const values = std::ranges::begin(profile);
-    std::vector<Acc> window;
-    for (std::size_t k = 0; k < windows; ++k) {
-      window.assign(w, Acc{});
-      Acc sum{};
-      for (std::size_t i = 0; i < w; ++i) {
-        window[i] = static_cast<Acc>(values[30 * k + i]);
-        sum += window[i];
-      }
-      double const mu = static_cast<double>(sum / static_cast<Acc>(w));
-      details::lagTwoDifferencesThrice(window);
-      std::vector<double> magnitudes(window.size());
-      for (std::size_t i = 0; i < window.size(); ++i) magnitudes[i] = std::fabs(static_cast<double>(window[i]));
-      double const sigma = 0.3315199 * math::median(magnitudes.begin(), magnitudes.end());
-      if (mu > 1 && sigma > 1) {
-        sumLogMu += std::log(mu);
-        sumLogSigma += std::log(sigma);
-        ++counted;
-      }
-    }
+    terms.clear();
+    details::noiseModelTerms(profile, terms);
+    sums.add(terms);
   }
-  if (counted == 0) return 0.0;
-  return std::exp((sumLogSigma - 0.5 * sumLogMu) / static_cast<double>(counted));
+  return sums.estimate();
 }
 
 /// Split delta from the noise-model estimate s, the delta factor f and the split factor F:

@@ -36,6 +36,10 @@ namespace qarn::mavo {
 /// `reset()` starts over. Events of the body follow the node's policies; a stream cut short by
 /// an event closes with an empty last chunk (see ChunkProducerPipeline).
 ///
+/// Each chunk leaves the limiter through a relay that hands it to the consumers as tasks queued
+/// in the graph's arena, not run by the producing thread first: the thread goes on with the next
+/// chunk of its stream while other threads take the work on the chunks before it.
+///
 /// A pipeline frees its input item and its body when its stream ends; the pipeline itself is
 /// released once the run's graph is idle (and at the latest before the next run), because
 /// flow-graph tasks may still reach its source stage until then. So a node that serves many
@@ -59,10 +63,17 @@ public:
         topLevelWorkflow_(topLevelWorkflow),
         sniff_(std::make_unique<tbb::flow::function_node<input_item_type, tbb::flow::continue_msg, tbb::flow::queueing>>(
             topLevelWorkflow.get_tbb_flow_graph(), 1, [this](input_item_type const& item) { return sniffItem(item); })),
-        limiter_(std::make_unique<tbb::flow::limiter_node<chunk_item_type>>(topLevelWorkflow.get_tbb_flow_graph(), limit)) {
+        limiter_(std::make_unique<tbb::flow::limiter_node<chunk_item_type>>(topLevelWorkflow.get_tbb_flow_graph(), limit)),
+        relay_(std::make_unique<relay_type>(topLevelWorkflow.get_tbb_flow_graph(), tbb::flow::unlimited,
+                                            [](chunk_item_type const& chunk, typename relay_type::gateway_type& gateway) {
+                                              // The consumers' tasks are queued, never bypassed to this thread.
+                                              gateway.try_put(chunk);
+                                            })) {
     Body::getEventList(getEventListRef());
     this->template inputPort<0>().receiver = sniff_.get();
-    this->template outputPort<0>().sender = limiter_.get();
+    tbb::flow::make_edge(*limiter_, *relay_);
+    // The relay's successors are registered through its output port.
+    this->template outputPort<0>().sender = &tbb::flow::output_port<0>(*relay_);
     registerRunEndCallback([this] { releasePipelines(); });
     // A failed run ends without the run-end callbacks; its pipelines go before the next one.
     registerPreparationCallback([this] { releasePipelines(); });
@@ -115,6 +126,8 @@ private:
   std::shared_ptr<ParameterSet const> parameters_;
   std::unique_ptr<tbb::flow::function_node<input_item_type, tbb::flow::continue_msg, tbb::flow::queueing>> sniff_;
   std::unique_ptr<tbb::flow::limiter_node<chunk_item_type>> limiter_;
+  using relay_type = tbb::flow::async_node<chunk_item_type, chunk_item_type>;
+  std::unique_ptr<relay_type> relay_;
   /// Declared last: pipelines are connected to the limiter and go first.
   std::map<std::size_t, std::unique_ptr<pipeline_type>> pipelines_;
 };

@@ -9,6 +9,8 @@
 
 #include "utilities/transformation_functors.hpp"
 
+#include <calibration-core/factories/transformator_factories.hpp>
+
 #include <boost/numeric/conversion/converter_policies.hpp>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -457,6 +460,129 @@ TEST(VectorForms, TofQuadraticDIndexToMassOfWholeVectorsHasTheScalarBits) {
     EXPECT_EQ(messageOf<std::logic_error>([&] { failing.DIndexToMass(same, same); }), kComplex) << label;
     for (std::size_t i = 0; i < f.bad; ++i) ASSERT_EQ(bitsOf(same[i]), bitsOf(failing.DIndexToMass(old[i]))) << label << " " << i;
     for (std::size_t i = f.bad; i < same.size(); ++i) ASSERT_EQ(bitsOf(same[i]), bitsOf(old[i])) << label << " " << i;
+  }
+}
+
+namespace {
+
+/// The order test of the element formulas: each value >= the one before it, none NaN.
+bool ascendsByElement(std::vector<double> const& v) {
+  if (!v.empty() && std::isnan(v[0])) return false;
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    if (!(v[i] >= v[i - 1])) return false;
+  }
+  return true;
+}
+
+/// What a conversion did: its error message (empty without one) and the values it left.
+struct Outcome {
+  std::string error;
+  std::vector<double> values;
+};
+
+template <class F>
+Outcome outcomeOf(std::vector<double> values, F&& convert) {
+  Outcome o;
+  try {
+    convert(values);
+  } catch (std::exception const& e) {
+    o.error = e.what();
+  }
+  o.values = std::move(values);
+  return o;
+}
+
+/// Ascending D-indices spread over the model's raw domain, `n` of them.
+std::vector<double> ascendingDIndices(ICalibrationTransformator const& t, Domain const& d, std::size_t n) {
+  std::vector<double> v;
+  for (std::size_t i = 0; i < n; ++i) {
+    double const raw = d.rawLow + (d.rawHigh - d.rawLow) * (static_cast<double>(i) + 0.5) / static_cast<double>(n);
+    v.push_back(t.RawToDIndex(raw));
+  }
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+}  // namespace
+
+// The in-place conversion that also reports the order of the masses: for every model, the same
+// bits and failures as DIndexToMass; an order verdict, where one is given, as the element test
+// gives it, with disorder and NaN placed first, last and inside a group of eight, across the
+// border of two groups and in the shorter last group. The vectorised time-of-flight quadratic
+// gives a verdict wherever the processor has the vector unit.
+TEST(VectorForms, InOrderConversionHasTheInPlaceBitsAndTheElementOrder) {
+  OmpThreads one(1);
+  std::vector<NamedModel> models = allModels();
+  models.push_back({"TOF1 compensated",
+                    std::shared_ptr<ICalibrationTransformator>(createTransformator(compensatedTOF1(150.0, 4e5, 1e-3), physical(instrumentGrid())).release()),
+                    Domain{}});
+  models.push_back({"TOF2 compensated",
+                    std::shared_ptr<ICalibrationTransformator>(
+                        createTransformator(compensatedTOF2(150.0, 4e5, 1e-3, 1e-7, 2.0), physical(instrumentGrid())).release()),
+                    Domain{}});
+  bool const vectorUnit = __builtin_cpu_supports("avx512f");
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  // Each case changes ascending D-indices: swaps the pair at `at` and `at` + 1, repeats the value
+  // at `at` (equal neighbours ascend), or puts NaN at `at`; `at` counts from the end when negative.
+  enum class Change { None, Swap, Repeat, NaN };
+  struct Case {
+    Change change;
+    long at;
+  };
+  std::vector<Case> const cases{{Change::None, 0},  {Change::Swap, 0},  {Change::Swap, 6},   {Change::Swap, 7},
+                                {Change::Swap, 8},  {Change::Swap, -2}, {Change::Repeat, 7}, {Change::Repeat, -2},
+                                {Change::NaN, 0},   {Change::NaN, 7},   {Change::NaN, 8},    {Change::NaN, -1}};
+  for (NamedModel const& m : models) {
+    ICalibrationTransformator const& t = *m.model;
+    bool const quadratic = m.name == "TOF1 quadratic";
+    for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{8}, std::size_t{9}, std::size_t{16},
+                          std::size_t{17}, std::size_t{99}, std::size_t{5003}}) {
+      for (Case const& c : cases) {
+        std::vector<double> in = ascendingDIndices(t, m.domain, n);
+        std::size_t const at = c.at < 0 ? n - static_cast<std::size_t>(-c.at) : static_cast<std::size_t>(c.at);
+        if (c.change != Change::None && (at >= n || (c.change != Change::NaN && at + 1 >= n))) continue;
+        if (c.change == Change::Swap) std::swap(in[at], in[at + 1]);
+        if (c.change == Change::Repeat) in[at + 1] = in[at];
+        if (c.change == Change::NaN) in[at] = nan;
+        std::string const label = m.name + ", " + std::to_string(n) + " elements, case at " + std::to_string(c.at) +
+                                  " change " + std::to_string(static_cast<int>(c.change));
+        Outcome const expected = outcomeOf(in, [&t](std::vector<double>& v) { t.DIndexToMass(v); });
+        ICalibrationTransformator::MassOrder order = ICalibrationTransformator::MassOrder::Unchecked;
+        Outcome const got = outcomeOf(in, [&](std::vector<double>& v) { order = t.DIndexToMassInOrder(v); });
+        ASSERT_EQ(got.error, expected.error) << label;
+        // An iterative inversion may land apart by its tolerance from call to call.
+        ASSERT_EQ(got.values.size(), expected.values.size()) << label;
+        for (std::size_t i = 0; i < got.values.size(); ++i) {
+          double const a = got.values[i];
+          double const b = expected.values[i];
+          bool const same = bitsOf(a) == bitsOf(b) ||
+                            (m.massOutTolerance > 0.0 && ((std::isnan(a) && std::isnan(b)) ||
+                                                          std::fabs(a - b) <= m.massOutTolerance * std::fmax(1.0, std::fabs(b))));
+          ASSERT_TRUE(same) << label << " element " << i << ": " << a << " vs " << b;
+        }
+        if (!expected.error.empty()) continue;
+        if (order != ICalibrationTransformator::MassOrder::Unchecked) {
+          EXPECT_EQ(order == ICalibrationTransformator::MassOrder::Ascending, ascendsByElement(expected.values)) << label;
+        }
+        if (quadratic && vectorUnit) {
+          EXPECT_NE(order, ICalibrationTransformator::MassOrder::Unchecked) << label;
+        }
+      }
+    }
+  }
+
+  // Elements without a mass first in, inside and last in a group of eight and in the shorter last
+  // group: the same error and the same values left as the in-place form.
+  CalibrationTransformatorTOFQuadratic const failing = failingModel();
+  for (auto const& [length, bad] : {std::pair<std::size_t, std::size_t>{160, 0}, {160, 9}, {160, 15}, {160, 157},
+                                   {163, 159}, {163, 162}, {50, 20}}) {
+    std::string const label = std::to_string(length) + " elements, failing at " + std::to_string(bad);
+    std::vector<double> const in = rawsWithFailureAt(length, bad);
+    Outcome const expected = outcomeOf(in, [&](std::vector<double>& v) { failing.DIndexToMass(v); });
+    Outcome const got = outcomeOf(in, [&](std::vector<double>& v) { failing.DIndexToMassInOrder(v); });
+    ASSERT_FALSE(expected.error.empty()) << label;
+    EXPECT_EQ(got.error, expected.error) << label;
+    expectSameBits(got.values, expected.values, label);
   }
 }
 

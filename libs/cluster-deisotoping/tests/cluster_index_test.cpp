@@ -1,5 +1,6 @@
 // The spatial indexes of the input clusters: closed box intersection, strict point containment,
 // queries without mobility, the point query through the box index, cancelled and repeated builds.
+#include <cluster-deisotoping/input/box_tree_ahead.hpp>
 #include <cluster-deisotoping/input/cluster_index.hpp>
 #include <cluster-deisotoping/input/input_data.hpp>
 
@@ -9,7 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
@@ -224,6 +229,106 @@ TEST(ClusterIndex, CancelledBuildLeavesNoIndexAndRebuildsGiveTheSameEntries) {
   EXPECT_FALSE(index.boxTree().has_value());
 }
 
+/// Entries of the box index in the tree's own traversal order, which follows its structure.
+std::vector<std::pair<std::uint64_t, std::vector<double>>> traversal4d(ClusterIndex<Cluster4D> const& index) {
+  std::vector<std::pair<std::uint64_t, std::vector<double>>> out;
+  for (auto const& [box, id] : *index.boxTree())
+    out.push_back({id, {box.min_corner().get<0>(), box.min_corner().get<1>(), box.min_corner().get<2>(),
+                        box.max_corner().get<0>(), box.max_corner().get<1>(), box.max_corner().get<2>()}});
+  return out;
+}
+
+TEST(ClusterIndex, ABoxIndexStartedAheadIsTheTreeBuiltFromTheClusters) {
+  // Enough overlapping boxes for splits on several levels, so that another insertion order or
+  // other boxes give another tree.
+  Clusters c;
+  for (int i = 0; i < 400; ++i)
+    c.add({{float(i % 13), float(i % 13) + 3}, {400.0 + (i * 37) % 101, 401.5 + (i * 37) % 101},
+           mob(0.5f + 0.002f * float(i % 50), 1.5f)},
+          {float(i % 13) + 1, 400.5 + (i * 37) % 101, 1, 1.0f});
+  ClusterIndex<Cluster4D> direct;
+  direct.buildBoxTree(c.pointers, nullptr);
+  auto const expected = traversal4d(direct);
+  std::vector<BgBox3D> boxes;
+  for (PeakCluster const* cluster : c.pointers) boxes.push_back(cluster->getBoundingBox(false, false).box3d());
+
+  struct Case {
+    char const* what;
+    std::function<void(std::vector<BgBox3D>&)> change;
+  };
+  Case const cases[] = {
+      {"the clusters' boxes", [](std::vector<BgBox3D>&) {}},
+      {"one box a little wider",
+       [](std::vector<BgBox3D>& b) { b[17].max_corner().set<1>(std::nextafter(b[17].max_corner().get<1>(), 1e9)); }},
+      {"two boxes swapped", [](std::vector<BgBox3D>& b) { std::swap(b[3], b[250]); }},
+      {"one box missing", [](std::vector<BgBox3D>& b) { b.pop_back(); }},
+      {"one box more", [](std::vector<BgBox3D>& b) { b.push_back(b.front()); }},
+  };
+  for (Case const& k : cases) {
+    std::vector<BgBox3D> given = boxes;
+    k.change(given);
+    ClusterIndex<Cluster4D> ahead;
+    ahead.startBoxTree(given, nullptr);
+    ahead.buildBoxTree(c.pointers, nullptr);
+    ASSERT_TRUE(ahead.boxTree().has_value()) << k.what;
+    EXPECT_EQ(traversal4d(ahead), expected) << k.what;
+  }
+
+  // A cancellation that the started build sees drops the index, as in a build from the clusters;
+  // a second start replaces the first one.
+  test::CountdownCallback const cancelling(20);
+  ClusterIndex<Cluster4D> cancelled;
+  cancelled.startBoxTree(boxes, &cancelling);
+  cancelled.buildBoxTree(c.pointers, nullptr);
+  EXPECT_FALSE(cancelled.boxTree().has_value());
+  ClusterIndex<Cluster4D> restarted;
+  restarted.startBoxTree(std::vector<BgBox3D>(boxes.begin(), boxes.begin() + 10), nullptr);
+  restarted.startBoxTree(boxes, nullptr);
+  restarted.buildBoxTree(c.pointers, nullptr);
+  EXPECT_EQ(traversal4d(restarted), expected);
+}
+
+/// The entries of a box index in its traversal order, which decides the order of every query.
+template <class Tree>
+std::vector<std::pair<std::uint64_t, std::vector<double>>> traversal(Tree const& tree) {
+  std::vector<std::pair<std::uint64_t, std::vector<double>>> out;
+  for (auto const& [box, id] : tree)
+    out.push_back({id, {box.min_corner().template get<0>(), box.min_corner().template get<1>(),
+                        box.max_corner().template get<0>(), box.max_corner().template get<1>()}});
+  return out;
+}
+
+TEST(ClusterIndex, AnIndexBuiltAheadInRunsIsTheOneTheBuildMakes) {
+  // Enough overlapping boxes for several levels of nodes and many splits.
+  Clusters c;
+  for (int i = 0; i < 300; ++i) {
+    float const rt = float((i * 37) % 101);
+    double const mz = 300.0 + double((i * 53) % 97) * 1.5;
+    c.add({{rt, rt + float(i % 5)}, {mz, mz + 0.01 * double(i % 11)}, std::nullopt}, {rt, mz, 1, std::nullopt});
+  }
+  ClusterIndex<Cluster3D> built;
+  built.buildBoxTree(c.pointers, nullptr);
+
+  BoxTreeAhead ahead;
+  std::size_t next = 0;
+  for (std::size_t run : {std::size_t{1}, std::size_t{0}, std::size_t{37}, std::size_t{150}, std::size_t{112}}) {
+    std::vector<BoxTreeAhead::box_type> boxes;
+    for (std::size_t i = next; i < next + run; ++i) boxes.push_back(ClusterIndex<Cluster3D>::boxOf(*c.pointers[i]));
+    next += run;
+    ahead.append(std::move(boxes));
+  }
+  ASSERT_EQ(ahead.size(), 300u);
+  ClusterIndex<Cluster3D> adopted;
+  adopted.adoptBoxTree(ahead.take());
+  EXPECT_EQ(ahead.size(), 0u);
+  EXPECT_TRUE(ahead.take().empty());
+  ASSERT_TRUE(adopted.boxTree().has_value());
+  EXPECT_EQ(traversal(*adopted.boxTree()), traversal(*built.boxTree()));
+  for (Box3D const& query : {Box3D{{10, 40}, {300, 400}, std::nullopt}, Box3D{{0, 200}, {0, 1000}, std::nullopt},
+                             Box3D{{55, 55}, {350, 351}, std::nullopt}})
+    EXPECT_EQ(adopted.getIntersecting(query), built.getIntersecting(query));  // in the same order
+}
+
 TEST(ClusterIndex, IonMobilityBuildsNeedMobility) {
   Clusters c;
   c.add({{1, 2}, {100, 101}, mob(0.8f, 0.9f)}, {1.5f, 100.5, 1, 0.85f});
@@ -236,6 +341,35 @@ TEST(ClusterIndex, IonMobilityBuildsNeedMobility) {
   EXPECT_EQ(messageOf<std::logic_error>([&] { index.buildPointTree(c.pointers, nullptr); }),
             "in Point4D::point: no mobility");
   EXPECT_EQ(index.pointTree()->size(), 1u);
+}
+
+TEST(InputDataIndexes, TheLcmsBoxIndexMadeWithTheClustersIsTakenOverOnce) {
+  std::vector<std::vector<test::LcmsPeak>> clusters;
+  for (int i = 0; i < 40; ++i) {
+    // Every third trace has a deep valley and becomes two string clusters.
+    std::vector<float> const y = i % 3 == 0 ? std::vector<float>{10, 50, 100, 50, 10, 50, 100, 50, 10}
+                                            : std::vector<float>{10, 50, 100, 50, 10};
+    clusters.push_back(test::lcmsTrace(y, 400.0 + double((i * 7) % 13), float(i % 9)));
+  }
+  LcmsInputClusterTable const table = test::lcmsTable(clusters);
+  ClusterProcessingParams params;
+  params.stringSplit.splitDeltaFactor = 0.0;
+  InputData<Cluster3D> input(&table, nullptr, params, nullptr);
+  ASSERT_GT(input.size(), 40u);
+  ClusterIndex<Cluster3D> fresh;
+  fresh.buildBoxTree(input.clusters, nullptr);
+
+  input.buildBoxTree(nullptr);
+  ASSERT_TRUE(input.index().boxTree().has_value());
+  EXPECT_EQ(traversal(*input.index().boxTree()), traversal(*fresh.boxTree()));
+  input.buildBoxTree(nullptr);  // built anew, the same
+  EXPECT_EQ(traversal(*input.index().boxTree()), traversal(*fresh.boxTree()));
+
+  // A cancelled first build drops the index made with the clusters too.
+  InputData<Cluster3D> cancelledInput(&table, nullptr, params, nullptr);
+  test::CountdownCallback const cancelling(0);
+  cancelledInput.buildBoxTree(&cancelling);
+  EXPECT_FALSE(cancelledInput.index().boxTree().has_value());
 }
 
 TEST(InputDataIndexes, PointQueryOfStringClusters) {

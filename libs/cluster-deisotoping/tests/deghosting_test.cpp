@@ -2,6 +2,7 @@
 // counted once), the removal of ghosts with their raw-peak records, and cancellation in both
 // passes (the second one must not leave half-moved containers behind).
 #include <cluster-deisotoping/cancel_requested.hpp>
+#include <cluster-deisotoping/raster/biggest_first_order.hpp>
 #include <cluster-deisotoping/raster/deghost_info.hpp>
 #include <cluster-deisotoping/raster/deghosting.hpp>
 #include <cluster-deisotoping/raster/raster_container.hpp>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <random>
 #include <utility>
@@ -275,8 +277,12 @@ TEST(Deghosting, AnEmptyContainerGivesNewEmptyContainersAndNoFlatStoreStaysNone)
             "in deghosting: nullptr");
 }
 
-/// The survivors (m/z order and records) of deghosting a dense random run on `threads` threads.
-std::pair<std::vector<double>, std::vector<float>> deghostDenseRun(int threads) {
+/// The survivors (m/z order and records) of deghosting a dense random run on `threads` threads;
+/// `survivorBoxes`, when given, gets what deghosting hands on before the survivors move, and
+/// `sortedBoxes` the boxes of the survivors afterwards in the order of the sorted container.
+std::pair<std::vector<double>, std::vector<float>> deghostDenseRun(int threads,
+                                                                   std::vector<BgBox3D>* survivorBoxes = nullptr,
+                                                                   std::vector<BgBox3D>* sortedBoxes = nullptr) {
   Clusters f;
   Containers run;
   std::mt19937 random(11);
@@ -299,8 +305,15 @@ std::pair<std::vector<double>, std::vector<float>> deghostDenseRun(int threads) 
     }
   }
   std::size_t const before = run.container->size();
-  tbb::task_arena(threads).execute([&] { deghosting(run.container, run.flat, 1.0f, nullptr); });
+  SurvivorBoxes hand;
+  if (survivorBoxes != nullptr) hand = [survivorBoxes](std::vector<BgBox3D> boxes) { *survivorBoxes = std::move(boxes); };
+  tbb::task_arena(threads).execute([&] { deghosting(run.container, run.flat, 1.0f, nullptr, hand); });
   EXPECT_LT(run.container->size(), before) << "the run has ghosts";
+  if (sortedBoxes != nullptr) {
+    std::vector<RasterCluster const*> const survivors(run.container->clusters().begin(), run.container->clusters().end());
+    for (std::size_t i : biggestFirstOrder(survivors))
+      sortedBoxes->push_back(survivors[i]->getBoundingBox(false, false).box3d());
+  }
   return {run.mzOrder(), run.records()};
 }
 
@@ -313,6 +326,23 @@ TEST(Deghosting, OnSeveralThreadsTheSameClustersAreGhostsAsOnOne) {
     auto const parallel = deghostDenseRun(threads);
     EXPECT_EQ(parallel.first, serial.first) << threads << " threads";
     EXPECT_EQ(parallel.second, serial.second) << threads << " threads";
+  }
+}
+
+TEST(Deghosting, HandsOnTheBoxesOfTheSurvivorsInTheOrderOfTheSortedContainer) {
+  for (int threads : {1, 8}) {
+    std::vector<BgBox3D> handed;
+    std::vector<BgBox3D> sorted;
+    deghostDenseRun(threads, &handed, &sorted);
+    auto const corners = [](std::vector<BgBox3D> const& boxes) {
+      std::vector<std::array<double, 6>> out;
+      for (BgBox3D const& b : boxes)
+        out.push_back({b.min_corner().get<0>(), b.min_corner().get<1>(), b.min_corner().get<2>(), b.max_corner().get<0>(),
+                       b.max_corner().get<1>(), b.max_corner().get<2>()});
+      return out;
+    };
+    EXPECT_FALSE(sorted.empty());
+    EXPECT_EQ(corners(handed), corners(sorted)) << threads << " threads";
   }
 }
 

@@ -39,7 +39,8 @@ using Mark = std::function<void(InputDataBase&, std::vector<PlantedFeature> cons
 
 /// Runs the search on the LC-MS or the rasterised ion-mobility input of the tables.
 std::vector<std::shared_ptr<IsotopeClusterBase>> search(testdata::PlantedTables& tables, bool ionMobility,
-                                                        DeisotopingParameters const& params, Mark const& mark = {}) {
+                                                        DeisotopingParameters const& params, Mark const& mark = {},
+                                                        qarn::mavo::IAlgorithmCallback const* callback = nullptr) {
   test::RecordingLogger log(Level::WARN);
   std::shared_ptr<InputDataBase> input;
   std::shared_ptr<IsotpClusterTreeBase> tree;
@@ -53,7 +54,7 @@ std::vector<std::shared_ptr<IsotopeClusterBase>> search(testdata::PlantedTables&
   }
   input->buildBoxTree(nullptr);
   if (mark) mark(*input, tables.features);
-  deisotoping(input, *tree, params, nullptr, log.logger);
+  deisotoping(input, *tree, params, callback, log.logger);
   std::vector<std::shared_ptr<IsotopeClusterBase>> clusters;
   for (IsotpClusterTreeValue const& v : tree->getAll()) clusters.push_back(v.m_cluster);
   return clusters;
@@ -219,13 +220,18 @@ std::string describe(std::vector<std::shared_ptr<IsotopeClusterBase>> clusters) 
   return out.str();
 }
 
-TEST(PlantedDeisotoping, TheSearchOnManyThreadsMakesTheClustersOfOneThread) {
-  // Several blocks of seeds (more than 2048 input clusters), made ahead on the pool.
-  DeisotopingParameters const params = test::plantedParameters();
+/// Planted tables of more than 2048 input clusters: several blocks of seeds for the search.
+testdata::PlantedTables severalSeedBlocks() {
   testdata::PlantedSpec spec;
   spec.features = testdata::randomFeatures(700, spec.grid, 2e3, 5e4, 5);
   spec.noiseClusters = 1500;
-  testdata::PlantedTables const tables = testdata::makePlantedTables(spec);
+  return testdata::makePlantedTables(spec);
+}
+
+TEST(PlantedDeisotoping, TheSearchOnManyThreadsMakesTheClustersOfOneThread) {
+  // Several blocks of seeds (more than 2048 input clusters), made ahead on the pool.
+  DeisotopingParameters const params = test::plantedParameters();
+  testdata::PlantedTables const tables = severalSeedBlocks();
   for (bool ionMobility : {false, true}) {
     SCOPED_TRACE(ionMobility ? "4D" : "LC-MS");
     std::string single;
@@ -242,6 +248,32 @@ TEST(PlantedDeisotoping, TheSearchOnManyThreadsMakesTheClustersOfOneThread) {
       many = describe(search(copy, ionMobility, params));
     });
     EXPECT_GT(clusters, 500u);
+    EXPECT_EQ(many, single);
+  }
+}
+
+TEST(PlantedDeisotoping, ASearchCancelledOnManyThreadsLeavesTheClustersOfOneThread) {
+  // Cancelled at a seed of the second block: the tree holds what the seeds before it left.
+  DeisotopingParameters const params = test::plantedParameters();
+  testdata::PlantedTables const tables = severalSeedBlocks();
+  for (bool ionMobility : {false, true}) {
+    SCOPED_TRACE(ionMobility ? "4D" : "LC-MS");
+    auto const cancelledRun = [&](int threads, std::size_t& polls) {
+      std::string found;
+      tbb::task_arena(threads).execute([&] {
+        testdata::PlantedTables copy = tables;
+        test::CountdownCallback const callback(3000);
+        found = describe(search(copy, ionMobility, params, {}, &callback));
+        polls = callback.polls();
+      });
+      return found;
+    };
+    std::size_t singlePolls = 0, manyPolls = 0;
+    std::string const single = cancelledRun(1, singlePolls);
+    std::string const many = cancelledRun(8, manyPolls);
+    EXPECT_EQ(singlePolls, 3001u);
+    EXPECT_EQ(manyPolls, 3001u);
+    EXPECT_FALSE(single.empty());
     EXPECT_EQ(many, single);
   }
 }

@@ -375,6 +375,33 @@ TEST(GetGlobalData, IntervalsOverTheClustersWithPeaksAndTheUpperMiddleMeanIntens
   EXPECT_EQ(median, 0.0f);
 }
 
+TEST(GetGlobalData, RecordsBeyondOneChunkGiveTheFiguresOfOnePass) {
+  // Thousands of records without peaks first, so that a part of the pass has nothing to say;
+  // the bounds come from records far apart in the store.
+  StructuredClusterContainer store;
+  for (int i = 0; i < 5000; ++i) store.add(StoreTable());
+  std::vector<float> means;
+  for (int i = 0; i < 6000; ++i) {
+    auto const intensity = static_cast<float>((i * 7919) % 1000 + 1);
+    float const mobility = i == 5999 ? 1.5f : 0.9f + 0.0001f * float(i % 100);
+    double const mz = i == 3 ? 420.0 : (i == 5999 ? 900.0 : 500.0 + 0.01 * i);
+    test::addCluster(store, {{1.0f, mobility, mz, intensity}, {1.0f, i == 4500 ? 0.6f : mobility, mz, intensity}});
+    means.push_back(intensity);
+  }
+  struct {
+    ClosedInterval<float> mob;
+    ClosedInterval<double> mz;
+    std::uint64_t peaks = 0;
+    float median = 0;
+  } found;
+  getGlobalData(store, found.mob, found.mz, found.peaks, found.median);
+  EXPECT_EQ(found.mob, ClosedInterval<float>(0.6f, 1.5f));
+  EXPECT_EQ(found.mz, ClosedInterval<double>(420.0, 900.0));
+  EXPECT_EQ(found.peaks, 12000u);
+  std::nth_element(means.begin(), means.begin() + 3000, means.end());
+  EXPECT_EQ(found.median, means[3000]);
+}
+
 /// The id image, row by row.
 cv::Mat idImage(std::vector<std::vector<int>> const& rows) {
   cv::Mat ids(static_cast<int>(rows.size()), static_cast<int>(rows.front().size()), CV_32S);

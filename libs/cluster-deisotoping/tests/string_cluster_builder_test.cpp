@@ -1,6 +1,8 @@
 // The string-cluster builders: splitting and smoothing of LC-MS clusters, the per-frame reduction
 // of ion-mobility clusters, the component rows, the consumed input and cancellation.
 #include <cluster-deisotoping/cancel_requested.hpp>
+#include <cluster-deisotoping/input/box_tree_ahead.hpp>
+#include <cluster-deisotoping/input/cluster_index.hpp>
 #include <cluster-deisotoping/string/string_cluster.hpp>
 #include <cluster-deisotoping/string/string_cluster_builder.hpp>
 #include <cluster-deisotoping/trace/gaussian_filter.hpp>
@@ -258,6 +260,59 @@ TEST(LcmsStringClusters, CancellationKeepsTheClustersMadeSoFar) {
   EXPECT_EQ(callback.polls(), 2u);
   EXPECT_EQ(run.clusters.size(), 1u);
   EXPECT_EQ(run.components->size(), 1u);
+}
+
+TEST(LcmsStringClusters, ListsOfSeveralBlocksKeepTheirOrderAndHandTheirBoxesOverInClusterOrder) {
+  // More lists than one block splits at once; every third one is split in two.
+  constexpr int kLists = 9000;
+  std::vector<std::vector<LcmsPeak>> peaks;
+  std::vector<double> expectedMz;  // the m/z of each cluster, in list order
+  for (int i = 0; i < kLists; ++i) {
+    double const mz = 300.0 + 0.01 * double(i);
+    bool const split = i % 3 == 0;
+    peaks.push_back(test::lcmsTrace(split ? std::vector<float>{10, 50, 100, 50, 10, 50, 100, 50, 10}
+                                          : std::vector<float>{10, 50, 100, 50, 10},
+                                    mz, float(i % 50)));
+    expectedMz.insert(expectedMz.end(), split ? 2 : 1, mz);
+  }
+  struct Case {
+    char const* name;
+    std::size_t pollsBeforeCancel;
+    std::size_t lists;  // lists whose clusters are made
+  };
+  Case const cases[] = {{"all", std::size_t(-1), kLists}, {"cancelled in the third block", 8200, 8200}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::CountdownCallback const callback(c.pollsBeforeCancel);
+    LcmsRun run;
+    run.table = test::lcmsConverted(peaks);
+    BoxTreeAhead boxes;
+    bool cancelled = false;
+    try {
+      createStringClusters(run.table, run.clusters, run.components, splitting(), &callback, &boxes);
+    } catch (CancelRequested const&) {
+      cancelled = true;
+    }
+    EXPECT_EQ(cancelled, c.lists < kLists);
+    std::size_t const made = c.lists + (c.lists + 2) / 3;
+    ASSERT_EQ(run.clusters.size(), made);
+    ASSERT_EQ(run.components->size(), made);
+    for (std::size_t k = 0; k < made; ++k) {
+      ASSERT_EQ(run[k].componentRow().getIndex(), k);
+      ASSERT_EQ(run.components->getRow(k).get<tags::ID>(), k);
+      ASSERT_EQ(run[k].getIntervalMz(false).lower, expectedMz[k]) << k;
+    }
+    std::vector<PeakCluster*> pointers;
+    for (auto const& cluster : run.clusters) pointers.push_back(cluster.get());
+    ClusterIndex<Cluster3D> built;
+    built.buildBoxTree(pointers, nullptr);
+    ASSERT_EQ(boxes.size(), made);
+    BoxTreeAhead::tree_type const ahead = boxes.take();
+    std::vector<std::uint64_t> aheadOrder, builtOrder;
+    for (auto const& entry : ahead) aheadOrder.push_back(entry.second);
+    for (auto const& entry : *built.boxTree()) builtOrder.push_back(entry.second);
+    EXPECT_EQ(aheadOrder, builtOrder);
+  }
 }
 
 // --- the ion-mobility builder -----------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qarn::algorithm {
@@ -177,6 +178,26 @@ TEST(NoiseModel, WindowRules) {
   EXPECT_EQ(alone(pattern(20, 0.2, 1.4)), 0.0);                  // mean 0.8
   EXPECT_EQ(alone(pattern(20, 100.0, 100.5)), 0.0);              // sigma 0.66
   EXPECT_EQ(calcNoiseModelParam(std::vector<std::vector<double>>{}), 0.0);
+}
+
+TEST(NoiseModel, TermsFoundApartAndAddedInProfileOrderGiveTheSameEstimate) {
+  // Profiles that are skipped, of one window, of several windows and with windows that do not
+  // count, in an order whose sums round differently when added in another order.
+  std::vector<std::vector<float>> profiles = {pattern(14, 90.0f, 110.0f), pattern(95, 1000.3f, 1130.9f),
+                                              pattern(16, 0.2f, 0.9f),    pattern(29, 31.7f, 77.1f),
+                                              pattern(61, 5.1f, 9.3f),    pattern(200, 2.5e5f, 2.7e5f)};
+  for (int i = 0; i < 40; ++i) profiles.push_back(pattern(30 + 7 * std::size_t(i), 10.0f + 3.3f * float(i), 13.0f + 7.1f * float(i)));
+  double const whole = calcNoiseModelParam(profiles);
+  ASSERT_GT(whole, 0.0);
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{4}, std::size_t{17}, profiles.size()}) {
+    // Each chunk's terms on their own, as a thread would find them, then added chunk by chunk.
+    std::vector<std::vector<std::pair<double, double>>> terms((profiles.size() + chunk - 1) / chunk);
+    for (std::size_t i = 0; i < profiles.size(); ++i) details::noiseModelTerms(profiles[i], terms[i / chunk]);
+    details::NoiseModelSums sums;
+    for (auto const& t : terms) sums.add(t);
+    EXPECT_EQ(sums.estimate(), whole) << "chunks of " << chunk;
+  }
+  EXPECT_EQ(details::NoiseModelSums().estimate(), 0.0);
 }
 
 TEST(NoiseModel, TripleLagTwoDifferencesNeedSevenValues) {

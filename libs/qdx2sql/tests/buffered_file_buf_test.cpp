@@ -27,9 +27,15 @@ TEST(BufferedFileBuf, BehavesLikeAFileStreamForReadsAndSeeks) {
   ASSERT_TRUE(buffered);
   std::ifstream plain(path, std::ios::binary);
   const std::streamoff size = static_cast<std::streamoff>(content.size());
+  auto* window = dynamic_cast<BufferedFileBuf*>(buffered->rdbuf());
+  ASSERT_NE(window, nullptr);
   for (int step = 0; step < 4000; ++step) {
     SCOPED_TRACE(step);
-    const int op = static_cast<int>(random() % 4);
+    const int op = static_cast<int>(random() % 5);
+    if (op == 4) {
+      // Holding a range (before, around or after the position, or past the end) moves nothing.
+      window->hold(random() % (content.size() + 100), random() % (2 * BufferedFileBuf::kWindowBytes));
+    } else
     if (op == 0) {
       const std::streamoff to = static_cast<std::streamoff>(random() % (content.size() + 100));
       buffered->clear();
@@ -62,6 +68,46 @@ TEST(BufferedFileBuf, BehavesLikeAFileStreamForReadsAndSeeks) {
   buffered->clear();
   buffered->seekg(0, std::ios::end);
   EXPECT_EQ(buffered->tellg(), size);
+}
+
+/// A held range is read from the window, once: bytes changed on disk afterwards are not seen
+/// inside it, and are seen past it; a range the window holds already is not read again.
+TEST(BufferedFileBuf, AHeldRangeIsServedFromOneRead) {
+  qarn::test_support::TempDir dir("qdx2sql-buffer");
+  const std::string path = dir.file("data.bin");
+  constexpr std::size_t kWindow = BufferedFileBuf::kWindowBytes;
+  const std::string before(3 * kWindow, 'a');
+  const std::string after(3 * kWindow, 'b');
+  qarn::test_support::writeFile(path, before);
+  const auto in = qarn::io::QdxFileSystem::real().openForReading(path);
+  ASSERT_TRUE(in);
+  auto* window = dynamic_cast<BufferedFileBuf*>(in->rdbuf());
+  ASSERT_NE(window, nullptr);
+  auto readAt = [&](std::size_t at) {
+    in->clear();
+    in->seekg(static_cast<std::streamoff>(at));
+    char c = 0;
+    in->read(&c, 1);
+    return c;
+  };
+
+  // A later part read first starts the window there; holding the block from its start reads it
+  // again from there, keeping the position.
+  const std::size_t block = 1000;
+  EXPECT_EQ(readAt(block + 5000), 'a');
+  window->hold(block, kWindow);
+  EXPECT_EQ(in->tellg(), static_cast<std::streamoff>(block + 5001));
+  qarn::test_support::writeFile(path, after);
+  EXPECT_EQ(readAt(block), 'a');
+  EXPECT_EQ(readAt(block + kWindow - 1), 'a');
+  // Held already: no new read.
+  window->hold(block + 10, 100);
+  EXPECT_EQ(readAt(block + 10), 'a');
+  // Past the window the file is read again.
+  EXPECT_EQ(readAt(block + kWindow), 'b');
+  // A range the window does not hold is read.
+  window->hold(10, 100);
+  EXPECT_EQ(readAt(10), 'b');
 }
 
 TEST(BufferedFileBuf, AMissingFileCannotBeOpened) {

@@ -227,17 +227,22 @@ TEST(SequentialReader, ADisorderedSpectrumIsAFormatErrorNamingItAndTheReaderGoes
   const ReaderAcquisition a(o);
   const std::uint32_t damaged = a.synth().damagedSpectrum();
   ASSERT_NE(damaged, 0u);
-  for (int table = 0; table < 2; ++table) {
-    SCOPED_TRACE(table == 0 ? "m/z table" : "index table");
+  // The m/z table of the map, the index table, and an m/z table whose m/z values are computed
+  // first for the widths.
+  for (int table = 0; table < 3; ++table) {
+    SCOPED_TRACE(table == 0 ? "m/z table" : table == 1 ? "index table" : "m/z table with widths");
     auto mapReader = a.reader<MapPeaks>(0, 0);
     auto indexReader = a.reader<IndexPeaks>(0, 0);
+    auto widthReader = a.reader<MsmsPeaks>(0, 0);
     bool met = false;
-    for (; !mapReader->eof(); mapReader->nextSpectrum(), indexReader->nextSpectrum()) {
+    for (; !mapReader->eof(); mapReader->nextSpectrum(), indexReader->nextSpectrum(), widthReader->nextSpectrum()) {
       auto read = [&] {
         if (table == 0) {
           mapReader->makeOutputPeaklist();
-        } else {
+        } else if (table == 1) {
           indexReader->makeOutputPeaklist();
+        } else {
+          widthReader->makeOutputPeaklist();
         }
       };
       if (mapReader->getSpectrumId() != damaged) {
@@ -250,7 +255,7 @@ TEST(SequentialReader, ADisorderedSpectrumIsAFormatErrorNamingItAndTheReaderGoes
       EXPECT_NE(error.find("Line spectrum " + std::to_string(damaged) + " of '" + a.mainFile() + "'"),
                 std::string::npos)
           << error;
-      EXPECT_NE(error.find(table == 0 ? "m/z values out of ascending order: peak 1" : "index values out of ascending"),
+      EXPECT_NE(error.find(table != 1 ? "m/z values out of ascending order: peak 1" : "index values out of ascending"),
                 std::string::npos)
           << error;
       EXPECT_EQ(mapReader->getSpectrumId(), damaged);

@@ -76,6 +76,10 @@ void TimsFeatureWriter::insertMsmsPeaklist(MsmsPeakTable const& peaks,
   impl("insertMsmsPeaklist").insertMsmsPeaklist(peaks, precursorNumbers);
 }
 
+void TimsFeatureWriter::requirePrecursor(std::uint64_t precursorNumber) {
+  impl("requirePrecursor").requirePrecursor(precursorNumber);
+}
+
 void TimsFeatureWriter::insertChargeStates(ChargeStateTable const& chargeStates, MsmsPeakTable const& peaks,
                                            std::vector<std::uint64_t> const& precursorNumbers) {
   impl("insertChargeStates").insertChargeStates(chargeStates, peaks, precursorNumbers);

@@ -291,6 +291,13 @@ void TimsFeatureWriterImpl::insertMsmsPeaklist(MsmsPeakTable const& peaks,
   });
 }
 
+void TimsFeatureWriterImpl::requirePrecursor(std::uint64_t precursorNumber) {
+  guarded([&] {
+    // A precursor skipped here is not linked (linkPeaklist), the same as when it is written.
+    if (skipped_.precursors.count(precursorNumber) == 0) handler_.getInternalPrecursorId(precursorNumber);
+  });
+}
+
 void TimsFeatureWriterImpl::insertChargeStates(ChargeStateTable const& chargeStates, MsmsPeakTable const& peaks,
                                                std::vector<std::uint64_t> const& precursorNumbers) {
   guarded([&] {

@@ -40,6 +40,7 @@ public:
   void insertPrecursorInformation(std::vector<qarn::algorithm::PrecursorInfo> const& precursors);
   void insertPrecursorFeatureMapping(PrecursorFeatureAssignment const& assignment);
   void insertMsmsPeaklist(MsmsPeakTable const& peaks, std::vector<std::uint64_t> const& precursorNumbers);
+  void requirePrecursor(std::uint64_t precursorNumber);
   void insertChargeStates(ChargeStateTable const& chargeStates, MsmsPeakTable const& peaks,
                           std::vector<std::uint64_t> const& precursorNumbers);
 

@@ -19,6 +19,7 @@
 #include <ioutils/input_info_source.hpp>
 #include <mavo/nodes/add_new_child.hpp>
 #include <mavo/nodes/chunk_reorder_node.hpp>
+#include <mavo/nodes/continue_callback_node.hpp>
 #include <mavo/nodes/i_continue_notifier.hpp>
 #include <mavo/nodes/multi_limiter.hpp>
 #include <mavo/nodes/numbering_node.hpp>
@@ -26,7 +27,6 @@
 #include <mavo/nodes/repeater_node_v2.hpp>
 #include <mavo/nodes/sink_node.hpp>
 #include <mavo/nodes/source_node.hpp>
-#include <mavo/nodes/synchronizer_node.hpp>
 #include <parameters/parameter_set.hpp>
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
@@ -67,11 +67,9 @@ namespace {
 
 using DescriptionList = boost::mpl::vector<MsInputInfo>;
 using CompoundList = boost::mpl::vector<ZorvexCompound>;
-using PairList = boost::mpl::vector<MsInputInfo, ZorvexCompound>;
 using InputSourceNode = qarn::mavo::SourceNode<qarn::io::mavo::InputInfoSource>;
 using Numbering = qarn::mavo::NumberingNode<DescriptionList>;
 using Repeater = qarn::mavo::RepeaterNodeV2<DescriptionList, CompoundList>;
-using Synchronizer = qarn::mavo::SynchronizerNode<PairList>;
 using Limiter = qarn::mavo::MultiLimiter<3>;
 using PrecursorOrder = qarn::mavo::ChunkReorderNode<CompoundList>;
 using PelorinNode = qarn::mavo::SinkNode<PelorinMsmsOutput, true>;
@@ -256,11 +254,12 @@ void TopLevelZvxWorkflow::addMsmsSinks(FeatureFinderChild const& subWorkflow, qa
   qarn::mavo::ports_details::makeEdge<0, 0>(&repeater, &mgf);
   auto& msmsSqlite = qarn::mavo::addNewChild<MsmsSqliteNode<FF>>(*this, "MsmsSqliteOutput");
 
-  // The MS/MS rows go into the ".features" file only after the feature writer has written it.
-  auto& synchronizer = dynamic_cast<Synchronizer&>(addChild(std::make_unique<Synchronizer>(*this)));
-  qarn::mavo::ports_details::makeEdge<0, 0>(&repeater, &synchronizer);
-  qarn::mavo::ports_details::makeEdge<0, 0>(&synchronizer, &msmsSqlite);
-  tbb::flow::make_edge(featureWriter.continue_msg_port(), synchronizer.continue_input());
+  // The MS/MS rows go into the ".features" file only after the feature writer has written it;
+  // until then the sink keeps them ready (see prepareRun).
+  qarn::mavo::ports_details::makeEdge<0, 0>(&repeater, &msmsSqlite);
+  auto& featuresWritten = dynamic_cast<qarn::mavo::ContinueCallbackNode&>(addChild(std::make_unique<qarn::mavo::ContinueCallbackNode>(
+      *this, [written = featuresWritten_] { written->store(true, std::memory_order_release); })));
+  tbb::flow::make_edge(featureWriter.continue_msg_port(), featuresWritten.continue_input());
 
   limiter.template connectSink<0>(mgf);
   limiter.template connectSink<1>(msmsSqlite);
@@ -334,6 +333,8 @@ void TopLevelZvxWorkflow::prepareRun() {
   // The MS/MS rows go into the new ".features" file under its temporary name.
   auto& msmsSqlite = dynamic_cast<MsmsSqliteNode<FF>&>(getChildByName("MsmsSqliteOutput"));
   auto& featureWriter = featureWriterOf<FF>(*this, targetMsData_);
+  featuresWritten_->store(false, std::memory_order_relaxed);
+  msmsSqlite.getBody()->body->setFeaturesWrittenFlag(featuresWritten_);
   msmsSqlite.getBody()->body->setFeaturesFileLocator([&featureWriter](std::string const& outputName) {
     return featureWriter.hasBody() ? featureWriter.getBody()->body->stagedFileFor(outputName) : std::string();
   });

@@ -98,7 +98,8 @@ void MsmsSqliteOutput<FF>::consume(qarn::io::mavo::MsInputInfo const& info, Zorv
   if (!enable_) return;
   if (completed_)
     QARN_THROW(std::logic_error("MS/MS output into '" + path_ + "' was already completed; no further peak lists"));
-  if (!writer_) openWriter(info);
+  if (!writer_ && featuresWritten()) openWriterForPending(info);
+  if (!info_) info_ = info;
   qarn::algorithm::MsDeconvolutionCompoundList const& list = compound.compoundList;
   std::uint64_t const number = compound.precursorInfo.number;
   // The feature writer could not store such a precursor either: its peak list has nothing to
@@ -112,18 +113,38 @@ void MsmsSqliteOutput<FF>::consume(qarn::io::mavo::MsInputInfo const& info, Zorv
   if (list.getCompounds().empty() && list.peaks.empty())
     LoggerStream(logger_, Level::DEBUG) << "precursor #" << number << " does not contain fragment peaks.";
   LoggerStream(logger_, Level::DEBUG) << "Output precursor #" << number;
-  fillPeakTable(list, number);
+  // An unknown precursor fails this item, before any of its rows is kept (an item kept before
+  // the file could be opened is checked when it is opened).
+  if (writer_) writer_->requirePrecursor(number);
+  PendingPeakList item;
+  fillPeakTable(list, number, item.peaks);
   LoggerStream(logger_, Level::TRACE) << "writing charge states for precursor #" << number;
-  ChargeStateTable const chargeStates = makeDeisotopedMsmsPeaklist(list);
-  writer_->insertChargeStates(chargeStates, peakTable_, std::vector<std::uint64_t>{number});
+  item.chargeStates = makeDeisotopedMsmsPeaklist(list);
+  item.precursors.push_back(number);
+  pending_.push_back(std::move(item));
+  if (writer_ && pending_.size() >= kPeakListsPerInsert) insertPending();
+}
+
+template <class FF>
+void MsmsSqliteOutput<FF>::openWriterForPending(qarn::io::mavo::MsInputInfo const& info) {
+  openWriter(info);
+  for (PendingPeakList const& item : pending_)
+    for (std::uint64_t const number : item.precursors) writer_->requirePrecursor(number);
+}
+
+template <class FF>
+void MsmsSqliteOutput<FF>::insertPending() {
+  // The items go in a separate vector first: a failure leaves none pending for a later call.
+  std::vector<PendingPeakList> items = std::move(pending_);
+  pending_.clear();
+  for (PendingPeakList const& item : items) writer_->insertChargeStates(item.chargeStates, item.peaks, item.precursors);
 }
 
 template <class FF>
 void MsmsSqliteOutput<FF>::fillPeakTable(qarn::algorithm::MsDeconvolutionCompoundList const& list,
-                                         std::uint64_t number) {
-  peakTable_.clear();
-  auto append = [this](auto const& peak) {
-    peakTable_.push_back(PeakTable::row_type(peak.template get<tags::Index>(), peak.template get<tags::MZ>(),
+                                         std::uint64_t number, PeakTable& peaks) {
+  auto append = [&peaks](auto const& peak) {
+    peaks.push_back(PeakTable::row_type(peak.template get<tags::Index>(), peak.template get<tags::MZ>(),
                                              static_cast<double>(peak.template get<tags::Intensity>())));
   };
   if (writeAllRawPeaks_) {
@@ -137,7 +158,7 @@ void MsmsSqliteOutput<FF>::fillPeakTable(qarn::algorithm::MsDeconvolutionCompoun
   for (auto const& compound : list.getCompounds())
     for (auto const& component : compound.getComponents())
       for (auto const& peak : component.getPeaks()) append(peak);
-  appendAdditionalSinglePeaks(list, peakTable_);
+  appendAdditionalSinglePeaks(list, peaks);
 }
 
 template <class FF>
@@ -189,7 +210,29 @@ void MsmsSqliteOutput<FF>::appendAdditionalSinglePeaks(qarn::algorithm::MsDeconv
 template <class FF>
 void MsmsSqliteOutput<FF>::commit() {
   completed_ = true;
+  if (!writer_ && info_) {
+    try {
+      openWriterForPending(*info_);
+    } catch (std::exception const& e) {
+      pending_.clear();
+      if (!writer_ || !writer_->failed()) {
+        writer_.reset();
+        throw;
+      }
+      // An unknown precursor: close() below rolls back and reports it.
+    }
+  }
   if (!writer_) return;
+  try {
+    insertPending();
+  } catch (std::exception const& e) {
+    // A failed insert marks the writer failed: close() below rolls every MS/MS row back and
+    // reports it. Anything else must not commit either.
+    if (!writer_->failed()) {
+      writer_.reset();
+      QARN_THROW(std::runtime_error("Couldn't store the MS/MS peak lists in output file " + path_ + ": " + e.what()));
+    }
+  }
   std::unique_ptr<qarn::io::timsfeature::TimsFeatureWriter> writer = std::move(writer_);
   try {
     writer->close();
@@ -206,6 +249,8 @@ void MsmsSqliteOutput<FF>::commit() {
 template <class FF>
 void MsmsSqliteOutput<FF>::discard() noexcept {
   completed_ = true;
+  pending_.clear();
+  info_.reset();
   writer_.reset();
 }
 

@@ -17,7 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <limits>
 #include <string>
@@ -98,6 +100,102 @@ TEST(MsmsSqliteSink, StoresPeakListsPeaksChargeStatesAndLinks) {
             (Rows{{9.0}}));
   EXPECT_EQ(queryNumber(acq.features, "SELECT count(*) FROM LcTimsMsFeature"), 1.0) << "the feature rows stay";
   EXPECT_EQ(queryText(acq.features, "PRAGMA integrity_check"), "ok");
+}
+
+// Items are kept and stored together; across the groups and the rest stored at commit the rows
+// keep the item order, each peak list with its own peaks and charge states. An unknown precursor
+// still fails its own item, with rows of earlier items kept but not yet stored.
+TEST(MsmsSqliteSink, ItemsStoredTogetherKeepTheirOrderAndTheirOwnRows) {
+  using Body = MsmsSqliteOutput<FeatureFinder4d>;
+  std::size_t const items = 2 * Body::kPeakListsPerInsert + 3;
+  Acquisition acq;
+  {
+    Body body;
+    configureSink(body, {});
+    for (std::size_t i = 0; i < items; ++i) body.consume(acq.info, typicalCompound(i % 3 == 0 ? 9 : 7), noMeta());
+    body.commit();
+  }
+  EXPECT_EQ(queryNumber(acq.features, "SELECT count(*) FROM MsmsPeaklist"), static_cast<double>(items));
+  Rows expected;
+  for (std::size_t i = 0; i < items; ++i) expected.push_back({static_cast<double>(i + 1), i % 3 == 0 ? 9.0 : 7.0});
+  EXPECT_EQ(queryNumbers(acq.features, "SELECT l.MsmsPeaklistId, pr.PrecursorId FROM MsmsPeaklistToPrecursor l "
+                                       "JOIN Precursor pr ON pr.Id = l.PrecursorId ORDER BY l.MsmsPeaklistId"),
+            expected);
+  // Every list: peaks 4(k-1)+1..4k, charge states 2(k-1)+1..2k whose peaks are the list's own.
+  EXPECT_EQ(queryNumber(acq.features, "SELECT count(*) FROM MsmsPeak WHERE Id != 4 * (MsmsPeaklistId - 1) + 1 + "
+                                      "(SELECT count(*) FROM MsmsPeak q WHERE q.MsmsPeaklistId = MsmsPeak.MsmsPeaklistId "
+                                      "AND q.Id < MsmsPeak.Id)"),
+            0.0);
+  EXPECT_EQ(queryNumber(acq.features, "SELECT count(*) FROM DeisotopedChargeState c JOIN MsmsPeak p "
+                                      "ON p.Id = c.MonoisotopicMsmsPeakId WHERE p.MsmsPeaklistId != c.MsmsPeaklistId "
+                                      "OR c.Id != 2 * (c.MsmsPeaklistId - 1) + 1 + (c.Charge = 0)"),
+            0.0);
+  EXPECT_EQ(queryNumber(acq.features, "SELECT count(*) FROM DeisotopedChargeStateToMsmsPeak l "
+                                      "JOIN DeisotopedChargeState c ON c.Id = l.DeisotopedChargeStateId "
+                                      "JOIN MsmsPeak p ON p.Id = l.MsmsPeakId WHERE p.MsmsPeaklistId != c.MsmsPeaklistId"),
+            0.0);
+  EXPECT_EQ(queryNumber(acq.features, "SELECT count(*) FROM DeisotopedChargeStateToMsmsPeak"), 3.0 * items);
+
+  Acquisition failing;
+  Body body;
+  configureSink(body, {});
+  for (std::size_t i = 0; i + 1 < Body::kPeakListsPerInsert; ++i) body.consume(failing.info, typicalCompound(7), noMeta());
+  EXPECT_THROW(body.consume(failing.info, typicalCompound(99), noMeta()), qarn::io::timsfeature::InvalidId);
+  EXPECT_THROW(body.commit(), std::runtime_error);
+  EXPECT_EQ(queryNumber(failing.features, "SELECT count(*) FROM MsmsPeaklist"), 0.0);
+}
+
+// While the feature writer of the run still writes the file, items only keep their rows: the
+// file need not exist yet. Once it is written, the next item (or the commit) opens it, checks the
+// kept precursors and stores everything in item order; a file the run did not write fails there.
+TEST(MsmsSqliteSink, ItemsBeforeTheFeaturesFileIsWrittenAreKeptAndStoredInOrder) {
+  for (bool moreItemsAfter : {true, false}) {
+    SCOPED_TRACE(moreItemsAfter ? "stored by the next item" : "stored at commit");
+    Acquisition acq(false);
+    auto written = std::make_shared<std::atomic<bool>>(false);
+    MsmsSqliteOutput<FeatureFinder4d> body;
+    configureSink(body, {});
+    body.setFeaturesWrittenFlag(written);
+    std::string const log = capturedLog([&] {
+      body.consume(acq.info, typicalCompound(9), noMeta());
+      body.consume(acq.info, typicalCompound(7), noMeta());
+    });
+    EXPECT_EQ(linesOf(log, "INFO ", kLogger), "");
+    EXPECT_TRUE(fs::is_empty(acq.folder));
+    writeFeaturesFile(acq.info, {7, 9});
+    written->store(true);
+    if (moreItemsAfter) body.consume(acq.info, typicalCompound(9), noMeta());
+    body.commit();
+    Rows expected{{9.0}, {7.0}};
+    if (moreItemsAfter) expected.push_back({9.0});
+    EXPECT_EQ(queryNumbers(acq.features, "SELECT pr.PrecursorId FROM MsmsPeaklistToPrecursor l "
+                                         "JOIN Precursor pr ON pr.Id = l.PrecursorId ORDER BY l.MsmsPeaklistId"),
+              expected);
+  }
+
+  Acquisition unknown;
+  auto written = std::make_shared<std::atomic<bool>>(false);
+  MsmsSqliteOutput<FeatureFinder4d> body;
+  configureSink(body, {});
+  body.setFeaturesWrittenFlag(written);
+  body.consume(unknown.info, typicalCompound(7), noMeta());
+  body.consume(unknown.info, typicalCompound(99), noMeta());
+  written->store(true);
+  std::string const error = errorOf([&] { body.commit(); });
+  EXPECT_NE(error.find("Invalid precursorId [99]"), std::string::npos) << error;
+  EXPECT_EQ(queryNumber(unknown.features, "SELECT count(*) FROM MsmsPeaklist"), 0.0);
+
+  Acquisition none(false);
+  MsmsSqliteOutput<FeatureFinder4d> notWritten;
+  configureSink(notWritten, {});
+  auto failedWriter = std::make_shared<std::atomic<bool>>(false);
+  notWritten.setFeaturesWrittenFlag(failedWriter);
+  notWritten.setFeaturesFileLocator([](std::string const&) { return std::string(); });
+  notWritten.consume(none.info, typicalCompound(7), noMeta());
+  failedWriter->store(true);
+  std::string const missing = errorOf([&] { notWritten.commit(); });
+  EXPECT_EQ(missing.rfind("Couldn't open output file " + none.features + ": this run has not written it", 0), 0u) << missing;
+  EXPECT_TRUE(fs::is_empty(none.folder));
 }
 
 TEST(MsmsSqliteSink, AllRawPeaksOrOnlyTheComponentsPeaks) {

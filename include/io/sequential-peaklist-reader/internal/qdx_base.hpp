@@ -135,6 +135,7 @@ class Qdx2SqlBasedSequentialPeaklistReader {
   OutputPeaklist makeOutputPeaklist() {
     throwIfEof();
     typename spr_details::ColumnsOf<attributes>::vectors columns;
+    columnMzAscending_ = false;
     readColumnsBackwards(columns, std::make_index_sequence<spr_details::ColumnsOf<attributes>::size>());
     if constexpr (qarn::algorithm::hasTag<attributes, qarn::algorithm::tags::Intensity>) {
       // Peaks of an intensity that is not finite or negative are damage: dropped, with one WARN.
@@ -146,7 +147,10 @@ class Qdx2SqlBasedSequentialPeaklistReader {
       }
     }
     if constexpr (qarn::algorithm::hasTag<attributes, qarn::algorithm::tags::MZ>) {
-      checkAscendingColumn(std::get<qarn::algorithm::tagIndex<attributes, qarn::algorithm::tags::MZ>>(columns), "m/z");
+      // Masses found ascending by their conversion still ascend once rows are dropped.
+      if (!columnMzAscending_) {
+        checkAscendingColumn(std::get<qarn::algorithm::tagIndex<attributes, qarn::algorithm::tags::MZ>>(columns), "m/z");
+      }
     } else if constexpr (qarn::algorithm::hasTag<attributes, qarn::algorithm::tags::Index>) {
       checkAscendingColumn(std::get<qarn::algorithm::tagIndex<attributes, qarn::algorithm::tags::Index>>(columns),
                            "index");
@@ -222,7 +226,7 @@ class Qdx2SqlBasedSequentialPeaklistReader {
     if (!mzRead_) {
       // A table without an index column needs the line positions no more once they are m/z
       // values: they are taken over instead of copied.
-      computeMz(mz_, !qarn::algorithm::hasTag<attributes, qarn::algorithm::tags::Index>);
+      mzAscending_ = computeMz(mz_, !qarn::algorithm::hasTag<attributes, qarn::algorithm::tags::Index>);
       mzRead_ = true;
     }
     return mz_;
@@ -230,8 +234,9 @@ class Qdx2SqlBasedSequentialPeaklistReader {
 
   /// Writes the current spectrum's m/z values into `out` (the values currentMz holds); with
   /// `takeIndex` the line positions are moved into `out` instead of copied, and read again when
-  /// something asks for them later.
-  void computeMz(std::vector<double>& out, bool takeIndex = false) {
+  /// something asks for them later. True when the conversion found the values ascending (false
+  /// says nothing).
+  bool computeMz(std::vector<double>& out, bool takeIndex = false) {
     // The m/z id is looked up as every column's, so that a damaged one fails alike.
     getArrayId<qarn::algorithm::tags::MZ>();
     const std::vector<double>& index = currentIndex();
@@ -244,7 +249,7 @@ class Qdx2SqlBasedSequentialPeaklistReader {
     } else {
       out = index;
     }
-    trafo->DIndexToMass(out);
+    return trafo->DIndexToMassInOrder(out) == qarn::calibration::ICalibrationTransformator::MassOrder::Ascending;
   }
 
  private:
@@ -265,17 +270,19 @@ class Qdx2SqlBasedSequentialPeaklistReader {
       if (!mzRead_ && Last) {
         // Nothing read so far needed the m/z values, and no later column needs the line
         // positions: those become the column, converted in place.
-        computeMz(out, true);
+        columnMzAscending_ = computeMz(out, true);
       } else if (!mzRead_) {
         // Nothing read so far needed the m/z values: they go straight into the column.
-        computeMz(out);
+        columnMzAscending_ = computeMz(out);
       } else if (Last) {
         // No later column needs them; another table of this spectrum computes them again.
         out = std::move(mz_);
+        columnMzAscending_ = mzAscending_;
         mz_.clear();
         mzRead_ = false;
       } else {
         out = mz_;
+        columnMzAscending_ = mzAscending_;
       }
     } else if constexpr (std::is_same_v<Tag, qarn::algorithm::tags::Index> && std::is_same_v<T, double>) {
       out = currentIndex();
@@ -307,6 +314,10 @@ class Qdx2SqlBasedSequentialPeaklistReader {
   std::vector<double> index_;
   bool mzRead_ = false;
   std::vector<double> mz_;
+  /// Whether the conversion of mz_ found it ascending, and whether that holds for the m/z column
+  /// of the table makeOutputPeaklist is making.
+  bool mzAscending_ = false;
+  bool columnMzAscending_ = false;
   /// The marks of makeOutputPeaklist's unusable peaks (kept to reuse its memory).
   std::vector<char> unusable_;
 };

@@ -6,6 +6,11 @@
 
 namespace qarn::calibration {
 
+ICalibrationTransformator::MassOrder ICalibrationTransformator::DIndexToMassInOrder(std::vector<double>& values) const {
+  DIndexToMass(values);
+  return MassOrder::Unchecked;
+}
+
 std::pair<double, double> ICalibrationTransformator::monotonicMassRange(double) const {
   QARN_THROW(std::runtime_error("monotonicMassRange() not yet implemented for this particular transformator."));
 }

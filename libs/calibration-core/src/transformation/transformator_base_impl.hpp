@@ -226,6 +226,24 @@ void QARN_TRANSFORMATOR::DIndexToMass(std::vector<double>& values) const {
   Functors::BatchTransformation(Functors::DIndexMassTransformFunctor<Transformator>(*this), values, converted);
 }
 
+// As the in-place form; the vector conversion of the time-of-flight quadratic compares each mass
+// with the one before it as it goes. The element path (no vector unit, a parallel driver, a group
+// holding an element without a mass) does not look.
+QARN_TRANSFORMATOR_TEMPLATE
+ICalibrationTransformator::MassOrder QARN_TRANSFORMATOR::DIndexToMassInOrder(std::vector<double>& values) const {
+  std::size_t converted = 0;
+  if constexpr (detail::kVectorisedDIndexToMass<MR, RI>) {
+    if (!values.empty() && Functors::detail::driverRunsSerially(values.size())) {
+      bool ascending = false;
+      converted = Functors::quadraticDIndexToMassBatchInOrder(
+          detail::quadraticConstants(massRaw_, rawIndex_, indexOffset_), values.data(), values.size(), ascending);
+      if (converted == values.size()) return ascending ? MassOrder::Ascending : MassOrder::NotAscending;
+    }
+  }
+  Functors::BatchTransformation(Functors::DIndexMassTransformFunctor<Transformator>(*this), values, converted);
+  return MassOrder::Unchecked;
+}
+
 QARN_TRANSFORMATOR_TEMPLATE
 void QARN_TRANSFORMATOR::IndexToMass(std::vector<int> const& indices, std::vector<double>& masses) const {
   Functors::BatchTransformation(Functors::IndexMassTransformFunctor<Transformator>(*this), indices, masses);

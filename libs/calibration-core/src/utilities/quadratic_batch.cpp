@@ -60,8 +60,21 @@ __attribute__((target("avx512f"))) inline __m512d massOf(Lanes const& l, __m512d
   return _mm512_mask_blend_pd(negative, square, flipped);
 }
 
+/// Lanes of `mass` not >= the lane before them (the last lane of `previous` for lane 0), or
+/// NaN: "not greater or equal, or unordered", as !(v[i] >= v[i - 1]) is for the elements. In the
+/// first register lane 0 is compared with itself, which fails for NaN alone.
+__attribute__((target("avx512f"))) inline __mmask8 outOfOrder(__m512d mass, __m512d previous, bool first, __mmask8 lanes) {
+  __m512d before = _mm512_castsi512_pd(
+      _mm512_maskz_alignr_epi64(static_cast<__mmask8>(0xFF), _mm512_castpd_si512(mass), _mm512_castpd_si512(previous), 7));
+  if (first) before = _mm512_mask_mov_pd(before, static_cast<__mmask8>(1), mass);
+  return _mm512_mask_cmp_pd_mask(lanes, mass, before, _CMP_NGE_UQ);
+}
+
+/// The conversion of `n` D-indices of `in` into `out`; with kOrder it also gathers in `disorder`
+/// the lanes whose mass is out of order (outOfOrder), which changes no mass.
+template <bool kOrder>
 __attribute__((target("avx512f"))) std::size_t convertAvx512(QuadraticDIndexToMass const& c, double const* in,
-                                                             double* out, std::size_t n) {
+                                                             double* out, std::size_t n, __mmask8& disorder) {
   Lanes const l = lanesOf(c);
   std::size_t const whole = n - n % 8;
   __mmask8 const tail = static_cast<__mmask8>((1u << (n % 8)) - 1u);
@@ -69,15 +82,23 @@ __attribute__((target("avx512f"))) std::size_t convertAvx512(QuadraticDIndexToMa
   // failing register and everything after it stay as they were.
   __m512d raw;
   __m512d discriminant;
+  __m512d previous = l.zero;
   for (std::size_t k = 0; k < whole; k += 8) {
     rawAndDiscriminant(l, _mm512_loadu_pd(in + k), raw, discriminant);
     if (_mm512_cmp_pd_mask(discriminant, l.zero, _CMP_LT_OQ) != 0) return k;
-    _mm512_storeu_pd(out + k, massOf(l, raw, discriminant));
+    __m512d const mass = massOf(l, raw, discriminant);
+    _mm512_storeu_pd(out + k, mass);
+    if constexpr (kOrder) {
+      disorder |= outOfOrder(mass, previous, k == 0, static_cast<__mmask8>(0xFF));
+      previous = mass;
+    }
   }
   if (tail != 0) {
     rawAndDiscriminant(l, _mm512_maskz_loadu_pd(tail, in + whole), raw, discriminant);
     if (_mm512_mask_cmp_pd_mask(tail, discriminant, l.zero, _CMP_LT_OQ) != 0) return whole;
-    _mm512_mask_storeu_pd(out + whole, tail, massOf(l, raw, discriminant));
+    __m512d const mass = massOf(l, raw, discriminant);
+    _mm512_mask_storeu_pd(out + whole, tail, mass);
+    if constexpr (kOrder) disorder |= outOfOrder(mass, previous, whole == 0, tail);
   }
   return n;
 }
@@ -91,12 +112,24 @@ bool hasAvx512() {
 
 std::size_t quadraticDIndexToMassBatch(QuadraticDIndexToMass const& c, double const* in, double* out, std::size_t n) {
   if (n == 0 || !hasAvx512()) return 0;
-  return convertAvx512(c, in, out, n);
+  __mmask8 unused = 0;
+  return convertAvx512<false>(c, in, out, n, unused);
+}
+
+std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const& c, double* values, std::size_t n,
+                                              bool& ascending) {
+  if (n == 0 || !hasAvx512()) return 0;
+  __mmask8 disorder = 0;
+  std::size_t const converted = convertAvx512<true>(c, values, values, n, disorder);
+  ascending = disorder == 0;
+  return converted;
 }
 
 #else
 
 std::size_t quadraticDIndexToMassBatch(QuadraticDIndexToMass const&, double const*, double*, std::size_t) { return 0; }
+
+std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const&, double*, std::size_t, bool&) { return 0; }
 
 #endif
 

@@ -31,4 +31,10 @@ struct QuadraticDIndexToMass {
 /// which report the failure as they always do.
 std::size_t quadraticDIndexToMassBatch(QuadraticDIndexToMass const& c, double const* in, double* out, std::size_t n);
 
+/// quadraticDIndexToMassBatch of `values` in place (the same masses, the same stop) that also
+/// compares each mass with the one before it: when it converted all `n`, `ascending` tells whether
+/// every mass is >= the one before it and none is NaN (else `ascending` is unspecified).
+std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const& c, double* values, std::size_t n,
+                                              bool& ascending);
+
 }  // namespace qarn::calibration::Functors

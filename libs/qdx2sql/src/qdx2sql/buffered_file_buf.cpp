@@ -51,6 +51,27 @@ BufferedFileBuf::int_type BufferedFileBuf::underflow() {
   return traits_type::to_int_type(*gptr());
 }
 
+void BufferedFileBuf::hold(std::uint64_t start, std::uint64_t bytes) {
+  if (fd_ < 0 || start >= fileSize_ || start > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return;
+  const std::uint64_t wanted = std::min<std::uint64_t>({bytes, window_.size(), fileSize_ - start});
+  const auto held = static_cast<std::uint64_t>(egptr() - eback());
+  if (start >= windowStart_ && start - windowStart_ + wanted <= held) return;
+  const std::uint64_t at = position();
+  ssize_t n = -1;
+  do {
+    n = ::pread(fd_, window_.data(), window_.size(), static_cast<off_t>(start));
+  } while (n < 0 && errno == EINTR);
+  if (n > 0 && at >= start && at - start <= static_cast<std::uint64_t>(n)) {
+    windowStart_ = start;
+    setg(window_.data(), window_.data() + (at - start), window_.data() + n);
+    return;
+  }
+  // Nothing read, or the position lies outside what was read: an empty window there, as a seek
+  // leaves it; the next read fills it.
+  windowStart_ = at;
+  setg(window_.data(), window_.data(), window_.data());
+}
+
 std::streamsize BufferedFileBuf::xsgetn(char* s, std::streamsize n) {
   std::streamsize done = 0;
   while (done < n) {

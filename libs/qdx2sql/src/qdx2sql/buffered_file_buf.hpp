@@ -24,6 +24,12 @@ class BufferedFileBuf : public std::streambuf {
   /// Opens `path` for reading; false when it cannot be opened or its size cannot be read.
   bool open(const std::string& path);
 
+  /// Makes the window hold the file from `start` on, as far as `bytes`, the window and the file
+  /// reach, unless it holds that range already; the position of the next character stays. A block
+  /// whose parts are then read in any order costs one system call, where reading a later part
+  /// first would start the window there and the earlier part would need a second one.
+  void hold(std::uint64_t start, std::uint64_t bytes);
+
  protected:
   int_type underflow() override;
   std::streamsize xsgetn(char* s, std::streamsize n) override;

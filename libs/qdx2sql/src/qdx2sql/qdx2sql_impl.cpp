@@ -4,6 +4,7 @@
 #include "qdx2sql/cache_placement.hpp"
 #include "qdx2sql/qdx_path.hpp"
 #include "qdx2sql/temporary_caches.hpp"
+#include "qdx2sql/widened_floats.hpp"
 
 #include <qdx2sql/array_id.hpp>
 #include <qdx2sql/compressor_factory.hpp>
@@ -194,7 +195,12 @@ bool Qdx2SqlImpl::readLineHeader(std::uint64_t arrayId) {
     const ArrayId id = ArrayId::fromValue(arrayId);
     linePresent_ = reader_->guarded([&] {
       reader_->SeekFromBeg(id.position());
-      return line_.ReadHeaderAndSeekToFieldData(*reader_, id.type());
+      const bool present = line_.ReadHeaderAndSeekToFieldData(*reader_, id.type());
+      // The fields of a block are read one by one in the caller's order: the window is made to
+      // start at the block (unless it holds the block already), so that a later field read first
+      // does not leave the earlier ones outside it.
+      reader_->holdInBuffer(id.position(), line_.header.size);
+      return present;
     });
     lineId_ = arrayId;
   } else if (linePresent_) {
@@ -330,8 +336,11 @@ bool Qdx2SqlImpl::readArrayData(std::uint64_t arrayId, std::vector<T>& out) {
       if constexpr (std::is_same_v<T, float>) {
         readNativeArrayData(arrayId, out);
       } else {
+        // Positions stored as floats, the common case of line spectra, are widened a register
+        // at a time.
         readNativeArrayData(arrayId, floatScratch_);
-        convertFrom(floatScratch_);
+        out.resize(floatScratch_.size());
+        widenFloats(floatScratch_.data(), out.data(), floatScratch_.size());
       }
       return true;
     case NativeType::Float64:

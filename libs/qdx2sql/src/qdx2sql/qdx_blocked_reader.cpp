@@ -1,5 +1,6 @@
 #include "qdx2sql/qdx_blocked_reader.hpp"
 
+#include "qdx2sql/buffered_file_buf.hpp"
 #include "qdx2sql/hex_text.hpp"
 #include "qdx2sql/qdx_path.hpp"
 #include "qdx2sql/resource_header.hpp"
@@ -44,6 +45,11 @@ QDXBlockedReader::QDXBlockedReader(const boost::filesystem::path& path, const Qd
     if (end < 0 || in_->fail()) QARN_THROW(Qdx2SqlCannotOpenFileError("Can't open file: " + path_.string()));
     fileSize_ = static_cast<std::uint64_t>(end);
   });
+  window_ = dynamic_cast<BufferedFileBuf*>(in_->rdbuf());
+}
+
+void QDXBlockedReader::holdInBuffer(std::uint64_t start, std::uint64_t bytes) {
+  if (window_) window_->hold(start, bytes);
 }
 
 QDXBlockedReader::~QDXBlockedReader() = default;

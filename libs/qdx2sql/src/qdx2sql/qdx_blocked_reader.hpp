@@ -15,6 +15,8 @@
 
 namespace qarn::io {
 
+class BufferedFileBuf;
+
 /// The reader through which every block of an older-format file is read: a binary input stream
 /// on one file with a walk position, checked reads and seeks, and error reports that give the
 /// stream's state.
@@ -41,6 +43,10 @@ class QDXBlockedReader {
   /// rest of the file does not hold fails as a read past the end, before anything is allocated.
   template <class T>
   void readValues(std::vector<T>& out, std::uint64_t count);
+  /// Asks the stream's buffer, when it keeps a window of the file (the real file system's does), to
+  /// hold the `bytes` from `start` on (BufferedFileBuf::hold); the stream position stays. Other
+  /// streams ignore it.
+  void holdInBuffer(std::uint64_t start, std::uint64_t bytes);
   /// Moves the stream to an absolute position, clearing its error state first.
   void SeekFromBeg(std::uint64_t position);
   /// Moves the stream by a signed distance from its position.
@@ -85,6 +91,8 @@ class QDXBlockedReader {
   logging::Logger logger_;
   boost::filesystem::path path_;
   std::unique_ptr<std::istream> in_;
+  /// The stream's buffer when it is a BufferedFileBuf, else null.
+  BufferedFileBuf* window_ = nullptr;
   std::uint64_t fileSize_ = 0;
   std::uint64_t currentPos_ = 0;
   std::uint64_t blockSize_ = 0;

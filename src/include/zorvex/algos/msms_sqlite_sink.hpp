@@ -14,10 +14,13 @@
 
 #include <boost/mpl/vector.hpp>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qarn::zvx {
 
@@ -32,7 +35,11 @@ namespace qarn::zvx {
 /// output name is opened.
 ///
 /// The first enabled item opens a TimsFeatureWriter on the file, whose one transaction holds every
-/// MS/MS row of the run. The rows become part of the file only through commit(), the completion
+/// MS/MS row of the run. An item checks its precursor against the file at once and keeps its rows
+/// ready; the rows of `kPeakListsPerInsert` items go into the file together, the rest at commit(),
+/// in item order (the same rows and row ids as one item at a time). Inserting them in one run keeps
+/// the allocations of the items' own tables away from the page allocations of SQLite, which the
+/// allocator otherwise slows down by tidying those freed blocks up before each new page. The rows become part of the file only through commit(), the completion
 /// step of a run that completed; discard(), or destroying the body without commit(), rolls them
 /// all back, leaving the feature writer's rows as they were. A precursor unknown to the file
 /// fails the item (the writer's InvalidId) and the run with it, apart from a precursor that
@@ -65,6 +72,11 @@ public:
   using FeaturesFileLocator = std::function<std::string(std::string const& outputName)>;
   /// Makes the first enabled item open the file that `locator` names for the output name.
   void setFeaturesFileLocator(FeaturesFileLocator locator) { locator_ = std::move(locator); }
+  /// Inside a run whose feature writer may still be writing the file: until `written` holds
+  /// true (set by another thread once the writer is done), items only keep their rows, and
+  /// the first item after it (or commit()) opens the file, checks the precursors of the kept
+  /// items and stores them. So the items' own work runs while the feature writer writes.
+  void setFeaturesWrittenFlag(std::shared_ptr<std::atomic<bool> const> written) { written_ = std::move(written); }
 
   /// Stores one compound (nothing when disabled). The first enabled call opens the file
   /// `makeOutputFilename`(info, "features") for the analysis `makeDataDirectoryName`(info), or
@@ -91,12 +103,29 @@ public:
   /// intensity of all components as reference.
   void appendAdditionalSinglePeaks(qarn::algorithm::MsDeconvolutionCompoundList const& list, PeakTable& peaks) const;
 
+  /// Items whose rows go into the file together.
+  static constexpr std::size_t kPeakListsPerInsert = 256;
+
   /// The ".features" file (empty until the first enabled item).
   std::string const& fileName() const { return path_; }
 
 private:
+  /// The rows of one item, ready for the writer.
+  struct PendingPeakList {
+    ChargeStateTable chargeStates;
+    PeakTable peaks;
+    std::vector<std::uint64_t> precursors;
+  };
+
   void openWriter(qarn::io::mavo::MsInputInfo const& info);
-  void fillPeakTable(qarn::algorithm::MsDeconvolutionCompoundList const& list, std::uint64_t number);
+  void fillPeakTable(qarn::algorithm::MsDeconvolutionCompoundList const& list, std::uint64_t number, PeakTable& peaks);
+  /// True once the file may be opened (no flag, or the feature writer is done).
+  bool featuresWritten() const { return !written_ || written_->load(std::memory_order_acquire); }
+  /// Opens the writer and checks the precursors of the items kept before.
+  void openWriterForPending(qarn::io::mavo::MsInputInfo const& info);
+  /// Hands the pending items to the writer in order; none is pending afterwards, also when the
+  /// writer fails.
+  void insertPending();
 
   mutable qarn::logging::Logger logger_;
   bool enable_ = false;
@@ -106,12 +135,15 @@ private:
   FillStrategy fillStrategy_ = FillStrategy::none;
 
   FeaturesFileLocator locator_;
+  std::shared_ptr<std::atomic<bool> const> written_;
+  /// The description of the first item, for a file opened at commit().
+  std::optional<qarn::io::mavo::MsInputInfo> info_;
   std::string path_;
   std::unique_ptr<qarn::io::timsfeature::TimsFeatureWriter> writer_;
   bool completed_ = false;
   std::size_t skippedPeakLists_ = 0;
 
-  PeakTable peakTable_;
+  std::vector<PendingPeakList> pending_;
   mutable FillPeakSelector fillSelector_;
 };
 

@@ -31,7 +31,8 @@ struct FeatureFinderChild;
 /// The root of the processing graph of one feature-finder run: the input source, the numbering of
 /// acquisitions, the 3D or 4D feature-finder sub-workflow, the repeater that pairs every output
 /// compound with the description of its acquisition, the MGF and MS/MS result-file sinks (the
-/// latter held back by a synchroniser until the feature writer has written the ".features" file),
+/// latter keeps its rows until a flag, set by a node on the feature writer's done signal, says the
+/// ".features" file is written),
 /// the result-service MS/MS sink and the limiter that frees one MS/MS place each time all three
 /// sinks have finished one more compound. In result-service mode three more sinks feed the result
 /// service.
@@ -137,6 +138,8 @@ private:
   bool concludePending_ = false;
   OutputCommitObserver commitObserver_;
   std::atomic<bool> outputsCommitted_{false};
+  /// Set once the feature writer of the current run is done; the MS/MS result rows wait for it.
+  std::shared_ptr<std::atomic<bool>> featuresWritten_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace qarn::zvx

@@ -65,6 +65,17 @@ public:
   virtual void DIndexToMass(std::vector<double> const& dIndices, std::vector<double>& masses) const = 0;
   virtual void DIndexToMass(std::vector<double>& values) const = 0;
 
+  /// What DIndexToMassInOrder learned of the order of the masses it wrote.
+  enum class MassOrder {
+    Ascending,     // each mass is >= the one before it and none is NaN
+    NotAscending,  // some mass is below the one before it, or NaN
+    Unchecked      // the conversion did not look
+  };
+  /// Converts `values` in place exactly as DIndexToMass(values) does (the same bits, the same
+  /// failures) and, where a model can do so on the way, tells whether the masses ascend. This
+  /// form converts and answers Unchecked.
+  virtual MassOrder DIndexToMassInOrder(std::vector<double>& values) const;
+
   virtual double IndexToMass(int index) const = 0;
   virtual void IndexToMass(std::vector<int> const& indices, std::vector<double>& masses) const = 0;
   /// The masses of every index from first to last inclusive; last < first throws

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cluster-deisotoping/geometry.hpp>
+
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace qarn::mavo {
 class IAlgorithmCallback;
@@ -19,6 +23,10 @@ class RasterContainer;
 /// up to +1, 0.028 up to +0.5, 0.6 up to +0.1, 0.3 from just above −0.14 up to 0, 0.003 from
 /// just above −1, 0.0008 at and below −1; times `multiplier` (single precision), at most 0.8.
 float getDeghostingFactor(double mzOffset, float multiplier);
+
+/// Takes the boxes (`getBoundingBox(false, false)`, in three dimensions) of the clusters that
+/// survive the deghosting, in the order that `RasterContainer::sort` gives them.
+using SurvivorBoxes = std::function<void(std::vector<BgBox3D> boxes)>;
 
 /// Deletes the ghost clusters of `rasterContainer` (16-bit clusters without empty slots) and,
 /// when `flat` is given, their raw-peak records, and replaces both by new containers in fresh
@@ -46,7 +54,13 @@ float getDeghostingFactor(double mzOffset, float multiplier);
 /// deghosting: nullptr" without raster container, "in deghosting: empty slot", "in
 /// Box3D::box3d(): mobility not set", "wrong image type in getIntensIntType" and those of the
 /// pools.
+///
+/// `survivorBoxes`, when given, is called with the boxes of the survivors once the marks are
+/// done and before any cluster moves, so that what needs only their geometry in the final order
+/// can start while the rebuild runs; a failure of the call passes on with both containers as
+/// they were.
 void deghosting(std::shared_ptr<RasterContainer>& rasterContainer, std::shared_ptr<FlatClusterContainer>& flat,
-                float multiplier, qarn::mavo::IAlgorithmCallback const* callback);
+                float multiplier, qarn::mavo::IAlgorithmCallback const* callback,
+                SurvivorBoxes const& survivorBoxes = {});
 
 }  // namespace qarn::algorithm::cluster_deisotoping

@@ -2,6 +2,7 @@
 
 #include <cluster-deisotoping/image/ocv_mat.hpp>
 #include <cluster-deisotoping/parameters/cluster_processing_params.hpp>
+#include <cluster-deisotoping/raster/deghosting.hpp>
 #include <cluster-deisotoping/raster/raster.hpp>
 #include <cluster-deisotoping/raster/raster_cluster.hpp>
 
@@ -44,9 +45,14 @@ class StructuredClusterReader;
 /// `splitPeakTables`, `expandIdImage` and of the called parts pass through. Exhausted memory
 /// surfaces as std::bad_alloc, an OpenCV error of code StsNoMem or NoPoolBuffer (see
 /// `isOutOfMemory`).
+///
+/// `finalBoxes`, when given, is called with the boxes of the clusters in their final order as
+/// soon as deghosting has marked its ghosts (see `deghosting`); without deghosting it is not
+/// called.
 void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContainer>& rasterContainer,
                std::shared_ptr<FlatClusterContainer>& flatContainer, ClusterProcessingParams const& params,
-               qarn::mavo::IAlgorithmCallback const* callback, qarn::logging::Logger& logger);
+               qarn::mavo::IAlgorithmCallback const* callback, qarn::logging::Logger& logger,
+               SurvivorBoxes const& finalBoxes = {});
 
 /// The global figures of the store's clusters with peaks: mobility and m/z intervals (smallest
 /// lower to greatest upper bound), the total peak count and the mean intensity at position

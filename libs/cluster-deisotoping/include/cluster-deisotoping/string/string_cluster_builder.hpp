@@ -21,6 +21,8 @@ class IAlgorithmCallback;
 // each described by a new row of the input's component table.
 namespace qarn::algorithm::cluster_deisotoping {
 
+class BoxTreeAhead;
+
 /// The owned clusters that a builder appends to, in cluster-index order.
 using OwnedClusters = std::vector<std::unique_ptr<PeakCluster>>;
 
@@ -31,12 +33,16 @@ using OwnedClusters = std::vector<std::unique_ptr<PeakCluster>>;
 /// the row's peak list and makes one `StringCluster<Cluster3D>` per non-empty part, numbered from
 /// 0 across the call. With a smoothing sigma set, the cluster keeps the smoothed part
 /// (`filterPeaks`) as its own samples; otherwise it reads the part from its component row, which
-/// takes the part over in either case.
+/// takes the part over in either case. The lists are split, and their clusters made, a block at a
+/// time on the task pool; the clusters come in list order all the same.
+///
+/// With `boxes`, the clusters' index boxes are handed to it in cluster order, a block at a time,
+/// for the box index to be built beside the clusters.
 ///
 /// Clusters made before a cancellation stay in `clusters`.
 void createStringClusters(LcmsConvertedClusterTable& table, OwnedClusters& clusters,
                           boost::shared_ptr<LcmsComponentTable> const& components, ClusterProcessingParams const& params,
-                          qarn::mavo::IAlgorithmCallback const* callback);
+                          qarn::mavo::IAlgorithmCallback const* callback, BoxTreeAhead* boxes = nullptr);
 
 /// Ion-mobility builder. Per row: checks for cancellation (CancelRequested), skips an empty peak
 /// list, checks the peak order (the order events of `checkOrder`), appends the peaks to the flat

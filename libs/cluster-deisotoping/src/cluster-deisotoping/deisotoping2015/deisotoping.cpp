@@ -21,10 +21,11 @@
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_pipeline.h>
 #include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -42,6 +43,8 @@ using qarn::logging::LoggerStream;
 constexpr std::size_t kProgressStep = 10000;
 /// Seeds whose candidates are made at once on the pool before they are offered to the tree.
 constexpr std::size_t kSeedBlock = 2048;
+/// Blocks of seeds in the pipeline at once (being made, waiting for their offer, offered).
+constexpr std::size_t kBlocksInFlight = 4;
 
 std::int32_t filledPositions(ComponentGrid const& grid) {
   std::int32_t count = 0;
@@ -634,7 +637,7 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
   });
   // Each candidate's tree box is made with it, so that the offer in seed order only looks up,
   // compares and changes the tree. The clusters that the offer takes out of the tree are kept
-  // with the seed and freed with its block, on the pool, when the block after next is prepared.
+  // with the seed and freed with its block, on the pool, once the block is offered.
   struct Prepared {
     IsotopeClusterList candidates;
     std::vector<Box3D> boxes;
@@ -646,6 +649,10 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
     return n < input->clusters.size() && input->clusters[n] != nullptr && isTracedSeed(*input->clusters[n], p);
   };
   tbb::enumerable_thread_specific<std::shared_ptr<PatternSource>> sources([&] { return search.source->clone(); });
+  // Every match holds the parameters by shared pointer: one count shared by all threads would be
+  // written by every thread for every match made and dropped. Each thread's copy has its own.
+  tbb::enumerable_thread_specific<std::shared_ptr<DeisotopingParameters const>> threadParams(
+      [&] { return std::make_shared<DeisotopingParameters const>(p); });
   auto prepare = [&](std::size_t block, std::vector<Prepared>& into) {
     std::size_t const end = std::min(size, block + kSeedBlock);
     into.assign(end - block, Prepared());
@@ -653,7 +660,7 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
       if (k >= input->intensityOrder.size() || traced(input->intensityOrder[k])) return;
       Prepared& mine = into[k - block];
       try {
-        Search local{input, tree, search.params, sources.local(), search.reference, 0};
+        Search local{input, tree, threadParams.local(), sources.local(), search.reference, 0};
         std::ostringstream unused;  // an untraced seed writes nothing
         local.candidatesOf(input->intensityOrder[k], mine.candidates, unused);
         mine.boxes.reserve(mine.candidates.size());
@@ -665,24 +672,21 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
     });
   };
 
-  std::vector<Prepared> current;
-  std::vector<Prepared> next;
-  if (size > 0) prepare(0, current);
-  for (std::size_t block = 0; block < size; block += kSeedBlock) {
-    // The next block's candidates are made while this block's are offered to the tree.
-    tbb::task_group ahead;
-    struct Join {
-      tbb::task_group& group;
-      ~Join() {
-        group.cancel();
-        group.wait();
+  // Blocks of seeds go through a pipeline: made on the pool, several at once, then offered to the
+  // tree one after the other in seed order, then freed on the pool. Making the next blocks goes on
+  // while a block's last seeds are made and while blocks are offered.
+  struct Block {
+    std::size_t begin = 0;
+    std::vector<Prepared> seeds;
+  };
+  std::size_t nextBlock = 0;
+  std::atomic<bool> cancelled{false};
+  auto offer = [&](Block& b) {
+    for (std::size_t k = b.begin; k < b.begin + b.seeds.size(); ++k) {
+      if (callback != nullptr && callback->cancellationRequested()) {
+        cancelled = true;
+        return;
       }
-    } const join{ahead};
-    if (block + kSeedBlock < size) ahead.run([&, block] { prepare(block + kSeedBlock, next); });
-
-    std::size_t const end = std::min(size, block + kSeedBlock);
-    for (std::size_t k = block; k < end; ++k) {
-      if (callback != nullptr && callback->cancellationRequested()) return;
       announceSeed(k);
       std::uint64_t const n = input->intensityOrder[k];
       std::ostringstream trace;
@@ -690,7 +694,7 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
         search.seed(n, trace, logger);
         continue;
       }
-      Prepared& mine = current[k - block];
+      Prepared& mine = b.seeds[k - b.begin];
       if (mine.failure) std::rethrow_exception(mine.failure);
       for (std::shared_ptr<IsotopeCluster> const& c : mine.candidates) c->m_id += search.created;
       search.created += mine.created;
@@ -698,9 +702,33 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
         updateIsotopeClusters(input, tree, mine.candidates[c], mine.boxes[c], p, trace, &mine.retired);
       printIfNotEmpty(trace, logger);
     }
-    ahead.wait();
-    current.swap(next);
-  }
+  };
+  using BlockPtr = std::shared_ptr<Block>;
+  tbb::parallel_pipeline(
+      kBlocksInFlight,
+      tbb::make_filter<void, BlockPtr>(tbb::filter_mode::serial_in_order,
+                                       [&](tbb::flow_control& control) -> BlockPtr {
+                                         if (nextBlock >= size || cancelled) {
+                                           control.stop();
+                                           return nullptr;
+                                         }
+                                         auto b = std::make_shared<Block>();
+                                         b->begin = nextBlock;
+                                         nextBlock += kSeedBlock;
+                                         return b;
+                                       }) &
+          tbb::make_filter<BlockPtr, BlockPtr>(tbb::filter_mode::parallel,
+                                               [&](BlockPtr b) {
+                                                 prepare(b->begin, b->seeds);
+                                                 return b;
+                                               }) &
+          tbb::make_filter<BlockPtr, BlockPtr>(tbb::filter_mode::serial_in_order,
+                                               [&](BlockPtr b) {
+                                                 if (!cancelled) offer(*b);
+                                                 return b;
+                                               }) &
+          tbb::make_filter<BlockPtr, void>(tbb::filter_mode::parallel, [](BlockPtr b) { b.reset(); }));
+  if (cancelled) return;
   if (logger.isEnabled(Level::INFO)) {
     LoggerStream(logger, Level::INFO) << "Progress: 100% (" << input->size() << "/" << input->size() << ")";
   }

@@ -5,6 +5,11 @@
 #include <boost/geometry/algorithms/intersects.hpp>
 #include <boost/iterator/function_output_iterator.hpp>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
+
+#include <atomic>
 #include <iterator>
 #include <limits>
 #include <type_traits>
@@ -54,34 +59,108 @@ bool strictlyInside(Point const& p, Box const& b) {
   return inside;
 }
 
+/// Whether two boxes have the same corners, coordinate for coordinate.
+template <class Box>
+bool sameBox(Box const& a, Box const& b) {
+  bool same = true;
+  [&]<std::size_t... D>(std::index_sequence<D...>) {
+    same = ((bg::get<bg::min_corner, D>(a) == bg::get<bg::min_corner, D>(b) &&
+             bg::get<bg::max_corner, D>(a) == bg::get<bg::max_corner, D>(b)) &&
+            ...);
+  }(std::make_index_sequence<bg::dimension<Box>::value>());
+  return same;
+}
+
+/// Builds `tree` from scratch, inserting (geometry(i), i) for i = 0 .. n-1 one by one; a
+/// cancellation reported before an entry drops the tree.
+template <class Tree, class Geometry>
+void insertOneByOne(std::optional<Tree>& tree, std::size_t n, Geometry const& geometry,
+                    qarn::mavo::IAlgorithmCallback const* callback) {
+  if (tree) tree->clear();
+  else tree.emplace();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (cancelled(callback)) {
+      tree.reset();
+      return;
+    }
+    tree->insert(typename Tree::value_type(geometry(i), i));
+  }
+}
+
 }  // namespace
+
+/// A box index started ahead: its boxes and the task that inserts them. The task runs in a
+/// context of its own, so that a cancelled caller's group does not skip it unseen.
+template <class C>
+struct ClusterIndex<C>::PendingBuild {
+  std::vector<box_type> boxes;
+  std::atomic<bool> finished{false};
+  tbb::task_group_context context{tbb::task_group_context::isolated};
+  tbb::task_group tasks{context};
+};
+
+template <class C>
+ClusterIndex<C>::ClusterIndex() = default;
+
+template <class C>
+ClusterIndex<C>::~ClusterIndex() {
+  if (!m_pending) return;
+  try {
+    m_pending->tasks.wait();
+  } catch (...) {
+    // The index goes with its owner; a failed build has nothing left to report to.
+  }
+}
+
+template <class C>
+std::unique_ptr<typename ClusterIndex<C>::PendingBuild> ClusterIndex<C>::takePendingBuild() {
+  std::unique_ptr<PendingBuild> pending = std::move(m_pending);
+  if (pending) pending->tasks.wait();
+  return pending;
+}
+
+template <class C>
+void ClusterIndex<C>::startBoxTree(std::vector<box_type> boxes, qarn::mavo::IAlgorithmCallback const* callback) {
+  takePendingBuild();
+  auto pending = std::make_unique<PendingBuild>();
+  pending->boxes = std::move(boxes);
+  PendingBuild* const build = pending.get();
+  m_pending = std::move(pending);
+  build->tasks.run([this, build, callback] {
+    insertOneByOne(m_boxTree, build->boxes.size(), [build](std::size_t i) { return build->boxes[i]; }, callback);
+    build->finished.store(true);
+  });
+}
 
 template <class C>
 void ClusterIndex<C>::buildBoxTree(std::vector<PeakCluster*> const& clusters,
                                    qarn::mavo::IAlgorithmCallback const* callback) {
-  if (m_boxTree) m_boxTree->clear();
-  else m_boxTree.emplace();
-  for (std::size_t i = 0; i < clusters.size(); ++i) {
-    if (cancelled(callback)) {
-      m_boxTree.reset();
-      return;
+  if (m_pending) {
+    // Compared while the started build runs; its boxes are only read by both.
+    std::vector<box_type> const& boxes = m_pending->boxes;
+    std::atomic<bool> same{boxes.size() == clusters.size()};
+    if (same.load()) {
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, clusters.size(), 2048),
+                        [&](tbb::blocked_range<std::size_t> const& range) {
+                          for (std::size_t i = range.begin(); i < range.end() && same.load(std::memory_order_relaxed); ++i)
+                            if (!sameBox(boxes[i], boxOf(*clusters[i]))) same.store(false, std::memory_order_relaxed);
+                        });
     }
-    m_boxTree->insert(box_entry(boxOf(C{}, *clusters[i]), i));
+    std::unique_ptr<PendingBuild> const done = takePendingBuild();
+    if (same.load() && done->finished.load()) return;
   }
+  insertOneByOne(m_boxTree, clusters.size(), [&](std::size_t i) { return boxOf(*clusters[i]); }, callback);
+}
+
+template <class C>
+typename ClusterIndex<C>::box_type ClusterIndex<C>::boxOf(PeakCluster const& cluster) {
+  return cluster_deisotoping::boxOf(C{}, cluster);
 }
 
 template <class C>
 void ClusterIndex<C>::buildPointTree(std::vector<PeakCluster*> const& clusters,
                                      qarn::mavo::IAlgorithmCallback const* callback) {
-  if (m_pointTree) m_pointTree->clear();
-  else m_pointTree.emplace();
-  for (std::size_t i = 0; i < clusters.size(); ++i) {
-    if (cancelled(callback)) {
-      m_pointTree.reset();
-      return;
-    }
-    m_pointTree->insert(point_entry(pointOf(C{}, *clusters[i]), i));
-  }
+  insertOneByOne(m_pointTree, clusters.size(), [&](std::size_t i) { return pointOf(C{}, *clusters[i]); }, callback);
 }
 
 template <class C>

@@ -1,15 +1,21 @@
 #include <cluster-deisotoping/input/input_data.hpp>
 
 #include <cluster-deisotoping/cancel_requested.hpp>
+#include <cluster-deisotoping/input/box_tree_ahead.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
 #include <cluster-deisotoping/raster/raster_container.hpp>
 
+#include <mavo/nodes/i_algorithm_callback.hpp>
+
 #include <math-base/hash_combine.hpp>
 #include <boost/make_shared.hpp>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 #include <qarn/logging/logger.hpp>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
@@ -53,10 +59,13 @@ InputData<C>::InputData(input_table const* inputConst, input_table* inputNonCons
     converted_table converted = convertClusterTable(inputConst, inputNonConst);
     throwIfCancelled(callback);
     components = boost::make_shared<component_table>();
-    createStringClusters(converted, m_stringClusters, components, params, callback);
+    // The box index is built beside the clusters and the ranking, one run of clusters behind.
+    BoxTreeAhead boxes;
+    createStringClusters(converted, m_stringClusters, components, params, callback, &boxes);
     throwIfCancelled(callback);
     adoptStringClusters();
     init();
+    m_aheadBoxTree = boxes.take();
   }
 }
 
@@ -150,14 +159,21 @@ template <class C>
 void InputData<C>::createComponents4d() {
   if constexpr (kIsTims<C>) {
     if (!components) return;
-    for (std::size_t i = 0; i < clusters.size(); ++i) {
-      PeakCluster const& cluster = *clusters[i];
-      Point2D const apex = cluster.getApex2D();
-      components->push_back(typename component_table::row_type(
-          static_cast<std::uint64_t>(i), cluster.getMzCentroid(), apex.rt, apex.mobility.value_or(0.0f),
-          cluster.getApexIntensity(), cluster.getIntervalMz(true), cluster.getIntervalRt(true),
-          cluster.getIntervalMob(true)));
-    }
+    // Each row from its cluster's queries alone: the rows are filled in place on the task pool.
+    auto& rows = components->rows();
+    std::size_t const first = rows.size();
+    rows.resize(first + clusters.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, clusters.size(), 1024),
+                      [&](tbb::blocked_range<std::size_t> const& range) {
+                        for (std::size_t i = range.begin(); i < range.end(); ++i) {
+                          PeakCluster const& cluster = *clusters[i];
+                          Point2D const apex = cluster.getApex2D();
+                          rows[first + i] = typename component_table::row_type(
+                              static_cast<std::uint64_t>(i), cluster.getMzCentroid(), apex.rt,
+                              apex.mobility.value_or(0.0f), cluster.getApexIntensity(), cluster.getIntervalMz(true),
+                              cluster.getIntervalRt(true), cluster.getIntervalMob(true));
+                        }
+                      });
   }
 }
 
@@ -178,6 +194,14 @@ Box3D InputData<C>::getWindow(PrecursorInfo const& precursor, float mobilityTole
 
 template <class C>
 void InputData<C>::buildBoxTree(qarn::mavo::IAlgorithmCallback const* callback) {
+  // The index built beside the clusters serves once, while it still holds every cluster; a
+  // cancelled build drops the index as ever.
+  std::optional<typename index_type::box_tree_type> ahead = std::exchange(m_aheadBoxTree, std::nullopt);
+  bool const cancelled = callback != nullptr && callback->cancellationRequested();
+  if (ahead && ahead->size() == clusters.size() && !cancelled) {
+    m_index.adoptBoxTree(std::move(*ahead));
+    return;
+  }
   m_index.buildBoxTree(clusters, callback);
 }
 

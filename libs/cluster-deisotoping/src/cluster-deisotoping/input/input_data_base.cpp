@@ -4,6 +4,9 @@
 #include <cluster-deisotoping/raster/biggest_first_order.hpp>
 #include <cluster-deisotoping/raster/raster_cluster.hpp>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include <algorithm>
 #include <limits>
 #include <numeric>
@@ -73,19 +76,29 @@ float InputDataBase::getQuantileIntensity(float fraction) const {
 
 void InputDataBase::setEnforcementFlags(std::vector<PrecursorInfo> const& precursors,
                                         DeisotopingParameters const& params) {
-  std::vector<float> intensities;
-  for (PrecursorInfo const& precursor : precursors) {
-    Box3D const window = getWindow(precursor, params.mobilityTolerance_);
-    std::vector<std::uint64_t> const hits = getIntersecting(window);
-    if (hits.empty()) continue;
-    intensities.clear();
-    for (std::uint64_t hit : hits)
-      intensities.push_back(clusters[hit]->intensityInWindow(window, std::numeric_limits<float>::max()));
-    float const largest = *std::max_element(intensities.begin(), intensities.end());
-    if (!(largest > 0.0f)) continue;
-    for (std::size_t i = 0; i < hits.size(); ++i)
-      if (intensities[i] / largest >= params.precursorAssignmentThreshold) clusters[hits[i]]->enforce = true;
-  }
+  // The clusters each precursor marks follow from the index and the clusters' queries alone, so
+  // they are found on the task pool; flags are only ever set, so they go in afterwards in any order.
+  std::vector<std::vector<std::uint64_t>> marked(precursors.size());
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, precursors.size(), 16),
+                    [&](tbb::blocked_range<std::size_t> const& range) {
+                      std::vector<float> intensities;
+                      for (std::size_t p = range.begin(); p < range.end(); ++p) {
+                        Box3D const window = getWindow(precursors[p], params.mobilityTolerance_);
+                        std::vector<std::uint64_t> const hits = getIntersecting(window);
+                        if (hits.empty()) continue;
+                        intensities.clear();
+                        for (std::uint64_t hit : hits)
+                          intensities.push_back(
+                              clusters[hit]->intensityInWindow(window, std::numeric_limits<float>::max()));
+                        float const largest = *std::max_element(intensities.begin(), intensities.end());
+                        if (!(largest > 0.0f)) continue;
+                        for (std::size_t i = 0; i < hits.size(); ++i)
+                          if (intensities[i] / largest >= params.precursorAssignmentThreshold)
+                            marked[p].push_back(hits[i]);
+                      }
+                    });
+  for (std::vector<std::uint64_t> const& hits : marked)
+    for (std::uint64_t const hit : hits) clusters[hit]->enforce = true;
 }
 
 }  // namespace qarn::algorithm::cluster_deisotoping

@@ -224,7 +224,9 @@ void InputData<C>::buildRasterClusters(input_table const* inputConst, input_tabl
 
   if (logger.isEnabled(Level::TRACE)) logger.doLog(Level::TRACE, "create raster clusters ...");
   try {
-    rasterize(store, rasterContainer, flatClusters, params, callback, logger);
+    // The box index goes in once the final order of the clusters is known, while they move.
+    rasterize(store, rasterContainer, flatClusters, params, callback, logger,
+              [this, callback](std::vector<BgBox3D> boxes) { m_index.startBoxTree(std::move(boxes), callback); });
   } catch (...) {
     // Exhausted memory, whatever layer noticed it, is the input's event; the rest passes on.
     rethrowMappingOutOfMemory(std::current_exception());

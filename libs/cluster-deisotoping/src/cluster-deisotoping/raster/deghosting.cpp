@@ -5,13 +5,12 @@
 #include <cluster-deisotoping/memory/memory_pool.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
 #include <cluster-deisotoping/raster/biggest_first_order.hpp>
+#include <cluster-deisotoping/raster/box_slabs.hpp>
 #include <cluster-deisotoping/raster/deghost_info.hpp>
 #include <cluster-deisotoping/raster/raster_container.hpp>
 #include <cluster-deisotoping/store/flat_cluster_container.hpp>
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
-
-#include <boost/geometry/index/rtree.hpp>
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
@@ -30,10 +29,7 @@
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
 
-namespace bgi = boost::geometry::index;
-
-using Entry = std::pair<BgBox3D, std::uint64_t>;
-using Tree = bgi::rtree<Entry, bgi::quadratic<16, 4>>;
+using Entry = BoxSlabs::entry;
 
 constexpr std::size_t kReportEvery = 10000;
 /// The m/z reach of a source, on both sides of its centroid.
@@ -70,7 +66,7 @@ constexpr int kPartnerChargeMax = 4;
 constexpr double kPartnerPpm = 15.0;
 
 /// The clusters whose boxes hold the apex of `like` and whose m/z centroids lie in `mz`.
-void clustersAtApex(RasterCluster const& like, ClosedInterval<double> const& mz, Tree const& tree,
+void clustersAtApex(RasterCluster const& like, ClosedInterval<double> const& mz, BoxSlabs const& index,
                     std::vector<Entry>& hits) {
   Point2D const apex = like.getApex2D();
   float const mobility = apex.mobility.value_or(0.0f);
@@ -79,7 +75,7 @@ void clustersAtApex(RasterCluster const& like, ClosedInterval<double> const& mz,
   probe.mz = mz;
   probe.mobility = ClosedInterval<float>(mobility, mobility);
   hits.clear();
-  tree.query(bgi::intersects(probe.box3d()), std::back_inserter(hits));
+  index.query(probe.box3d(), hits);
 }
 
 /// The isotope-partner test of deghosting over one container. Whether a cluster is explained as
@@ -87,8 +83,8 @@ void clustersAtApex(RasterCluster const& like, ClosedInterval<double> const& mz,
 /// so threads that compute it at once agree.
 class PartnerTest {
 public:
-  PartnerTest(Tree const& tree, RasterContainer const& container, float multiplier)
-      : tree_(tree), container_(container), multiplier_(multiplier), explained_(container.size()) {}
+  PartnerTest(BoxSlabs const& index, RasterContainer const& container, float multiplier)
+      : index_(index), container_(container), multiplier_(multiplier), explained_(container.size()) {}
 
   /// Whether `source` may explain the cells of the cluster at container position `target` as its
   /// ghost: the target's apex lies beside the source's, and the target shows no isotope pattern
@@ -113,7 +109,7 @@ private:
       for (double const step : {kIsotopeSpacing / z, -kIsotopeSpacing / z}) {
         double const mz = target.getMzCentroid() + step;
         double const tolerance = kPartnerPpm * 1e-6 * mz;
-        clustersAtApex(target, ClosedInterval<double>(mz - tolerance, mz + tolerance), tree_, hits);
+        clustersAtApex(target, ClosedInterval<double>(mz - tolerance, mz + tolerance), index_, hits);
         for (Entry const& hit : hits) {
           RasterCluster const& partner = *container_[hit.second];
           if (&partner == &target || &partner == &source) continue;
@@ -133,7 +129,7 @@ private:
     if (known != kUnknown) return known == kExplained;
     RasterCluster const& partner = *container_[position];
     double const centroid = partner.getMzCentroid();
-    clustersAtApex(partner, ClosedInterval<double>(centroid - kMzReach, centroid + kMzReach), tree_, hits);
+    clustersAtApex(partner, ClosedInterval<double>(centroid - kMzReach, centroid + kMzReach), index_, hits);
     bool explained = false;
     for (Entry const& hit : hits) {
       RasterCluster const& other = *container_[hit.second];
@@ -152,7 +148,7 @@ private:
   static constexpr std::uint8_t kExplained = 1;
   static constexpr std::uint8_t kAlone = 2;
 
-  Tree const& tree_;
+  BoxSlabs const& index_;
   RasterContainer const& container_;
   float multiplier_;
   std::vector<std::atomic<std::uint8_t>> explained_;
@@ -163,17 +159,16 @@ std::vector<std::size_t> processingOrder(RasterContainer const& container) {
   return biggestFirstOrder(std::vector<RasterCluster const*>(container.clusters().begin(), container.clusters().end()));
 }
 
-/// The tree of the clusters' boxes, with their container positions.
-Tree boxTree(RasterContainer const& container, std::vector<std::size_t> const& order) {
-  // The boxes are computed on the pool, each into its place in the order; the tree is packed from
-  // them as from the list made one by one.
+/// The boxes of the clusters in the processing order, with their container positions; computed on
+/// the pool, each into its place.
+std::vector<Entry> boxesInOrder(RasterContainer const& container, std::vector<std::size_t> const& order) {
   std::vector<Entry> entries(order.size());
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 1024),
                     [&](tbb::blocked_range<std::size_t> const& range) {
                       for (std::size_t k = range.begin(); k < range.end(); ++k)
                         entries[k] = Entry(container[order[k]]->getBoundingBox(false, false).box3d(), order[k]);
                     });
-  return Tree(entries.begin(), entries.end());
+  return entries;
 }
 
 /// The part of the m/z, retention-time and mobility space in which `source` explains cells.
@@ -200,14 +195,12 @@ void explain(RasterCluster const& source, Targets const& targets, std::vector<De
 }
 
 /// Marks the ghosts in `infos` (container order), one source after the other.
-void markGhostsSerially(RasterContainer const& container, std::vector<DeghostInfo>& infos, float multiplier,
-                        qarn::mavo::IAlgorithmCallback const* callback) {
+void markGhostsSerially(RasterContainer const& container, std::vector<std::size_t> const& order, BoxSlabs const& index,
+                        std::vector<DeghostInfo>& infos, float multiplier, qarn::mavo::IAlgorithmCallback const* callback) {
   std::size_t const n = container.size();
-  std::vector<std::size_t> const order = processingOrder(container);
-  Tree const tree = boxTree(container, order);
 
   std::shared_ptr<MemoryAllocator> const maskPool = std::make_shared<MemoryPool>();
-  PartnerTest partnerTest(tree, container, multiplier);
+  PartnerTest partnerTest(index, container, multiplier);
   std::vector<Entry> hits;
   std::vector<Entry> partners;
   std::vector<Entry> copies;
@@ -217,7 +210,7 @@ void markGhostsSerially(RasterContainer const& container, std::vector<DeghostInf
     if (infos[c].isGhost) continue;
     RasterCluster const& source = *container[c];
     hits.clear();
-    tree.query(bgi::intersects(reachOf(source).box3d()), std::back_inserter(hits));
+    index.query(reachOf(source).box3d(), hits);
     targets.clear();
     for (Entry const& hit : hits)
       if (hit.second != c && partnerTest.reachableGhost(hit.second, source, partners, copies))
@@ -253,16 +246,14 @@ private:
 /// itself. The clusters fall into groups closed under "reaches" (the connected parts of that
 /// relation); each group's sources run in the serial order, groups side by side, so every
 /// cluster sees exactly the updates, in the order, that the serial pass gives it.
-void markGhostsInGroups(RasterContainer const& container, std::vector<DeghostInfo>& infos, float multiplier,
-                        qarn::mavo::IAlgorithmCallback const* callback) {
+void markGhostsInGroups(RasterContainer const& container, std::vector<std::size_t> const& order, BoxSlabs const& index,
+                        std::vector<DeghostInfo>& infos, float multiplier, qarn::mavo::IAlgorithmCallback const* callback) {
   std::size_t const n = container.size();
   if (n > std::numeric_limits<std::uint32_t>::max()) throwLogic("in deghosting: too many clusters");
-  std::vector<std::size_t> const order = processingOrder(container);
-  Tree const tree = boxTree(container, order);
   if (callback != nullptr) callback->reportProgress(0.48);
 
   // What each source reaches (by its place in the order); fixed, whatever becomes a ghost.
-  PartnerTest partnerTest(tree, container, multiplier);
+  PartnerTest partnerTest(index, container, multiplier);
   std::vector<std::vector<std::uint32_t>> reached(n);
   std::atomic<std::size_t> queried{0};
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 256), [&](tbb::blocked_range<std::size_t> const& range) {
@@ -273,7 +264,7 @@ void markGhostsInGroups(RasterContainer const& container, std::vector<DeghostInf
       std::size_t const c = order[i];
       RasterCluster const& source = *container[c];
       hits.clear();
-      tree.query(bgi::intersects(reachOf(source).box3d()), std::back_inserter(hits));
+      index.query(reachOf(source).box3d(), hits);
       for (Entry const& hit : hits)
         if (hit.second != c && partnerTest.reachableGhost(hit.second, source, partners, copies))
           reached[i].push_back(static_cast<std::uint32_t>(hit.second));
@@ -335,14 +326,22 @@ void markGhostsInGroups(RasterContainer const& container, std::vector<DeghostInf
 }
 
 /// Marks the ghosts in `infos` (container order): in groups on the task arena's threads when it
-/// has several, else serially; the marks are the same.
-void markGhosts(RasterContainer const& container, std::vector<DeghostInfo>& infos, float multiplier,
-                qarn::mavo::IAlgorithmCallback const* callback) {
+/// has several, else serially; the marks are the same. Returns the boxes of the clusters in the
+/// processing order with their container positions.
+std::vector<Entry> markGhosts(RasterContainer const& container, std::vector<DeghostInfo>& infos, float multiplier,
+                              qarn::mavo::IAlgorithmCallback const* callback) {
+  std::vector<std::size_t> const order = processingOrder(container);
+  std::vector<Entry> entries = boxesInOrder(container, order);
+  // The marks do not depend on the order in which a query gives its hits: each target takes a
+  // source's update on its own, and the partner tests ask whether any hit qualifies. So the index
+  // is packed in slabs on the pool.
+  BoxSlabs const index(entries);
   if (tbb::this_task_arena::max_concurrency() <= 1) {
-    markGhostsSerially(container, infos, multiplier, callback);
+    markGhostsSerially(container, order, index, infos, multiplier, callback);
   } else {
-    markGhostsInGroups(container, infos, multiplier, callback);
+    markGhostsInGroups(container, order, index, infos, multiplier, callback);
   }
+  return entries;
 }
 
 }  // namespace
@@ -367,7 +366,7 @@ float getDeghostingFactor(double mzOffset, float multiplier) {
 }
 
 void deghosting(std::shared_ptr<RasterContainer>& rasterContainer, std::shared_ptr<FlatClusterContainer>& flat,
-                float multiplier, qarn::mavo::IAlgorithmCallback const* callback) {
+                float multiplier, qarn::mavo::IAlgorithmCallback const* callback, SurvivorBoxes const& survivorBoxes) {
   if (!rasterContainer) throwLogic("in deghosting: nullptr");
   RasterContainer& old = *rasterContainer;
   std::size_t const n = old.size();
@@ -378,7 +377,17 @@ void deghosting(std::shared_ptr<RasterContainer>& rasterContainer, std::shared_p
   std::vector<DeghostInfo> infos;
   infos.reserve(n);
   for (RasterCluster const* cluster : old.clusters()) infos.emplace_back(cluster);
-  markGhosts(old, infos, multiplier, callback);
+  {
+    std::vector<Entry> const entries = markGhosts(old, infos, multiplier, callback);
+    if (survivorBoxes) {
+      // The survivors in the processing order are the new container's clusters once it is sorted.
+      std::vector<BgBox3D> boxes;
+      boxes.reserve(entries.size());
+      for (Entry const& entry : entries)
+        if (!infos[entry.second].isGhost) boxes.push_back(entry.first);
+      survivorBoxes(std::move(boxes));
+    }
+  }
 
   std::shared_ptr<FlatClusterContainer> newFlat = flat ? std::make_shared<FlatClusterContainer>() : nullptr;
   auto newContainer = std::make_shared<RasterContainer>();

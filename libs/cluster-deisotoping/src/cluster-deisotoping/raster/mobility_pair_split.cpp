@@ -8,9 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
+
+/// Records per chunk of the pass that picks the clusters whose widths are sampled.
+constexpr std::size_t kEligibleChunk = 4096;
 
 /// A Gaussian's full width at half maximum in sigmas: 2 sqrt(2 ln 2).
 constexpr double kHalfMaxWidthPerSigma = 2.3548200450309493;
@@ -180,11 +184,17 @@ double MobilityPairSplit::typicalSigma(StructuredClusterContainer const& store, 
 MobilityPairSplit::IonWidths MobilityPairSplit::ionWidths(StructuredClusterContainer const& store, Raster const& raster,
                                                           int box) {
   if (raster.mob.size() == 0) return {};
+  // The records with enough peaks, in store order: fixed chunks of headers read on the pool.
+  std::size_t const records = store.size();
+  std::vector<std::vector<std::size_t>> chunks((records + kEligibleChunk - 1) / kEligibleChunk);
+  tbb::parallel_for(std::size_t{0}, chunks.size(), [&](std::size_t c) {
+    for (std::size_t i = c * kEligibleChunk; i < std::min(records, (c + 1) * kEligibleChunk); ++i) {
+      std::byte const* record = store.record(i);
+      if (record != nullptr && StructuredClusterReader(record).numPeaks() >= kMinPeaks) chunks[c].push_back(i);
+    }
+  });
   std::vector<std::size_t> eligible;
-  for (std::size_t i = 0; i < store.size(); ++i) {
-    std::byte const* record = store.record(i);
-    if (record != nullptr && StructuredClusterReader(record).numPeaks() >= kMinPeaks) eligible.push_back(i);
-  }
+  for (std::vector<std::size_t> const& chunk : chunks) eligible.insert(eligible.end(), chunk.begin(), chunk.end());
   if (eligible.empty()) return {};
   std::size_t const stride = (eligible.size() + kWidthSample - 1) / kWidthSample;
   std::size_t const count = (eligible.size() + stride - 1) / stride;

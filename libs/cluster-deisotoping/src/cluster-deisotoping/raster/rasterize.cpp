@@ -74,6 +74,32 @@ void runInRecordOrder(RasterTask const& task, std::size_t n) {
       tbb::simple_partitioner());
 }
 
+/// Records per chunk of the pass over the store's headers.
+constexpr std::size_t kGlobalChunk = 4096;
+
+/// The figures of the records [begin, end) with peaks: intervals, peak count and the mean
+/// intensity of each, in record order.
+struct GlobalPart {
+  ClosedInterval<float> mob{0.0f, 0.0f};
+  ClosedInterval<double> mz{0.0, 0.0};
+  std::uint64_t peaks = 0;
+  std::vector<float> means;
+};
+
+void gatherGlobal(StructuredClusterContainer const& store, std::size_t begin, std::size_t end, GlobalPart& part) {
+  for (std::size_t i = begin; i < end; ++i) {
+    std::byte const* record = store.record(i);
+    if (record == nullptr) continue;
+    StructuredClusterReader const reader(record);
+    if (reader.numPeaks() == 0) continue;
+    bool const first = part.means.empty();
+    widen(part.mob, reader.mobInterval(), first);
+    widen(part.mz, reader.mzInterval(), first);
+    part.peaks += reader.numPeaks();
+    part.means.push_back(reader.meanIntensity());
+  }
+}
+
 }  // namespace
 
 void getGlobalData(StructuredClusterContainer const& store, ClosedInterval<float>& mobInterval,
@@ -82,18 +108,25 @@ void getGlobalData(StructuredClusterContainer const& store, ClosedInterval<float
   mzInterval = ClosedInterval<double>(0.0, 0.0);
   peakCount = 0;
   medianMeanIntensity = 0.0f;
+  // Fixed chunks of records are read on the pool, each into a part of its own, and merged in
+  // chunk order: the smallest and greatest bounds, the count and the multiset of means are
+  // those of one pass over the records.
+  std::size_t const n = store.size();
+  std::vector<GlobalPart> parts((n + kGlobalChunk - 1) / kGlobalChunk);
+  tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t k) {
+    gatherGlobal(store, k * kGlobalChunk, std::min(n, (k + 1) * kGlobalChunk), parts[k]);
+  });
+  std::size_t clusters = 0;
+  for (GlobalPart const& part : parts) clusters += part.means.size();
   std::vector<float> means;
-  means.reserve(store.size());
-  for (std::size_t i = 0; i < store.size(); ++i) {
-    std::byte const* record = store.record(i);
-    if (record == nullptr) continue;
-    StructuredClusterReader const reader(record);
-    if (reader.numPeaks() == 0) continue;
+  means.reserve(clusters);
+  for (GlobalPart const& part : parts) {
+    if (part.means.empty()) continue;
     bool const first = means.empty();
-    widen(mobInterval, reader.mobInterval(), first);
-    widen(mzInterval, reader.mzInterval(), first);
-    peakCount += reader.numPeaks();
-    means.push_back(reader.meanIntensity());
+    widen(mobInterval, part.mob, first);
+    widen(mzInterval, part.mz, first);
+    peakCount += part.peaks;
+    means.insert(means.end(), part.means.begin(), part.means.end());
   }
   if (means.empty()) return;
   auto const middle = means.begin() + static_cast<std::ptrdiff_t>(means.size() / 2);
@@ -103,7 +136,8 @@ void getGlobalData(StructuredClusterContainer const& store, ClosedInterval<float
 
 void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContainer>& rasterContainer,
                std::shared_ptr<FlatClusterContainer>& flatContainer, ClusterProcessingParams const& params,
-               qarn::mavo::IAlgorithmCallback const* callback, qarn::logging::Logger& logger) {
+               qarn::mavo::IAlgorithmCallback const* callback, qarn::logging::Logger& logger,
+               SurvivorBoxes const& finalBoxes) {
   if (!rasterContainer) throwLogic("in rasterize: nullptr");
   TimsRasterizationParams const& settings = params.rasterization;
   bool const trace = logger.isEnabled(Level::TRACE);
@@ -170,7 +204,7 @@ void rasterize(StructuredClusterContainer& store, std::shared_ptr<RasterContaine
 
   if (settings.timsDeghosting) {
     if (trace) LoggerStream(logger, Level::TRACE) << "deghosting ...";
-    deghosting(rasterContainer, flatContainer, settings.timsDeghostingMultiplier, callback);
+    deghosting(rasterContainer, flatContainer, settings.timsDeghostingMultiplier, callback, finalBoxes);
     throwIfCancelled(callback);
   }
   rasterContainer->sort(flatContainer);

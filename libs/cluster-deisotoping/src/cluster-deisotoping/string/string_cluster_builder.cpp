@@ -1,6 +1,7 @@
 #include <cluster-deisotoping/string/string_cluster_builder.hpp>
 
 #include <cluster-deisotoping/cancel_requested.hpp>
+#include <cluster-deisotoping/input/box_tree_ahead.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
 #include <cluster-deisotoping/store/peak_table.hpp>
 #include <cluster-deisotoping/string/string_cluster.hpp>
@@ -12,8 +13,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <limits>
 #include <span>
+#include <utility>
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
@@ -82,35 +85,165 @@ void splitInto(LcmsPeakList& peaks, StringSplitParams const& split, double delta
   peaks = LcmsPeakList();
 }
 
-/// One LC-MS string cluster from a non-empty part, which its component row takes over.
-void addLcmsCluster(LcmsPeakList&& part, std::uint64_t id, OwnedClusters& clusters,
-                    boost::shared_ptr<LcmsComponentTable> const& components, ClusterProcessingParams const& params) {
-  using Cluster = StringCluster<Cluster3D>;
+/// A non-empty part of a peak list made ready on the pool: its peaks (which its component row
+/// takes over), its smoothed samples when the trace is smoothed (which its cluster takes), and the
+/// values its row and cluster are made of.
+struct PreparedPart {
+  LcmsPeakList peaks;
+  std::optional<LcmsPeakList> smoothed;
+  ClosedInterval<double> partMz;
+  ClosedInterval<double> stringMz;
+  ClosedInterval<float> rtInterval;
+  double centroid = 0.0;
+  float apexRt = 0.0f;
+  float apexIntensity = 0.0f;
+  float maxPeak = 0.0f;
+  std::size_t apex = 0;
+};
+
+/// The values of a non-empty part, which it takes over: read from the part, or from its smoothed
+/// trace when a smoothing sigma is set (the m/z extent of the part and its brightest raw peak
+/// from the part either way).
+PreparedPart preparePart(LcmsPeakList&& part, ClusterProcessingParams const& params) {
+  PreparedPart out;
   bool const smoothing = params.smoothTraceSigma != 0.0f || params.smoothTraceSigmaMz != 0.0f;
-  ClosedInterval<double> const partMz = getInterval(part.getColumn<tags::MZ>());
+  out.partMz = getInterval(part.getColumn<tags::MZ>());
   if (smoothing) {
-    float const maxPeak = *std::max_element(part.getColumn<tags::Intensity>().begin(), part.getColumn<tags::Intensity>().end());
+    out.maxPeak = *std::max_element(part.getColumn<tags::Intensity>().begin(), part.getColumn<tags::Intensity>().end());
     LcmsPeakList smoothed = filterPeaks(part, params);
     auto const& rt = smoothed.getColumn<tags::RT>();
     auto const& mz = smoothed.getColumn<tags::MZ>();
     auto const& intensity = smoothed.getColumn<tags::Intensity>();
-    std::size_t const a = firstMaximum(intensity);
-    ClosedInterval<double> const stringMz = getInterval(mz);
-    components->push_back(LcmsComponentTable::row_type(id, mzCentroid(mz, intensity), rt[a], intensity[a], partMz,
-                                                       getInterval(rt), std::move(part)));
-    clusters.push_back(std::make_unique<Cluster>(Cluster::row_handle(components, components->size() - 1), a, maxPeak,
-                                                 stringMz, std::nullopt, std::move(smoothed)));
+    out.apex = firstMaximum(intensity);
+    out.stringMz = getInterval(mz);
+    out.centroid = mzCentroid(mz, intensity);
+    out.apexRt = rt[out.apex];
+    out.apexIntensity = intensity[out.apex];
+    out.rtInterval = getInterval(rt);
+    out.smoothed = std::move(smoothed);
   } else {
     auto const& rt = part.getColumn<tags::RT>();
     auto const& intensity = part.getColumn<tags::Intensity>();
-    std::size_t const a = firstMaximum(intensity);
-    float const apexIntensity = intensity[a];
-    LcmsComponentTable::row_type row(id, mzCentroid(part.getColumn<tags::MZ>(), intensity), rt[a], apexIntensity,
-                                     partMz, getInterval(rt), LcmsPeakList());
-    row.get<tags::Peaklist>() = std::move(part);
-    components->push_back(std::move(row));
-    clusters.push_back(std::make_unique<Cluster>(Cluster::row_handle(components, components->size() - 1), a,
-                                                 apexIntensity, partMz, std::nullopt, std::nullopt));
+    out.apex = firstMaximum(intensity);
+    out.apexIntensity = intensity[out.apex];
+    out.maxPeak = out.apexIntensity;
+    out.stringMz = out.partMz;
+    out.centroid = mzCentroid(part.getColumn<tags::MZ>(), intensity);
+    out.apexRt = rt[out.apex];
+    out.rtInterval = getInterval(rt);
+  }
+  out.peaks = std::move(part);
+  return out;
+}
+
+/// The parts of list `peaks` (which it gives up), made ready into `prepared`. A failure is kept in
+/// `failure`, after the parts made ready before it.
+void prepareList(LcmsPeakList& peaks, StringSplitParams const& split, double delta,
+                 ClusterProcessingParams const& params, std::vector<PreparedPart>& prepared,
+                 std::exception_ptr& failure) {
+  try {
+    std::vector<LcmsPeakList> parts;
+    splitInto(peaks, split, delta, parts);
+    prepared.reserve(parts.size());
+    for (LcmsPeakList& part : parts) {
+      if (!part.empty()) prepared.push_back(preparePart(std::move(part), params));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+}
+
+/// Component row `row` (filled in) and the LC-MS string cluster of a prepared part, which the two
+/// take over.
+std::unique_ptr<PeakCluster> makeLcmsCluster(PreparedPart& part, std::uint64_t id, std::size_t row,
+                                             boost::shared_ptr<LcmsComponentTable> const& components) {
+  using Cluster = StringCluster<Cluster3D>;
+  LcmsComponentTable::row_type& target = components->getRow(row);
+  target = LcmsComponentTable::row_type(id, part.centroid, part.apexRt, part.apexIntensity, part.partMz,
+                                        part.rtInterval, LcmsPeakList());
+  target.get<tags::Peaklist>() = std::move(part.peaks);
+  return std::make_unique<Cluster>(Cluster::row_handle(components, row), part.apex, part.maxPeak, part.stringMz,
+                                   std::nullopt, std::move(part.smoothed));
+}
+
+/// Lists whose noise-model terms are found at once on the pool.
+constexpr std::size_t kNoiseChunk = 1024;
+
+/// The noise-model estimate over the intensities of every list (`calcNoiseModelParam`): the
+/// terms of chunks of lists found on the pool, added in list order.
+double noiseModelOf(std::vector<LcmsPeakList> const& lists) {
+  std::size_t const chunks = (lists.size() + kNoiseChunk - 1) / kNoiseChunk;
+  std::vector<std::vector<std::pair<double, double>>> terms(chunks);
+  tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
+    std::size_t const end = std::min(lists.size(), (c + 1) * kNoiseChunk);
+    for (std::size_t i = c * kNoiseChunk; i < end; ++i)
+      details::noiseModelTerms(std::span<float const>(lists[i].getColumn<tags::Intensity>()), terms[c]);
+  });
+  details::NoiseModelSums sums;
+  for (auto const& chunk : terms) sums.add(chunk);
+  return sums.estimate();
+}
+
+/// Splits the peak lists (which they give up) into LC-MS string clusters with their component rows
+/// and, with `boxes`, hands the clusters' index boxes over in cluster order (see the header).
+void buildLcmsClusters(std::vector<LcmsPeakList>& lists, double delta, OwnedClusters& clusters,
+                       boost::shared_ptr<LcmsComponentTable> const& components, ClusterProcessingParams const& params,
+                       qarn::mavo::IAlgorithmCallback const* callback, BoxTreeAhead* boxes) {
+  // A list's parts depend on that list alone: the lists of a block are split and their parts made
+  // ready at once on the pool. In list order, cancellation is polled before each list and a list
+  // whose split failed stops the block after its parts made ready; the parts of the lists before
+  // the stop are numbered as one list after the other would number them, their rows and clusters
+  // made on the pool, and their boxes handed to the index under construction.
+  StringSplitParams const& split = params.stringSplit;
+  std::uint64_t id = 0;
+  std::size_t const rows = lists.size();
+  std::vector<std::vector<PreparedPart>> prepared;
+  std::vector<std::exception_ptr> failures;
+  std::vector<std::size_t> firstPart;
+  for (std::size_t block = 0; block < rows; block += kSplitBlock) {
+    std::size_t const end = std::min(rows, block + kSplitBlock);
+    prepared.assign(end - block, {});
+    failures.assign(end - block, nullptr);
+    tbb::parallel_for(block, end, [&](std::size_t i) {
+      prepareList(lists[i], split, delta, params, prepared[i - block], failures[i - block]);
+    });
+
+    std::exception_ptr stopped;
+    std::size_t stop = block;
+    std::size_t count = 0;
+    firstPart.assign(end - block, 0);
+    for (; stop < end; ++stop) {
+      try {
+        throwIfCancelled(callback);
+      } catch (...) {
+        stopped = std::current_exception();
+        break;
+      }
+      firstPart[stop - block] = count;
+      count += prepared[stop - block].size();
+      if (failures[stop - block]) {
+        stopped = failures[stop - block];
+        ++stop;
+        break;
+      }
+    }
+
+    std::size_t const rowBase = components->size();
+    std::size_t const clusterBase = clusters.size();
+    components->rows().resize(rowBase + count);
+    clusters.resize(clusterBase + count);
+    std::vector<BoxTreeAhead::box_type> blockBoxes(boxes != nullptr ? count : 0);
+    tbb::parallel_for(block, stop, [&](std::size_t i) {
+      std::size_t k = firstPart[i - block];
+      for (PreparedPart& part : prepared[i - block]) {
+        clusters[clusterBase + k] = makeLcmsCluster(part, id + k, rowBase + k, components);
+        if (boxes != nullptr) blockBoxes[k] = BoxTreeAhead::index_type::boxOf(*clusters[clusterBase + k]);
+        ++k;
+      }
+    });
+    id += count;
+    if (boxes != nullptr) boxes->append(std::move(blockBoxes));
+    if (stopped) std::rethrow_exception(stopped);
   }
 }
 
@@ -149,45 +282,12 @@ LcmsPeakList filterPeaks(LcmsPeakList const& peaks, ClusterProcessingParams cons
 
 void createStringClusters(LcmsConvertedClusterTable& table, OwnedClusters& clusters,
                           boost::shared_ptr<LcmsComponentTable> const& components, ClusterProcessingParams const& params,
-                          qarn::mavo::IAlgorithmCallback const* callback) {
+                          qarn::mavo::IAlgorithmCallback const* callback, BoxTreeAhead* boxes) {
   auto& lists = table.getColumn<tags::Peaklist>();
-  std::vector<std::span<float const>> intensities;
-  intensities.reserve(lists.size());
-  for (LcmsPeakList const& peaks : lists) intensities.emplace_back(peaks.getColumn<tags::Intensity>());
-  double const s = calcNoiseModelParam(intensities);
-  intensities.clear();
+  double const s = noiseModelOf(lists);
   StringSplitParams const& split = params.stringSplit;
   double const delta = splitDeltaFromNoiseModel(s, split.splitDeltaFactor, split.clusteringSplitFactor);
-
-  // A list's parts depend on that list alone: the lists of a block are split at once on the pool,
-  // then their parts become clusters in list order, numbered as one list after the other would
-  // number them. Cancellation is polled before each list's clusters; a list whose split fails
-  // fails at its row, after the rows before it.
-  std::uint64_t id = 0;
-  std::size_t const rows = lists.size();
-  std::vector<std::vector<LcmsPeakList>> parts;
-  std::vector<std::exception_ptr> failures;
-  for (std::size_t block = 0; block < rows; block += kSplitBlock) {
-    std::size_t const end = std::min(rows, block + kSplitBlock);
-    parts.assign(end - block, {});
-    failures.assign(end - block, nullptr);
-    tbb::parallel_for(block, end, [&](std::size_t i) {
-      try {
-        splitInto(lists[i], split, delta, parts[i - block]);
-      } catch (...) {
-        failures[i - block] = std::current_exception();
-      }
-    });
-    for (std::size_t i = block; i < end; ++i) {
-      throwIfCancelled(callback);
-      if (failures[i - block]) std::rethrow_exception(failures[i - block]);
-      for (LcmsPeakList& part : parts[i - block]) {
-        if (part.empty()) continue;
-        addLcmsCluster(std::move(part), id, clusters, components, params);
-        ++id;
-      }
-    }
-  }
+  buildLcmsClusters(lists, delta, clusters, components, params, callback, boxes);
 }
 
 StoreTable reduceToString(StoreTable const& peaks, ClusterProcessingParams const& params, ClosedInterval<float>& rtRaw,

@@ -94,6 +94,11 @@ public:
   void insertPrecursorFeatureMapping(PrecursorFeatureAssignment const& assignment);
   /// Nothing when `peaks` is empty; else one peak list with its peaks, linked to each precursor.
   void insertMsmsPeaklist(MsmsPeakTable const& peaks, std::vector<std::uint64_t> const& precursorNumbers);
+  /// Nothing when the current analysis holds the precursor `precursorNumber` (or skipped it as
+  /// unstorable); otherwise InvalidId "Invalid precursorId [<number>] for analysis [...]", which
+  /// marks the writer failed as a failed insert does. Lets a caller that stores peak lists later
+  /// refuse an unknown precursor at once.
+  void requirePrecursor(std::uint64_t precursorNumber);
   /// When `peaks` has rows or `precursorNumbers` is not empty, first one peak list with its peaks
   /// (possibly none); then one charge-state row per row of `chargeStates` pointing to that list
   /// (NULL without one) with its peak links; then the list's links to the precursors. A peak index
