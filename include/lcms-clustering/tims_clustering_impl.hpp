@@ -1,6 +1,7 @@
 #pragma once
 
 #include <lcms-clustering/clustering_3d_param.hpp>
+#include <lcms-clustering/detail/cluster_id_scope.hpp>
 #include <lcms-clustering/detail/clustering_parameters.hpp>
 #include <lcms-clustering/detail/qmr_style_tims_clustering.hpp>
 #include <lcms-clustering/detail/tims_clustering_3d/clustering_algorithm_3d.hpp>
@@ -32,6 +33,7 @@
 #include <tbb/task_group.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -145,9 +147,10 @@ public:
   ///
   /// The clusters of a batch are segmented and split on the tasks of the calling arena while the
   /// insertion waits (their new ids must be drawn before the insertion opens more clusters), with
-  /// the ids handed out in cluster order; the batch's conversion into rows then runs on the pool
-  /// while the next frames are inserted, at most one batch at a time, into rows reserved in
-  /// batch order.
+  /// the ids handed out in cluster order; without segmentation and splitting the batch's other
+  /// steps run beside the insertion instead, their ids counted apart and put in that order when
+  /// the batch is taken. The batch's conversion into rows then runs on the pool while the next
+  /// frames are inserted, at most one batch at a time, into rows reserved in batch order.
   void processQmrStyle(TMap const& in, TMap* consumable, TimsClusteringResultType& out) {
     Parameters& p = *params_;
     clusterer_.clear();
@@ -169,7 +172,9 @@ public:
     std::size_t segmented = 0;
     std::size_t pieces = 0;
     std::size_t splitInput = 0;
-    auto const stage = [&](std::vector<TimsCluster> batch) {
+    // The steps of one batch before its conversion; false when the batch is held for the split
+    // of all clusters at the end.
+    auto const steps = [&](std::vector<TimsCluster>& batch) {
       found += batch.size();
       if (p.dbscanSegmentation) {
         batch = segmentBatch(batch);
@@ -185,14 +190,17 @@ public:
       if (mzWidthSplit().enabled()) batch = mzWidthSplitBatch(batch);
       if (holdAll) {
         for (TimsCluster& c : batch) held.push_back(std::move(c));
-        return;
+        return false;
       }
       if (p.doSplitting) {
         splitInput += batch.size();
         batch = splitBatch(batch);
         pieces += batch.size();
       }
-      conversion.start(*this, std::move(batch));
+      return true;
+    };
+    auto const stage = [&](std::vector<TimsCluster> batch) {
+      if (steps(batch)) conversion.start(*this, std::move(batch));
     };
 
     // The closed clusters wait in the clusterer until they make a batch: convertBatch_ clusters,
@@ -214,10 +222,55 @@ public:
       for (; closedCounted < closed.size(); ++closedCounted) closedPeaks += closed[closedCounted].peaks.size();
       return closedPeaks >= convertPeaks_;
     };
+    // Without segmentation and splitting (whose batches close by count and whose steps are not
+    // all on forEachCluster), a batch's steps run on the pool while the next frames are inserted,
+    // one batch at a time, their ids drawn apart (ClusterIdScope); when the batch is taken, its
+    // ids and those the insertion drew meanwhile are put where staging between the frames would
+    // have drawn them: the batch's first, from the counter's value when it was staged.
+    bool const beside = !drawsIds && !serialSteps() && clusterer_.canShiftIds();
+    StagedBatch staged{tbb::this_task_arena::max_concurrency()};
+    auto const takeStaged = [&] {
+      if (!staged.pending) return;
+      staged.pending = false;
+      staged.task.wait();
+      std::int64_t const drawn = staged.ids.load() - StagedBatch::idBase;
+      if (drawn > 0) {
+        clusterer_.shiftIds(staged.firstId, drawn);
+        TimsCluster::getIdCounter().fetch_add(static_cast<std::uint64_t>(drawn));
+        for (TimsCluster& c : staged.batch)
+          if (c.id >= StagedBatch::idBase) c.id = staged.firstId + (c.id - StagedBatch::idBase);
+      }
+      conversion.start(*this, std::move(staged.batch));
+    };
     auto const stageClosed = [&] {
       closedCounted = 0;
       closedPeaks = 0;
-      stage(clusterer_.popClosedClusters());
+      if (!beside) {
+        stage(clusterer_.popClosedClusters());
+        return;
+      }
+      takeStaged();
+      staged.batch = clusterer_.takeClosedClusters();
+      staged.firstId = static_cast<std::int64_t>(TimsCluster::getIdCounter().load());
+      staged.ids.store(StagedBatch::idBase);
+      staged.done.store(false, std::memory_order_relaxed);
+      staged.pending = true;
+      // In an arena of their own, of low priority: the threads take the steps' tasks when the
+      // insertion leaves them idle (a frame's tasks wait for its slowest), and a thread that waits
+      // for the steps' parallel loops takes none of the insertion's tasks, whose new clusters
+      // would draw their ids from the batch's source.
+      staged.task.run([&] {
+        // Done also when the steps fail: the failure comes out where the batch is taken.
+        struct Done {
+          std::atomic<bool>& flag;
+          ~Done() { flag.store(true, std::memory_order_release); }
+        } const done{staged.done};
+        staged.arena.execute([&] {
+          ClusterIdScope scope(&staged.ids);
+          clusterer_.putInStreamOrder(staged.batch);
+          steps(staged.batch);
+        });
+      });
     };
 
     logConversionStart();
@@ -235,11 +288,15 @@ public:
         }
         frameRelease.start(!serialSteps());
       }
+      // A batch whose steps are done is taken at once: its conversion releases its peaks while
+      // the next batch gathers.
+      if (staged.pending && staged.done.load(std::memory_order_acquire)) takeStaged();
       if (batchReady()) stageClosed();
     });
     frameRelease.wait();
     clusterer_.finish();
     stageClosed();
+    takeStaged();
     // Every cluster is out of the open-cluster table: its slots and indexes go now rather than
     // at the next run, so that they are not allocated beside the rows and the deisotoping.
     clusterer_.releaseOpenClusterTable();
@@ -477,6 +534,24 @@ private:
     }
   };
 
+  /// A batch of closed clusters whose steps run on the pool beside the insertion (see
+  /// processQmrStyle): the clusters the steps make draw ids from idBase on, far above any the
+  /// counter hands out, until the batch is taken.
+  struct StagedBatch {
+    static constexpr std::int64_t idBase = std::int64_t{1} << 62;
+    std::vector<TimsCluster> batch;
+    /// The counter's value when the batch was staged.
+    std::int64_t firstId = 0;
+    ClusterIdScope::Source ids{idBase};
+    bool pending = false;
+    /// Set by the steps' task as it ends.
+    std::atomic<bool> done{false};
+    tbb::task_arena arena;
+    BackgroundTask task;
+
+    explicit StagedBatch(int threads) : arena(threads, 1, tbb::task_arena::priority::low) {}
+  };
+
   /// Frames taken out of a consumed input, destroyed on the pool while the clustering goes on
   /// (one handful at a time: wait before the next start); their bytes are counted as freed once
   /// they are. Destroying frames cannot fail.
@@ -519,7 +594,10 @@ private:
       for (std::size_t i = 0; i < n; ++i) body(i);
       return;
     }
+    // The tasks draw cluster ids where the caller does.
+    ClusterIdScope::Source* const ids = ClusterIdScope::current();
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](tbb::blocked_range<std::size_t> const& range) {
+      ClusterIdScope scope(ids);
       for (std::size_t i = range.begin(); i != range.end(); ++i) body(i);
     });
   }

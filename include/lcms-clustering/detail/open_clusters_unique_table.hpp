@@ -69,6 +69,7 @@ public:
     bins_.clear();
     buckets_.clear();
     externalIds_ = {};
+    closing_ = {};
     open_ = 0;
     closedCount_ = 0;
     mergedCount_ = 0;
@@ -148,8 +149,7 @@ public:
       double const key = buckets_.frontKey();
       if (rtIndex - key <= params_.rtDistanceInFrames) break;
       bool const recycle = !TCluster::logger().isEnabled(logging::Level::TRACE);
-      for (std::uint32_t const s : buckets_.front())
-        if (rtKey_[s] == key) close(s, out, handedOver, recycle);
+      closeBucket(buckets_.front(), key, out, handedOver, recycle);
       buckets_.popFront();
     }
     if (open_ > 0 && logger_.isEnabled(logging::Level::TRACE))
@@ -267,6 +267,21 @@ public:
       if (s != npos) buckets_.add(rt, s);
     if (failure) std::rethrow_exception(failure);
     if (tasks > 1) renumberCreated(tasks, n);
+  }
+
+  /// Adds `by` to the id of every open cluster whose id is `from` or more: clusters opened after
+  /// a point where, in the order of one thing at a time, `by` ids went to others first.
+  void shiftIds(std::int64_t from, std::int64_t by) {
+    if (by == 0) return;
+    for (std::size_t s = 0; s < slots_.size(); ++s) {
+      if (!slots_.built(s)) continue;
+      Slot& slot = slots_[s];
+      if (slot.live && slot.cluster->id >= from) slot.cluster->id += by;
+    }
+    if (externalIds_.empty()) return;
+    std::unordered_map<std::int64_t, std::uint32_t> shifted;
+    for (auto const& [id, slot] : externalIds_) shifted.emplace(id >= from ? id + by : id, slot);
+    externalIds_.swap(shifted);
   }
 
   /// Visits every open cluster (in slot order).
@@ -611,11 +626,53 @@ private:
     }
     // On the calling thread: a frame opens a few hundred clusters, and a second fork and join
     // per frame (waking the pool's threads again) took longer than renaming them.
+    // The records were written by the tasks on other cores: they are read a few ahead.
+    constexpr std::size_t ahead = 8;
     for (std::size_t t = 0; t < tasks; ++t) {
-      for (Created const& c : taskCreated_[t]) {
+      std::vector<Created> const& created = taskCreated_[t];
+      for (std::size_t k = 0; k < created.size(); ++k) {
+        if (k + ahead < created.size()) {
+          char const* const record = reinterpret_cast<char const*>(&slots_[created[k + ahead].slot]);
+          __builtin_prefetch(record, 1);
+          __builtin_prefetch(record + sizeof(Slot) - 1, 1);
+        }
+        Created const& c = created[k];
         Slot& slot = slots_[c.slot];
         if (slot.live && slot.cluster && slot.cluster->id == c.id) slot.cluster->id = c.serialId;
       }
+    }
+  }
+
+  /// Closes the clusters of one bucket of key `key`, in its order. Most entries are stale (their
+  /// cluster moved on to a later frame, closed or merged): the live ones are picked out first,
+  /// with the close keys read ahead, and then closed with their records read ahead, so that the
+  /// scattered slots are not waited for one after the other. A slot entered twice is closed once
+  /// (closing resets its key).
+  void closeBucket(CloseBuckets::Bucket const& bucket, double key, std::vector<TCluster>& out,
+                   std::size_t& handedOver, bool recycle) {
+    constexpr std::size_t ahead = 8;
+    std::size_t const n = bucket.size();
+    closing_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + ahead < n) __builtin_prefetch(&rtKey_[bucket[i + ahead]]);
+      if (rtKey_[bucket[i]] == key) closing_.push_back(bucket[i]);
+    }
+    std::size_t const m = closing_.size();
+    for (std::size_t i = 0; i < m; ++i) {
+      if (i + ahead < m) {
+        std::uint32_t const next = closing_[i + ahead];
+        char const* const record = reinterpret_cast<char const*>(&slots_[next]);
+        for (std::size_t line = 0; line < sizeof(Slot); line += 64) __builtin_prefetch(record + line, 1);
+        __builtin_prefetch(&hot_[next], 1);
+      }
+      if (i + ahead / 2 < m) {
+        // Its neighbours in its bin list, which unlinking rewrites (its own record came in by now).
+        Hot const& hot = hot_[closing_[i + ahead / 2]];
+        if (hot.prev != npos) __builtin_prefetch(&hot_[hot.prev], 1);
+        if (hot.next != npos) __builtin_prefetch(&hot_[hot.next], 1);
+      }
+      std::uint32_t const s = closing_[i];
+      if (rtKey_[s] == key) close(s, out, handedOver, recycle);
     }
   }
 
@@ -669,6 +726,8 @@ private:
   std::size_t closedCount_ = 0;
   std::size_t mergedCount_ = 0;
   bool peakOrderDeferred_ = false;
+  /// Live entries of the bucket being closed.
+  std::vector<std::uint32_t> closing_;
   // Scratch of insertFrame, kept to avoid reallocation per frame.
   std::vector<std::uint32_t> touched_;
   std::vector<SlotRange> taskDrawn_;

@@ -92,6 +92,8 @@ public:
   void releaseOpenClusterTable() {
     table_->clear();
     table_->setParameter(params_);
+    // The room kept for the next batch of closed clusters.
+    if (closedClusters_.empty()) closedClusters_ = std::vector<TCluster>();
   }
 
   void setParameter(ClusteringParameters const& parameters) {
@@ -219,13 +221,47 @@ public:
   /// stream order here, on the tasks of the calling arena, rather than one cluster after the
   /// other as the table closes them before each frame.
   std::vector<TCluster> popClosedClusters() {
-    putClosedInStreamOrder();
+    std::vector<TCluster> popped = takeClosedClusters();
+    putInStreamOrder(popped);
+    return popped;
+  }
+
+  /// Hands over the closed clusters as popClosedClusters does but leaves their peaks in the
+  /// order the table closed them with: putInStreamOrder orders them, on another thread if the
+  /// caller likes (while this clusterer inserts more frames).
+  std::vector<TCluster> takeClosedClusters() {
     std::vector<TCluster> popped = std::move(closedClusters_);
+    // The next batch closes about as many: room for them now rather than by doubling, which
+    // moved every cluster record again on the inserting thread.
     closedClusters_ = std::vector<TCluster>();
+    closedClusters_.reserve(popped.size());
     poppedCount_ += popped.size();
     if (logger_.isEnabled(logging::Level::TRACE))
       logging::LoggerStream(logger_, logging::Level::TRACE) << "Popping " << popped.size() << " clusters";
     return popped;
+  }
+
+  /// Whether shiftIds can reach the open clusters (the default table; not a replaced one).
+  bool canShiftIds() const { return concrete_ != nullptr; }
+  /// Adds `by` to the id of every cluster, open or closed and waiting, whose id is `from` or more
+  /// (see TimsUniqueTable::shiftIds). Without the default table: std::logic_error.
+  void shiftIds(std::int64_t from, std::int64_t by) {
+    if (!concrete_) throwLogic("QmrStyleImsClustering::shiftIds(): the open-cluster table was replaced");
+    concrete_->shiftIds(from, by);
+    for (TCluster& c : closedClusters_)
+      if (c.id >= from) c.id += by;
+  }
+
+  /// Puts the peaks of clusters handed over by takeClosedClusters in stream order, on the tasks
+  /// of the calling arena. Reads nothing the insertion changes: it may run beside insert.
+  void putInStreamOrder(std::vector<TCluster>& clusters) const {
+    if (!concrete_ || clusters.empty()) return;
+    std::size_t const n = clusters.size();
+    if (n < 64 || tbb::this_task_arena::max_concurrency() < 2) {
+      for (TCluster& c : clusters) concrete_->putInStreamOrder(c);
+      return;
+    }
+    tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) { concrete_->putInStreamOrder(clusters[i]); });
   }
 
   std::size_t getTotalNbrClusters() const { return poppedCount_ + closedClusters_.size(); }
@@ -260,15 +296,7 @@ private:
     if (callback && r % 1000 == 0) callback->reportProgress(static_cast<double>(r) / static_cast<double>(n));
   }
 
-  void putClosedInStreamOrder() {
-    if (!concrete_ || closedClusters_.empty()) return;
-    std::size_t const n = closedClusters_.size();
-    if (n < 64 || tbb::this_task_arena::max_concurrency() < 2) {
-      for (TCluster& c : closedClusters_) concrete_->putInStreamOrder(c);
-      return;
-    }
-    tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) { concrete_->putInStreamOrder(closedClusters_[i]); });
-  }
+  void putClosedInStreamOrder() { putInStreamOrder(closedClusters_); }
 
   template <class FrameTable>
   void traceFrame(FrameTable const& frames, std::size_t r, std::uint64_t& insertHash) {

@@ -26,8 +26,9 @@ using qarn::math::hashCombineValue;
 /// to the values seen. Grows one peak at a time (updateInsert); whoever accumulates a peak also
 /// appends it to `peaks`, so that both describe the same peaks.
 ///
-/// Every construction and every copy takes a fresh id from one process-wide atomic counter; a
-/// move keeps the id. A record is used by one thread at a time.
+/// Every construction and every copy takes a fresh id from one process-wide atomic counter (or
+/// from the source of the thread's ClusterIdScope); a move keeps the id. A record is used by one
+/// thread at a time.
 class TimsCluster {
 public:
   /// One raw peak; `indexRt` is the ordinal of its frame within the clustered frame table. The

@@ -1,5 +1,7 @@
 #include <lcms-clustering/detail/tims_cluster.hpp>
 
+#include <lcms-clustering/detail/cluster_id_scope.hpp>
+
 #include <lcms-clustering/detail/throw_functions.hpp>
 
 #include <qarn/logging/logger.hpp>
@@ -119,6 +121,7 @@ logging::Logger& TimsCluster::logger() {
 }
 
 std::int64_t TimsCluster::nextId() {
+  if (ClusterIdScope::Source* source = ClusterIdScope::current()) return source->fetch_add(1, std::memory_order_relaxed);
   return static_cast<std::int64_t>(getIdCounter().fetch_add(1, std::memory_order_relaxed));
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -434,6 +435,43 @@ TEST(OpenClusterTable, DuplicateIdIsLoggedAndDropped) {
   again.id = id;
   table.insert(std::move(again));
   EXPECT_EQ(table.size(), 1u);
+}
+
+TEST(OpenClusterTable, ShiftedIdsMoveTheOpenClustersFromTheGivenIdOnWithTheirDuplicateCheck) {
+  constexpr std::int64_t from = 1'000'000'000;
+  constexpr std::int64_t by = 5;
+  Table table;
+  TimsCluster below = clusterOf({at(300.0)});
+  below.id = from - 1;
+  TimsCluster first = clusterOf({at(500.0)});
+  first.id = from;
+  TimsCluster later = clusterOf({at(600.0)});
+  later.id = from + 7;
+  for (TimsCluster* c : {&below, &first, &later}) table.insert(std::move(*c));
+  table.insert(at(700.0));  // a cluster of the table's own, its id drawn from the counter (below `from`)
+  std::set<std::int64_t> before;
+  table.forEachOpenCluster([&before](TimsCluster const& c) { before.insert(c.id); });
+
+  table.shiftIds(from, by);
+  std::set<std::int64_t> after;
+  table.forEachOpenCluster([&after](TimsCluster const& c) { after.insert(c.id); });
+  std::set<std::int64_t> expected;
+  for (std::int64_t const id : before) expected.insert(id >= from ? id + by : id);
+  EXPECT_EQ(after, expected);
+  ASSERT_EQ(after.count(from + by), 1u);
+  ASSERT_EQ(after.count(from - 1), 1u);
+
+  // The duplicate check knows the new ids: the old one is free, the new one taken.
+  ScopedLog log(table.logger(), Level::TRACE);
+  TimsCluster oldId = clusterOf({at(900.0)});
+  oldId.id = from;
+  table.insert(std::move(oldId));
+  EXPECT_TRUE(log.messages().empty());
+  TimsCluster newId = clusterOf({at(950.0)});
+  newId.id = from + 7 + by;
+  table.insert(std::move(newId));
+  EXPECT_THAT(log.messages(), testing::ElementsAre("ERROR Duplicate ID detected! " + std::to_string(from + 7 + by)));
+  EXPECT_EQ(table.size(), 5u);
 }
 
 TEST(OpenClusterTable, StatisticsListTheOccupiedBins) {

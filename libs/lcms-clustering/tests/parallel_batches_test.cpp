@@ -164,6 +164,19 @@ TEST(ParallelBatches, SegmentingOrSplittingRunsCloseTheirBatchesAtTheClusterCoun
   }
 }
 
+TEST(ParallelBatches, BatchesStagedOverManyFramesKeepTheIdsOfTheOneThreadRun) {
+  // Batches whose steps run beside the insertion for several frames: clusters open and close
+  // (and wait for the next batch) meanwhile, their ids drawn while the batch's pieces were not
+  // yet counted.
+  Steps const plain{"plain", false, false, false};
+  for (std::size_t const batch : {std::size_t{300}, std::size_t{500}}) {
+    std::string const what = "batches of " + std::to_string(batch) + " clusters";
+    Outcome const serial = runIn(1, plain, batch);
+    ASSERT_GT(serial.rows.size(), 3 * batch) << what << ": too few batches";
+    expectSameRows(serial, runIn(8, plain, batch), what);
+  }
+}
+
 TEST(ParallelBatches, ResultsDoNotDependOnTheThreadCountOrTheBodysEarlierRuns) {
   Steps const both{"segmentation and splitting", true, true, false};
   Outcome const serial = runIn(1, both, 100);

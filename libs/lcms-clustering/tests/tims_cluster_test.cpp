@@ -2,6 +2,7 @@
 // copies and moves (also from many threads), text forms, sub-clusters and traces.
 #include "log_recorder.hpp"
 
+#include <lcms-clustering/detail/cluster_id_scope.hpp>
 #include <lcms-clustering/detail/tims_cluster.hpp>
 #include <lcms-clustering/detail/tims_cluster_tools.hpp>
 
@@ -200,6 +201,38 @@ TEST(TimsCluster, IdsStayUniqueFromManyThreads) {
   for (auto const& list : ids) all.insert(list.begin(), list.end());
   EXPECT_EQ(all.size(), static_cast<std::size_t>(threads * perThread));
   EXPECT_EQ(TimsCluster::getIdCounter().load() - start, static_cast<std::uint64_t>(threads * perThread));
+}
+
+TEST(TimsCluster, WhileAScopeIsOpenItsThreadDrawsIdsFromTheScopesSource) {
+  std::uint64_t const start = TimsCluster::getIdCounter().load();
+  ClusterIdScope::Source outer{1000};
+  ClusterIdScope::Source inner{5000};
+  std::vector<std::int64_t> drawn;
+  std::int64_t otherThread = -1;
+  {
+    ClusterIdScope scope(&outer);
+    TimsCluster const made;
+    drawn.push_back(made.id);
+    drawn.push_back(TimsCluster(made).id);  // copies draw from the scope too
+    {
+      ClusterIdScope nested(&inner);
+      drawn.push_back(TimsCluster().id);
+      {
+        ClusterIdScope global(nullptr);
+        drawn.push_back(TimsCluster().id);
+      }
+      // Another thread has no scope of its own.
+      std::thread([&otherThread] { otherThread = TimsCluster().id; }).join();
+    }
+    drawn.push_back(TimsCluster().id);  // the outer source again
+  }
+  drawn.push_back(TimsCluster().id);  // no scope: the counter again
+  auto const at = [start](std::uint64_t k) { return static_cast<std::int64_t>(start + k); };
+  EXPECT_EQ(drawn, (std::vector<std::int64_t>{1000, 1001, 5000, at(0), 1002, at(2)}));
+  EXPECT_EQ(otherThread, at(1));
+  EXPECT_EQ(outer.load(), 1003);
+  EXPECT_EQ(inner.load(), 5001);
+  EXPECT_EQ(TimsCluster::getIdCounter().load(), start + 3);
 }
 
 TEST(TimsClusterTools, SubClusterTakesAFreshIdAndTheSourceAsParent) {
