@@ -1,6 +1,7 @@
 #pragma once
 
 #include <lcms-clustering/clustering_3d_param.hpp>
+#include <lcms-clustering/detail/background_task.hpp>
 #include <lcms-clustering/detail/cluster_id_scope.hpp>
 #include <lcms-clustering/detail/clustering_parameters.hpp>
 #include <lcms-clustering/detail/qmr_style_tims_clustering.hpp>
@@ -11,6 +12,7 @@
 #include <lcms-clustering/detail/closed_cluster_step_settings.hpp>
 #include <lcms-clustering/detail/cluster_peaks_file.hpp>
 #include <lcms-clustering/detail/elution_valley_split.hpp>
+#include <lcms-clustering/detail/frame_release.hpp>
 #include <lcms-clustering/detail/mz_population_split.hpp>
 #include <lcms-clustering/detail/mz_width_split.hpp>
 #include <lcms-clustering/detail/tims_cluster_splitting.hpp>
@@ -474,35 +476,6 @@ private:
     }
   };
 
-  /// One task on the pool at a time, waited for before the next one and at destruction (where
-  /// its failure is dropped: the run is failing already and reports its first failure).
-  struct BackgroundTask {
-    tbb::task_group group;
-    bool running = false;
-
-    BackgroundTask() = default;
-    BackgroundTask(BackgroundTask const&) = delete;
-    BackgroundTask& operator=(BackgroundTask const&) = delete;
-    ~BackgroundTask() {
-      if (!running) return;
-      try {
-        group.wait();
-      } catch (...) {
-      }
-    }
-    template <class F>
-    void run(F&& f) {
-      running = true;
-      group.run(std::forward<F>(f));
-    }
-    /// Waits for the task; its failure is rethrown here.
-    void wait() {
-      if (!running) return;
-      running = false;
-      group.wait();
-    }
-  };
-
   /// The conversion of one batch into rows reserved at the end of `rows`, on the pool while the
   /// caller goes on (one batch at a time: the next start waits for the one before); inline when
   /// the work must stay on the calling thread (see serialSteps). A conversion's failure is
@@ -550,34 +523,6 @@ private:
     BackgroundTask task;
 
     explicit StagedBatch(int threads) : arena(threads, 1, tbb::task_arena::priority::low) {}
-  };
-
-  /// Frames taken out of a consumed input, destroyed on the pool while the clustering goes on
-  /// (one handful at a time: wait before the next start); their bytes are counted as freed once
-  /// they are. Destroying frames cannot fail.
-  template <class Frame>
-  struct FrameRelease {
-    qarn::sys::FreeMemoryPacer& pacer;
-    std::vector<Frame> frames;
-    std::size_t bytes = 0;
-    BackgroundTask task;
-
-    explicit FrameRelease(qarn::sys::FreeMemoryPacer& p) : pacer(p) {}
-
-    void start(bool onPool) {
-      if (frames.empty()) return;
-      if (!onPool) {
-        destroy();
-        return;
-      }
-      task.run([this] { destroy(); });
-    }
-    void wait() { task.wait(); }
-    void destroy() {
-      frames.clear();
-      pacer.freed(bytes);
-      bytes = 0;
-    }
   };
 
   /// The batch steps run one cluster after the other on the calling thread while their trace
