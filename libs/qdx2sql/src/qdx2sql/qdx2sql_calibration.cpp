@@ -1,7 +1,6 @@
 #include "qdx2sql/qdx2sql_impl.hpp"
 
 #include "qdx2sql/cache_checks.hpp"
-#include "qdx2sql/trafo_blob.hpp"
 
 #include <qdx2sql/qdx2sql_errors.hpp>
 
@@ -142,7 +141,7 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getRawTransformator(std::uint64_t tran
     const unsigned char* data = q.getBlobField(0, length);
     if (data && length > 0) blob.assign(data, data + length);
   }
-  return deserializeTrafoBlob(blob);
+  return blobReader_.read(blob);
 }
 
 void Qdx2SqlImpl::checkUsable(const ICalibrationTransformatorPtr& trafo, std::int64_t spectrumId,
@@ -281,7 +280,7 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::ownTransformator(std::int64_t spectrum
   }
   try {
     if (blobNull) return getRawTransformator(static_cast<std::uint64_t>(transformatorId));
-    return deserializeTrafoBlob(blob);
+    return blobReader_.read(blob);
   } catch (const Qdx2SqlCacheError&) {
     throw;
   } catch (const std::runtime_error& e) {

@@ -8,6 +8,8 @@
 
 #include <calibration-reader/calibration_reader_sqlite.hpp>
 
+#include <calibration-core/serialization/qdx_blob_reader.hpp>
+
 #include <qarn/logging/logger.hpp>
 
 #include <sqlite/cppsqlite3_statement.hpp>
@@ -135,6 +137,9 @@ class Qdx2SqlImpl {
   std::array<SpectrumSelect, 4> spectrumSelects_;
   /// The stored calibration blob of the request running (kept to reuse its memory).
   std::vector<std::uint8_t> blob_;
+  /// Reads the stored calibration blobs; those of consecutive spectra, which differ in their
+  /// temperatures alone, cost one model build each.
+  qarn::calibration::QdxBlobReader blobReader_;
   /// The own calibration handed out last for sharing and the blob it was made from.
   std::vector<std::uint8_t> sharedOwnBlob_;
   qarn::calibration::ICalibrationTransformatorPtr sharedOwn_;
