@@ -78,6 +78,15 @@ int availableCores() {
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+/// The page size of a new file, checked before any file is touched.
+int checkedPageSize(int bytes) {
+  if (bytes < 512 || bytes > 65536 || (bytes & (bytes - 1)) != 0) {
+    QARN_THROW(std::invalid_argument("Tims feature file page size " + std::to_string(bytes) +
+                                     " is not a power of two from 512 to 65536"));
+  }
+  return bytes;
+}
+
 qarn::logging::Logger chooseLogger(TimsFeatureWriterOptions const& options) {
   return options.logger ? *options.logger : qarn::logging::Logger::getLogger(loggerName);
 }
@@ -110,7 +119,8 @@ SQLiteHandler::SQLiteHandler(boost::filesystem::path const& path, std::string co
       pageCacheKiB_(std::max(1, options.pageCacheKiB)),
       indexSortThreads_(std::clamp(options.indexSortThreads.value_or(availableCores() - 1), 0, kMaxSortThreads)),
       indexSortThreadsFromRows_(options.indexSortThreadsFromRows),
-      indexSortRunKiB_(std::max(kMinSortRunKiB, options.indexSortRunKiB)) {
+      indexSortRunKiB_(std::max(kMinSortRunKiB, options.indexSortRunKiB)),
+      newFilePageSize_(checkedPageSize(options.newFilePageSize)) {
   LoggerStream(logger_, Level::INFO) << "Trying to open tims feature file " << path_;
   bool const existed = boost::filesystem::exists(path);
   if (options.busyTimeoutMs) db_.setBusyTimeout(*options.busyTimeoutMs);
@@ -175,6 +185,8 @@ void SQLiteHandler::rollbackQuietly() noexcept {
 }
 
 void SQLiteHandler::createSchema(char const* journalMode) {
+  // Before the journal mode: a WAL file keeps the page size it was created with.
+  db_.execDML(("PRAGMA page_size=" + std::to_string(newFilePageSize_)).c_str());
   for (char const* pragma : schema::newFilePragmas)
     db_.execDML(std::strcmp(pragma, schema::walJournal) == 0 ? journalMode : pragma);
   db_.execDML("BEGIN IMMEDIATE TRANSACTION");

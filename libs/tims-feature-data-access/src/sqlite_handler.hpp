@@ -49,7 +49,8 @@ public:
   /// True while a transaction is open on the connection.
   bool inTransaction();
 
-  /// Writes the schema of a new file; `journalMode` is the pragma that sets its journal mode.
+  /// Writes the schema of a new file with the page size of the options; `journalMode` is the
+  /// pragma that sets its journal mode.
   void createSchema(char const* journalMode);
   /// True when the file names itself "TIMS-FEATURE" 2.0; logs the reason at ERROR otherwise.
   bool checkSchema();
@@ -174,6 +175,7 @@ private:
   int indexSortThreads_;
   long long indexSortThreadsFromRows_;
   int indexSortRunKiB_;
+  int newFilePageSize_;
   /// The file was created with its journal in memory; close() makes it a WAL file.
   bool walAtClose_ = false;
 };

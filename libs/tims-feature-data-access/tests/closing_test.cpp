@@ -150,6 +150,8 @@ TEST_F(ClosingTest, IndexRowsSortedInRunsOnHelperThreadsGiveTheFileOfOneSortInMe
     options.indexSortThreads = threads;
     options.indexSortThreadsFromRows = 0;
     options.indexSortRunKiB = 1024;
+    // SQLite's smallest run is 250 pages: with 4 KiB pages these rows fill several.
+    options.newFilePageSize = 4096;
     TimsFeatureWriter writer(file, "/data/run.d", options);
     writer.insertTimsClusters(many, false);
     writer.close();
@@ -195,6 +197,8 @@ TEST_F(ClosingTest, IndexBuildWhoseSortedRunsCannotBeStoredSortsInMemoryWithAWar
   options.indexSortThreads = 3;
   options.indexSortThreadsFromRows = 0;
   options.indexSortRunKiB = 1024;
+  // Several runs of the smallest size (250 pages of 4 KiB), so that they go to temporary files.
+  options.newFilePageSize = 4096;
   {
     NoTemporaryFiles const noFiles;
     TimsFeatureWriter writer = open();

@@ -1,5 +1,7 @@
 #include "feature_file_fixture.hpp"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <fstream>
 
 namespace feature_file_test {
@@ -136,6 +138,44 @@ TEST_F(FeatureFileTest, ChangeAnalysisCommitsAndSwitchesTheIdMaps) {
 
   EXPECT_EQ(file.rows("SELECT AnalysisIdentifier FROM Analysis ORDER BY Id"), (Rows{{"/data/a.d"}}));
   EXPECT_EQ(file.rows("SELECT MsmsPeaklistId, PrecursorId FROM MsmsPeaklistToPrecursor"), (Rows{{"1", "1"}}));
+}
+
+TEST_F(FeatureFileTest, ANewFileGetsThePageSizeOfTheOptionsAndAnExistingOneKeepsItsOwn) {
+  for (bool scratch : {false, true}) {
+    for (int size : {4096, 16384, 65536}) {
+      SCOPED_TRACE(std::string(scratch ? "scratch" : "plain") + " file, page size " + std::to_string(size));
+      boost::filesystem::remove(path);
+      options.scratchFile = scratch;
+      options.newFilePageSize = size;
+      {
+        TimsFeatureWriter writer = open();
+        writer.insertTimsClusters(clusters({cluster(40, 500.0), cluster(41, 500.5)}), false);
+        writer.close();
+      }
+      // A second writer with another size adds its rows to the file as it is.
+      options.newFilePageSize = size == 4096 ? 16384 : 4096;
+      {
+        TimsFeatureWriter writer = open();
+        writer.insertFeature(features({feature(70, 500.0, 2, {{41, 1.0, true}})}));
+        writer.close();
+      }
+      Inspector file(path);
+      EXPECT_EQ(file.value("PRAGMA page_size"), std::to_string(size));
+      EXPECT_EQ(file.value("PRAGMA journal_mode"), "wal");
+      EXPECT_EQ(file.value("PRAGMA integrity_check"), "ok");
+      EXPECT_EQ(file.rows("SELECT FeatureId, ClusterId FROM FeatureClusterMapping"), (Rows{{"1", "2"}}));
+    }
+  }
+}
+
+TEST_F(FeatureFileTest, APageSizeSQLiteCannotUseIsRejectedBeforeAnyFileIsMade) {
+  for (int size : {0, -4096, 256, 1000, 12288, 131072}) {
+    SCOPED_TRACE(size);
+    options.newFilePageSize = size;
+    EXPECT_EQ(failure([&] { open(); }),
+              "logic: Tims feature file page size " + std::to_string(size) + " is not a power of two from 512 to 65536");
+    EXPECT_FALSE(boost::filesystem::exists(path));
+  }
 }
 
 }  // namespace

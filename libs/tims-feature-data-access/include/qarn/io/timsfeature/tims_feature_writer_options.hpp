@@ -41,6 +41,11 @@ struct TimsFeatureWriterOptions {
   /// The size of one sorted run when helpers sort, in KiB (the page cache during the index
   /// build). At least 1024.
   int indexSortRunKiB = 4096;
+  /// Page size in bytes of a file that the writer creates (an existing file keeps its own): a
+  /// power of two from 512 to 65536. Larger pages than SQLite's 4096 make the row inserts and the
+  /// index build cheaper (fewer pages to fill, balance, read back and sort through); the rows
+  /// and indexes are the same for every size.
+  int newFilePageSize = 16384;
 };
 
 }  // namespace qarn::io::timsfeature
