@@ -147,6 +147,24 @@ TEST(RasterContainer, StoredClustersLiveWithTheirImagesInThePoolUntilRemovedOrDe
   EXPECT_EQ(liveAllocations(*pool), 1u);
 }
 
+TEST(RasterContainer, ARangeIsRemovedAsEachOfItsClustersAcrossItsBatchesOfSixtyFour) {
+  RasterClusterFixture f;
+  auto const pool = std::make_shared<MemoryPool>(true);
+  RasterContainer container(pool);
+  for (std::uint64_t i = 0; i < 200; ++i) container.store(f.cluster(single(8, i)));
+  container.remove(70);
+  EXPECT_EQ(messageOf<std::logic_error>([&] { container.remove(150, 201); }), "in RasterContainer: bad index");
+  EXPECT_EQ(liveAllocations(*pool), 3u * 199u) << "a refused range removes nothing";
+  // Across two batch borders, with a cleared slot inside; an empty range removes nothing.
+  container.remove(10, 150);
+  container.remove(5, 5);
+  for (std::size_t i = 0; i < 200; ++i)
+    EXPECT_EQ(container[i] == nullptr, i >= 10 && i < 150) << "slot " << i;
+  EXPECT_EQ(liveAllocations(*pool), 3u * 60u);
+  container.remove(0, 200);
+  EXPECT_EQ(liveAllocations(*pool), 0u) << "the objects go too; their blocks with the last one";
+}
+
 TEST(RasterContainer, ALargeContainerDestroysEveryClusterOnAnyThreadCountAlsoInACancelledGroup) {
   // Large enough to be destroyed on the pool; a loop bound to a cancelled group would skip most
   // clusters, and their images would stay live in the pool.

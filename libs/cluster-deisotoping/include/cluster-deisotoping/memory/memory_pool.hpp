@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -130,10 +131,14 @@ private:
   /// Records `p` as handed out when addresses are tracked; the caller holds a lane's lock.
   void track(void* p);
 
-  /// Lock order: a lane's lock before `m_mutex`; a thread holds at most one lane's lock.
+  /// Lock order: a lane's lock before `m_blocksMutex` and `m_mutex`; a thread holds at most one
+  /// lane's lock, and never both of the others.
   std::unique_ptr<Lane[]> m_lanes;
-  /// Guards `m_blocks` and `m_handedOut`.
+  /// Guards `m_handedOut`.
   mutable std::mutex m_mutex;
+  /// Guards `m_blocks`: shared by the look-ups of frees from other threads (many threads at once
+  /// when a container is emptied on the pool), exclusive while a block comes or goes.
+  mutable std::shared_mutex m_blocksMutex;
   /// Every block of every lane, for frees by threads other than the allocating one.
   BlockSet m_blocks;
   bool m_trackAddresses;

@@ -43,7 +43,9 @@ using SurvivorBoxes = std::function<void(std::vector<BgBox3D> boxes)>;
 /// the factor of their offset). The copies of a source's isotopes are explained by those
 /// isotopes; the isotopes of a weak ion beside a strong one are not. With several threads in the
 /// calling task arena the marking runs on them, in groups of clusters that reach each other, each
-/// group in that order; the marks are those of one thread. Rebuild pass in container order. Progress 0.48 + 0.13 i/n while
+/// group in that order; the marks are those of one thread. Rebuild pass in container order (see
+/// moveSurvivors: with several threads they move in ascending runs; the containers are those of
+/// one thread). Progress 0.48 + 0.13 i/n while
 /// marking and 0.61 + 0.04 i/n while rebuilding, once per 10000 clusters (on several threads:
 /// 0.48 first, then by the count of sources done); a cancellation is polled after each cluster
 /// (on one thread not after a skipped ghost) and throws CancelRequested.

@@ -89,6 +89,11 @@ public:
   /// mutex); a cleared slot stays as it is. A logic error "in RasterContainer: bad index" for i
   /// at or beyond size().
   void remove(std::size_t i);
+  /// Removes clusters `begin` to `end` - 1 as `remove` does each, taking the mutex once per 64
+  /// of them and destroying them outside it, so that threads emptying different stretches of the
+  /// container at once do not wait for each other. The logic error of `remove` when `end` lies
+  /// beyond size(); nothing is removed then.
+  void remove(std::size_t begin, std::size_t end);
 
   /// Orders the clusters by apex intensity, largest first, equal apex intensities by ascending
   /// sequence number (`RasterCluster::biggerThan`), and the records of `flat`, when given, the

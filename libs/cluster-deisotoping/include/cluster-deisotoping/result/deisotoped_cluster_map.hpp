@@ -100,6 +100,15 @@ struct DeisotopedClusterMap {
   /// Precursor number -> positions in `m_clusters`.
   std::map<std::uint64_t, std::vector<std::uint64_t>> m_assignments;
 
+  DeisotopedClusterMap() = default;
+  DeisotopedClusterMap(DeisotopedClusterMap const&) = default;
+  DeisotopedClusterMap(DeisotopedClusterMap&&) noexcept = default;
+  DeisotopedClusterMap& operator=(DeisotopedClusterMap const&) = default;
+  DeisotopedClusterMap& operator=(DeisotopedClusterMap&&) noexcept = default;
+  /// An LC-MS result that is the last owner of its component table frees the table's peak
+  /// lists on the task pool (releaseComponentTable).
+  ~DeisotopedClusterMap();
+
   /// The clusters' hashes under `flags` in order; bit 0x20000 the component table, 0x40000 the
   /// raw peaks, 0x80000 the assignments (per entry the wrapping sum of its positions with the
   /// precursor number combined in, added up).

@@ -63,6 +63,10 @@ public:
   PendingRecord prepare(StoreTable const& peaks);
   /// As `prepare` for a table, with the reader form's stepping and error.
   PendingRecord prepare(StructuredClusterReader& reader);
+  /// The copy of record i of `other` that `append(other, i)` would add, built but not listed;
+  /// the index error of `append(other, i)`. Reads only record i of `other`, so that several
+  /// threads may copy different records while others are released.
+  PendingRecord prepare(FlatClusterContainer const& other, std::size_t i);
   /// Lists a prepared record of this container as the last one. When the list cannot grow, the
   /// standard allocation failure and the record stays with `record`. A logic error "in
   /// FlatClusterContainer::append: no record" for an empty one.

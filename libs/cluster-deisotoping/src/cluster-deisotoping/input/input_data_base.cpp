@@ -1,5 +1,6 @@
 #include <cluster-deisotoping/input/input_data_base.hpp>
 
+#include <cluster-deisotoping/input/apex_first_order.hpp>
 #include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
 #include <cluster-deisotoping/raster/biggest_first_order.hpp>
 #include <cluster-deisotoping/raster/raster_cluster.hpp>
@@ -8,10 +9,18 @@
 #include <oneapi/tbb/parallel_for.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <numeric>
 
 namespace qarn::algorithm::cluster_deisotoping {
+
+namespace {
+
+/// Clusters looked at by one task of the ranking.
+constexpr std::size_t kRankGrain = 4096;
+
+}  // namespace
 
 InputDataBase::~InputDataBase() = default;
 
@@ -41,26 +50,36 @@ void InputDataBase::init() {
 }
 
 void InputDataBase::rankClusters() {
-  intensityOrder.resize(clusters.size());
-  std::iota(intensityOrder.begin(), intensityOrder.end(), std::uint64_t{0});
   // Stable from the identity: clusters of which neither is bigger keep ascending cluster index,
   // so the seed order is the same on every run and platform. A merge sort also stays in bounds
-  // for clusters whose sizes do not compare (NaN apex intensities).
-  bool const anyRaster = std::any_of(clusters.begin(), clusters.end(), [](PeakCluster const* cluster) {
-    return dynamic_cast<RasterCluster const*>(cluster) != nullptr;
-  });
-  if (anyRaster) {
+  // for clusters whose sizes do not compare (NaN apex intensities). The clusters are looked at on
+  // the task pool: their kinds, then their apex intensities.
+  std::atomic<bool> anyRaster{false};
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, clusters.size(), kRankGrain),
+                    [&](tbb::blocked_range<std::size_t> const& range) {
+                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                        if (dynamic_cast<RasterCluster const*>(clusters[i]) != nullptr) {
+                          anyRaster.store(true, std::memory_order_relaxed);
+                          return;
+                        }
+                      }
+                    });
+  if (anyRaster.load(std::memory_order_relaxed)) {
+    intensityOrder.resize(clusters.size());
+    std::iota(intensityOrder.begin(), intensityOrder.end(), std::uint64_t{0});
     std::stable_sort(intensityOrder.begin(), intensityOrder.end(),
                      [this](std::uint64_t a, std::uint64_t b) { return clusters[a]->biggerThan(*clusters[b]); });
     return;
   }
   // The other clusters are bigger by apex intensity alone: the intensities are read once, so that
   // the sort compares numbers instead of calling through two clusters per comparison (the same
-  // comparisons, so the same order).
+  // order).
   std::vector<float> apex(clusters.size());
-  for (std::size_t i = 0; i < clusters.size(); ++i) apex[i] = clusters[i]->getApexIntensity();
-  std::stable_sort(intensityOrder.begin(), intensityOrder.end(),
-                   [&apex](std::uint64_t a, std::uint64_t b) { return apex[a] > apex[b]; });
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, clusters.size(), kRankGrain),
+                    [&](tbb::blocked_range<std::size_t> const& range) {
+                      for (std::size_t i = range.begin(); i != range.end(); ++i) apex[i] = clusters[i]->getApexIntensity();
+                    });
+  intensityOrder = apexFirstOrder(apex);
 }
 
 float InputDataBase::getQuantileIntensity(float fraction) const {

@@ -11,17 +11,22 @@
 #include <qarn/logging/logger_stream.hpp>
 #include <qarn/sys/free_memory.hpp>
 #include <qarn/sys/free_memory_pacer.hpp>
+#include <qarn/sys/resident_growth_gate.hpp>
 
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -94,6 +99,46 @@ std::byte* writeRecord(List const& list, MemoryPool& pool) {
   return static_cast<std::byte*>(pool.write(writer));
 }
 
+/// A return of free memory to the system on a thread of its own (on this one when the task arena
+/// has one thread or no thread can be started), so that the workers need not wait for it: it takes
+/// a while (it walks the heap's arenas). One at a time; the last one is waited for when it goes.
+class ReturnBeside {
+public:
+  ReturnBeside() = default;
+  ReturnBeside(ReturnBeside const&) = delete;
+  ReturnBeside& operator=(ReturnBeside const&) = delete;
+  ~ReturnBeside() { join(); }
+
+  /// Whether the return started last still runs.
+  bool running() const { return m_running.load(std::memory_order_acquire); }
+
+  /// Runs `giveBack` once the return started before has ended.
+  void start(std::function<void()> giveBack) {
+    join();
+    if (tbb::this_task_arena::max_concurrency() > 1) {
+      m_running.store(true, std::memory_order_relaxed);
+      try {
+        m_thread = std::thread([this, giveBack] {
+          giveBack();
+          m_running.store(false, std::memory_order_release);
+        });
+        return;
+      } catch (std::system_error const&) {
+        m_running.store(false, std::memory_order_relaxed);
+      }
+    }
+    giveBack();
+  }
+
+private:
+  void join() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+  std::thread m_thread;
+  std::atomic<bool> m_running{false};
+};
+
 /// Serialises every peak list of `table` into the store (releasing each list of a table that may
 /// be consumed right after it), reporting progress 0.11 × i / rows every 10000 rows and polling
 /// cancellation before each row. Peaks the raster cannot hold are left out; the result is their
@@ -108,9 +153,9 @@ std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
   auto& lists = table.template getColumn<tags::Peaklist>();
   std::size_t const rows = lists.size();
   std::uint64_t dropped = 0;
-  [[maybe_unused]] qarn::sys::FreeMemoryPacer pacer;
   if (tbb::this_task_arena::max_concurrency() <= 1) {
     // One thread: each record straight into the store.
+    [[maybe_unused]] qarn::sys::FreeMemoryPacer pacer;
     for (std::size_t i = 0; i < rows; ++i) {
       if (callback != nullptr && i % kReportEvery == 0)
         callback->reportProgress(0.11 * static_cast<double>(i) / static_cast<double>(rows));
@@ -130,6 +175,16 @@ std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
   // while the block before is listed in row order on this thread; the writers also release the
   // lists they wrote (never a list whose record failed). Records written but not listed (after a
   // failure or cancellation) go back to the store's pool.
+  //
+  // The released lists go back to the system on a thread of their own, started from this thread
+  // once it listed a block, beside the blocks: a return takes a while (it walks the heap's
+  // arenas), and made by a worker it would hold up every other one at the end of its block, made
+  // by this thread the start of the next block (a task would be taken up by this thread's wait).
+  std::atomic<bool> returnDue{false};
+  qarn::sys::ResidentGrowthGate giveBack(qarn::sys::FreeMemoryPacer::kDefaultInterval / 4);
+  [[maybe_unused]] qarn::sys::FreeMemoryPacer pacer(qarn::sys::FreeMemoryPacer::kDefaultInterval,
+                                                    [&returnDue] { returnDue.store(true, std::memory_order_relaxed); });
+  ReturnBeside returns;
   struct Block {
     MemoryPool& pool;
     std::vector<std::byte*> records;
@@ -187,6 +242,10 @@ std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
       store.records().push_back(current.records[i - block]);
       current.records[i - block] = nullptr;
     }
+    // One return at a time: while one runs, a return that came due waits for a later block.
+    if (!returns.running() && returnDue.exchange(false, std::memory_order_relaxed)) {
+      returns.start([&giveBack] { giveBack(); });
+    }
     ahead.wait();
     std::swap(current.records, next.records);
     std::swap(current.failures, next.failures);
@@ -207,14 +266,16 @@ void InputData<C>::buildRasterClusters(input_table const* inputConst, input_tabl
   if (logger.isEnabled(Level::TRACE)) logger.doLog(Level::TRACE, "convert clusters ...");
   StructuredClusterContainer store;
   std::uint64_t dropped = 0;
+  ReturnBeside tableReturn;
   if (inputConst != nullptr) dropped += serialise(*inputConst, store, callback);
   if (inputNonConst != nullptr) {
     dropped += serialise(*inputNonConst, store, callback);
     *inputNonConst = input_table();
-    // The consumed table's pages go back now, before the raster and the split clusters are
-    // built: the pacer returns them only in whole intervals, and what it left would stay
-    // resident beside them.
-    qarn::sys::returnFreeMemoryToSystem();
+    // The consumed table's pages go back now, while the raster is found and before the raster
+    // and the split clusters are built: the pacer returns them only in whole intervals, and
+    // what it left would stay resident beside them. The return takes a while; the first steps
+    // of the rasterisation only read the store meanwhile.
+    tableReturn.start(qarn::sys::returnFreeMemoryToSystem);
   }
   if (dropped > 0) {
     qarn::logging::LoggerStream(logger, Level::WARN)

@@ -130,7 +130,7 @@ MemoryPool::MemBlock* MemoryPool::createBlock(Lane& lane, std::uint64_t size) {
   try {
     lane.blocks.insert(block);
     try {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      std::unique_lock<std::shared_mutex> lock(m_blocksMutex);
       m_blocks.insert(block);
     } catch (...) {
       lane.blocks.erase(block);
@@ -225,7 +225,7 @@ void MemoryPool::free(void* p) {
     // reused by another lane) in between.
     Lane* lane = nullptr;
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      std::shared_lock<std::shared_mutex> lock(m_blocksMutex);
       auto const* address = static_cast<std::byte const*>(p);
       auto const above = m_blocks.upper_bound(address);
       if (above == m_blocks.begin()) throwLogic("in MemoryPool::free: pointer not from pool (too small)");
@@ -261,7 +261,7 @@ void MemoryPool::releaseBlock(Lane& lane, MemBlock* block) {
   std::fill(end, lane.recentBlocks.end(), nullptr);
   lane.blocks.erase(block);
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::shared_mutex> lock(m_blocksMutex);
     m_blocks.erase(block);
   }
   PoolStatistics::remove(sizeof(MemBlock) + block->m_capacity);

@@ -21,6 +21,8 @@
 
 #include <qarn/sys/free_memory.hpp>
 
+#include <oneapi/tbb/task_group.h>
+
 #include <chrono>
 #include <stdexcept>
 
@@ -86,6 +88,28 @@ void readPatternFile(DeisotopingParameters const& params, qarn::mavo::IParameter
                                                  "and none of them lies in the m/z windows)"));
   }
 }
+
+/// Builds the pattern source of the parameters on the task pool while the input is prepared, so
+/// that the search finds it made (the factory keeps what it built for the run). Waited for when
+/// it goes. A failure is dropped: it leaves the factory as it was, and the search's own request
+/// meets it again.
+class PatternsAhead {
+public:
+  explicit PatternsAhead(PatternParameters const& params) {
+    m_tasks.run([&params] {
+      try {
+        PatternFactory::get(params);
+      } catch (...) {
+      }
+    });
+  }
+  PatternsAhead(PatternsAhead const&) = delete;
+  PatternsAhead& operator=(PatternsAhead const&) = delete;
+  ~PatternsAhead() { m_tasks.wait(); }
+
+private:
+  tbb::task_group m_tasks;
+};
 
 }  // namespace
 
@@ -171,6 +195,7 @@ void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, 
   info(m_logger, m_processing.toString());
   info(m_logger, m_params.toString());
 
+  PatternsAhead const patterns(m_params);
   // The structures of an earlier run go first.
   m_release->wait();
   // The frame table that the clustering read is gone: its pages go back to the system.

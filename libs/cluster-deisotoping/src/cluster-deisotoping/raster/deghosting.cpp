@@ -8,6 +8,7 @@
 #include <cluster-deisotoping/raster/box_slabs.hpp>
 #include <cluster-deisotoping/raster/deghost_info.hpp>
 #include <cluster-deisotoping/raster/raster_container.hpp>
+#include <cluster-deisotoping/raster/survivor_move.hpp>
 #include <cluster-deisotoping/store/flat_cluster_container.hpp>
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
@@ -391,18 +392,10 @@ void deghosting(std::shared_ptr<RasterContainer>& rasterContainer, std::shared_p
 
   std::shared_ptr<FlatClusterContainer> newFlat = flat ? std::make_shared<FlatClusterContainer>() : nullptr;
   auto newContainer = std::make_shared<RasterContainer>();
+  std::vector<bool> keep(n);
+  for (std::size_t i = 0; i < n; ++i) keep[i] = !infos[i].isGhost;
   try {
-    // One by one on this thread: the survivors then fill the new pool's blocks back to back, so
-    // that the images of the run take no more room than they need while the search runs.
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!infos[i].isGhost) {
-        newContainer->store(std::move(*old[i]));
-        if (newFlat) newFlat->append(*flat, i);
-      }
-      old.remove(i);
-      if (flat) flat->release(i);
-      reportAndPoll(callback, i, n, 0.61, 0.04);
-    }
+    moveSurvivors(old, flat.get(), keep, *newContainer, newFlat.get(), callback, 0.61, 0.04);
   } catch (...) {
     // Some clusters and records have moved: neither the old nor the new containers are whole.
     // Drop the caller's references too, so that nothing reads a half-moved container.

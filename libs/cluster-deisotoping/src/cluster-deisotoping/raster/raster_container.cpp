@@ -10,6 +10,7 @@
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <numeric>
 #include <utility>
@@ -103,6 +104,28 @@ void RasterContainer::remove(std::size_t i) {
   if (cluster == nullptr) return;
   cluster->~RasterCluster();
   m_pool->free(cluster);
+}
+
+void RasterContainer::remove(std::size_t begin, std::size_t end) {
+  constexpr std::size_t kAtOnce = 64;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (end > m_clusters.size()) throwLogic("in RasterContainer: bad index");
+  }
+  std::array<RasterCluster*, kAtOnce> taken{};
+  while (begin < end) {
+    std::size_t const count = std::min(kAtOnce, end - begin);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      for (std::size_t k = 0; k < count; ++k) taken[k] = std::exchange(m_clusters[begin + k], nullptr);
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      if (taken[k] == nullptr) continue;
+      taken[k]->~RasterCluster();
+      m_pool->free(taken[k]);
+    }
+    begin += count;
+  }
 }
 
 void RasterContainer::sort(std::shared_ptr<FlatClusterContainer> flat) {

@@ -1,5 +1,7 @@
 #include <cluster-deisotoping/result/deisotoped_cluster_map.hpp>
 
+#include <cluster-deisotoping/result/component_table_release.hpp>
+
 #include <cluster-deisotoping/input/input_data_base.hpp>
 #include <cluster-deisotoping/isotope_cluster_base.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
@@ -10,6 +12,7 @@
 #include <math-base/hash_combine.hpp>
 
 #include <algorithm>
+#include <type_traits>
 #include <string>
 
 namespace qarn::algorithm::cluster_deisotoping {
@@ -143,6 +146,16 @@ std::uint64_t LcmsIsotopeCluster<InputTable>::hash(std::uint32_t flags) const {
     for (float v : m_isotopeIntensities) hashCombine(h, v);
   }
   return h;
+}
+
+template <class InputTable>
+DeisotopedClusterMap<InputTable>::~DeisotopedClusterMap() {
+  if constexpr (std::is_same_v<InputTable, LcmsInputClusterTable>) {
+    // The result clusters hold handles on the component table: they go first, so that a result
+    // that owns the table last is seen to.
+    m_clusters.clear();
+    releaseComponentTable(m_componentTable);
+  }
 }
 
 template <class InputTable>

@@ -109,12 +109,14 @@ void FlatClusterContainer::append(PendingRecord&& record) {
   record.release();
 }
 
-void FlatClusterContainer::append(FlatClusterContainer const& other, std::size_t i) {
+void FlatClusterContainer::append(FlatClusterContainer const& other, std::size_t i) { append(prepare(other, i)); }
+
+FlatClusterContainer::PendingRecord FlatClusterContainer::prepare(FlatClusterContainer const& other, std::size_t i) {
   std::byte const* source = other.recordAt(i);
   std::size_t const size = recordSize(loadPacked<std::uint64_t>(source));
   PendingRecord record(m_pool, size);
   std::memcpy(record.get(), source, size);
-  append(std::move(record));
+  return record;
 }
 
 void FlatClusterContainer::getRanges(std::size_t i, PackedRange<float>& rt, PackedRange<float>& mobility,
