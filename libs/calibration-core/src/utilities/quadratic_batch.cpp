@@ -2,12 +2,15 @@
 
 // This file is built with floating-point contraction off (see the component's CMakeLists.txt): a
 // fused multiply-add would round differently from the separate multiply and add of the element
-// formulas.
+// formulas. The explicit fused multiply-adds of the square root (utilities/rounded_avx512.hpp)
+// are part of its exact rounding and give the bits of the square root instruction.
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define QARN_QUADRATIC_BATCH_AVX512 1
 #endif
+
+#include "utilities/rounded_avx512.hpp"
 
 #include <cstdint>
 
@@ -49,9 +52,20 @@ __attribute__((target("avx512f"))) inline void rawAndDiscriminant(Lanes const& l
   discriminant = _mm512_sub_pd(l.delta, _mm512_mul_pd(l.fourA2, distance));
 }
 
-// The square root through its zero-masking form, which names no undefined source register.
+/// The masses of eight conversions from their raw values and (non-negative) discriminants. With
+/// kMultiplyAdd the square roots are taken on the multiply-add units where every discriminant of
+/// the register allows it (the same bits as the instruction); the division stays on the divide
+/// unit. The hardware square root goes through its zero-masking form, which names no undefined
+/// source register.
+template <bool kMultiplyAdd>
 __attribute__((target("avx512f"))) inline __m512d massOf(Lanes const& l, __m512d raw, __m512d discriminant) {
-  __m512d const q = _mm512_mul_pd(l.minusHalf, _mm512_add_pd(_mm512_mul_pd(l.sigma, _mm512_maskz_sqrt_pd(static_cast<__mmask8>(0xFF), discriminant)), l.b));
+  __m512d root;
+  if (kMultiplyAdd && rounded::moderateForSqrt(discriminant) == static_cast<__mmask8>(0xFF)) {
+    root = rounded::sqrtOfModerate(discriminant);
+  } else {
+    root = _mm512_maskz_sqrt_pd(static_cast<__mmask8>(0xFF), discriminant);
+  }
+  __m512d const q = _mm512_mul_pd(l.minusHalf, _mm512_add_pd(_mm512_mul_pd(l.sigma, root), l.b));
   __m512d const z = _mm512_div_pd(_mm512_sub_pd(l.a0, raw), q);
   __m512d const square = _mm512_mul_pd(z, z);
   // z < 0 ? -(z * z) : z * z; the negation flips the sign bit only.
@@ -71,7 +85,8 @@ __attribute__((target("avx512f"))) inline __mmask8 outOfOrder(__m512d mass, __m5
 }
 
 /// The conversion of `n` D-indices of `in` into `out`; with kOrder it also gathers in `disorder`
-/// the lanes whose mass is out of order (outOfOrder), which changes no mass.
+/// the lanes whose mass is out of order (outOfOrder) when it converts all `n`, which changes no
+/// mass.
 template <bool kOrder>
 __attribute__((target("avx512f"))) std::size_t convertAvx512(QuadraticDIndexToMass const& c, double const* in,
                                                              double* out, std::size_t n, __mmask8& disorder) {
@@ -79,27 +94,33 @@ __attribute__((target("avx512f"))) std::size_t convertAvx512(QuadraticDIndexToMa
   std::size_t const whole = n - n % 8;
   __mmask8 const tail = static_cast<__mmask8>((1u << (n % 8)) - 1u);
   // One pass: each register's discriminants are tested before its masses are stored, so that a
-  // failing register and everything after it stay as they were.
+  // failing register and everything after it stay as they were. The processor has one divide and
+  // square-root unit, which the hardware square root and division of every register would keep
+  // busy while the multiply-add units idle: every other register takes its square root on the
+  // multiply-add units instead, which balances the two.
   __m512d raw;
   __m512d discriminant;
   __m512d previous = l.zero;
+  // The order verdict gathers in a register; it only counts once every element is converted.
+  __mmask8 order = 0;
   for (std::size_t k = 0; k < whole; k += 8) {
     rawAndDiscriminant(l, _mm512_loadu_pd(in + k), raw, discriminant);
     if (_mm512_cmp_pd_mask(discriminant, l.zero, _CMP_LT_OQ) != 0) return k;
-    __m512d const mass = massOf(l, raw, discriminant);
+    __m512d const mass = (k & 8) == 0 ? massOf<true>(l, raw, discriminant) : massOf<false>(l, raw, discriminant);
     _mm512_storeu_pd(out + k, mass);
     if constexpr (kOrder) {
-      disorder |= outOfOrder(mass, previous, k == 0, static_cast<__mmask8>(0xFF));
+      order |= outOfOrder(mass, previous, k == 0, static_cast<__mmask8>(0xFF));
       previous = mass;
     }
   }
   if (tail != 0) {
     rawAndDiscriminant(l, _mm512_maskz_loadu_pd(tail, in + whole), raw, discriminant);
     if (_mm512_mask_cmp_pd_mask(tail, discriminant, l.zero, _CMP_LT_OQ) != 0) return whole;
-    __m512d const mass = massOf(l, raw, discriminant);
+    __m512d const mass = massOf<false>(l, raw, discriminant);
     _mm512_mask_storeu_pd(out + whole, tail, mass);
-    if constexpr (kOrder) disorder |= outOfOrder(mass, previous, whole == 0, tail);
+    if constexpr (kOrder) order |= outOfOrder(mass, previous, whole == 0, tail);
   }
+  disorder |= order;
   return n;
 }
 
