@@ -465,6 +465,13 @@ TEST(VectorForms, TofQuadraticDIndexToMassOfWholeVectorsHasTheScalarBits) {
 
 namespace {
 
+/// DIndexToMassInOrder from a copy of `values` into `values`, which holds other values before.
+ICalibrationTransformator::MassOrder inOrderIntoAnother(ICalibrationTransformator const& t, std::vector<double>& values) {
+  std::vector<double> const source = values;
+  values.assign(3, -1.0);
+  return t.DIndexToMassInOrder(source, values);
+}
+
 /// The order test of the element formulas: each value >= the one before it, none NaN.
 bool ascendsByElement(std::vector<double> const& v) {
   if (!v.empty() && std::isnan(v[0])) return false;
@@ -509,7 +516,9 @@ std::vector<double> ascendingDIndices(ICalibrationTransformator const& t, Domain
 // bits and failures as DIndexToMass; an order verdict, where one is given, as the element test
 // gives it, with disorder and NaN placed first, last and inside a group of eight, across the
 // border of two groups and in the shorter last group. The vectorised time-of-flight quadratic
-// gives a verdict wherever the processor has the vector unit.
+// gives a verdict wherever the processor has the vector unit. The form converting into another
+// vector (of another length before) leaves there what the in-place form leaves in its vector,
+// fails alike and gives the same verdict.
 TEST(VectorForms, InOrderConversionHasTheInPlaceBitsAndTheElementOrder) {
   OmpThreads one(1);
   std::vector<NamedModel> models = allModels();
@@ -549,6 +558,11 @@ TEST(VectorForms, InOrderConversionHasTheInPlaceBitsAndTheElementOrder) {
         Outcome const expected = outcomeOf(in, [&t](std::vector<double>& v) { t.DIndexToMass(v); });
         ICalibrationTransformator::MassOrder order = ICalibrationTransformator::MassOrder::Unchecked;
         Outcome const got = outcomeOf(in, [&](std::vector<double>& v) { order = t.DIndexToMassInOrder(v); });
+        ICalibrationTransformator::MassOrder copiedOrder = ICalibrationTransformator::MassOrder::Unchecked;
+        Outcome const copied = outcomeOf(in, [&](std::vector<double>& v) { copiedOrder = inOrderIntoAnother(t, v); });
+        ASSERT_EQ(copied.error, expected.error) << label << " into another vector";
+        if (m.massOutTolerance == 0.0) expectSameBits(copied.values, expected.values, label + " into another vector");
+        if (expected.error.empty()) EXPECT_EQ(copiedOrder, order) << label;
         ASSERT_EQ(got.error, expected.error) << label;
         // An iterative inversion may land apart by its tolerance from call to call.
         ASSERT_EQ(got.values.size(), expected.values.size()) << label;
@@ -583,6 +597,9 @@ TEST(VectorForms, InOrderConversionHasTheInPlaceBitsAndTheElementOrder) {
     ASSERT_FALSE(expected.error.empty()) << label;
     EXPECT_EQ(got.error, expected.error) << label;
     expectSameBits(got.values, expected.values, label);
+    Outcome const copied = outcomeOf(in, [&](std::vector<double>& v) { inOrderIntoAnother(failing, v); });
+    EXPECT_EQ(copied.error, expected.error) << label << " into another vector";
+    expectSameBits(copied.values, expected.values, label + " into another vector");
   }
 }
 

@@ -32,6 +32,7 @@ TEST(SequentialReader, MsSpectraComeInRetentionTimeOrderWithTheirLines) {
   const auto planned = a.lineSpectra(0, 0);
   ASSERT_GT(planned.size(), 3u);
   auto reader = a.reader<MapPeaks>(0, 0);
+  qarn::io::Qdx2Sql facade = a.facade();
   EXPECT_EQ(reader->getNumberOfSpectra(), planned.size());
   for (const qdxsynth::SpectrumDescription& s : planned) {
     SCOPED_TRACE(s.id);
@@ -47,6 +48,11 @@ TEST(SequentialReader, MsSpectraComeInRetentionTimeOrderWithTheirLines) {
     std::vector<float> intensities(planned.intensity.begin(), planned.intensity.end());
     EXPECT_EQ(peaks.getColumn<tags::Intensity>(), intensities);
     EXPECT_LT(worstRatio(peaks.getColumn<tags::MZ>(), a.storedMz(s.id)), 1e-9);
+    // The m/z values have the bits of the spectrum's calibration converting the index column.
+    std::vector<double> mz = peaks.getColumn<tags::Index>();
+    facade.getTransformatorForSpectrum(static_cast<std::uint64_t>(s.id), false)->DIndexToMass(mz);
+    ASSERT_EQ(peaks.getColumn<tags::MZ>().size(), mz.size());
+    EXPECT_EQ(std::memcmp(peaks.getColumn<tags::MZ>().data(), mz.data(), mz.size() * sizeof(double)), 0);
     // Asked again, the same table.
     EXPECT_EQ(reader->makeOutputPeaklist(), peaks);
     reader->nextSpectrum();

@@ -259,21 +259,53 @@ class Qdx2SqlBasedSequentialPeaklistReader {
     return trafo->DIndexToMassInOrder(out) == qarn::calibration::ICalibrationTransformator::MassOrder::Ascending;
   }
 
+  /// computeMz from line positions a caller has read (currentIndex's values) into `out`.
+  bool computeMzFrom(const std::vector<double>& positions, std::vector<double>& out) {
+    getArrayId<qarn::algorithm::tags::MZ>();
+    const qarn::calibration::ICalibrationTransformatorConstPtr& trafo = selectedTransformator();
+    return trafo->DIndexToMassInOrder(positions, out) ==
+           qarn::calibration::ICalibrationTransformator::MassOrder::Ascending;
+  }
+
  private:
   template <class Columns, std::size_t... I>
   void readColumnsBackwards(Columns& columns, std::index_sequence<I...>) {
     constexpr std::size_t n = sizeof...(I);
-    (readColumn<typename qarn::algorithm::attribute_detail::At<n - 1 - I, attributes>::type, n - 1 - I == 0>(
-         std::get<n - 1 - I>(columns)),
-     ...);
+    (readColumn<n - 1 - I>(columns), ...);
   }
 
-  /// Reads one column into `out`; `Last` for the first column, which is read last.
-  template <class Attribute, bool Last>
-  void readColumn(std::vector<typename Attribute::value_type>& out) {
+  /// Whether the table has an m/z and an index column of doubles, the index column read first
+  /// (placed after the m/z column): the m/z values are then converted from that column.
+  static constexpr bool indexColumnFeedsMz() {
+    using namespace qarn::algorithm;
+    if constexpr (hasTag<attributes, tags::MZ> && hasTag<attributes, tags::Index>) {
+      constexpr std::size_t mz = tagIndex<attributes, tags::MZ>;
+      constexpr std::size_t index = tagIndex<attributes, tags::Index>;
+      return index > mz && std::is_same_v<typename attribute_detail::At<mz, attributes>::type::value_type, double> &&
+             std::is_same_v<typename attribute_detail::At<index, attributes>::type::value_type, double>;
+    } else {
+      return false;
+    }
+  }
+
+  /// Reads column `Position` of `columns`; the first column (Position 0) is read last.
+  template <std::size_t Position, class Columns>
+  void readColumn(Columns& columns) {
+    using Attribute = typename qarn::algorithm::attribute_detail::At<Position, attributes>::type;
     using Tag = typename Attribute::tag;
     using T = typename Attribute::value_type;
+    constexpr bool Last = Position == 0;
+    std::vector<T>& out = std::get<Position>(columns);
     if constexpr (std::is_same_v<Tag, qarn::algorithm::tags::MZ> && std::is_same_v<T, double>) {
+      if constexpr (indexColumnFeedsMz()) {
+        if (!mzRead_) {
+          // The index column read before holds the line positions: converted from there
+          // (the same masses as converting a copy of them in place).
+          columnMzAscending_ =
+              computeMzFrom(std::get<qarn::algorithm::tagIndex<attributes, qarn::algorithm::tags::Index>>(columns), out);
+          return;
+        }
+      }
       if (!mzRead_ && Last) {
         // Nothing read so far needed the m/z values, and no later column needs the line
         // positions: those become the column, converted in place.
@@ -292,7 +324,16 @@ class Qdx2SqlBasedSequentialPeaklistReader {
         columnMzAscending_ = mzAscending_;
       }
     } else if constexpr (std::is_same_v<Tag, qarn::algorithm::tags::Index> && std::is_same_v<T, double>) {
-      out = currentIndex();
+      currentIndex();
+      if (indexColumnFeedsMz() && !mzRead_) {
+        // The m/z column converts from this column: the line positions are taken over instead
+        // of copied, and read again when something asks for them later.
+        out = std::move(index_);
+        index_.clear();
+        indexRead_ = false;
+      } else {
+        out = index_;
+      }
     } else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
       if (!derived_->facade().readArrayData(getArrayId<Tag>(), out)) out.clear();
     } else {

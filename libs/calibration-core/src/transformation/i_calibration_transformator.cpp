@@ -11,6 +11,12 @@ ICalibrationTransformator::MassOrder ICalibrationTransformator::DIndexToMassInOr
   return MassOrder::Unchecked;
 }
 
+ICalibrationTransformator::MassOrder ICalibrationTransformator::DIndexToMassInOrder(std::vector<double> const& dIndices,
+                                                                                  std::vector<double>& masses) const {
+  masses = dIndices;
+  return DIndexToMassInOrder(masses);
+}
+
 std::pair<double, double> ICalibrationTransformator::monotonicMassRange(double) const {
   QARN_THROW(std::runtime_error("monotonicMassRange() not yet implemented for this particular transformator."));
 }

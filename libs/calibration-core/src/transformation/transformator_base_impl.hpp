@@ -16,7 +16,9 @@
 
 #include <boost/throw_exception.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <stdexcept>
 #include <type_traits>
 
@@ -242,6 +244,31 @@ ICalibrationTransformator::MassOrder QARN_TRANSFORMATOR::DIndexToMassInOrder(std
   }
   Functors::BatchTransformation(Functors::DIndexMassTransformFunctor<Transformator>(*this), values, converted);
   return MassOrder::Unchecked;
+}
+
+// As the in-place form on a copy; the vector conversion of the time-of-flight quadratic writes
+// the masses straight into the destination instead of copying first. When it stops at a group
+// holding an element without a mass, the rest of the copy is made and the driver goes on in place
+// from there, as the in-place form does.
+QARN_TRANSFORMATOR_TEMPLATE
+ICalibrationTransformator::MassOrder QARN_TRANSFORMATOR::DIndexToMassInOrder(std::vector<double> const& dIndices,
+                                                                           std::vector<double>& masses) const {
+  if constexpr (detail::kVectorisedDIndexToMass<MR, RI>) {
+    std::size_t const n = dIndices.size();
+    if (n != 0 && &dIndices != &masses && Functors::detail::driverRunsSerially(n)) {
+      masses.resize(n);
+      bool ascending = false;
+      std::size_t const converted = Functors::quadraticDIndexToMassBatchInOrder(
+          detail::quadraticConstants(massRaw_, rawIndex_, indexOffset_), dIndices.data(), masses.data(), n, ascending);
+      if (converted == n) return ascending ? MassOrder::Ascending : MassOrder::NotAscending;
+      std::copy(dIndices.begin() + static_cast<std::ptrdiff_t>(converted), dIndices.end(),
+                masses.begin() + static_cast<std::ptrdiff_t>(converted));
+      Functors::BatchTransformation(Functors::DIndexMassTransformFunctor<Transformator>(*this), masses, converted);
+      return MassOrder::Unchecked;
+    }
+  }
+  masses = dIndices;
+  return DIndexToMassInOrder(masses);
 }
 
 QARN_TRANSFORMATOR_TEMPLATE

@@ -139,9 +139,14 @@ std::size_t quadraticDIndexToMassBatch(QuadraticDIndexToMass const& c, double co
 
 std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const& c, double* values, std::size_t n,
                                               bool& ascending) {
+  return quadraticDIndexToMassBatchInOrder(c, values, values, n, ascending);
+}
+
+std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const& c, double const* in, double* out,
+                                              std::size_t n, bool& ascending) {
   if (n == 0 || !hasAvx512()) return 0;
   __mmask8 disorder = 0;
-  std::size_t const converted = convertAvx512<true>(c, values, values, n, disorder);
+  std::size_t const converted = convertAvx512<true>(c, in, out, n, disorder);
   ascending = disorder == 0;
   return converted;
 }
@@ -151,6 +156,10 @@ std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const& c, do
 std::size_t quadraticDIndexToMassBatch(QuadraticDIndexToMass const&, double const*, double*, std::size_t) { return 0; }
 
 std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const&, double*, std::size_t, bool&) { return 0; }
+
+std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const&, double const*, double*, std::size_t, bool&) {
+  return 0;
+}
 
 #endif
 

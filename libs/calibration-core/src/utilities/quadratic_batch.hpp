@@ -37,4 +37,9 @@ std::size_t quadraticDIndexToMassBatch(QuadraticDIndexToMass const& c, double co
 std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const& c, double* values, std::size_t n,
                                               bool& ascending);
 
+/// quadraticDIndexToMassBatchInOrder from `in` into `out` (which may be `in`, or else does not
+/// overlap it): quadraticDIndexToMassBatch with the order verdict.
+std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const& c, double const* in, double* out,
+                                              std::size_t n, bool& ascending);
+
 }  // namespace qarn::calibration::Functors

@@ -75,6 +75,10 @@ public:
   /// failures) and, where a model can do so on the way, tells whether the masses ascend. This
   /// form converts and answers Unchecked.
   virtual MassOrder DIndexToMassInOrder(std::vector<double>& values) const;
+  /// DIndexToMassInOrder of a copy of `dIndices` made in `masses` (the same bits, the same
+  /// failures, the same verdict; on a failure `masses` holds what the in-place form leaves in the
+  /// copy). This form copies and converts in place.
+  virtual MassOrder DIndexToMassInOrder(std::vector<double> const& dIndices, std::vector<double>& masses) const;
 
   virtual double IndexToMass(int index) const = 0;
   virtual void IndexToMass(std::vector<int> const& indices, std::vector<double>& masses) const = 0;

@@ -113,6 +113,7 @@ public:
   void DIndexToMass(std::vector<double> const& dIndices, std::vector<double>& masses) const override;
   void DIndexToMass(std::vector<double>& values) const override;
   MassOrder DIndexToMassInOrder(std::vector<double>& values) const override;
+  MassOrder DIndexToMassInOrder(std::vector<double> const& dIndices, std::vector<double>& masses) const override;
 
   double IndexToMass(int index) const override { return indexToMassElement(index); }
   void IndexToMass(std::vector<int> const& indices, std::vector<double>& masses) const override;
