@@ -38,7 +38,10 @@ namespace qarn::mavo {
 ///
 /// Each chunk leaves the limiter through a relay that hands it to the consumers as tasks queued
 /// in the graph's arena, not run by the producing thread first: the thread goes on with the next
-/// chunk of its stream while other threads take the work on the chunks before it.
+/// chunk of its stream while other threads take the work on the chunks before it. The relay runs
+/// within the producing task (its body cannot throw), so the consumers' tasks are queued before
+/// the stream's next task, which the producing thread then takes first; other threads take the
+/// older tasks of its queue, the consumers' among them.
 ///
 /// A pipeline frees its input item and its body when its stream ends; the pipeline itself is
 /// released once the run's graph is idle (and at the latest before the next run), because
@@ -65,8 +68,11 @@ public:
             topLevelWorkflow.get_tbb_flow_graph(), 1, [this](input_item_type const& item) { return sniffItem(item); })),
         limiter_(std::make_unique<tbb::flow::limiter_node<chunk_item_type>>(topLevelWorkflow.get_tbb_flow_graph(), limit)),
         relay_(std::make_unique<relay_type>(topLevelWorkflow.get_tbb_flow_graph(), tbb::flow::unlimited,
-                                            [](chunk_item_type const& chunk, typename relay_type::gateway_type& gateway) {
+                                            [](chunk_item_type const& chunk, typename relay_type::gateway_type& gateway) noexcept {
                                               // The consumers' tasks are queued, never bypassed to this thread.
+                                              // noexcept: the relay then runs at once in the producing task
+                                              // (oneTBB's lightweight policy) instead of a task of its own,
+                                              // which this thread would take before the stream's next one.
                                               gateway.try_put(chunk);
                                             })) {
     Body::getEventList(getEventListRef());

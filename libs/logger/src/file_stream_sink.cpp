@@ -6,9 +6,13 @@ FileStreamSink::FileStreamSink(OutputMutex output, log_conf const& element, FILE
     : output_(std::move(output)), formatter_(read_formatter(element)), stream_(stream) {}
 
 void FileStreamSink::write(Event const& event) {
+  if (!formatter_) {
+    // Up to a NUL character, as fputs writes it.
+    writeWholeLine(output_, ConsoleOutput::Target{nullptr, stream_}, std::string_view(event.text.c_str()));
+    return;
+  }
   boost::unique_lock<boost::mutex> const lock = lockOutput(output_);
-  if (formatter_) formatter_->format(event, stream_);
-  else std::fputs(event.text.c_str(), stream_);
+  formatter_->format(event, stream_);
   std::fflush(stream_);
 }
 

@@ -19,7 +19,7 @@ bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 }  // namespace
 
 LoggerMapWrapper::LoggerMapWrapper()
-    : output_(boost::make_shared<boost::mutex>()), settings_(output_) {
+    : output_(boost::make_shared<ConsoleOutput>()), settings_(output_) {
   loggers_.max_load_factor(1.0f);
 }
 

@@ -44,6 +44,27 @@ boost::unique_lock<boost::mutex> lockOutput(OutputMutex const& output) {
   return lock;
 }
 
+void writeWholeLine(OutputMutex const& output, ConsoleOutput::Target target, std::string_view text) {
+  ConsoleOutput& console = *output;
+  std::uint64_t const line = console.handIn(target, text);
+  auto writeAsHolder = [&console, line] {
+    if (console.written(line)) return;
+    endOpenConsoleLine();
+    console.writeHandedIn(line);
+  };
+  for (int attempt = 0; attempt < kSpinAttempts; ++attempt) {
+    if (console.written(line)) return;
+    if (!console.writing() && console.try_lock()) {
+      boost::unique_lock<boost::mutex> const lock(console, boost::adopt_lock);
+      writeAsHolder();
+      return;
+    }
+    spinPause();
+  }
+  boost::unique_lock<boost::mutex> const lock(console);
+  writeAsHolder();
+}
+
 }  // namespace qarn::logging::impl
 
 namespace qarn::logging {

@@ -10,7 +10,7 @@ namespace qarn::logging::impl {
 namespace {
 
 LoggerSettings parse(std::string const& xml) {
-  return LoggerSettings(boost::make_shared<boost::mutex>(), test::parseXml(xml));
+  return LoggerSettings(boost::make_shared<ConsoleOutput>(), test::parseXml(xml));
 }
 
 std::string doc(std::string const& body) { return "<qarn-logconf>" + body + "</qarn-logconf>"; }

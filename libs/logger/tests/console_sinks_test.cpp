@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -28,7 +29,7 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-OutputMutex newMutex() { return boost::make_shared<boost::mutex>(); }
+OutputMutex newMutex() { return boost::make_shared<ConsoleOutput>(); }
 
 log_conf sinkElement(std::string const& inner) {
   static log_conf holder;
@@ -254,6 +255,68 @@ TEST(ConsoleSinks, ConcurrentLinesArriveWholeOnceAndInOrder) {
     }
     EXPECT_EQ(count, kThreads * kLines);
   }
+}
+
+// Lines of both levels from many threads, with standard output and standard error going to one
+// file (as "2>&1" makes them): every line arrives once, whole, and in its thread's order, also
+// across the two streams, while lines handed in by waiting threads are written in batches.
+TEST(ConsoleSinks, LinesOfBothStreamsInOneFileKeepEveryThreadsOrder) {
+  constexpr int kThreads = 12;
+  constexpr int kLines = 300;
+  OutputMutex const mutex = newMutex();
+  std::vector<std::unique_ptr<ISink>> sinks;
+  for (int t = 0; t < kThreads; ++t) sinks.push_back(std::make_unique<ConsoleSink>(mutex, sinkElement("")));
+  char path[] = "/tmp/console-sinks-XXXXXX";
+  int const file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int const savedOut = dup(1);
+  int const savedErr = dup(2);
+  dup2(file, 1);
+  dup2(file, 2);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&sink = *sinks[static_cast<std::size_t>(t)], t] {
+      for (int i = 0; i < kLines; ++i) {
+        // Runs of either level, of varying lengths.
+        Level::type const level = (i / (1 + t % 3)) % 2 == 0 ? Level::INFO : Level::WARN;
+        std::string const fill(static_cast<std::size_t>(1 + (i * 53 + t * 7) % 700), char('a' + t));
+        sink.write(Event{std::to_string(t) + " " + std::to_string(i) + " " + fill + "\n", level});
+      }
+    });
+  for (auto& th : threads) th.join();
+  std::cout.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(savedOut, 1);
+  dup2(savedErr, 2);
+  close(savedOut);
+  close(savedErr);
+  std::string written;
+  char buffer[65536];
+  lseek(file, 0, SEEK_SET);
+  for (ssize_t n; (n = read(file, buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<std::size_t>(n));
+  close(file);
+  unlink(path);
+
+  std::istringstream out(written);
+  std::vector<int> next(kThreads, 0);
+  std::string line;
+  int count = 0;
+  while (std::getline(out, line)) {
+    ++count;
+    std::istringstream fields(line);
+    int t = -1;
+    int i = -1;
+    std::string fill;
+    fields >> t >> i >> fill;
+    ASSERT_TRUE(t >= 0 && t < kThreads) << line.substr(0, 40);
+    EXPECT_EQ(i, next[static_cast<std::size_t>(t)]) << "thread " << t;
+    next[static_cast<std::size_t>(t)] = i + 1;
+    EXPECT_EQ(fill, std::string(static_cast<std::size_t>(1 + (i * 53 + t * 7) % 700), char('a' + t))) << "line " << t << " " << i;
+  }
+  EXPECT_EQ(count, kThreads * kLines);
 }
 
 }  // namespace

@@ -11,13 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <oneapi/tbb/global_control.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace qarn::mavo;
@@ -339,4 +343,66 @@ TEST(ChunkProducer, ACallThatDeliveredNothingMakesNoChunk) {
     EXPECT_EQ(lastFlags, c.lastFlags);
     EXPECT_EQ(producer.getNumPipelines(), 0u);
   }
+}
+
+namespace {
+
+/// Makes "k" chunks, counting every chunk made in `made`.
+struct CountingBody {
+  using input_typelist = L;
+  using output_typelist = L;
+  static void getParameterDefinition(IParameterSet&) {}
+  static void getEventList(std::set<std::string>&) {}
+  void setParameters(IParameterSet const&) {}
+  void setAlgorithmCallbackInfo(IAlgorithmCallback*) {}
+  void process(int const& k, int& out) {
+    out = next++;
+    finished = next >= k;
+    made.fetch_add(1);
+  }
+  bool isFinished() const { return finished; }
+  void reset() {
+    next = 0;
+    finished = false;
+  }
+  int next = 0;
+  bool finished = false;
+  static inline std::atomic<int> made{0};
+};
+
+}  // namespace
+
+// The producing thread goes on with the next chunk of its stream and leaves the work on the
+// chunks before it to other threads. Here every consumer waits until the whole stream is made:
+// on a pool of two threads that completes only if the producing thread never takes up a
+// consumer first (the other thread blocks in the first consumer, so a producer running the
+// second would wait for itself). A consumer gives up after a while and reports so; the ones
+// after it then wait no more.
+TEST(ChunkProducer, TheProducingThreadReadsOnWhileOtherThreadsTakeTheChunks) {
+  tbb::global_control const twoThreads(tbb::global_control::max_allowed_parallelism, 2);
+  constexpr int kChunks = 40;
+  CountingBody::made = 0;
+  Harness h;
+  auto& source = addNewChild<ItemSource<L>>(h.top, "Source", std::vector<Item>{makeItem<L>(std::make_shared<int>(kChunks))});
+  auto& producer = addNewChild<ChunkProducerAlgorithmNode<CountingBody>>(h.top, std::size_t{100}, "MsmsSource");
+  std::atomic<int> consumed{0};
+  std::atomic<int> gaveUp{0};
+  tbb::flow::function_node<Item, tbb::flow::continue_msg> consumer(h.top.get_tbb_flow_graph(), tbb::flow::unlimited, [&](Item const&) {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (CountingBody::made.load() < kChunks && gaveUp.load() == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        gaveUp.fetch_add(1);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    consumed.fetch_add(1);
+    return tbb::flow::continue_msg();
+  });
+  ports_details::makeEdge<0, 0>(&source, &producer);
+  tbb::flow::make_edge(*producer.outputPort<0>().sender, consumer);
+  h.parameterise();
+  h.run();
+  EXPECT_EQ(consumed.load(), kChunks);
+  EXPECT_EQ(gaveUp.load(), 0) << "a consumer waited on the thread that was to make the rest of its stream";
 }

@@ -27,35 +27,53 @@ struct Workspace {
 
 }  // namespace
 
-QuelfPeakListJobs::Job::~Job() {
-  // A job whose item is no longer wanted still must not outlive its task.
-  group_.cancel();
-  group_.wait();
-}
-
 bool QuelfPeakListJobs::Job::finish() {
-  group_.wait();
-  if (!ran_.load(std::memory_order_acquire)) return false;
+  if (claim()) {
+    // No pool thread has taken the job: this thread runs it rather than wait for one to do so,
+    // unless the run was cancelled (then the pool has dropped its task).
+    if (owner_.context_.is_group_execution_cancelled()) {
+      markDone();
+      return false;
+    }
+    execute();
+  } else {
+    done_.wait(false, std::memory_order_acquire);
+  }
+  if (!ran_) return false;
   if (failure_) std::rethrow_exception(failure_);
   return true;
+}
+
+void QuelfPeakListJobs::Job::execute() {
+  try {
+    owner_.run(*this);
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
+  ran_ = true;
+  markDone();
+}
+
+void QuelfPeakListJobs::Job::markDone() {
+  done_.store(true, std::memory_order_release);
+  done_.notify_all();
 }
 
 QuelfPeakListJobs::QuelfPeakListJobs(std::string folder, double resolution, bool useArea,
                                      qarn::algorithm::PeakWidthEstimator widths)
     : resolution_(resolution), useArea_(useArea), widths_(widths), readers_(std::move(folder)) {}
 
-QuelfPeakListJobs::~QuelfPeakListJobs() = default;
+QuelfPeakListJobs::~QuelfPeakListJobs() {
+  // The items still planned are no longer wanted; tasks under way must end before the readers go.
+  tasks_.cancel();
+  tasks_.wait();
+}
 
 std::shared_ptr<QuelfPeakListJobs::Job> QuelfPeakListJobs::start(Request request) {
-  auto job = std::make_shared<Job>(std::move(request));
-  Job* const target = job.get();
-  target->group_.run([this, target] {
-    try {
-      run(*target);
-    } catch (...) {
-      target->failure_ = std::current_exception();
-    }
-    target->ran_.store(true, std::memory_order_release);
+  auto job = std::make_shared<Job>(*this, std::move(request));
+  // The task keeps the job alive: its item may have been abandoned before the task runs.
+  tasks_.run([job] {
+    if (job->claim()) job->execute();
   });
   return job;
 }

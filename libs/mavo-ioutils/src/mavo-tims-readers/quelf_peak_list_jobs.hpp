@@ -37,27 +37,39 @@ public:
     qarn::algorithm::PrecursorInfo precursor;
   };
 
-  /// One item in the making.
+  /// One item in the making. Whoever claims it first runs it: a pool task, or finish() when no
+  /// pool thread has taken it yet.
   class Job {
   public:
-    explicit Job(Request request) : request_(std::move(request)) {}
+    Job(QuelfPeakListJobs& owner, Request request) : owner_(owner), request_(std::move(request)) {}
     Job(Job const&) = delete;
     Job& operator=(Job const&) = delete;
-    ~Job();
 
-    /// Waits for the job (taking part in the pool's work meanwhile). False when it never ran
-    /// because the run was cancelled. Rethrows the job's failure.
+    /// Runs the job on the calling thread when no pool thread has started it, else waits until
+    /// it is done; the caller takes no other work of the pool meanwhile, so that it goes on with
+    /// its own as soon as the item is there. False when it never ran because the run was
+    /// cancelled. Rethrows the job's failure.
     bool finish();
     /// The item, after finish() returned true.
     TimsQuelfInputAlgo::QuelfData& data() { return data_; }
+    /// The item is no longer wanted: a pool task that has not started it yet skips it.
+    void abandon() { claim(); }
 
   private:
     friend class QuelfPeakListJobs;
+    /// True for the one caller that is to run the job.
+    bool claim() { return !claimed_.exchange(true, std::memory_order_acq_rel); }
+    /// Runs the job here (its failure kept for finish()) and marks it done.
+    void execute();
+    void markDone();
+
+    QuelfPeakListJobs& owner_;
     Request request_;
     TimsQuelfInputAlgo::QuelfData data_;
     std::exception_ptr failure_;
-    std::atomic<bool> ran_{false};
-    tbb::task_group group_;
+    bool ran_ = false;  ///< written before done_ is set
+    std::atomic<bool> claimed_{false};
+    std::atomic<bool> done_{false};
   };
 
   /// Jobs on the frame store of `folder`; the summed-profile peak finder with `resolution`, areas
@@ -67,8 +79,8 @@ public:
   QuelfPeakListJobs(QuelfPeakListJobs const&) = delete;
   QuelfPeakListJobs& operator=(QuelfPeakListJobs const&) = delete;
 
-  /// Starts a job on the task pool. The caller waits for every job it started (Job::finish)
-  /// before this object goes.
+  /// Starts a job on the task pool. Jobs not finished when this object goes are cancelled
+  /// (those under way complete first).
   std::shared_ptr<Job> start(Request request);
 
   /// The work of one job on the calling thread (also used by tests to compare with the reader).
@@ -79,6 +91,12 @@ private:
   bool useArea_;
   qarn::algorithm::PeakWidthEstimator widths_;
   TdfReaderPool readers_;
+  /// The context of the jobs' tasks: it takes part in the cancellation of the work that started
+  /// the first job (the run), as a task group of each job's own would.
+  tbb::task_group_context context_;
+  /// The pool tasks of all jobs; declared last, so that the destructor waits for them while the
+  /// readers are still there.
+  tbb::task_group tasks_{context_};
 };
 
 }  // namespace qarn::io::mavo

@@ -411,7 +411,12 @@ void TimsQuelfInputAlgo::finishSequence(bool cancelled) {
 }
 
 void TimsQuelfInputAlgo::discardPlanned() {
-  if (lookahead_) lookahead_->planned.clear();
+  if (!lookahead_) return;
+  // Their items are no longer wanted: pool tasks that have not started them skip them.
+  for (PlannedCall& call : lookahead_->planned) {
+    if (call.job) call.job->abandon();
+  }
+  lookahead_->planned.clear();
 }
 
 }  // namespace qarn::io::mavo
