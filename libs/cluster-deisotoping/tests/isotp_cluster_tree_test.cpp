@@ -234,5 +234,89 @@ TEST(IsotpClusterTree, ClustersAndTreesAreDestroyedAsTheirOwnTypeThroughTheirBas
   EXPECT_EQ(destroyed, 2);
 }
 
+
+namespace many {
+
+/// Boxes on a coarse grid so that many overlap, some only touch and some lie apart; every fifth
+/// without mobility.
+std::vector<Box3D> gridBoxes(std::size_t n) {
+  std::vector<Box3D> boxes;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto const rt = static_cast<float>((i * 7) % 11);
+    double const mz = 500.0 + static_cast<double>((i * 5) % 13) * 0.5;
+    auto const mob = 0.6f + 0.05f * static_cast<float>((i * 3) % 7);
+    if (i % 5 == 4) {
+      boxes.push_back(box(rt, rt + 2.0f, mz, mz + 1.0, mob, mob + 0.1f));
+      boxes.back().mobility.reset();
+    } else {
+      boxes.push_back(box(rt, rt + 2.0f, mz, mz + 1.0, mob, mob + 0.1f));
+    }
+  }
+  return boxes;
+}
+
+/// Stored boxes need a mobility in the ion-mobility tree: the query's own where it has one.
+Box3D stored(Box3D b) {
+  if (!b.mobility) b.mobility = ClosedInterval<float>{0.7f, 0.75f};
+  return b;
+}
+
+template <class Tree>
+void lookupsForManyBoxesAnswerAsSingleQueries() {
+  std::vector<Box3D> const boxes = gridBoxes(60);
+  Tree tree;
+  for (std::uint64_t i = 0; i < 30; ++i) tree.insert(cluster(i), stored(boxes[i]));
+  ASSERT_TRUE(tree.answersMany());
+  // Each box as getIntersecting gives it, in its order.
+  std::vector<std::vector<IsotopeClusterBase*>> const each = tree.clustersIntersectingEach(boxes);
+  ASSERT_EQ(each.size(), boxes.size());
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    std::vector<IsotopeClusterBase*> single;
+    for (IsotpClusterTreeValue const& value : tree.getIntersecting(boxes[i])) single.push_back(value.m_cluster.get());
+    EXPECT_EQ(each[i], single) << "box " << i;
+  }
+  // The earlier boxes that a query meets once they are stored, the tree's entries left aside.
+  std::vector<Box3D> local;
+  for (Box3D const& b : boxes) local.push_back(stored(b));
+  std::size_t const from = 20;
+  std::vector<std::vector<std::uint32_t>> const earlier = tree.earlierIntersecting(local, from);
+  ASSERT_EQ(earlier.size(), local.size() - from);
+  Tree all;
+  for (std::uint64_t j = 0; j < local.size(); ++j) all.insert(cluster(j), local[j]);
+  std::size_t met = 0;
+  for (std::size_t i = from; i < local.size(); ++i) {
+    std::vector<std::uint32_t> expected;
+    for (std::uint64_t const id : ids(all.getIntersecting(local[i])))
+      if (id < i) expected.push_back(static_cast<std::uint32_t>(id));
+    EXPECT_EQ(earlier[i - from], expected) << "box " << i;
+    met += expected.size();
+  }
+  EXPECT_GT(met, 0u);  // the grid has overlaps to find
+  EXPECT_TRUE(tree.earlierIntersecting(local, local.size() + 3).empty());
+}
+
+}  // namespace many
+
+TEST(IsotpClusterTree, LookupsForManyBoxesAnswerAsSingleQueriesInBothKinds) {
+  many::lookupsForManyBoxesAnswerAsSingleQueries<IsotpClusterTree<Cluster3D>>();
+  many::lookupsForManyBoxesAnswerAsSingleQueries<IsotpClusterTree<Cluster4D>>();
+}
+
+TEST(IsotpClusterTree, RemovalByIdAndInsertedBoxGivesTheClusterBackOrRefuses) {
+  IsotpClusterTree<Cluster4D> tree;
+  fill(tree);
+  std::shared_ptr<IsotopeClusterBase> const two = tree.removeInserted(2, box(20, 30, 500.0, 501.0, 1.0f, 1.1f));
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->m_id, 2u);
+  EXPECT_EQ(ids(tree.getAll()), (std::vector<std::uint64_t>{1, 3}));
+  // Gone already, or stored with another box: refused, the tree unchanged.
+  EXPECT_EQ(logicErrorOf([&] { tree.removeInserted(2, box(20, 30, 500.0, 501.0, 1.0f, 1.1f)); }),
+            "IsotpClusterTree<Cluster4D>::removeInserted: entry not found");
+  EXPECT_EQ(logicErrorOf([&] { tree.removeInserted(1, box(10, 21, 500.0, 501.0, 0.8f, 0.9f)); }),
+            "IsotpClusterTree<Cluster4D>::removeInserted: entry not found");
+  EXPECT_EQ(ids(tree.getAll()), (std::vector<std::uint64_t>{1, 3}));
+  EXPECT_EQ(tree.getIntersecting(box(10, 20, 500.0, 501.0, 0.8f, 0.9f)).size(), 1u);
+}
+
 }  // namespace
 }  // namespace qarn::algorithm::cluster_deisotoping

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <oneapi/tbb/task_arena.h>
+
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
@@ -207,6 +210,36 @@ TEST(PrecursorAssignment, AClusterChosenByTwoPrecursorsIsListedOnceWithBothPosit
   EXPECT_EQ(result[1]->m_id, 5u);
   EXPECT_EQ(precursors, (PrecursorMap{{1, {0}}, {2, {1}}, {3, {0}}}));  // 4 found nothing: no entry
   EXPECT_EQ(positions, (ClusterPositionMap{{6, 0}, {5, 1}}));
+}
+
+TEST(PrecursorAssignment, ChoicesMadeOnThePoolListClustersAndPositionsInPrecursorOrder) {
+  // Clusters every 1.5 m/z with rivals sharing a member; precursors whose windows take in one to
+  // four of them, in an order unrelated to the m/z, several choosing the same clusters.
+  Fixture f;
+  for (std::uint64_t i = 0; i < 40; ++i) {
+    double const mz = 500.0 + 1.5 * static_cast<double>(i);
+    auto const c = f.add(i, {mz, mz + 0.5}, 50.0f + static_cast<float>((i * 29) % 50), static_cast<double>((i * 7) % 11));
+    if (i % 4 == 3) f.add(100 + i, {mz + 0.25}, 80.0f, static_cast<double>(i % 5), {c->members[1].id});
+  }
+  std::vector<PrecursorInfo> list;
+  for (unsigned long k = 0; k < 120; ++k) {
+    double const lower = 499.0 + 1.5 * static_cast<double>((k * 17) % 40);
+    list.push_back(Fixture::precursor(k + 1, 10.0, lower, lower + 0.5 + static_cast<double>(k % 4) * 1.5));
+  }
+  auto const run = [&](int threads) {
+    ClusterList result;
+    PrecursorMap precursors;
+    ClusterPositionMap positions;
+    tbb::task_arena(threads).execute(
+        [&] { selectAssignedClusters(f.input, list, f.tree, result, precursors, positions, f.params, f.log.logger); });
+    std::vector<std::uint64_t> ids;
+    for (auto const& c : result) ids.push_back(c->m_id);
+    return std::make_tuple(ids, precursors, positions);
+  };
+  auto const one = run(1);
+  EXPECT_GT(std::get<0>(one).size(), 20u);
+  EXPECT_EQ(run(4), one);
+  EXPECT_EQ(run(8), one);
 }
 
 TEST(PrecursorAssignment, RivalReadingsOfTheSamePeaksAreNotAssignedTogether) {

@@ -46,6 +46,26 @@ public:
   /// Every entry.
   virtual std::vector<IsotpClusterTreeValue> getAll() const = 0;
 
+  // Lookups for many boxes at once, for a search that decides its offers ahead of the tree's
+  // changes (each tree of this library answers them; the plain queries above serve a tree that
+  // does not, one cluster at a time).
+
+  /// Whether the two lookups below are answered.
+  virtual bool answersMany() const;
+  /// For each box, the clusters of the entries that getIntersecting(box) returns, in its order.
+  /// Looked up on the task pool: nothing may change the tree meanwhile. The tree holds the
+  /// clusters; a logic error when the tree does not answer.
+  virtual std::vector<std::vector<IsotopeClusterBase*>> clustersIntersectingEach(std::vector<Box3D> const& boxes) const;
+  /// For each box from position `from` on, the positions before it of the boxes that a query with
+  /// it would meet, were they stored as entries (insert) of this tree: its own geometry, without
+  /// reading its entries. Ascending; looked up on the task pool. A logic error when the tree does
+  /// not answer.
+  virtual std::vector<std::vector<std::uint32_t>> earlierIntersecting(std::vector<Box3D> const& boxes,
+                                                                       std::size_t from) const;
+  /// Removes the entry inserted with `box` under `id` and returns its cluster; a logic error when
+  /// there is none or the tree does not answer.
+  virtual std::shared_ptr<IsotopeClusterBase> removeInserted(std::uint64_t id, Box3D const& box);
+
 protected:
   IsotpClusterTreeBase() = default;
   IsotpClusterTreeBase(IsotpClusterTreeBase const&) = default;
@@ -105,6 +125,11 @@ public:
   /// IsotpClusterTree<Cluster4D>::getIntersecting: bbox3d not set".
   std::vector<IsotpClusterTreeValue> getIntersecting(IsotpClusterTreeValue const& value) const override;
   std::vector<IsotpClusterTreeValue> getAll() const override;
+  bool answersMany() const override;
+  std::vector<std::vector<IsotopeClusterBase*>> clustersIntersectingEach(std::vector<Box3D> const& boxes) const override;
+  std::vector<std::vector<std::uint32_t>> earlierIntersecting(std::vector<Box3D> const& boxes,
+                                                               std::size_t from) const override;
+  std::shared_ptr<IsotopeClusterBase> removeInserted(std::uint64_t id, Box3D const& box) override;
 
   /// The number of stored entries.
   std::size_t size() const { return m_tree.size(); }

@@ -13,6 +13,11 @@
 #include <qarn/logging/logger.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -22,6 +27,9 @@ namespace qarn::algorithm::cluster_deisotoping {
 namespace {
 
 using qarn::logging::Level;
+
+/// Precursors looked at by one task of the assignment.
+constexpr std::size_t kPrecursorGrain = 16;
 
 PeakCluster const& inputCluster(InputDataBase const& input, std::uint64_t id) {
   if (id >= input.clusters.size() || input.clusters[id] == nullptr) {
@@ -145,15 +153,25 @@ bool readsThePrecursorsIon(IsotopeClusterBase const& cluster, PrecursorInfo cons
 NamedReadings namedReadings(std::shared_ptr<InputDataBase const> const& input,
                             std::vector<PrecursorInfo> const& precursors, IsotpClusterTreeBase const& tree,
                             DeisotopingParameters const& params) {
-  NamedReadings named;
   bool const mobilograms = input->hasMobility() && hasRasterClusters(*input);
-  for (PrecursorInfo const& precursor : precursors) {
-    if (!precursor.quelfInfo && mobilograms) continue;  // chosen by the mobilogram, not by intensity
-    if (precursor.charge == 0 || !(precursor.monoisotopicMz > 0.0)) continue;
-    for (std::shared_ptr<IsotopeClusterBase> const& c : getClustersInPrecursorWindow(input, tree, precursor, params)) {
-      if (readsThePrecursorsIon(*c, precursor, params)) named.insert(c->m_id);
-    }
-  }
+  // Each precursor's readings on the pool (the tree and the clusters are only read), gathered in
+  // one set.
+  std::vector<std::vector<std::uint64_t>> ids(precursors.size());
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, precursors.size(), kPrecursorGrain),
+                    [&](tbb::blocked_range<std::size_t> const& range) {
+                      for (std::size_t p = range.begin(); p < range.end(); ++p) {
+                        PrecursorInfo const& precursor = precursors[p];
+                        // Chosen by the mobilogram, not by intensity.
+                        if (!precursor.quelfInfo && mobilograms) continue;
+                        if (precursor.charge == 0 || !(precursor.monoisotopicMz > 0.0)) continue;
+                        for (std::shared_ptr<IsotopeClusterBase> const& c :
+                             getClustersInPrecursorWindow(input, tree, precursor, params)) {
+                          if (readsThePrecursorsIon(*c, precursor, params)) ids[p].push_back(c->m_id);
+                        }
+                      }
+                    });
+  NamedReadings named;
+  for (std::vector<std::uint64_t> const& some : ids) named.insert(some.begin(), some.end());
   return named;
 }
 
@@ -304,15 +322,46 @@ void selectAssignedClusters(std::shared_ptr<InputDataBase const> const& input,
                             std::shared_ptr<IsotpClusterTreeBase const> const& tree, ClusterList& result,
                             PrecursorMap& precursorMap, ClusterPositionMap& positions,
                             DeisotopingParameters const& params, qarn::logging::Logger& logger) {
-  auto const allocator = std::make_shared<CustomPool>();
   bool const mobilograms = input->hasMobility() && hasRasterClusters(*input);
-  NamedReadings const named = namedReadings(input, precursors, *tree, params);
-  for (PrecursorInfo const& precursor : precursors) {
-    ClusterList const chosen =
-        withoutRivals(!precursor.quelfInfo && mobilograms
-                          ? selectClustersAutoMsms(input, tree, params, logger, precursor, allocator)
-                          : selectClustersForPrecursor(input, tree, params, logger, precursor, named),
-                      params);
+  auto const choose = [&](PrecursorInfo const& precursor, std::shared_ptr<MemoryAllocator> const& allocator,
+                          NamedReadings const& named) {
+    return withoutRivals(!precursor.quelfInfo && mobilograms
+                             ? selectClustersAutoMsms(input, tree, params, logger, precursor, allocator)
+                             : selectClustersForPrecursor(input, tree, params, logger, precursor, named),
+                         params);
+  };
+  // Each precursor's choice depends on the tree and the clusters alone; only the positions follow
+  // the precursor order. Without a trace (whose text follows the precursors), the choices are made
+  // on the pool and then listed in order. The clusters' lazy caches (members, quality) are filled
+  // first, each cluster by one task, so that the choices only read them.
+  std::vector<ClusterList> chosenAhead;
+  if (!params.debugTraceRequested && tbb::this_task_arena::max_concurrency() > 1) {
+    std::vector<IsotpClusterTreeValue> const all = tree->getAll();
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, all.size(), 256), [&](tbb::blocked_range<std::size_t> const& range) {
+      for (std::size_t i = range.begin(); i < range.end(); ++i) {
+        IsotopeClusterBase& cluster = *all[i].m_cluster;
+        double first = 0.0, second = 0.0;
+        cluster.computeOverlap(cluster, first, second);
+        cluster.betterThan(cluster, params, nullptr, 0);
+        cluster.getIsotopes();
+      }
+    });
+    NamedReadings const named = namedReadings(input, precursors, *tree, params);
+    // The mobilogram choice works in memory of its own pool: one per thread.
+    tbb::enumerable_thread_specific<std::shared_ptr<MemoryAllocator>> allocators(
+        [] { return std::make_shared<CustomPool>(); });
+    chosenAhead.resize(precursors.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, precursors.size(), kPrecursorGrain),
+                      [&](tbb::blocked_range<std::size_t> const& range) {
+                        for (std::size_t p = range.begin(); p < range.end(); ++p)
+                          chosenAhead[p] = choose(precursors[p], allocators.local(), named);
+                      });
+  }
+  auto const allocator = std::make_shared<CustomPool>();
+  NamedReadings const named = chosenAhead.empty() ? namedReadings(input, precursors, *tree, params) : NamedReadings();
+  for (std::size_t p = 0; p < precursors.size(); ++p) {
+    PrecursorInfo const& precursor = precursors[p];
+    ClusterList const chosen = chosenAhead.empty() ? choose(precursor, allocator, named) : std::move(chosenAhead[p]);
     for (std::shared_ptr<IsotopeClusterBase> const& cluster : chosen) {
       auto const known = positions.find(cluster->m_id);
       if (known != positions.end()) {

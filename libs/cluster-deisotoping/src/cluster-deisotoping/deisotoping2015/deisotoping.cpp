@@ -5,6 +5,7 @@
 #include <cluster-deisotoping/deisotoping2015/interleaved_peeling.hpp>
 #include <cluster-deisotoping/deisotoping2015/isotope_cluster.hpp>
 #include <cluster-deisotoping/deisotoping2015/match_patterns.hpp>
+#include <cluster-deisotoping/deisotoping2015/offers_ahead.hpp>
 #include <cluster-deisotoping/input/input_data_base.hpp>
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
@@ -28,7 +29,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <exception>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -704,6 +707,32 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
     }
   };
   using BlockPtr = std::shared_ptr<Block>;
+  // Without a trace, the offers of a block are decided ahead of the tree's changes, which are made
+  // beside them (OffersAhead): the tree ends up the same. A block stays until its changes are
+  // made, two blocks later; `held` goes after `ahead`, which waits for the changes in flight.
+  std::deque<BlockPtr> held;
+  std::optional<OffersAhead> ahead;
+  if (!p.debugTraceRequested && tree.answersMany() && tree.getAll().empty()) ahead.emplace(input, tree, p);
+  auto offerAhead = [&](Block& b) {
+    std::vector<OffersAhead::Seed> seeds(b.seeds.size());
+    for (std::size_t s = 0; s < b.seeds.size(); ++s) {
+      Prepared& mine = b.seeds[s];
+      if (!mine.failure) seeds[s] = OffersAhead::Seed{&mine.candidates, &mine.boxes, &mine.retired};
+    }
+    ahead->begin(std::move(seeds));
+    for (std::size_t k = b.begin; k < b.begin + b.seeds.size(); ++k) {
+      if (callback != nullptr && callback->cancellationRequested()) {
+        cancelled = true;
+        return;
+      }
+      announceSeed(k);
+      Prepared& mine = b.seeds[k - b.begin];
+      if (mine.failure) std::rethrow_exception(mine.failure);
+      for (std::shared_ptr<IsotopeCluster> const& c : mine.candidates) c->m_id += search.created;
+      search.created += mine.created;
+      ahead->decide(k - b.begin);
+    }
+  };
   tbb::parallel_pipeline(
       kBlocksInFlight,
       tbb::make_filter<void, BlockPtr>(tbb::filter_mode::serial_in_order,
@@ -723,11 +752,22 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
                                                  return b;
                                                }) &
           tbb::make_filter<BlockPtr, BlockPtr>(tbb::filter_mode::serial_in_order,
-                                               [&](BlockPtr b) {
-                                                 if (!cancelled) offer(*b);
-                                                 return b;
+                                               [&](BlockPtr b) -> BlockPtr {
+                                                 if (cancelled) return b;
+                                                 if (!ahead) {
+                                                   offer(*b);
+                                                   return b;
+                                                 }
+                                                 held.push_back(b);
+                                                 offerAhead(*b);
+                                                 if (held.size() <= 2) return nullptr;
+                                                 BlockPtr done = std::move(held.front());
+                                                 held.pop_front();
+                                                 return done;
                                                }) &
           tbb::make_filter<BlockPtr, void>(tbb::filter_mode::parallel, [](BlockPtr b) { b.reset(); }));
+  // The tree as the offers decided so far leave it, also when cancelled.
+  if (ahead) ahead->finish();
   if (cancelled) return;
   if (logger.isEnabled(Level::INFO)) {
     LoggerStream(logger, Level::INFO) << "Progress: 100% (" << input->size() << "/" << input->size() << ")";

@@ -21,6 +21,8 @@
 
 #include <qarn/sys/free_memory.hpp>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
 
 #include <chrono>
@@ -32,6 +34,9 @@ namespace {
 
 using qarn::logging::Level;
 using qarn::logging::LoggerStream;
+
+/// Output records written by one task.
+constexpr std::size_t kRecordGrain = 64;
 
 template <class InputTable>
 struct Kind;
@@ -242,10 +247,17 @@ void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, 
   selectAssignedClusters(data, precursors, tree, selection, output.m_assignments, positions, m_params, m_logger);
   if (cancelRequested()) return cleanOutput(output);
   selectClusters(tree, selection, m_params, positions);
-  output.m_clusters.reserve(output.m_clusters.size() + selection.size());
-  for (auto const& cluster : selection) {
-    output.m_clusters.push_back(makeLcmsIsotopeCluster<InputTable>(*cluster, data, output.m_componentTable, m_params));
-  }
+  // Each record from its cluster alone (whose members and quality the search made): written in
+  // place on the pool.
+  std::size_t const first = output.m_clusters.size();
+  output.m_clusters.resize(first + selection.size());
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, selection.size(), kRecordGrain),
+                    [&](tbb::blocked_range<std::size_t> const& range) {
+                      for (std::size_t i = range.begin(); i < range.end(); ++i) {
+                        output.m_clusters[first + i] = makeLcmsIsotopeCluster<InputTable>(
+                            *selection[i], data, output.m_componentTable, m_params);
+                      }
+                    });
   if (m_params.debugTraceRequested) debugTraceFinal(data, *tree, m_logger, m_params);
   if (m_params.plotClusters) plotAllIsotopeClusters(data, convertToPlotClusters(data, selection), m_logger);
   if (m_params.plotRegionRtLower > 0.0) {

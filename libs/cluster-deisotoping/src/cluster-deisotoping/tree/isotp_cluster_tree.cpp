@@ -5,6 +5,10 @@
 #include <boost/geometry/algorithms/equals.hpp>
 #include <boost/geometry/algorithms/intersects.hpp>
 #include <boost/iterator/function_output_iterator.hpp>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
+#include <algorithm>
 
 #include <iterator>
 #include <limits>
@@ -41,9 +45,35 @@ std::optional<BgBox3D> const& valueBox(Cluster4D, IsotpClusterTreeValue const& v
 void setValueBox(IsotpClusterTreeValue& value, BgBox2D const& box) { value.m_bbox2d = box; }
 void setValueBox(IsotpClusterTreeValue& value, BgBox3D const& box) { value.m_bbox3d = box; }
 
+/// The box with which getIntersecting(Box3D) queries the tree.
+BgBox2D queryBox(Cluster3D, Box3D const& box) { return box.box2d(); }
+BgBox3D queryBox(Cluster4D, Box3D const& box) {
+  if (box.mobility) return box.box3d();
+  return BgBox3D(BgPoint3D(box.rt.lower, box.mz.lower, kLowest), BgPoint3D(box.rt.upper, box.mz.upper, kHighest));
+}
+
+/// Boxes looked up by one task of the lookups for many boxes.
+constexpr std::size_t kLookupGrain = 64;
+
 }  // namespace
 
 IsotpClusterTreeBase::~IsotpClusterTreeBase() = default;
+
+bool IsotpClusterTreeBase::answersMany() const { return false; }
+
+std::vector<std::vector<IsotopeClusterBase*>> IsotpClusterTreeBase::clustersIntersectingEach(
+    std::vector<Box3D> const&) const {
+  throwLogic("IsotpClusterTreeBase::clustersIntersectingEach: not answered by this tree");
+}
+
+std::vector<std::vector<std::uint32_t>> IsotpClusterTreeBase::earlierIntersecting(std::vector<Box3D> const&,
+                                                                                  std::size_t) const {
+  throwLogic("IsotpClusterTreeBase::earlierIntersecting: not answered by this tree");
+}
+
+std::shared_ptr<IsotopeClusterBase> IsotpClusterTreeBase::removeInserted(std::uint64_t, Box3D const&) {
+  throwLogic("IsotpClusterTreeBase::removeInserted: not answered by this tree");
+}
 
 template <class C>
 void IsotpClusterTree<C>::insert(std::shared_ptr<IsotopeClusterBase> cluster, Box3D const& box) {
@@ -126,6 +156,64 @@ std::vector<IsotpClusterTreeValue> IsotpClusterTree<C>::getIntersecting(IsotpClu
 template <class C>
 std::vector<IsotpClusterTreeValue> IsotpClusterTree<C>::getAll() const {
   return _getValues(bgi::satisfies([](entry_type const&) { return true; }));
+}
+
+template <class C>
+bool IsotpClusterTree<C>::answersMany() const {
+  return true;
+}
+
+template <class C>
+std::vector<std::vector<IsotopeClusterBase*>> IsotpClusterTree<C>::clustersIntersectingEach(
+    std::vector<Box3D> const& boxes) const {
+  std::vector<std::vector<IsotopeClusterBase*>> hits(boxes.size());
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, boxes.size(), kLookupGrain),
+                    [&](tbb::blocked_range<std::size_t> const& range) {
+                      for (std::size_t i = range.begin(); i < range.end(); ++i) {
+                        m_tree.query(bgi::intersects(queryBox(C{}, boxes[i])),
+                                     boost::make_function_output_iterator([&](entry_type const& hit) {
+                                       auto const found = m_clusters.find(hit.second);
+                                       if (found == m_clusters.end())
+                                         throwLogic("IsotpClusterTree::clustersIntersectingEach: id not found");
+                                       hits[i].push_back(found->second.get());
+                                     }));
+                      }
+                    });
+  return hits;
+}
+
+template <class C>
+std::vector<std::vector<std::uint32_t>> IsotpClusterTree<C>::earlierIntersecting(std::vector<Box3D> const& boxes,
+                                                                                  std::size_t from) const {
+  if (boxes.size() > std::numeric_limits<std::uint32_t>::max())
+    throwLogic(treeName<C>() + "::earlierIntersecting: too many boxes");
+  std::vector<entry_type> entries(boxes.size());
+  for (std::size_t i = 0; i < boxes.size(); ++i) entries[i] = entry_type(storedBox(C{}, boxes[i]), i);
+  rtree_type const index(entries.begin(), entries.end());
+  std::size_t const first = std::min(from, boxes.size());
+  std::vector<std::vector<std::uint32_t>> earlier(boxes.size() - first);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(first, boxes.size(), kLookupGrain),
+                    [&](tbb::blocked_range<std::size_t> const& range) {
+                      for (std::size_t i = range.begin(); i < range.end(); ++i) {
+                        std::vector<std::uint32_t>& mine = earlier[i - first];
+                        index.query(bgi::intersects(queryBox(C{}, boxes[i])),
+                                    boost::make_function_output_iterator([&](entry_type const& hit) {
+                                      if (hit.second < i) mine.push_back(static_cast<std::uint32_t>(hit.second));
+                                    }));
+                        std::sort(mine.begin(), mine.end());
+                      }
+                    });
+  return earlier;
+}
+
+template <class C>
+std::shared_ptr<IsotopeClusterBase> IsotpClusterTree<C>::removeInserted(std::uint64_t id, Box3D const& box) {
+  auto const found = m_clusters.find(id);
+  if (found == m_clusters.end()) throwLogic(treeName<C>() + "::removeInserted: entry not found");
+  if (m_tree.remove(entry_type(storedBox(C{}, box), id)) == 0) throwLogic(treeName<C>() + "::removeInserted: entry not found");
+  std::shared_ptr<IsotopeClusterBase> cluster = std::move(found->second);
+  m_clusters.erase(found);
+  return cluster;
 }
 
 template class IsotpClusterTree<Cluster3D>;
