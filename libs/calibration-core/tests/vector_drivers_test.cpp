@@ -562,7 +562,9 @@ TEST(VectorForms, InOrderConversionHasTheInPlaceBitsAndTheElementOrder) {
         Outcome const copied = outcomeOf(in, [&](std::vector<double>& v) { copiedOrder = inOrderIntoAnother(t, v); });
         ASSERT_EQ(copied.error, expected.error) << label << " into another vector";
         if (m.massOutTolerance == 0.0) expectSameBits(copied.values, expected.values, label + " into another vector");
-        if (expected.error.empty()) EXPECT_EQ(copiedOrder, order) << label;
+        if (expected.error.empty()) {
+          EXPECT_EQ(copiedOrder, order) << label;
+        }
         ASSERT_EQ(got.error, expected.error) << label;
         // An iterative inversion may land apart by its tolerance from call to call.
         ASSERT_EQ(got.values.size(), expected.values.size()) << label;
