@@ -199,6 +199,36 @@ TEST(ConsoleSink, WarningsOnATerminalStayColouredWhileStandardOutputIsRedirected
   EXPECT_EQ(text, "\x1b[33mwarn\n\x1b[m\x1b[31;1mfatal\n\x1b[m");
 }
 
+/// The fill of line `i` of thread `t` in the concurrent tests: a run of its thread's letter.
+using FillOf = std::string (*)(int t, int i);
+
+/// Checks lines "<thread> <number> <fill>" written by `threads` threads of `lines` lines each:
+/// every line arrives once, whole (its fill as `fillOf` made it), and in its thread's order.
+void expectEveryThreadsLinesOnceWholeInOrder(std::string const& written, int threads, int lines, FillOf fillOf) {
+  std::istringstream out(written);
+  std::vector<int> next(static_cast<std::size_t>(threads), 0);
+  std::string line;
+  int count = 0;
+  while (std::getline(out, line)) {
+    ++count;
+    std::istringstream fields(line);
+    int t = -1;
+    int i = -1;
+    std::string fill;
+    fields >> t >> i >> fill;
+    ASSERT_TRUE(t >= 0 && t < threads) << line.substr(0, 40);
+    EXPECT_EQ(i, next[static_cast<std::size_t>(t)]) << "thread " << t;
+    next[static_cast<std::size_t>(t)] = i + 1;
+    EXPECT_EQ(fill, fillOf(t, i)) << "line " << t << " " << i << " broken";
+  }
+  EXPECT_EQ(count, threads * lines);
+}
+
+/// Lengths that vary, some lines longer than a stdio buffer.
+std::string longFill(int t, int i) { return std::string(static_cast<std::size_t>(1 + (i * 37 + t * 11) % 5000), char('a' + t)); }
+/// Shorter lengths, for lines that alternate between the streams.
+std::string mixedFill(int t, int i) { return std::string(static_cast<std::size_t>(1 + (i * 53 + t * 7) % 700), char('a' + t)); }
+
 // Many threads at once, each through its own sink of one shared output mutex (as the sinks of
 // one configuration are): every line arrives once, whole, and in its thread's order, on the
 // stream its sink chose.
@@ -230,30 +260,13 @@ TEST(ConsoleSinks, ConcurrentLinesArriveWholeOnceAndInOrder) {
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([&sink = *sinks[static_cast<std::size_t>(t)], &c, t] {
         for (int i = 0; i < kLines; ++i) {
-          // Lengths vary, some lines longer than a stdio buffer.
-          std::string const fill(static_cast<std::size_t>(1 + (i * 37 + t * 11) % 5000), char('a' + t));
+          std::string const fill = longFill(t, i);
           sink.write(Event{std::to_string(t) + " " + std::to_string(i) + " " + fill + "\n", c.level});
         }
       });
     for (auto& th : threads) th.join();
-    std::istringstream out(c.toStderr ? GetCapturedStderr() : GetCapturedStdout());
-    std::vector<int> next(kThreads, 0);
-    std::string line;
-    int count = 0;
-    while (std::getline(out, line)) {
-      ++count;
-      std::istringstream fields(line);
-      int t = -1;
-      int i = -1;
-      std::string fill;
-      fields >> t >> i >> fill;
-      ASSERT_TRUE(t >= 0 && t < kThreads) << line.substr(0, 40);
-      EXPECT_EQ(i, next[static_cast<std::size_t>(t)]) << "thread " << t;
-      next[static_cast<std::size_t>(t)] = i + 1;
-      EXPECT_EQ(fill, std::string(static_cast<std::size_t>(1 + (i * 37 + t * 11) % 5000), char('a' + t)))
-          << "line " << t << " " << i << " broken";
-    }
-    EXPECT_EQ(count, kThreads * kLines);
+    expectEveryThreadsLinesOnceWholeInOrder(c.toStderr ? GetCapturedStderr() : GetCapturedStdout(), kThreads, kLines,
+                                            &longFill);
   }
 }
 
@@ -281,7 +294,7 @@ TEST(ConsoleSinks, LinesOfBothStreamsInOneFileKeepEveryThreadsOrder) {
       for (int i = 0; i < kLines; ++i) {
         // Runs of either level, of varying lengths.
         Level::type const level = (i / (1 + t % 3)) % 2 == 0 ? Level::INFO : Level::WARN;
-        std::string const fill(static_cast<std::size_t>(1 + (i * 53 + t * 7) % 700), char('a' + t));
+        std::string const fill = mixedFill(t, i);
         sink.write(Event{std::to_string(t) + " " + std::to_string(i) + " " + fill + "\n", level});
       }
     });
@@ -300,23 +313,7 @@ TEST(ConsoleSinks, LinesOfBothStreamsInOneFileKeepEveryThreadsOrder) {
   close(file);
   unlink(path);
 
-  std::istringstream out(written);
-  std::vector<int> next(kThreads, 0);
-  std::string line;
-  int count = 0;
-  while (std::getline(out, line)) {
-    ++count;
-    std::istringstream fields(line);
-    int t = -1;
-    int i = -1;
-    std::string fill;
-    fields >> t >> i >> fill;
-    ASSERT_TRUE(t >= 0 && t < kThreads) << line.substr(0, 40);
-    EXPECT_EQ(i, next[static_cast<std::size_t>(t)]) << "thread " << t;
-    next[static_cast<std::size_t>(t)] = i + 1;
-    EXPECT_EQ(fill, std::string(static_cast<std::size_t>(1 + (i * 53 + t * 7) % 700), char('a' + t))) << "line " << t << " " << i;
-  }
-  EXPECT_EQ(count, kThreads * kLines);
+  expectEveryThreadsLinesOnceWholeInOrder(written, kThreads, kLines, &mixedFill);
 }
 
 }  // namespace
