@@ -13,7 +13,7 @@ int main() {
   do_report(Status::WARN, "probe warning", "src/lib/sinks", 12, "main");
   do_report(Status::INFO, "probe info", "C:\\src\\lib\\config.cpp", 7, "main");
   do_report(static_cast<Status::type>(9), "probe other", "plain", 1, "main");
-  DebugOutputSink sink(boost::make_shared<boost::mutex>());
+  DebugOutputSink sink(boost::make_shared<ConsoleOutput>());
   sink.write(Event{"probe sink line\n", qarn::logging::Level::INFO});
   output_debug_fmt_message("probe formatted %d %s\n", 42, std::string(6000, 'y').c_str());
   return 0;
