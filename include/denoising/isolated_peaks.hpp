@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -92,12 +93,34 @@ struct PeakTestWorkspace {
   std::vector<double> secondNearest;
 };
 
+/// Test 1's non-random verdict for the peak at m/z `x` against the neighbour columns (none
+/// empty): the median second-nearest partner distance exceeds A times the median nearest
+/// distance. `ws.cursors` holds one cursor per neighbour (see minDistancePartner) and
+/// `ws.nearest`, `ws.secondNearest` one slot each. Inline: called per peak.
+inline bool nonRandomPeak(double x, std::vector<std::span<double const>> const& neighbors, double nonRandomFactor,
+                          PeakTestWorkspace& ws) {
+  std::size_t const k = neighbors.size();
+  for (std::size_t j = 0; j < k; ++j) {
+    auto const v = neighbors[j];
+    double d1 = 0.0;
+    std::size_t p = 0;
+    minDistancePartner(v, ws.cursors[j], x, d1, p);
+    double const below = p > 0 ? x - v[p - 1] : kNoDistance;
+    double const above = p + 1 < v.size() ? v[p + 1] - x : kNoDistance;
+    ws.nearest[j] = d1;
+    ws.secondNearest[j] = std::min(below, above);
+  }
+  double const dist1 = medianMinValue(ws.nearest);
+  double const dist2 = medianMinValue(ws.secondNearest);
+  return dist2 > nonRandomFactor * dist1;
+}
+
 /// Test 1 for one spectrum (m/z values `mz` ascending, intensities `intensity`) against the m/z
-/// columns of its neighbour spectra: a peak is kept when it is non-random (median second-nearest
-/// partner distance > A times the median nearest distance) or intensive (intensity > B times the
-/// 0.95-quantile estimate of the noise, the estimate read once before the first peak and only
-/// when positive). Every 10th random peak of the call feeds `noise`. With an empty neighbour every
-/// row is kept and the noise statistics are not touched. `out` receives the kept rows ascending.
+/// columns of its neighbour spectra: a peak is kept when it is non-random (nonRandomPeak) or
+/// intensive (intensity > B times the 0.95-quantile estimate of the noise, the estimate read once
+/// before the first peak and only when positive). Every 10th random peak of the call feeds
+/// `noise`. With an empty neighbour every row is kept and the noise statistics are not touched.
+/// `out` receives the kept rows ascending.
 template <class Intensity>
 void indicesOfNonRandomAndIntensivePeaks(std::span<double const> mz, std::span<Intensity const> intensity,
                                          std::vector<std::span<double const>> const& neighbors,
@@ -120,20 +143,7 @@ void indicesOfNonRandomAndIntensivePeaks(std::span<double const> mz, std::span<I
   double const intensiveLimit = intensityFactor * threshold;
   std::size_t randomPeaks = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    double const x = mz[i];
-    for (std::size_t j = 0; j < k; ++j) {
-      auto const v = neighbors[j];
-      double d1 = 0.0;
-      std::size_t p = 0;
-      minDistancePartner(v, ws.cursors[j], x, d1, p);
-      double const below = p > 0 ? x - v[p - 1] : kNoDistance;
-      double const above = p + 1 < v.size() ? v[p + 1] - x : kNoDistance;
-      ws.nearest[j] = d1;
-      ws.secondNearest[j] = std::min(below, above);
-    }
-    double const dist1 = medianMinValue(ws.nearest);
-    double const dist2 = medianMinValue(ws.secondNearest);
-    bool const nonRandom = dist2 > nonRandomFactor * dist1;
+    bool const nonRandom = nonRandomPeak(mz[i], neighbors, nonRandomFactor, ws);
     double const value = static_cast<double>(intensity[i]);
     bool const intensive = intensiveTestOn && value > intensiveLimit;
     if (nonRandom) {
@@ -143,6 +153,43 @@ void indicesOfNonRandomAndIntensivePeaks(std::span<double const> mz, std::span<I
     ++randomPeaks;
     if (randomPeaks % 10 == 0) noise.add(value);
     if (intensive) out.push_back(i);
+  }
+}
+
+/// The half of test 1 that needs no noise statistics: `verdicts[i]` = 1 when peak i of `mz` is
+/// non-random against `neighbors`, else 0. Returns false, leaving `verdicts` empty, when some
+/// neighbour is empty (test 1 then keeps every row). Spectra may be judged in any order and at
+/// the same time, each with its own workspace.
+bool nonRandomPeakVerdicts(std::span<double const> mz, std::vector<std::span<double const>> const& neighbors,
+                           double nonRandomFactor, std::vector<std::uint8_t>& verdicts, PeakTestWorkspace& ws);
+
+/// The other half of test 1, given the verdicts of nonRandomPeakVerdicts (`comparable` its
+/// result): the same kept rows and the same samples into `noise` as
+/// indicesOfNonRandomAndIntensivePeaks on the same spectrum and neighbours. Spectra pass it in
+/// stream order.
+template <class Intensity>
+void keepNonRandomAndIntensivePeaks(std::span<std::uint8_t const> verdicts, bool comparable,
+                                    std::span<Intensity const> intensity, double intensityFactor,
+                                    NoiseStatistics& noise, std::vector<std::size_t>& out) {
+  out.clear();
+  std::size_t const n = intensity.size();
+  if (!comparable) {
+    for (std::size_t i = 0; i < n; ++i) out.push_back(i);
+    return;
+  }
+  double const threshold = noise.quantileEstimate(2);
+  bool const intensiveTestOn = threshold > 0.0;
+  double const intensiveLimit = intensityFactor * threshold;
+  std::size_t randomPeaks = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (verdicts[i] != 0) {
+      out.push_back(i);
+      continue;
+    }
+    double const value = static_cast<double>(intensity[i]);
+    ++randomPeaks;
+    if (randomPeaks % 10 == 0) noise.add(value);
+    if (intensiveTestOn && value > intensiveLimit) out.push_back(i);
   }
 }
 

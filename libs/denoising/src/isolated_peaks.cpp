@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -23,6 +24,21 @@ void indicesForNeighbors(std::size_t i, std::size_t s, std::size_t nNeighbors, s
   out.clear();
   for (std::size_t p = first; p <= first + 2 * nNeighbors; ++p)
     if (p != i) out.push_back(p);
+}
+
+bool nonRandomPeakVerdicts(std::span<double const> mz, std::vector<std::span<double const>> const& neighbors,
+                           double nonRandomFactor, std::vector<std::uint8_t>& verdicts, PeakTestWorkspace& ws) {
+  verdicts.clear();
+  for (auto const& neighbor : neighbors)
+    if (neighbor.empty()) return false;
+  std::size_t const k = neighbors.size();
+  ws.cursors.assign(k, 0);
+  ws.nearest.resize(k);
+  ws.secondNearest.resize(k);
+  verdicts.resize(mz.size());
+  for (std::size_t i = 0; i < mz.size(); ++i)
+    verdicts[i] = nonRandomPeak(mz[i], neighbors, nonRandomFactor, ws) ? std::uint8_t{1} : std::uint8_t{0};
+  return true;
 }
 
 void indicesOfIsolatedPeaks(std::span<double const> selected, std::vector<std::span<double const>> const& neighbors,

@@ -3,6 +3,7 @@
 #include <datastructures/lcms_map.hpp>
 #include <datastructures/tags.hpp>
 #include <denoising/lcms_online_denoising.hpp>
+#include <denoising/lcms_parallel_denoising.hpp>
 #include <denoising/noise_intensity_distribution_properties.hpp>
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
@@ -55,9 +56,6 @@ qarn::algorithm::LCMSMap readLCMSMap(Source& source, bool enableDenoising, bool 
   using qarn::logging::Level;
   using qarn::logging::LoggerStream;
   namespace tags = qarn::algorithm::tags;
-  using Denoiser = qarn::algorithm::LCMSOnlineDenoising<Peaklist, float, std::back_insert_iterator<std::vector<Peaklist>>,
-                                                        std::back_insert_iterator<std::vector<float>>,
-                                                        std::back_insert_iterator<NoiseRecords>>;
   using D = LcmsMapDenoisingSettings;
 
   auto logger = qarn::logging::Logger::getLogger("qarn.io.LCMSMapReader");
@@ -66,9 +64,9 @@ qarn::algorithm::LCMSMap readLCMSMap(Source& source, bool enableDenoising, bool 
 
   std::vector<Peaklist> denoisedPeaklists;
   std::vector<float> denoisedRts;
-  Denoiser denoiser(qarn::logging::Logger::getLogger("qarn.algorithm.LcmsOnlineDenoising"), D::nNeighborsOnEachSide,
-                    D::nonRandomFactor, D::intensityFactor, D::isolationTolerance,
-                    std::back_inserter(denoisedPeaklists), std::back_inserter(denoisedRts), std::back_inserter(noise));
+  // The streaming denoiser's results, computed in batches of spectra on the arena's cores.
+  qarn::algorithm::LcmsParallelDenoising denoiser(D::nNeighborsOnEachSide, D::nonRandomFactor, D::intensityFactor,
+                                                  D::isolationTolerance, denoisedPeaklists, denoisedRts, noise);
   if (enableDenoising) denoiser.initialize();
 
   LCMSMap map;
@@ -102,7 +100,11 @@ qarn::algorithm::LCMSMap readLCMSMap(Source& source, bool enableDenoising, bool 
   }
   if (!enableDenoising) return map;
 
-  if (!cancelled) denoiser.finalProcessing();
+  if (cancelled) {
+    denoiser.catchUp();
+  } else {
+    denoiser.finalProcessing();
+  }
   // The denoiser emits in submission order: its k outputs belong to the first k rows. After a
   // cancellation k may be smaller than the row count; the rows beyond have no peaks yet.
   std::size_t const filled = denoisedPeaklists.size();
