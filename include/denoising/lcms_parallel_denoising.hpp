@@ -22,14 +22,16 @@ namespace qarn::algorithm {
 /// together: the non-random verdicts of test 1 (which depend on m/z columns only) for all spectra
 /// of the batch at once, then the chain that reads and feeds the noise statistics, one spectrum
 /// after the other in stream order, taking each emission's noise record where the streaming
-/// denoiser takes it, then the isolation tests and the emitted tables at once. Memory: the batch
-/// and 3n spectra before it.
+/// denoiser takes it, then the isolation tests and the emitted tables at once.
 ///
-/// Outputs are appended to the three vectors given at construction. One thread at a time calls
-/// the members; they run parallel work inside (oneTBB).
+/// Outputs are appended to the three vectors given at construction; the caller reads them after
+/// catchUp() or finalProcessing() (a batch may be running in the background before). One thread
+/// at a time calls the members; they run parallel work inside (oneTBB). Memory: two batches and
+/// 3n spectra before them.
 class LcmsParallelDenoising {
 public:
-  /// Spectra submitted between two runs of the planned steps, unless catchUp() runs earlier.
+  /// Spectra submitted between two runs of the planned steps, unless catchUp() runs earlier; a
+  /// batch runs in the background while the next one is submitted.
   static constexpr std::size_t kDefaultBatchSpectra = 96;
 
   LcmsParallelDenoising(std::uint32_t nNeighborsOnEachSide, double nonRandomFactor, double intensityFactor,
@@ -54,7 +56,7 @@ public:
   /// Emits every spectrum not emitted yet, oldest first, then initialize().
   void finalProcessing();
 
-  /// Spectra emitted since the last initialize().
+  /// Spectra emitted since the last initialize(), once catchUp() or finalProcessing() has run.
   std::uint64_t emittedSpectra() const { return emitted_; }
 
 private:
@@ -79,6 +81,7 @@ private:
   struct Workspaces;
 
   /// The steps of the streaming denoiser after the submission of the newest spectrum.
+  void planIncoming();
   void planSubmission();
   void planTest1(std::size_t position, bool emitDirectly);
   void planEmission(Step step, std::uint64_t spectrum);
@@ -100,7 +103,7 @@ private:
   std::uint64_t submitted_ = 0;
   std::uint64_t keptListsPushed_ = 0;  // test-1 runs planned since initialize()
   std::uint64_t emitted_ = 0;          // emissions planned since initialize()
-  std::size_t unrunSubmissions_ = 0;
+  std::vector<Slot> incoming_;  // submitted, not planned yet
   NoiseStatistics noise_;
 
   std::vector<Action> actions_;

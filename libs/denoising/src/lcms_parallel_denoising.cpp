@@ -7,6 +7,7 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <span>
@@ -51,8 +52,10 @@ void forEachIndex(std::size_t count, Body const& body) {
 
 }  // namespace
 
-/// Buffers of one worker thread, kept from batch to batch.
+/// The batch that runs while the next one is read, and the buffers of each worker thread, kept
+/// from batch to batch.
 struct LcmsParallelDenoising::Workspaces {
+  tbb::task_group running;
   struct Local {
     PeakTestWorkspace test;
     std::vector<std::span<double const>> neighbors;
@@ -77,32 +80,52 @@ LcmsParallelDenoising::LcmsParallelDenoising(std::uint32_t nNeighborsOnEachSide,
       noiseSink_(noise),
       workspaces_(std::make_unique<Workspaces>()) {}
 
-LcmsParallelDenoising::~LcmsParallelDenoising() = default;
+LcmsParallelDenoising::~LcmsParallelDenoising() {
+  try {
+    workspaces_->running.wait();
+  } catch (...) {
+    // The stream is given up (an error of its source unwinds past the denoiser); so is the batch.
+  }
+}
 
 void LcmsParallelDenoising::initialize() {
+  workspaces_->running.wait();
+  incoming_.clear();
   window_.clear();
   first_ = 0;
   submitted_ = 0;
   keptListsPushed_ = 0;
   emitted_ = 0;
-  unrunSubmissions_ = 0;
   noise_ = NoiseStatistics();
   actions_.clear();
   neighbors_.clear();
 }
 
 void LcmsParallelDenoising::submit(Peaklist&& peaklist, float retentionTime) {
-  window_.emplace_back();
-  window_.back().peaks = std::move(peaklist);
-  window_.back().retentionTime = retentionTime;
-  ++submitted_;
-  planSubmission();
-  if (++unrunSubmissions_ >= batchSpectra_) catchUp();
+  incoming_.emplace_back();
+  incoming_.back().peaks = std::move(peaklist);
+  incoming_.back().retentionTime = retentionTime;
+  if (incoming_.size() < batchSpectra_) return;
+  // The batch runs in the background while the caller reads the next one.
+  planIncoming();
+  workspaces_->running.run([this] { runPlanned(); });
 }
 
 void LcmsParallelDenoising::catchUp() {
+  planIncoming();
   runPlanned();
-  unrunSubmissions_ = 0;
+}
+
+// Waits for the batch in the background (which owns the window, the plan and the sinks while it
+// runs) and plans the spectra submitted since.
+void LcmsParallelDenoising::planIncoming() {
+  workspaces_->running.wait();
+  for (Slot& incoming : incoming_) {
+    window_.push_back(std::move(incoming));
+    ++submitted_;
+    planSubmission();
+  }
+  incoming_.clear();
 }
 
 void LcmsParallelDenoising::finalProcessing() {
