@@ -156,43 +156,6 @@ void indicesOfNonRandomAndIntensivePeaks(std::span<double const> mz, std::span<I
   }
 }
 
-/// The half of test 1 that needs no noise statistics: `verdicts[i]` = 1 when peak i of `mz` is
-/// non-random against `neighbors`, else 0. Returns false, leaving `verdicts` empty, when some
-/// neighbour is empty (test 1 then keeps every row). Spectra may be judged in any order and at
-/// the same time, each with its own workspace.
-bool nonRandomPeakVerdicts(std::span<double const> mz, std::vector<std::span<double const>> const& neighbors,
-                           double nonRandomFactor, std::vector<std::uint8_t>& verdicts, PeakTestWorkspace& ws);
-
-/// The other half of test 1, given the verdicts of nonRandomPeakVerdicts (`comparable` its
-/// result): the same kept rows and the same samples into `noise` as
-/// indicesOfNonRandomAndIntensivePeaks on the same spectrum and neighbours. Spectra pass it in
-/// stream order.
-template <class Intensity>
-void keepNonRandomAndIntensivePeaks(std::span<std::uint8_t const> verdicts, bool comparable,
-                                    std::span<Intensity const> intensity, double intensityFactor,
-                                    NoiseStatistics& noise, std::vector<std::size_t>& out) {
-  out.clear();
-  std::size_t const n = intensity.size();
-  if (!comparable) {
-    for (std::size_t i = 0; i < n; ++i) out.push_back(i);
-    return;
-  }
-  double const threshold = noise.quantileEstimate(2);
-  bool const intensiveTestOn = threshold > 0.0;
-  double const intensiveLimit = intensityFactor * threshold;
-  std::size_t randomPeaks = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (verdicts[i] != 0) {
-      out.push_back(i);
-      continue;
-    }
-    double const value = static_cast<double>(intensity[i]);
-    ++randomPeaks;
-    if (randomPeaks % 10 == 0) noise.add(value);
-    if (intensiveTestOn && value > intensiveLimit) out.push_back(i);
-  }
-}
-
 template <class Intensity>
 void indicesOfNonRandomAndIntensivePeaks(std::span<double const> mz, std::span<Intensity const> intensity,
                                          std::vector<std::span<double const>> const& neighbors,
@@ -200,6 +163,46 @@ void indicesOfNonRandomAndIntensivePeaks(std::span<double const> mz, std::span<I
                                          std::vector<std::size_t>& out) {
   PeakTestWorkspace ws;
   indicesOfNonRandomAndIntensivePeaks(mz, intensity, neighbors, nonRandomFactor, intensityFactor, noise, out, ws);
+}
+
+/// The half of test 1 that needs no noise statistics: `verdicts[i]` = 1 when peak i of `mz` is
+/// non-random against `neighbors`, else 0. Returns false, leaving `verdicts` empty, when some
+/// neighbour is empty (test 1 then keeps every row). Spectra may be judged in any order and at
+/// the same time, each with its own workspace.
+bool nonRandomPeakVerdicts(std::span<double const> mz, std::vector<std::span<double const>> const& neighbors,
+                           double nonRandomFactor, std::vector<std::uint8_t>& verdicts, PeakTestWorkspace& ws);
+
+/// The samples test 1 feeds into the noise statistics for one spectrum, given the verdicts of
+/// nonRandomPeakVerdicts: the intensity of every 10th random (not non-random) peak, in row order.
+/// They depend on the verdicts only; the caller adds them to the statistics in stream order.
+template <class Intensity>
+void noiseSamplesOfRandomPeaks(std::span<std::uint8_t const> verdicts, std::span<Intensity const> intensity,
+                               std::vector<double>& samples) {
+  samples.clear();
+  std::size_t randomPeaks = 0;
+  for (std::size_t i = 0; i < verdicts.size(); ++i) {
+    if (verdicts[i] != 0) continue;
+    if (++randomPeaks % 10 == 0) samples.push_back(static_cast<double>(intensity[i]));
+  }
+}
+
+/// Test 1's kept rows given the verdicts of nonRandomPeakVerdicts (`comparable` its result) and
+/// the 0.95-quantile estimate of the noise read before the spectrum's samples were added: the
+/// same rows as indicesOfNonRandomAndIntensivePeaks on the same spectrum and neighbours.
+template <class Intensity>
+void keptRowsOfTest1(std::span<std::uint8_t const> verdicts, bool comparable, std::span<Intensity const> intensity,
+                     double intensityFactor, double threshold, std::vector<std::size_t>& out) {
+  out.clear();
+  std::size_t const n = intensity.size();
+  if (!comparable) {
+    for (std::size_t i = 0; i < n; ++i) out.push_back(i);
+    return;
+  }
+  bool const intensiveTestOn = threshold > 0.0;
+  double const intensiveLimit = intensityFactor * threshold;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (verdicts[i] != 0 || (intensiveTestOn && static_cast<double>(intensity[i]) > intensiveLimit)) out.push_back(i);
+  }
 }
 
 /// Test 2 over `selected` (ascending m/z of a spectrum's kept peaks) against the kept-peak m/z of

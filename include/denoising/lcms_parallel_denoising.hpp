@@ -19,10 +19,11 @@ namespace qarn::algorithm {
 /// It plans, for every submitted spectrum, the steps the streaming denoiser takes at that point
 /// (test 1 of a spectrum against a given neighbour set, an emission after test 1 only, after the
 /// isolation test, or of the whole spectrum), and runs the planned steps of a batch of spectra
-/// together: the non-random verdicts of test 1 (which depend on m/z columns only) for all spectra
-/// of the batch at once, then the chain that reads and feeds the noise statistics, one spectrum
-/// after the other in stream order, taking each emission's noise record where the streaming
-/// denoiser takes it, then the isolation tests and the emitted tables at once.
+/// together: the non-random verdicts of test 1 (which depend on m/z columns only) and the noise
+/// samples they select for all spectra of the batch at once, then the chain that reads the noise
+/// threshold and adds the samples, one spectrum after the other in stream order, taking each
+/// emission's noise record where the streaming denoiser takes it, then the kept rows of test 1,
+/// the isolation tests and the emitted tables at once.
 ///
 /// Outputs are appended to the three vectors given at construction; the caller reads them after
 /// catchUp() or finalProcessing() (a batch may be running in the background before). One thread
@@ -112,7 +113,9 @@ private:
   std::vector<std::size_t> test1Actions_;
   std::vector<std::size_t> emitActions_;
   std::vector<std::vector<std::uint8_t>> verdicts_;  // per test-1 step of the batch, reused
+  std::vector<std::vector<double>> samples_;          // the noise samples of each
   std::vector<std::uint8_t> comparable_;
+  std::vector<double> thresholds_;
   std::unique_ptr<Workspaces> workspaces_;
 };
 

@@ -197,9 +197,11 @@ void LcmsParallelDenoising::runPlanned() {
   std::size_t const tests = test1Actions_.size();
   std::size_t const nNeighbors = 2 * n_;
   if (verdicts_.size() < tests) verdicts_.resize(tests);
+  if (samples_.size() < tests) samples_.resize(tests);
   comparable_.assign(tests, 0);
+  thresholds_.assign(tests, 0.0);
 
-  // The non-random verdicts, which read m/z columns only.
+  // The non-random verdicts, which read m/z columns only, and the noise samples they select.
   forEachIndex(tests, [&](std::size_t t) {
     auto& local = workspaces_->perThread.local();
     Action const& action = actions_[test1Actions_[t]];
@@ -209,9 +211,12 @@ void LcmsParallelDenoising::runPlanned() {
                                            verdicts_[t], local.test)
                          ? 1
                          : 0;
+    auto const& intensity = slot(action.spectrum).peaks.getColumn<tags::Intensity>();
+    noiseSamplesOfRandomPeaks(std::span<std::uint8_t const>(verdicts_[t]),
+                              std::span<float const>(intensity.data(), intensity.size()), samples_[t]);
   });
 
-  // The noise chain in stream order: each test-1 run reads the statistics once and feeds them;
+  // The noise chain in stream order: each test-1 run reads the threshold, then adds its samples;
   // each emission takes the record of the moment.
   std::size_t t = 0;
   for (Action& action : actions_) {
@@ -219,16 +224,19 @@ void LcmsParallelDenoising::runPlanned() {
       action.noise = noise_.properties();
       continue;
     }
-    Slot& s = slot(action.spectrum);
-    auto const& intensity = s.peaks.getColumn<tags::Intensity>();
-    keepNonRandomAndIntensivePeaks(std::span<std::uint8_t const>(verdicts_[t]), comparable_[t] != 0,
-                                   std::span<float const>(intensity.data(), intensity.size()), intensityFactor_, noise_,
-                                   s.kept);
+    if (comparable_[t] != 0) {
+      thresholds_[t] = noise_.quantileEstimate(2);
+      for (double sample : samples_[t]) noise_.add(sample);
+    }
     ++t;
   }
 
   forEachIndex(tests, [&](std::size_t k) {
     Slot& s = slot(actions_[test1Actions_[k]].spectrum);
+    auto const& intensity = s.peaks.getColumn<tags::Intensity>();
+    keptRowsOfTest1(std::span<std::uint8_t const>(verdicts_[k]), comparable_[k] != 0,
+                    std::span<float const>(intensity.data(), intensity.size()), intensityFactor_, thresholds_[k],
+                    s.kept);
     auto const& mz = s.peaks.getColumn<tags::MZ>();
     s.keptMz.clear();
     s.keptMz.reserve(s.kept.size());
