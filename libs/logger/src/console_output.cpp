@@ -9,12 +9,23 @@ std::uint64_t ConsoleOutput::handIn(Target target, std::string_view text) {
   handedIn_ += text;
   if (!handedInRuns_.empty() && handedInRuns_.back().target == target) handedInRuns_.back().end = handedIn_.size();
   else handedInRuns_.push_back(Run{target, handedIn_.size()});
-  return ++handedInCount_;
+  ++handedInCount_;
+  handedInTotal_.store(handedInCount_);
+  return handedInCount_;
 }
 
 bool ConsoleOutput::writeHandedIn(std::uint64_t line) {
   if (written(line)) return false;
-  writing_.store(true, std::memory_order_relaxed);
+  writeBatch(true);
+  // A thread that handed its line in during that batch and saw writing_ set has left it to this
+  // one. writing_ is clear again, and all these accesses are sequentially consistent, so its line
+  // shows here; the threads that hand in from now on see writing_ clear and wait for the mutex.
+  if (handedInTotal_.load() > written_.load()) writeBatch(false);
+  return true;
+}
+
+void ConsoleOutput::writeBatch(bool announced) {
+  if (announced) writing_.store(true);
   std::uint64_t upTo = 0;
   {
     std::lock_guard<std::mutex> const lock(handInMutex_);
@@ -38,9 +49,8 @@ bool ConsoleOutput::writeHandedIn(std::uint64_t line) {
   }
   writingText_.clear();
   writingRuns_.clear();
-  written_.store(upTo, std::memory_order_release);
-  writing_.store(false, std::memory_order_relaxed);
-  return true;
+  written_.store(upTo);
+  if (announced) writing_.store(false);
 }
 
 }  // namespace qarn::logging::impl

@@ -31,14 +31,20 @@ public:
   /// Hands in one line for `target`; its number in the order of lines handed in.
   std::uint64_t handIn(Target target, std::string_view text);
   /// With the mutex held: writes and flushes every line handed in so far, unless `line` has been
-  /// written already; true when this call wrote.
+  /// written already; true when this call wrote. Lines handed in while it wrote by threads that
+  /// saw writing() true are written too before it returns.
   bool writeHandedIn(std::uint64_t line);
   /// Whether the line of that number has been written and flushed.
   bool written(std::uint64_t line) const { return written_.load(std::memory_order_acquire) >= line; }
-  /// Whether a thread is writing handed-in lines now (a hint for waiting threads).
-  bool writing() const { return writing_.load(std::memory_order_relaxed); }
+  /// Whether a thread is writing handed-in lines now. A line handed in before a thread sees this
+  /// true is written by that writer before it lets the mutex go, so the thread need not wait.
+  bool writing() const { return writing_.load(); }
 
 private:
+  /// Writes one batch: every line handed in so far. With `announced`, writing() is true while it
+  /// writes.
+  void writeBatch(bool announced);
+
   /// A run of consecutive lines for one target, ending at `end` of the text.
   struct Run {
     Target target;
@@ -49,6 +55,8 @@ private:
   std::string handedIn_;
   std::vector<Run> handedInRuns_;
   std::uint64_t handedInCount_ = 0;
+  /// handedInCount_, readable without the hand-in mutex.
+  std::atomic<std::uint64_t> handedInTotal_{0};
   // Under the console mutex: the lines being written (kept for their capacity).
   std::string writingText_;
   std::vector<Run> writingRuns_;

@@ -10,7 +10,7 @@ ConsoleSink::ConsoleSink(OutputMutex output, log_conf const& element)
 void ConsoleSink::write(Event const& event) {
   std::ostream& target = event.level >= Level::WARN ? std::cerr : std::cout;
   if (!formatter_) {
-    writeWholeLine(output_, ConsoleOutput::Target{&target, nullptr}, event.text);
+    writeWholeLine(output_, ConsoleOutput::Target{&target, nullptr}, event.text, lineWaitFor(event.level));
     return;
   }
   boost::unique_lock<boost::mutex> const lock = lockOutput(output_);

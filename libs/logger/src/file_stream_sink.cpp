@@ -8,7 +8,7 @@ FileStreamSink::FileStreamSink(OutputMutex output, log_conf const& element, FILE
 void FileStreamSink::write(Event const& event) {
   if (!formatter_) {
     // Up to a NUL character, as fputs writes it.
-    writeWholeLine(output_, ConsoleOutput::Target{nullptr, stream_}, std::string_view(event.text.c_str()));
+    writeWholeLine(output_, ConsoleOutput::Target{nullptr, stream_}, std::string_view(event.text.c_str()), lineWaitFor(event.level));
     return;
   }
   boost::unique_lock<boost::mutex> const lock = lockOutput(output_);

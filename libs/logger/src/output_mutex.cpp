@@ -44,7 +44,7 @@ boost::unique_lock<boost::mutex> lockOutput(OutputMutex const& output) {
   return lock;
 }
 
-void writeWholeLine(OutputMutex const& output, ConsoleOutput::Target target, std::string_view text) {
+void writeWholeLine(OutputMutex const& output, ConsoleOutput::Target target, std::string_view text, LineWait wait) {
   ConsoleOutput& console = *output;
   std::uint64_t const line = console.handIn(target, text);
   auto writeAsHolder = [&console, line] {
@@ -59,6 +59,8 @@ void writeWholeLine(OutputMutex const& output, ConsoleOutput::Target target, std
       writeAsHolder();
       return;
     }
+    // The thread writing now writes this line too before it lets the mutex go.
+    if (wait == LineWait::UntilWriting && console.writing()) return;
     spinPause();
   }
   boost::unique_lock<boost::mutex> const lock(console);

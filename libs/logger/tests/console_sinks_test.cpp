@@ -1,6 +1,7 @@
 #include "console_color_formatter.hpp"
 #include "console_sink.hpp"
 #include "debug_output_sink.hpp"
+#include "file_stream_sink.hpp"
 #include "recording_sink.hpp"
 #include "stderr_sink.hpp"
 #include "stdout_sink.hpp"
@@ -13,8 +14,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -270,7 +275,7 @@ TEST(ConsoleSinks, ConcurrentLinesArriveWholeOnceAndInOrder) {
   }
 }
 
-// Lines of both levels from many threads, with standard output and standard error going to one
+// Lines of several levels from many threads, with standard output and standard error going to one
 // file (as "2>&1" makes them): every line arrives once, whole, and in its thread's order, also
 // across the two streams, while lines handed in by waiting threads are written in batches.
 TEST(ConsoleSinks, LinesOfBothStreamsInOneFileKeepEveryThreadsOrder) {
@@ -292,8 +297,9 @@ TEST(ConsoleSinks, LinesOfBothStreamsInOneFileKeepEveryThreadsOrder) {
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&sink = *sinks[static_cast<std::size_t>(t)], t] {
       for (int i = 0; i < kLines; ++i) {
-        // Runs of either level, of varying lengths.
-        Level::type const level = (i / (1 + t % 3)) % 2 == 0 ? Level::INFO : Level::WARN;
+        // Runs of three levels (TRACE lines may be left to the thread writing), of varying lengths.
+        Level::type const levels[] = {Level::INFO, Level::WARN, Level::TRACE};
+        Level::type const level = levels[(i / (1 + t % 3)) % 3];
         std::string const fill = mixedFill(t, i);
         sink.write(Event{std::to_string(t) + " " + std::to_string(i) + " " + fill + "\n", level});
       }
@@ -314,6 +320,104 @@ TEST(ConsoleSinks, LinesOfBothStreamsInOneFileKeepEveryThreadsOrder) {
   unlink(path);
 
   expectEveryThreadsLinesOnceWholeInOrder(written, kThreads, kLines, &mixedFill);
+}
+
+/// A C stream whose first write blocks until released, keeping what is written.
+class GatedStream {
+public:
+  GatedStream() {
+    cookie_io_functions_t functions{};
+    functions.write = [](void* self, char const* data, std::size_t size) -> ssize_t {
+      return static_cast<GatedStream*>(self)->write(data, size);
+    };
+    file_ = fopencookie(this, "w", functions);
+    setvbuf(file_, nullptr, _IONBF, 0);
+  }
+  ~GatedStream() { std::fclose(file_); }
+  FILE* file() const { return file_; }
+
+  /// Waits until the first write has begun (it then blocks until release()).
+  void waitUntilBlocked() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return blocked_; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> const lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::string text() {
+    std::lock_guard<std::mutex> const lock(mutex_);
+    return text_;
+  }
+
+private:
+  ssize_t write(char const* data, std::size_t size) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    blocked_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+    text_.append(data, size);
+    return static_cast<ssize_t>(size);
+  }
+
+  FILE* file_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool blocked_ = false;
+  bool released_ = false;
+  std::string text_;
+};
+
+class GatedSink final : public FileStreamSink {
+public:
+  GatedSink(OutputMutex output, FILE* stream) : FileStreamSink(std::move(output), sinkElement(""), stream) {}
+};
+
+/// Writes one line on a thread of its own and tells when the statement returned.
+struct LineOnThread {
+  LineOnThread(ISink& sink, std::string text, Level::type level)
+      : thread([this, &sink, text = std::move(text), level] {
+          sink.write(Event{text, level});
+          returned = true;
+        }) {}
+  std::atomic<bool> returned{false};
+  std::thread thread;
+};
+
+bool returnsWithin(std::atomic<bool> const& returned, std::chrono::milliseconds limit) {
+  auto const end = std::chrono::steady_clock::now() + limit;
+  while (!returned && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return returned;
+}
+
+// While one thread writes (its stream blocked), a TRACE or DEBUG line of another thread is left
+// to the writer and its statement returns; the writer writes it before it returns itself. An
+// INFO or WARN line waits until it is out. Lines keep the order they were handed in.
+TEST(ConsoleSinks, DetailLinesAreLeftToTheThreadWritingOthersWaitUntilWritten) {
+  struct Case {
+    Level::type level;
+    bool returnsWhileBlocked;
+  } const cases[] = {{Level::TRACE, true}, {Level::DEBUG, true}, {Level::INFO, false}, {Level::WARN, false}};
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.level);
+    GatedStream stream;
+    OutputMutex const mutex = newMutex();
+    GatedSink sink(mutex, stream.file());
+    LineOnThread writer(sink, "first\n", Level::INFO);
+    stream.waitUntilBlocked();
+    LineOnThread second(sink, "second\n", c.level);
+    auto const limit = c.returnsWhileBlocked ? std::chrono::milliseconds(10000) : std::chrono::milliseconds(50);
+    EXPECT_EQ(returnsWithin(second.returned, limit), c.returnsWhileBlocked);
+    EXPECT_FALSE(writer.returned);
+    stream.release();
+    writer.thread.join();
+    if (c.returnsWhileBlocked) {
+      EXPECT_EQ(stream.text(), "first\nsecond\n") << "the writer left a line behind";
+    }
+    second.thread.join();
+    EXPECT_EQ(stream.text(), "first\nsecond\n");
+  }
 }
 
 }  // namespace

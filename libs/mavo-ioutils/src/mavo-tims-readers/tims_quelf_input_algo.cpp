@@ -8,6 +8,7 @@
 
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 
+#include <mavo/nodes/on_destruction.hpp>
 #include <mavo/nodes/processing_event.hpp>
 #include <parameters/bounds.hpp>
 
@@ -20,6 +21,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -247,12 +249,19 @@ void TimsQuelfInputAlgo::read(MsInputInfo const& info, QuelfReaderConfig const& 
   }
   if (!lookahead_) {
     std::string const folder = boost::filesystem::path(info.fileName).parent_path().string();
-    if (!reader_ && !openReader(info, config, folder)) return;
-    folder_ = folder;
     // The MS/MS phase starts: what the MS1 phase freed (its frame and cluster tables, the
     // deisotoping's structures) goes back to the system before the readers of the MS/MS jobs
-    // fill their buffers.
-    qarn::sys::returnFreeMemoryToSystem();
+    // fill their buffers. A pool thread does that while this one opens the reader; isolated, so
+    // that this thread, waiting for it, takes no other work of the pool than that.
+    bool opened = true;
+    tbb::this_task_arena::isolate([&] {
+      tbb::task_group giveBack;
+      giveBack.run([] { qarn::sys::returnFreeMemoryToSystem(); });
+      qarn::OnDestruction waitForGiveBack([&giveBack] { giveBack.wait(); });
+      opened = reader_ || openReader(info, config, folder);
+    });
+    if (!opened) return;
+    folder_ = folder;
     lookahead_ = std::make_unique<Lookahead>(folder, sumPeakFinderResolution_, useAreaAsIntensity_, info.peakWidthEstimator);
   }
   planAhead(info, config, lookaheadSize());
