@@ -66,7 +66,9 @@ void setRates(benchmark::State& state) {
       benchmark::Counter(peaks * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void Streaming(benchmark::State& state) {
+/// Times `denoise(spectra, peaklists, retentionTimes, noise)` over fresh copies of the run.
+template <class Denoise>
+void timeDenoising(benchmark::State& state, Denoise denoise) {
   auto const& input = spectra();
   for (auto _ : state) {
     state.PauseTiming();
@@ -75,6 +77,15 @@ void Streaming(benchmark::State& state) {
     std::vector<Peaklist> out;
     std::vector<float> rts;
     NoiseRecords noise;
+    denoise(copies, out, rts, noise);
+    benchmark::DoNotOptimize(out.data());
+  }
+  setRates(state);
+}
+
+void Streaming(benchmark::State& state) {
+  timeDenoising(state, [](std::vector<Peaklist>& copies, std::vector<Peaklist>& out, std::vector<float>& rts,
+                          NoiseRecords& noise) {
     qarn::algorithm::LCMSOnlineDenoising<Peaklist, float, std::back_insert_iterator<std::vector<Peaklist>>,
                                          std::back_insert_iterator<std::vector<float>>,
                                          std::back_insert_iterator<NoiseRecords>>
@@ -83,30 +94,20 @@ void Streaming(benchmark::State& state) {
     d.initialize();
     for (std::size_t j = 0; j < copies.size(); ++j) d.submit(std::move(copies[j]), static_cast<float>(j));
     d.finalProcessing();
-    benchmark::DoNotOptimize(out.data());
-  }
-  setRates(state);
+  });
 }
 
 void Batched(benchmark::State& state) {
-  auto const& input = spectra();
   tbb::task_arena arena(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<Peaklist> copies(input);
-    state.ResumeTiming();
-    std::vector<Peaklist> out;
-    std::vector<float> rts;
-    NoiseRecords noise;
+  timeDenoising(state, [&arena](std::vector<Peaklist>& copies, std::vector<Peaklist>& out, std::vector<float>& rts,
+                                NoiseRecords& noise) {
     arena.execute([&] {
       qarn::algorithm::LcmsParallelDenoising d(2, 8.0, 2.0, 0.02, out, rts, noise);
       d.initialize();
       for (std::size_t j = 0; j < copies.size(); ++j) d.submit(std::move(copies[j]), static_cast<float>(j));
       d.finalProcessing();
     });
-    benchmark::DoNotOptimize(out.data());
-  }
-  setRates(state);
+  });
 }
 
 BENCHMARK(Streaming)->Unit(benchmark::kMillisecond)->UseRealTime();
