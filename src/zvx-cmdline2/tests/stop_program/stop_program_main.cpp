@@ -5,7 +5,9 @@
 //   "reading"    the first progress report of the frame reader with some frames read and not all
 //                (taken at the reader itself: the workflows above it pass reports on only now
 //                and then, so theirs may come after the feature writer has begun),
-//   "msms"       the first MS/MS peak list stored in the new ".features" file,
+//   "msms"       MS/MS output under way once the feature writer has written the new ".features"
+//                file: the first MS/MS item at its sink after the writer is done, or the writer's
+//                end when MS/MS items reached the sink before it (the sink keeps those until then),
 //   "beforeCommit" a complete run just before its end is decided (the commit not begun),
 //   "commit:<k>" the k-th step of the commit of the result files (1 the journal written, ...).
 
@@ -60,11 +62,20 @@ private:
   std::function<void()> const onReading_;
 };
 
+/// The feature finder's MS sub-workflow.
+qarn::mavo::Workflow const& msWorkflowOf(qarn::mavo::Workflow const& top) {
+  auto const& finder = dynamic_cast<qarn::mavo::Workflow const&>(top.getChildByName("PeltaWorkflow"));
+  return dynamic_cast<qarn::mavo::Workflow const&>(finder.getChildByName("Ms"));
+}
+
 /// The frame reader node of the feature finder's MS sub-workflow.
 qarn::mavo::ProgressReporter& frameReaderOf(qarn::mavo::Workflow const& top) {
-  auto const& finder = dynamic_cast<qarn::mavo::Workflow const&>(top.getChildByName("PeltaWorkflow"));
-  auto const& ms = dynamic_cast<qarn::mavo::Workflow const&>(finder.getChildByName("Ms"));
-  return dynamic_cast<qarn::mavo::ProgressReporter&>(ms.getChildByName("ReadTimsData"));
+  return dynamic_cast<qarn::mavo::ProgressReporter&>(msWorkflowOf(top).getChildByName("ReadTimsData"));
+}
+
+/// The feature writer node of the feature finder's MS sub-workflow.
+qarn::mavo::IContinueNotifier& featureWriterOf(qarn::mavo::Workflow const& top) {
+  return dynamic_cast<qarn::mavo::IContinueNotifier&>(msWorkflowOf(top).getChildByName("IsotopeClustersOutput"));
 }
 
 class PausingWorkflow : public qarn::zvx::TopLevelZvxWorkflow {
@@ -72,11 +83,13 @@ public:
   explicit PausingWorkflow(std::string point)
       : TopLevelZvxWorkflow(false, qarn::zvx::Ms4d),
         point_(std::move(point)),
-        msmsStored_(get_tbb_flow_graph(), tbb::flow::serial, [this](tbb::flow::continue_msg const&) {
-          if (point_ == "msms") pauseOnce();
-        }) {
+        msmsStored_(get_tbb_flow_graph(), tbb::flow::serial,
+                    [this](tbb::flow::continue_msg const&) { reached(msmsAtSink_, featuresWritten_); }),
+        featuresDone_(get_tbb_flow_graph(), tbb::flow::serial,
+                      [this](tbb::flow::continue_msg const&) { reached(featuresWritten_, msmsAtSink_); }) {
     auto& msms = dynamic_cast<qarn::mavo::IContinueNotifier&>(getChildByName("MsmsSqliteOutput"));
     tbb::flow::make_edge(msms.continue_msg_port(), msmsStored_);
+    tbb::flow::make_edge(featureWriterOf(*this).continue_msg_port(), featuresDone_);
     if (point_ == "reading") readingTap_.emplace(frameReaderOf(*this), [this] { pauseOnce(); });
     if (point_.rfind("commit:", 0) == 0) {
       int const step = std::atoi(point_.c_str() + 7);
@@ -90,9 +103,17 @@ public:
     readingTap_.reset();
     auto& msms = dynamic_cast<qarn::mavo::IContinueNotifier&>(getChildByName("MsmsSqliteOutput"));
     tbb::flow::remove_edge(msms.continue_msg_port(), msmsStored_);
+    tbb::flow::remove_edge(featureWriterOf(*this).continue_msg_port(), featuresDone_);
   }
 
 private:
+  /// Marks one of the two conditions of the "msms" point and pauses there once both hold: the
+  /// MS/MS sink has received an item and the feature writer is done, in either order.
+  void reached(std::atomic<bool>& condition, std::atomic<bool> const& other) {
+    condition.store(true);
+    if (point_ == "msms" && other.load()) pauseOnce();
+  }
+
   /// Stops the process; once it goes on, waits (at most a few seconds) until the signal that the
   /// test sent meanwhile has reached the workflow, so that the run sees the stop exactly here and
   /// not a little later.
@@ -123,7 +144,10 @@ private:
   std::string const point_;
   std::atomic<bool> paused_{false};
   int commitSteps_ = 0;
+  std::atomic<bool> msmsAtSink_{false};
+  std::atomic<bool> featuresWritten_{false};
   tbb::flow::function_node<tbb::flow::continue_msg> msmsStored_;
+  tbb::flow::function_node<tbb::flow::continue_msg> featuresDone_;
   std::optional<ReadingProgressTap> readingTap_;
 };
 
