@@ -91,6 +91,9 @@ struct PeakTestWorkspace {
   std::vector<std::size_t> cursors;
   std::vector<double> nearest;
   std::vector<double> secondNearest;
+  /// Test 1's verdicts and noise samples of the spectrum being tested.
+  std::vector<std::uint8_t> verdicts;
+  std::vector<double> samples;
 };
 
 /// Test 1's non-random verdict for the peak at m/z `x` against the neighbour columns (none
@@ -113,56 +116,6 @@ inline bool nonRandomPeak(double x, std::vector<std::span<double const>> const& 
   double const dist1 = medianMinValue(ws.nearest);
   double const dist2 = medianMinValue(ws.secondNearest);
   return dist2 > nonRandomFactor * dist1;
-}
-
-/// Test 1 for one spectrum (m/z values `mz` ascending, intensities `intensity`) against the m/z
-/// columns of its neighbour spectra: a peak is kept when it is non-random (nonRandomPeak) or
-/// intensive (intensity > B times the 0.95-quantile estimate of the noise, the estimate read once
-/// before the first peak and only when positive). Every 10th random peak of the call feeds
-/// `noise`. With an empty neighbour every row is kept and the noise statistics are not touched.
-/// `out` receives the kept rows ascending.
-template <class Intensity>
-void indicesOfNonRandomAndIntensivePeaks(std::span<double const> mz, std::span<Intensity const> intensity,
-                                         std::vector<std::span<double const>> const& neighbors,
-                                         double nonRandomFactor, double intensityFactor, NoiseStatistics& noise,
-                                         std::vector<std::size_t>& out, PeakTestWorkspace& ws) {
-  out.clear();
-  double const threshold = noise.quantileEstimate(2);
-  std::size_t const n = mz.size();
-  for (auto const& neighbor : neighbors) {
-    if (neighbor.empty()) {
-      for (std::size_t i = 0; i < n; ++i) out.push_back(i);
-      return;
-    }
-  }
-  std::size_t const k = neighbors.size();
-  ws.cursors.assign(k, 0);
-  ws.nearest.resize(k);
-  ws.secondNearest.resize(k);
-  bool const intensiveTestOn = threshold > 0.0;
-  double const intensiveLimit = intensityFactor * threshold;
-  std::size_t randomPeaks = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    bool const nonRandom = nonRandomPeak(mz[i], neighbors, nonRandomFactor, ws);
-    double const value = static_cast<double>(intensity[i]);
-    bool const intensive = intensiveTestOn && value > intensiveLimit;
-    if (nonRandom) {
-      out.push_back(i);
-      continue;
-    }
-    ++randomPeaks;
-    if (randomPeaks % 10 == 0) noise.add(value);
-    if (intensive) out.push_back(i);
-  }
-}
-
-template <class Intensity>
-void indicesOfNonRandomAndIntensivePeaks(std::span<double const> mz, std::span<Intensity const> intensity,
-                                         std::vector<std::span<double const>> const& neighbors,
-                                         double nonRandomFactor, double intensityFactor, NoiseStatistics& noise,
-                                         std::vector<std::size_t>& out) {
-  PeakTestWorkspace ws;
-  indicesOfNonRandomAndIntensivePeaks(mz, intensity, neighbors, nonRandomFactor, intensityFactor, noise, out, ws);
 }
 
 /// The half of test 1 that needs no noise statistics: `verdicts[i]` = 1 when peak i of `mz` is
@@ -203,6 +156,34 @@ void keptRowsOfTest1(std::span<std::uint8_t const> verdicts, bool comparable, st
   for (std::size_t i = 0; i < n; ++i) {
     if (verdicts[i] != 0 || (intensiveTestOn && static_cast<double>(intensity[i]) > intensiveLimit)) out.push_back(i);
   }
+}
+
+/// Test 1 for one spectrum (m/z values `mz` ascending, intensities `intensity`) against the m/z
+/// columns of its neighbour spectra: a peak is kept when it is non-random (nonRandomPeak) or
+/// intensive (intensity > B times the 0.95-quantile estimate of the noise, the estimate read once
+/// before the first peak and only when positive). Every 10th random peak of the call feeds
+/// `noise`. With an empty neighbour every row is kept and the noise statistics are not touched.
+/// `out` receives the kept rows ascending.
+template <class Intensity>
+void indicesOfNonRandomAndIntensivePeaks(std::span<double const> mz, std::span<Intensity const> intensity,
+                                         std::vector<std::span<double const>> const& neighbors,
+                                         double nonRandomFactor, double intensityFactor, NoiseStatistics& noise,
+                                         std::vector<std::size_t>& out, PeakTestWorkspace& ws) {
+  // The estimate is read before this spectrum's samples go in.
+  double const threshold = noise.quantileEstimate(2);
+  bool const comparable = nonRandomPeakVerdicts(mz, neighbors, nonRandomFactor, ws.verdicts, ws);
+  noiseSamplesOfRandomPeaks(std::span<std::uint8_t const>(ws.verdicts), intensity, ws.samples);
+  for (double const sample : ws.samples) noise.add(sample);
+  keptRowsOfTest1(std::span<std::uint8_t const>(ws.verdicts), comparable, intensity, intensityFactor, threshold, out);
+}
+
+template <class Intensity>
+void indicesOfNonRandomAndIntensivePeaks(std::span<double const> mz, std::span<Intensity const> intensity,
+                                         std::vector<std::span<double const>> const& neighbors,
+                                         double nonRandomFactor, double intensityFactor, NoiseStatistics& noise,
+                                         std::vector<std::size_t>& out) {
+  PeakTestWorkspace ws;
+  indicesOfNonRandomAndIntensivePeaks(mz, intensity, neighbors, nonRandomFactor, intensityFactor, noise, out, ws);
 }
 
 /// Test 2 over `selected` (ascending m/z of a spectrum's kept peaks) against the kept-peak m/z of
