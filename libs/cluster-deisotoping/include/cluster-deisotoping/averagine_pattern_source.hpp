@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
 
@@ -39,6 +40,9 @@ public:
   /// `intensities`, converted to `charge`; the empty pattern without bucket.
   IsotpPattern getPattern(double mz, std::int32_t charge, std::vector<float> const* intensities,
                           bool additionalElements) override;
+  /// `getPattern` into `out`, reusing its buffers.
+  void fillPattern(IsotpPattern& out, double mz, std::int32_t charge, std::vector<float> const* intensities,
+                   bool additionalElements) override;
   /// An `AveragineMzPredictor` for the seed m/z (not its mass), `tolerance`, |charge| and the
   /// bucket of the seed's mass.
   std::shared_ptr<MzPredictor> getPredictor(double mz, std::int32_t charge, double tolerance) override;
@@ -55,7 +59,16 @@ public:
 private:
   AveraginePatternSource2(AveraginePatternSource2 const&) = default;
 
+  /// `getBucket` without a new owner: the map keeps the bucket. The patterns of every candidate
+  /// of every seed are looked up here, on all threads at once, and the buckets built at
+  /// construction are shared by every clone: a count of owners changed per look-up would be
+  /// written by every thread.
+  PatternBucket const* bucketOf(double mz, std::int32_t charge);
+
   BucketMap m_buckets;
+  /// The buckets built at construction by index (those of the map's keys 0 to n - 1), so that
+  /// their look-up walks no tree.
+  std::vector<PatternBucket const*> m_prebuilt;
   PatternParameters m_parameters;
 };
 

@@ -42,6 +42,9 @@ public:
   IsotpPattern(std::span<double const> masses, std::span<double const> intensities, bool normalise,
                std::uint64_t rowIndex);
 
+  /// Makes this the empty pattern, keeping the buffers of its vectors.
+  void clear();
+
   /// Sets `maxPeakIndex` (first of equal maxima) and replaces `intervals` by the pattern's own
   /// offsets [d, d] from that peak.
   void initIntervals();

@@ -22,6 +22,10 @@ public:
   /// empty pattern means that none is available.
   virtual IsotpPattern getPattern(double mz, std::int32_t charge, std::vector<float> const* intensities,
                                   bool additionalElements) = 0;
+  /// `getPattern` into `out`, whose buffers a source may reuse: a search that asks for many
+  /// patterns keeps one and allocates nothing per pattern. By default a copy of `getPattern`.
+  virtual void fillPattern(IsotpPattern& out, double mz, std::int32_t charge, std::vector<float> const* intensities,
+                           bool additionalElements);
   /// A new predictor for a seed peak at `mz` and `charge`; `tolerance` (an m/z width) is added
   /// below and above every interval it predicts.
   virtual std::shared_ptr<MzPredictor> getPredictor(double mz, std::int32_t charge, double tolerance) = 0;

@@ -32,8 +32,10 @@ AveraginePatternSource2::AveraginePatternSource2(PatternParameters const& parame
     throwLogic("AveraginePatternSource2: mzRangesEnd / patternMzStep gives more buckets than can be indexed");
   }
   auto const n = static_cast<std::int32_t>(count);
+  m_prebuilt.reserve(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
-    m_buckets.emplace(i, PatternBucket::construct((i + 0.5) * static_cast<double>(step), m_parameters));
+    auto const bucket = m_buckets.emplace(i, PatternBucket::construct((i + 0.5) * static_cast<double>(step), m_parameters));
+    m_prebuilt.push_back(bucket.first->second.get());
   }
 }
 
@@ -50,14 +52,34 @@ std::shared_ptr<PatternBucket const> AveraginePatternSource2::getBucket(double m
   return bucket;
 }
 
+PatternBucket const* AveraginePatternSource2::bucketOf(double mz, std::int32_t charge) {
+  double const quotient = std::trunc(massOfMz(mz, charge) / static_cast<double>(m_parameters.patternMzStep));
+  if (quotient >= 0.0 && quotient < static_cast<double>(m_prebuilt.size())) {
+    return m_prebuilt[static_cast<std::size_t>(quotient)];
+  }
+  return getBucket(mz, charge).get();
+}
+
 IsotpPattern AveraginePatternSource2::getPattern(double mz, std::int32_t charge, std::vector<float> const* intensities,
                                                  bool additionalElements) {
-  auto const bucket = getBucket(mz, charge);
-  if (!bucket) return IsotpPattern();
-  if (additionalElements) return bucket->getNearest(charge, intensities);
-  IsotpPattern result = bucket->basePattern;
-  result.convertToCharge(charge);
+  IsotpPattern result;
+  fillPattern(result, mz, charge, intensities, additionalElements);
   return result;
+}
+
+void AveraginePatternSource2::fillPattern(IsotpPattern& out, double mz, std::int32_t charge,
+                                          std::vector<float> const* intensities, bool additionalElements) {
+  PatternBucket const* const bucket = bucketOf(mz, charge);
+  if (bucket == nullptr) {
+    out.clear();
+    return;
+  }
+  if (additionalElements) {
+    out = bucket->getNearest(charge, intensities);
+    return;
+  }
+  out = bucket->basePattern;  // a copy into the buffers `out` has
+  out.convertToCharge(charge);
 }
 
 std::shared_ptr<MzPredictor> AveraginePatternSource2::getPredictor(double mz, std::int32_t charge, double tolerance) {

@@ -58,6 +58,14 @@ void IsotpPattern::updateIntervals(IsotpPattern const& other) {
   }
 }
 
+void IsotpPattern::clear() {
+  intensities.clear();
+  masses.clear();
+  intervals.clear();
+  maxPeakIndex = 0;
+  rowIndex = 0;
+}
+
 void IsotpPattern::convertToCharge(std::int32_t charge) {
   if (charge == 0) return;
   for (double& m : masses) m = mzOfMass(m, charge);
