@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -44,6 +45,14 @@ public:
         std::vector<double> patternMz, std::vector<std::optional<ComponentData>> components,
         float referenceIntensity, bool additionalElements,
         std::shared_ptr<DeisotopingParameters const> parameters);
+
+  /// This match made anew, as the constructor makes it of copies of the given ranges, in the
+  /// buffers this match has: a search that judges many placements reuses one match for them.
+  /// The same logic errors as the constructor's.
+  void assign(std::int32_t patternStart, std::int32_t seedGridIndex, std::span<float const> pattern,
+              std::span<double const> patternMz, std::span<std::optional<ComponentData> const> components,
+              float referenceIntensity, bool additionalElements,
+              std::shared_ptr<DeisotopingParameters const> const& parameters);
 
   /// The essential bit of the seed's position.
   bool isSeedEssential() const;
@@ -141,8 +150,10 @@ public:
   std::vector<ComponentData> memberComponents;
 
 private:
-  /// Pattern positions by descending pattern intensity, ties by ascending position.
-  std::vector<std::int32_t> sortedPositions() const;
+  /// The markers of the pattern and the data (the constructor's work once the inputs are set).
+  void judge(float referenceIntensity);
+  /// Fills `order`: pattern positions by descending pattern intensity, ties by ascending position.
+  void sortPositions();
   /// Fills `foreign` and takes its positions out of `essential` and `errorIsotopes`.
   void markForeignPeaks();
   float dataAt(std::size_t i) const { return components[i] ? components[i]->intensity : 0.0f; }
@@ -152,6 +163,9 @@ private:
   void ensureNumbers();
   void ensureMembers();
   std::size_t size() const { return pattern.size(); }
+
+  /// Scratch of `judge`, kept for the next `assign`.
+  std::vector<std::int32_t> order;
 };
 
 /// One line per component, indented: offset from the seed, cluster index, m/z centroid, lower

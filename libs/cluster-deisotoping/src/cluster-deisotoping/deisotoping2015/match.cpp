@@ -51,6 +51,35 @@ Match::Match(std::int32_t patternStart_, std::int32_t seedGridIndex, std::vector
       pattern(std::move(pattern_)),
       patternMz(std::move(patternMz_)),
       components(std::move(components_)) {
+  judge(referenceIntensity);
+}
+
+void Match::assign(std::int32_t patternStart_, std::int32_t seedGridIndex, std::span<float const> pattern_,
+                   std::span<double const> patternMz_, std::span<std::optional<ComponentData> const> components_,
+                   float referenceIntensity, bool additionalElements_,
+                   std::shared_ptr<DeisotopingParameters const> const& parameters) {
+  // The same parameters again (the usual case) leave their count of owners alone.
+  if (params != parameters) params = parameters;
+  patternStart = patternStart_;
+  seedPos = seedGridIndex - patternStart_;
+  additionalElements = additionalElements_;
+  pattern.assign(pattern_.begin(), pattern_.end());
+  patternMz.assign(patternMz_.begin(), patternMz_.end());
+  components.assign(components_.begin(), components_.end());
+  // What is computed on first use is not computed yet.
+  error = -1.0;
+  scaleIntensities = -1.0;
+  maxPatternPos = 0;
+  numEssential = -1;
+  numEssentialExisting = -1;
+  numEssentialCorrelating = -1;
+  members.clear();
+  quality.reset();
+  memberComponents.clear();
+  judge(referenceIntensity);
+}
+
+void Match::judge(float referenceIntensity) {
   if (!params) throwLogic("in Match::ctor: no parameters");
   std::size_t const n = pattern.size();
   if (n == 0) throwLogic("in Match::ctor: empty pattern");
@@ -61,7 +90,7 @@ Match::Match(std::int32_t patternStart_, std::int32_t seedGridIndex, std::vector
   if (seedPos < 0 || static_cast<std::size_t>(seedPos) >= n) throwLogic("in Match::ctor: bad seed pos.");
 
   DeisotopingParameters const& p = *params;
-  std::vector<std::int32_t> const order = sortedPositions();
+  sortPositions();
   maxPatternPos = order.front();
   auto const maxPos = static_cast<std::size_t>(maxPatternPos);
   // Max-peak scale: the data of the most intense pattern position over its pattern intensity.
@@ -168,13 +197,25 @@ void Match::markForeignPeaks() {
   }
 }
 
-std::vector<std::int32_t> Match::sortedPositions() const {
-  std::vector<std::int32_t> order(size());
+void Match::sortPositions() {
+  order.resize(size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [this](std::int32_t a, std::int32_t b) {
+  auto const before = [this](std::int32_t a, std::int32_t b) {
     return pattern[static_cast<std::size_t>(a)] > pattern[static_cast<std::size_t>(b)];
-  });
-  return order;
+  };
+  // A pattern has a few peaks: a stable insertion sort, which needs no buffer, gives the order a
+  // stable sort gives. Not a number orders nothing; such a pattern takes the library's sort, whose
+  // order it then is.
+  if (std::any_of(pattern.begin(), pattern.end(), [](float v) { return std::isnan(v); })) {
+    std::stable_sort(order.begin(), order.end(), before);
+    return;
+  }
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    std::int32_t const moved = order[i];
+    std::size_t j = i;
+    for (; j > 0 && before(moved, order[j - 1]); --j) order[j] = order[j - 1];
+    order[j] = moved;
+  }
 }
 
 bool Match::isSeedEssential() const {

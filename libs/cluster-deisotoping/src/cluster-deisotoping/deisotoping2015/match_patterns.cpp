@@ -6,6 +6,7 @@
 #include <cluster-deisotoping/pattern_source.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
@@ -15,6 +16,29 @@ namespace {
 constexpr double kIsotopeSpacing = 1.0025;
 
 std::int32_t gridSize(ComponentGrid const& grid) { return static_cast<std::int32_t>(grid.size()); }
+
+/// What the pattern matching of one thread keeps from one call to the next, so that judging a
+/// placement allocates nothing once the buffers have grown: the candidate patterns of a placement
+/// (the first few current), the selection and intensities of the grid, and two matches, the one
+/// being judged and the best so far, which trade places when the judged one wins.
+struct MatchScratch {
+  std::vector<IsotpPattern> patterns;
+  ComponentSelection selection;
+  std::vector<float> intensities;
+  std::optional<Match> judged;
+  std::optional<Match> best;
+};
+
+MatchScratch& threadScratch() {
+  thread_local MatchScratch scratch;
+  return scratch;
+}
+
+/// The next of the candidate patterns of a placement, `used` of them taken before.
+IsotpPattern& nextPattern(std::vector<IsotpPattern>& patterns, std::size_t& used) {
+  if (used == patterns.size()) patterns.emplace_back();
+  return patterns[used++];
+}
 
 }  // namespace
 
@@ -119,37 +143,48 @@ std::optional<Match> matchPatterns(PatternSource& source, ComponentGrid const& g
   std::int32_t const s = half - 1;
   if (trace) *trace << ">>>>>>>>> potential matches ...\n";
 
-  std::vector<bool> variants{false};
-  if (source.additionalElementsAvailable()) variants.push_back(true);
+  // Without, then with additional elements where the source has them.
+  constexpr std::array<bool, 2> kVariants{false, true};
+  std::size_t const variants = source.additionalElementsAvailable() ? 2 : 1;
 
-  std::optional<Match> best;
-  std::vector<IsotpPattern> candidates;
-  ComponentSelection selection;
-  std::vector<float> intensities;
-  for (bool const a : variants) {
+  MatchScratch& scratch = threadScratch();
+  bool found = false;
+  // The best match so far moves out to the caller.
+  auto const result = [&]() -> std::optional<Match> {
+    if (!found) return std::nullopt;
+    return std::move(scratch.best);
+  };
+  for (std::size_t v = 0; v < variants; ++v) {
+    bool const a = kVariants[v];
     for (std::int32_t f = 0; f <= s; ++f) {
       double const m0 = estimatedMonoisotopicMz(seedMz, s - f, z);
       double const tolerance = params.massToleranceAt(m0);
-      candidates.clear();
+      std::size_t used = 0;
       if (source.multiplePatterns(a)) {
         for (std::int32_t e = std::max(f + required, half); e <= std::min(f + half, eMax); ++e) {
-          intensities.clear();
-          if (getGridIntensities(intensities, grid, f, e) < required) continue;
-          candidates.push_back(source.getPattern(m0, z, &intensities, a));
+          scratch.intensities.clear();
+          if (getGridIntensities(scratch.intensities, grid, f, e) < required) continue;
+          source.fillPattern(nextPattern(scratch.patterns, used), m0, z, &scratch.intensities, a);
         }
       } else {
-        candidates.push_back(source.getPattern(m0, z, nullptr, a));
+        source.fillPattern(nextPattern(scratch.patterns, used), m0, z, nullptr, a);
       }
-      for (IsotpPattern const& p : candidates) {
+      for (std::size_t k = 0; k < used; ++k) {
+        IsotpPattern const& p = scratch.patterns[k];
         auto const length = static_cast<std::int32_t>(p.masses.size());
         if (!(s < f + length)) continue;
         std::int32_t const end = f + length;
-        std::int32_t const count = selectComponents(selection, grid, f, end, p, tolerance);
+        std::int32_t const count = selectComponents(scratch.selection, grid, f, end, p, tolerance);
         if (count < required) {
           if (trace) *trace << "   " << f << " to " << end << ": not enough isotopes: " << count << '\n';
           continue;
         }
-        Match m(f, s, p.intensities, p.masses, selection, referenceIntensity, a, parameters);
+        if (scratch.judged) {
+          scratch.judged->assign(f, s, p.intensities, p.masses, scratch.selection, referenceIntensity, a, parameters);
+        } else {
+          scratch.judged.emplace(f, s, p.intensities, p.masses, scratch.selection, referenceIntensity, a, parameters);
+        }
+        Match& m = *scratch.judged;
         if (trace) m.print(*trace);
         if (!m.isSeedEssential()) {
           if (trace) *trace << "   => NOT ACCEPTED (SEED NOT ESSENTIAL)\n";
@@ -160,26 +195,28 @@ std::optional<Match> matchPatterns(PatternSource& source, ComponentGrid const& g
           if (trace) *trace << "   => NOT ACCEPTED: " << m.notAcceptedReason(enforced) << '\n';
           continue;
         }
-        if (!best) {
-          best = std::move(m);
+        if (!found) {
+          scratch.judged.swap(scratch.best);
+          found = true;
           if (trace) *trace << "   ===> ACCEPT (BEST SO FAR)!\n";
           continue;
         }
+        Match& best = *scratch.best;
         if (!m.quality) m.calcQuality();
-        if (!best->quality) best->calcQuality();
-        bool const better = trace ? m.quality->traceBetterThan(*best->quality, params, *trace, 9)
-                                  : m.quality->betterThan(*best->quality, params);
+        if (!best.quality) best.calcQuality();
+        bool const better = trace ? m.quality->traceBetterThan(*best.quality, params, *trace, 9)
+                                  : m.quality->betterThan(*best.quality, params);
         if (better) {
-          best = std::move(m);
+          scratch.judged.swap(scratch.best);
           if (trace) *trace << "   ===> ACCEPT (BEST SO FAR)!\n";
         } else if (trace) {
           *trace << "   => ACCEPT\n";
         }
       }
     }
-    if (best && best->good()) return best;
+    if (found && scratch.best->good()) return result();
   }
-  return best;
+  return result();
 }
 
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015
