@@ -438,6 +438,111 @@ TEST(Match, AnotherIonsPeakAtAnEssentialPositionIsNeitherJudgedNorClaimed) {
   EXPECT_FALSE(kept.foreign[0]);
 }
 
+/// Every field of `actual` is that of `expected`.
+void expectSameMatch(Match const& actual, Match const& expected, std::string const& name) {
+  EXPECT_EQ(actual.params, expected.params) << name;
+  EXPECT_EQ(actual.patternStart, expected.patternStart) << name;
+  EXPECT_EQ(actual.seedPos, expected.seedPos) << name;
+  EXPECT_EQ(actual.additionalElements, expected.additionalElements) << name;
+  EXPECT_EQ(actual.pattern, expected.pattern) << name;
+  EXPECT_EQ(actual.patternMz, expected.patternMz) << name;
+  EXPECT_EQ(bits(actual.essential), bits(expected.essential)) << name;
+  EXPECT_EQ(bits(actual.errorIsotopes), bits(expected.errorIsotopes)) << name;
+  EXPECT_EQ(bits(actual.mustCorrelate), bits(expected.mustCorrelate)) << name;
+  EXPECT_EQ(bits(actual.foreign), bits(expected.foreign)) << name;
+  EXPECT_EQ(actual.components, expected.components) << name;
+  EXPECT_EQ(std::isnan(actual.scaleIntensities), std::isnan(expected.scaleIntensities)) << name;
+  if (!std::isnan(expected.scaleIntensities)) {
+    EXPECT_EQ(actual.scaleIntensities, expected.scaleIntensities) << name;
+  }
+  EXPECT_EQ(actual.error, expected.error) << name;
+  EXPECT_EQ(actual.maxPatternPos, expected.maxPatternPos) << name;
+  EXPECT_EQ(actual.numEssential, expected.numEssential) << name;
+  EXPECT_EQ(actual.numEssentialExisting, expected.numEssentialExisting) << name;
+  EXPECT_EQ(actual.numEssentialCorrelating, expected.numEssentialCorrelating) << name;
+  EXPECT_EQ(bits(actual.members), bits(expected.members)) << name;
+  EXPECT_EQ(actual.quality, expected.quality) << name;
+  EXPECT_EQ(actual.memberComponents, expected.memberComponents) << name;
+}
+
+TEST(Match, AssignedAgainAMatchIsTheOneMadeOfItsNewInputs) {
+  // A used match (everything computed on first use filled) judged again: nothing of its first
+  // placement is left, whatever the sizes. Ties in the pattern order by position; a foreign peak
+  // and unset positions make every marker differ from the first placement's.
+  DeisotopingParameters p;
+  p.useIsotopePatternCoverage = false;
+  p.correlationCriterion = CorrelationCriterion::CorThreshExpected;
+  p.scaleToCorThresh = 0.2f;
+  auto const params = std::make_shared<DeisotopingParameters const>(p);
+  std::vector<float> const first{0.2f, 1.0f, 0.6f, 0.3f, 0.1f, 0.05f, 0.02f, 0.01f};
+  std::vector<float> const second{0.308f, 0.577f, 0.577f, 0.412f, 0.230f, 0.107f, 0.107f};
+  std::vector<float> data = scaled(second);
+  data[5] = 101.0f;
+  std::vector<bool> const apart{true, true, true, true, true, false, true};
+  auto const made = [&](std::vector<float> const& pattern, std::vector<float> const& d, std::int32_t start,
+                        std::int32_t seed, std::vector<bool> const& correlates) {
+    return Match(start, seed, pattern, mzsOf(pattern.size()), componentsOf(d, seed - start, correlates), 100.0f,
+                 start == 1, params);
+  };
+  auto const use = [](Match& m) {
+    m.good();
+    m.calcQuality();
+    m.calcMemberComponents();
+  };
+  struct Case {
+    char const* name;
+    std::vector<float> pattern;
+    std::vector<float> data;
+    std::int32_t start;
+    std::int32_t seed;
+    std::vector<bool> correlates;
+  };
+  std::vector<Case> const cases = {
+      {"longer to shorter, another ion's peak", second, data, 1, 2, apart},
+      {"shorter to longer, a missing isotope", first, scaled(first, "111-"), 0, 0, {}},
+      {"one peak", {1.0f}, {50.0f}, 0, 0, {}},
+  };
+  for (Case const& c : cases) {
+    Match m = made(first, scaled(first), 0, 1, {false, true, true});
+    use(m);
+    Match const expected = made(c.pattern, c.data, c.start, c.seed, c.correlates);
+    auto const comps = componentsOf(c.data, c.seed - c.start, c.correlates);
+    auto const mzs = mzsOf(c.pattern.size());
+    m.assign(c.start, c.seed, c.pattern, mzs, comps, 100.0f, c.start == 1, params);
+    expectSameMatch(m, expected, c.name);
+    Match fresh = expected;
+    use(m);
+    use(fresh);
+    expectSameMatch(m, fresh, c.name);
+
+    // Cut short only where the seed's position is not essential.
+    Match cut = made(first, scaled(first), 0, 1, {});
+    use(cut);
+    EXPECT_EQ(cut.assignIfSeedEssential(c.start, c.seed, c.pattern, mzs, comps, 100.0f, c.start == 1, params),
+              expected.isSeedEssential())
+        << c.name;
+    EXPECT_EQ(cut.isSeedEssential(), expected.isSeedEssential()) << c.name;
+    if (expected.isSeedEssential()) expectSameMatch(cut, expected, c.name);
+  }
+  // A seed at a position that is not essential: the sixth peak of the second pattern.
+  Match cut = made(first, scaled(first), 0, 1, {});
+  auto const comps = componentsOf(scaled(second), 5, {});
+  EXPECT_FALSE(cut.assignIfSeedEssential(0, 5, second, mzsOf(second.size()), comps, 100.0f, false, params));
+  EXPECT_FALSE(cut.isSeedEssential());
+  EXPECT_FALSE(made(second, scaled(second), 0, 5, {}).isSeedEssential());
+
+  // The refusals of the constructor.
+  std::vector<std::optional<ComponentData>> const three(3);
+  EXPECT_EQ(messageOf<std::logic_error>([&] { cut.assign(0, 0, first, mzsOf(2), three, 100.0f, false, params); }),
+            "in Match::ctor: vector sizes don't match: pattern: 8, mzs: 2, comps: 3");
+  EXPECT_EQ(messageOf<std::logic_error>([&] {
+              cut.assignIfSeedEssential(2, 1, std::vector<float>{1, 2, 3}, mzsOf(3), three, 100.0f, false, params);
+            }),
+            "in Match::ctor: bad seed pos.");
+  EXPECT_EQ(messageOf<std::logic_error>([&] { cut.assign(0, 0, {}, {}, {}, 100.0f, false, params); }),
+            "in Match::ctor: empty pattern");
+}
+
 TEST(Match, ReadingAnUnsetCorrelationFails) {
   std::vector<float> const pattern{0.5f, 1.0f, 0.8f};
   auto components = componentsOf(scaled(pattern), 0);

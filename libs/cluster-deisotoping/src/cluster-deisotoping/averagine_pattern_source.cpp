@@ -5,6 +5,7 @@
 #include <cluster-deisotoping/misc/helper.hpp>
 #include <cluster-deisotoping/pattern_bucket.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -32,7 +33,7 @@ AveraginePatternSource2::AveraginePatternSource2(PatternParameters const& parame
     throwLogic("AveraginePatternSource2: mzRangesEnd / patternMzStep gives more buckets than can be indexed");
   }
   auto const n = static_cast<std::int32_t>(count);
-  m_prebuilt.reserve(static_cast<std::size_t>(n));
+  m_prebuilt.reserve(static_cast<std::size_t>(std::max(n, 0)));
   for (std::int32_t i = 0; i < n; ++i) {
     auto const bucket = m_buckets.emplace(i, PatternBucket::construct((i + 0.5) * static_cast<double>(step), m_parameters));
     m_prebuilt.push_back(bucket.first->second.get());

@@ -53,6 +53,13 @@ public:
               std::span<double const> patternMz, std::span<std::optional<ComponentData> const> components,
               float referenceIntensity, bool additionalElements,
               std::shared_ptr<DeisotopingParameters const> const& parameters);
+  /// `assign`, cut short where the seed's position is not essential: then false, and of the
+  /// markers only `essential` is made (such a match is only to be assigned again); otherwise true
+  /// and the match as `assign` makes it.
+  bool assignIfSeedEssential(std::int32_t patternStart, std::int32_t seedGridIndex, std::span<float const> pattern,
+                             std::span<double const> patternMz,
+                             std::span<std::optional<ComponentData> const> components, float referenceIntensity,
+                             bool additionalElements, std::shared_ptr<DeisotopingParameters const> const& parameters);
 
   /// The essential bit of the seed's position.
   bool isSeedEssential() const;
@@ -150,8 +157,14 @@ public:
   std::vector<ComponentData> memberComponents;
 
 private:
-  /// The markers of the pattern and the data (the constructor's work once the inputs are set).
-  void judge(float referenceIntensity);
+  /// The inputs of `assign`, and what is computed on first use marked as not computed.
+  void setInputs(std::int32_t patternStart, std::int32_t seedGridIndex, std::span<float const> pattern,
+                 std::span<double const> patternMz, std::span<std::optional<ComponentData> const> components,
+                 bool additionalElements, std::shared_ptr<DeisotopingParameters const> const& parameters);
+  /// The markers of the pattern and the data (the constructor's work once the inputs are set);
+  /// with `onlyWithEssentialSeed`, false and no more than `essential` where the seed's position is
+  /// not essential. True otherwise.
+  bool judge(float referenceIntensity, bool onlyWithEssentialSeed);
   /// Fills `order`: pattern positions by descending pattern intensity, ties by ascending position.
   void sortPositions();
   /// Fills `foreign` and takes its positions out of `essential` and `errorIsotopes`.

@@ -51,13 +51,28 @@ Match::Match(std::int32_t patternStart_, std::int32_t seedGridIndex, std::vector
       pattern(std::move(pattern_)),
       patternMz(std::move(patternMz_)),
       components(std::move(components_)) {
-  judge(referenceIntensity);
+  judge(referenceIntensity, false);
 }
 
 void Match::assign(std::int32_t patternStart_, std::int32_t seedGridIndex, std::span<float const> pattern_,
                    std::span<double const> patternMz_, std::span<std::optional<ComponentData> const> components_,
                    float referenceIntensity, bool additionalElements_,
                    std::shared_ptr<DeisotopingParameters const> const& parameters) {
+  setInputs(patternStart_, seedGridIndex, pattern_, patternMz_, components_, additionalElements_, parameters);
+  judge(referenceIntensity, false);
+}
+
+bool Match::assignIfSeedEssential(std::int32_t patternStart_, std::int32_t seedGridIndex,
+                                  std::span<float const> pattern_, std::span<double const> patternMz_,
+                                  std::span<std::optional<ComponentData> const> components_, float referenceIntensity,
+                                  bool additionalElements_, std::shared_ptr<DeisotopingParameters const> const& parameters) {
+  setInputs(patternStart_, seedGridIndex, pattern_, patternMz_, components_, additionalElements_, parameters);
+  return judge(referenceIntensity, true);
+}
+
+void Match::setInputs(std::int32_t patternStart_, std::int32_t seedGridIndex, std::span<float const> pattern_,
+                      std::span<double const> patternMz_, std::span<std::optional<ComponentData> const> components_,
+                      bool additionalElements_, std::shared_ptr<DeisotopingParameters const> const& parameters) {
   // The same parameters again (the usual case) leave their count of owners alone.
   if (params != parameters) params = parameters;
   patternStart = patternStart_;
@@ -76,10 +91,9 @@ void Match::assign(std::int32_t patternStart_, std::int32_t seedGridIndex, std::
   members.clear();
   quality.reset();
   memberComponents.clear();
-  judge(referenceIntensity);
 }
 
-void Match::judge(float referenceIntensity) {
+bool Match::judge(float referenceIntensity, bool onlyWithEssentialSeed) {
   if (!params) throwLogic("in Match::ctor: no parameters");
   std::size_t const n = pattern.size();
   if (n == 0) throwLogic("in Match::ctor: empty pattern");
@@ -121,6 +135,9 @@ void Match::judge(float referenceIntensity) {
     }
   }
 
+  // The seed's position is never foreign (markForeignPeaks): whether it is essential is known.
+  if (onlyWithEssentialSeed && !essential[static_cast<std::size_t>(seedPos)]) return false;
+
   errorIsotopes = essential;
   if (p.includeAllZeros) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -154,6 +171,7 @@ void Match::judge(float referenceIntensity) {
       }
     }
   }
+  return true;
 }
 
 void Match::markForeignPeaks() {

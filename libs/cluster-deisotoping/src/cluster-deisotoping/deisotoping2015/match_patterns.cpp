@@ -179,8 +179,13 @@ std::optional<Match> matchPatterns(PatternSource& source, ComponentGrid const& g
           if (trace) *trace << "   " << f << " to " << end << ": not enough isotopes: " << count << '\n';
           continue;
         }
-        if (scratch.judged) {
+        // Untraced, a placement whose seed is not essential is rejected before the rest of its
+        // markers are made.
+        if (scratch.judged && trace) {
           scratch.judged->assign(f, s, p.intensities, p.masses, scratch.selection, referenceIntensity, a, parameters);
+        } else if (scratch.judged) {
+          scratch.judged->assignIfSeedEssential(f, s, p.intensities, p.masses, scratch.selection, referenceIntensity, a,
+                                                parameters);
         } else {
           scratch.judged.emplace(f, s, p.intensities, p.masses, scratch.selection, referenceIntensity, a, parameters);
         }
