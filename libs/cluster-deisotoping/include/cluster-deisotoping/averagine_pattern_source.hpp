@@ -50,7 +50,8 @@ public:
   bool multiplePatterns(bool additionalElements) const override;
   /// True exactly when `elementsUpper` is not empty.
   bool additionalElementsAvailable() const override;
-  /// A copy with its own bucket map (referring to the same buckets) and its own parameters.
+  /// A copy with its own bucket map (referring to the same buckets, through owners counted apart
+  /// from those of this source) and its own parameters.
   std::shared_ptr<PatternSource> clone() const override;
 
   BucketMap const& buckets() const { return m_buckets; }

@@ -94,7 +94,16 @@ bool AveraginePatternSource2::multiplePatterns(bool additionalElements) const {
 bool AveraginePatternSource2::additionalElementsAvailable() const { return !m_parameters.elementsUpper.empty(); }
 
 std::shared_ptr<PatternSource> AveraginePatternSource2::clone() const {
-  return std::shared_ptr<PatternSource>(new AveraginePatternSource2(*this));
+  std::shared_ptr<AveraginePatternSource2> copy(new AveraginePatternSource2(*this));
+  // The clone's owners of the shared buckets count among themselves: one owner of each bucket
+  // in the clone's own count, which its look-ups and predictors change. A count that every
+  // thread's clone changed for every predictor would be written by all threads at once.
+  for (auto& [index, bucket] : copy->m_buckets) {
+    if (!bucket) continue;
+    auto const owner = std::make_shared<std::shared_ptr<PatternBucket const>>(bucket);
+    bucket = std::shared_ptr<PatternBucket const>(owner, bucket.get());
+  }
+  return copy;
 }
 
 }  // namespace qarn::algorithm::cluster_deisotoping
