@@ -116,6 +116,24 @@ TEST(ComponentGrid, AMassWithoutAveraginePatternGivesAPredictorWithoutIsotopesAn
   EXPECT_TRUE(input.queries.empty());
 }
 
+TEST(ComponentGrid, AGridFoundIntoAUsedOneIsTheGridFoundAnew) {
+  // Into grids of other sizes whose positions hold components of another seed: a longer walk
+  // with a gap, a grid of the seed alone, a shorter walk, and one into an empty grid.
+  FixedInput input;
+  addOffsets(input, {-2, -1, 1, 2, 4, 5});
+  DeisotopingParameters params;
+  ComponentData const stale{3, 900.0, 1.0f, 99};
+  for (std::int32_t isotopes : {7, 1, 3, 6}) {
+    RecordingPredictor const predictor(kSeedMz, isotopes);
+    ComponentGrid const expected = findComponents(input, seedEntry(), predictor, kSeedPosition, params);
+    for (std::size_t size : {0u, 1u, 5u, 13u, 20u}) {
+      ComponentGrid used(size, std::vector<ComponentData>{stale, stale});
+      findComponents(used, input, seedEntry(), predictor, kSeedPosition, params);
+      EXPECT_EQ(used, expected) << isotopes << "/" << size;
+    }
+  }
+}
+
 TEST(ComponentGrid, GapRulesDependOnTheSubstanceClass) {
   struct Case {
     SubstanceClass::name substanceClass;

@@ -29,6 +29,11 @@ ComponentGrid findComponents(InputDataBase const& input, ComponentData const& se
                              Point2D const& seedPosition, DeisotopingParameters const& parameters,
                              bool byCentroid = true);
 
+/// `findComponents` into `grid`, whatever it held, reusing the buffers of its positions.
+void findComponents(ComponentGrid& grid, InputDataBase const& input, ComponentData const& seed,
+                    MzPredictor const& predictor, Point2D const& seedPosition, DeisotopingParameters const& parameters,
+                    bool byCentroid = true);
+
 /// Appends the positions of one direction, from position ±1 up to (not including) `steps` (its
 /// sign gives the direction): for each, an empty position that receives the input's clusters at
 /// the seed position (mobility within `mobilityTolerance_`) whose m/z lies in the predicted

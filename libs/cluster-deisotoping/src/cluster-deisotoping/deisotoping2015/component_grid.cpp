@@ -62,31 +62,12 @@ double nextReference(InputDataBase const& input, ComponentData const& found, Clo
   return (earlier * carried + observed) / (earlier + 1.0);
 }
 
-}  // namespace
-
-ComponentGrid findComponents(InputDataBase const& input, ComponentData const& seed, MzPredictor const& predictor,
-                             Point2D const& seedPosition, DeisotopingParameters const& parameters, bool byCentroid) {
-  std::int32_t const h = predictor.numIsotopes();
-  if (h < 1) return ComponentGrid{{seed}};
-  std::int32_t const walk = std::max(std::min(h, parameters.maxIsotopes), 1);
-  auto const side = static_cast<std::size_t>(h - 1);
-
-  ComponentGrid below;
-  findComponentsSingleDirection(input, below, predictor, seedPosition, -walk, parameters, byCentroid);
-  fillComponents(below, side);
-
-  ComponentGrid grid;
-  grid.reserve(2 * side + 1);
-  grid.insert(grid.end(), std::make_move_iterator(below.rbegin()), std::make_move_iterator(below.rend()));
-  grid.push_back({seed});
-  findComponentsSingleDirection(input, grid, predictor, seedPosition, walk, parameters, byCentroid);
-  fillComponents(grid, 2 * side + 1);
-  return grid;
-}
-
-void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& grid, MzPredictor const& predictor,
-                                   Point2D const& seedPosition, std::int32_t steps,
-                                   DeisotopingParameters const& parameters, bool byCentroid) {
+/// The walk of one direction, from position ±1 up to (not including) `steps`, its sign giving the
+/// direction: `positionOf(p)` gives the empty position p that receives its candidates.
+template <class PositionOf>
+void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Point2D const& seedPosition,
+                   std::int32_t steps, DeisotopingParameters const& parameters, bool byCentroid,
+                   PositionOf&& positionOf) {
   if (std::abs(static_cast<std::int64_t>(steps)) <= 1) return;
   std::int32_t const step = steps > 0 ? 1 : -1;
   std::int32_t const allowedGaps =
@@ -97,7 +78,7 @@ void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& gr
   bool previousWasGap = false;
   for (std::int32_t p = step; p != steps; p += step) {
     ClosedInterval<double> const interval = predictor.predict(reference, p);
-    grid.emplace_back();
+    std::vector<ComponentData>& position = positionOf(p);
     // Looked up somewhat wider on either side, since a cluster's pixel m/z at the seed position
     // may lie outside the interval where its centroid lies inside (keepInInterval).
     double const margin = byCentroid ? kPixelMarginTolerances * parameters.massToleranceAt(reference) : 0.0;
@@ -112,13 +93,46 @@ void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& gr
     }
     std::sort(candidates.begin(), candidates.end(),
               [](auto const& a, auto const& b) { return a.second.intensity > b.second.intensity; });
-    auto& position = grid.back();
     position.reserve(candidates.size());
     for (auto const& [id, point] : candidates) position.emplace_back(p, point.mz, point.intensity, id);
     reference = nextReference(input, position.front(), interval, byCentroid, observations);
     ++observations;
     previousWasGap = false;
   }
+}
+
+}  // namespace
+
+ComponentGrid findComponents(InputDataBase const& input, ComponentData const& seed, MzPredictor const& predictor,
+                             Point2D const& seedPosition, DeisotopingParameters const& parameters, bool byCentroid) {
+  ComponentGrid grid;
+  findComponents(grid, input, seed, predictor, seedPosition, parameters, byCentroid);
+  return grid;
+}
+
+void findComponents(ComponentGrid& grid, InputDataBase const& input, ComponentData const& seed,
+                    MzPredictor const& predictor, Point2D const& seedPosition, DeisotopingParameters const& parameters,
+                    bool byCentroid) {
+  std::int32_t const h = predictor.numIsotopes();
+  // Position p at index side + p: each walk reaches at most side positions.
+  std::size_t const side = h < 1 ? 0 : static_cast<std::size_t>(h - 1);
+  grid.resize(2 * side + 1);
+  for (auto& position : grid) position.clear();
+  grid[side].push_back(seed);
+  if (h < 1) return;
+  std::int32_t const walk = std::max(std::min(h, parameters.maxIsotopes), 1);
+  auto const at = [&](std::int32_t p) -> std::vector<ComponentData>& {
+    return grid[static_cast<std::size_t>(static_cast<std::int64_t>(side) + p)];
+  };
+  walkDirection(input, predictor, seedPosition, -walk, parameters, byCentroid, at);
+  walkDirection(input, predictor, seedPosition, walk, parameters, byCentroid, at);
+}
+
+void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& grid, MzPredictor const& predictor,
+                                   Point2D const& seedPosition, std::int32_t steps,
+                                   DeisotopingParameters const& parameters, bool byCentroid) {
+  walkDirection(input, predictor, seedPosition, steps, parameters, byCentroid,
+                [&](std::int32_t) -> std::vector<ComponentData>& { return grid.emplace_back(); });
 }
 
 std::vector<SimpleIsotope> componentsToIsotopes(ComponentGrid const& grid) {

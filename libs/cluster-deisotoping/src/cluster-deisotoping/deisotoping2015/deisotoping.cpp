@@ -9,6 +9,7 @@
 #include <cluster-deisotoping/input/input_data_base.hpp>
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/misc/scratch_lease.hpp>
 #include <cluster-deisotoping/mz_predictor.hpp>
 #include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
 #include <cluster-deisotoping/pattern_factory.hpp>
@@ -55,6 +56,12 @@ std::int32_t filledPositions(ComponentGrid const& grid) {
   return count;
 }
 
+/// The component grids of a seed's charges and whether each charge's pass matched its grid.
+struct SeedGrids {
+  std::vector<ComponentGrid> grids;
+  std::vector<bool> matched;
+};
+
 /// Everything one call holds.
 struct Search {
   std::shared_ptr<InputDataBase const> input;
@@ -70,12 +77,13 @@ struct Search {
   void candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::ostringstream& trace);
   /// Offers a seed's candidates to the tree.
   void offer(IsotopeClusterList const& candidates, std::ostringstream& trace);
-  /// One charge pass; returns the cluster it made (whether the list kept it or not) and, with
-  /// `keptGrid`, leaves there the grid it matched (empty when the pass ended before matching).
+  /// One charge pass; returns the cluster it made (whether the list kept it or not) and leaves in
+  /// `grid` (whatever it held, its buffers reused) the grid it found; `matched` tells whether the
+  /// pass matched it (false when it ended before).
   std::shared_ptr<IsotopeCluster> chargePass(std::uint64_t n, PeakCluster const& seedCluster,
                                              Point4D const& seedPoint, bool saturated, bool traced, std::int32_t z,
                                              IsotopeClusterList& candidates, std::ostringstream& trace,
-                                             ComponentGrid* keptGrid);
+                                             ComponentGrid& grid, bool& matched);
   /// The charge-2z pass once more, on `grid` with what the seed's charge-z cluster `lower`
   /// explains taken out: a good match whose own members carry a pattern of their own joins the
   /// list, and `lower` is offered again when it had lost its place there.
@@ -198,15 +206,24 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
 
   std::vector<std::int32_t> const charges = buildChargeList(p.chargeRange, p.polarity);
   std::vector<std::shared_ptr<IsotopeCluster>> made(charges.size());
-  std::vector<ComponentGrid> grids(charges.size());
+  // The grids of the charges, in buffers the thread's seeds reuse; only those of the passes that
+  // matched are read.
+  ScratchLease<SeedGrids> lease;
+  std::vector<ComponentGrid>& grids = lease.get().grids;
+  std::vector<bool>& matched = lease.get().matched;
+  if (grids.size() < charges.size()) grids.resize(charges.size());
+  matched.assign(charges.size(), false);
   for (std::size_t i = 0; i < charges.size(); ++i) {
-    made[i] = chargePass(n, seedCluster, seedPoint, saturated, traced, charges[i], candidates, trace, &grids[i]);
+    bool passMatched = false;
+    made[i] = chargePass(n, seedCluster, seedPoint, saturated, traced, charges[i], candidates, trace, grids[i],
+                         passMatched);
+    matched[i] = passMatched;
   }
   // A good charge-2z reading that starts at the first peak of the charge-z ion of an interleaved
   // pair and takes the 2z ion's peaks with it.
   std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
   for (std::size_t d = 0; d < charges.size(); ++d) {
-    if (!made[d] || grids[d].empty() || charges[d] % 2 != 0) continue;
+    if (!made[d] || !matched[d] || charges[d] % 2 != 0) continue;
     auto const half = std::find(charges.begin(), charges.end(), charges[d] / 2);
     if (half == charges.end()) continue;
     demixPass(n, seedPoint, saturated, traced, charges[d] / 2, grids[d], required, made[d],
@@ -217,24 +234,25 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
     if (!made[i]) continue;
     auto const doubled = std::find(charges.begin(), charges.end(), 2 * charges[i]);
     if (doubled == charges.end()) continue;
-    ComponentGrid const& grid = grids[static_cast<std::size_t>(doubled - charges.begin())];
-    if (grid.empty()) continue;
+    auto const d = static_cast<std::size_t>(doubled - charges.begin());
+    if (!matched[d]) continue;
+    ComponentGrid const& grid = grids[d];
     interleavedPass(n, seedCluster, seedPoint, saturated, traced, *doubled, grid, made[i], candidates, trace);
   }
   // The seed as the monoisotopic peak of the charge-z ion of such a pair, beside a 2z ion above it.
   auto const notGood = [](std::shared_ptr<IsotopeCluster> const& c) { return !c || !c->match.good(); };
   for (std::size_t i = 0; i < charges.size(); ++i) {
-    if (grids[i].empty() || !notGood(made[i])) continue;
+    if (!matched[i] || !notGood(made[i])) continue;
     auto const doubled = std::find(charges.begin(), charges.end(), 2 * charges[i]);
     if (doubled == charges.end()) continue;
     auto const d = static_cast<std::size_t>(doubled - charges.begin());
-    if (grids[d].empty() || !notGood(made[d])) continue;
+    if (!matched[d] || !notGood(made[d])) continue;
     peeledLowerPass(n, seedCluster, seedPoint, saturated, traced, charges[i], grids[i], grids[d], made[d], candidates,
                     trace);
   }
   // The seed as the monoisotopic peak of the 2z ion of such a pair, beside a z ion just below it.
   for (std::size_t d = 0; d < charges.size(); ++d) {
-    if (grids[d].empty() || !notGood(made[d]) || charges[d] % 2 != 0) continue;
+    if (!matched[d] || !notGood(made[d]) || charges[d] % 2 != 0) continue;
     if (std::find(charges.begin(), charges.end(), charges[d] / 2) == charges.end()) continue;
     peeledUpperPass(n, seedCluster, seedPoint, saturated, traced, charges[d], grids[d], candidates, trace);
   }
@@ -522,7 +540,7 @@ std::shared_ptr<IsotopeCluster> Search::addCluster(std::uint64_t n, Point4D cons
 std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster const& seedCluster,
                                                    Point4D const& seedPoint, bool saturated, bool traced,
                                                    std::int32_t z, IsotopeClusterList& candidates,
-                                                   std::ostringstream& trace, ComponentGrid* keptGrid) {
+                                                   std::ostringstream& trace, ComponentGrid& grid, bool& matched) {
   DeisotopingParameters const& p = *params;
   InputDataBase const& data = *input;
   ComponentData const seedEntry(0, seedPoint.mz, seedPoint.intensity, n);
@@ -531,7 +549,8 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
   Point2D const position{seedPoint.rt, seedPoint.mobility};
   // A seed enforced for a precursor keeps readings that fit no pattern well: its grid is placed by
   // the pixels alone, so that a centroid-placed neighbour's isotope never joins such a reading.
-  ComponentGrid grid = findComponents(data, seedEntry, *predictor, position, p, !seedCluster.enforce);
+  matched = false;
+  findComponents(grid, data, seedEntry, *predictor, position, p, !seedCluster.enforce);
 
   bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
   std::optional<std::uint64_t> traceId;
@@ -567,7 +586,7 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
   }
   std::optional<Match> best = matchPatterns(*source, grid, params, reference, seedPoint.mz, z, required,
                                             seedCluster.enforce, tracedPass ? &trace : nullptr);
-  if (keptGrid != nullptr) *keptGrid = std::move(grid);
+  matched = true;
   if (!best) return nullptr;
   return addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
 }

@@ -2,6 +2,7 @@
 
 #include <cluster-deisotoping/isotp_pattern.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/misc/scratch_lease.hpp>
 #include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
 #include <cluster-deisotoping/pattern_source.hpp>
 
@@ -28,11 +29,6 @@ struct MatchScratch {
   std::optional<Match> judged;
   std::optional<Match> best;
 };
-
-MatchScratch& threadScratch() {
-  thread_local MatchScratch scratch;
-  return scratch;
-}
 
 /// The next of the candidate patterns of a placement, `used` of them taken before.
 IsotpPattern& nextPattern(std::vector<IsotpPattern>& patterns, std::size_t& used) {
@@ -147,7 +143,8 @@ std::optional<Match> matchPatterns(PatternSource& source, ComponentGrid const& g
   constexpr std::array<bool, 2> kVariants{false, true};
   std::size_t const variants = source.additionalElementsAvailable() ? 2 : 1;
 
-  MatchScratch& scratch = threadScratch();
+  ScratchLease<MatchScratch> lease;
+  MatchScratch& scratch = lease.get();
   bool found = false;
   // The best match so far moves out to the caller.
   auto const result = [&]() -> std::optional<Match> {
