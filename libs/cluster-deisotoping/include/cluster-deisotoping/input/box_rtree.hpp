@@ -1,0 +1,128 @@
+#pragma once
+
+#include <boost/geometry/core/cs.hpp>
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/point.hpp>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace qarn::algorithm::cluster_deisotoping {
+
+/// An R-tree of double-precision boxes in D dimensions (2 or 3) with 64-bit values, built by
+/// inserting entries one by one. Insertion follows Boost.Geometry's `rtree` with
+/// `quadratic<16, 4>` step for step: the subtree of least content enlargement (ties: least
+/// content, then the first), the quadratic split with its seeds, distribution order, tie-breaks
+/// and minimum fill, node boxes grown on the way down, a new root above a split root. The same
+/// floating-point operations run in the same order, so the tree is node for node the one Boost
+/// builds of the same insertions, and a query reports its hits in Boost's order: depth first,
+/// children in node order.
+///
+/// The nodes lie in one array; the child boxes of a node are kept coordinate by coordinate, so
+/// that a query tests all children of a node in one tight loop. Queries allocate nothing.
+template <std::size_t D>
+class BoxRTree {
+  static_assert(D == 2 || D == 3, "boxes over 2 or 3 axes");
+
+public:
+  static constexpr std::size_t kMaxEntries = 16;
+  static constexpr std::size_t kMinEntries = 4;
+
+  using point_type = boost::geometry::model::point<double, D, boost::geometry::cs::cartesian>;
+  using box_type = boost::geometry::model::box<point_type>;
+  using entry_type = std::pair<box_type, std::uint64_t>;
+
+  /// A node in depth-first order: its level (0 for the root), whether it is a leaf, and its
+  /// children's boxes with, in a leaf, the entries' values.
+  struct NodeRecord {
+    std::size_t level = 0;
+    bool leaf = false;
+    std::vector<box_type> boxes;
+    std::vector<std::uint64_t> values;
+  };
+
+  /// Appends an entry.
+  void insert(box_type const& box, std::uint64_t value);
+  /// Drops every entry.
+  void clear();
+  std::size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+
+  /// Calls `hit(value)` for every entry whose box intersects `box` (closed on every axis), in
+  /// the tree's depth-first order.
+  template <class F>
+  void query(box_type const& box, F&& hit) const {
+    if (m_size == 0) return;
+    Bounds const q = boundsOf(box);
+    visit(m_root, m_height, q, hit);
+  }
+  /// Appends the values of `query(box, ...)` to `out`.
+  void query(box_type const& box, std::vector<std::uint64_t>& out) const;
+
+  /// Every entry in the depth-first order of the tree.
+  std::vector<entry_type> entries() const;
+  /// Every node in depth-first order, parents before their children.
+  std::vector<NodeRecord> nodes() const;
+
+private:
+  struct Bounds {
+    double lo[D];
+    double hi[D];
+  };
+  /// The children of a node: boxes axis by axis, then node indices (inner node) or values (leaf).
+  struct Node {
+    double lo[D][kMaxEntries] = {};
+    double hi[D][kMaxEntries] = {};
+    std::uint64_t ref[kMaxEntries] = {};
+    std::uint32_t count = 0;
+    bool leaf = false;
+  };
+
+  static Bounds boundsOf(box_type const& box);
+  static box_type boxOf(Bounds const& b);
+  static Bounds childBounds(Node const& node, std::size_t i);
+  static void setChild(Node& node, std::size_t i, Bounds const& b, std::uint64_t ref);
+
+  /// The children of `node` whose boxes intersect `q`, one bit per child.
+  static std::uint32_t intersecting(Node const& node, Bounds const& q) {
+    std::uint32_t mask = 0;
+    for (std::size_t i = 0; i < kMaxEntries; ++i) {
+      bool in = true;
+      for (std::size_t d = 0; d < D; ++d) in &= !(node.hi[d][i] < q.lo[d]) & !(node.lo[d][i] > q.hi[d]);
+      mask |= std::uint32_t(in) << i;
+    }
+    return mask & ((std::uint32_t{1} << node.count) - 1);
+  }
+
+  template <class F>
+  void visit(std::uint32_t n, std::size_t levelsBelow, Bounds const& q, F& hit) const {
+    Node const& node = m_nodes[n];
+    std::uint32_t mask = intersecting(node, q);
+    if (levelsBelow == 0) {
+      for (; mask != 0; mask &= mask - 1) hit(node.ref[std::countr_zero(mask)]);
+    } else {
+      for (; mask != 0; mask &= mask - 1) visit(std::uint32_t(node.ref[std::countr_zero(mask)]), levelsBelow - 1, q, hit);
+    }
+  }
+
+  /// The child of an inner node whose box grows least in content to take `b`.
+  static std::size_t chooseSubtree(Node const& node, Bounds const& b);
+  /// Splits full node `n` together with the extra child (`extra`, `extraRef`) in two: `n` keeps
+  /// the first group, a new node the second; returns the new node and both groups' boxes.
+  std::uint32_t split(std::uint32_t n, Bounds const& extra, std::uint64_t extraRef, Bounds& box1, Bounds& box2);
+  std::uint32_t newNode(bool leaf);
+
+  std::vector<Node> m_nodes;
+  std::uint32_t m_root = 0;
+  /// The number of inner levels above the leaves.
+  std::size_t m_height = 0;
+  std::size_t m_size = 0;
+};
+
+extern template class BoxRTree<2>;
+extern template class BoxRTree<3>;
+
+}  // namespace qarn::algorithm::cluster_deisotoping

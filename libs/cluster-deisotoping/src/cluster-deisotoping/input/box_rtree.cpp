@@ -1,0 +1,315 @@
+#include <cluster-deisotoping/input/box_rtree.hpp>
+
+#include <cstdint>
+#include <limits>
+
+namespace qarn::algorithm::cluster_deisotoping {
+namespace {
+
+/// Grows `b` to take `s` in, as Boost.Geometry expands a box by a box: the lower corner of `s`
+/// on every axis first, then its upper corner, each tested against both bounds.
+template <class Bounds, std::size_t D>
+void expand(Bounds& b, Bounds const& s) {
+  for (std::size_t d = 0; d < D; ++d) {
+    double const c = s.lo[d];
+    if (c < b.lo[d]) b.lo[d] = c;
+    if (c > b.hi[d]) b.hi[d] = c;
+  }
+  for (std::size_t d = 0; d < D; ++d) {
+    double const c = s.hi[d];
+    if (c < b.lo[d]) b.lo[d] = c;
+    if (c > b.hi[d]) b.hi[d] = c;
+  }
+}
+
+/// The content of a box: the product of its extents, multiplied from the first axis on.
+template <class Bounds, std::size_t D>
+double content(Bounds const& b) {
+  double c = b.hi[0] - b.lo[0];
+  for (std::size_t d = 1; d < D; ++d) c = c * (b.hi[d] - b.lo[d]);
+  return c;
+}
+
+}  // namespace
+
+template <std::size_t D>
+typename BoxRTree<D>::Bounds BoxRTree<D>::boundsOf(box_type const& box) {
+  Bounds b;
+  [&]<std::size_t... A>(std::index_sequence<A...>) {
+    ((b.lo[A] = boost::geometry::get<boost::geometry::min_corner, A>(box),
+      b.hi[A] = boost::geometry::get<boost::geometry::max_corner, A>(box)),
+     ...);
+  }(std::make_index_sequence<D>());
+  return b;
+}
+
+template <std::size_t D>
+typename BoxRTree<D>::box_type BoxRTree<D>::boxOf(Bounds const& b) {
+  box_type box;
+  [&]<std::size_t... A>(std::index_sequence<A...>) {
+    (boost::geometry::set<boost::geometry::min_corner, A>(box, b.lo[A]), ...);
+    (boost::geometry::set<boost::geometry::max_corner, A>(box, b.hi[A]), ...);
+  }(std::make_index_sequence<D>());
+  return box;
+}
+
+template <std::size_t D>
+typename BoxRTree<D>::Bounds BoxRTree<D>::childBounds(Node const& node, std::size_t i) {
+  Bounds b;
+  for (std::size_t d = 0; d < D; ++d) {
+    b.lo[d] = node.lo[d][i];
+    b.hi[d] = node.hi[d][i];
+  }
+  return b;
+}
+
+template <std::size_t D>
+void BoxRTree<D>::setChild(Node& node, std::size_t i, Bounds const& b, std::uint64_t ref) {
+  for (std::size_t d = 0; d < D; ++d) {
+    node.lo[d][i] = b.lo[d];
+    node.hi[d][i] = b.hi[d];
+  }
+  node.ref[i] = ref;
+}
+
+template <std::size_t D>
+std::uint32_t BoxRTree<D>::newNode(bool leaf) {
+  m_nodes.emplace_back();
+  m_nodes.back().leaf = leaf;
+  return std::uint32_t(m_nodes.size() - 1);
+}
+
+template <std::size_t D>
+void BoxRTree<D>::clear() {
+  m_nodes.clear();
+  m_root = 0;
+  m_height = 0;
+  m_size = 0;
+}
+
+template <std::size_t D>
+std::size_t BoxRTree<D>::chooseSubtree(Node const& node, Bounds const& b) {
+  std::size_t chosen = 0;
+  double smallestDiff = std::numeric_limits<double>::max();
+  double smallestContent = std::numeric_limits<double>::max();
+  for (std::size_t i = 0; i < node.count; ++i) {
+    Bounds const child = childBounds(node, i);
+    Bounds grown = child;
+    expand<Bounds, D>(grown, b);
+    double const c = content<Bounds, D>(grown);
+    double const diff = c - content<Bounds, D>(child);
+    if (diff < smallestDiff || (diff == smallestDiff && c < smallestContent)) {
+      smallestDiff = diff;
+      smallestContent = c;
+      chosen = i;
+    }
+  }
+  return chosen;
+}
+
+template <std::size_t D>
+void BoxRTree<D>::insert(box_type const& box, std::uint64_t value) {
+  Bounds const b = boundsOf(box);
+  if (m_nodes.empty()) {
+    m_root = newNode(true);
+    m_height = 0;
+  }
+  // Down to a leaf, growing the box of every chosen child on the way.
+  constexpr std::size_t kMaxDepth = 64;
+  std::uint32_t pathNode[kMaxDepth];
+  std::uint32_t pathChild[kMaxDepth];
+  std::uint32_t n = m_root;
+  for (std::size_t level = 0; level < m_height; ++level) {
+    Node& node = m_nodes[n];
+    std::size_t const i = chooseSubtree(node, b);
+    Bounds grown = childBounds(node, i);
+    expand<Bounds, D>(grown, b);
+    setChild(node, i, grown, node.ref[i]);
+    pathNode[level] = n;
+    pathChild[level] = std::uint32_t(i);
+    n = std::uint32_t(node.ref[i]);
+  }
+  // Up again while the node to take the child overflows: the split node keeps its place under
+  // its parent with the first group's box, the second group goes behind it.
+  Bounds child = b;
+  std::uint64_t ref = value;
+  for (std::size_t level = m_height;; --level) {
+    Node& node = m_nodes[n];
+    if (node.count < kMaxEntries) {
+      setChild(node, node.count, child, ref);
+      ++node.count;
+      break;
+    }
+    Bounds box1;
+    Bounds box2;
+    std::uint32_t const second = split(n, child, ref, box1, box2);
+    if (level == 0) {
+      std::uint32_t const root = newNode(false);
+      Node& top = m_nodes[root];
+      setChild(top, 0, box1, n);
+      setChild(top, 1, box2, second);
+      top.count = 2;
+      m_root = root;
+      ++m_height;
+      break;
+    }
+    n = pathNode[level - 1];
+    setChild(m_nodes[n], pathChild[level - 1], box1, m_nodes[n].ref[pathChild[level - 1]]);
+    child = box2;
+    ref = second;
+  }
+  ++m_size;
+}
+
+template <std::size_t D>
+std::uint32_t BoxRTree<D>::split(std::uint32_t n, Bounds const& extra, std::uint64_t extraRef, Bounds& box1,
+                                 Bounds& box2) {
+  constexpr std::size_t kAll = kMaxEntries + 1;
+  Bounds e[kAll];
+  std::uint64_t r[kAll];
+  bool const leaf = m_nodes[n].leaf;
+  for (std::size_t i = 0; i < kMaxEntries; ++i) {
+    e[i] = childBounds(m_nodes[n], i);
+    r[i] = m_nodes[n].ref[i];
+  }
+  e[kMaxEntries] = extra;
+  r[kMaxEntries] = extraRef;
+
+  // Seeds: the pair whose joint box wastes the most content (the first such pair).
+  std::size_t seed1 = 0;
+  std::size_t seed2 = 1;
+  double greatestFree = 0;
+  for (std::size_t i = 0; i + 1 < kAll; ++i) {
+    for (std::size_t j = i + 1; j < kAll; ++j) {
+      Bounds joint = e[i];
+      expand<Bounds, D>(joint, e[j]);
+      double const free = (content<Bounds, D>(joint) - content<Bounds, D>(e[i])) - content<Bounds, D>(e[j]);
+      if (greatestFree < free) {
+        greatestFree = free;
+        seed1 = i;
+        seed2 = j;
+      }
+    }
+  }
+
+  // The children still to place, by position; one leaves by taking the last one's place.
+  std::uint8_t pool[kAll];
+  std::size_t left = kAll;
+  for (std::size_t i = 0; i < kAll; ++i) pool[i] = std::uint8_t(i);
+  auto const take = [&](std::size_t k) {
+    if (k != left - 1) pool[k] = pool[left - 1];
+    --left;
+  };
+  std::uint8_t group1[kAll];
+  std::uint8_t group2[kAll];
+  std::size_t n1 = 0;
+  std::size_t n2 = 0;
+  group1[n1++] = std::uint8_t(seed1);
+  group2[n2++] = std::uint8_t(seed2);
+  box1 = e[seed1];
+  box2 = e[seed2];
+  if (seed1 < seed2) {
+    take(seed2);
+    take(seed1);
+  } else {
+    take(seed1);
+    take(seed2);
+  }
+  double content1 = content<Bounds, D>(box1);
+  double content2 = content<Bounds, D>(box2);
+  while (left > 0) {
+    std::size_t pick = left - 1;
+    bool intoFirst = false;
+    if (n1 + left <= kMinEntries) {
+      intoFirst = true;
+    } else if (n2 + left <= kMinEntries) {
+      intoFirst = false;
+    } else {
+      // The child with the greatest difference in growth between the groups, from the last on.
+      double increase1 = 0;
+      double increase2 = 0;
+      double greatestDiff = 0;
+      for (std::size_t k = left; k-- > 0;) {
+        Bounds const& x = e[pool[k]];
+        Bounds grown1 = box1;
+        Bounds grown2 = box2;
+        expand<Bounds, D>(grown1, x);
+        expand<Bounds, D>(grown2, x);
+        double const inc1 = content<Bounds, D>(grown1) - content1;
+        double const inc2 = content<Bounds, D>(grown2) - content2;
+        double const diff = inc1 < inc2 ? inc2 - inc1 : inc1 - inc2;
+        if (greatestDiff < diff) {
+          greatestDiff = diff;
+          pick = k;
+          increase1 = inc1;
+          increase2 = inc2;
+        }
+      }
+      intoFirst = increase1 < increase2 ||
+                  (increase1 == increase2 && (content1 < content2 || (content1 == content2 && n1 <= n2)));
+    }
+    std::uint8_t const el = pool[pick];
+    if (intoFirst) {
+      group1[n1++] = el;
+      expand<Bounds, D>(box1, e[el]);
+      content1 = content<Bounds, D>(box1);
+    } else {
+      group2[n2++] = el;
+      expand<Bounds, D>(box2, e[el]);
+      content2 = content<Bounds, D>(box2);
+    }
+    take(pick);
+  }
+
+  std::uint32_t const second = newNode(leaf);
+  Node& first = m_nodes[n];
+  Node& other = m_nodes[second];
+  first = Node{};
+  first.leaf = leaf;
+  for (std::size_t k = 0; k < n1; ++k) setChild(first, k, e[group1[k]], r[group1[k]]);
+  first.count = std::uint32_t(n1);
+  for (std::size_t k = 0; k < n2; ++k) setChild(other, k, e[group2[k]], r[group2[k]]);
+  other.count = std::uint32_t(n2);
+  return second;
+}
+
+template <std::size_t D>
+void BoxRTree<D>::query(box_type const& box, std::vector<std::uint64_t>& out) const {
+  query(box, [&out](std::uint64_t value) { out.push_back(value); });
+}
+
+template <std::size_t D>
+std::vector<typename BoxRTree<D>::entry_type> BoxRTree<D>::entries() const {
+  std::vector<entry_type> out;
+  out.reserve(m_size);
+  for (NodeRecord const& node : nodes())
+    if (node.leaf)
+      for (std::size_t i = 0; i < node.boxes.size(); ++i) out.emplace_back(node.boxes[i], node.values[i]);
+  return out;
+}
+
+template <std::size_t D>
+std::vector<typename BoxRTree<D>::NodeRecord> BoxRTree<D>::nodes() const {
+  std::vector<NodeRecord> out;
+  if (m_nodes.empty()) return out;
+  auto const walk = [&](auto const& self, std::uint32_t n, std::size_t level) -> void {
+    Node const& node = m_nodes[n];
+    NodeRecord record;
+    record.level = level;
+    record.leaf = node.leaf;
+    for (std::size_t i = 0; i < node.count; ++i) {
+      record.boxes.push_back(boxOf(childBounds(node, i)));
+      if (node.leaf) record.values.push_back(node.ref[i]);
+    }
+    out.push_back(std::move(record));
+    if (!node.leaf)
+      for (std::size_t i = 0; i < node.count; ++i) self(self, std::uint32_t(node.ref[i]), level + 1);
+  };
+  walk(walk, m_root, 0);
+  return out;
+}
+
+template class BoxRTree<2>;
+template class BoxRTree<3>;
+
+}  // namespace qarn::algorithm::cluster_deisotoping
