@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qarn::algorithm::cluster_deisotoping {
 
 /// An R-tree of double-precision boxes in D dimensions (2 or 3) with 64-bit values, built by
@@ -72,13 +76,16 @@ private:
     double lo[D];
     double hi[D];
   };
-  /// The children of a node: boxes axis by axis, then node indices (inner node) or values (leaf).
+  /// The children of a node: per axis their lower and upper bounds side by side, then node
+  /// indices (inner node) or values (leaf).
   struct Node {
-    double lo[D][kMaxEntries] = {};
-    double hi[D][kMaxEntries] = {};
-    std::uint64_t ref[kMaxEntries] = {};
     std::uint32_t count = 0;
     bool leaf = false;
+    struct Axis {
+      double lo[kMaxEntries] = {};
+      double hi[kMaxEntries] = {};
+    } axis[D];
+    std::uint64_t ref[kMaxEntries] = {};
   };
 
   static Bounds boundsOf(box_type const& box);
@@ -86,15 +93,34 @@ private:
   static Bounds childBounds(Node const& node, std::size_t i);
   static void setChild(Node& node, std::size_t i, Bounds const& b, std::uint64_t ref);
 
-  /// The children of `node` whose boxes intersect `q`, one bit per child.
+  /// The children of `node` whose boxes intersect `q`, one bit per child. The axes are tested
+  /// m/z first, as it tells the boxes apart best, and no further once no child is left.
   static std::uint32_t intersecting(Node const& node, Bounds const& q) {
-    std::uint32_t mask = 0;
-    for (std::size_t i = 0; i < kMaxEntries; ++i) {
-      bool in = true;
-      for (std::size_t d = 0; d < D; ++d) in &= !(node.hi[d][i] < q.lo[d]) & !(node.lo[d][i] > q.hi[d]);
-      mask |= std::uint32_t(in) << i;
+    constexpr std::size_t kOrder[3] = {1, 0, 2};
+    std::uint32_t mask = (std::uint32_t{1} << node.count) - 1;
+    for (std::size_t k = 0; k < D && mask != 0; ++k) {
+      std::size_t const d = kOrder[k];
+      mask &= overlapping(node.axis[d], node.count, q.lo[d], q.hi[d]);
     }
-    return mask & ((std::uint32_t{1} << node.count) - 1);
+    return mask;
+  }
+  /// The first `count` children (and at most one beyond) whose interval on an axis meets
+  /// [lo, hi]: neither above it nor below it.
+  static std::uint32_t overlapping(typename Node::Axis const& axis, std::uint32_t count, double lo, double hi) {
+    std::uint32_t mask = 0;
+#if defined(__SSE2__)
+    // Two children at a time; "not less" and "not greater" give the scalar test's answer for NaN.
+    __m128d const qlo = _mm_set1_pd(lo);
+    __m128d const qhi = _mm_set1_pd(hi);
+    for (std::uint32_t i = 0; i < count; i += 2) {
+      __m128d const meets =
+          _mm_and_pd(_mm_cmpnlt_pd(_mm_loadu_pd(axis.hi + i), qlo), _mm_cmpngt_pd(_mm_loadu_pd(axis.lo + i), qhi));
+      mask |= std::uint32_t(_mm_movemask_pd(meets)) << i;
+    }
+#else
+    for (std::uint32_t i = 0; i < count; ++i) mask |= std::uint32_t(!(axis.hi[i] < lo) && !(axis.lo[i] > hi)) << i;
+#endif
+    return mask;
   }
 
   template <class F>

@@ -9,7 +9,7 @@ namespace {
 /// Grows `b` to take `s` in, as Boost.Geometry expands a box by a box: the lower corner of `s`
 /// on every axis first, then its upper corner, each tested against both bounds.
 template <class Bounds, std::size_t D>
-void expand(Bounds& b, Bounds const& s) {
+[[gnu::always_inline]] inline void expand(Bounds& b, Bounds const& s) {
   for (std::size_t d = 0; d < D; ++d) {
     double const c = s.lo[d];
     if (c < b.lo[d]) b.lo[d] = c;
@@ -24,7 +24,7 @@ void expand(Bounds& b, Bounds const& s) {
 
 /// The content of a box: the product of its extents, multiplied from the first axis on.
 template <class Bounds, std::size_t D>
-double content(Bounds const& b) {
+[[gnu::always_inline]] inline double content(Bounds const& b) {
   double c = b.hi[0] - b.lo[0];
   for (std::size_t d = 1; d < D; ++d) c = c * (b.hi[d] - b.lo[d]);
   return c;
@@ -57,8 +57,8 @@ template <std::size_t D>
 typename BoxRTree<D>::Bounds BoxRTree<D>::childBounds(Node const& node, std::size_t i) {
   Bounds b;
   for (std::size_t d = 0; d < D; ++d) {
-    b.lo[d] = node.lo[d][i];
-    b.hi[d] = node.hi[d][i];
+    b.lo[d] = node.axis[d].lo[i];
+    b.hi[d] = node.axis[d].hi[i];
   }
   return b;
 }
@@ -66,8 +66,8 @@ typename BoxRTree<D>::Bounds BoxRTree<D>::childBounds(Node const& node, std::siz
 template <std::size_t D>
 void BoxRTree<D>::setChild(Node& node, std::size_t i, Bounds const& b, std::uint64_t ref) {
   for (std::size_t d = 0; d < D; ++d) {
-    node.lo[d][i] = b.lo[d];
-    node.hi[d][i] = b.hi[d];
+    node.axis[d].lo[i] = b.lo[d];
+    node.axis[d].hi[i] = b.hi[d];
   }
   node.ref[i] = ref;
 }
