@@ -76,8 +76,11 @@ private:
     double lo[D];
     double hi[D];
   };
-  /// The children of a node: per axis their lower and upper bounds side by side, then node
-  /// indices (inner node) or values (leaf).
+  /// Where an axis is kept in a node: m/z first (see `intersecting`), then retention time, then
+  /// mobility. The mapping is its own inverse.
+  static constexpr std::size_t slotOf(std::size_t axis) { return axis == 0 ? 1 : axis == 1 ? 0 : axis; }
+  /// The children of a node: per axis (in slot order) their lower and upper bounds side by side,
+  /// then node indices (inner node) or values (leaf).
   struct Node {
     std::uint32_t count = 0;
     bool leaf = false;
@@ -96,11 +99,10 @@ private:
   /// The children of `node` whose boxes intersect `q`, one bit per child. The axes are tested
   /// m/z first, as it tells the boxes apart best, and no further once no child is left.
   static std::uint32_t intersecting(Node const& node, Bounds const& q) {
-    constexpr std::size_t kOrder[3] = {1, 0, 2};
     std::uint32_t mask = (std::uint32_t{1} << node.count) - 1;
-    for (std::size_t k = 0; k < D && mask != 0; ++k) {
-      std::size_t const d = kOrder[k];
-      mask &= overlapping(node.axis[d], node.count, q.lo[d], q.hi[d]);
+    for (std::size_t slot = 0; slot < D && mask != 0; ++slot) {
+      std::size_t const d = slotOf(slot);
+      mask &= overlapping(node.axis[slot], node.count, q.lo[d], q.hi[d]);
     }
     return mask;
   }
@@ -130,9 +132,17 @@ private:
     if (levelsBelow == 0) {
       for (; mask != 0; mask &= mask - 1) hit(node.ref[std::countr_zero(mask)]);
     } else {
+      // The children to visit are fetched together before the first one is entered.
+      for (std::uint32_t m = mask; m != 0; m &= m - 1) {
+        char const* const child = reinterpret_cast<char const*>(&m_nodes[node.ref[std::countr_zero(m)]]);
+        for (std::size_t offset = 0; offset < kFirstTestBytes; offset += 64) __builtin_prefetch(child + offset);
+      }
       for (; mask != 0; mask &= mask - 1) visit(std::uint32_t(node.ref[std::countr_zero(mask)]), levelsBelow - 1, q, hit);
     }
   }
+
+  /// The bytes of a node that every visit reads: the count and the bounds on the first axis.
+  static constexpr std::size_t kFirstTestBytes = offsetof(Node, axis) + sizeof(typename Node::Axis);
 
   /// The child of an inner node whose box grows least in content to take `b`.
   static std::size_t chooseSubtree(Node const& node, Bounds const& b);

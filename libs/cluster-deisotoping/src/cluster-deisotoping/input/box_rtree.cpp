@@ -3,22 +3,27 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
 
 /// Grows `b` to take `s` in, as Boost.Geometry expands a box by a box: the lower corner of `s`
-/// on every axis first, then its upper corner, each tested against both bounds.
+/// on every axis first, then its upper corner, each tested against both bounds. A coordinate
+/// replaces a bound only when it lies strictly beyond it (the forms of SSE's min and max).
 template <class Bounds, std::size_t D>
 [[gnu::always_inline]] inline void expand(Bounds& b, Bounds const& s) {
   for (std::size_t d = 0; d < D; ++d) {
     double const c = s.lo[d];
-    if (c < b.lo[d]) b.lo[d] = c;
-    if (c > b.hi[d]) b.hi[d] = c;
+    b.lo[d] = c < b.lo[d] ? c : b.lo[d];
+    b.hi[d] = c > b.hi[d] ? c : b.hi[d];
   }
   for (std::size_t d = 0; d < D; ++d) {
     double const c = s.hi[d];
-    if (c < b.lo[d]) b.lo[d] = c;
-    if (c > b.hi[d]) b.hi[d] = c;
+    b.lo[d] = c < b.lo[d] ? c : b.lo[d];
+    b.hi[d] = c > b.hi[d] ? c : b.hi[d];
   }
 }
 
@@ -28,6 +33,62 @@ template <class Bounds, std::size_t D>
   double c = b.hi[0] - b.lo[0];
   for (std::size_t d = 1; d < D; ++d) c = c * (b.hi[d] - b.lo[d]);
   return c;
+}
+
+/// The boxes of a split, axis by axis, with room to read two past the last.
+template <std::size_t D>
+struct SplitBoxes {
+  static constexpr std::size_t kRoom = 18;
+  double lo[D][kRoom] = {};
+  double hi[D][kRoom] = {};
+  std::uint8_t index[kRoom] = {};
+
+  /// Box k leaves; the last one takes its place.
+  void take(std::size_t k, std::size_t count) {
+    std::size_t const last = count - 1;
+    if (k == last) return;
+    for (std::size_t d = 0; d < D; ++d) {
+      lo[d][k] = lo[d][last];
+      hi[d][k] = hi[d][last];
+    }
+    index[k] = index[last];
+  }
+};
+
+/// out[k] = the content of `target` (lower bounds tlo, upper bounds thi) expanded by box
+/// first + k of `boxes`, for k < count: the operations of `expand` and `content`, in their order.
+template <std::size_t D>
+void grownContents(double const* tlo, double const* thi, SplitBoxes<D> const& boxes, std::size_t first,
+                   std::size_t count, double* out) {
+#if defined(__SSE2__)
+  for (std::size_t k = 0; k < count; k += 2) {
+    __m128d product = _mm_setzero_pd();
+    for (std::size_t d = 0; d < D; ++d) {
+      __m128d const slo = _mm_loadu_pd(boxes.lo[d] + first + k);
+      __m128d const shi = _mm_loadu_pd(boxes.hi[d] + first + k);
+      // _mm_min_pd(a, b) is a < b ? a : b, _mm_max_pd(a, b) is a > b ? a : b: the expansion's tests.
+      __m128d const lo = _mm_min_pd(shi, _mm_min_pd(slo, _mm_set1_pd(tlo[d])));
+      __m128d const hi = _mm_max_pd(shi, _mm_max_pd(slo, _mm_set1_pd(thi[d])));
+      __m128d const extent = _mm_sub_pd(hi, lo);
+      product = d == 0 ? extent : _mm_mul_pd(product, extent);
+    }
+    _mm_storeu_pd(out + k, product);
+  }
+#else
+  for (std::size_t k = 0; k < count; ++k) {
+    double product = 0;
+    for (std::size_t d = 0; d < D; ++d) {
+      double const slo = boxes.lo[d][first + k];
+      double const shi = boxes.hi[d][first + k];
+      double lo = slo < tlo[d] ? slo : tlo[d];
+      double hi = slo > thi[d] ? slo : thi[d];
+      lo = shi < lo ? shi : lo;
+      hi = shi > hi ? shi : hi;
+      product = d == 0 ? hi - lo : product * (hi - lo);
+    }
+    out[k] = product;
+  }
+#endif
 }
 
 }  // namespace
@@ -57,8 +118,8 @@ template <std::size_t D>
 typename BoxRTree<D>::Bounds BoxRTree<D>::childBounds(Node const& node, std::size_t i) {
   Bounds b;
   for (std::size_t d = 0; d < D; ++d) {
-    b.lo[d] = node.axis[d].lo[i];
-    b.hi[d] = node.axis[d].hi[i];
+    b.lo[d] = node.axis[slotOf(d)].lo[i];
+    b.hi[d] = node.axis[slotOf(d)].hi[i];
   }
   return b;
 }
@@ -66,8 +127,8 @@ typename BoxRTree<D>::Bounds BoxRTree<D>::childBounds(Node const& node, std::siz
 template <std::size_t D>
 void BoxRTree<D>::setChild(Node& node, std::size_t i, Bounds const& b, std::uint64_t ref) {
   for (std::size_t d = 0; d < D; ++d) {
-    node.axis[d].lo[i] = b.lo[d];
-    node.axis[d].hi[i] = b.hi[d];
+    node.axis[slotOf(d)].lo[i] = b.lo[d];
+    node.axis[slotOf(d)].hi[i] = b.hi[d];
   }
   node.ref[i] = ref;
 }
@@ -89,15 +150,45 @@ void BoxRTree<D>::clear() {
 
 template <std::size_t D>
 std::size_t BoxRTree<D>::chooseSubtree(Node const& node, Bounds const& b) {
-  std::size_t chosen = 0;
-  double smallestDiff = std::numeric_limits<double>::max();
-  double smallestContent = std::numeric_limits<double>::max();
+  // The grown and own contents of the children axis by axis, two children at a time: per child
+  // the operations of one expansion and two contents, in their order.
+  double grownContent[kMaxEntries];
+  double ownContent[kMaxEntries];
+#if defined(__SSE2__)
+  for (std::uint32_t i = 0; i < node.count; i += 2) {
+    __m128d grown = _mm_setzero_pd();
+    __m128d own = _mm_setzero_pd();
+    for (std::size_t d = 0; d < D; ++d) {
+      __m128d const lo = _mm_loadu_pd(node.axis[slotOf(d)].lo + i);
+      __m128d const hi = _mm_loadu_pd(node.axis[slotOf(d)].hi + i);
+      __m128d const low = _mm_set1_pd(b.lo[d]);
+      __m128d const high = _mm_set1_pd(b.hi[d]);
+      // _mm_min_pd(a, b) is a < b ? a : b, _mm_max_pd(a, b) is a > b ? a : b: the expansion's tests.
+      __m128d const grownLo = _mm_min_pd(high, _mm_min_pd(low, lo));
+      __m128d const grownHi = _mm_max_pd(high, _mm_max_pd(low, hi));
+      __m128d const grownExtent = _mm_sub_pd(grownHi, grownLo);
+      __m128d const ownExtent = _mm_sub_pd(hi, lo);
+      grown = d == 0 ? grownExtent : _mm_mul_pd(grown, grownExtent);
+      own = d == 0 ? ownExtent : _mm_mul_pd(own, ownExtent);
+    }
+    _mm_storeu_pd(grownContent + i, grown);
+    _mm_storeu_pd(ownContent + i, own);
+  }
+#else
   for (std::size_t i = 0; i < node.count; ++i) {
     Bounds const child = childBounds(node, i);
     Bounds grown = child;
     expand<Bounds, D>(grown, b);
-    double const c = content<Bounds, D>(grown);
-    double const diff = c - content<Bounds, D>(child);
+    grownContent[i] = content<Bounds, D>(grown);
+    ownContent[i] = content<Bounds, D>(child);
+  }
+#endif
+  std::size_t chosen = 0;
+  double smallestDiff = std::numeric_limits<double>::max();
+  double smallestContent = std::numeric_limits<double>::max();
+  for (std::size_t i = 0; i < node.count; ++i) {
+    double const c = grownContent[i];
+    double const diff = c - ownContent[i];
     if (diff < smallestDiff || (diff == smallestDiff && c < smallestContent)) {
       smallestDiff = diff;
       smallestContent = c;
@@ -175,15 +266,26 @@ std::uint32_t BoxRTree<D>::split(std::uint32_t n, Bounds const& extra, std::uint
   e[kMaxEntries] = extra;
   r[kMaxEntries] = extraRef;
 
+  SplitBoxes<D> pool;
+  for (std::size_t i = 0; i < kAll; ++i) {
+    for (std::size_t d = 0; d < D; ++d) {
+      pool.lo[d][i] = e[i].lo[d];
+      pool.hi[d][i] = e[i].hi[d];
+    }
+    pool.index[i] = std::uint8_t(i);
+  }
+  double grown[SplitBoxes<D>::kRoom];
+
   // Seeds: the pair whose joint box wastes the most content (the first such pair).
+  double own[kAll];
+  for (std::size_t i = 0; i < kAll; ++i) own[i] = content<Bounds, D>(e[i]);
   std::size_t seed1 = 0;
   std::size_t seed2 = 1;
   double greatestFree = 0;
   for (std::size_t i = 0; i + 1 < kAll; ++i) {
+    grownContents<D>(e[i].lo, e[i].hi, pool, i + 1, kAll - (i + 1), grown);
     for (std::size_t j = i + 1; j < kAll; ++j) {
-      Bounds joint = e[i];
-      expand<Bounds, D>(joint, e[j]);
-      double const free = (content<Bounds, D>(joint) - content<Bounds, D>(e[i])) - content<Bounds, D>(e[j]);
+      double const free = (grown[j - (i + 1)] - own[i]) - own[j];
       if (greatestFree < free) {
         greatestFree = free;
         seed1 = i;
@@ -192,12 +294,10 @@ std::uint32_t BoxRTree<D>::split(std::uint32_t n, Bounds const& extra, std::uint
     }
   }
 
-  // The children still to place, by position; one leaves by taking the last one's place.
-  std::uint8_t pool[kAll];
+  // The children still to place, in `pool`; one leaves by taking the last one's place.
   std::size_t left = kAll;
-  for (std::size_t i = 0; i < kAll; ++i) pool[i] = std::uint8_t(i);
   auto const take = [&](std::size_t k) {
-    if (k != left - 1) pool[k] = pool[left - 1];
+    pool.take(k, left);
     --left;
   };
   std::uint8_t group1[kAll];
@@ -217,6 +317,7 @@ std::uint32_t BoxRTree<D>::split(std::uint32_t n, Bounds const& extra, std::uint
   }
   double content1 = content<Bounds, D>(box1);
   double content2 = content<Bounds, D>(box2);
+  double grown2[SplitBoxes<D>::kRoom];
   while (left > 0) {
     std::size_t pick = left - 1;
     bool intoFirst = false;
@@ -226,17 +327,14 @@ std::uint32_t BoxRTree<D>::split(std::uint32_t n, Bounds const& extra, std::uint
       intoFirst = false;
     } else {
       // The child with the greatest difference in growth between the groups, from the last on.
+      grownContents<D>(box1.lo, box1.hi, pool, 0, left, grown);
+      grownContents<D>(box2.lo, box2.hi, pool, 0, left, grown2);
       double increase1 = 0;
       double increase2 = 0;
       double greatestDiff = 0;
       for (std::size_t k = left; k-- > 0;) {
-        Bounds const& x = e[pool[k]];
-        Bounds grown1 = box1;
-        Bounds grown2 = box2;
-        expand<Bounds, D>(grown1, x);
-        expand<Bounds, D>(grown2, x);
-        double const inc1 = content<Bounds, D>(grown1) - content1;
-        double const inc2 = content<Bounds, D>(grown2) - content2;
+        double const inc1 = grown[k] - content1;
+        double const inc2 = grown2[k] - content2;
         double const diff = inc1 < inc2 ? inc2 - inc1 : inc1 - inc2;
         if (greatestDiff < diff) {
           greatestDiff = diff;
@@ -248,7 +346,7 @@ std::uint32_t BoxRTree<D>::split(std::uint32_t n, Bounds const& extra, std::uint
       intoFirst = increase1 < increase2 ||
                   (increase1 == increase2 && (content1 < content2 || (content1 == content2 && n1 <= n2)));
     }
-    std::uint8_t const el = pool[pick];
+    std::uint8_t const el = pool.index[pick];
     if (intoFirst) {
       group1[n1++] = el;
       expand<Bounds, D>(box1, e[el]);
