@@ -16,7 +16,7 @@
 
 namespace qarn::algorithm::cluster_deisotoping {
 
-/// An R-tree of double-precision boxes in D dimensions (2 or 3) with 64-bit values, built by
+/// An R-tree of double-precision boxes over (retention time, m/z) with 64-bit values, built by
 /// inserting entries one by one. Insertion follows Boost.Geometry's `rtree` with
 /// `quadratic<16, 4>` step for step: the subtree of least content enlargement (ties: least
 /// content, then the first), the quadratic split with its seeds, distribution order, tie-breaks
@@ -27,15 +27,13 @@ namespace qarn::algorithm::cluster_deisotoping {
 ///
 /// The nodes lie in one array; the child boxes of a node are kept coordinate by coordinate, so
 /// that a query tests all children of a node in one tight loop. Queries allocate nothing.
-template <std::size_t D>
 class BoxRTree {
-  static_assert(D == 2 || D == 3, "boxes over 2 or 3 axes");
-
 public:
+  static constexpr std::size_t kAxes = 2;
   static constexpr std::size_t kMaxEntries = 16;
   static constexpr std::size_t kMinEntries = 4;
 
-  using point_type = boost::geometry::model::point<double, D, boost::geometry::cs::cartesian>;
+  using point_type = boost::geometry::model::point<double, kAxes, boost::geometry::cs::cartesian>;
   using box_type = boost::geometry::model::box<point_type>;
   using entry_type = std::pair<box_type, std::uint64_t>;
 
@@ -73,12 +71,12 @@ public:
 
 private:
   struct Bounds {
-    double lo[D];
-    double hi[D];
+    double lo[kAxes];
+    double hi[kAxes];
   };
-  /// Where an axis is kept in a node: m/z first (see `intersecting`), then retention time, then
-  /// mobility. The mapping is its own inverse.
-  static constexpr std::size_t slotOf(std::size_t axis) { return axis == 0 ? 1 : axis == 1 ? 0 : axis; }
+  /// Where an axis is kept in a node: m/z first (see `intersecting`), then retention time. The
+  /// mapping is its own inverse.
+  static constexpr std::size_t slotOf(std::size_t axis) { return 1 - axis; }
   /// The children of a node: per axis (in slot order) their lower and upper bounds side by side,
   /// then node indices (inner node) or values (leaf).
   struct Node {
@@ -87,7 +85,7 @@ private:
     struct Axis {
       double lo[kMaxEntries] = {};
       double hi[kMaxEntries] = {};
-    } axis[D];
+    } axis[kAxes];
     std::uint64_t ref[kMaxEntries] = {};
   };
 
@@ -100,7 +98,7 @@ private:
   /// m/z first, as it tells the boxes apart best, and no further once no child is left.
   static std::uint32_t intersecting(Node const& node, Bounds const& q) {
     std::uint32_t mask = (std::uint32_t{1} << node.count) - 1;
-    for (std::size_t slot = 0; slot < D && mask != 0; ++slot) {
+    for (std::size_t slot = 0; slot < kAxes && mask != 0; ++slot) {
       std::size_t const d = slotOf(slot);
       mask &= overlapping(node.axis[slot], node.count, q.lo[d], q.hi[d]);
     }
@@ -108,7 +106,7 @@ private:
   }
   /// The first `count` children (and at most one beyond) whose interval on an axis meets
   /// [lo, hi]: neither above it nor below it.
-  static std::uint32_t overlapping(typename Node::Axis const& axis, std::uint32_t count, double lo, double hi) {
+  static std::uint32_t overlapping(Node::Axis const& axis, std::uint32_t count, double lo, double hi) {
     std::uint32_t mask = 0;
 #if defined(__SSE2__)
     // Two children at a time; "not less" and "not greater" give the scalar test's answer for NaN.
@@ -142,7 +140,7 @@ private:
   }
 
   /// The bytes of a node that every visit reads: the count and the bounds on the first axis.
-  static constexpr std::size_t kFirstTestBytes = offsetof(Node, axis) + sizeof(typename Node::Axis);
+  static constexpr std::size_t kFirstTestBytes = offsetof(Node, axis) + sizeof(Node::Axis);
 
   /// The child of an inner node whose box grows least in content to take `b`.
   static std::size_t chooseSubtree(Node const& node, Bounds const& b);
@@ -157,8 +155,5 @@ private:
   std::size_t m_height = 0;
   std::size_t m_size = 0;
 };
-
-extern template class BoxRTree<2>;
-extern template class BoxRTree<3>;
 
 }  // namespace qarn::algorithm::cluster_deisotoping

@@ -93,63 +93,56 @@ void grownContents(double const* tlo, double const* thi, SplitBoxes<D> const& bo
 
 }  // namespace
 
-template <std::size_t D>
-typename BoxRTree<D>::Bounds BoxRTree<D>::boundsOf(box_type const& box) {
+BoxRTree::Bounds BoxRTree::boundsOf(box_type const& box) {
   Bounds b;
   [&]<std::size_t... A>(std::index_sequence<A...>) {
     ((b.lo[A] = boost::geometry::get<boost::geometry::min_corner, A>(box),
       b.hi[A] = boost::geometry::get<boost::geometry::max_corner, A>(box)),
      ...);
-  }(std::make_index_sequence<D>());
+  }(std::make_index_sequence<kAxes>());
   return b;
 }
 
-template <std::size_t D>
-typename BoxRTree<D>::box_type BoxRTree<D>::boxOf(Bounds const& b) {
+BoxRTree::box_type BoxRTree::boxOf(Bounds const& b) {
   box_type box;
   [&]<std::size_t... A>(std::index_sequence<A...>) {
     (boost::geometry::set<boost::geometry::min_corner, A>(box, b.lo[A]), ...);
     (boost::geometry::set<boost::geometry::max_corner, A>(box, b.hi[A]), ...);
-  }(std::make_index_sequence<D>());
+  }(std::make_index_sequence<kAxes>());
   return box;
 }
 
-template <std::size_t D>
-typename BoxRTree<D>::Bounds BoxRTree<D>::childBounds(Node const& node, std::size_t i) {
+BoxRTree::Bounds BoxRTree::childBounds(Node const& node, std::size_t i) {
   Bounds b;
-  for (std::size_t d = 0; d < D; ++d) {
+  for (std::size_t d = 0; d < kAxes; ++d) {
     b.lo[d] = node.axis[slotOf(d)].lo[i];
     b.hi[d] = node.axis[slotOf(d)].hi[i];
   }
   return b;
 }
 
-template <std::size_t D>
-void BoxRTree<D>::setChild(Node& node, std::size_t i, Bounds const& b, std::uint64_t ref) {
-  for (std::size_t d = 0; d < D; ++d) {
+void BoxRTree::setChild(Node& node, std::size_t i, Bounds const& b, std::uint64_t ref) {
+  for (std::size_t d = 0; d < kAxes; ++d) {
     node.axis[slotOf(d)].lo[i] = b.lo[d];
     node.axis[slotOf(d)].hi[i] = b.hi[d];
   }
   node.ref[i] = ref;
 }
 
-template <std::size_t D>
-std::uint32_t BoxRTree<D>::newNode(bool leaf) {
+std::uint32_t BoxRTree::newNode(bool leaf) {
   m_nodes.emplace_back();
   m_nodes.back().leaf = leaf;
   return std::uint32_t(m_nodes.size() - 1);
 }
 
-template <std::size_t D>
-void BoxRTree<D>::clear() {
+void BoxRTree::clear() {
   m_nodes.clear();
   m_root = 0;
   m_height = 0;
   m_size = 0;
 }
 
-template <std::size_t D>
-std::size_t BoxRTree<D>::chooseSubtree(Node const& node, Bounds const& b) {
+std::size_t BoxRTree::chooseSubtree(Node const& node, Bounds const& b) {
   // The grown and own contents of the children axis by axis, two children at a time: per child
   // the operations of one expansion and two contents, in their order.
   double grownContent[kMaxEntries];
@@ -158,7 +151,7 @@ std::size_t BoxRTree<D>::chooseSubtree(Node const& node, Bounds const& b) {
   for (std::uint32_t i = 0; i < node.count; i += 2) {
     __m128d grown = _mm_setzero_pd();
     __m128d own = _mm_setzero_pd();
-    for (std::size_t d = 0; d < D; ++d) {
+    for (std::size_t d = 0; d < kAxes; ++d) {
       __m128d const lo = _mm_loadu_pd(node.axis[slotOf(d)].lo + i);
       __m128d const hi = _mm_loadu_pd(node.axis[slotOf(d)].hi + i);
       __m128d const low = _mm_set1_pd(b.lo[d]);
@@ -178,9 +171,9 @@ std::size_t BoxRTree<D>::chooseSubtree(Node const& node, Bounds const& b) {
   for (std::size_t i = 0; i < node.count; ++i) {
     Bounds const child = childBounds(node, i);
     Bounds grown = child;
-    expand<Bounds, D>(grown, b);
-    grownContent[i] = content<Bounds, D>(grown);
-    ownContent[i] = content<Bounds, D>(child);
+    expand<Bounds, kAxes>(grown, b);
+    grownContent[i] = content<Bounds, kAxes>(grown);
+    ownContent[i] = content<Bounds, kAxes>(child);
   }
 #endif
   std::size_t chosen = 0;
@@ -198,8 +191,7 @@ std::size_t BoxRTree<D>::chooseSubtree(Node const& node, Bounds const& b) {
   return chosen;
 }
 
-template <std::size_t D>
-void BoxRTree<D>::insert(box_type const& box, std::uint64_t value) {
+void BoxRTree::insert(box_type const& box, std::uint64_t value) {
   Bounds const b = boundsOf(box);
   if (m_nodes.empty()) {
     m_root = newNode(true);
@@ -214,7 +206,7 @@ void BoxRTree<D>::insert(box_type const& box, std::uint64_t value) {
     Node& node = m_nodes[n];
     std::size_t const i = chooseSubtree(node, b);
     Bounds grown = childBounds(node, i);
-    expand<Bounds, D>(grown, b);
+    expand<Bounds, kAxes>(grown, b);
     setChild(node, i, grown, node.ref[i]);
     pathNode[level] = n;
     pathChild[level] = std::uint32_t(i);
@@ -252,8 +244,7 @@ void BoxRTree<D>::insert(box_type const& box, std::uint64_t value) {
   ++m_size;
 }
 
-template <std::size_t D>
-std::uint32_t BoxRTree<D>::split(std::uint32_t n, Bounds const& extra, std::uint64_t extraRef, Bounds& box1,
+std::uint32_t BoxRTree::split(std::uint32_t n, Bounds const& extra, std::uint64_t extraRef, Bounds& box1,
                                  Bounds& box2) {
   constexpr std::size_t kAll = kMaxEntries + 1;
   Bounds e[kAll];
@@ -266,24 +257,24 @@ std::uint32_t BoxRTree<D>::split(std::uint32_t n, Bounds const& extra, std::uint
   e[kMaxEntries] = extra;
   r[kMaxEntries] = extraRef;
 
-  SplitBoxes<D> pool;
+  SplitBoxes<kAxes> pool;
   for (std::size_t i = 0; i < kAll; ++i) {
-    for (std::size_t d = 0; d < D; ++d) {
+    for (std::size_t d = 0; d < kAxes; ++d) {
       pool.lo[d][i] = e[i].lo[d];
       pool.hi[d][i] = e[i].hi[d];
     }
     pool.index[i] = std::uint8_t(i);
   }
-  double grown[SplitBoxes<D>::kRoom];
+  double grown[SplitBoxes<kAxes>::kRoom];
 
   // Seeds: the pair whose joint box wastes the most content (the first such pair).
   double own[kAll];
-  for (std::size_t i = 0; i < kAll; ++i) own[i] = content<Bounds, D>(e[i]);
+  for (std::size_t i = 0; i < kAll; ++i) own[i] = content<Bounds, kAxes>(e[i]);
   std::size_t seed1 = 0;
   std::size_t seed2 = 1;
   double greatestFree = 0;
   for (std::size_t i = 0; i + 1 < kAll; ++i) {
-    grownContents<D>(e[i].lo, e[i].hi, pool, i + 1, kAll - (i + 1), grown);
+    grownContents<kAxes>(e[i].lo, e[i].hi, pool, i + 1, kAll - (i + 1), grown);
     for (std::size_t j = i + 1; j < kAll; ++j) {
       double const free = (grown[j - (i + 1)] - own[i]) - own[j];
       if (greatestFree < free) {
@@ -315,9 +306,9 @@ std::uint32_t BoxRTree<D>::split(std::uint32_t n, Bounds const& extra, std::uint
     take(seed1);
     take(seed2);
   }
-  double content1 = content<Bounds, D>(box1);
-  double content2 = content<Bounds, D>(box2);
-  double grown2[SplitBoxes<D>::kRoom];
+  double content1 = content<Bounds, kAxes>(box1);
+  double content2 = content<Bounds, kAxes>(box2);
+  double grown2[SplitBoxes<kAxes>::kRoom];
   while (left > 0) {
     std::size_t pick = left - 1;
     bool intoFirst = false;
@@ -327,8 +318,8 @@ std::uint32_t BoxRTree<D>::split(std::uint32_t n, Bounds const& extra, std::uint
       intoFirst = false;
     } else {
       // The child with the greatest difference in growth between the groups, from the last on.
-      grownContents<D>(box1.lo, box1.hi, pool, 0, left, grown);
-      grownContents<D>(box2.lo, box2.hi, pool, 0, left, grown2);
+      grownContents<kAxes>(box1.lo, box1.hi, pool, 0, left, grown);
+      grownContents<kAxes>(box2.lo, box2.hi, pool, 0, left, grown2);
       double increase1 = 0;
       double increase2 = 0;
       double greatestDiff = 0;
@@ -349,12 +340,12 @@ std::uint32_t BoxRTree<D>::split(std::uint32_t n, Bounds const& extra, std::uint
     std::uint8_t const el = pool.index[pick];
     if (intoFirst) {
       group1[n1++] = el;
-      expand<Bounds, D>(box1, e[el]);
-      content1 = content<Bounds, D>(box1);
+      expand<Bounds, kAxes>(box1, e[el]);
+      content1 = content<Bounds, kAxes>(box1);
     } else {
       group2[n2++] = el;
-      expand<Bounds, D>(box2, e[el]);
-      content2 = content<Bounds, D>(box2);
+      expand<Bounds, kAxes>(box2, e[el]);
+      content2 = content<Bounds, kAxes>(box2);
     }
     take(pick);
   }
@@ -371,13 +362,11 @@ std::uint32_t BoxRTree<D>::split(std::uint32_t n, Bounds const& extra, std::uint
   return second;
 }
 
-template <std::size_t D>
-void BoxRTree<D>::query(box_type const& box, std::vector<std::uint64_t>& out) const {
+void BoxRTree::query(box_type const& box, std::vector<std::uint64_t>& out) const {
   query(box, [&out](std::uint64_t value) { out.push_back(value); });
 }
 
-template <std::size_t D>
-std::vector<typename BoxRTree<D>::entry_type> BoxRTree<D>::entries() const {
+std::vector<BoxRTree::entry_type> BoxRTree::entries() const {
   std::vector<entry_type> out;
   out.reserve(m_size);
   for (NodeRecord const& node : nodes())
@@ -386,8 +375,7 @@ std::vector<typename BoxRTree<D>::entry_type> BoxRTree<D>::entries() const {
   return out;
 }
 
-template <std::size_t D>
-std::vector<typename BoxRTree<D>::NodeRecord> BoxRTree<D>::nodes() const {
+std::vector<BoxRTree::NodeRecord> BoxRTree::nodes() const {
   std::vector<NodeRecord> out;
   if (m_nodes.empty()) return out;
   auto const walk = [&](auto const& self, std::uint32_t n, std::size_t level) -> void {
@@ -406,8 +394,5 @@ std::vector<typename BoxRTree<D>::NodeRecord> BoxRTree<D>::nodes() const {
   walk(walk, m_root, 0);
   return out;
 }
-
-template class BoxRTree<2>;
-template class BoxRTree<3>;
 
 }  // namespace qarn::algorithm::cluster_deisotoping
