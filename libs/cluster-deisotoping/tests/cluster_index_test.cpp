@@ -292,7 +292,7 @@ TEST(ClusterIndex, ABoxIndexStartedAheadIsTheTreeBuiltFromTheClusters) {
 template <class Tree>
 std::vector<std::pair<std::uint64_t, std::vector<double>>> traversal(Tree const& tree) {
   std::vector<std::pair<std::uint64_t, std::vector<double>>> out;
-  for (auto const& [box, id] : tree)
+  for (auto const& [box, id] : tree.entries())
     out.push_back({id, {box.min_corner().template get<0>(), box.min_corner().template get<1>(),
                         box.max_corner().template get<0>(), box.max_corner().template get<1>()}});
   return out;

@@ -309,8 +309,8 @@ TEST(LcmsStringClusters, ListsOfSeveralBlocksKeepTheirOrderAndHandTheirBoxesOver
     ASSERT_EQ(boxes.size(), made);
     BoxTreeAhead::tree_type const ahead = boxes.take();
     std::vector<std::uint64_t> aheadOrder, builtOrder;
-    for (auto const& entry : ahead) aheadOrder.push_back(entry.second);
-    for (auto const& entry : *built.boxTree()) builtOrder.push_back(entry.second);
+    for (auto const& entry : ahead.entries()) aheadOrder.push_back(entry.second);
+    for (auto const& entry : built.boxTree()->entries()) builtOrder.push_back(entry.second);
     EXPECT_EQ(aheadOrder, builtOrder);
   }
 }

@@ -35,7 +35,7 @@ void BoxTreeAhead::drain() {
       m_queue.pop_front();
     }
     try {
-      for (std::size_t i = 0; i < run.boxes.size(); ++i) m_tree.insert(index_type::box_entry(run.boxes[i], run.first + i));
+      for (std::size_t i = 0; i < run.boxes.size(); ++i) m_tree.insert(run.boxes[i], run.first + i);
     } catch (...) {
       // The runs behind a failed one are dropped with it: the index cannot be the built one.
       std::lock_guard<std::mutex> const lock(m_mutex);

@@ -71,6 +71,28 @@ bool sameBox(Box const& a, Box const& b) {
   return same;
 }
 
+/// Inserts one entry into a box index or a point index.
+template <class Geometry>
+void insertEntry(BoxRTree& tree, Geometry const& box, std::uint64_t i) {
+  tree.insert(box, i);
+}
+template <class Tree, class Geometry>
+void insertEntry(Tree& tree, Geometry const& geometry, std::uint64_t i) {
+  tree.insert(typename Tree::value_type(geometry, i));
+}
+
+/// Calls `hit(index)` for every entry of a box index whose box intersects `box`, in the index's
+/// traversal order.
+template <class F>
+void forEachIntersecting(BoxRTree const& tree, BgBox2D const& box, F&& hit) {
+  tree.query(box, hit);
+}
+template <class Tree, class Box, class F>
+void forEachIntersecting(Tree const& tree, Box const& box, F&& hit) {
+  tree.query(bgi::intersects(box), boost::make_function_output_iterator(
+                                       [&](typename Tree::value_type const& e) { hit(e.second); }));
+}
+
 /// Builds `tree` from scratch, inserting (geometry(i), i) for i = 0 .. n-1 one by one; a
 /// cancellation reported before an entry drops the tree.
 template <class Tree, class Geometry>
@@ -83,7 +105,7 @@ void insertOneByOne(std::optional<Tree>& tree, std::size_t n, Geometry const& ge
       tree.reset();
       return;
     }
-    tree->insert(typename Tree::value_type(geometry(i), i));
+    insertEntry(*tree, geometry(i), i);
   }
 }
 
@@ -167,8 +189,7 @@ template <class C>
 std::vector<std::uint64_t> ClusterIndex<C>::getIntersecting(Box3D const& box) const {
   std::vector<std::uint64_t> out;
   if (!m_boxTree || m_boxTree->empty()) return out;
-  m_boxTree->query(bgi::intersects(queryBox(C{}, box)),
-                   boost::make_function_output_iterator([&](box_entry const& e) { out.push_back(e.second); }));
+  forEachIntersecting(*m_boxTree, queryBox(C{}, box), [&](std::uint64_t id) { out.push_back(id); });
   return out;
 }
 
@@ -191,11 +212,10 @@ std::vector<std::pair<std::uint64_t, Point2D2>> ClusterIndex<C>::getIntersecting
   if constexpr (kIsTims<C>) (void)searchBox.box3d();
   std::vector<std::pair<std::uint64_t, Point2D2>> out;
   if (!m_boxTree || m_boxTree->empty()) return out;
-  m_boxTree->query(bgi::intersects(queryBox(C{}, searchBox)),
-                   boost::make_function_output_iterator([&](box_entry const& e) {
-                     std::optional<Point2D2> const found = clusters[e.second]->getPointAt(point, mobilityTolerance);
-                     if (found && mz.contains(found->mz)) out.emplace_back(e.second, *found);
-                   }));
+  forEachIntersecting(*m_boxTree, queryBox(C{}, searchBox), [&](std::uint64_t id) {
+    std::optional<Point2D2> const found = clusters[id]->getPointAt(point, mobilityTolerance);
+    if (found && mz.contains(found->mz)) out.emplace_back(id, *found);
+  });
   return out;
 }
 
