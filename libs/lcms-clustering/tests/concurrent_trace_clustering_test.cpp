@@ -144,15 +144,15 @@ struct Case {
 };
 
 TEST(ConcurrentTraceClustering, PushesTheBatchesOfTheOneByOneRun) {
-  // Small chunks, lookup tasks of two clusters and extension blocks of two clusters, so that
+  // Small chunks and lookup and extension tasks of two clusters, so that
   // every spectrum's lookup and extension and every chunk boundary runs in parallel tasks.
-  ConcurrentTraceSettings const fine{3, 1, 2, 2};
+  ConcurrentTraceSettings const fine{3, 1, 2};
   Case const cases[] = {
       {"DaltonWindows", {0.02, false}, 2, 1, MeanMzUpdate::running, fine},
       {"PpmWindows", {80.0, true}, 3, 1, MeanMzUpdate::running, fine},
       {"LongerAllowance", {0.02, false}, 1, 3, MeanMzUpdate::running, fine},
       {"RecomputedMeans", {0.02, false}, 2, 1, MeanMzUpdate::recomputed, fine},
-      {"OneSpectrumPerChunkSerialLookup", {0.02, false}, 2, 1, MeanMzUpdate::running, {1, 1u << 30, 1, 1}},
+      {"OneSpectrumPerChunkSerialLookup", {0.02, false}, 2, 1, MeanMzUpdate::running, {1, 1u << 30, 1}},
       {"DefaultSettings", {0.02, false}, 2, 1, MeanMzUpdate::running, {}},
       {"OneThread", {0.02, false}, 2, 1, MeanMzUpdate::running, fine, 1},
   };
@@ -173,7 +173,7 @@ TEST(ConcurrentTraceClustering, PushesTheBatchesOfTheOneByOneRun) {
 
 TEST(ConcurrentTraceClustering, FailsAndStopsWhereTheOneByOneRunDoes) {
   Tolerance const tolerance{0.02, false};
-  ConcurrentTraceSettings const settings{4, 1, 2, 2};
+  ConcurrentTraceSettings const settings{4, 1, 2};
   Stream s = generate(3, 30, 100, 0.02);
   Stream bad = s;
   std::swap(bad.mz[17].front(), bad.mz[17].back());  // descending m/z in spectrum 17

@@ -1,10 +1,10 @@
-// The division of a spectrum's peak positions into blocks that no window crosses, and the
-// extension of the open clusters by blocks on parallel tasks against the oldest-first loop on
-// inputs where the order matters: chains of overlapping windows, equal intensities, empty and
-// touching windows.
+// The marks of the peak positions that more than one window holds, and the extension of the
+// open clusters on parallel tasks (those with a shared position after them, oldest first)
+// against the oldest-first loop on inputs where the order matters: chains of overlapping
+// windows, equal intensities, empty and touching windows.
 #include <lcms-clustering/detail/concurrent_trace_clustering.hpp>
 #include <lcms-clustering/detail/qmr_style_trace_clustering.hpp>
-#include <lcms-clustering/detail/trace_extension_blocks.hpp>
+#include <lcms-clustering/detail/shared_window_marks.hpp>
 
 #include <tbb/task_arena.h>
 
@@ -23,39 +23,27 @@ namespace {
 using Attr = EmptyAttributeType;
 using Window = std::array<std::size_t, 2>;
 
-TEST(TraceExtensionBlocks, NoWindowCrossesABlockBoundary) {
+TEST(SharedWindowMarks, MarksThePositionsOfMoreThanOneWindow) {
   struct Case {
     char const* name;
     std::size_t peaks;
     std::vector<Window> windows;
-    std::size_t blocks;
-    std::size_t expectedBlocks;
+    std::vector<bool> shared;  // per window
   };
   Case const cases[] = {
-      {"NoPeaks", 0, {{0, 0}}, 4, 1},
-      {"EmptyAndSinglePeakWindows", 8, {{3, 3}, {5, 4}, {2, 3}, {7, 8}}, 4, 4},
-      {"OneWindowOverAll", 8, {{0, 8}}, 4, 1},
-      {"ChainOverAll", 9, {{0, 3}, {2, 5}, {4, 7}, {6, 9}}, 3, 1},
-      {"TouchingWindowsLeaveCuts", 9, {{0, 3}, {3, 6}, {6, 9}}, 3, 3},
-      {"ChainPushesTheCutsUp", 12, {{0, 2}, {1, 3}, {2, 5}, {3, 7}}, 4, 4},  // cuts 7, 8, 9
-      {"MoreBlocksThanPeaks", 3, {}, 10, 3},
+      {"NoPeaks", 0, {{0, 0}}, {false}},
+      {"DisjointAndTouching", 9, {{0, 3}, {3, 6}, {7, 9}}, {false, false, false}},
+      {"SamePeakTwice", 5, {{2, 3}, {2, 3}, {4, 5}}, {true, true, false}},
+      {"ChainSharesItsEnds", 9, {{0, 3}, {2, 5}, {4, 7}, {8, 9}}, {true, true, true, false}},
+      {"EmptyWindowInsideAnother", 6, {{1, 4}, {2, 2}}, {false, false}},
+      {"NestedWindows", 6, {{0, 6}, {2, 3}}, {true, true}},
   };
-  TraceExtensionBlocks blocks;
+  SharedWindowMarks marks;
   for (Case const& c : cases) {
-    blocks.reset(c.peaks);
-    for (Window const& w : c.windows) blocks.markWindow(w[0], std::max(w[0], w[1]));
-    blocks.divide(c.blocks);
-    std::size_t const count = blocks.blockCount();
-    EXPECT_EQ(count, c.expectedBlocks) << c.name;
-    EXPECT_EQ(blocks.blockBegin(0), 0u) << c.name;
-    EXPECT_EQ(blocks.blockBegin(count), c.peaks) << c.name;
-    for (std::size_t b = 1; b <= count; ++b) {
-      if (c.peaks > 0) {
-        EXPECT_LT(blocks.blockBegin(b - 1), blocks.blockBegin(b)) << c.name;
-      }
-      for (Window const& w : c.windows)
-        EXPECT_FALSE(w[0] < blocks.blockBegin(b) && blocks.blockBegin(b) < w[1]) << c.name << " block " << b;
-    }
+    marks.reset(c.peaks);
+    for (Window const& w : c.windows) marks.record(w[0], w[1]);
+    for (std::size_t k = 0; k < c.windows.size(); ++k)
+      EXPECT_EQ(marks.shared(c.windows[k][0], c.windows[k][1]), c.shared[k]) << c.name << " window " << k;
   }
 }
 
@@ -98,17 +86,17 @@ struct Scene {
   }
 };
 
-TEST(TraceExtensionBlocks, ParallelExtensionTakesThePeaksOfTheOldestFirstLoop) {
+TEST(SharedWindowMarks, ParallelExtensionTakesThePeaksOfTheOldestFirstLoop) {
   struct Case {
     char const* name;
     double tolerance;  // in grid steps
     ConcurrentTraceSettings settings;
   };
   Case const cases[] = {
-      {"IsolatedWindows", 0.3, {1, 1, 1, 1}},
-      {"ChainsOfOverlappingWindows", 1.6, {1, 1, 3, 1}},
-      {"WideWindows", 5.0, {1, 1, 2, 4}},
-      {"BelowTheParallelBound", 1.6, {1, 1u << 30, 1, 1}},
+      {"IsolatedWindows", 0.3, {1, 1, 1}},
+      {"ChainsOfOverlappingWindows", 1.6, {1, 1, 3}},
+      {"WideWindows", 5.0, {1, 1, 2}},
+      {"BelowTheParallelBound", 1.6, {1, 1u << 30, 1}},
   };
   double const step = 0.01;
   tbb::task_arena arena(8);
@@ -133,9 +121,9 @@ TEST(TraceExtensionBlocks, ParallelExtensionTakesThePeaksOfTheOldestFirstLoop) {
       TraceClusteringState<Attr> got;
       got.open = scene.open;
       std::vector<std::array<std::uint32_t, 2>> windows;
-      TraceExtensionBlocks blocks;
+      SharedWindowMarks marks;
       arena.execute([&] {
-        trace_detail::continueClustersIndexed(s, prepared, got, windows, blocks, tolerance, 2, c.settings);
+        trace_detail::continueClustersIndexed(s, prepared, got, windows, marks, tolerance, 2, c.settings);
       });
 
       std::size_t extended = 0;
