@@ -14,12 +14,17 @@
 
 #include <boost/mpl/vector.hpp>
 
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <set>
 #include <span>
@@ -56,6 +61,19 @@ public:
   using OutputPeak = clustering::OutputPeak<Attribute>;
   using output_peaklist_type = typename OutputPeak::Cluster;
   using ClusterCollection = typename OutputPeak::ClusterCollection;
+
+  /// The buffers the writing of one cluster reuses from cluster to cluster.
+  struct WriteBuffers {
+    std::vector<std::size_t> remaining;
+    std::vector<std::size_t> groups;
+    std::vector<std::size_t> trace;
+    std::vector<unsigned char> taken;
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> splits;
+    std::vector<float> profile;
+    output_peaklist_type cleaned;
+    output_peaklist_type subCluster;
+  };
 
   /// Thrown by the pull function when the node asks to cancel; never leaves process.
   struct CancellationRequested {};
@@ -127,7 +145,7 @@ public:
       std::swap(writing, batch);
       if (writing.empty()) return;
       busy = true;
-      writer.run([this, &clusters, &writing] { addBatch(clusters, writing); });
+      writer.run([this, &clusters, &writing] { addBatchConcurrently(clusters, writing); });
     };
     try {
       clustering::concurrentQmrStyleClustering<Attribute>(
@@ -182,10 +200,64 @@ public:
   /// its first peak (1 for an empty cluster). The clusters are reordered in place.
   void addBatch(ClusteringResultType& out, ClusterCollection& batch) {
     if (!params_) return;
-    for (output_peaklist_type& cluster : batch) {
-      double const tolerance = cluster.empty() ? 1.0 : params_->mzTolerance(cluster.front().mz);
-      mzSplitAndAddClusters(out, cluster, tolerance, static_cast<std::uint64_t>(params_->maxNumMissingSpectra));
+    for (output_peaklist_type& cluster : batch) writeCluster(out, buffers_, cluster);
+  }
+
+  /// Writes the clusters of one batch as addBatch does, with the same rows in the same order:
+  /// the batch is divided into chunks of consecutive clusters (see setClustersPerWriteTask),
+  /// written by parallel tasks into rows of their own that then join `out` chunk by chunk. A
+  /// cluster's writing depends only on the cluster, the parameters and the map. The first error
+  /// in batch order is thrown after the rows written before it (those of its own chunk
+  /// included); the rows of the later chunks are dropped. A small batch is written by addBatch.
+  void addBatchConcurrently(ClusteringResultType& out, ClusterCollection& batch) {
+    if (!params_) return;
+    std::size_t const n = batch.size();
+    std::size_t const per = std::max<std::size_t>(1, clustersPerWriteTask_);
+    if (n <= per || tbb::this_task_arena::max_concurrency() <= 1) {
+      addBatch(out, batch);
+      return;
     }
+    std::size_t const chunks = (n + per - 1) / per;
+    if (chunkRows_.size() < chunks) chunkRows_.resize(chunks);
+    chunkErrors_.assign(chunks, nullptr);
+    // Isolated: the waiting thread must not take up unrelated work that would hold up the
+    // stream waiting for this batch, and a cancellation elsewhere must not skip a chunk.
+    tbb::task_group_context context(tbb::task_group_context::isolated);
+    tbb::this_task_arena::isolate([&] {
+      tbb::parallel_for(
+          tbb::blocked_range<std::size_t>(0, chunks, 1),
+          [&](tbb::blocked_range<std::size_t> const& r) {
+            WriteBuffers& w = threadBuffers_.local();
+            for (std::size_t c = r.begin(); c < r.end(); ++c) {
+              auto& rows = chunkRows_[c];
+              rows.clear();
+              try {
+                for (std::size_t k = c * per; k < std::min(n, (c + 1) * per); ++k) writeCluster(rows, w, batch[k]);
+              } catch (...) {
+                chunkErrors_[c] = std::current_exception();
+              }
+            }
+          },
+          tbb::simple_partitioner(), context);
+    });
+    std::exception_ptr error;
+    for (std::size_t c = 0; c < chunks; ++c) {
+      if (!error)
+        for (auto& row : chunkRows_[c]) out.push_back(std::move(row));
+      chunkRows_[c].clear();
+      if (!error) error = chunkErrors_[c];
+    }
+    if (error) std::rethrow_exception(error);
+  }
+
+  /// The clusters per chunk of addBatchConcurrently (at least 1).
+  void setClustersPerWriteTask(std::size_t clusters) { clustersPerWriteTask_ = clusters; }
+
+  /// Writes one closed cluster with the tolerance at the m/z of its first peak (1 when empty).
+  template <class Out>
+  void writeCluster(Out& out, WriteBuffers& w, output_peaklist_type& cluster) {
+    double const tolerance = cluster.empty() ? 1.0 : params_->mzTolerance(cluster.front().mz);
+    mzSplitAndAddClusters(out, w, cluster, tolerance, static_cast<std::uint64_t>(params_->maxNumMissingSpectra));
   }
 
   /// Sorts the cluster (spectrum, then m/z) and writes it. A cluster with at most one peak per
@@ -197,6 +269,13 @@ public:
   /// join no trace are dropped.
   void mzSplitAndAddClusters(ClusteringResultType& out, output_peaklist_type& cluster, double t,
                              std::uint64_t allowance) {
+    mzSplitAndAddClusters(out, buffers_, cluster, t, allowance);
+  }
+  /// As above, with the buffers `w` and rows appended to `out` (the cluster table or a vector
+  /// of its rows).
+  template <class Out>
+  void mzSplitAndAddClusters(Out& out, WriteBuffers& w, output_peaklist_type& cluster, double t,
+                             std::uint64_t allowance) {
     if (cluster.empty() || !params_) return;
     std::sort(cluster.begin(), cluster.end(), clustering::OutputPeakCmp());
     std::size_t const n = cluster.size();
@@ -204,40 +283,42 @@ public:
     for (std::size_t k = 1; k < n; ++k)
       if (cluster[k].spectrum != cluster[k - 1].spectrum) ++distinct;
     if (n < distinct + params_->minClusterSize) {
-      addClusterMaybeCleaningSplitting(out, cluster);
+      addClusterMaybeCleaningSplitting(out, w, cluster);
       return;
     }
-    remaining_.resize(n);
-    for (std::size_t k = 0; k < n; ++k) remaining_[k] = k;
-    while (!remaining_.empty()) {
-      separateNextTrace(cluster, t, allowance);
-      if (trace_.empty()) {
-        remaining_.clear();
+    w.remaining.resize(n);
+    for (std::size_t k = 0; k < n; ++k) w.remaining[k] = k;
+    while (!w.remaining.empty()) {
+      separateNextTrace(w, cluster, t, allowance);
+      if (w.trace.empty()) {
+        w.remaining.clear();
         return;
       }
-      checkAndOutputSubCluster(out, cluster, trace_, remaining_);
+      checkAndOutputSubCluster(out, w, cluster);
     }
   }
 
   /// Writes one separated trace (positions into the sorted cluster) when it holds at least the
   /// minimum size of peaks: with doSplitting through cleanup and splitting, else as it is. Then
   /// removes its positions from `remaining` and empties it.
-  void checkAndOutputSubCluster(ClusteringResultType& out, output_peaklist_type const& sorted,
-                                std::vector<std::size_t>& trace, std::vector<std::size_t>& remaining) {
+  template <class Out>
+  void checkAndOutputSubCluster(Out& out, WriteBuffers& w, output_peaklist_type const& sorted) {
+    std::vector<std::size_t>& trace = w.trace;
+    std::vector<std::size_t>& remaining = w.remaining;
     Parameters const& p = *params_;
     if (trace.size() >= p.minClusterSize) {
       if (p.doSplitting) {
-        subCluster_.clear();
-        for (std::size_t k : trace) subCluster_.push_back(sorted.at(k));
-        addClusterMaybeCleaningSplitting(out, subCluster_);
+        w.subCluster.clear();
+        for (std::size_t k : trace) w.subCluster.push_back(sorted.at(k));
+        addClusterMaybeCleaningSplitting(out, w, w.subCluster);
       } else {
         addCluster(out, sorted, std::span<std::size_t const>(trace), characteristic_points_type{});
       }
     }
     if (trace.empty()) return;
-    taken_.assign(sorted.size(), 0);
-    for (std::size_t k : trace) taken_.at(k) = 1;
-    std::erase_if(remaining, [this](std::size_t k) { return taken_[k] != 0; });
+    w.taken.assign(sorted.size(), 0);
+    for (std::size_t k : trace) w.taken.at(k) = 1;
+    std::erase_if(remaining, [&w](std::size_t k) { return w.taken[k] != 0; });
     trace.clear();
   }
 
@@ -247,20 +328,24 @@ public:
   /// it has the minimum size (doSplitting), or the whole cluster with one characteristic point
   /// per potential split (checkSplitting alone).
   void addClusterMaybeCleaningSplitting(ClusteringResultType& out, output_peaklist_type const& cluster) {
+    addClusterMaybeCleaningSplitting(out, buffers_, cluster);
+  }
+  template <class Out>
+  void addClusterMaybeCleaningSplitting(Out& out, WriteBuffers& w, output_peaklist_type const& cluster) {
     Parameters const& p = *params_;
-    output_peaklist_type const& cleaned = p.doMzCleanup ? cleanup(cluster) : cluster;
+    output_peaklist_type const& cleaned = p.doMzCleanup ? cleanup(w, cluster) : cluster;
     std::size_t const m = cleaned.size();
     if (m < p.minClusterSize) return;
     if (!p.doSplitting && !p.checkSplitting) {
       addCluster(out, cleaned, 0, m);
       return;
     }
-    profile_.resize(m);
-    for (std::size_t k = 0; k < m; ++k) profile_[k] = cleaned[k].intensity;
-    minmax_split(profile_, p.minMaxSplitFactor, p.minMaxSplitDelta, p.minClusterSize, splits_);
+    w.profile.resize(m);
+    for (std::size_t k = 0; k < m; ++k) w.profile[k] = cleaned[k].intensity;
+    minmax_split(w.profile, p.minMaxSplitFactor, p.minMaxSplitDelta, p.minClusterSize, w.splits);
     if (p.doSplitting) {
       std::size_t begin = 0;
-      for (std::size_t s : splits_) {
+      for (std::size_t s : w.splits) {
         addCluster(out, cleaned, begin, s);
         begin = s;
       }
@@ -268,13 +353,14 @@ public:
       return;
     }
     characteristic_points_type points;
-    for (std::size_t s : splits_) points.emplace_back(kindOfCharacteristicPoint::maximum, s);
+    for (std::size_t s : w.splits) points.emplace_back(kindOfCharacteristicPoint::maximum, s);
     addCluster(out, cleaned, 0, m, points);
   }
 
   /// Writes the peaks [first, last) of `cluster` as one row with `points`. last < first:
   /// std::invalid_argument "expected ind_end >= ind_begin"; first == last: as an empty list.
-  void addCluster(ClusteringResultType& out, output_peaklist_type const& cluster, std::size_t first,
+  template <class Out>
+  void addCluster(Out& out, output_peaklist_type const& cluster, std::size_t first,
                   std::size_t last, characteristic_points_type const& points = {}) {
     if (last < first) timsclustering::throwInvalidArgument("expected ind_end >= ind_begin");
     if (last > cluster.size()) timsclustering::throwInvalidArgument("peak position outside the cluster");
@@ -284,7 +370,8 @@ public:
   /// Writes the peaks at `positions` (in list order) of `cluster` as one row with `points`: the
   /// peaks with the retention times of their spectra; m/z, RT and intensity of the first most
   /// intense of them. An empty list: std::invalid_argument "Expected at least one index.".
-  void addCluster(ClusteringResultType& out, output_peaklist_type const& cluster,
+  template <class Out>
+  void addCluster(Out& out, output_peaklist_type const& cluster,
                   std::span<std::size_t const> positions, characteristic_points_type const& points) {
     for (std::size_t k : positions)
       if (k >= cluster.size()) timsclustering::throwInvalidArgument("peak position outside the cluster");
@@ -313,39 +400,39 @@ public:
 private:
   logging::LoggerStream debug() { return logging::LoggerStream(logger_, logging::Level::DEBUG); }
 
-  /// One peak per spectrum (see addClusterMaybeCleaningSplitting), into cleaned_.
-  output_peaklist_type const& cleanup(output_peaklist_type const& cluster) {
+  /// One peak per spectrum (see addClusterMaybeCleaningSplitting), into the cleaned buffer of `w`.
+  output_peaklist_type const& cleanup(WriteBuffers& w, output_peaklist_type const& cluster) {
     std::size_t const n = cluster.size();
-    order_.resize(n);
-    for (std::size_t k = 0; k < n; ++k) order_[k] = k;
+    w.order.resize(n);
+    for (std::size_t k = 0; k < n; ++k) w.order[k] = k;
     auto const bySpectrum = [&cluster](std::size_t a, std::size_t b) {
       return cluster[a].spectrum < cluster[b].spectrum;
     };
-    if (!std::is_sorted(order_.begin(), order_.end(), bySpectrum))
-      std::stable_sort(order_.begin(), order_.end(), bySpectrum);
-    cleaned_.clear();
-    for (std::size_t k : order_) {
+    if (!std::is_sorted(w.order.begin(), w.order.end(), bySpectrum))
+      std::stable_sort(w.order.begin(), w.order.end(), bySpectrum);
+    w.cleaned.clear();
+    for (std::size_t k : w.order) {
       OutputPeak const& peak = cluster[k];
-      if (!cleaned_.empty() && cleaned_.back().spectrum == peak.spectrum) {
-        if (peak.intensity > cleaned_.back().intensity) cleaned_.back() = peak;
+      if (!w.cleaned.empty() && w.cleaned.back().spectrum == peak.spectrum) {
+        if (peak.intensity > w.cleaned.back().intensity) w.cleaned.back() = peak;
       } else {
-        cleaned_.push_back(peak);
+        w.cleaned.push_back(peak);
       }
     }
-    return cleaned_;
+    return w.cleaned;
   }
 
-  /// Builds the next trace from the remaining positions into trace_ (left empty when no seed
+  /// Builds the next trace from the remaining positions into the trace buffer of `w` (left empty when no seed
   /// pair exists).
-  void separateNextTrace(output_peaklist_type const& c, double t, std::uint64_t allowance) {
-    trace_.clear();
-    groups_.clear();
-    for (std::size_t k = 0; k < remaining_.size(); ++k)
-      if (k == 0 || c[remaining_[k]].spectrum != c[remaining_[k - 1]].spectrum) groups_.push_back(k);
-    std::size_t const groupCount = groups_.size();
+  void separateNextTrace(WriteBuffers& w, output_peaklist_type const& c, double t, std::uint64_t allowance) {
+    w.trace.clear();
+    w.groups.clear();
+    for (std::size_t k = 0; k < w.remaining.size(); ++k)
+      if (k == 0 || c[w.remaining[k]].spectrum != c[w.remaining[k - 1]].spectrum) w.groups.push_back(k);
+    std::size_t const groupCount = w.groups.size();
     if (groupCount < 2) return;
-    groups_.push_back(remaining_.size());
-    auto const spectrumOf = [&](std::size_t g) { return c[remaining_[groups_[g]]].spectrum; };
+    w.groups.push_back(w.remaining.size());
+    auto const spectrumOf = [&](std::size_t g) { return c[w.remaining[w.groups[g]]].spectrum; };
     double const reach = 2.0 * t;
 
     std::size_t seedGroup = groupCount;
@@ -355,13 +442,13 @@ private:
       if (spectrumOf(g + 1) - spectrumOf(g) > allowance) continue;
       double best = 0.0;
       bool found = false;
-      for (std::size_t i = groups_[g]; i < groups_[g + 1]; ++i) {
-        for (std::size_t j = groups_[g + 1]; j < groups_[g + 2]; ++j) {
-          double const d = std::fabs(c[remaining_[j]].mz - c[remaining_[i]].mz);
+      for (std::size_t i = w.groups[g]; i < w.groups[g + 1]; ++i) {
+        for (std::size_t j = w.groups[g + 1]; j < w.groups[g + 2]; ++j) {
+          double const d = std::fabs(c[w.remaining[j]].mz - c[w.remaining[i]].mz);
           if (d <= reach && (!found || d <= best)) {
             best = d;
-            a = remaining_[i];
-            b = remaining_[j];
+            a = w.remaining[i];
+            b = w.remaining[j];
             found = true;
           }
         }
@@ -369,22 +456,22 @@ private:
       if (found) seedGroup = g;
     }
     if (seedGroup == groupCount) return;
-    trace_.push_back(a);
-    trace_.push_back(b);
+    w.trace.push_back(a);
+    w.trace.push_back(b);
 
     for (std::size_t g = seedGroup + 2; g < groupCount; ++g) {
-      std::uint64_t const last = c[trace_.back()].spectrum;
+      std::uint64_t const last = c[w.trace.back()].spectrum;
       std::uint64_t const here = spectrumOf(g);
       if (here <= last) continue;
       if (here - last - 1 > allowance) break;
       double best = 0.0;
       std::size_t chosen = c.size();
-      for (std::size_t j = groups_[g]; j < groups_[g + 1]; ++j) {
-        OutputPeak const& candidate = c[remaining_[j]];
+      for (std::size_t j = w.groups[g]; j < w.groups[g + 1]; ++j) {
+        OutputPeak const& candidate = c[w.remaining[j]];
         double distance = 0.0;
         bool any = false;
-        for (std::size_t q = trace_.size(); q-- > 0;) {
-          OutputPeak const& p = c[trace_[q]];
+        for (std::size_t q = w.trace.size(); q-- > 0;) {
+          OutputPeak const& p = c[w.trace[q]];
           if (candidate.spectrum - p.spectrum - 1 > allowance) break;
           double const d = std::fabs(candidate.mz - p.mz);
           if (!any || d < distance) distance = d;
@@ -392,16 +479,16 @@ private:
         }
         if (any && distance <= reach && (chosen == c.size() || distance <= best)) {
           best = distance;
-          chosen = remaining_[j];
+          chosen = w.remaining[j];
         }
       }
-      if (chosen != c.size()) trace_.push_back(chosen);
+      if (chosen != c.size()) w.trace.push_back(chosen);
     }
   }
 
   /// Appends one row of `count` peaks, the k-th at cluster position positionAt(k).
-  template <class PositionAt>
-  void appendRow(ClusteringResultType& out, output_peaklist_type const& cluster, std::size_t count,
+  template <class Out, class PositionAt>
+  void appendRow(Out& out, output_peaklist_type const& cluster, std::size_t count,
                  PositionAt positionAt, characteristic_points_type const& points) {
     if (count == 0) timsclustering::throwInvalidArgument("Expected at least one index.");
     if (map_ == nullptr) timsclustering::throwLogic("LC-MS clustering: no current map for the cluster rows");
@@ -436,17 +523,17 @@ private:
   std::size_t next_ = 0;
   clustering::MeanMzUpdate meanUpdate_ = clustering::MeanMzUpdate::running;
   bool concurrentSpectra_ = true;
+  /// About 10 us of work per cluster on a typical run: a few clusters per task keep the task
+  /// overhead small while a batch of tens of clusters still spreads over the threads.
+  std::size_t clustersPerWriteTask_ = 4;
 
-  // Buffers reused from cluster to cluster.
-  std::vector<std::size_t> remaining_;
-  std::vector<std::size_t> groups_;
-  std::vector<std::size_t> trace_;
-  std::vector<unsigned char> taken_;
-  std::vector<std::size_t> order_;
-  std::vector<std::size_t> splits_;
-  std::vector<float> profile_;
-  output_peaklist_type cleaned_;
-  output_peaklist_type subCluster_;
+  // Buffers reused from cluster to cluster: those of the calling thread and one set per thread
+  // of the concurrent writing.
+  WriteBuffers buffers_;
+  tbb::enumerable_thread_specific<WriteBuffers> threadBuffers_;
+  // The rows and the error of every chunk of the batch written concurrently.
+  std::vector<std::vector<typename ClusteringResultType::row_type>> chunkRows_;
+  std::vector<std::exception_ptr> chunkErrors_;
 };
 
 }  // namespace qarn::algorithm

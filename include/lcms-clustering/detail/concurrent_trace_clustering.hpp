@@ -2,6 +2,7 @@
 
 #include <lcms-clustering/detail/qmr_style_trace_clustering.hpp>
 #include <lcms-clustering/detail/spectrum_mz_index.hpp>
+#include <lcms-clustering/detail/shared_window_marks.hpp>
 
 #include <qarn/logging/logger.hpp>
 
@@ -10,6 +11,7 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +31,7 @@ struct ConcurrentTraceSettings {
   std::size_t chunkSpectra = 32;
   /// Open clusters from which the windows of one spectrum are looked up by parallel tasks.
   std::size_t minParallelClusters = 4096;
-  /// Open clusters per task of that lookup.
+  /// Open clusters per task of that lookup and of the extensions that run in parallel.
   std::size_t clustersPerTask = 1024;
 };
 
@@ -64,38 +66,61 @@ struct PreparedTraceSpectrum {
 
 namespace trace_detail {
 
-/// Extends the open clusters, oldest first, by spectrum `index` as continueClusters does; the
-/// windows [lo, hi) of all clusters are looked up first (by parallel tasks when there are many:
-/// each depends only on its cluster and the spectrum), then taken in order of age.
+/// Extends the open clusters by spectrum `index` as continueClusters does (oldest first). The
+/// windows [lo, hi) of all clusters are looked up first, then taken in order of age. With many
+/// open clusters and more than one thread, the lookups run on parallel tasks (each depends only
+/// on its cluster and the spectrum), and so do the extensions of the clusters whose window
+/// shares no peak position with another window (see SharedWindowMarks); the clusters with a
+/// shared position are extended afterwards, oldest first, on the calling thread.
 template <class A, class Tolerance>
 void continueClustersIndexed(InputSpectrum<A> const& s, PreparedTraceSpectrum const& prepared,
                              TraceClusteringState<A>& state, std::vector<std::array<std::uint32_t, 2>>& windows,
-                             Tolerance const& tolerance, std::uint64_t index, ConcurrentTraceSettings const& settings) {
+                             SharedWindowMarks& marks, Tolerance const& tolerance, std::uint64_t index,
+                             ConcurrentTraceSettings const& settings) {
   std::size_t const open = state.open.size();
   state.available.assign(s.mz.size(), 1);
   windows.resize(open);
-  auto const lookUp = [&](std::size_t k0, std::size_t k1) {
+  auto const lookUp = [&](std::size_t k0, std::size_t k1, bool record) {
     for (std::size_t k = k0; k < k1; ++k) {
       double const mean = state.open[k].meanMz(state.meanUpdate);
       double const t = tolerance(mean);
-      windows[k] = {static_cast<std::uint32_t>(prepared.index.lowerBound(s.mz, mean - t)),
-                    static_cast<std::uint32_t>(prepared.index.lowerBound(s.mz, mean + t))};
+      std::size_t const lo = prepared.index.lowerBound(s.mz, mean - t);
+      std::size_t const hi = prepared.index.lowerBound(s.mz, mean + t);
+      windows[k] = {static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi)};
+      if (record) marks.record(lo, hi);
     }
   };
-  if (open >= settings.minParallelClusters && tbb::this_task_arena::max_concurrency() > 1) {
-    // Isolated: a cancellation of the caller's tasks must not skip part of the lookup, and the
-    // waiting thread must not take up unrelated work that would hold up the stream.
-    tbb::task_group_context context(tbb::task_group_context::isolated);
-    tbb::this_task_arena::isolate([&] {
-      tbb::parallel_for(
-          tbb::blocked_range<std::size_t>(0, open, settings.clustersPerTask),
-          [&](tbb::blocked_range<std::size_t> const& r) { lookUp(r.begin(), r.end()); }, tbb::simple_partitioner(),
-          context);
-    });
-  } else {
-    lookUp(0, open);
+  if (open < settings.minParallelClusters || tbb::this_task_arena::max_concurrency() <= 1) {
+    lookUp(0, open, false);
+    for (std::size_t k = 0; k < open; ++k)
+      extendCluster(state.open[k], s, state.available, windows[k][0], windows[k][1], index);
+    return;
   }
-  for (std::size_t k = 0; k < open; ++k) extendCluster(state.open[k], s, state.available, windows[k][0], windows[k][1], index);
+  marks.reset(s.mz.size());
+  tbb::blocked_range<std::size_t> const all(0, open, std::max<std::size_t>(1, settings.clustersPerTask));
+  // Isolated: a cancellation of the caller's tasks must not skip part of the work, and the
+  // waiting thread must not take up unrelated work that would hold up the stream.
+  tbb::task_group_context context(tbb::task_group_context::isolated);
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(
+        all, [&](tbb::blocked_range<std::size_t> const& r) { lookUp(r.begin(), r.end(), true); },
+        tbb::simple_partitioner(), context);
+    tbb::parallel_for(
+        all,
+        [&](tbb::blocked_range<std::size_t> const& r) {
+          for (std::size_t k = r.begin(); k < r.end(); ++k) {
+            std::uint32_t const lo = windows[k][0];
+            std::uint32_t const hi = windows[k][1];
+            if (lo < hi && !marks.shared(lo, hi)) extendCluster(state.open[k], s, state.available, lo, hi, index);
+          }
+        },
+        tbb::simple_partitioner(), context);
+  });
+  for (std::size_t k = 0; k < open; ++k) {
+    std::uint32_t const lo = windows[k][0];
+    std::uint32_t const hi = windows[k][1];
+    if (lo < hi && marks.shared(lo, hi)) extendCluster(state.open[k], s, state.available, lo, hi, index);
+  }
 }
 
 }  // namespace trace_detail
@@ -117,6 +142,7 @@ void concurrentQmrStyleClustering(Tolerance const& tolerance, std::size_t minClu
   TraceClusteringState<A> state;
   state.meanUpdate = meanUpdate;
   std::vector<std::array<std::uint32_t, 2>> windows;
+  SharedWindowMarks marks;
   std::size_t const chunk = settings.chunkSpectra > 0 ? settings.chunkSpectra : 1;
   std::vector<PreparedTraceSpectrum> current(chunk);
   std::vector<PreparedTraceSpectrum> next(chunk);
@@ -165,7 +191,7 @@ void concurrentQmrStyleClustering(Tolerance const& tolerance, std::size_t minClu
           state.available.assign(s.mz.size(), 1);
         } else {
           closeOldClusters(state, minClusterSize, allowance, push, i, logger);
-          trace_detail::continueClustersIndexed(s, prepared, state, windows, tolerance, i, settings);
+          trace_detail::continueClustersIndexed(s, prepared, state, windows, marks, tolerance, i, settings);
         }
         seedNewClusters(s, state, tolerance, i, std::span<std::uint32_t const>(prepared.byIntensity), logger);
       }

@@ -77,17 +77,20 @@ enum class MeanMzUpdate {
   recomputed,
 };
 
-/// An open cluster with the running sums of its weighted mean m/z.
+/// An open cluster with the running sums of its weighted mean m/z and the spectrum of its last
+/// peak (kept beside the peaks, so that the closing check reads no peak storage).
 template <class A>
 struct OpenCluster {
   typename OutputPeak<A>::Cluster peaks;
   double sumMzIntensity = 0.0;
   double sumIntensity = 0.0;
+  std::uint64_t lastSpectrum = 0;
 
   void add(OutputPeak<A> const& peak) {
     peaks.push_back(peak);
     sumMzIntensity += peak.mz * static_cast<double>(peak.intensity);
     sumIntensity += static_cast<double>(peak.intensity);
+    lastSpectrum = peak.spectrum;
   }
 
   /// (sum of m/z times intensity) / (sum of intensity), both in double precision.
@@ -264,7 +267,7 @@ void closeOldClusters(TraceClusteringState<A>& state, std::size_t minClusterSize
   for (std::size_t k = 0; k < open.size(); ++k) {
     OpenCluster<A>& c = open[k];
     // The last peak lies before `current`, so the gap counts at least 1.
-    std::uint64_t const last = c.peaks.back().spectrum;
+    std::uint64_t const last = c.lastSpectrum;
     if (current - last - 1 > allowance) {
       if (c.peaks.size() >= minClusterSize) {
         state.batch.push_back(std::move(c.peaks));

@@ -4,8 +4,11 @@
 
 #include <lcms-cluster-splitting/minmax-cluster-splitting.hpp>
 
+#include <tbb/task_arena.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -154,6 +157,57 @@ TEST_F(Fixture, RowsNeedPeaksInsideTheClusterAndTheMap) {
   EXPECT_EQ(message([&] { b->addCluster(out, c, 0, 4); }), "peak position outside the cluster");
   EXPECT_THROW(b->addCluster(out, profileCluster({1, 2}, 39), 0, 2), std::runtime_error);  // spectrum 40 of 40
   EXPECT_EQ(out.size(), 0u);
+}
+
+// A batch written by parallel chunks gives the rows of the one-by-one writing, in batch order,
+// whatever the chunk size; an error keeps the rows before it (also those of its own chunk) and
+// the first error in batch order is the one thrown, as the one-by-one writing stops there.
+TEST_F(Fixture, ABatchWrittenInChunksGivesTheRowsAndTheErrorOfTheOneByOneWriting) {
+  auto const batchOf = [](std::vector<std::uint64_t> const& firsts) {
+    Body::ClusterCollection batch;
+    for (std::size_t k = 0; k < firsts.size(); ++k) {
+      // Two parallel traces in some clusters (separated first), a valley in others (split).
+      Cluster c = profileCluster(k % 3 == 0 ? kTwoHumps : std::vector<float>{3, 5, 8, 9, 7, 4}, firsts[k]);
+      if (k % 2 == 0)
+        for (std::uint64_t s = firsts[k]; s < firsts[k] + 6; ++s) c.push_back(Peak{s, 510.0, 7, {}});
+      std::swap(c.front(), c.back());
+      batch.push_back(c);
+    }
+    return batch;
+  };
+  auto const write = [&](Body::ClusterCollection batch, std::size_t perTask, Result& rows) -> std::string {
+    auto b = body(ValueSet().with("minClusterSize", 3));
+    b->setClustersPerWriteTask(perTask);
+    try {
+      if (perTask == 0) {
+        b->addBatch(rows, batch);
+      } else {
+        tbb::task_arena(4).execute([&] { b->addBatchConcurrently(rows, batch); });
+      }
+    } catch (std::exception const& e) {
+      return e.what();
+    }
+    return "";
+  };
+  std::vector<std::uint64_t> const good = {0, 3, 9, 1, 20, 7, 12, 2, 25, 5, 16};
+  std::vector<std::uint64_t> failing = good;
+  failing[5] = 35;  // spectra 35 to 40 of a 40-spectrum map (0 to 39)
+  failing[8] = 45;  // a later error (naming spectrum 45) in another chunk
+  for (bool const fails : {false, true}) {
+    std::vector<std::uint64_t> const& firsts = fails ? failing : good;
+    Result expected;
+    std::string const error = write(batchOf(firsts), 0, expected);
+    EXPECT_EQ(error.empty(), !fails);
+    if (fails) {
+      EXPECT_NE(error.find("spectrum 40,"), std::string::npos) << error;
+    }
+    EXPECT_GT(expected.size(), 5u);
+    for (std::size_t perTask : {1u, 2u, 3u, 100u}) {
+      Result got;
+      EXPECT_EQ(write(batchOf(firsts), perTask, got), error) << perTask;
+      EXPECT_TRUE(got == expected) << perTask;
+    }
+  }
 }
 
 // Trace separation: two parallel traces 0.05 apart in spectra 0 to 5 (tolerance 0.01, so 2t =

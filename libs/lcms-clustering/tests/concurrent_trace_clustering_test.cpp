@@ -144,8 +144,8 @@ struct Case {
 };
 
 TEST(ConcurrentTraceClustering, PushesTheBatchesOfTheOneByOneRun) {
-  // Small chunks and tasks of two clusters, so that every spectrum's lookup and every chunk
-  // boundary runs in parallel tasks.
+  // Small chunks and lookup and extension tasks of two clusters, so that
+  // every spectrum's lookup and extension and every chunk boundary runs in parallel tasks.
   ConcurrentTraceSettings const fine{3, 1, 2};
   Case const cases[] = {
       {"DaltonWindows", {0.02, false}, 2, 1, MeanMzUpdate::running, fine},

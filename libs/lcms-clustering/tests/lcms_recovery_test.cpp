@@ -235,15 +235,19 @@ TEST(LcmsClustering, ConcurrentAndOneByOneRunsGiveTheSameRows) {
   LcmsTestMap const t = makeTestMap(6);
   ValueSet set;
   set.with("mzTolerance", kTolerance);
-  auto concurrent = configured(set);
   auto oneByOne = configured(set);
   oneByOne->setConcurrentSpectra(false);
-  Result a;
   Result b;
-  tbb::task_arena(4).execute([&] { concurrent->process(t.map, a); });
   oneByOne->process(t.map, b);
-  EXPECT_GT(a.size(), 500u);
-  EXPECT_TRUE(a == b);
+  EXPECT_GT(b.size(), 500u);
+  // Closed batches written one cluster per task, a few per task, and the default.
+  for (std::size_t perTask : {1u, 3u, 0u}) {
+    auto concurrent = configured(set);
+    if (perTask > 0) concurrent->setClustersPerWriteTask(perTask);
+    Result a;
+    tbb::task_arena(4).execute([&] { concurrent->process(t.map, a); });
+    EXPECT_TRUE(a == b) << perTask;
+  }
 }
 
 }  // namespace
