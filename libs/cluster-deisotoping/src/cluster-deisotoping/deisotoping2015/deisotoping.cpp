@@ -593,17 +593,6 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
 
 }  // namespace
 
-std::vector<std::int32_t> buildChargeList(boost::icl::discrete_interval<int> const& range, std::int32_t polarity) {
-  int const from = range.lower();
-  int const to = range.upper();
-  if (to == from - 1) QARN_THROW(std::logic_error("size > 1, by >= 0 and from > to"));
-  if (to < from - 1) QARN_THROW(std::length_error("cannot create std::vector larger than max_size()"));
-  std::vector<std::int32_t> charges;
-  charges.reserve(static_cast<std::size_t>(to - from + 1));
-  for (int z = to; z >= from; --z) charges.push_back(z * polarity);
-  return charges;
-}
-
 void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpClusterTreeBase& tree,
                  DeisotopingParameters const& parameters, qarn::mavo::IAlgorithmCallback const* callback,
                  qarn::logging::Logger& logger) {
@@ -791,20 +780,6 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
   if (logger.isEnabled(Level::INFO)) {
     LoggerStream(logger, Level::INFO) << "Progress: 100% (" << input->size() << "/" << input->size() << ")";
   }
-}
-
-bool isTracedSeed(PeakCluster const& seed, DeisotopingParameters const& p) {
-  if (!p.debugTraceRequested) return false;
-  if (p.debugTraceMz > 0.0 && !(std::abs(seed.getMzCentroid() - p.debugTraceMz) < p.debugTraceMzTol)) return false;
-  if (p.debugTraceRt > 0.0) {
-    ClosedInterval<float> const rt = seed.getIntervalRt(false);
-    if (!(rt.lower - p.debugTraceRtTol <= p.debugTraceRt && p.debugTraceRt <= rt.upper + p.debugTraceRtTol)) return false;
-  }
-  if (seed.hasMobility() && p.debugTraceMob > 0.0f) {
-    ClosedInterval<float> const mob = seed.getIntervalMob(false);
-    if (!(mob.lower <= p.debugTraceMob && p.debugTraceMob <= mob.upper)) return false;
-  }
-  return true;
 }
 
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015
