@@ -41,9 +41,12 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
 /// upper bound one below the lower bound, a std::length_error further below.
 std::vector<std::int32_t> buildChargeList(boost::icl::discrete_interval<int> const& range, std::int32_t polarity);
 
-/// Whether the debug trace asks for `seed`: trace requested, and the seed within the requested
-/// m/z (tolerance), retention time (tolerance, around the seed's interval) and mobility (inside
-/// the seed's interval), each only where one is given. Both searches trace the same seeds.
+/// Whether the debug trace asks for `seed`: trace requested, and the seed at the traced position.
+/// Both searches trace the same seeds.
 bool isTracedSeed(PeakCluster const& seed, DeisotopingParameters const& parameters);
+/// Whether `cluster` lies at the debug trace's position: within the requested m/z (tolerance),
+/// retention time (tolerance, around the cluster's interval) and mobility (inside the cluster's
+/// interval), each only where one is given; whether a trace is requested is not asked.
+bool atTracedPosition(PeakCluster const& cluster, DeisotopingParameters const& parameters);
 
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

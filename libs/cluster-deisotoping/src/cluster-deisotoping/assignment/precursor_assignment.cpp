@@ -1,6 +1,7 @@
 #include <cluster-deisotoping/assignment/precursor_assignment.hpp>
 
 #include <cluster-deisotoping/auto_msms/select_auto_msms.hpp>
+#include <cluster-deisotoping/deisotoping2015/deisotoping.hpp>
 #include <cluster-deisotoping/input/input_data_base.hpp>
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
 #include <cluster-deisotoping/memory/custom_pool.hpp>
@@ -59,20 +60,6 @@ bool rivals(IsotopeClusterBase& a, IsotopeClusterBase const& b, DeisotopingParam
   double overlapB = 0.0;
   a.computeOverlap(b, overlapA, overlapB);
   return overlapA > params.maxClusterOverlap || overlapB > params.maxClusterOverlap;
-}
-
-/// Whether a peak cluster lies at the traced position.
-bool atTracedPosition(PeakCluster const& c, DeisotopingParameters const& p) {
-  if (p.debugTraceMz > 0.0 && !(std::abs(c.getMzCentroid() - p.debugTraceMz) < p.debugTraceMzTol)) return false;
-  if (p.debugTraceRt > 0.0) {
-    ClosedInterval<float> const rt = c.getIntervalRt(false);
-    if (!(rt.lower - p.debugTraceRtTol <= p.debugTraceRt && p.debugTraceRt <= rt.upper + p.debugTraceRtTol)) return false;
-  }
-  if (c.hasMobility() && p.debugTraceMob > 0.0f) {
-    ClosedInterval<float> const mob = c.getIntervalMob(false);
-    if (!(mob.lower <= p.debugTraceMob && p.debugTraceMob <= mob.upper)) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -419,7 +406,7 @@ void debugTraceFinal(std::shared_ptr<InputDataBase const> const& input, IsotpClu
   for (IsotpClusterTreeValue const& entry : tree.getAll()) {
     if (!entry.m_cluster || entry.m_cluster->m_traceId) continue;
     for (SimpleIsotope const& member : entry.m_cluster->getIsotopes()) {
-      if (!atTracedPosition(inputCluster(*input, member.id), params)) continue;
+      if (!deisotoping2015::atTracedPosition(inputCluster(*input, member.id), params)) continue;
       std::ostringstream os;
       os << ">>>>>>>>> overlapping cluster in final result:\n";
       entry.m_cluster->print(input, os, 3);

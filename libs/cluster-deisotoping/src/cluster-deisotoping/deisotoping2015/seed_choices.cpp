@@ -23,14 +23,17 @@ std::vector<std::int32_t> buildChargeList(boost::icl::discrete_interval<int> con
 }
 
 bool isTracedSeed(PeakCluster const& seed, DeisotopingParameters const& p) {
-  if (!p.debugTraceRequested) return false;
-  if (p.debugTraceMz > 0.0 && !(std::abs(seed.getMzCentroid() - p.debugTraceMz) < p.debugTraceMzTol)) return false;
+  return p.debugTraceRequested && atTracedPosition(seed, p);
+}
+
+bool atTracedPosition(PeakCluster const& c, DeisotopingParameters const& p) {
+  if (p.debugTraceMz > 0.0 && !(std::abs(c.getMzCentroid() - p.debugTraceMz) < p.debugTraceMzTol)) return false;
   if (p.debugTraceRt > 0.0) {
-    ClosedInterval<float> const rt = seed.getIntervalRt(false);
+    ClosedInterval<float> const rt = c.getIntervalRt(false);
     if (!(rt.lower - p.debugTraceRtTol <= p.debugTraceRt && p.debugTraceRt <= rt.upper + p.debugTraceRtTol)) return false;
   }
-  if (seed.hasMobility() && p.debugTraceMob > 0.0f) {
-    ClosedInterval<float> const mob = seed.getIntervalMob(false);
+  if (c.hasMobility() && p.debugTraceMob > 0.0f) {
+    ClosedInterval<float> const mob = c.getIntervalMob(false);
     if (!(mob.lower <= p.debugTraceMob && p.debugTraceMob <= mob.upper)) return false;
   }
   return true;
