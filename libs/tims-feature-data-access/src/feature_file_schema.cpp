@@ -173,15 +173,22 @@ char const* const createTablesAndView =
     "INNER JOIN FeatureClusterMapping fcm ON f.Id = fcm.FeatureId "
     "INNER JOIN LcTimsMsCluster cl ON cl.Id = fcm.ClusterId;";
 
+namespace {
+char const* const clusterMobilityLower = "CREATE INDEX IF NOT EXISTS cluster_mobility_lower ON LcTimsMsCluster(Mobility_lower)";
+char const* const clusterMobilityUpper = "CREATE INDEX IF NOT EXISTS cluster_mobility_upper ON LcTimsMsCluster(Mobility_upper)";
+}  // namespace
+
 std::array<char const*, 8> const createIndexes = {
     "CREATE INDEX IF NOT EXISTS cluster_mz_lower ON LcTimsMsCluster(MZ_lower)",
     "CREATE INDEX IF NOT EXISTS cluster_mz_upper ON LcTimsMsCluster(MZ_upper)",
     "CREATE INDEX IF NOT EXISTS cluster_rt_lower ON LcTimsMsCluster(RT_lower)",
     "CREATE INDEX IF NOT EXISTS cluster_rt_upper ON LcTimsMsCluster(RT_upper)",
-    "CREATE INDEX IF NOT EXISTS cluster_mobility_lower ON LcTimsMsCluster(Mobility_lower)",
-    "CREATE INDEX IF NOT EXISTS cluster_mobility_upper ON LcTimsMsCluster(Mobility_upper)",
+    clusterMobilityLower,
+    clusterMobilityUpper,
     "CREATE INDEX IF NOT EXISTS feature_charge ON LcTimsMsFeature(Charge)",
     "CREATE INDEX IF NOT EXISTS msms_frame ON MsmsFrame(PrecursorId)",
 };
+
+std::array<char const*, 2> const createClusterMobilityIndexes = {clusterMobilityLower, clusterMobilityUpper};
 
 }  // namespace qarn::io::timsfeature::schema

@@ -24,5 +24,7 @@ extern char const* const createTablesAndView;
 
 /// The indexes, in the order they are created, each with "IF NOT EXISTS".
 extern std::array<char const*, 8> const createIndexes;
+/// The two of them on the cluster mobility bounds (see fixedClusterMobility).
+extern std::array<char const*, 2> const createClusterMobilityIndexes;
 
 }  // namespace qarn::io::timsfeature::schema

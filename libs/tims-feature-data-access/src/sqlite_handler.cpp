@@ -120,7 +120,8 @@ SQLiteHandler::SQLiteHandler(boost::filesystem::path const& path, std::string co
       indexSortThreads_(std::clamp(options.indexSortThreads.value_or(availableCores() - 1), 0, kMaxSortThreads)),
       indexSortThreadsFromRows_(options.indexSortThreadsFromRows),
       indexSortRunKiB_(std::max(kMinSortRunKiB, options.indexSortRunKiB)),
-      newFilePageSize_(checkedPageSize(options.newFilePageSize)) {
+      newFilePageSize_(checkedPageSize(options.newFilePageSize)),
+      fixedClusterMobility_(options.fixedClusterMobility) {
   LoggerStream(logger_, Level::INFO) << "Trying to open tims feature file " << path_;
   bool const existed = boost::filesystem::exists(path);
   if (options.busyTimeoutMs) db_.setBusyTimeout(*options.busyTimeoutMs);
@@ -201,6 +202,9 @@ void SQLiteHandler::createSchema(char const* journalMode) {
     }
     metadata.finalize();
     db_.execDML(schema::createTablesAndView);
+    // Kept while the rows go in: their entries, all of one key, append (fixedClusterMobility).
+    if (fixedClusterMobility_)
+      for (char const* index : schema::createClusterMobilityIndexes) db_.execDML(index);
     db_.execDML("COMMIT TRANSACTION");
   } catch (...) {
     rollbackQuietly();

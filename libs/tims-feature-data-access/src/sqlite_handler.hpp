@@ -176,6 +176,7 @@ private:
   long long indexSortThreadsFromRows_;
   int indexSortRunKiB_;
   int newFilePageSize_;
+  bool fixedClusterMobility_;
   /// The file was created with its journal in memory; close() makes it a WAL file.
   bool walAtClose_ = false;
 };

@@ -24,8 +24,9 @@ protected:
     writer.insertTimsClusters(clusters({cluster(40, 500.0), cluster(41, 500.5)}), false);
     writer.close();
   }
-  /// `n` clusters whose values follow no order and repeat (then the index orders them by row id).
-  static ClusterTable unorderedClusters(std::int64_t n) {
+  /// `n` clusters whose values follow no order and repeat (then the index orders them by row id);
+  /// with `fixedMobility` all of them have the mobility 0.05 in [0, 0.1].
+  static ClusterTable unorderedClusters(std::int64_t n, bool fixedMobility = false) {
     ClusterTable many;
     std::uint32_t state = 12345;
     auto next = [&state] {
@@ -36,7 +37,9 @@ protected:
       double const mz = next();
       double const rt = next();
       double const mobility = next();
-      many.push_back({id, mz, {mz, mz + next()}, rt, {rt, rt + next()}, mobility, {mobility, mobility + next()},
+      ClosedInterval<double> const mobilityBounds =
+          fixedMobility ? ClosedInterval<double>{0.0, 0.1} : ClosedInterval<double>{mobility, mobility + next()};
+      many.push_back({id, mz, {mz, mz + next()}, rt, {rt, rt + next()}, fixedMobility ? 0.05 : mobility, mobilityBounds,
                       next(), 7, RawPeakTable()});
     }
     return many;
@@ -162,6 +165,49 @@ TEST_F(ClosingTest, IndexRowsSortedInRunsOnHelperThreadsGiveTheFileOfOneSortInMe
   EXPECT_TRUE(log->messages(Level::WARN).empty());
   EXPECT_TRUE(qarn::test_support::readFile(path) == qarn::test_support::readFile(inMemory));
   expectSortedIndex(path, many.size());
+}
+
+// The cluster mobility indexes, kept while the rows go in, hold what the build at close puts in
+// them, for fixed bounds (what the option is for) and for varying ones; only their places in the
+// schema table differ. Without the option the new file has no index before it closes.
+TEST_F(ClosingTest, MobilityIndexesKeptWhileRowsGoInHoldTheEntriesOfTheBuildAtClose) {
+  struct Case {
+    char const* name;
+    ClusterTable rows;
+  };
+  std::vector<Case> const cases{{"fixed mobility bounds", unorderedClusters(30000, true)},
+                                {"varying mobility bounds", unorderedClusters(30000)}};
+  auto content = [](std::string const& file) {
+    Inspector inspector(file);
+    EXPECT_EQ(inspector.value("PRAGMA integrity_check"), "ok");
+    Rows all = inspector.rows("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
+    for (char const* sql : {"SELECT * FROM LcTimsMsCluster ORDER BY Id",
+                            "SELECT Mobility_lower, Id FROM LcTimsMsCluster INDEXED BY cluster_mobility_lower "
+                            "WHERE Mobility_lower > -1",
+                            "SELECT Mobility_upper, Id FROM LcTimsMsCluster INDEXED BY cluster_mobility_upper "
+                            "WHERE Mobility_upper > -1"}) {
+      Rows const rows = inspector.rows(sql);
+      all.insert(all.end(), rows.begin(), rows.end());
+    }
+    return all;
+  };
+  for (Case const& c : cases) {
+    std::string const kept = dir.file(std::string("kept-") + std::to_string(&c - cases.data()) + ".features");
+    std::string const built = dir.file(std::string("built-") + std::to_string(&c - cases.data()) + ".features");
+    for (bool const fixed : {true, false}) {
+      options.fixedClusterMobility = fixed;
+      TimsFeatureWriter writer(fixed ? kept : built, "/data/run.d", options);
+      {
+        Inspector created(fixed ? kept : built);
+        EXPECT_EQ(ownIndexCount(created), fixed ? 2 : 0) << c.name;
+      }
+      writer.insertTimsClusters(c.rows, false);
+      writer.close();
+    }
+    Inspector keptFile(kept);
+    EXPECT_EQ(ownIndexCount(keptFile), 8) << c.name;
+    EXPECT_EQ(content(kept), content(built)) << c.name;
+  }
 }
 
 /// While it lives, the default VFS is SQLite's own except that temporary files (the sorted runs

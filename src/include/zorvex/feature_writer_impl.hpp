@@ -107,6 +107,8 @@ Writer FeatureWriter<ClusterTable, Writer>::openWriter(std::string const& tempor
     // The file under its temporary name is removed on every way out but a completed run.
     Options options;
     options.scratchFile = true;
+    // Clusters without mobility all get the same fixed mobility bounds (appendClusterRow).
+    options.fixedClusterMobility = !kComponentMobility;
     return Writer(temporaryName, analysisIdentifier, options);
   } else {
     return Writer(temporaryName, analysisIdentifier);

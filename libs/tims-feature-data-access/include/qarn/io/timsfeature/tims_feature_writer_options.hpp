@@ -46,6 +46,14 @@ struct TimsFeatureWriterOptions {
   /// index build cheaper (fewer pages to fill, balance, read back and sort through); the rows
   /// and indexes are the same for every size.
   int newFilePageSize = 16384;
+  /// Every cluster row that the writer adds has the same mobility bounds (the LC-MS results, whose
+  /// clusters have no mobility). A file that the writer creates then gets the two indexes on the
+  /// cluster mobility bounds together with its tables: each row's entries, of one key, go to the
+  /// end of those indexes as the row is inserted, which costs less than sorting all of them when
+  /// the writer closes. The indexes and their entries are the same either way (only their
+  /// places in the schema table come before the other indexes); with varying bounds the file is
+  /// still right, only slower to write.
+  bool fixedClusterMobility = false;
 };
 
 }  // namespace qarn::io::timsfeature
