@@ -360,7 +360,7 @@ double percentOf(std::string const& message) { return std::stod(message.substr(s
 TEST(EndToEnd3d, ProgressRisesToItsMaximumAtTheEndOfTheRun) {
   TempDir dir;
   qdxsynth::Options options;
-  options.spectra = 400;
+  options.spectra = 1200;
   auto const generated = generate3d(dir, "long", options);
   std::string const directory = generated.dDirectory.string();
   auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", writeConfig3d(dir, directory), "--progressInterval", "0.02"});
