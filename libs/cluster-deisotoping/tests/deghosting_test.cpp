@@ -223,6 +223,29 @@ TEST(Deghosting, AClusterWithAnIsotopePartnerOfItsOwnIsAnIonBesideTheSourceNotIt
   }
 }
 
+TEST(Deghosting, AnIsotopePartnerShowsAPatternToEverySourceButItself) {
+  // A tiny cluster T one charge-4 step above X, whose pattern X shows it to have: no ghost of Y,
+  // a strong cluster 1.75 below T that reaches both. X explains T (0.028 x 1000 > 10) once T's
+  // only partner is X itself. With a second partner X2 (a step above T), T keeps a pattern of its
+  // own for X too and stays.
+  double const step = 1.0033548 / 4;
+  double const t = 501.75;
+  for (bool const second : {false, true}) {
+    for (int const threads : {1, 8}) {
+      Clusters f;
+      Containers run;
+      run.add(f.at({1000, 4000, 10000, 4000, 1000}, t - 1.75, 3, 1));  // Y
+      run.add(f.at({100, 400, 1000, 400, 100}, t - step, 3, 2));       // X
+      run.add(f.at({1, 4, 10, 4, 1}, t, 3, 3));                        // T
+      if (second) run.add(f.at({90, 360, 900, 360, 90}, t + step, 3, 4));  // X2
+      tbb::task_arena(threads).execute([&] { deghosting(run.container, run.flat, 1.0f, nullptr); });
+      std::vector<float> const expected = second ? std::vector<float>{0, 1, 2, 3} : std::vector<float>{0, 1};
+      EXPECT_EQ(run.records(), expected) << (second ? "two partners" : "X the only partner") << ", " << threads
+                                         << " threads";
+    }
+  }
+}
+
 TEST(Deghosting, AClusterThatBecameAGhostExplainsNothingWhenItsTurnComes) {
   Clusters f;
   Containers run;

@@ -8,9 +8,12 @@
 
 #include "deisotoping2015_test_support.hpp"
 
+#include <oneapi/tbb/task_arena.h>
+
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
@@ -65,8 +68,9 @@ std::vector<std::uint64_t> idsOf(RetiredClusters const& clusters) {
 
 TEST(OffersAhead, TreeAndGivenUpClustersMatchTheOneByOneOffersAcrossBlocks) {
   // Blocks of 1 to 4 seeds, each with up to three candidates: conflicts inside a seed, inside a
-  // block, with the block before and with blocks further back.
-  for (std::size_t const seedsPerBlock : {1u, 3u, 4u}) {
+  // block, with the block before and with blocks further back; the lookups of a block and the
+  // changes beside the offers on one thread and on several.
+  for (auto const& [seedsPerBlock, threads] : {std::pair{1u, 4}, std::pair{3u, 1}, std::pair{3u, 4}, std::pair{4u, 8}}) {
     Fixture f;
     std::vector<SeedData> seeds(40);
     std::uint64_t id = 0;
@@ -88,7 +92,7 @@ TEST(OffersAhead, TreeAndGivenUpClustersMatchTheOneByOneOffersAcrossBlocks) {
         updateIsotopeClusters(f.input, oneByOne, seed.candidates[c], seed.boxes[c], *f.params, trace, &seed.retired);
 
     IsotpClusterTree<Cluster3D> tree;
-    {
+    tbb::task_arena(threads).execute([&] {
       OffersAhead offers(f.input, tree, *f.params);
       for (std::size_t b = 0; b < ahead.size(); b += seedsPerBlock) {
         std::size_t const end = std::min(ahead.size(), b + seedsPerBlock);
@@ -99,9 +103,10 @@ TEST(OffersAhead, TreeAndGivenUpClustersMatchTheOneByOneOffersAcrossBlocks) {
         for (std::size_t s = b; s < end; ++s) offers.decide(s - b);
       }
       offers.finish();
-    }
+    });
     // The same entries in the same traversal order: the index was built by the same changes.
-    EXPECT_EQ(idsOf(tree.getAll()), idsOf(oneByOne.getAll())) << seedsPerBlock << " seeds per block";
+    EXPECT_EQ(idsOf(tree.getAll()), idsOf(oneByOne.getAll())) << seedsPerBlock << " seeds per block, " << threads
+                                                              << " threads";
     std::size_t givenUp = 0;
     for (std::size_t s = 0; s < seeds.size(); ++s) {
       EXPECT_EQ(idsOf(ahead[s].retired), idsOf(seeds[s].retired)) << "seed " << s;

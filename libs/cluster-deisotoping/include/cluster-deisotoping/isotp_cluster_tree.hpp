@@ -3,12 +3,12 @@
 #include <cluster-deisotoping/cluster_tags.hpp>
 #include <cluster-deisotoping/geometry.hpp>
 #include <cluster-deisotoping/isotope_cluster_base.hpp>
+#include <cluster-deisotoping/isotp_cluster_slots.hpp>
 
 #include <boost/geometry/index/rtree.hpp>
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -140,7 +140,7 @@ private:
 
   rtree_type m_tree;
   /// The clusters by id; only looked up (the queries follow the index's order).
-  std::unordered_map<std::uint64_t, std::shared_ptr<IsotopeClusterBase>> m_clusters;
+  IsotpClusterSlots m_clusters;
 };
 
 extern template class IsotpClusterTree<Cluster3D>;

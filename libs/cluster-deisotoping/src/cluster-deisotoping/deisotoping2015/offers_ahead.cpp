@@ -3,6 +3,7 @@
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
 
+#include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
@@ -54,9 +55,11 @@ void OffersAhead::begin(std::vector<Seed> seeds) {
   localBoxes.reserve(m_current.boxes.size() + next.boxes.size());
   localBoxes.insert(localBoxes.end(), m_current.boxes.begin(), m_current.boxes.end());
   localBoxes.insert(localBoxes.end(), next.boxes.begin(), next.boxes.end());
+  // The two lookups read only the tree and the boxes: side by side, so that the index of the
+  // candidates is packed while the tree is looked up.
   m_lookups.execute([&] {
-    next.treeHits = m_tree.clustersIntersectingEach(next.boxes);
-    next.earlier = m_tree.earlierIntersecting(localBoxes, m_current.boxes.size());
+    tbb::parallel_invoke([&] { next.treeHits = m_tree.clustersIntersectingEach(next.boxes); },
+                         [&] { next.earlier = m_tree.earlierIntersecting(localBoxes, m_current.boxes.size()); });
   });
   m_local.clear();
   m_local.insert(m_local.end(), m_current.clusters.begin(), m_current.clusters.end());

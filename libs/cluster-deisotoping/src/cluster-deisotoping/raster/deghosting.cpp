@@ -80,12 +80,16 @@ void clustersAtApex(RasterCluster const& like, ClosedInterval<double> const& mz,
 }
 
 /// The isotope-partner test of deghosting over one container. Whether a cluster is explained as
-/// a ghost is computed once per cluster and kept: the answer reads only the clusters' geometry,
-/// so threads that compute it at once agree.
+/// a ghost, and which of its isotope partners nothing explains, are computed once per cluster and
+/// kept: the answers read only the clusters' geometry, so threads that compute them at once agree.
 class PartnerTest {
 public:
   PartnerTest(BoxSlabs const& index, RasterContainer const& container, float multiplier)
-      : index_(index), container_(container), multiplier_(multiplier), explained_(container.size()) {}
+      : index_(index),
+        container_(container),
+        multiplier_(multiplier),
+        explained_(container.size()),
+        partners_(container.size()) {}
 
   /// Whether `source` may explain the cells of the cluster at container position `target` as its
   /// ghost: the target's apex lies beside the source's, and the target shows no isotope pattern
@@ -94,18 +98,36 @@ public:
   bool reachableGhost(std::size_t target, RasterCluster const& source, std::vector<Entry>& hits,
                       std::vector<Entry>& more) {
     RasterCluster const& candidate = *container_[target];
-    return apexBesideSource(candidate, source) && !ownIsotopePattern(candidate, source, hits, more);
+    return apexBesideSource(candidate, source) && !ownIsotopePattern(target, source, hits, more);
   }
 
 private:
-  /// Whether `target`, which lies where `source` may explain it as its ghost, shows an isotope
-  /// pattern of its own: a cluster one isotope step (charge 1 to kPartnerChargeMax) above or
-  /// below it, its m/z centroid within kPartnerPpm of that step and its apex beside the target's,
-  /// that no cluster explains as a ghost in turn. A ghost of `source` has such partners only
-  /// among the ghosts of the source's own isotopes, which bigger clusters explain; the isotopes
-  /// of a weak ion beside a strong one at its m/z offset stand on their own.
-  bool ownIsotopePattern(RasterCluster const& target, RasterCluster const& source, std::vector<Entry>& hits,
+  /// Whether the cluster at position `target`, which lies where `source` may explain it as its
+  /// ghost, shows an isotope pattern of its own: a partner (ownPartners) other than `source`. A
+  /// ghost of `source` has such partners only among the ghosts of the source's own isotopes,
+  /// which bigger clusters explain; the isotopes of a weak ion beside a strong one at its m/z
+  /// offset stand on their own. The partners depend on the target alone, so every source that
+  /// reaches it shares them; only the source itself is left out for each.
+  bool ownIsotopePattern(std::size_t target, RasterCluster const& source, std::vector<Entry>& hits,
                          std::vector<Entry>& more) {
+    std::uint64_t known = partners_[target].load(std::memory_order_relaxed);
+    if (known == kUnknown) {
+      known = ownPartners(target, hits, more);
+      partners_[target].store(known, std::memory_order_relaxed);
+    }
+    if (known == kNoPartner) return false;
+    if (known == kPartners) return true;
+    return container_[known - kOnePartner] != &source;
+  }
+
+  /// The partners of the cluster at position `target` that nothing explains as a ghost: clusters
+  /// one isotope step (charge 1 to kPartnerChargeMax) above or below it, their m/z centroids
+  /// within kPartnerPpm of that step and their apexes beside the target's. Packed: kNoPartner,
+  /// kOnePartner + the position of the only one, or kPartners for two or more (the search stops
+  /// at the second).
+  std::uint64_t ownPartners(std::size_t targetPosition, std::vector<Entry>& hits, std::vector<Entry>& more) {
+    RasterCluster const& target = *container_[targetPosition];
+    std::uint64_t found = kNoPartner;
     for (int z = 1; z <= kPartnerChargeMax; ++z) {
       for (double const step : {kIsotopeSpacing / z, -kIsotopeSpacing / z}) {
         double const mz = target.getMzCentroid() + step;
@@ -113,13 +135,19 @@ private:
         clustersAtApex(target, ClosedInterval<double>(mz - tolerance, mz + tolerance), index_, hits);
         for (Entry const& hit : hits) {
           RasterCluster const& partner = *container_[hit.second];
-          if (&partner == &target || &partner == &source) continue;
+          if (&partner == &target) continue;
           if (std::abs(partner.getMzCentroid() - mz) > tolerance || !apexBesideSource(partner, target)) continue;
-          if (!explainedAsGhost(hit.second, more)) return true;
+          if (explainedAsGhost(hit.second, more)) continue;
+          std::uint64_t const one = kOnePartner + hit.second;
+          if (found == kNoPartner) {
+            found = one;
+          } else if (found != one) {
+            return kPartners;
+          }
         }
       }
     }
-    return false;
+    return found;
   }
 
   /// Whether a cluster other than the one at position `partner`, with its apex beside the
@@ -148,11 +176,16 @@ private:
   static constexpr std::uint8_t kUnknown = 0;
   static constexpr std::uint8_t kExplained = 1;
   static constexpr std::uint8_t kAlone = 2;
+  /// The packed partners (kUnknown: not computed yet).
+  static constexpr std::uint64_t kNoPartner = 1;
+  static constexpr std::uint64_t kPartners = 2;
+  static constexpr std::uint64_t kOnePartner = 3;
 
   BoxSlabs const& index_;
   RasterContainer const& container_;
   float multiplier_;
   std::vector<std::atomic<std::uint8_t>> explained_;
+  std::vector<std::atomic<std::uint64_t>> partners_;
 };
 
 /// Container positions biggest cluster first: apex intensity descending, then sequence number.

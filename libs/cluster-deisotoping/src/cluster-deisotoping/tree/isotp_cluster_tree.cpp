@@ -81,11 +81,11 @@ void IsotpClusterTree<C>::insert(std::shared_ptr<IsotopeClusterBase> cluster, Bo
   box_type const stored = storedBox(C{}, box);
   std::uint64_t const id = cluster->m_id;
   if (m_clusters.contains(id)) throwLogic(treeName<C>() + "::insert: id already present");
-  auto const [position, inserted] = m_clusters.emplace(id, std::move(cluster));
+  m_clusters.add(id, std::move(cluster));
   try {
     m_tree.insert(entry_type(stored, id));
   } catch (...) {
-    m_clusters.erase(position);
+    m_clusters.take(id);
     throw;
   }
 }
@@ -102,7 +102,7 @@ void IsotpClusterTree<C>::remove(IsotpClusterTreeValue const& value) {
   // The index entry first: a value whose box matches no entry leaves the tree as it was, so that
   // every entry keeps its cluster.
   if (m_tree.remove(entry_type(*box, id)) == 0) throwLogic(treeName<C>() + "::remove: entry not found");
-  m_clusters.erase(id);
+  m_clusters.take(id);
 }
 
 template <class C>
@@ -111,11 +111,11 @@ std::vector<IsotpClusterTreeValue> IsotpClusterTree<C>::_getValues(Predicate con
   // Each hit becomes its value as the index reports it, in the index's order.
   std::vector<IsotpClusterTreeValue> values;
   m_tree.query(predicate, boost::make_function_output_iterator([&](entry_type const& hit) {
-                 auto const found = m_clusters.find(hit.second);
-                 if (found == m_clusters.end()) throwLogic("IsotpClusterTree::_getValues: id not found");
+                 auto const* const found = m_clusters.find(hit.second);
+                 if (found == nullptr) throwLogic("IsotpClusterTree::_getValues: id not found");
                  IsotpClusterTreeValue& value = values.emplace_back();
                  setValueBox(value, hit.first);
-                 value.m_cluster = found->second;
+                 value.m_cluster = *found;
                }));
   return values;
 }
@@ -172,10 +172,10 @@ std::vector<std::vector<IsotopeClusterBase*>> IsotpClusterTree<C>::clustersInter
                       for (std::size_t i = range.begin(); i < range.end(); ++i) {
                         m_tree.query(bgi::intersects(queryBox(C{}, boxes[i])),
                                      boost::make_function_output_iterator([&](entry_type const& hit) {
-                                       auto const found = m_clusters.find(hit.second);
-                                       if (found == m_clusters.end())
+                                       auto const* const found = m_clusters.find(hit.second);
+                                       if (found == nullptr)
                                          throwLogic("IsotpClusterTree::clustersIntersectingEach: id not found");
-                                       hits[i].push_back(found->second.get());
+                                       hits[i].push_back(found->get());
                                      }));
                       }
                     });
@@ -208,12 +208,9 @@ std::vector<std::vector<std::uint32_t>> IsotpClusterTree<C>::earlierIntersecting
 
 template <class C>
 std::shared_ptr<IsotopeClusterBase> IsotpClusterTree<C>::removeInserted(std::uint64_t id, Box3D const& box) {
-  auto const found = m_clusters.find(id);
-  if (found == m_clusters.end()) throwLogic(treeName<C>() + "::removeInserted: entry not found");
+  if (!m_clusters.contains(id)) throwLogic(treeName<C>() + "::removeInserted: entry not found");
   if (m_tree.remove(entry_type(storedBox(C{}, box), id)) == 0) throwLogic(treeName<C>() + "::removeInserted: entry not found");
-  std::shared_ptr<IsotopeClusterBase> cluster = std::move(found->second);
-  m_clusters.erase(found);
-  return cluster;
+  return m_clusters.take(id);
 }
 
 template class IsotpClusterTree<Cluster3D>;
