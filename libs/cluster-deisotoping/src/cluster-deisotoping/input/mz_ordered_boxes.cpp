@@ -88,7 +88,12 @@ MzOrderedBoxes::MzOrderedBoxes(BoxRTree const& tree) {
   m_binStarts = counts;
   std::size_t const placed = counts.back();
   if (placed >= kMax32) return;
-  m_ranks.resize(placed);
+  // Each entry with its rank, so that the bins sort without looking elsewhere.
+  struct Placed {
+    Record record;
+    std::uint32_t rank;
+  };
+  std::vector<Placed> bins(placed);
   std::vector<std::size_t> next(counts.begin(), counts.end() - 1);
   std::size_t a = 0;
   for (std::size_t r = 0; r < n; ++r) {
@@ -97,27 +102,30 @@ MzOrderedBoxes::MzOrderedBoxes(BoxRTree const& tree) {
       continue;
     }
     Record const& e = all[r];
-    for (std::size_t b = binOf(e.rtLower); b <= binOf(e.rtUpper); ++b) m_ranks[next[b]++] = static_cast<std::uint32_t>(r);
+    for (std::size_t b = binOf(e.rtLower); b <= binOf(e.rtUpper); ++b)
+      bins[next[b]++] = Placed{e, static_cast<std::uint32_t>(r)};
   }
   // Each bin by lower m/z bound (rank on ties), and where each m/z step starts in it.
   m_records.resize(placed);
+  m_ranks.resize(placed);
   m_stepStarts.assign(m_binCount * (m_steps + 1), 0);
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m_binCount, 1), [&](tbb::blocked_range<std::size_t> const& bins) {
-    for (std::size_t b = bins.begin(); b < bins.end(); ++b) {
-      auto const begin = m_ranks.begin() + static_cast<std::ptrdiff_t>(m_binStarts[b]);
-      auto const end = m_ranks.begin() + static_cast<std::ptrdiff_t>(m_binStarts[b + 1]);
-      std::sort(begin, end, [&](std::uint32_t x, std::uint32_t y) {
-        return all[x].mzLower < all[y].mzLower || (all[x].mzLower == all[y].mzLower && x < y);
-      });
-      std::size_t i = m_binStarts[b];
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m_binCount, 1), [&](tbb::blocked_range<std::size_t> const& range) {
+    for (std::size_t b = range.begin(); b < range.end(); ++b) {
+      std::size_t const begin = m_binStarts[b];
+      std::size_t const end = m_binStarts[b + 1];
+      std::sort(bins.begin() + static_cast<std::ptrdiff_t>(begin), bins.begin() + static_cast<std::ptrdiff_t>(end),
+                [](Placed const& x, Placed const& y) {
+                  return x.record.mzLower < y.record.mzLower || (x.record.mzLower == y.record.mzLower && x.rank < y.rank);
+                });
+      std::size_t i = begin;
       for (std::size_t k = 0; k <= m_steps; ++k) {
-        while (i < m_binStarts[b + 1] && stepOf(all[m_ranks[i]].mzLower) < k) {
-          m_records[i] = all[m_ranks[i]];
-          ++i;
-        }
+        while (i < end && stepOf(bins[i].record.mzLower) < k) ++i;
         m_stepStarts[b * (m_steps + 1) + k] = static_cast<std::uint32_t>(i);
       }
-      for (; i < m_binStarts[b + 1]; ++i) m_records[i] = all[m_ranks[i]];
+      for (i = begin; i < end; ++i) {
+        m_records[i] = bins[i].record;
+        m_ranks[i] = bins[i].rank;
+      }
     }
   });
   for (std::uint32_t const r : apart) {
