@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -123,6 +124,38 @@ TEST(ClusterIndex, BoxIntersectionIsClosedOnEveryAxis) {
   lcms.buildBoxTree(lc.pointers, nullptr);
   EXPECT_EQ(lcms.getIntersecting(Box3D{{2, 3}, {99, 100}, mob(5.0f, 6.0f)}), (std::vector<std::uint64_t>{0}));
   EXPECT_TRUE(lcms.getIntersecting(Box3D{{2.5f, 3}, {99, 100}, std::nullopt}).empty());
+}
+
+TEST(ClusterIndex, LcmsBoxQueriesAnswerAlikeWithAndWithoutTheMzOrderedCopy) {
+  // LC-MS-like boxes, long in retention time and narrow in m/z; queries at one retention time
+  // as the isotope walk asks them, and wide ones that the index answers alone.
+  Clusters c;
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> start(0.0f, 300.0f), length(1.0f, 30.0f);
+  std::uniform_real_distribution<double> mz(500.0, 505.0), width(0.0, 0.01);
+  for (int i = 0; i < 2000; ++i) {
+    float const rt = start(random);
+    double const m = mz(random);
+    c.add({{rt, rt + length(random)}, {m, m + width(random)}, std::nullopt}, {rt, m, 1, std::nullopt});
+  }
+  ClusterIndex<Cluster3D> index;
+  index.buildBoxTree(c.pointers, nullptr);
+  std::vector<Box3D> queries;
+  for (int i = 0; i < 500; ++i) {
+    float const rt = start(random);
+    double const m = mz(random);
+    queries.push_back({{rt - 0.00001f, rt + 0.00001f}, {m - 0.01, m + 0.01}, std::nullopt});
+  }
+  queries.push_back({{0.0f, 300.0f}, {502.0, 502.5}, std::nullopt});
+  std::vector<std::vector<std::uint64_t>> withCopy;
+  std::size_t hits = 0;
+  for (Box3D const& q : queries) {
+    withCopy.push_back(index.getIntersecting(q));
+    hits += withCopy.back().size();
+  }
+  EXPECT_GT(hits, queries.size() / 2);
+  index.dropMzOrderedCopy();
+  for (std::size_t i = 0; i < queries.size(); ++i) EXPECT_EQ(index.getIntersecting(queries[i]), withCopy[i]) << i;
 }
 
 TEST(ClusterIndex, WithinIsStrictAndNeedsMobilityForIonMobility) {

@@ -66,6 +66,13 @@ public:
 
   /// Every entry in the depth-first order of the tree.
   std::vector<entry_type> entries() const;
+  /// Calls `f(lower, upper, value)` for every entry in the depth-first order of the tree (the
+  /// order of `entries` and of every query's hits), with its box's corners per axis; allocates
+  /// nothing.
+  template <class F>
+  void forEachEntry(F&& f) const {
+    if (m_size != 0) walkEntries(m_root, m_height, f);
+  }
   /// Every node in depth-first order, parents before their children.
   std::vector<NodeRecord> nodes() const;
 
@@ -136,6 +143,24 @@ private:
         for (std::size_t offset = 0; offset < kFirstTestBytes; offset += 64) __builtin_prefetch(child + offset);
       }
       for (; mask != 0; mask &= mask - 1) visit(std::uint32_t(node.ref[std::countr_zero(mask)]), levelsBelow - 1, q, hit);
+    }
+  }
+
+  template <class F>
+  void walkEntries(std::uint32_t n, std::size_t levelsBelow, F& f) const {
+    Node const& node = m_nodes[n];
+    for (std::uint32_t i = 0; i < node.count; ++i) {
+      if (levelsBelow != 0) {
+        walkEntries(std::uint32_t(node.ref[i]), levelsBelow - 1, f);
+        continue;
+      }
+      double lower[kAxes];
+      double upper[kAxes];
+      for (std::size_t d = 0; d < kAxes; ++d) {
+        lower[d] = node.axis[slotOf(d)].lo[i];
+        upper[d] = node.axis[slotOf(d)].hi[i];
+      }
+      f(lower, upper, node.ref[i]);
     }
   }
 

@@ -142,8 +142,35 @@ std::unique_ptr<typename ClusterIndex<C>::PendingBuild> ClusterIndex<C>::takePen
 }
 
 template <class C>
+void ClusterIndex<C>::orderBoxesByMz() {
+  m_mzOrdered = MzOrderedBoxes();
+  if constexpr (!kIsTims<C>) {
+    if (m_boxTree) m_mzOrdered = MzOrderedBoxes(*m_boxTree);
+  }
+}
+
+template <class C>
+template <class F>
+void ClusterIndex<C>::forEachBoxHit(box_type const& box, F&& hit) const {
+  if constexpr (!kIsTims<C>) {
+    if (m_mzOrdered.answers(box)) {
+      m_mzOrdered.query(box, hit);
+      return;
+    }
+  }
+  forEachIntersecting(*m_boxTree, box, hit);
+}
+
+template <class C>
+void ClusterIndex<C>::adoptBoxTree(box_tree_type&& tree) {
+  m_boxTree.emplace(std::move(tree));
+  orderBoxesByMz();
+}
+
+template <class C>
 void ClusterIndex<C>::startBoxTree(std::vector<box_type> boxes, qarn::mavo::IAlgorithmCallback const* callback) {
   takePendingBuild();
+  m_mzOrdered = MzOrderedBoxes();
   auto pending = std::make_unique<PendingBuild>();
   pending->boxes = std::move(boxes);
   PendingBuild* const build = pending.get();
@@ -169,9 +196,13 @@ void ClusterIndex<C>::buildBoxTree(std::vector<PeakCluster*> const& clusters,
                         });
     }
     std::unique_ptr<PendingBuild> const done = takePendingBuild();
-    if (same.load() && done->finished.load()) return;
+    if (same.load() && done->finished.load()) {
+      orderBoxesByMz();
+      return;
+    }
   }
   insertOneByOne(m_boxTree, clusters.size(), [&](std::size_t i) { return boxOf(*clusters[i]); }, callback);
+  orderBoxesByMz();
 }
 
 template <class C>
@@ -189,7 +220,7 @@ template <class C>
 std::vector<std::uint64_t> ClusterIndex<C>::getIntersecting(Box3D const& box) const {
   std::vector<std::uint64_t> out;
   if (!m_boxTree || m_boxTree->empty()) return out;
-  forEachIntersecting(*m_boxTree, queryBox(C{}, box), [&](std::uint64_t id) { out.push_back(id); });
+  forEachBoxHit(queryBox(C{}, box), [&](std::uint64_t id) { out.push_back(id); });
   return out;
 }
 
@@ -212,7 +243,7 @@ std::vector<std::pair<std::uint64_t, Point2D2>> ClusterIndex<C>::getIntersecting
   if constexpr (kIsTims<C>) (void)searchBox.box3d();
   std::vector<std::pair<std::uint64_t, Point2D2>> out;
   if (!m_boxTree || m_boxTree->empty()) return out;
-  forEachIntersecting(*m_boxTree, queryBox(C{}, searchBox), [&](std::uint64_t id) {
+  forEachBoxHit(queryBox(C{}, searchBox), [&](std::uint64_t id) {
     std::optional<Point2D2> const found = clusters[id]->getPointAt(point, mobilityTolerance);
     if (found && mz.contains(found->mz)) out.emplace_back(id, *found);
   });

@@ -240,6 +240,8 @@ void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, 
     plotDelta(data, convertToPlotClusters(data, *tree), convertToPlotClusters(data, secondTree), m_params, second,
               m_logger);
   }
+  // The searches are done: what only sped up their lookups goes before the selection.
+  input->dropSearchCopies();
   if (cancelRequested()) return cleanOutput(output);
 
   ClusterList selection;
