@@ -12,6 +12,7 @@
 #   - per stage: items, the node's wall seconds (items x average time from the program's time
 #     statistics) and its time per item; "MsmsSource" per item is the time to open (once) and read
 #     one MS/MS spectrum.
+#   - the digests of the MGF and ".features" files (bench/output-digests.sh), for A/B pairs.
 #
 # Usage: bench/e2e-3d.sh [--keep] [--threads N] [--program PATH] [qdx-synth options...]
 #   Without qdx-synth options the acquisition is qdx-synth's --large preset (60,000 spectra of
@@ -114,6 +115,7 @@ END {
 }' "$log_file"
 
 ls -l "$acquisition"/*.features "$acquisition"/*.mgf 2>/dev/null || true
+bench/output-digests.sh "$acquisition"
 if [ "$keep" -eq 0 ]; then
   rm -rf "$acquisition" "${acquisition%.d}.truth.sqlite"
 fi

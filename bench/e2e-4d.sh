@@ -14,6 +14,7 @@
 #     the workflow's trace lines), the CPU-seconds the process spent in that interval, the busy
 #     cores there, the kernel's share of those CPU-seconds, and the peak RSS reached in it. Stages
 #     that run at the same time share their CPU-seconds (the process is measured, not the stage).
+#   - the digests of the MGF and ".features" files (bench/output-digests.sh), for A/B pairs.
 #
 # CPU and RSS are sampled from /proc every 50 ms; a stage's peak RSS is the process's high-water
 # mark where that grew during the stage, else the largest sample inside it.
@@ -209,6 +210,7 @@ END {
 }' "$log_file"
 
 ls -l "$acquisition"/*.features "$acquisition"/*.mgf 2>/dev/null || true
+bench/output-digests.sh "$acquisition"
 if [ "$keep" -eq 0 ]; then
   rm -rf "$acquisition" "${acquisition%.d}.truth.sqlite"
 fi
