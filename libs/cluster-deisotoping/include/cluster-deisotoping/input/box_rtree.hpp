@@ -98,7 +98,14 @@ private:
 
   static Bounds boundsOf(box_type const& box);
   static box_type boxOf(Bounds const& b);
-  static Bounds childBounds(Node const& node, std::size_t i);
+  static Bounds childBounds(Node const& node, std::size_t i) {
+    Bounds b;
+    for (std::size_t d = 0; d < kAxes; ++d) {
+      b.lo[d] = node.axis[slotOf(d)].lo[i];
+      b.hi[d] = node.axis[slotOf(d)].hi[i];
+    }
+    return b;
+  }
   static void setChild(Node& node, std::size_t i, Bounds const& b, std::uint64_t ref);
 
   /// The children of `node` whose boxes intersect `q`, one bit per child. The axes are tested
@@ -154,13 +161,8 @@ private:
         walkEntries(std::uint32_t(node.ref[i]), levelsBelow - 1, f);
         continue;
       }
-      double lower[kAxes];
-      double upper[kAxes];
-      for (std::size_t d = 0; d < kAxes; ++d) {
-        lower[d] = node.axis[slotOf(d)].lo[i];
-        upper[d] = node.axis[slotOf(d)].hi[i];
-      }
-      f(lower, upper, node.ref[i]);
+      Bounds const bounds = childBounds(node, i);
+      f(bounds.lo, bounds.hi, node.ref[i]);
     }
   }
 

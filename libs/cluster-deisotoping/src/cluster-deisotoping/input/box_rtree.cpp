@@ -1,5 +1,6 @@
 #include <cluster-deisotoping/input/box_rtree.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -110,15 +111,6 @@ BoxRTree::box_type BoxRTree::boxOf(Bounds const& b) {
     (boost::geometry::set<boost::geometry::max_corner, A>(box, b.hi[A]), ...);
   }(std::make_index_sequence<kAxes>());
   return box;
-}
-
-BoxRTree::Bounds BoxRTree::childBounds(Node const& node, std::size_t i) {
-  Bounds b;
-  for (std::size_t d = 0; d < kAxes; ++d) {
-    b.lo[d] = node.axis[slotOf(d)].lo[i];
-    b.hi[d] = node.axis[slotOf(d)].hi[i];
-  }
-  return b;
 }
 
 void BoxRTree::setChild(Node& node, std::size_t i, Bounds const& b, std::uint64_t ref) {
@@ -369,9 +361,12 @@ void BoxRTree::query(box_type const& box, std::vector<std::uint64_t>& out) const
 std::vector<BoxRTree::entry_type> BoxRTree::entries() const {
   std::vector<entry_type> out;
   out.reserve(m_size);
-  for (NodeRecord const& node : nodes())
-    if (node.leaf)
-      for (std::size_t i = 0; i < node.boxes.size(); ++i) out.emplace_back(node.boxes[i], node.values[i]);
+  forEachEntry([&](double const* lower, double const* upper, std::uint64_t value) {
+    Bounds b;
+    std::copy(lower, lower + kAxes, b.lo);
+    std::copy(upper, upper + kAxes, b.hi);
+    out.emplace_back(boxOf(b), value);
+  });
   return out;
 }
 
