@@ -1,8 +1,9 @@
 // The square root on the multiply-add units against the square root instruction, bit for bit, on
 // the inputs where a faithful result is hardest to round (squares of midpoints, exact squares,
 // powers of two and the ends of binades) and across the exponent range; and the vectorised
-// time-of-flight conversion, which takes it for every other register, against the element
-// formula on discriminants of every exponent and on the values it leaves to the instruction.
+// time-of-flight conversion, with the square-root instruction alone and with the multiply-add
+// square root for every other register, against the element formula on discriminants of every
+// exponent and on the values it leaves to the instruction.
 //
 // This file is compiled as ISO C++ (no floating-point contraction): the element formula below
 // rounds every operation on its own, as the models do.
@@ -191,8 +192,8 @@ double elementMass(QuadraticDIndexToMass const& c, double d) {
 // d / 4 exactly and q its square root: the conversion of d = 4x divides by the square root of x.
 // The inputs are the hard cases of the square root over every moderate exponent, registers of
 // either parity holding a value left to the instruction (0, NaN, 2^-1060 whose discriminant is
-// subnormal, 2^1000), and a shorter last register; out of place and in place, the masses have the bits of
-// the element formula.
+// subnormal, 2^1000), and a shorter last register; out of place and in place, with the square
+// roots placed either way, the masses have the bits of the element formula.
 TEST(QuadraticBatch, ConversionHasTheElementBitsOverTheExponentRange) {
   if (!hasAvx512()) GTEST_SKIP() << "no AVX-512F";
   QuadraticDIndexToMass const c{0.0, 1.0, 0.0, 0.0, 1.0 / 16, -2.0, 0.0, 0.0};
@@ -214,18 +215,23 @@ TEST(QuadraticBatch, ConversionHasTheElementBitsOverTheExponentRange) {
   std::vector<double> expected(n);
   for (std::size_t i = 0; i < n; ++i) expected[i] = elementMass(c, in[i]);
 
-  std::vector<double> out(n, -1.0);
-  ASSERT_EQ(qarn::calibration::Functors::quadraticDIndexToMassBatch(c, in.data(), out.data(), n), n);
-  std::vector<double> inPlace = in;
-  bool ascending = true;
-  ASSERT_EQ(qarn::calibration::Functors::quadraticDIndexToMassBatchInOrder(c, inPlace.data(), n, ascending), n);
-  std::size_t mismatches = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (bitsOf(out[i]) != bitsOf(expected[i]) && mismatches++ < 10) ADD_FAILURE() << "out of place, element " << i;
-    if (bitsOf(inPlace[i]) != bitsOf(expected[i]) && mismatches++ < 10) ADD_FAILURE() << "in place, element " << i;
+  using qarn::calibration::Functors::QuadraticSquareRoots;
+  for (QuadraticSquareRoots const roots :
+       {QuadraticSquareRoots::kForProcessor, QuadraticSquareRoots::kHardware, QuadraticSquareRoots::kAlternating}) {
+    SCOPED_TRACE("square roots " + std::to_string(static_cast<int>(roots)));
+    std::vector<double> out(n, -1.0);
+    ASSERT_EQ(qarn::calibration::Functors::quadraticDIndexToMassBatch(c, in.data(), out.data(), n, roots), n);
+    std::vector<double> inPlace = in;
+    bool ascending = true;
+    ASSERT_EQ(qarn::calibration::Functors::quadraticDIndexToMassBatchInOrder(c, inPlace.data(), n, ascending, roots), n);
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (bitsOf(out[i]) != bitsOf(expected[i]) && mismatches++ < 10) ADD_FAILURE() << "out of place, element " << i;
+      if (bitsOf(inPlace[i]) != bitsOf(expected[i]) && mismatches++ < 10) ADD_FAILURE() << "in place, element " << i;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_FALSE(ascending) << "random masses and NaN do not ascend";
   }
-  EXPECT_EQ(mismatches, 0u);
-  EXPECT_FALSE(ascending) << "random masses and NaN do not ascend";
 }
 
 #endif

@@ -84,20 +84,24 @@ __attribute__((target("avx512f"))) inline __mmask8 outOfOrder(__m512d mass, __m5
   return _mm512_mask_cmp_pd_mask(lanes, mass, before, _CMP_NGE_UQ);
 }
 
+/// Whether `roots` has every other register take its square root on the multiply-add units.
+bool alternates(QuadraticSquareRoots roots) {
+  static bool const forProcessor = !__builtin_cpu_is("amd");
+  return roots == QuadraticSquareRoots::kAlternating || (roots == QuadraticSquareRoots::kForProcessor && forProcessor);
+}
+
 /// The conversion of `n` D-indices of `in` into `out`; with kOrder it also gathers in `disorder`
 /// the lanes whose mass is out of order (outOfOrder) when it converts all `n`, which changes no
-/// mass.
+/// mass. With `alternate` the even registers take their square roots on the multiply-add units.
 template <bool kOrder>
 __attribute__((target("avx512f"))) std::size_t convertAvx512(QuadraticDIndexToMass const& c, double const* in,
-                                                             double* out, std::size_t n, __mmask8& disorder) {
+                                                             double* out, std::size_t n, bool alternate,
+                                                             __mmask8& disorder) {
   Lanes const l = lanesOf(c);
   std::size_t const whole = n - n % 8;
   __mmask8 const tail = static_cast<__mmask8>((1u << (n % 8)) - 1u);
   // One pass: each register's discriminants are tested before its masses are stored, so that a
-  // failing register and everything after it stay as they were. The processor has one divide and
-  // square-root unit, which the hardware square root and division of every register would keep
-  // busy while the multiply-add units idle: every other register takes its square root on the
-  // multiply-add units instead, which balances the two.
+  // failing register and everything after it stay as they were.
   __m512d raw;
   __m512d discriminant;
   __m512d previous = l.zero;
@@ -106,7 +110,8 @@ __attribute__((target("avx512f"))) std::size_t convertAvx512(QuadraticDIndexToMa
   for (std::size_t k = 0; k < whole; k += 8) {
     rawAndDiscriminant(l, _mm512_loadu_pd(in + k), raw, discriminant);
     if (_mm512_cmp_pd_mask(discriminant, l.zero, _CMP_LT_OQ) != 0) return k;
-    __m512d const mass = (k & 8) == 0 ? massOf<true>(l, raw, discriminant) : massOf<false>(l, raw, discriminant);
+    __m512d const mass =
+        alternate && (k & 8) == 0 ? massOf<true>(l, raw, discriminant) : massOf<false>(l, raw, discriminant);
     _mm512_storeu_pd(out + k, mass);
     if constexpr (kOrder) {
       order |= outOfOrder(mass, previous, k == 0, static_cast<__mmask8>(0xFF));
@@ -131,33 +136,41 @@ bool hasAvx512() {
 
 }  // namespace
 
-std::size_t quadraticDIndexToMassBatch(QuadraticDIndexToMass const& c, double const* in, double* out, std::size_t n) {
+std::size_t quadraticDIndexToMassBatch(QuadraticDIndexToMass const& c, double const* in, double* out, std::size_t n,
+                                       QuadraticSquareRoots roots) {
   if (n == 0 || !hasAvx512()) return 0;
   __mmask8 unused = 0;
-  return convertAvx512<false>(c, in, out, n, unused);
+  return convertAvx512<false>(c, in, out, n, alternates(roots), unused);
 }
 
 std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const& c, double* values, std::size_t n,
-                                              bool& ascending) {
-  return quadraticDIndexToMassBatchInOrder(c, values, values, n, ascending);
+                                              bool& ascending, QuadraticSquareRoots roots) {
+  return quadraticDIndexToMassBatchInOrder(c, values, values, n, ascending, roots);
 }
 
 std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const& c, double const* in, double* out,
-                                              std::size_t n, bool& ascending) {
+                                              std::size_t n, bool& ascending, QuadraticSquareRoots roots) {
   if (n == 0 || !hasAvx512()) return 0;
   __mmask8 disorder = 0;
-  std::size_t const converted = convertAvx512<true>(c, in, out, n, disorder);
+  std::size_t const converted = convertAvx512<true>(c, in, out, n, alternates(roots), disorder);
   ascending = disorder == 0;
   return converted;
 }
 
 #else
 
-std::size_t quadraticDIndexToMassBatch(QuadraticDIndexToMass const&, double const*, double*, std::size_t) { return 0; }
+std::size_t quadraticDIndexToMassBatch(QuadraticDIndexToMass const&, double const*, double*, std::size_t,
+                                       QuadraticSquareRoots) {
+  return 0;
+}
 
-std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const&, double*, std::size_t, bool&) { return 0; }
+std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const&, double*, std::size_t, bool&,
+                                              QuadraticSquareRoots) {
+  return 0;
+}
 
-std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const&, double const*, double*, std::size_t, bool&) {
+std::size_t quadraticDIndexToMassBatchInOrder(QuadraticDIndexToMass const&, double const*, double*, std::size_t, bool&,
+                                              QuadraticSquareRoots) {
   return 0;
 }
 
