@@ -9,8 +9,7 @@
 #include <calibration-core/interfaces/constants/functional_computation_linear.hpp>
 #include <calibration-core/interfaces/constants/functional_computation_quadratic.hpp>
 #include <calibration-core/interfaces/constants/functional_computation_shift.hpp>
-
-#include <boost/pointer_cast.hpp>
+#include <calibration-core/utilities/remembered_cast.hpp>
 
 #include <cmath>
 #include <type_traits>
@@ -29,11 +28,13 @@ namespace detail {
 /// 13 tabs and "funConsts is not of type <view>.".
 [[noreturn]] void throwMissingFunctionalView(char const* policy, char const* view);
 
-/// The record's coefficient view V; throws throwMissingFunctionalView when it has none.
+/// The record's coefficient view V, valid while `functional` holds the record; throws
+/// throwMissingFunctionalView when it has none. The cast's outcome is remembered per record type:
+/// every transformation built from a stored calibration passes here.
 template <class V>
-boost::shared_ptr<V> functionalView(ICalibrationConstantsFunctionalPtr const& functional, char const* policy, char const* view) {
-  boost::shared_ptr<V> typed = boost::dynamic_pointer_cast<V>(functional);
-  if (!typed) throwMissingFunctionalView(policy, view);
+V const* functionalView(ICalibrationConstantsFunctionalPtr const& functional, char const* policy, char const* view) {
+  V const* const typed = rememberedCast<V const*>(functional.get());
+  if (typed == nullptr) throwMissingFunctionalView(policy, view);
   return typed;
 }
 
