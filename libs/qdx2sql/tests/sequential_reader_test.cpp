@@ -65,6 +65,43 @@ TEST(SequentialReader, MsSpectraComeInRetentionTimeOrderWithTheirLines) {
   }
 }
 
+// Whatever the stored retention times, the MS spectra come in the order "Rt, Id" gives: caches
+// whose times ascend with the id are read in id order without a sort, the others sorted.
+TEST(SequentialReader, MsSpectraComeInTheOrderOfTimeThenIdWhateverTheStoredTimes) {
+  const ReaderAcquisition a(lineRun());
+  struct Case {
+    const char* what;
+    const char* edit;
+  };
+  const Case cases[] = {
+      {"as generated", ""},
+      {"all at one time", "UPDATE Spectra SET Rt = 5.0"},
+      {"in reverse", "UPDATE Spectra SET Rt = 1e4 - Rt"},
+      {"the last one first", "UPDATE Spectra SET Rt = -1 WHERE Id = (SELECT max(Id) FROM Spectra)"},
+      {"one time NULL", "UPDATE Spectra SET Rt = NULL WHERE Id = (SELECT max(Id) FROM Spectra)"},
+      {"one time a text", "UPDATE Spectra SET Rt = 'late' WHERE Id = (SELECT min(Id) FROM Spectra)"},
+      {"one time an integer", "UPDATE Spectra SET Rt = CAST(Rt AS INTEGER) WHERE Id = (SELECT min(Id) FROM Spectra)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (*c.edit != '\0') a.edit(c.edit);
+    std::vector<std::int64_t> expected;
+    {
+      qarn::io::Qdx2Sql facade = a.facade();
+      CppSQLite3Query q = facade.getSQLiteDB()->execQuery(
+          "SELECT sp.Id FROM Spectra sp JOIN AcquisitionKeys ak ON ak.Id = sp.AcquisitionKey WHERE LineIndexId NOT NULL "
+          "AND ak.MsLevel = 0 AND ak.ScanMode = 0 ORDER BY sp.Rt, sp.Id");
+      for (; !q.eof(); q.nextRow()) expected.push_back(q.getInt64Field(0));
+    }
+    ASSERT_GT(expected.size(), 3u);
+    auto reader = a.reader<MapPeaks>(0, 0);
+    EXPECT_EQ(reader->getNumberOfSpectra(), expected.size());
+    std::vector<std::int64_t> read;
+    for (; !reader->eof(); reader->nextSpectrum()) read.push_back(reader->getSpectrumId());
+    EXPECT_EQ(read, expected);
+  }
+}
+
 TEST(SequentialReader, TheRawTransformatorIsTheSpectrumsOwnAndKeptUntilTheNextSpectrum) {
   const ReaderAcquisition a(lineRun());
   auto reader = a.reader<MapPeaks>(0, 0);

@@ -53,6 +53,30 @@ class ResetAfterUse {
   CppSQLite3Statement& statement_;
 };
 
+/// The rows of a one-column query of retention times, counted, and whether every value is a REAL
+/// no smaller than the one before it.
+struct RetentionTimePass {
+  std::uint64_t rows = 0;
+  bool ascending = true;
+};
+
+RetentionTimePass passOverRetentionTimes(CppSQLite3DB& db, const std::string& sql) {
+  RetentionTimePass pass;
+  double last = -std::numeric_limits<double>::infinity();
+  for (CppSQLite3Query q = db.execQuery(sql); !q.eof(); q.nextRow()) {
+    ++pass.rows;
+    if (!pass.ascending) continue;
+    if (q.fieldDataType(0) != SQLITE_FLOAT) {
+      pass.ascending = false;
+      continue;
+    }
+    const double rt = q.getFloatField(0);
+    if (rt < last) pass.ascending = false;
+    last = rt;
+  }
+  return pass;
+}
+
 /// Spectrum ids are INTEGER PRIMARY KEY values; one beyond the signed range matches no row.
 long long boundId(std::int64_t id) { return static_cast<long long>(id); }
 
@@ -114,10 +138,17 @@ void QdxSpectrumCursor::construct(std::shared_ptr<CppSQLite3DB> db, boost::files
     // The stored calibration too, as the facade would look it up for the spectrum (NULL where no
     // row has the id). A join costs a quarter less than a subquery per row.
     columns += ", t.Blob ";
-    countSql = "SELECT count(*) FROM Spectra sp " + filter;
-    // The id breaks ties of equal retention times, so that the order is the same on every run.
+    // The spectra come in retention-time order, the id breaking ties, so that the order is the
+    // same on every run. One pass over the spectra in id order (the table's own, no sort) counts
+    // them and tells whether their retention times already ascend with the id, as in every cache
+    // this program builds: then id order is that order, and the query needs no sort, which with
+    // the calibration blobs costs it half its time.
+    const RetentionTimePass pass =
+        passOverRetentionTimes(*db_, "SELECT sp.Rt FROM Spectra sp" + filter + " ORDER BY sp.Id");
+    count_ = pass.rows;
     spectraSql = "SELECT " + columns + " FROM Spectra sp" + keysJoin +
-                 " LEFT JOIN Transformators t ON t.ID = sp.TransformatorId" + conditions + " ORDER BY Rt, sp.Id";
+                 " LEFT JOIN Transformators t ON t.ID = sp.TransformatorId" + conditions +
+                 (pass.ascending ? " ORDER BY sp.Id" : " ORDER BY Rt, sp.Id");
   } else if (scanMode == 2) {
     const std::string pivot =
         "( SELECT psv.Spectrum, sp.RT, sp.Id, sp.AcquisitionKey, LineIndexId,MAX(case when psv.Variable= 5 then "
@@ -136,9 +167,11 @@ void QdxSpectrumCursor::construct(std::shared_ptr<CppSQLite3DB> db, boost::files
                    "FragmentationMode FROM " +
                    pivot + where + " ORDER BY Rt, pci.Id";
   }
-  // Any other combination has no statement; the empty count query fails in the wrapper.
-  const int count = db_->execScalar(countSql, 0);
-  count_ = count < 0 ? 0 : static_cast<std::uint64_t>(count);
+  if (msLevel != 0) {
+    // Any other combination has no statement; the empty count query fails in the wrapper.
+    const int count = db_->execScalar(countSql, 0);
+    count_ = count < 0 ? 0 : static_cast<std::uint64_t>(count);
+  }
   spectra_ = db_->execQuery(spectraSql);
   if (!precursorSql.empty()) precursors_.emplace(db_->execQuery(precursorSql));
 
