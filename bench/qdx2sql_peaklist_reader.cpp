@@ -36,6 +36,7 @@
 #include <boost/filesystem.hpp>
 
 #include <omp.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -91,6 +92,9 @@ struct BenchAcquisition {
       o.noisePeaks = 4980.0;
       o.threads = 16;
       qdxsynth::generate(o, directory.string());
+      // The generated files go to disk before anything is timed, so that the kernel's write-back
+      // of them does not run during the timed passes.
+      ::sync();
     }
     Qdx2Sql facade = open();
     CppSQLite3Query q = facade.getSQLiteDB()->execQuery(

@@ -37,8 +37,8 @@ class StructuredClusterReader;
 /// The heavy work runs without lock on the thread's own images, and so does preparing what is
 /// stored: the cluster object and its images in the container's pool and its peak record in the
 /// flat store's pool (the pools have locks of their own). One task lock per run serialises
-/// listing a cluster with its record, so that they stay in step, releasing the record of the
-/// store and the shared count, progress and cancellation. The cluster made from record i gets
+/// listing a cluster with its record, so that they stay in step, and the shared count, progress
+/// and cancellation; the record of the store is released after it, outside the lock. The cluster made from record i gets
 /// sequence number i × stride (piece k of a split one i × stride + k), stride = (2^64 - 1) /
 /// (number of records), whichever thread made it.
 ///
@@ -86,14 +86,20 @@ private:
   /// returns 2; 1 when there is no cut.
   int pairCut(RasterCluster const& cluster, StructuredClusterReader const& reader, std::uint64_t c0, int columns,
               OcvMat& ids) const;
-  /// Under the task lock: lists the staged clusters with their records, then `finishLocked`.
+  /// Under the task lock: lists the staged clusters with their records, then `countLocked`;
+  /// then gives record i back (see `finish`).
   bool publish(std::size_t i, std::span<Staged> staged) const;
-  /// Gives record i back, counts it, reports progress; false on a cancellation request.
+  /// Counts record i under the task lock (`countLocked`), then gives it back to the store. The
+  /// record is read by this task alone, and the store's pool frees under its own lock, so the
+  /// free needs no task lock: freeing a block's last record returns the whole block to the
+  /// system, which must not hold up the workers waiting to list their clusters. False on a
+  /// cancellation request.
   bool finish(std::size_t i) const;
   /// `finish` for a record that is left out, counted as skipped.
   bool skip(std::size_t i) const;
-  /// `finish` with the task lock held.
-  bool finishLocked(std::size_t i) const;
+  /// With the task lock held: counts one finished record, reports progress; false on a
+  /// cancellation request.
+  bool countLocked() const;
 
   StructuredClusterContainer& m_store;
   RasterContainer& m_rasterContainer;

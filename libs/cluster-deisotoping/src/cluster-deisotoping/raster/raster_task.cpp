@@ -262,39 +262,53 @@ void RasterTask::pairCutPieces(RasterCluster const& cluster, cv::Mat& ids, std::
 }
 
 bool RasterTask::publish(std::size_t i, std::span<Staged> staged) const {
-  std::lock_guard<std::mutex> lock(m_taskLock);
-  for (Staged& piece : staged) {
-    if (m_flatContainer == nullptr) {
-      m_rasterContainer.append(std::move(piece.cluster));
-      continue;
+  bool goOn = true;
+  {
+    std::lock_guard<std::mutex> lock(m_taskLock);
+    for (Staged& piece : staged) {
+      if (m_flatContainer == nullptr) {
+        m_rasterContainer.append(std::move(piece.cluster));
+        continue;
+      }
+      // The record first: should the cluster list fail to grow, the record is taken back, and
+      // cluster k keeps belonging to record k.
+      m_flatContainer->append(std::move(piece.record));
+      try {
+        m_rasterContainer.append(std::move(piece.cluster));
+      } catch (...) {
+        m_flatContainer->release(m_flatContainer->size() - 1);
+        m_flatContainer->records().pop_back();
+        throw;
+      }
     }
-    // The record first: should the cluster list fail to grow, the record is taken back, and
-    // cluster k keeps belonging to record k.
-    m_flatContainer->append(std::move(piece.record));
-    try {
-      m_rasterContainer.append(std::move(piece.cluster));
-    } catch (...) {
-      m_flatContainer->release(m_flatContainer->size() - 1);
-      m_flatContainer->records().pop_back();
-      throw;
-    }
+    goOn = countLocked();
   }
-  return finishLocked(i);
+  m_store.release(i);
+  return goOn;
 }
 
 bool RasterTask::finish(std::size_t i) const {
-  std::lock_guard<std::mutex> lock(m_taskLock);
-  return finishLocked(i);
+  bool goOn = true;
+  {
+    std::lock_guard<std::mutex> lock(m_taskLock);
+    goOn = countLocked();
+  }
+  m_store.release(i);
+  return goOn;
 }
 
 bool RasterTask::skip(std::size_t i) const {
-  std::lock_guard<std::mutex> lock(m_taskLock);
-  ++m_skippedCount;
-  return finishLocked(i);
+  bool goOn = true;
+  {
+    std::lock_guard<std::mutex> lock(m_taskLock);
+    ++m_skippedCount;
+    goOn = countLocked();
+  }
+  m_store.release(i);
+  return goOn;
 }
 
-bool RasterTask::finishLocked(std::size_t i) const {
-  m_store.release(i);
+bool RasterTask::countLocked() const {
   ++m_processedCount;
   if (m_callback == nullptr) return true;
   if (m_processedCount % kReportEvery == 0)
