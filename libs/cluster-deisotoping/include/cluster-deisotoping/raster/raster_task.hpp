@@ -38,9 +38,9 @@ class StructuredClusterReader;
 /// stored: the cluster object and its images in the container's pool and its peak record in the
 /// flat store's pool (the pools have locks of their own). One task lock per run serialises
 /// listing a cluster with its record, so that they stay in step, and the shared count, progress
-/// and cancellation; the record of the store is released after it, outside the lock. The cluster made from record i gets
-/// sequence number i × stride (piece k of a split one i × stride + k), stride = (2^64 - 1) /
-/// (number of records), whichever thread made it.
+/// and cancellation; the record of the store is released after it, outside the lock. The
+/// cluster made from record i gets sequence number i × stride (piece k of a split one
+/// i × stride + k), stride = (2^64 - 1) / (number of records), whichever thread made it.
 ///
 /// A cluster that the valley split keeps whole is offered to `pairSplit`, which may cut it in
 /// two along mobility (two ions of one m/z); the two pieces are stored as a valley split's. So
