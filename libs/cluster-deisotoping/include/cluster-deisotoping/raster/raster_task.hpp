@@ -86,14 +86,13 @@ private:
   /// returns 2; 1 when there is no cut.
   int pairCut(RasterCluster const& cluster, StructuredClusterReader const& reader, std::uint64_t c0, int columns,
               OcvMat& ids) const;
-  /// Under the task lock: lists the staged clusters with their records, then `countLocked`;
-  /// then gives record i back (see `finish`).
+  /// Under the task lock: lists the staged clusters with their records, then `countLocked`.
+  /// Then gives record i back to the store. The record is read by this task alone, and the
+  /// store's pool frees under its own lock, so the free needs no task lock: freeing a block's last
+  /// record returns the whole block to the system, which must not hold up the workers waiting to
+  /// list their clusters. False on a cancellation request.
   bool publish(std::size_t i, std::span<Staged> staged) const;
-  /// Counts record i under the task lock (`countLocked`), then gives it back to the store. The
-  /// record is read by this task alone, and the store's pool frees under its own lock, so the
-  /// free needs no task lock: freeing a block's last record returns the whole block to the
-  /// system, which must not hold up the workers waiting to list their clusters. False on a
-  /// cancellation request.
+  /// `publish` with nothing to list: counts record i and gives it back.
   bool finish(std::size_t i) const;
   /// `finish` for a record that is left out, counted as skipped.
   bool skip(std::size_t i) const;

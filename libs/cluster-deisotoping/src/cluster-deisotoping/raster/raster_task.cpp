@@ -287,25 +287,14 @@ bool RasterTask::publish(std::size_t i, std::span<Staged> staged) const {
   return goOn;
 }
 
-bool RasterTask::finish(std::size_t i) const {
-  bool goOn = true;
-  {
-    std::lock_guard<std::mutex> lock(m_taskLock);
-    goOn = countLocked();
-  }
-  m_store.release(i);
-  return goOn;
-}
+bool RasterTask::finish(std::size_t i) const { return publish(i, {}); }
 
 bool RasterTask::skip(std::size_t i) const {
-  bool goOn = true;
   {
     std::lock_guard<std::mutex> lock(m_taskLock);
     ++m_skippedCount;
-    goOn = countLocked();
   }
-  m_store.release(i);
-  return goOn;
+  return finish(i);
 }
 
 bool RasterTask::countLocked() const {
