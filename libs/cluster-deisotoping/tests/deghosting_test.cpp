@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <random>
@@ -189,6 +190,38 @@ TEST(Deghosting, RemovesGhostsAboveKeepsNeighboursBelowAndTheFlatRecordsFollowTh
   // The old containers gave everything up.
   EXPECT_EQ(std::count(oldContainer->clusters().begin(), oldContainer->clusters().end(), nullptr), 5);
   EXPECT_TRUE(oldContainer->pool()->blocks().empty());
+}
+
+TEST(Deghosting, WithoutAFlatStoreTheSurvivorsStayInTheirContainerAndPool) {
+  // The same survivors in the same order as with the records; the container, its pool and the
+  // surviving cluster objects are the old ones, the ghost's memory went back to the pool.
+  for (int const threads : {1, 8}) {
+    Clusters f;
+    Containers run;
+    run.add(f.at({50, 50}, 499.95, 3, 1));
+    run.add(f.at({50, 50}, 500.05, 3, 2));  // ghost
+    run.add(f.at({100, 100}, 500.0, 3, 3));
+    run.add(f.at({50, 50}, 502.5, 3, 4));
+    run.flat.reset();
+    auto const container = run.container;
+    auto const pool = container->pool();
+    std::vector<RasterCluster const*> const survivors{(*container)[0], (*container)[2], (*container)[3]};
+    std::size_t live = 0;
+    for (MemoryPool::BlockInfo const& block : pool->blocks()) live += block.liveCount;
+    tbb::task_arena(threads).execute([&] { deghosting(run.container, run.flat, 1.0f, nullptr); });
+    EXPECT_EQ(run.container, container) << threads << " threads";
+    EXPECT_EQ(run.container->pool(), pool);
+    EXPECT_FALSE(run.flat);
+    EXPECT_EQ(run.mzOrder(), (std::vector<double>{499.95, 500.0, 502.5}));
+    std::vector<RasterCluster const*> after(run.container->clusters().begin(), run.container->clusters().end());
+    std::sort(after.begin(), after.end());
+    std::vector<RasterCluster const*> expected = survivors;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
+    std::size_t liveAfter = 0;
+    for (MemoryPool::BlockInfo const& block : pool->blocks()) liveAfter += block.liveCount;
+    EXPECT_LT(liveAfter, live) << "the ghost and its images went back to the pool";
+  }
 }
 
 TEST(Deghosting, AWeakClusterWithItsApexAwayFromTheSourcesIsAnIonOfItsOwn) {

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
@@ -184,6 +185,48 @@ TEST(RasterContainer, ALargeContainerDestroysEveryClusterOnAnyThreadCountAlsoInA
         });
       });
       EXPECT_EQ(liveAllocations(*pool), kClusters) << threads << " threads, cancelled " << cancelled;
+    }
+  }
+}
+
+TEST(RasterContainer, KeepOnlyListsTheKeptClustersInPlaceAndDestroysTheOthersOnAnyThreadCount) {
+  // Small (destroyed on the calling thread) and large (on the pool, also from a cancelled group);
+  // a cleared slot goes whatever its mark.
+  RasterClusterFixture f;
+  for (std::size_t const n : {std::size_t{10}, std::size_t{6000}}) {
+    for (int threads : {1, 8}) {
+      for (bool cancelled : {false, true}) {
+        auto const pool = std::make_shared<MemoryPool>(true);
+        RasterContainer container(pool);
+        for (std::uint64_t i = 0; i < n; ++i) container.store(f.cluster(single(8, i)));
+        container.remove(1);
+        std::vector<bool> keep(n);
+        std::vector<std::uint64_t> expected;
+        std::vector<RasterCluster const*> kept;
+        for (std::size_t i = 0; i < n; ++i) {
+          keep[i] = i % 3 != 2;
+          if (keep[i] && i != 1) {
+            expected.push_back(i);
+            kept.push_back(container[i]);
+          }
+        }
+        EXPECT_EQ(messageOf<std::logic_error>([&] { container.keepOnly(std::vector<bool>(n + 1, true)); }),
+                  "in RasterContainer::keepOnly: sizes don't match");
+        ASSERT_EQ(container.size(), n) << "a refused call changes nothing";
+        tbb::task_arena(threads).execute([&] {
+          tbb::task_group group;
+          group.run_and_wait([&] {
+            if (cancelled) group.cancel();
+            container.keepOnly(keep);
+          });
+        });
+        std::string const where =
+            std::to_string(n) + " clusters, " + std::to_string(threads) + " threads, cancelled " + std::to_string(cancelled);
+        EXPECT_EQ(sequenceOf(container), expected) << where;
+        EXPECT_EQ(std::vector<RasterCluster const*>(container.clusters().begin(), container.clusters().end()), kept)
+            << where << ": the kept clusters are the same objects";
+        EXPECT_EQ(liveAllocations(*pool), 3u * expected.size()) << where;
+      }
     }
   }
 }

@@ -29,9 +29,10 @@ float getDeghostingFactor(double mzOffset, float multiplier);
 using SurvivorBoxes = std::function<void(std::vector<BgBox3D> boxes)>;
 
 /// Deletes the ghost clusters of `rasterContainer` (16-bit clusters without empty slots) and,
-/// when `flat` is given, their raw-peak records, and replaces both by new containers in fresh
-/// pools that hold the survivors in their order (cluster k of the new container belongs to
-/// record k of the new flat store; no flat store stays none).
+/// when `flat` is given, their raw-peak records. With `flat`, both are replaced by new containers
+/// in fresh pools that hold the survivors in their order (cluster k of the new container belongs
+/// to record k of the new flat store); without it, the container keeps its survivors where they
+/// are, in their order (keepSurvivorsInPlace), and no flat store stays none.
 ///
 /// Marking pass, biggest cluster first (apex intensity, then sequence number): each cluster that
 /// is not a ghost explains the cells of every other non-ghost cluster whose box meets its
@@ -45,14 +46,14 @@ using SurvivorBoxes = std::function<void(std::vector<BgBox3D> boxes)>;
 /// calling task arena the marking runs on them, in groups of clusters that reach each other, each
 /// group in that order; the marks are those of one thread. Rebuild pass in container order (see
 /// moveSurvivors: with several threads they move in ascending runs; the containers are those of
-/// one thread). Progress 0.48 + 0.13 i/n while
+/// one thread; without `flat`, keepSurvivorsInPlace). Progress 0.48 + 0.13 i/n while
 /// marking and 0.61 + 0.04 i/n while rebuilding, once per 10000 clusters (on several threads:
 /// 0.48 first, then by the count of sources done); a cancellation is polled after each cluster
 /// (on one thread not after a skipped ghost) and throws CancelRequested.
 ///
 /// A cancellation or failure while marking leaves both containers as they were. One while
-/// rebuilding, when clusters have already moved, releases both old containers and leaves the
-/// two arguments null, so that nothing reads a half-moved container. Other errors: "in
+/// rebuilding (when clusters have already moved; without `flat`, at either poll of
+/// keepSurvivorsInPlace) releases both old containers and leaves the two arguments null, so that nothing reads a half-moved container. Other errors: "in
 /// deghosting: nullptr" without raster container, "in deghosting: empty slot", "in
 /// Box3D::box3d(): mobility not set", "wrong image type in getIntensIntType" and those of the
 /// pools.

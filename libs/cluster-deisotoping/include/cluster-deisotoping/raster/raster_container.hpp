@@ -94,6 +94,12 @@ public:
   /// container at once do not wait for each other. The logic error of `remove` when `end` lies
   /// beyond size(); nothing is removed then.
   void remove(std::size_t begin, std::size_t end);
+  /// Keeps the clusters whose position `keep` marks where they are, listed in their order, and
+  /// destroys the others (their memory back to the pool; on the task pool when there are many);
+  /// cleared slots are dropped too. The kept clusters and their images stay in place: nothing is
+  /// copied. A logic error "in RasterContainer::keepOnly: sizes don't match" when `keep` has
+  /// another size than the container; nothing changes then.
+  void keepOnly(std::vector<bool> const& keep);
 
   /// Orders the clusters by apex intensity, largest first, equal apex intensities by ascending
   /// sequence number (`RasterCluster::biggerThan`), and the records of `flat`, when given, the

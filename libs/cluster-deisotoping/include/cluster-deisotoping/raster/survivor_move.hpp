@@ -30,4 +30,14 @@ void moveSurvivors(RasterContainer& from, FlatClusterContainer* flat, std::vecto
                    FlatClusterContainer* toFlat, qarn::mavo::IAlgorithmCallback const* callback, double first,
                    double band);
 
+/// Keeps the clusters of `container` whose position `keep` marks where they are (in position
+/// order, their images in place) and destroys the others (RasterContainer::keepOnly). A
+/// cancellation is polled before anything changes and once more at the end, after the progress
+/// of moveSurvivors (`first + band` × i / n for every multiple i of 10000 below n), and throws
+/// CancelRequested; the container is whole either way. The
+/// logic error "in moveSurvivors: sizes don't match" when `keep` has another size than
+/// `container`; nothing changes then.
+void keepSurvivorsInPlace(RasterContainer& container, std::vector<bool> const& keep,
+                          qarn::mavo::IAlgorithmCallback const* callback, double first, double band);
+
 }  // namespace qarn::algorithm::cluster_deisotoping

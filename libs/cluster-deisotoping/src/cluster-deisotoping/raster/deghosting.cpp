@@ -423,10 +423,25 @@ void deghosting(std::shared_ptr<RasterContainer>& rasterContainer, std::shared_p
     }
   }
 
-  std::shared_ptr<FlatClusterContainer> newFlat = flat ? std::make_shared<FlatClusterContainer>() : nullptr;
-  auto newContainer = std::make_shared<RasterContainer>();
   std::vector<bool> keep(n);
   for (std::size_t i = 0; i < n; ++i) keep[i] = !infos[i].isGhost;
+  if (!flat) {
+    // Without raw-peak records the survivors stay where they are: their images are a small part
+    // of the run's memory, and moving each one into a new pool costs more than the few holes
+    // that the ghosts leave in the old one.
+    try {
+      keepSurvivorsInPlace(old, keep, callback, 0.61, 0.04);
+    } catch (...) {
+      // As after a cancelled move: the caller gets no container from a cancelled rebuild.
+      rasterContainer.reset();
+      throw;
+    }
+    return;
+  }
+  // The records hold every peak of the clusters: the survivors move into fresh pools, so that
+  // the blocks of the old ones go back to the system as a whole.
+  auto newFlat = std::make_shared<FlatClusterContainer>();
+  auto newContainer = std::make_shared<RasterContainer>();
   try {
     moveSurvivors(old, flat.get(), keep, *newContainer, newFlat.get(), callback, 0.61, 0.04);
   } catch (...) {

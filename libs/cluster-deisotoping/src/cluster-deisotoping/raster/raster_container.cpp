@@ -128,6 +128,34 @@ void RasterContainer::remove(std::size_t begin, std::size_t end) {
   }
 }
 
+void RasterContainer::keepOnly(std::vector<bool> const& keep) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::size_t const n = m_clusters.size();
+  if (keep.size() != n) throwLogic("in RasterContainer::keepOnly: sizes don't match");
+  auto destroy = [this, &keep](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (keep[i] || m_clusters[i] == nullptr) continue;
+      RasterCluster* const cluster = std::exchange(m_clusters[i], nullptr);
+      cluster->~RasterCluster();
+      m_pool->free(cluster);
+    }
+  };
+  if (n < kParallelDestruction || tbb::this_task_arena::max_concurrency() <= 1) {
+    destroy(0, n);
+  } else {
+    // As in the destructor: a group of its own that a cancelled caller does not cut short.
+    tbb::task_group_context own(tbb::task_group_context::isolated);
+    try {
+      tbb::parallel_for(
+          tbb::blocked_range<std::size_t>(0, n, 512),
+          [&](tbb::blocked_range<std::size_t> const& range) { destroy(range.begin(), range.end()); }, own);
+    } catch (...) {
+      destroy(0, n);
+    }
+  }
+  m_clusters.erase(std::remove(m_clusters.begin(), m_clusters.end(), nullptr), m_clusters.end());
+}
+
 void RasterContainer::sort(std::shared_ptr<FlatClusterContainer> flat) {
   std::size_t const n = m_clusters.size();
   if (std::find(m_clusters.begin(), m_clusters.end(), nullptr) != m_clusters.end())

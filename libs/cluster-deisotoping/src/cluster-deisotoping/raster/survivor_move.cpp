@@ -129,4 +129,16 @@ void moveSurvivors(RasterContainer& from, FlatClusterContainer* flat, std::vecto
   }
 }
 
+void keepSurvivorsInPlace(RasterContainer& container, std::vector<bool> const& keep,
+                          qarn::mavo::IAlgorithmCallback const* callback, double first, double band) {
+  std::size_t const n = container.size();
+  if (keep.size() != n) throwLogic("in moveSurvivors: sizes don't match");
+  throwIfCancelled(callback);
+  container.keepOnly(keep);
+  if (callback == nullptr) return;
+  for (std::size_t at = 0; at < n; at += kReportEvery)
+    callback->reportProgress(first + band * static_cast<double>(at) / static_cast<double>(n));
+  throwIfCancelled(callback);
+}
+
 }  // namespace qarn::algorithm::cluster_deisotoping
