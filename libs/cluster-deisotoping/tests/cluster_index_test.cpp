@@ -245,7 +245,7 @@ TEST(ClusterIndex, CancelledBuildLeavesNoIndexAndRebuildsGiveTheSameEntries) {
   ASSERT_TRUE(index.boxTree().has_value());
   auto const entries = [&] {
     std::vector<std::pair<std::uint64_t, std::vector<double>>> out;
-    for (auto const& [box, id] : *index.boxTree())
+    for (auto const& [box, id] : index.boxTree()->entries())
       out.push_back({id, {box.min_corner().get<0>(), box.min_corner().get<1>(), box.min_corner().get<2>(),
                           box.max_corner().get<0>(), box.max_corner().get<1>(), box.max_corner().get<2>()}});
     std::sort(out.begin(), out.end());
@@ -265,7 +265,7 @@ TEST(ClusterIndex, CancelledBuildLeavesNoIndexAndRebuildsGiveTheSameEntries) {
 /// Entries of the box index in the tree's own traversal order, which follows its structure.
 std::vector<std::pair<std::uint64_t, std::vector<double>>> traversal4d(ClusterIndex<Cluster4D> const& index) {
   std::vector<std::pair<std::uint64_t, std::vector<double>>> out;
-  for (auto const& [box, id] : *index.boxTree())
+  for (auto const& [box, id] : index.boxTree()->entries())
     out.push_back({id, {box.min_corner().get<0>(), box.min_corner().get<1>(), box.min_corner().get<2>(),
                         box.max_corner().get<0>(), box.max_corner().get<1>(), box.max_corner().get<2>()}});
   return out;

@@ -16,20 +16,22 @@
 
 namespace qarn::algorithm::cluster_deisotoping {
 
-/// An R-tree of double-precision boxes over (retention time, m/z) with 64-bit values, built by
-/// inserting entries one by one. Insertion follows Boost.Geometry's `rtree` with
-/// `quadratic<16, 4>` step for step: the subtree of least content enlargement (ties: least
-/// content, then the first), the quadratic split with its seeds, distribution order, tie-breaks
-/// and minimum fill, node boxes grown on the way down, a new root above a split root. The same
-/// floating-point operations run in the same order, so the tree is node for node the one Boost
-/// builds of the same insertions, and a query reports its hits in Boost's order: depth first,
-/// children in node order.
+/// An R-tree of double-precision boxes over (retention time, m/z), or (retention time, m/z,
+/// mobility) with three axes, with 64-bit values, built by inserting entries one by one.
+/// Insertion follows Boost.Geometry's `rtree` with `quadratic<16, 4>` step for step: the subtree
+/// of least content enlargement (ties: least content, then the first), the quadratic split with
+/// its seeds, distribution order, tie-breaks and minimum fill, node boxes grown on the way down,
+/// a new root above a split root. The same floating-point operations run in the same order, so
+/// the tree is node for node the one Boost builds of the same insertions, and a query reports its
+/// hits in Boost's order: depth first, children in node order.
 ///
 /// The nodes lie in one array; the child boxes of a node are kept coordinate by coordinate, so
 /// that a query tests all children of a node in one tight loop. Queries allocate nothing.
-class BoxRTree {
+template <std::size_t Axes>
+class BasicBoxRTree {
 public:
-  static constexpr std::size_t kAxes = 2;
+  static_assert(Axes == 2 || Axes == 3, "boxes over retention time and m/z, and mobility with three axes");
+  static constexpr std::size_t kAxes = Axes;
   static constexpr std::size_t kMaxEntries = 16;
   static constexpr std::size_t kMinEntries = 4;
 
@@ -81,9 +83,9 @@ private:
     double lo[kAxes];
     double hi[kAxes];
   };
-  /// Where an axis is kept in a node: m/z first (see `intersecting`), then retention time. The
-  /// mapping is its own inverse.
-  static constexpr std::size_t slotOf(std::size_t axis) { return 1 - axis; }
+  /// Where an axis is kept in a node: m/z first (see `intersecting`), then retention time, then
+  /// mobility. The mapping is its own inverse.
+  static constexpr std::size_t slotOf(std::size_t axis) { return axis < 2 ? 1 - axis : axis; }
   /// The children of a node: per axis (in slot order) their lower and upper bounds side by side,
   /// then node indices (inner node) or values (leaf).
   struct Node {
@@ -167,7 +169,7 @@ private:
   }
 
   /// The bytes of a node that every visit reads: the count and the bounds on the first axis.
-  static constexpr std::size_t kFirstTestBytes = offsetof(Node, axis) + sizeof(Node::Axis);
+  static constexpr std::size_t kFirstTestBytes = offsetof(Node, axis) + sizeof(typename Node::Axis);
 
   /// The child of an inner node whose box grows least in content to take `b`.
   static std::size_t chooseSubtree(Node const& node, Bounds const& b);
@@ -182,5 +184,13 @@ private:
   std::size_t m_height = 0;
   std::size_t m_size = 0;
 };
+
+/// Boxes over (retention time, m/z).
+using BoxRTree = BasicBoxRTree<2>;
+/// Boxes over (retention time, m/z, mobility).
+using BoxRTree3 = BasicBoxRTree<3>;
+
+extern template class BasicBoxRTree<2>;
+extern template class BasicBoxRTree<3>;
 
 }  // namespace qarn::algorithm::cluster_deisotoping

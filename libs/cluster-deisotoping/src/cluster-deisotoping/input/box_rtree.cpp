@@ -94,7 +94,8 @@ void grownContents(double const* tlo, double const* thi, SplitBoxes<D> const& bo
 
 }  // namespace
 
-BoxRTree::Bounds BoxRTree::boundsOf(box_type const& box) {
+template <std::size_t Axes>
+typename BasicBoxRTree<Axes>::Bounds BasicBoxRTree<Axes>::boundsOf(box_type const& box) {
   Bounds b;
   [&]<std::size_t... A>(std::index_sequence<A...>) {
     ((b.lo[A] = boost::geometry::get<boost::geometry::min_corner, A>(box),
@@ -104,7 +105,8 @@ BoxRTree::Bounds BoxRTree::boundsOf(box_type const& box) {
   return b;
 }
 
-BoxRTree::box_type BoxRTree::boxOf(Bounds const& b) {
+template <std::size_t Axes>
+typename BasicBoxRTree<Axes>::box_type BasicBoxRTree<Axes>::boxOf(Bounds const& b) {
   box_type box;
   [&]<std::size_t... A>(std::index_sequence<A...>) {
     (boost::geometry::set<boost::geometry::min_corner, A>(box, b.lo[A]), ...);
@@ -113,7 +115,8 @@ BoxRTree::box_type BoxRTree::boxOf(Bounds const& b) {
   return box;
 }
 
-void BoxRTree::setChild(Node& node, std::size_t i, Bounds const& b, std::uint64_t ref) {
+template <std::size_t Axes>
+void BasicBoxRTree<Axes>::setChild(Node& node, std::size_t i, Bounds const& b, std::uint64_t ref) {
   for (std::size_t d = 0; d < kAxes; ++d) {
     node.axis[slotOf(d)].lo[i] = b.lo[d];
     node.axis[slotOf(d)].hi[i] = b.hi[d];
@@ -121,20 +124,23 @@ void BoxRTree::setChild(Node& node, std::size_t i, Bounds const& b, std::uint64_
   node.ref[i] = ref;
 }
 
-std::uint32_t BoxRTree::newNode(bool leaf) {
+template <std::size_t Axes>
+std::uint32_t BasicBoxRTree<Axes>::newNode(bool leaf) {
   m_nodes.emplace_back();
   m_nodes.back().leaf = leaf;
   return std::uint32_t(m_nodes.size() - 1);
 }
 
-void BoxRTree::clear() {
+template <std::size_t Axes>
+void BasicBoxRTree<Axes>::clear() {
   m_nodes.clear();
   m_root = 0;
   m_height = 0;
   m_size = 0;
 }
 
-std::size_t BoxRTree::chooseSubtree(Node const& node, Bounds const& b) {
+template <std::size_t Axes>
+std::size_t BasicBoxRTree<Axes>::chooseSubtree(Node const& node, Bounds const& b) {
   // The grown and own contents of the children axis by axis, two children at a time: per child
   // the operations of one expansion and two contents, in their order.
   double grownContent[kMaxEntries];
@@ -183,7 +189,8 @@ std::size_t BoxRTree::chooseSubtree(Node const& node, Bounds const& b) {
   return chosen;
 }
 
-void BoxRTree::insert(box_type const& box, std::uint64_t value) {
+template <std::size_t Axes>
+void BasicBoxRTree<Axes>::insert(box_type const& box, std::uint64_t value) {
   Bounds const b = boundsOf(box);
   if (m_nodes.empty()) {
     m_root = newNode(true);
@@ -236,8 +243,9 @@ void BoxRTree::insert(box_type const& box, std::uint64_t value) {
   ++m_size;
 }
 
-std::uint32_t BoxRTree::split(std::uint32_t n, Bounds const& extra, std::uint64_t extraRef, Bounds& box1,
-                                 Bounds& box2) {
+template <std::size_t Axes>
+std::uint32_t BasicBoxRTree<Axes>::split(std::uint32_t n, Bounds const& extra, std::uint64_t extraRef, Bounds& box1,
+                                      Bounds& box2) {
   constexpr std::size_t kAll = kMaxEntries + 1;
   Bounds e[kAll];
   std::uint64_t r[kAll];
@@ -354,11 +362,13 @@ std::uint32_t BoxRTree::split(std::uint32_t n, Bounds const& extra, std::uint64_
   return second;
 }
 
-void BoxRTree::query(box_type const& box, std::vector<std::uint64_t>& out) const {
+template <std::size_t Axes>
+void BasicBoxRTree<Axes>::query(box_type const& box, std::vector<std::uint64_t>& out) const {
   query(box, [&out](std::uint64_t value) { out.push_back(value); });
 }
 
-std::vector<BoxRTree::entry_type> BoxRTree::entries() const {
+template <std::size_t Axes>
+std::vector<typename BasicBoxRTree<Axes>::entry_type> BasicBoxRTree<Axes>::entries() const {
   std::vector<entry_type> out;
   out.reserve(m_size);
   forEachEntry([&](double const* lower, double const* upper, std::uint64_t value) {
@@ -370,7 +380,8 @@ std::vector<BoxRTree::entry_type> BoxRTree::entries() const {
   return out;
 }
 
-std::vector<BoxRTree::NodeRecord> BoxRTree::nodes() const {
+template <std::size_t Axes>
+std::vector<typename BasicBoxRTree<Axes>::NodeRecord> BasicBoxRTree<Axes>::nodes() const {
   std::vector<NodeRecord> out;
   if (m_nodes.empty()) return out;
   auto const walk = [&](auto const& self, std::uint32_t n, std::size_t level) -> void {
@@ -389,5 +400,8 @@ std::vector<BoxRTree::NodeRecord> BoxRTree::nodes() const {
   walk(walk, m_root, 0);
   return out;
 }
+
+template class BasicBoxRTree<2>;
+template class BasicBoxRTree<3>;
 
 }  // namespace qarn::algorithm::cluster_deisotoping

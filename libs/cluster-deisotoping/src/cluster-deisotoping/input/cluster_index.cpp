@@ -72,8 +72,8 @@ bool sameBox(Box const& a, Box const& b) {
 }
 
 /// Inserts one entry into a box index or a point index.
-template <class Geometry>
-void insertEntry(BoxRTree& tree, Geometry const& box, std::uint64_t i) {
+template <std::size_t A, class Geometry>
+void insertEntry(BasicBoxRTree<A>& tree, Geometry const& box, std::uint64_t i) {
   tree.insert(box, i);
 }
 template <class Tree, class Geometry>
@@ -83,8 +83,8 @@ void insertEntry(Tree& tree, Geometry const& geometry, std::uint64_t i) {
 
 /// Calls `hit(index)` for every entry of a box index whose box intersects `box`, in the index's
 /// traversal order.
-template <class F>
-void forEachIntersecting(BoxRTree const& tree, BgBox2D const& box, F&& hit) {
+template <std::size_t A, class F>
+void forEachIntersecting(BasicBoxRTree<A> const& tree, typename BasicBoxRTree<A>::box_type const& box, F&& hit) {
   tree.query(box, hit);
 }
 template <class Tree, class Box, class F>
