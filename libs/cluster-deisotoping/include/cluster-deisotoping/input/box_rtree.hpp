@@ -122,7 +122,7 @@ private:
   }
   /// The first `count` children (and at most one beyond) whose interval on an axis meets
   /// [lo, hi]: neither above it nor below it.
-  static std::uint32_t overlapping(Node::Axis const& axis, std::uint32_t count, double lo, double hi) {
+  static std::uint32_t overlapping(typename Node::Axis const& axis, std::uint32_t count, double lo, double hi) {
     std::uint32_t mask = 0;
 #if defined(__SSE2__)
     // Two children at a time; "not less" and "not greater" give the scalar test's answer for NaN.
