@@ -119,6 +119,10 @@ public:
 
 private:
   void* allocateObject();
+  /// Destroys every cluster whose position `keep` does not mark (every one without `keep`) and
+  /// clears its slot, giving its memory back to the pool when `giveBack`; on the task pool when
+  /// there are many.
+  void destroyClusters(std::vector<bool> const* keep, bool giveBack);
 
   std::mutex m_mutex;
   std::shared_ptr<MemoryPool> m_pool;

@@ -38,13 +38,21 @@ RasterContainer::RasterContainer(std::shared_ptr<MemoryPool> pool) : m_pool(std:
   if (!m_pool) throwLogic("in RasterContainer: no pool");
 }
 
-RasterContainer::~RasterContainer() {
-  auto destroy = [this](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i)
-      if (RasterCluster* const cluster = std::exchange(m_clusters[i], nullptr)) cluster->~RasterCluster();
+RasterContainer::~RasterContainer() { destroyClusters(nullptr, false); }
+
+void RasterContainer::destroyClusters(std::vector<bool> const* keep, bool giveBack) {
+  auto destroy = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (keep != nullptr && (*keep)[i]) continue;
+      RasterCluster* const cluster = std::exchange(m_clusters[i], nullptr);
+      if (cluster == nullptr) continue;
+      cluster->~RasterCluster();
+      if (giveBack) m_pool->free(cluster);
+    }
   };
-  if (m_clusters.size() < kParallelDestruction || tbb::this_task_arena::max_concurrency() <= 1) {
-    destroy(0, m_clusters.size());
+  std::size_t const n = m_clusters.size();
+  if (n < kParallelDestruction || tbb::this_task_arena::max_concurrency() <= 1) {
+    destroy(0, n);
     return;
   }
   // The clusters of a run are independent: they are destroyed on the pool, in a group of its own
@@ -52,12 +60,12 @@ RasterContainer::~RasterContainer() {
   tbb::task_group_context own(tbb::task_group_context::isolated);
   try {
     tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, m_clusters.size(), 512),
+        tbb::blocked_range<std::size_t>(0, n, 512),
         [&](tbb::blocked_range<std::size_t> const& range) { destroy(range.begin(), range.end()); }, own);
   } catch (...) {
     // The loop itself could not run (no memory for its tasks): the clusters it did not reach are
     // destroyed here, one by one.
-    destroy(0, m_clusters.size());
+    destroy(0, n);
   }
 }
 
@@ -130,29 +138,8 @@ void RasterContainer::remove(std::size_t begin, std::size_t end) {
 
 void RasterContainer::keepOnly(std::vector<bool> const& keep) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  std::size_t const n = m_clusters.size();
-  if (keep.size() != n) throwLogic("in RasterContainer::keepOnly: sizes don't match");
-  auto destroy = [this, &keep](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (keep[i] || m_clusters[i] == nullptr) continue;
-      RasterCluster* const cluster = std::exchange(m_clusters[i], nullptr);
-      cluster->~RasterCluster();
-      m_pool->free(cluster);
-    }
-  };
-  if (n < kParallelDestruction || tbb::this_task_arena::max_concurrency() <= 1) {
-    destroy(0, n);
-  } else {
-    // As in the destructor: a group of its own that a cancelled caller does not cut short.
-    tbb::task_group_context own(tbb::task_group_context::isolated);
-    try {
-      tbb::parallel_for(
-          tbb::blocked_range<std::size_t>(0, n, 512),
-          [&](tbb::blocked_range<std::size_t> const& range) { destroy(range.begin(), range.end()); }, own);
-    } catch (...) {
-      destroy(0, n);
-    }
-  }
+  if (keep.size() != m_clusters.size()) throwLogic("in RasterContainer::keepOnly: sizes don't match");
+  destroyClusters(&keep, true);
   m_clusters.erase(std::remove(m_clusters.begin(), m_clusters.end(), nullptr), m_clusters.end());
 }
 
