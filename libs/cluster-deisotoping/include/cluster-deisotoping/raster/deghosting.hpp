@@ -53,10 +53,10 @@ using SurvivorBoxes = std::function<void(std::vector<BgBox3D> boxes)>;
 ///
 /// A cancellation or failure while marking leaves both containers as they were. One while
 /// rebuilding (when clusters have already moved; without `flat`, at either poll of
-/// keepSurvivorsInPlace) releases both old containers and leaves the two arguments null, so that nothing reads a half-moved container. Other errors: "in
-/// deghosting: nullptr" without raster container, "in deghosting: empty slot", "in
-/// Box3D::box3d(): mobility not set", "wrong image type in getIntensIntType" and those of the
-/// pools.
+/// keepSurvivorsInPlace) releases both old containers and leaves the two arguments null, so
+/// that nothing reads a half-moved container. Other errors: "in deghosting: nullptr" without
+/// raster container, "in deghosting: empty slot", "in Box3D::box3d(): mobility not set", "wrong
+/// image type in getIntensIntType" and those of the pools.
 ///
 /// `survivorBoxes`, when given, is called with the boxes of the survivors once the marks are
 /// done and before any cluster moves, so that what needs only their geometry in the final order

@@ -34,9 +34,8 @@ void moveSurvivors(RasterContainer& from, FlatClusterContainer* flat, std::vecto
 /// order, their images in place) and destroys the others (RasterContainer::keepOnly). A
 /// cancellation is polled before anything changes and once more at the end, after the progress
 /// of moveSurvivors (`first + band` × i / n for every multiple i of 10000 below n), and throws
-/// CancelRequested; the container is whole either way. The
-/// logic error "in moveSurvivors: sizes don't match" when `keep` has another size than
-/// `container`; nothing changes then.
+/// CancelRequested; the container is whole either way. The logic error "in moveSurvivors: sizes
+/// don't match" when `keep` has another size than `container`; nothing changes then.
 void keepSurvivorsInPlace(RasterContainer& container, std::vector<bool> const& keep,
                           qarn::mavo::IAlgorithmCallback const* callback, double first, double band);
 
