@@ -4,6 +4,7 @@
 #include <cluster-deisotoping/node/deferred_release.hpp>
 
 #include <tbb/task_arena.h>
+#include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -97,6 +99,42 @@ TEST(DeferredRelease, AnObjectStillHeldElsewhereOutlivesTheHandOver) {
   });
   kept.reset();
   EXPECT_EQ(run.seen(), (std::vector<int>{0, 1}));
+}
+
+
+/// Records how many threads the arena its destructor runs in offers, and whether a parallel loop
+/// there spreads over more than one thread.
+struct ArenaProbe {
+  explicit ArenaProbe(std::atomic<int>& concurrency, std::atomic<int>& loopThreads)
+      : seenConcurrency(concurrency), seenLoopThreads(loopThreads) {}
+  ~ArenaProbe() {
+    seenConcurrency = tbb::this_task_arena::max_concurrency();
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    tbb::parallel_for(0, 64, [&](int) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::lock_guard<std::mutex> hold(lock);
+      threads.insert(std::this_thread::get_id());
+    });
+    seenLoopThreads = static_cast<int>(threads.size());
+  }
+  std::atomic<int>& seenConcurrency;
+  std::atomic<int>& seenLoopThreads;
+};
+
+TEST(DeferredRelease, TheDestructorsAndTheirParallelLoopsRunOnOneThread) {
+  // The release runs beside other work: it must not spread its destructors' loops over the pool.
+  std::atomic<int> concurrency{0};
+  std::atomic<int> loopThreads{0};
+  tbb::task_arena(8).execute([&] {
+    DeferredRelease release;
+    std::vector<std::shared_ptr<void const>> objects;
+    objects.push_back(std::make_shared<ArenaProbe const>(concurrency, loopThreads));
+    release.release(std::move(objects));
+    release.wait();
+  });
+  EXPECT_EQ(concurrency.load(), 1);
+  EXPECT_EQ(loopThreads.load(), 1);
 }
 
 }  // namespace

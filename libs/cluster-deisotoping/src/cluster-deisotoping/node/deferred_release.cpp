@@ -20,10 +20,23 @@ void letGo(std::vector<std::shared_ptr<void const>>& objects) noexcept {
   qarn::sys::returnFreeMemoryToSystem();
 }
 
-/// The task's body: the pool calls it as a const object.
+/// The task's body: the pool calls it as a const object. The objects go in an arena of one
+/// thread, so that the parallel loops of their destructors run on this thread alone: the release
+/// runs beside the nodes after the deisotoping, and spread over every thread its frees into the
+/// shared memory pools and allocator arenas contend with each other and take the cores the MS/MS
+/// phase works on.
 struct LetGo {
   mutable std::vector<std::shared_ptr<void const>> objects;
-  void operator()() const noexcept { letGo(objects); }
+  void operator()() const noexcept {
+    try {
+      tbb::task_arena alone(1);
+      alone.execute([this] { letGo(objects); });
+    } catch (...) {
+      // The arena could not be made (no memory for it): the objects go here, as the pool runs
+      // their destructors.
+      letGo(objects);
+    }
+  }
 };
 
 }  // namespace
