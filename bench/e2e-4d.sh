@@ -14,12 +14,16 @@
 #     the workflow's trace lines), the CPU-seconds the process spent in that interval, the busy
 #     cores there, the kernel's share of those CPU-seconds, and the peak RSS reached in it. Stages
 #     that run at the same time share their CPU-seconds (the process is measured, not the stage).
+#   - the MS/MS phase: precursors per second from the program's INFO lines, from the line that
+#     hands the MS1 result's precursor ids to the MS/MS phase to the line that reports every MS/MS
+#     peak list read. The stage traces cost the MS/MS phase most (several lines per precursor
+#     through one console), so take this figure from a run with --untraced;
 #   - the digests of the MGF and ".features" files (bench/output-digests.sh), for A/B pairs.
 #
 # CPU and RSS are sampled from /proc every 50 ms; a stage's peak RSS is the process's high-water
 # mark where that grew during the stage, else the largest sample inside it.
 #
-# Usage: bench/e2e-4d.sh [--keep] [--threads N] [--program PATH] [tdf-synth options...]
+# Usage: bench/e2e-4d.sh [--keep] [--threads N] [--program PATH] [--untraced] [tdf-synth options...]
 #   Without tdf-synth options the acquisition is tdf-synth's --large preset (about 430 million
 #   peaks; needs several GB of disk under $BENCH_DIR, default build/bench-e2e). Give options for a
 #   smaller run, e.g. the reference acquisition  bench/e2e-4d.sh --frames 2400 --features 16000
@@ -28,11 +32,14 @@
 #   --threads N runs the program on the first N cores (taskset), so that its task pool has N
 #   threads; default all cores.
 #   --program PATH runs another build of zvx-cmdline2 (for A/B pairs on the same acquisition).
+#   --untraced runs without the stage traces (INFO lines only): the stage table then shows each
+#   node's wall time alone, and the run and its MS/MS phase go at their own pace.
 # The configuration is the bundled example configuration without its recalibration lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 keep=0
+traced=1
 threads=0
 program=""
 while [ $# -gt 0 ]; do
@@ -40,6 +47,7 @@ while [ $# -gt 0 ]; do
     --keep) keep=1; shift ;;
     --threads) threads=$2; shift 2 ;;
     --program) program=$2; shift 2 ;;
+    --untraced) traced=0; shift ;;
     *) break ;;
   esac
 done
@@ -80,6 +88,9 @@ logconf="$bench_dir/e2e-logconf.xml"
 cat >"$logconf" <<'EOF'
 <qarn-logconf><sink name="console" class="qarn.logging.ConsoleSink"/><root level="INFO"><sink ref="console"/></root><logger name="Velquist" level="TRACE"/></qarn-logconf>
 EOF
+if [ "$traced" -eq 0 ]; then
+  echo '<qarn-logconf><sink name="console" class="qarn.logging.ConsoleSink"/><root level="INFO"><sink ref="console"/></root></qarn-logconf>' >"$logconf"
+fi
 
 pin=()
 if [ "$threads" -gt 0 ]; then pin=(taskset -c "0-$((threads - 1))"); fi
@@ -149,7 +160,7 @@ awk -v peaks="$ms1_peaks" -v frames="$ms1_frames" -v s="$seconds" -v rss="$rss_k
 # Per stage. The program's statistics give "<node> [NUM PROCESSED ITEMS = n; AVG WALLTIME PER
 # ITEM = t s]"; the trace lines "<date> <time> ... begin: Node '<node>'" and "... end: Node ...".
 # MsmsSource's items are traced under the name of its per-input pipeline.
-awk -v ticks="$clock_ticks" -v samples="$samples" -v peaks="$ms1_peaks" '
+awk -v ticks="$clock_ticks" -v samples="$samples" -v peaks="$ms1_peaks" -v stageTraces="$traced" '
 function epoch(d, t,    a, b, c) {
   split(d, a, "-"); split(t, b, ":"); c = b[3] + 0
   return mktime(a[1] " " a[2] " " a[3] " " b[1] " " b[2] " " int(c)) + (c - int(c))
@@ -194,6 +205,11 @@ index($0, " begin: Node " q) || index($0, "   end: Node " q) {
   avg = $0; sub(/.*AVG WALLTIME PER ITEM = /, "", avg); sub(/s\].*/, "", avg)
   count[name] = items; nodeWall[name] = items * avg
 }
+/PrepareMsmsExtraction: Assigned [0-9]+ precursor IDs/ { if (msmsStart == "") msmsStart = epoch($1, $2) }
+/Msms peaklists for [0-9]+ precursors have been read/ {
+  msmsEnd = epoch($1, $2)
+  msmsCount = $0; sub(/.*Msms peaklists for /, "", msmsCount); sub(/ precursors.*/, "", msmsCount)
+}
 END {
   printf "\n%-22s %7s %10s %9s %8s %6s %7s %10s\n", "stage", "items", "node wall", "interval", "CPU-s", "cores", "kernel", "peak RSS"
   for (k = 1; k in order; ++k) {
@@ -206,6 +222,10 @@ END {
     } else {
       printf "%-22s %7d %9.2fs %9s %8s %6s %7s %10s\n", s, count[s], nodeWall[s], "-", "-", "-", "-", "-"
     }
+  }
+  if (msmsStart != "" && msmsEnd != "" && msmsEnd > msmsStart) {
+    printf "\nMS/MS phase:             %d precursors in %.3f s, %.0f per second (%s)\n", msmsCount,
+           msmsEnd - msmsStart, msmsCount / (msmsEnd - msmsStart), (stageTraces ? "with the stage traces" : "untraced")
   }
 }' "$log_file"
 
