@@ -122,19 +122,27 @@ struct ArenaProbe {
   std::atomic<int>& seenLoopThreads;
 };
 
-TEST(DeferredRelease, TheDestructorsAndTheirParallelLoopsRunOnOneThread) {
-  // The release runs beside other work: it must not spread its destructors' loops over the pool.
-  std::atomic<int> concurrency{0};
-  std::atomic<int> loopThreads{0};
-  tbb::task_arena(8).execute([&] {
-    DeferredRelease release;
-    std::vector<std::shared_ptr<void const>> objects;
-    objects.push_back(std::make_shared<ArenaProbe const>(concurrency, loopThreads));
-    release.release(std::move(objects));
-    release.wait();
-  });
-  EXPECT_EQ(concurrency.load(), 1);
-  EXPECT_EQ(loopThreads.load(), 1);
+TEST(DeferredRelease, OnALargePoolTheDestructorsAndTheirParallelLoopsRunOnOneThread) {
+  // The release runs beside other work: on a large pool it must not spread its destructors'
+  // loops over the pool; on a small one it may.
+  for (int threads : {8, 4}) {
+    SCOPED_TRACE(threads);
+    std::atomic<int> concurrency{0};
+    std::atomic<int> loopThreads{0};
+    tbb::task_arena(threads).execute([&] {
+      DeferredRelease release;
+      std::vector<std::shared_ptr<void const>> objects;
+      objects.push_back(std::make_shared<ArenaProbe const>(concurrency, loopThreads));
+      release.release(std::move(objects));
+      release.wait();
+    });
+    if (threads == 8) {
+      EXPECT_EQ(concurrency.load(), 1);
+      EXPECT_EQ(loopThreads.load(), 1);
+    } else {
+      EXPECT_EQ(concurrency.load(), threads);
+    }
+  }
 }
 
 }  // namespace

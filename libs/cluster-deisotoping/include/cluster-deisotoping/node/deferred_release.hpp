@@ -12,9 +12,9 @@ namespace qarn::algorithm::cluster_deisotoping {
 ///
 /// One hand-over at a time: a new one waits for the one before, and so does the destructor, so
 /// that nothing outlives its owner. The destruction runs in a task group of its own, which a
-/// cancelled run does not cut short, on one thread (the destructors' own parallel loops included),
-/// so that the nodes running beside it keep the other cores. With one thread in the arena it
-/// runs inline.
+/// cancelled run does not cut short. On a pool of more than four threads it runs on one thread
+/// (the destructors' own parallel loops included), so that the nodes running beside it keep the
+/// other cores. With one thread in the arena it runs inline.
 class DeferredRelease {
 public:
   DeferredRelease();

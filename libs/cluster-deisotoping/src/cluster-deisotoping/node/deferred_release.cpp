@@ -20,14 +20,22 @@ void letGo(std::vector<std::shared_ptr<void const>>& objects) noexcept {
   qarn::sys::returnFreeMemoryToSystem();
 }
 
-/// The task's body: the pool calls it as a const object. The objects go in an arena of one
-/// thread, so that the parallel loops of their destructors run on this thread alone: the release
-/// runs beside the nodes after the deisotoping, and spread over every thread its frees into the
-/// shared memory pools and allocator arenas contend with each other and take the cores the MS/MS
-/// phase works on.
+/// Pools of at most this many threads let the release spread its destructors' parallel loops
+/// over all of them: there their frees into the shared memory pools and allocator arenas contend
+/// little, and the release ends soonest.
+constexpr int kSpreadOverPoolsUpTo = 4;
+
+/// The task's body: the pool calls it as a const object. On a larger pool the objects go in an
+/// arena of one thread, so that their destructors' parallel loops run on this thread alone: the
+/// release runs beside the nodes after the deisotoping, and spread over a dozen threads or more
+/// its frees contend with each other and take the cores the MS/MS phase works on.
 struct LetGo {
   mutable std::vector<std::shared_ptr<void const>> objects;
   void operator()() const noexcept {
+    if (tbb::this_task_arena::max_concurrency() <= kSpreadOverPoolsUpTo) {
+      letGo(objects);
+      return;
+    }
     try {
       tbb::task_arena alone(1);
       alone.execute([this] { letGo(objects); });
