@@ -3,8 +3,8 @@
 // task group is cancelled; the next hand-over and the owner's destruction wait for it.
 #include <cluster-deisotoping/node/deferred_release.hpp>
 
-#include <tbb/task_arena.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include <gtest/gtest.h>
@@ -101,11 +101,10 @@ TEST(DeferredRelease, AnObjectStillHeldElsewhereOutlivesTheHandOver) {
   EXPECT_EQ(run.seen(), (std::vector<int>{0, 1}));
 }
 
-
 /// Records how many threads the arena its destructor runs in offers, and whether a parallel loop
 /// there spreads over more than one thread.
 struct ArenaProbe {
-  explicit ArenaProbe(std::atomic<int>& concurrency, std::atomic<int>& loopThreads)
+  ArenaProbe(std::atomic<int>& concurrency, std::atomic<int>& loopThreads)
       : seenConcurrency(concurrency), seenLoopThreads(loopThreads) {}
   ~ArenaProbe() {
     seenConcurrency = tbb::this_task_arena::max_concurrency();

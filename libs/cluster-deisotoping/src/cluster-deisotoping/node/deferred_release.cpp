@@ -27,8 +27,8 @@ constexpr int kSpreadOverPoolsUpTo = 4;
 
 /// The task's body: the pool calls it as a const object. On a larger pool the objects go in an
 /// arena of one thread, so that their destructors' parallel loops run on this thread alone: the
-/// release runs beside the nodes after the deisotoping, and spread over a dozen threads or more
-/// its frees contend with each other and take the cores the MS/MS phase works on.
+/// release runs beside the nodes after the deisotoping, and spread over many threads its frees
+/// contend with each other and take the cores the MS/MS phase works on.
 struct LetGo {
   mutable std::vector<std::shared_ptr<void const>> objects;
   void operator()() const noexcept {
