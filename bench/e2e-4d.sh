@@ -83,14 +83,12 @@ sed -e "s#^analysisDirectory=.*#analysisDirectory=$acquisition#" \
   -e '/^useCalibrationSegment=/d' -e '/^PeltaWorkflow.referenceMassLists=/d' -e '/^PeltaWorkflow.rawMassTolerance/d' \
   -e '/^PeltaWorkflow.calibrantIntensityThreshold=/d' scripts/example-4d.config >"$config"
 
-# Trace lines of the workflow's own logger only: one begin and one end line per node item.
+# Trace lines of the workflow's own logger only (one begin and one end line per node item); none with
+# --untraced.
 logconf="$bench_dir/e2e-logconf.xml"
-cat >"$logconf" <<'EOF'
-<qarn-logconf><sink name="console" class="qarn.logging.ConsoleSink"/><root level="INFO"><sink ref="console"/></root><logger name="Velquist" level="TRACE"/></qarn-logconf>
-EOF
-if [ "$traced" -eq 0 ]; then
-  echo '<qarn-logconf><sink name="console" class="qarn.logging.ConsoleSink"/><root level="INFO"><sink ref="console"/></root></qarn-logconf>' >"$logconf"
-fi
+stage_traces='<logger name="Velquist" level="TRACE"/>'
+if [ "$traced" -eq 0 ]; then stage_traces=""; fi
+echo "<qarn-logconf><sink name=\"console\" class=\"qarn.logging.ConsoleSink\"/><root level=\"INFO\"><sink ref=\"console\"/></root>$stage_traces</qarn-logconf>" >"$logconf"
 
 pin=()
 if [ "$threads" -gt 0 ]; then pin=(taskset -c "0-$((threads - 1))"); fi
