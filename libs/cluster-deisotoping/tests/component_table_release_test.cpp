@@ -1,12 +1,17 @@
 // The release of an LC-MS component table: its last owner frees the rows' peak lists on the
 // task pool and drops the table; while another owner holds the table, it stays as it was.
+#include <cluster-deisotoping/node/deferred_release.hpp>
 #include <cluster-deisotoping/result/component_table_release.hpp>
 #include <cluster-deisotoping/result/deisotoped_cluster_map.hpp>
 
 #include <boost/make_shared.hpp>
+#include <boost/weak_ptr.hpp>
 #include <gtest/gtest.h>
 
 #include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <memory>
 
 #include <vector>
 
@@ -61,6 +66,55 @@ TEST(ComponentTableRelease, AResultGoesAfterItsClustersAndLeavesATableOthersHold
   }
   EXPECT_EQ(shared.use_count(), 1);
   EXPECT_EQ(shared->rows()[7].get<tags::Peaklist>().size(), 3u);
+}
+
+TEST(ComponentTableRelease, AResultWithAReleaseHandsItsLastTableOverAndTheReleaseFreesIt) {
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    tbb::task_arena(threads).execute([&] {
+      auto later = std::make_shared<DeferredRelease>();
+      std::weak_ptr<DeferredRelease> const watch = later;
+      boost::weak_ptr<LcmsComponentTable> table;
+      {
+        DeisotopedClusterMap<LcmsInputClusterTable> result;
+        result.m_componentTable = makeTable(20000);
+        table = result.m_componentTable;
+        result.m_release = later;
+      }
+      later->wait();
+      EXPECT_TRUE(table.expired());
+      // A table another owner holds is left as it was, with or without a release.
+      boost::shared_ptr<LcmsComponentTable> kept = makeTable(50);
+      {
+        DeisotopedClusterMap<LcmsInputClusterTable> result;
+        result.m_componentTable = kept;
+        result.m_release = later;
+      }
+      later->wait();
+      ASSERT_EQ(kept.use_count(), 1);
+      EXPECT_EQ(kept->rows()[49].get<tags::Peaklist>().size(), 5u);
+      // The result's own handle on the release is gone with it.
+      later.reset();
+      EXPECT_TRUE(watch.expired());
+    });
+  }
+}
+
+TEST(ComponentTableRelease, TheReleasesOwnerWaitsForATableHandedOver) {
+  // The release's owner goes first: its destruction waits for the table.
+  boost::weak_ptr<LcmsComponentTable> table;
+  tbb::task_arena(8).execute([&] {
+    auto later = std::make_shared<DeferredRelease>();
+    boost::shared_ptr<LcmsComponentTable> last = makeTable(20000);
+    table = last;
+    releaseComponentTableLater(last, later.get());
+    EXPECT_EQ(last, nullptr);
+    later.reset();
+    EXPECT_TRUE(table.expired());
+  });
+  boost::shared_ptr<LcmsComponentTable> none;
+  releaseComponentTableLater(none, nullptr);
+  EXPECT_EQ(none, nullptr);
 }
 
 }  // namespace

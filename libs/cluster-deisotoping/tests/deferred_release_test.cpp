@@ -142,6 +142,45 @@ TEST(DeferredRelease, OnALargePoolTheDestructorsAndTheirParallelLoopsRunOnOneThr
       EXPECT_EQ(concurrency.load(), threads);
     }
   }
+  // Asked to, a release on a large pool lets its loops spread.
+  std::atomic<int> concurrency{0};
+  std::atomic<int> loopThreads{0};
+  tbb::task_arena(8).execute([&] {
+    DeferredRelease release;
+    std::vector<std::shared_ptr<void const>> objects;
+    objects.push_back(std::make_shared<ArenaProbe const>(concurrency, loopThreads));
+    release.release(std::move(objects), DeferredRelease::Spread::kOverThePool);
+    release.wait();
+  });
+  EXPECT_GT(concurrency.load(), 1);
+}
+
+TEST(DeferredRelease, HandOversAndWaitsFromSeveralThreadsTakeTurns) {
+  // Every hand-over's objects are destroyed exactly once, each batch in its order, and nothing
+  // is left once the owner goes, whichever threads hand over and wait.
+  Releases run;
+  tbb::task_arena(8).execute([&] {
+    DeferredRelease release;
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t) {
+      callers.emplace_back([&release, &run, t] {
+        for (int k = 0; k < 5; ++k) {
+          release.release(run.objects(100 * t + 10 * k, 3, std::chrono::milliseconds(1)));
+          if (k % 2 == 1) release.wait();
+        }
+      });
+    }
+    for (std::thread& caller : callers) caller.join();
+  });
+  std::vector<int> seen = run.seen();
+  ASSERT_EQ(seen.size(), 4u * 5u * 3u);
+  std::set<int> const distinct(seen.begin(), seen.end());
+  EXPECT_EQ(distinct.size(), seen.size());
+  for (std::size_t i = 0; i < seen.size(); i += 3) {
+    EXPECT_EQ(seen[i] % 10, 0) << i;
+    EXPECT_EQ(seen[i + 1], seen[i] + 1) << i;
+    EXPECT_EQ(seen[i + 2], seen[i] + 2) << i;
+  }
 }
 
 }  // namespace

@@ -11,10 +11,11 @@ namespace qarn::algorithm::cluster_deisotoping {
 /// thread (and every node waiting for its result) busy for a tenth of a second.
 ///
 /// One hand-over at a time: a new one waits for the one before, and so does the destructor, so
-/// that nothing outlives its owner. The destruction runs in a task group of its own, which a
-/// cancelled run does not cut short. On a pool of more than four threads it runs on one thread
-/// (the destructors' own parallel loops included), so that the nodes running beside it keep the
-/// other cores. With one thread in the arena it runs inline.
+/// that nothing outlives its owner. Hand-overs and waits may come from several threads; they take
+/// turns. A cancelled run does not cut the destruction short. On a pool of up to four threads it
+/// is a task of an isolated group of its own; on a larger pool it runs on a thread of its own, by
+/// default with the destructors' own parallel loops (Spread), so that the nodes running beside it
+/// keep the other cores. With one thread in the arena it runs inline.
 class DeferredRelease {
 public:
   DeferredRelease();
@@ -23,9 +24,17 @@ public:
   DeferredRelease(DeferredRelease const&) = delete;
   DeferredRelease& operator=(DeferredRelease const&) = delete;
 
+  /// How far the destructors' own parallel loops may spread.
+  enum class Spread {
+    /// Over a pool of up to four threads; on a larger one they stay on the releasing thread.
+    kByPoolSize,
+    /// Over the whole pool: what runs beside the release is light (a writer on one thread).
+    kOverThePool,
+  };
+
   /// Takes the last references to `objects` and lets them go in vector order, on the pool.
   /// Waits for the previous hand-over first.
-  void release(std::vector<std::shared_ptr<void const>> objects);
+  void release(std::vector<std::shared_ptr<void const>> objects, Spread spread = Spread::kByPoolSize);
   /// Waits until everything handed over is destroyed.
   void wait();
 

@@ -12,4 +12,12 @@ namespace qarn::algorithm::cluster_deisotoping {
 /// throws: should the pool fail, the table is freed on the caller's thread.
 void releaseComponentTable(boost::shared_ptr<LcmsComponentTable>& table) noexcept;
 
+class DeferredRelease;
+
+/// Drops `table` (null afterwards) as releaseComponentTable does, but when it held the last
+/// reference and `later` is given, the table is handed to `later` and freed beside the caller's
+/// further work (the owner of `later` waits for it when it goes). Without `later`, or should the
+/// hand-over fail, the table is freed here. Never throws.
+void releaseComponentTableLater(boost::shared_ptr<LcmsComponentTable>& table, DeferredRelease* later) noexcept;
+
 }  // namespace qarn::algorithm::cluster_deisotoping

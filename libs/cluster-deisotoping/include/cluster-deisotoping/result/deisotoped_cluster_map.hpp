@@ -22,6 +22,7 @@
 // with the content hashes that identify a result.
 namespace qarn::algorithm::cluster_deisotoping {
 
+class DeferredRelease;
 class InputDataBase;
 class IsotopeClusterBase;
 struct DeisotopingParameters;
@@ -99,6 +100,9 @@ struct DeisotopedClusterMap {
   std::shared_ptr<FlatClusterContainer> m_rawPeaks;
   /// Precursor number -> positions in `m_clusters`.
   std::map<std::uint64_t, std::vector<std::uint64_t>> m_assignments;
+  /// Where the last owner of the component table hands it to be freed (the node that made the
+  /// result sets it, and waits for the release when it goes); none: the table is freed at once.
+  std::shared_ptr<DeferredRelease> m_release;
 
   DeisotopedClusterMap() = default;
   DeisotopedClusterMap(DeisotopedClusterMap const&) = default;
@@ -106,7 +110,7 @@ struct DeisotopedClusterMap {
   DeisotopedClusterMap& operator=(DeisotopedClusterMap const&) = default;
   DeisotopedClusterMap& operator=(DeisotopedClusterMap&&) noexcept = default;
   /// An LC-MS result that is the last owner of its component table frees the table's peak
-  /// lists on the task pool (releaseComponentTable).
+  /// lists on the task pool (releaseComponentTable), through `m_release` when it has one.
   ~DeisotopedClusterMap();
 
   /// The clusters' hashes under `flags` in order; bit 0x20000 the component table, 0x40000 the

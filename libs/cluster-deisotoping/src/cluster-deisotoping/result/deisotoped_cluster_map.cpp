@@ -154,7 +154,7 @@ DeisotopedClusterMap<InputTable>::~DeisotopedClusterMap() {
     // The result clusters hold handles on the component table: they go first, so that a result
     // that owns the table last is seen to.
     m_clusters.clear();
-    releaseComponentTable(m_componentTable);
+    releaseComponentTableLater(m_componentTable, m_release.get());
   }
 }
 
