@@ -64,6 +64,7 @@ struct DeferredRelease::Group {
 
   /// Waits for the hand-over in progress; `lock` is held.
   void waitHeld() {
+    // Joining fails only for a thread joining itself: what the thread destroys never hands over.
     if (alone.joinable()) alone.join();
     if (!running) return;
     running = false;
