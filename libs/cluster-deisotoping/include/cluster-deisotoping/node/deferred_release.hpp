@@ -13,9 +13,10 @@ namespace qarn::algorithm::cluster_deisotoping {
 /// One hand-over at a time: a new one waits for the one before, and so does the destructor, so
 /// that nothing outlives its owner. Hand-overs and waits may come from several threads; they take
 /// turns. A cancelled run does not cut the destruction short. On a pool of up to four threads it
-/// is a task of an isolated group of its own; on a larger pool it runs on a thread of its own, by
-/// default with the destructors' own parallel loops (Spread), so that the nodes running beside it
-/// keep the other cores. With one thread in the arena it runs inline.
+/// is by default a task of an isolated group of its own; on a larger pool, or when it may spread
+/// over the whole pool (Spread), it runs on a thread of its own, by default with the destructors'
+/// own parallel loops, so that the nodes running beside it keep the other cores. With one thread
+/// in the arena it runs inline.
 class DeferredRelease {
 public:
   DeferredRelease();

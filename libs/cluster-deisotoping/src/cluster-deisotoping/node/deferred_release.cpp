@@ -49,10 +49,11 @@ struct LetGo {
 }  // namespace
 
 /// On a small pool the release is a task of an isolated group in the caller's arena. On a larger
-/// one it runs on a thread of its own, by default alone in its arena: the release runs beside the
-/// nodes after the deisotoping, spread over many threads its frees contend with each other and
-/// take the cores the MS/MS phase works on, and as a task of the pool any thread of the pool that
-/// waits (for the workflow's end, say) could take it up and be held by it.
+/// one, or when it may spread over the pool whatever its size, it runs on a thread of its own (by
+/// default alone in its arena): the release runs beside the nodes after the deisotoping, spread
+/// over many threads its frees contend with each other and take the cores the MS/MS phase works
+/// on, and as a task of the pool any thread of the pool that waits (for the workflow's end, say)
+/// could take it up and be held by it.
 struct DeferredRelease::Group {
   tbb::task_group_context context{tbb::task_group_context::isolated};
   tbb::task_group tasks{context};
@@ -89,7 +90,7 @@ void DeferredRelease::release(std::vector<std::shared_ptr<void const>> objects, 
     letGo(objects);
     return;
   }
-  if (threads <= kSpreadOverPoolsUpTo) {
+  if (threads <= kSpreadOverPoolsUpTo && spread == Spread::kByPoolSize) {
     group_->tasks.run(LetGo{std::move(objects)});
     group_->running = true;
     return;
