@@ -75,6 +75,42 @@ TEST(ExtractLCMSMapSubset, CutsToTheBoxWithBoundsIncluded) {
   }
 }
 
+TEST(ExtractLCMSMapSubset, KeptPeaksKeepEveryColumnWhereverTheBoxCutsTheList) {
+  // m/z box [200, 400]: lists cut nowhere, at the start, in the middle, at the end, everywhere.
+  auto list = [](std::vector<double> mz, std::vector<double> index, std::vector<float> intensity) {
+    return Peaklist(std::move(mz), std::move(index), std::move(intensity));
+  };
+  std::vector<Peaklist> const lists = {
+      list({200, 300, 400}, {1, 2, 3}, {1, 2, 3}),
+      list({100, 300, 400}, {4, 5, 6}, {4, 5, 6}),
+      list({200, 500, 400}, {7, 8, 9}, {7, 8, 9}),
+      list({200, 300, 450}, {10, 11, 12}, {10, 11, 12}),
+      list({150, 450}, {13, 14}, {13, 14}),
+  };
+  std::vector<Peaklist> const expected = {
+      list({200, 300, 400}, {1, 2, 3}, {1, 2, 3}),
+      list({300, 400}, {5, 6}, {5, 6}),
+      list({200, 400}, {7, 9}, {7, 9}),
+      list({200, 300}, {10, 11}, {10, 11}),
+      list({}, {}, {}),
+  };
+  std::vector<float> rt;
+  std::vector<unsigned long> index;
+  std::vector<unsigned long> spectrum;
+  std::vector<TrafoPtr> trafos;
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    rt.push_back(10.f * static_cast<float>(i + 1));
+    index.push_back(i);
+    spectrum.push_back(100 + i);
+    trafos.push_back(test::fakeTrafo());
+  }
+  LCMSMap const in(std::move(rt), std::move(index), std::move(spectrum), lists, std::move(trafos));
+  LCMSMap out;
+  ExtractLCMSMapSubset().process(in, {200, 400}, {0, inf}, {0, maxF}, out);
+  ASSERT_EQ(out.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(out.getRow(i).get<tags::Peaklist>(), expected[i]) << i;
+}
+
 TEST(ExtractLCMSMapSubset, KeptSpectraShareTheirTransformationAndKeepTheirCells) {
   LCMSMap const in = map3();
   LCMSMap out;
