@@ -41,7 +41,14 @@ void recalibratePeaks(LCMSSpectrumTable const& in, std::vector<TrafoPtr> const& 
 }
 
 void copyInputToOutput(LCMSSpectrumTable const& in, LCMSSpectrumTable& out, TrafoCollection& collection) {
-  out = in;
+  // The same table as a copy of `in`; its peak lists, most of its bytes, are copied on the pool.
+  auto const& lists = in.getColumn<tags::Peaklist>();
+  std::vector<LCMSPeaklist> peaks(lists.size());
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, lists.size(), 16), [&](tbb::blocked_range<std::size_t> const& range) {
+    for (std::size_t i = range.begin(); i != range.end(); ++i) peaks[i] = lists[i];
+  });
+  out = LCMSSpectrumTable(in.getColumn<tags::RT>(), in.getColumn<tags::IndexRT>(), in.getColumn<tags::SpectrumId>(),
+                          std::move(peaks), in.getColumn<tags::Trafo>());
   auto const& rt = in.getColumn<tags::RT>();
   collection = TrafoCollection(in.getColumn<tags::Trafo>(), std::vector<double>(rt.begin(), rt.end()));
 }
