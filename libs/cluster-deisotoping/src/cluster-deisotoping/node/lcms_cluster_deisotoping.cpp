@@ -224,9 +224,9 @@ void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, 
   }
   output.m_rawPeaks = input->flatClusters;
   output.m_componentTable = input->components;
-  // The writers are done with the result long before the run ends: its table's release then goes
-  // beside the outputs that follow them.
-  output.m_release = m_release;
+  // The writers are done with an LC-MS result long before the run ends: its table's release then
+  // goes beside the outputs that follow them (an ion-mobility result frees no such table).
+  if constexpr (!kIonMobility) output.m_release = m_release;
   input->buildBoxTree(m_callback);
   if (cancelRequested()) return cleanOutput(output);
   if (m_params.enforcePrecursor) input->setEnforcementFlags(precursors, m_params);
