@@ -12,10 +12,13 @@
 
 #include <qarn/logging/logger.hpp>
 
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +73,7 @@ public:
     buckets_.clear();
     externalIds_ = {};
     closing_ = {};
+    discardedPeaks_ = {};
     open_ = 0;
     closedCount_ = 0;
     mergedCount_ = 0;
@@ -141,6 +145,8 @@ public:
   /// `out` (ascending rtMax) and counted, the others discarded.
   void finish(std::vector<TCluster>& out, double rtIndex) override {
     std::size_t handedOver = 0;
+    // Left by a previous finish when no frame was inserted with insertFrame since.
+    discardedPeaks_.clear();
     // Slots of merged clusters are reused only from the next frame on, so that a new cluster
     // never meets a close-bucket entry that the merged one left in this frame.
     free_.insert(free_.end(), retired_.begin(), retired_.end());
@@ -235,12 +241,22 @@ public:
         insertPeak(peaks[i], context);
       }
     };
+    // The peak lists of the clusters the last finish discarded are freed by one more job beside
+    // the frame's tasks (which never touch them), instead of one by one on the closing thread
+    // between the frames, where every other thread waited for it.
+    std::size_t const release = discardedPeaks_.empty() ? 0 : 1;
+    auto const runJob = [&](std::size_t j) {
+      if (j < release)
+        discardedPeaks_.clear();
+      else
+        runTask(j - release);
+    };
     std::exception_ptr failure;
     try {
-      if (tasks == 1) {
-        runTask(0);
+      if (tasks + release == 1) {
+        runJob(0);
       } else {
-        tbb::parallel_for(std::size_t{0}, tasks, [&](std::size_t t) { runTask(t); });
+        tbb::parallel_for(std::size_t{0}, tasks + release, [&](std::size_t j) { runJob(j); });
       }
     } catch (...) {
       failure = std::current_exception();
@@ -273,10 +289,24 @@ public:
   /// a point where, in the order of one thing at a time, `by` ids went to others first.
   void shiftIds(std::int64_t from, std::int64_t by) {
     if (by == 0) return;
-    for (std::size_t s = 0; s < slots_.size(); ++s) {
-      if (!slots_.built(s)) continue;
-      Slot& slot = slots_[s];
-      if (slot.live && slot.cluster->id >= from) slot.cluster->id += by;
+    auto const shift = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t s = begin; s < end; ++s) {
+        if (!slots_.built(s)) continue;
+        Slot& slot = slots_[s];
+        if (slot.live && slot.cluster->id >= from) slot.cluster->id += by;
+      }
+    };
+    // Every slot on its own: the walk over the records (a cache miss each) is split over the
+    // pool rather than held up the inserting thread, which every other one waits for. Isolated,
+    // so that the waiting thread takes no unrelated work of its arena meanwhile.
+    constexpr std::size_t grain = std::size_t{1} << 14;
+    if (slots_.size() <= grain || tbb::this_task_arena::max_concurrency() < 2) {
+      shift(0, slots_.size());
+    } else {
+      tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, slots_.size(), grain),
+                          [&](tbb::blocked_range<std::size_t> const& r) { shift(r.begin(), r.end()); });
+      });
     }
     if (externalIds_.empty()) return;
     std::unordered_map<std::int64_t, std::uint32_t> shifted;
@@ -354,7 +384,6 @@ private:
     std::uint32_t serial;
     std::uint32_t slot;
     std::int64_t id;
-    std::int64_t serialId = 0;
   };
 
   /// The free slots that the tasks of one frame draw from: the k-th drawn is block[size - 1 - k]
@@ -401,7 +430,7 @@ private:
     void release(std::uint32_t s) { returned.push_back(s); }
     void opened(std::uint32_t s, std::int64_t id) {
       ++openedCount;
-      created.push_back(Created{serial, s, id, 0});
+      created.push_back(Created{serial, s, id});
     }
     void touched(std::uint32_t s, double rtMax) {
       rtKey[s] = CloseBuckets::keyOf(rtMax);
@@ -605,25 +634,25 @@ private:
         for (Created const& c : taskCreated_[t]) createdIds_.push_back(c.id);
       std::sort(createdIds_.begin(), createdIds_.end());
     }
-    // Serial positions are distinct and below `peaks`: in ascending order, sorted where the
-    // frame opened few clusters for its peaks (the usual case), else by a walk over them all.
-    createdBySerial_.clear();
-    if (total * 16 < peaks) {
-      for (std::size_t t = 0; t < tasks; ++t)
-        for (Created& c : taskCreated_[t]) createdBySerial_.push_back(&c);
-      std::sort(createdBySerial_.begin(), createdBySerial_.end(),
-                [](Created const* a, Created const* b) { return a->serial < b->serial; });
-    } else {
-      createdBySerial_.assign(peaks, nullptr);
-      for (std::size_t t = 0; t < tasks; ++t)
-        for (Created& c : taskCreated_[t]) createdBySerial_[c.serial] = &c;
+    // Serial positions are distinct and below `peaks`: a cluster's rank in serial order is the
+    // number of marks below its position in a bitmap of them (a word's prefix count plus the
+    // marks below it within its word), with no sort of the clusters.
+    std::size_t const words = (peaks + 63) / 64;
+    serialMarks_.assign(words, 0);
+    for (std::size_t t = 0; t < tasks; ++t)
+      for (Created const& c : taskCreated_[t]) serialMarks_[c.serial >> 6] |= std::uint64_t{1} << (c.serial & 63);
+    serialRanks_.resize(words);
+    std::uint32_t below = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+      serialRanks_[w] = below;
+      below += static_cast<std::uint32_t>(std::popcount(serialMarks_[w]));
     }
-    std::size_t rank = 0;
-    for (Created* c : createdBySerial_) {
-      if (c == nullptr) continue;
-      c->serialId = contiguous ? low + static_cast<std::int64_t>(rank) : createdIds_[rank];
-      ++rank;
-    }
+    auto const serialId = [&](Created const& c) {
+      std::uint64_t const lower = (std::uint64_t{1} << (c.serial & 63)) - 1;
+      std::size_t const rank = serialRanks_[c.serial >> 6] +
+                               static_cast<std::size_t>(std::popcount(serialMarks_[c.serial >> 6] & lower));
+      return contiguous ? low + static_cast<std::int64_t>(rank) : createdIds_[rank];
+    };
     // On the calling thread: a frame opens a few hundred clusters, and a second fork and join
     // per frame (waking the pool's threads again) took longer than renaming them.
     // The records were written by the tasks on other cores: they are read a few ahead.
@@ -638,7 +667,7 @@ private:
         }
         Created const& c = created[k];
         Slot& slot = slots_[c.slot];
-        if (slot.live && slot.cluster && slot.cluster->id == c.id) slot.cluster->id = c.serialId;
+        if (slot.live && slot.cluster && slot.cluster->id == c.id) slot.cluster->id = serialId(c);
       }
     }
   }
@@ -698,6 +727,8 @@ private:
     } else if (recycle && c.peaks.capacity() <= kRecycledPeaks) {
       c.peaks.clear();
     } else {
+      // Freed beside the next frame's insertion (insertFrame) rather than here.
+      if (recycle) discardedPeaks_.push_back(std::move(c.peaks));
       slot.cluster.reset();
     }
     slot.live = false;
@@ -728,6 +759,8 @@ private:
   bool peakOrderDeferred_ = false;
   /// Live entries of the bucket being closed.
   std::vector<std::uint32_t> closing_;
+  /// Peak lists of the clusters the last finish discarded, freed by the next insertFrame.
+  std::vector<std::vector<Peak>> discardedPeaks_;
   // Scratch of insertFrame, kept to avoid reallocation per frame.
   std::vector<std::uint32_t> touched_;
   std::vector<SlotRange> taskDrawn_;
@@ -736,7 +769,9 @@ private:
   std::vector<std::size_t> taskOpened_;
   std::vector<std::vector<std::uint32_t>> taskRetired_;
   std::vector<std::vector<Created>> taskCreated_;
-  std::vector<Created*> createdBySerial_;
+  /// Marks of the serial positions of a frame's new clusters, and the marks before each word.
+  std::vector<std::uint64_t> serialMarks_;
+  std::vector<std::uint32_t> serialRanks_;
   std::vector<std::int64_t> createdIds_;
   logging::Logger logger_;
   logging::Logger statisticsLogger_;
