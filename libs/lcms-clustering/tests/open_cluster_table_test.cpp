@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tbb/task_arena.h>
+
 #include <functional>
 #include <limits>
 #include <map>
@@ -472,6 +474,28 @@ TEST(OpenClusterTable, ShiftedIdsMoveTheOpenClustersFromTheGivenIdOnWithTheirDup
   table.insert(std::move(newId));
   EXPECT_THAT(log.messages(), testing::ElementsAre("ERROR Duplicate ID detected! " + std::to_string(from + 7 + by)));
   EXPECT_EQ(table.size(), 5u);
+}
+
+TEST(OpenClusterTable, ShiftedIdsReachEveryOpenClusterOfALargeTableOnAPool) {
+  // Enough clusters that the shift is split over the threads of the pool.
+  constexpr std::size_t clusters = 40'000;
+  tbb::task_arena arena(8);
+  arena.execute([&] {
+    Table table;
+    // Peaks 1 apart in m/z: each one opens a cluster of its own.
+    for (std::size_t i = 0; i < clusters; ++i) table.insert(at(100.0 + static_cast<double>(i)));
+    ASSERT_EQ(table.size(), clusters);
+    std::vector<std::int64_t> before;
+    table.forEachOpenCluster([&before](TimsCluster const& c) { before.push_back(c.id); });
+    std::int64_t const from = before[clusters / 2];
+    constexpr std::int64_t by = 3;
+    table.shiftIds(from, by);
+    std::vector<std::int64_t> after;
+    table.forEachOpenCluster([&after](TimsCluster const& c) { after.push_back(c.id); });
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+      ASSERT_EQ(after[i], before[i] >= from ? before[i] + by : before[i]) << "slot " << i;
+  });
 }
 
 TEST(OpenClusterTable, StatisticsListTheOccupiedBins) {
