@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -297,8 +297,8 @@ public:
       }
     };
     // Every slot on its own: the walk over the records (a cache miss each) is split over the
-    // pool rather than held up the inserting thread, which every other one waits for. Isolated,
-    // so that the waiting thread takes no unrelated work of its arena meanwhile.
+    // pool rather than holding up the inserting thread, which every other one waits for.
+    // Isolated, so that the waiting thread takes no unrelated work of its arena meanwhile.
     constexpr std::size_t grain = std::size_t{1} << 14;
     if (slots_.size() <= grain || tbb::this_task_arena::max_concurrency() < 2) {
       shift(0, slots_.size());
