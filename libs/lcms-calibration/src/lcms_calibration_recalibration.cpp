@@ -1,5 +1,6 @@
 #include <lcms-calibration/lcms_calibration_processing.hpp>
 
+#include <datastructures/rows_on_the_pool.hpp>
 #include <qarn/diag/throw.hpp>
 
 #include <tbb/blocked_range.h>
@@ -44,9 +45,7 @@ void copyInputToOutput(LCMSSpectrumTable const& in, LCMSSpectrumTable& out, Traf
   // The same table as a copy of `in`; its peak lists, most of its bytes, are copied on the pool.
   auto const& lists = in.getColumn<tags::Peaklist>();
   std::vector<LCMSPeaklist> peaks(lists.size());
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, lists.size(), 16), [&](tbb::blocked_range<std::size_t> const& range) {
-    for (std::size_t i = range.begin(); i != range.end(); ++i) peaks[i] = lists[i];
-  });
+  RowsOnThePool()(lists.size(), [&](std::size_t i) { peaks[i] = lists[i]; });
   out = LCMSSpectrumTable(in.getColumn<tags::RT>(), in.getColumn<tags::IndexRT>(), in.getColumn<tags::SpectrumId>(),
                           std::move(peaks), in.getColumn<tags::Trafo>());
   auto const& rt = in.getColumn<tags::RT>();
