@@ -13,6 +13,7 @@
 #include <lcms-clustering/detail/cluster_peaks_file.hpp>
 #include <lcms-clustering/detail/elution_valley_split.hpp>
 #include <lcms-clustering/detail/frame_release.hpp>
+#include <lcms-clustering/detail/insertion_return_pacing.hpp>
 #include <lcms-clustering/detail/mz_population_split.hpp>
 #include <lcms-clustering/detail/mz_width_split.hpp>
 #include <lcms-clustering/detail/tims_cluster_splitting.hpp>
@@ -279,7 +280,9 @@ public:
     std::size_t released = 0;
     using Frame = typename std::remove_cvref_t<decltype(in.template getColumn<tags::Frame>())>::value_type;
     FrameRelease<Frame> frameRelease{pacer_};
+    InsertionReturnPacing pacing(pacer_, in.size());
     clusterer_.insert(in, callback, [&](std::size_t rowsDone) {
+      pacing.framesInserted(rowsDone);
       if (consumable) {
         auto& frames = consumable->template getColumn<tags::Frame>();
         frameRelease.wait();
@@ -296,6 +299,7 @@ public:
       if (batchReady()) stageClosed();
     });
     frameRelease.wait();
+    pacing.end();
     clusterer_.finish();
     stageClosed();
     takeStaged();
@@ -770,7 +774,7 @@ private:
   std::size_t convertPeaks_ = std::size_t{1} << 19;
   /// The frames and cluster peaks released during a run go back to the system as they add up:
   /// they were allocated on the reading and inserting threads, whose arenas the output rows
-  /// would not reuse.
+  /// would not reuse (how often while the frames go in: InsertionReturnPacing).
   qarn::sys::FreeMemoryPacer pacer_;
   std::size_t splitMade_ = 0;
   /// Clusters added by the split of clusters that hold two m/z populations in the last run.

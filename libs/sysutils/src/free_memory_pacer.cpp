@@ -20,7 +20,12 @@ void FreeMemoryPacer::freed(std::size_t bytes) {
   std::size_t const before = total_.fetch_add(bytes, std::memory_order_relaxed);
   std::size_t const after = before + bytes;
   // A call that completes several intervals at once returns once: one return frees them all.
-  if (after / interval_ != before / interval_ && giveBack_) giveBack_();
+  std::size_t const interval = interval_.load(std::memory_order_relaxed);
+  if (after / interval != before / interval && giveBack_) giveBack_();
+}
+
+void FreeMemoryPacer::setInterval(std::size_t interval) {
+  interval_.store(std::max<std::size_t>(interval, 1), std::memory_order_relaxed);
 }
 
 }  // namespace qarn::sys

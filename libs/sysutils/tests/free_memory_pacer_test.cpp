@@ -41,6 +41,27 @@ TEST(FreeMemoryPacer, PiecesFromManyThreadsMakeOneReturnPerInterval) {
   EXPECT_EQ(returns.load(), 80'000'000 / 64000);
 }
 
+TEST(FreeMemoryPacer, ANewIntervalHoldsFromTheNextCallOn) {
+  int returns = 0;
+  FreeMemoryPacer pacer(100, [&] { ++returns; });
+  pacer.setInterval(1000);
+  EXPECT_EQ(pacer.interval(), 1000u);
+  for (int k = 0; k < 9; ++k) pacer.freed(100);
+  EXPECT_EQ(returns, 0) << "900 bytes cross no multiple of 1000";
+  pacer.freed(100);
+  EXPECT_EQ(returns, 1);
+  // Back to a short interval: the bytes counted so far stay counted; the next multiple of 100
+  // that a call crosses makes a return.
+  pacer.setInterval(100);
+  pacer.freed(50);
+  EXPECT_EQ(returns, 1);
+  pacer.freed(50);
+  EXPECT_EQ(returns, 2);
+  EXPECT_EQ(pacer.total(), 1100u);
+  pacer.setInterval(0);
+  EXPECT_EQ(pacer.interval(), 1u) << "a zero interval counts as one byte, as at construction";
+}
+
 TEST(FreeMemoryPacer, TheDefaultReturnRunsAndAZeroIntervalCountsAsOneByte) {
   int returns = 0;
   FreeMemoryPacer counting(0, [&] { ++returns; });

@@ -33,9 +33,13 @@ public:
   void freed(std::size_t bytes);
   /// The bytes counted so far.
   std::size_t total() const { return total_.load(std::memory_order_relaxed); }
+  /// Returns once every `interval` bytes (at least one) from the next call on: a call whose bytes
+  /// cross a multiple of the new interval makes a return. Safe beside calls of `freed`.
+  void setInterval(std::size_t interval);
+  std::size_t interval() const { return interval_.load(std::memory_order_relaxed); }
 
 private:
-  std::size_t interval_;
+  std::atomic<std::size_t> interval_;
   std::function<void()> giveBack_;
   std::atomic<std::size_t> total_{0};
 };
