@@ -47,6 +47,9 @@ std::string logicErrorOf(F const& call) {
 
 std::byte* bytes(void* p) { return static_cast<std::byte*>(p); }
 
+/// The heap block sizes the shared cases run with: 0 makes blocks of mappings of their own.
+std::uint64_t const kHeapBlockSizes[] = {0, 4096};
+
 bool inBlock(MemoryPool::BlockInfo const& block, void const* p) {
   auto const* b = static_cast<std::byte const*>(p);
   return b >= block.data && b < block.data + block.capacity;
@@ -168,6 +171,31 @@ TEST(MemoryPool, AWriterKeepsOnlyTheBytesItWrote) {
   EXPECT_EQ(pool.blocks().at(0).liveCount, 2u);
 }
 
+TEST(MemoryPool, HeapBlocksHaveTheirSizeOrTheRequestsWithoutExtraPayload) {
+  MemoryPool pool(false, MemoryPool::kMaxExtraBlockSize, 256);
+  void* small = pool.alloc(10);
+  void* packed = pool.write(FillWriter(100, 64, 0x5A));  // into the same block, after `small`
+  EXPECT_EQ(bytes(packed) - bytes(small), 10);
+  ASSERT_EQ(pool.blocks().size(), 1u);
+  EXPECT_EQ(pool.blocks()[0].capacity, 256u);
+  EXPECT_EQ(pool.blocks()[0].used, 74u);
+  void* large = pool.write(FillWriter(1000, 700, 0x33));  // a block of the reservation's size
+  void* rest = pool.alloc(300);                           // what the writer left
+  EXPECT_EQ(bytes(rest) - bytes(large), 700);
+  auto const blocks = pool.blocks();
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].capacity + blocks[1].capacity, 1256u);
+  EXPECT_EQ(pool.nextBlockSize(), MemoryPool::kInitialExtraBlockSize);  // no doubling
+  EXPECT_EQ(std::to_integer<int>(bytes(packed)[63]), 0x5A);
+  EXPECT_EQ(std::to_integer<int>(bytes(large)[699]), 0x33);
+  for (void* p : {small, packed, large}) pool.free(p);
+  EXPECT_EQ(pool.blocks().size(), 1u);
+  pool.free(rest);
+  EXPECT_TRUE(pool.blocks().empty());
+  // A block the pool still holds goes with the pool.
+  pool.write(FillWriter(40, 40));
+}
+
 TEST(MemoryPool, AFailingWriterUsesNoBytesButKeepsItsBlockUntilThePoolEnds) {
   MemoryPool pool(true);
   void* first = pool.alloc(10);
@@ -185,33 +213,36 @@ TEST(MemoryPool, AFailingWriterUsesNoBytesButKeepsItsBlockUntilThePoolEnds) {
 }
 
 TEST(MemoryPool, FreesOutsideEveryBlockAreRefusedAndChangeNothing) {
-  MemoryPool pool;
-  EXPECT_NO_THROW(pool.free(nullptr));
-  int onTheSide = 0;
-  EXPECT_EQ(logicErrorOf([&] { pool.free(&onTheSide); }), "in MemoryPool::free: pointer not from pool (too small)");
+  for (std::uint64_t const heapBlockBytes : kHeapBlockSizes) {
+    SCOPED_TRACE(heapBlockBytes == 0 ? "own mappings" : "heap blocks");
+    MemoryPool pool(MemoryPool::kTrackAddressesByDefault, MemoryPool::kMaxExtraBlockSize, heapBlockBytes);
+    EXPECT_NO_THROW(pool.free(nullptr));
+    int onTheSide = 0;
+    EXPECT_EQ(logicErrorOf([&] { pool.free(&onTheSide); }), "in MemoryPool::free: pointer not from pool (too small)");
 
-  void* p = pool.alloc(16);
-  auto const before = pool.blocks();
-  std::byte* const data = before.at(0).data == p ? bytes(p) : nullptr;
-  ASSERT_NE(data, nullptr);
-  struct Case {
-    char const* what;
-    std::byte* address;
-    char const* expected;
-  };
-  Case const cases[] = {
-      {"below every block", data - 4096, "in MemoryPool::free: pointer not from pool (too small)"},
-      {"inside the block record", data - 1, "MemBlock::free: not from this block"},
-      {"just beyond the payload", data + before[0].capacity, "MemBlock::free: not from this block"},
-  };
-  for (Case const& c : cases) {
-    EXPECT_EQ(logicErrorOf([&] { pool.free(c.address); }), c.expected) << c.what;
-    auto const after = pool.blocks();
-    ASSERT_EQ(after.size(), 1u) << c.what;
-    EXPECT_EQ(after[0].liveCount, 1u) << c.what;
+    void* p = pool.alloc(16);
+    auto const before = pool.blocks();
+    std::byte* const data = before.at(0).data == p ? bytes(p) : nullptr;
+    ASSERT_NE(data, nullptr);
+    struct Case {
+      char const* what;
+      std::byte* address;
+      char const* expected;
+    };
+    Case const cases[] = {
+        {"below every block", data - 4096, "in MemoryPool::free: pointer not from pool (too small)"},
+        {"inside the block record", data - 1, "MemBlock::free: not from this block"},
+        {"just beyond the payload", data + before[0].capacity, "MemBlock::free: not from this block"},
+    };
+    for (Case const& c : cases) {
+      EXPECT_EQ(logicErrorOf([&] { pool.free(c.address); }), c.expected) << c.what;
+      auto const after = pool.blocks();
+      ASSERT_EQ(after.size(), 1u) << c.what;
+      EXPECT_EQ(after[0].liveCount, 1u) << c.what;
+    }
+    // The lock was released on every refusal.
+    EXPECT_NE(pool.alloc(4), nullptr);
   }
-  // The lock was released on every refusal.
-  EXPECT_NE(pool.alloc(4), nullptr);
 }
 
 TEST(MemoryPool, AFreeBeyondTheBlocksLiveCountIsRefused) {
@@ -262,53 +293,56 @@ TEST(MemoryPool, SanitizerBuildsTrackAddressesByDefault) {
 TEST(MemoryPool, ManyThreadsAllocateWriteAndFreeAtOnce) {
   // Every thread keeps a window of live records, each filled with its own byte pattern, checks
   // them before freeing and ends with none; the pool must then hold no block.
-  MemoryPool pool;
-  constexpr int kThreads = 16;
-  constexpr int kRounds = 4000;
-  std::vector<int> corrupted(kThreads, 0);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      std::mt19937 random(static_cast<unsigned>(t));
-      std::uniform_int_distribution<std::size_t> sizes(1, 300);
-      struct Live {
-        std::byte* p;
-        std::size_t size;
-        unsigned char fill;
-      };
-      std::vector<Live> live;
-      auto const check = [&](Live const& record) {
-        for (std::size_t i = 0; i < record.size; ++i)
-          if (std::to_integer<unsigned char>(record.p[i]) != record.fill) return false;
-        return true;
-      };
-      for (int round = 0; round < kRounds; ++round) {
-        std::size_t const size = sizes(random);
-        auto const fill = static_cast<unsigned char>(t * 16 + round % 16);
-        std::byte* p = nullptr;
-        if (round % 2 == 0) {
-          p = bytes(pool.alloc(size));
-          std::memset(p, fill, size);
-        } else {
-          p = bytes(pool.write(FillWriter(size + 20, size, fill)));
+  for (std::uint64_t const heapBlockBytes : kHeapBlockSizes) {
+    SCOPED_TRACE(heapBlockBytes == 0 ? "own mappings" : "heap blocks");
+    MemoryPool pool(MemoryPool::kTrackAddressesByDefault, MemoryPool::kMaxExtraBlockSize, heapBlockBytes);
+    constexpr int kThreads = 16;
+    constexpr int kRounds = 4000;
+    std::vector<int> corrupted(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        std::mt19937 random(static_cast<unsigned>(t));
+        std::uniform_int_distribution<std::size_t> sizes(1, 300);
+        struct Live {
+          std::byte* p;
+          std::size_t size;
+          unsigned char fill;
+        };
+        std::vector<Live> live;
+        auto const check = [&](Live const& record) {
+          for (std::size_t i = 0; i < record.size; ++i)
+            if (std::to_integer<unsigned char>(record.p[i]) != record.fill) return false;
+          return true;
+        };
+        for (int round = 0; round < kRounds; ++round) {
+          std::size_t const size = sizes(random);
+          auto const fill = static_cast<unsigned char>(t * 16 + round % 16);
+          std::byte* p = nullptr;
+          if (round % 2 == 0) {
+            p = bytes(pool.alloc(size));
+            std::memset(p, fill, size);
+          } else {
+            p = bytes(pool.write(FillWriter(size + 20, size, fill)));
+          }
+          live.push_back({p, size, fill});
+          if (live.size() > 50) {
+            std::size_t const victim = random() % live.size();
+            corrupted[t] += !check(live[victim]);
+            pool.free(live[victim].p);
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(victim));
+          }
         }
-        live.push_back({p, size, fill});
-        if (live.size() > 50) {
-          std::size_t const victim = random() % live.size();
-          corrupted[t] += !check(live[victim]);
-          pool.free(live[victim].p);
-          live.erase(live.begin() + static_cast<std::ptrdiff_t>(victim));
+        for (Live const& record : live) {
+          corrupted[t] += !check(record);
+          pool.free(record.p);
         }
-      }
-      for (Live const& record : live) {
-        corrupted[t] += !check(record);
-        pool.free(record.p);
-      }
-    });
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(corrupted[t], 0) << "thread " << t;
+    EXPECT_TRUE(pool.blocks().empty());
   }
-  for (auto& thread : threads) thread.join();
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(corrupted[t], 0) << "thread " << t;
-  EXPECT_TRUE(pool.blocks().empty());
 }
 
 /// Runs `call` on a thread of its own and waits for it.

@@ -49,4 +49,22 @@ std::size_t residentSetBytes() {
 #endif
 }
 
+std::size_t peakResidentSetBytes() {
+#if defined(__linux__)
+  // The line "VmHWM:   <n> kB" of status.
+  std::FILE* const status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  unsigned long kib = 0;
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+    found = std::sscanf(line, "VmHWM: %lu kB", &kib) == 1;
+  }
+  std::fclose(status);
+  return found ? static_cast<std::size_t>(kib) * 1024 : 0;
+#else
+  return 0;
+#endif
+}
+
 }  // namespace qarn::sys

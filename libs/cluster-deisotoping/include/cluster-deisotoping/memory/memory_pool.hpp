@@ -33,6 +33,14 @@ namespace qarn::algorithm::cluster_deisotoping {
 /// lane's lock, a free by another thread finds the block through the pool's shared list and then
 /// takes the lock of the block's lane.
 ///
+/// A pool may instead take its blocks from the C library's heap (`heapBlockBytes` above 0): each
+/// block as large as the request that makes it, or `heapBlockBytes` if that is more, without
+/// extra payload, and back to the heap when its last allocation goes. Such a pool suits a store
+/// that is filled from buffers freed as it is filled: its blocks reuse the buffers' memory, where
+/// mappings of its own would need that memory handed back to the system first, and releasing its
+/// blocks costs no system call, where each released mapping interrupts every core the process
+/// runs on.
+///
 /// `free` refuses a pointer outside every block and a free that would take a block's live count
 /// below zero. With address tracking (on by default in sanitizer builds) it also refuses every
 /// address that the pool has not handed out or that was already freed, so that a double free
@@ -60,6 +68,9 @@ public:
   /// A pool whose blocks grow to at most `maxExtraBlockSize` bytes beyond the request that makes
   /// them (kMaxExtraBlockSize by default; at least kInitialExtraBlockSize).
   MemoryPool(bool trackAddresses, std::uint64_t maxExtraBlockSize);
+  /// A pool whose blocks come from the C library's heap, at least `heapBlockBytes` (above 0)
+  /// large; 0 makes the pool of the constructor before.
+  MemoryPool(bool trackAddresses, std::uint64_t maxExtraBlockSize, std::uint64_t heapBlockBytes);
   MemoryPool(MemoryPool const&) = delete;
   MemoryPool& operator=(MemoryPool const&) = delete;
   /// Releases every block, whatever its live count.
@@ -128,6 +139,9 @@ private:
   /// The free of `p` in `block` of `lane`, whose lock the caller holds.
   void freeInBlock(Lane& lane, MemBlock* block, void* p);
   void releaseBlock(Lane& lane, MemBlock* block);
+  /// The memory of a block of `bytes` (header and payload), and its release.
+  void* allocateBlockMemory(std::size_t bytes) const;
+  void releaseBlockMemory(void* raw, std::size_t bytes) const;
   /// Records `p` as handed out when addresses are tracked; the caller holds a lane's lock.
   void track(void* p);
 
@@ -143,6 +157,8 @@ private:
   BlockSet m_blocks;
   bool m_trackAddresses;
   std::uint64_t m_maxExtraBlockSize;
+  /// Above 0: the blocks come from the heap, at least this large.
+  std::uint64_t m_heapBlockBytes;
   /// With address tracking: every handed-out address that is not yet freed, with its count (a
   /// writer that wrote nothing hands out the address of the next request too).
   std::unordered_map<void const*, std::uint32_t> m_handedOut;

@@ -67,12 +67,13 @@ public:
   std::vector<std::byte*>& records() { return m_records; }
 
 private:
-  /// The records are released about in their order while the raster clusters are made: blocks
-  /// of a few megabytes empty, and go back, one after the other, where blocks grown to the
-  /// pool's usual cap would hold half of a thread's records until the end.
-  static constexpr std::uint64_t kMaxExtraRecordBlockSize = 4'000'000;
+  /// The store is filled from peak lists that are freed as their records are written, and its
+  /// records are released about in their order while the raster clusters are made. Its blocks
+  /// are the C library's heap, so that they reuse the freed lists' memory and go back without a
+  /// system call; a block is one large record's reservation, or holds small ones up to this size.
+  static constexpr std::uint64_t kHeapBlockBytes = 256 * 1024;
 
-  MemoryPool m_pool{MemoryPool::kTrackAddressesByDefault, kMaxExtraRecordBlockSize};
+  MemoryPool m_pool{MemoryPool::kTrackAddressesByDefault, MemoryPool::kMaxExtraBlockSize, kHeapBlockBytes};
   std::vector<std::byte*> m_records;
 };
 

@@ -11,14 +11,13 @@
 #include <qarn/logging/logger_stream.hpp>
 #include <qarn/sys/free_memory.hpp>
 #include <qarn/sys/free_memory_pacer.hpp>
-#include <qarn/sys/resident_growth_gate.hpp>
+#include <qarn/sys/peak_resident_gate.hpp>
 
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +90,11 @@ void releaseList(Lists& lists, std::size_t i, Pacer& pacer) {
   pacer.freed(bytes);
 }
 
+/// The pacing of released lists where the caller decides on returns by other means.
+struct NoPacing {
+  void freed(std::size_t) {}
+};
+
 /// Writes the store record of `list` into `pool` (as the store's own `add` does).
 template <class List>
 std::byte* writeRecord(List const& list, MemoryPool& pool) {
@@ -109,22 +113,14 @@ public:
   ReturnBeside& operator=(ReturnBeside const&) = delete;
   ~ReturnBeside() { join(); }
 
-  /// Whether the return started last still runs.
-  bool running() const { return m_running.load(std::memory_order_acquire); }
-
   /// Runs `giveBack` once the return started before has ended.
   void start(std::function<void()> giveBack) {
     join();
     if (tbb::this_task_arena::max_concurrency() > 1) {
-      m_running.store(true, std::memory_order_relaxed);
       try {
-        m_thread = std::thread([this, giveBack] {
-          giveBack();
-          m_running.store(false, std::memory_order_release);
-        });
+        m_thread = std::thread(giveBack);
         return;
       } catch (std::system_error const&) {
-        m_running.store(false, std::memory_order_relaxed);
       }
     }
     giveBack();
@@ -136,7 +132,6 @@ private:
   }
 
   std::thread m_thread;
-  std::atomic<bool> m_running{false};
 };
 
 /// Serialises every peak list of `table` into the store (releasing each list of a table that may
@@ -145,8 +140,10 @@ private:
 /// number. With more than one thread, the records of a block of lists are written on the pool and
 /// then listed in row order; a list whose record fails (an order event) fails at its row, after
 /// the rows before it were listed (lists of the rows after it, up to the end of the next block,
-/// may be released by then: the table is consumed either way). The released lists go back to the
-/// system as they add up, so that the table and the store it becomes are not resident together.
+/// may be released by then: the table is consumed either way). The store's records take the place
+/// of the released lists on the C library's heap where they fit; what the records leave goes back
+/// to the system before the resident set could pass the process's peak, so that the table and the
+/// store it becomes are not resident together beyond it.
 template <class Table>
 std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
                         qarn::mavo::IAlgorithmCallback const* callback) {
@@ -176,15 +173,12 @@ std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
   // lists they wrote (never a list whose record failed). Records written but not listed (after a
   // failure or cancellation) go back to the store's pool.
   //
-  // The released lists go back to the system on a thread of their own, started from this thread
-  // once it listed a block, beside the blocks: a return takes a while (it walks the heap's
-  // arenas), and made by a worker it would hold up every other one at the end of its block, made
-  // by this thread the start of the next block (a task would be taken up by this thread's wait).
-  std::atomic<bool> returnDue{false};
-  qarn::sys::ResidentGrowthGate giveBack(qarn::sys::FreeMemoryPacer::kDefaultInterval / 4);
-  [[maybe_unused]] qarn::sys::FreeMemoryPacer pacer(qarn::sys::FreeMemoryPacer::kDefaultInterval,
-                                                    [&returnDue] { returnDue.store(true, std::memory_order_relaxed); });
-  ReturnBeside returns;
+  // Free memory goes back between two blocks, while no block is written: a return walks the
+  // heap's arenas under their locks and interrupts every core the process runs on, and beside the
+  // writers it takes several times as long. It goes back only where the next block could raise the
+  // process's peak: until then the records reuse the lists' memory.
+  qarn::sys::PeakResidentGate giveBack;
+  NoPacing pacer;
   struct Block {
     MemoryPool& pool;
     std::vector<std::byte*> records;
@@ -242,11 +236,8 @@ std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
       store.records().push_back(current.records[i - block]);
       current.records[i - block] = nullptr;
     }
-    // One return at a time: while one runs, a return that came due waits for a later block.
-    if (!returns.running() && returnDue.exchange(false, std::memory_order_relaxed)) {
-      returns.start([&giveBack] { giveBack(); });
-    }
     ahead.wait();
+    giveBack();
     std::swap(current.records, next.records);
     std::swap(current.failures, next.failures);
     std::swap(current.badPeaks, next.badPeaks);

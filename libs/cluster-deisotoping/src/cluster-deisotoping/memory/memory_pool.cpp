@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 #include <bit>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <new>
@@ -97,14 +98,33 @@ MemoryPool::MemoryPool() : MemoryPool(kTrackAddressesByDefault) {}
 MemoryPool::MemoryPool(bool trackAddresses) : MemoryPool(trackAddresses, kMaxExtraBlockSize) {}
 
 MemoryPool::MemoryPool(bool trackAddresses, std::uint64_t maxExtraBlockSize)
+    : MemoryPool(trackAddresses, maxExtraBlockSize, 0) {}
+
+MemoryPool::MemoryPool(bool trackAddresses, std::uint64_t maxExtraBlockSize, std::uint64_t heapBlockBytes)
     : m_lanes(std::make_unique<Lane[]>(kLanes)),
       m_trackAddresses(trackAddresses),
-      m_maxExtraBlockSize(std::max(maxExtraBlockSize, kInitialExtraBlockSize)) {}
+      m_maxExtraBlockSize(std::max(maxExtraBlockSize, kInitialExtraBlockSize)),
+      m_heapBlockBytes(heapBlockBytes) {}
 
 MemoryPool::~MemoryPool() {
   for (MemBlock* block : m_blocks) {
     PoolStatistics::remove(sizeof(MemBlock) + block->m_capacity);
-    qarn::sys::unmapPages(block, sizeof(MemBlock) + block->m_capacity);
+    releaseBlockMemory(block, sizeof(MemBlock) + block->m_capacity);
+  }
+}
+
+void* MemoryPool::allocateBlockMemory(std::size_t bytes) const {
+  if (m_heapBlockBytes == 0) return qarn::sys::mapPages(bytes);
+  void* raw = std::malloc(bytes);
+  if (raw == nullptr) throw std::bad_alloc();
+  return raw;
+}
+
+void MemoryPool::releaseBlockMemory(void* raw, std::size_t bytes) const {
+  if (m_heapBlockBytes == 0) {
+    qarn::sys::unmapPages(raw, bytes);
+  } else {
+    std::free(raw);
   }
 }
 
@@ -120,11 +140,12 @@ MemoryPool::MemBlock* MemoryPool::payloadHolding(BlockSet const& blocks, void co
 }
 
 MemoryPool::MemBlock* MemoryPool::createBlock(Lane& lane, std::uint64_t size) {
-  std::uint64_t const capacity = size + lane.nextBlockSize;
+  bool const heap = m_heapBlockBytes > 0;
+  std::uint64_t const capacity = heap ? std::max<std::uint64_t>(size, m_heapBlockBytes) : size + lane.nextBlockSize;
   if (capacity < size || capacity > std::numeric_limits<std::size_t>::max() - sizeof(MemBlock)) throw std::bad_alloc();
   // A mapping of its own: the block's pages leave the resident set the moment it is released,
-  // without a trim of the C library's heap.
-  void* raw = qarn::sys::mapPages(sizeof(MemBlock) + capacity);
+  // without a trim of the C library's heap. Or the heap's, reusing what was freed there.
+  void* raw = allocateBlockMemory(sizeof(MemBlock) + capacity);
   auto* block = ::new (raw) MemBlock{static_cast<std::byte*>(raw) + sizeof(MemBlock), 0, capacity, 0,
                                           static_cast<std::size_t>(&lane - m_lanes.get())};
   try {
@@ -137,14 +158,14 @@ MemoryPool::MemBlock* MemoryPool::createBlock(Lane& lane, std::uint64_t size) {
       throw;
     }
   } catch (...) {
-    qarn::sys::unmapPages(raw, sizeof(MemBlock) + capacity);
+    releaseBlockMemory(raw, sizeof(MemBlock) + capacity);
     throw;
   }
   PoolStatistics::add(sizeof(MemBlock) + capacity);
   lane.recentBlocks[2] = lane.recentBlocks[1];
   lane.recentBlocks[1] = lane.recentBlocks[0];
   lane.recentBlocks[0] = block;
-  lane.nextBlockSize = std::min(2 * lane.nextBlockSize, m_maxExtraBlockSize);
+  if (!heap) lane.nextBlockSize = std::min(2 * lane.nextBlockSize, m_maxExtraBlockSize);
   return block;
 }
 
@@ -265,7 +286,7 @@ void MemoryPool::releaseBlock(Lane& lane, MemBlock* block) {
     m_blocks.erase(block);
   }
   PoolStatistics::remove(sizeof(MemBlock) + block->m_capacity);
-  qarn::sys::unmapPages(block, sizeof(MemBlock) + block->m_capacity);
+  releaseBlockMemory(block, sizeof(MemBlock) + block->m_capacity);
 }
 
 void MemoryPool::addBlock(std::size_t size) {

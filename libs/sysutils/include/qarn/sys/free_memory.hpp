@@ -14,4 +14,8 @@ void returnFreeMemoryToSystem();
 /// The process's resident set in bytes, or 0 where the system does not tell it.
 std::size_t residentSetBytes();
 
+/// The largest resident set the process has had so far in bytes, or 0 where the system does not
+/// tell it.
+std::size_t peakResidentSetBytes();
+
 }  // namespace qarn::sys
