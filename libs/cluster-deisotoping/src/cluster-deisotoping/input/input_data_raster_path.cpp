@@ -211,6 +211,8 @@ std::uint64_t serialise(Table& table, StructuredClusterContainer& store,
   Block current{store.pool(), {}, {}, {}};
   Block next{store.pool(), {}, {}, {}};
   if (rows > 0) write(0, current);
+  // The first block alone is a step too: the block after it is written beside the listing of it.
+  if (rows > kRecordBlock) giveBack();
   for (std::size_t block = 0; block < rows; block += kRecordBlock) {
     tbb::task_group ahead;
     // Leaving early (cancellation, a failed row) stops and waits for the block being written; its
