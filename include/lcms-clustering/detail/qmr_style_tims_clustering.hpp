@@ -336,10 +336,19 @@ private:
   /// Frames are prepared (planned) in chunks by parallel tasks, the next chunk while the
   /// current one is inserted; insertion itself goes frame by frame: closing, then the frame's
   /// independent groups in parallel.
+  ///
+  /// A frame is planned on one thread, and takes about as long as its insertion on all of them:
+  /// a chunk of two large frames (a quarter million peaks each) had the insertion wait for its
+  /// planners at every chunk. So a chunk holds about a million peaks, planned on as many threads
+  /// as it has frames. Over the last kLateShare of the frames, where the stage's resident set
+  /// peaks, chunks hold a quarter of that, and the plans and scratch of the rows they no longer
+  /// have are freed.
   template <class FrameTable, class FramesDone>
   void insertConcurrently(FrameTable const& frames, mavo::IAlgorithmCallback const* callback, FramesDone& framesDone) {
-    constexpr std::size_t chunkPeaks = std::size_t{1} << 18;
-    constexpr std::size_t maxChunkRows = 64;
+    constexpr std::size_t earlyChunkPeaks = std::size_t{1} << 20;
+    constexpr std::size_t lateChunkPeaks = std::size_t{1} << 18;
+    constexpr double kLateShare = 0.1;
+    constexpr std::size_t maxChunkRows = 16;
     constexpr std::size_t minTaskPeaks = 256;
     std::size_t const threads = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
     std::size_t const minChunkRows = 2;
@@ -348,9 +357,11 @@ private:
     MzWindow const window = concrete_->parameters().mzWindow();
     bool const byIntensity = params_.sortByIntensity;
     std::uint64_t const firstOrdinal = frameCounter_;
+    auto const lateFrom = static_cast<std::size_t>((1.0 - kLateShare) * static_cast<double>(n));
 
     // The end of the chunk starting at row r0.
     auto const chunkEnd = [&](std::size_t r0) {
+      std::size_t const chunkPeaks = r0 < lateFrom ? earlyChunkPeaks : lateChunkPeaks;
       std::size_t r1 = r0;
       std::size_t peaks = 0;
       while (r1 < n && r1 - r0 < maxChunkRows && (r1 - r0 < minChunkRows || peaks < chunkPeaks)) {
@@ -368,8 +379,10 @@ private:
     };
     std::vector<FramePlanScratch<Peak>> scratch;
     auto const plan = [&](std::size_t r0, std::size_t r1, Chunk& chunk) {
-      if (chunk.plans.size() < r1 - r0) chunk.plans.resize(r1 - r0);
-      if (scratch.size() < r1 - r0) scratch.resize(r1 - r0);
+      // Late chunks are smaller: the rows beyond them would keep room for early chunks' frames.
+      bool const late = r0 >= lateFrom;
+      if (chunk.plans.size() < r1 - r0 || late) chunk.plans.resize(r1 - r0);
+      if (scratch.size() < r1 - r0 || late) scratch.resize(r1 - r0);
       tbb::parallel_for(r0, r1, [&](std::size_t r) {
         planFrame(frameColumn[r], firstOrdinal + r, byIntensity, window, 4 * threads, minTaskPeaks,
                   chunk.plans[r - r0], scratch[r - r0]);

@@ -281,6 +281,31 @@ TEST(ConcurrentFrames, SeveralInsertsAndThreadCountsGiveTheSameClusters) {
   expectSame(serial, oneThread, "1 thread");
 }
 
+// Frames are planned a chunk ahead of their insertion, in chunks of at most 16 frames that are
+// smaller over the last tenth of a run: a run of 200 small frames goes through a dozen chunks,
+// the last of them late and shorter than the one before it, which frees its rows.
+TEST(ConcurrentFrames, ALongRunPlannedInManyChunksGivesTheClustersOfTheSerialRun) {
+  static qarn::testdata::SyntheticRun const run = [] {
+    qarn::testdata::RunSpec spec;
+    spec.frames = 200;
+    spec.scans = 40;
+    spec.mzLow = 400;
+    spec.mzHigh = 600;
+    spec.plainFeatures = 120;
+    spec.interleavedPairs = 5;
+    spec.noisePerScan = 4;
+    spec.keepOrigins = false;
+    spec.seed = 11;
+    return qarn::testdata::makeSyntheticRun(spec);
+  }();
+  ClusteringParameters const params;
+  Outcome const serial = cluster(run.table, params, false);
+  ASSERT_EQ(run.table.size(), 200u);
+  EXPECT_GT(serial.clusters.size(), 100u);
+  expectSame(serial, cluster(run.table, params, true, 4, 1), "200 frames, 4 threads");
+  expectSame(serial, cluster(run.table, params, true, 16, 3), "200 frames in 3 parts, 16 threads");
+}
+
 TEST(ConcurrentFrames, UnusablePeaksAndTheirCountsMatch) {
   float const nan = std::numeric_limits<float>::quiet_NaN();
   FrameTableBuilder builder;
