@@ -1,5 +1,6 @@
 #include <denoising/denoising_window.hpp>
 
+#include <denoising/detail/scan_neighbour_count.hpp>
 #include <denoising/detail/tims_denoising_events.hpp>
 
 #include <cstddef>
@@ -45,8 +46,7 @@ void filterFrameInWindow(Lists const& window, DenoisingFrameEvents const& own, s
     std::size_t w = 0;
     for (DenoisingFrameEvents const* list : window) {
       auto const [first, last] = ranges[w++];
-      for (std::size_t p = first; p < last && count < minimalFrequency; ++p)
-        if (detail::scanDistance((*list)[p], e) <= std::int64_t{scanNrTolerance}) ++count;
+      count += detail::countScanNeighbours(list->data(), first, last, e, scanNrTolerance, minimalFrequency - count);
       if (count >= minimalFrequency) break;
     }
     if (count >= minimalFrequency) survivors.push_back(e);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <denoising/detail/tims_denoising_events.hpp>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qarn::algorithm::detail {
+
+/// The events of events[first, last) within `tolerance` scans of `event` (scanDistance), counted
+/// until `enough` are found: the count is exact below `enough`, and at least `enough` once that
+/// many are found (the rest of the range is then not looked at). Eight events a step on
+/// processors with AVX-512 where every scan distance fits the lanes (scans and tolerance below
+/// 2^29, as a frame's are), one at a time elsewhere; both give the same verdict against `enough`.
+std::uint32_t countScanNeighbours(EventXYM const* events, std::size_t first, std::size_t last, EventXYM const& event,
+                                  std::uint32_t tolerance, std::uint32_t enough);
+
+/// The one-at-a-time form (the reference of the vector form).
+std::uint32_t countScanNeighboursSerially(EventXYM const* events, std::size_t first, std::size_t last,
+                                          EventXYM const& event, std::uint32_t tolerance, std::uint32_t enough);
+
+}  // namespace qarn::algorithm::detail

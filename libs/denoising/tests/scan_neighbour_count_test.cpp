@@ -1,0 +1,104 @@
+// The count of an event's neighbours in scan, eight events a step where the processor allows it,
+// gives the verdict of the one-at-a-time count on every range, tolerance and scan value.
+
+#include <denoising/detail/scan_neighbour_count.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qarn::algorithm::detail::countScanNeighbours;
+using qarn::algorithm::detail::countScanNeighboursSerially;
+using qarn::algorithm::detail::EventXYM;
+
+EventXYM eventAtScan(std::uint64_t m) { return EventXYM{1000, 5, m}; }
+
+/// Both counts agree: exactly when below `enough`, and both at least `enough` otherwise.
+void expectSameVerdict(std::vector<EventXYM> const& events, std::size_t first, std::size_t last, EventXYM const& e,
+                       std::uint32_t tolerance, std::uint32_t enough, std::string const& what) {
+  std::uint32_t const serial = countScanNeighboursSerially(events.data(), first, last, e, tolerance, enough);
+  std::uint32_t const fast = countScanNeighbours(events.data(), first, last, e, tolerance, enough);
+  if (serial < enough) {
+    EXPECT_EQ(fast, serial) << what;
+  } else {
+    EXPECT_GE(fast, enough) << what;
+  }
+}
+
+TEST(ScanNeighbourCount, CountsTheScansWithinTheToleranceOnEveryRangeLength) {
+  // Scans 0, 1, 2, ... : an event at scan 10 with tolerance 3 has the neighbours 7 to 13.
+  std::vector<EventXYM> events;
+  for (std::uint64_t s = 0; s < 40; ++s) events.push_back(eventAtScan(s));
+  EventXYM const e = eventAtScan(10);
+  for (std::size_t first = 0; first < 12; ++first) {
+    for (std::size_t last = first; last <= events.size(); ++last) {
+      std::uint32_t expected = 0;
+      for (std::size_t p = first; p < last; ++p) expected += (p >= 7 && p <= 13) ? 1 : 0;
+      std::string const what = "[" + std::to_string(first) + ", " + std::to_string(last) + ")";
+      EXPECT_EQ(countScanNeighbours(events.data(), first, last, e, 3, 100), expected) << what;
+      expectSameVerdict(events, first, last, e, 3, 4, what + ", enough 4");
+    }
+  }
+  // Tolerance 0 finds the equal scan only; no range, or nothing asked for, finds nothing.
+  EXPECT_EQ(countScanNeighbours(events.data(), 0, events.size(), e, 0, 100), 1u);
+  EXPECT_EQ(countScanNeighbours(events.data(), 5, 5, e, 3, 100), 0u);
+  EXPECT_EQ(countScanNeighbours(events.data(), 0, events.size(), e, 3, 0), 0u);
+}
+
+TEST(ScanNeighbourCount, ScansOutsideTheLanesAndTheirWrapAroundGiveTheVerdictOfTheSerialCount) {
+  // Scans are compared as the low 32 bits of m, signed: values near the ends of that range, and
+  // tolerances beyond what the lanes hold, must not wrap into a neighbour.
+  std::uint64_t const edges[] = {0,
+                                 1,
+                                 20,
+                                 (std::uint64_t{1} << 29) - 1,
+                                 std::uint64_t{1} << 29,
+                                 (std::uint64_t{1} << 29) + 1,
+                                 std::uint64_t{1} << 30,
+                                 (std::uint64_t{1} << 31) - 1,
+                                 std::uint64_t{1} << 31,
+                                 0xFFFFFFFFull,
+                                 0xFFFFFFF0ull,
+                                 0xE0000000ull,
+                                 std::uint64_t{1} << 32,
+                                 (std::uint64_t{1} << 32) + 3,
+                                 0xFFFFFFFFFFFFFFFFull};
+  std::uint32_t const tolerances[] = {0, 1, 20, (1u << 29) - 1, 1u << 29, (1u << 29) + 1, 1u << 30, 1u << 31,
+                                      0xFFFFFFFFu};
+  std::vector<EventXYM> events;
+  for (std::uint64_t m : edges) {
+    for (std::int64_t d = -25; d <= 25; d += 5) events.push_back(eventAtScan(m + static_cast<std::uint64_t>(d)));
+  }
+  for (std::uint64_t m : edges) {
+    for (std::uint32_t tolerance : tolerances) {
+      for (std::uint32_t enough : {1u, 7u, 1000u}) {
+        expectSameVerdict(events, 0, events.size(), eventAtScan(m), tolerance, enough,
+                          "scan " + std::to_string(m) + ", tolerance " + std::to_string(tolerance) + ", enough " +
+                              std::to_string(enough));
+      }
+    }
+  }
+}
+
+TEST(ScanNeighbourCount, RandomRangesOfAFrameGiveTheSerialVerdict) {
+  std::mt19937_64 random(3);
+  std::uniform_int_distribution<std::uint64_t> scan(0, 900);
+  std::vector<EventXYM> events(3000);
+  for (EventXYM& e : events) e = eventAtScan(scan(random));
+  std::uniform_int_distribution<std::size_t> position(0, events.size());
+  for (int k = 0; k < 2000; ++k) {
+    std::size_t a = position(random);
+    std::size_t b = position(random);
+    if (a > b) std::swap(a, b);
+    std::uint32_t const tolerance = static_cast<std::uint32_t>(random() % 40);
+    std::uint32_t const enough = 1 + static_cast<std::uint32_t>(random() % 30);
+    expectSameVerdict(events, a, b, eventAtScan(scan(random)), tolerance, enough, "case " + std::to_string(k));
+  }
+}
+
+}  // namespace
