@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace qarn::algorithm::detail {
 
@@ -14,6 +15,12 @@ namespace qarn::algorithm::detail {
 /// 2^29, as a frame's are), one at a time elsewhere; both give the same verdict against `enough`.
 std::uint32_t countScanNeighbours(EventXYM const* events, std::size_t first, std::size_t last, EventXYM const& event,
                                   std::uint32_t tolerance, std::uint32_t enough);
+
+/// countScanNeighbours over the ranges[w] of lists[w] for w < `count`, in that order, until
+/// `enough` are found in all of them together.
+std::uint32_t countScanNeighboursInLists(EventXYM const* const* lists, std::pair<std::size_t, std::size_t> const* ranges,
+                                         std::size_t count, EventXYM const& event, std::uint32_t tolerance,
+                                         std::uint32_t enough);
 
 /// The one-at-a-time form (the reference of the vector form).
 std::uint32_t countScanNeighboursSerially(EventXYM const* events, std::size_t first, std::size_t last,

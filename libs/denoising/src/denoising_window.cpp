@@ -34,6 +34,9 @@ void filterFrameInWindow(Lists const& window, DenoisingFrameEvents const& own, s
   sweeps.reserve(std::size(window));
   for (DenoisingFrameEvents const* list : window) sweeps.emplace_back(*list);
   std::vector<std::pair<std::size_t, std::size_t>> ranges(std::size(window));
+  std::vector<Event const*> lists;
+  lists.reserve(std::size(window));
+  for (DenoisingFrameEvents const* list : window) lists.push_back(list->data());
   bool haveBlock = false;
   Event::x_type blockX = 0;
   for (Event const& e : own) {
@@ -42,13 +45,8 @@ void filterFrameInWindow(Lists const& window, DenoisingFrameEvents const& own, s
       blockX = e.x;
       haveBlock = true;
     }
-    std::uint32_t count = 0;
-    std::size_t w = 0;
-    for (DenoisingFrameEvents const* list : window) {
-      auto const [first, last] = ranges[w++];
-      count += detail::countScanNeighbours(list->data(), first, last, e, scanNrTolerance, minimalFrequency - count);
-      if (count >= minimalFrequency) break;
-    }
+    std::uint32_t const count = detail::countScanNeighboursInLists(lists.data(), ranges.data(), lists.size(), e,
+                                                                   scanNrTolerance, minimalFrequency);
     if (count >= minimalFrequency) survivors.push_back(e);
   }
 }

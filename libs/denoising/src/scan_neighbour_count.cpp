@@ -60,6 +60,18 @@ __attribute__((target("avx512f"))) std::uint32_t countAvx512(EventXYM const* eve
   return count;
 }
 
+__attribute__((target("avx512f"))) std::uint32_t countListsAvx512(EventXYM const* const* lists,
+                                                                  std::pair<std::size_t, std::size_t> const* ranges,
+                                                                  std::size_t count, std::int32_t scan,
+                                                                  std::uint32_t tolerance, std::uint32_t enough) {
+  std::uint32_t found = 0;
+  for (std::size_t w = 0; w < count && found < enough; ++w) {
+    if (ranges[w].first < ranges[w].second)
+      found += countAvx512(lists[w], ranges[w].first, ranges[w].second, scan, tolerance, enough - found);
+  }
+  return found;
+}
+
 bool hasAvx512() {
   static bool const has = __builtin_cpu_supports("avx512f");
   return has;
@@ -77,7 +89,29 @@ std::uint32_t countScanNeighbours(EventXYM const* events, std::size_t first, std
   return countScanNeighboursSerially(events, first, last, event, tolerance, enough);
 }
 
+std::uint32_t countScanNeighboursInLists(EventXYM const* const* lists, std::pair<std::size_t, std::size_t> const* ranges,
+                                         std::size_t count, EventXYM const& event, std::uint32_t tolerance,
+                                         std::uint32_t enough) {
+  auto const scan = static_cast<std::int32_t>(event.m);
+  if (hasAvx512() && std::int64_t{tolerance} <= kLaneLimit && scan <= kLaneLimit && scan >= -kLaneLimit) {
+    return countListsAvx512(lists, ranges, count, scan, tolerance, enough);
+  }
+  std::uint32_t found = 0;
+  for (std::size_t w = 0; w < count && found < enough; ++w)
+    found += countScanNeighboursSerially(lists[w], ranges[w].first, ranges[w].second, event, tolerance, enough - found);
+  return found;
+}
+
 #else
+
+std::uint32_t countScanNeighboursInLists(EventXYM const* const* lists, std::pair<std::size_t, std::size_t> const* ranges,
+                                         std::size_t count, EventXYM const& event, std::uint32_t tolerance,
+                                         std::uint32_t enough) {
+  std::uint32_t found = 0;
+  for (std::size_t w = 0; w < count && found < enough; ++w)
+    found += countScanNeighboursSerially(lists[w], ranges[w].first, ranges[w].second, event, tolerance, enough - found);
+  return found;
+}
 
 std::uint32_t countScanNeighbours(EventXYM const* events, std::size_t first, std::size_t last, EventXYM const& event,
                                   std::uint32_t tolerance, std::uint32_t enough) {

@@ -13,6 +13,7 @@
 namespace {
 
 using qarn::algorithm::detail::countScanNeighbours;
+using qarn::algorithm::detail::countScanNeighboursInLists;
 using qarn::algorithm::detail::countScanNeighboursSerially;
 using qarn::algorithm::detail::EventXYM;
 
@@ -98,6 +99,41 @@ TEST(ScanNeighbourCount, RandomRangesOfAFrameGiveTheSerialVerdict) {
     std::uint32_t const tolerance = static_cast<std::uint32_t>(random() % 40);
     std::uint32_t const enough = 1 + static_cast<std::uint32_t>(random() % 30);
     expectSameVerdict(events, a, b, eventAtScan(scan(random)), tolerance, enough, "case " + std::to_string(k));
+  }
+}
+
+// The window's lists are counted in turn until enough are found in all of them together: the
+// verdict is the serial count's over the concatenated ranges, also where one list holds a scan
+// beyond the lanes (then the event is counted one at a time).
+TEST(ScanNeighbourCount, TheListsOfAWindowAddUpToTheVerdictOfTheSerialCount) {
+  std::mt19937_64 random(5);
+  std::uniform_int_distribution<std::uint64_t> scan(0, 300);
+  for (int k = 0; k < 500; ++k) {
+    std::size_t const count = 1 + static_cast<std::size_t>(random() % 5);
+    std::vector<std::vector<EventXYM>> lists(count);
+    std::vector<EventXYM const*> data;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::vector<EventXYM> all;
+    for (auto& list : lists) {
+      list.resize(random() % 60);
+      for (EventXYM& e : list) e = eventAtScan(k % 50 == 0 ? 0xFFFFFFF0ull : scan(random));
+      std::size_t a = list.empty() ? 0 : random() % (list.size() + 1);
+      std::size_t b = list.empty() ? 0 : random() % (list.size() + 1);
+      if (a > b) std::swap(a, b);
+      data.push_back(list.data());
+      ranges.emplace_back(a, b);
+      all.insert(all.end(), list.begin() + static_cast<std::ptrdiff_t>(a), list.begin() + static_cast<std::ptrdiff_t>(b));
+    }
+    EventXYM const e = eventAtScan(k % 70 == 0 ? (std::uint64_t{1} << 30) : scan(random));
+    std::uint32_t const tolerance = static_cast<std::uint32_t>(random() % 30);
+    std::uint32_t const enough = 1 + static_cast<std::uint32_t>(random() % 25);
+    std::uint32_t const serial = countScanNeighboursSerially(all.data(), 0, all.size(), e, tolerance, enough);
+    std::uint32_t const fast = countScanNeighboursInLists(data.data(), ranges.data(), count, e, tolerance, enough);
+    if (serial < enough) {
+      EXPECT_EQ(fast, serial) << "case " << k;
+    } else {
+      EXPECT_GE(fast, enough) << "case " << k;
+    }
   }
 }
 
