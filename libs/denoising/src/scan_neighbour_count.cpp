@@ -20,6 +20,20 @@ std::uint32_t countScanNeighboursSerially(EventXYM const* events, std::size_t fi
   return count;
 }
 
+namespace {
+
+/// countScanNeighboursSerially over the lists in turn, until enough are found.
+std::uint32_t countListsSerially(EventXYM const* const* lists, std::pair<std::size_t, std::size_t> const* ranges,
+                                 std::size_t count, EventXYM const& event, std::uint32_t tolerance,
+                                 std::uint32_t enough) {
+  std::uint32_t found = 0;
+  for (std::size_t w = 0; w < count && found < enough; ++w)
+    found += countScanNeighboursSerially(lists[w], ranges[w].first, ranges[w].second, event, tolerance, enough - found);
+  return found;
+}
+
+}  // namespace
+
 #if QARN_SCAN_NEIGHBOURS_AVX512
 
 namespace {
@@ -96,10 +110,7 @@ std::uint32_t countScanNeighboursInLists(EventXYM const* const* lists, std::pair
   if (hasAvx512() && std::int64_t{tolerance} <= kLaneLimit && scan <= kLaneLimit && scan >= -kLaneLimit) {
     return countListsAvx512(lists, ranges, count, scan, tolerance, enough);
   }
-  std::uint32_t found = 0;
-  for (std::size_t w = 0; w < count && found < enough; ++w)
-    found += countScanNeighboursSerially(lists[w], ranges[w].first, ranges[w].second, event, tolerance, enough - found);
-  return found;
+  return countListsSerially(lists, ranges, count, event, tolerance, enough);
 }
 
 #else
@@ -107,10 +118,7 @@ std::uint32_t countScanNeighboursInLists(EventXYM const* const* lists, std::pair
 std::uint32_t countScanNeighboursInLists(EventXYM const* const* lists, std::pair<std::size_t, std::size_t> const* ranges,
                                          std::size_t count, EventXYM const& event, std::uint32_t tolerance,
                                          std::uint32_t enough) {
-  std::uint32_t found = 0;
-  for (std::size_t w = 0; w < count && found < enough; ++w)
-    found += countScanNeighboursSerially(lists[w], ranges[w].first, ranges[w].second, event, tolerance, enough - found);
-  return found;
+  return countListsSerially(lists, ranges, count, event, tolerance, enough);
 }
 
 std::uint32_t countScanNeighbours(EventXYM const* events, std::size_t first, std::size_t last, EventXYM const& event,
