@@ -93,16 +93,6 @@ bool hasAvx512() {
 
 }  // namespace
 
-std::uint32_t countScanNeighbours(EventXYM const* events, std::size_t first, std::size_t last, EventXYM const& event,
-                                  std::uint32_t tolerance, std::uint32_t enough) {
-  auto const scan = static_cast<std::int32_t>(event.m);
-  if (enough == 0 || first >= last) return 0;
-  if (hasAvx512() && std::int64_t{tolerance} <= kLaneLimit && scan <= kLaneLimit && scan >= -kLaneLimit) {
-    return countAvx512(events, first, last, scan, tolerance, enough);
-  }
-  return countScanNeighboursSerially(events, first, last, event, tolerance, enough);
-}
-
 std::uint32_t countScanNeighboursInLists(EventXYM const* const* lists, std::pair<std::size_t, std::size_t> const* ranges,
                                          std::size_t count, EventXYM const& event, std::uint32_t tolerance,
                                          std::uint32_t enough) {
@@ -119,11 +109,6 @@ std::uint32_t countScanNeighboursInLists(EventXYM const* const* lists, std::pair
                                          std::size_t count, EventXYM const& event, std::uint32_t tolerance,
                                          std::uint32_t enough) {
   return countListsSerially(lists, ranges, count, event, tolerance, enough);
-}
-
-std::uint32_t countScanNeighbours(EventXYM const* events, std::size_t first, std::size_t last, EventXYM const& event,
-                                  std::uint32_t tolerance, std::uint32_t enough) {
-  return countScanNeighboursSerially(events, first, last, event, tolerance, enough);
 }
 
 #endif

@@ -12,18 +12,25 @@
 
 namespace {
 
-using qarn::algorithm::detail::countScanNeighbours;
 using qarn::algorithm::detail::countScanNeighboursInLists;
 using qarn::algorithm::detail::countScanNeighboursSerially;
 using qarn::algorithm::detail::EventXYM;
 
 EventXYM eventAtScan(std::uint64_t m) { return EventXYM{1000, 5, m}; }
 
+/// The count over events[first, last) alone.
+std::uint32_t countScanNeighbours(std::vector<EventXYM> const& events, std::size_t first, std::size_t last,
+                                  EventXYM const& e, std::uint32_t tolerance, std::uint32_t enough) {
+  EventXYM const* const lists[] = {events.data()};
+  std::pair<std::size_t, std::size_t> const ranges[] = {{first, last}};
+  return countScanNeighboursInLists(lists, ranges, 1, e, tolerance, enough);
+}
+
 /// Both counts agree: exactly when below `enough`, and both at least `enough` otherwise.
 void expectSameVerdict(std::vector<EventXYM> const& events, std::size_t first, std::size_t last, EventXYM const& e,
                        std::uint32_t tolerance, std::uint32_t enough, std::string const& what) {
   std::uint32_t const serial = countScanNeighboursSerially(events.data(), first, last, e, tolerance, enough);
-  std::uint32_t const fast = countScanNeighbours(events.data(), first, last, e, tolerance, enough);
+  std::uint32_t const fast = countScanNeighbours(events, first, last, e, tolerance, enough);
   if (serial < enough) {
     EXPECT_EQ(fast, serial) << what;
   } else {
@@ -41,14 +48,14 @@ TEST(ScanNeighbourCount, CountsTheScansWithinTheToleranceOnEveryRangeLength) {
       std::uint32_t expected = 0;
       for (std::size_t p = first; p < last; ++p) expected += (p >= 7 && p <= 13) ? 1 : 0;
       std::string const what = "[" + std::to_string(first) + ", " + std::to_string(last) + ")";
-      EXPECT_EQ(countScanNeighbours(events.data(), first, last, e, 3, 100), expected) << what;
+      EXPECT_EQ(countScanNeighbours(events, first, last, e, 3, 100), expected) << what;
       expectSameVerdict(events, first, last, e, 3, 4, what + ", enough 4");
     }
   }
   // Tolerance 0 finds the equal scan only; no range, or nothing asked for, finds nothing.
-  EXPECT_EQ(countScanNeighbours(events.data(), 0, events.size(), e, 0, 100), 1u);
-  EXPECT_EQ(countScanNeighbours(events.data(), 5, 5, e, 3, 100), 0u);
-  EXPECT_EQ(countScanNeighbours(events.data(), 0, events.size(), e, 3, 0), 0u);
+  EXPECT_EQ(countScanNeighbours(events, 0, events.size(), e, 0, 100), 1u);
+  EXPECT_EQ(countScanNeighbours(events, 5, 5, e, 3, 100), 0u);
+  EXPECT_EQ(countScanNeighbours(events, 0, events.size(), e, 3, 0), 0u);
 }
 
 TEST(ScanNeighbourCount, ScansOutsideTheLanesAndTheirWrapAroundGiveTheVerdictOfTheSerialCount) {
