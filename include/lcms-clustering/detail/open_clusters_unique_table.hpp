@@ -26,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -221,21 +222,24 @@ public:
     }
     std::size_t const base = free_.size() - need;
     SlotDraw draw{free_.data() + base, need};
-    touched_.assign(n, npos);
+    // Only the entries of touched serial positions are written and read (taskTouched_).
+    if (touched_.size() < n) touched_.resize(n);
     taskDrawn_.assign(tasks, SlotRange{});
     taskOpened_.assign(tasks, 0);
     if (taskReturned_.size() < tasks) taskReturned_.resize(tasks);
     if (taskRetired_.size() < tasks) taskRetired_.resize(tasks);
     if (taskCreated_.size() < tasks) taskCreated_.resize(tasks);
+    if (taskTouched_.size() < tasks) taskTouched_.resize(tasks);
     for (std::size_t t = 0; t < tasks; ++t) {
       taskRetired_[t].clear();
       taskCreated_[t].clear();
       taskReturned_[t].clear();
+      taskTouched_[t].clear();
     }
 
     auto const runTask = [&](std::size_t t) {
       BatchContext context{draw, taskDrawn_[t], taskReturned_[t], taskOpened_[t], touched_.data(),
-                           rtKey_.data(), taskRetired_[t], taskCreated_[t], 0, *this};
+                           taskTouched_[t], rtKey_.data(), taskRetired_[t], taskCreated_[t], 0, *this};
       for (std::size_t i = taskBounds[t]; i < taskBounds[t + 1]; ++i) {
         context.serial = serialIndex[i];
         insertPeak(peaks[i], context);
@@ -256,7 +260,32 @@ public:
       if (tasks + release == 1) {
         runJob(0);
       } else {
-        tbb::parallel_for(std::size_t{0}, tasks + release, [&](std::size_t j) { runJob(j); });
+        // The jobs are handed out one at a time, the largest tasks first: the frame ends when
+        // its last task does, and a large one begun late held every other thread idle.
+        std::size_t const jobs = tasks + release;
+        jobOrder_.resize(jobs);
+        std::iota(jobOrder_.begin(), jobOrder_.end(), std::uint32_t{0});
+        std::stable_sort(jobOrder_.begin() + static_cast<std::ptrdiff_t>(release), jobOrder_.end(),
+                         [&](std::uint32_t a, std::uint32_t b) {
+                           return taskBounds[a - release + 1] - taskBounds[a - release] >
+                                  taskBounds[b - release + 1] - taskBounds[b - release];
+                         });
+        std::atomic<std::size_t> nextJob{0};
+        std::atomic<bool> stop{false};
+        auto const work = [&](std::size_t) {
+          for (;;) {
+            std::size_t const k = nextJob.fetch_add(1, std::memory_order_relaxed);
+            if (k >= jobs || stop.load(std::memory_order_relaxed)) return;
+            try {
+              runJob(jobOrder_[k]);
+            } catch (...) {
+              stop.store(true, std::memory_order_relaxed);
+              throw;
+            }
+          }
+        };
+        std::size_t const workers = std::min(jobs, static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()));
+        tbb::parallel_for(std::size_t{0}, workers, work, tbb::simple_partitioner());
       }
     } catch (...) {
       failure = std::current_exception();
@@ -278,9 +307,7 @@ public:
       mergedCount_ += taskRetired_[t].size();
       retired_.insert(retired_.end(), taskRetired_[t].begin(), taskRetired_[t].end());
     }
-    double const rt = static_cast<double>(peaks[0].indexRt);
-    for (std::uint32_t const s : touched_)
-      if (s != npos) buckets_.add(rt, s);
+    addTouchedInSerialOrder(tasks, n, static_cast<double>(peaks[0].indexRt));
     if (failure) std::rethrow_exception(failure);
     if (tasks > 1) renumberCreated(tasks, n);
   }
@@ -412,6 +439,7 @@ private:
     std::vector<std::uint32_t>& returned;
     std::size_t& openedCount;
     std::uint32_t* touchedBySerial;
+    std::vector<std::uint32_t>& touchedSerials;
     double* rtKey;
     std::vector<std::uint32_t>& retired;
     std::vector<Created>& created;
@@ -435,6 +463,7 @@ private:
     void touched(std::uint32_t s, double rtMax) {
       rtKey[s] = CloseBuckets::keyOf(rtMax);
       touchedBySerial[serial] = s;
+      touchedSerials.push_back(serial);
     }
     void retire(std::uint32_t s) {
       rtKey[s] = std::numeric_limits<double>::quiet_NaN();
@@ -609,6 +638,29 @@ private:
     context.retire(other);
   }
 
+  /// Enters the clusters the tasks of insertFrame touched into the close bucket of frame time
+  /// `rt`, in the serial order of the peaks that touched them (the order of one-by-one
+  /// insertion). A frame touches a few thousand clusters among its hundreds of thousands of
+  /// peaks: the touched positions are marked in a bitmap and only its set bits are visited,
+  /// instead of a pass over an entry per peak.
+  void addTouchedInSerialOrder(std::size_t tasks, std::size_t peaks, double rt) {
+    std::size_t const words = (peaks + 63) / 64;
+    serialMarks_.assign(words, 0);
+    std::size_t total = 0;
+    for (std::size_t t = 0; t < tasks; ++t) {
+      total += taskTouched_[t].size();
+      for (std::uint32_t const serial : taskTouched_[t])
+        serialMarks_[serial >> 6] |= std::uint64_t{1} << (serial & 63);
+    }
+    if (total == 0) return;
+    CloseBuckets::Bucket& bucket = buckets_.bucket(CloseBuckets::keyOf(rt));
+    bucket.reserve(bucket.size() + total);
+    for (std::size_t w = 0; w < words; ++w) {
+      for (std::uint64_t bits = serialMarks_[w]; bits != 0; bits &= bits - 1)
+        bucket.push_back(touched_[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))]);
+    }
+  }
+
   /// The tasks of insertFrame drew the ids of their new clusters in the order they ran; one by
   /// one insertion draws them in serial order. The same ids are handed out again in serial order
   /// (the smallest to the cluster of the first peak), so that every cluster has the id of the
@@ -653,11 +705,9 @@ private:
                                static_cast<std::size_t>(std::popcount(serialMarks_[c.serial >> 6] & lower));
       return contiguous ? low + static_cast<std::int64_t>(rank) : createdIds_[rank];
     };
-    // On the calling thread: a frame opens a few hundred clusters, and a second fork and join
-    // per frame (waking the pool's threads again) took longer than renaming them.
     // The records were written by the tasks on other cores: they are read a few ahead.
     constexpr std::size_t ahead = 8;
-    for (std::size_t t = 0; t < tasks; ++t) {
+    auto const rename = [&](std::size_t t) {
       std::vector<Created> const& created = taskCreated_[t];
       for (std::size_t k = 0; k < created.size(); ++k) {
         if (k + ahead < created.size()) {
@@ -669,6 +719,16 @@ private:
         Slot& slot = slots_[c.slot];
         if (slot.live && slot.cluster && slot.cluster->id == c.id) slot.cluster->id = serialId(c);
       }
+    };
+    // Most frames open a few hundred clusters, and a second fork and join (waking the pool's
+    // threads again) took longer than renaming them on the calling thread; frames that open
+    // thousands, a cache miss each, are renamed by task in parallel. A slot is opened by one
+    // task at most in a frame, so no two tasks write the same record.
+    constexpr std::size_t parallelRenames = 2048;
+    if (total < parallelRenames || tbb::this_task_arena::max_concurrency() < 2) {
+      for (std::size_t t = 0; t < tasks; ++t) rename(t);
+    } else {
+      tbb::this_task_arena::isolate([&] { tbb::parallel_for(std::size_t{0}, tasks, rename); });
     }
   }
 
@@ -766,9 +826,13 @@ private:
   std::vector<SlotRange> taskDrawn_;
   std::vector<std::vector<std::uint32_t>> taskReturned_;
   std::vector<std::uint32_t> unusedDrawn_;
+  /// Order in which insertFrame hands out its jobs.
+  std::vector<std::uint32_t> jobOrder_;
   std::vector<std::size_t> taskOpened_;
   std::vector<std::vector<std::uint32_t>> taskRetired_;
   std::vector<std::vector<Created>> taskCreated_;
+  /// Serial positions whose touched_ entry each task of insertFrame wrote.
+  std::vector<std::vector<std::uint32_t>> taskTouched_;
   /// Marks of the serial positions of a frame's new clusters, and the marks before each word.
   std::vector<std::uint64_t> serialMarks_;
   std::vector<std::uint32_t> serialRanks_;

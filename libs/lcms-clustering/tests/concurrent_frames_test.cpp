@@ -306,6 +306,30 @@ TEST(ConcurrentFrames, ALongRunPlannedInManyChunksGivesTheClustersOfTheSerialRun
   expectSame(serial, cluster(run.table, params, true, 16, 3), "200 frames in 3 parts, 16 threads");
 }
 
+// Frames that open thousands of clusters each rename them by task in parallel (frames that open
+// a few hundred do so on the inserting thread); every frame also extends thousands of others.
+TEST(ConcurrentFrames, FramesOpeningThousandsOfClustersGiveTheIdsOfTheSerialRun) {
+  FrameTableBuilder builder;
+  for (int f = 0; f < 10; ++f) {
+    builder.frame().scan(1.0f);
+    for (int k = 0; k < 2500; ++k) builder.peak(300.0 + 0.4 * k, 5.0f + static_cast<float>(k * 7 % 13));
+    // Shifted by more than the tolerance from one frame to the next: new clusters, mostly.
+    builder.scan(0.9f);
+    for (int k = 0; k < 2500; ++k)
+      builder.peak(300.2 + 0.4 * k + 0.05 * (f % 3), 3.0f + static_cast<float>(k * 5 % 11));
+  }
+  FrameTable const table = builder.build();
+  ClusteringParameters params;
+  params.minClusterSize = 1;
+  Outcome const serial = cluster(table, params, false);
+  EXPECT_GT(serial.clusters.size(), 10000u);
+  for (int threads : {4, 16}) {
+    Outcome const concurrent = cluster(table, params, true, threads);
+    EXPECT_EQ(concurrent.framesSplit, table.size());
+    expectSame(serial, concurrent, std::to_string(threads) + " threads");
+  }
+}
+
 TEST(ConcurrentFrames, UnusablePeaksAndTheirCountsMatch) {
   float const nan = std::numeric_limits<float>::quiet_NaN();
   FrameTableBuilder builder;
