@@ -1,5 +1,7 @@
 #pragma once
 
+#include <lcms-clustering/detail/packed_key_sort.hpp>
+
 #include <datastructures/tags.hpp>
 
 #include <algorithm>
@@ -26,6 +28,7 @@ struct ScanOrder {
   std::vector<std::uint32_t> order;
   std::vector<Keyed> keyed;
   std::vector<std::uint64_t> packed;
+  std::vector<std::uint64_t> spare;
 };
 
 /// Fills `scratch.order` with the positions of the usable peaks of one scan in insertion order:
@@ -53,7 +56,7 @@ std::size_t orderScanPeaks(PeakList const& peaks, double mobility, bool byIntens
         std::uint64_t const bits = std::bit_cast<std::uint32_t>(intensity[i]);
         packed.push_back(((~bits & 0xFFFFFFFFu) << 32) | static_cast<std::uint32_t>(i));
       }
-      std::sort(packed.begin(), packed.end());
+      sortPackedKeys(packed, scratch.spare);
       for (std::uint64_t const k : packed) scratch.order.push_back(static_cast<std::uint32_t>(k & 0xFFFFFFFFu));
       return skipped;
     }
