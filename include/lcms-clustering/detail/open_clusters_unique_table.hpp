@@ -6,8 +6,11 @@
 #include <lcms-clustering/detail/cluster_selection.hpp>
 #include <lcms-clustering/detail/clustering_parameters.hpp>
 #include <lcms-clustering/detail/i_open_cluster_manager.hpp>
+#include <lcms-clustering/detail/largest_first_jobs.hpp>
 #include <lcms-clustering/detail/mobility_scan_width.hpp>
 #include <lcms-clustering/detail/mz_bins.hpp>
+#include <lcms-clustering/detail/serial_position_set.hpp>
+#include <lcms-clustering/detail/slot_draw.hpp>
 #include <lcms-clustering/detail/throw_functions.hpp>
 
 #include <qarn/logging/logger.hpp>
@@ -19,14 +22,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <numeric>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -260,32 +261,8 @@ public:
       if (tasks + release == 1) {
         runJob(0);
       } else {
-        // The jobs are handed out one at a time, the largest tasks first: the frame ends when
-        // its last task does, and a large one begun late held every other thread idle.
-        std::size_t const jobs = tasks + release;
-        jobOrder_.resize(jobs);
-        std::iota(jobOrder_.begin(), jobOrder_.end(), std::uint32_t{0});
-        std::stable_sort(jobOrder_.begin() + static_cast<std::ptrdiff_t>(release), jobOrder_.end(),
-                         [&](std::uint32_t a, std::uint32_t b) {
-                           return taskBounds[a - release + 1] - taskBounds[a - release] >
-                                  taskBounds[b - release + 1] - taskBounds[b - release];
-                         });
-        std::atomic<std::size_t> nextJob{0};
-        std::atomic<bool> stop{false};
-        auto const work = [&](std::size_t) {
-          for (;;) {
-            std::size_t const k = nextJob.fetch_add(1, std::memory_order_relaxed);
-            if (k >= jobs || stop.load(std::memory_order_relaxed)) return;
-            try {
-              runJob(jobOrder_[k]);
-            } catch (...) {
-              stop.store(true, std::memory_order_relaxed);
-              throw;
-            }
-          }
-        };
-        std::size_t const workers = std::min(jobs, static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()));
-        tbb::parallel_for(std::size_t{0}, workers, work, tbb::simple_partitioner());
+        jobs_.order(release, taskBounds);
+        jobs_.run(runJob);
       }
     } catch (...) {
       failure = std::current_exception();
@@ -411,23 +388,6 @@ private:
     std::uint32_t serial;
     std::uint32_t slot;
     std::int64_t id;
-  };
-
-  /// The free slots that the tasks of one frame draw from: the k-th drawn is block[size - 1 - k]
-  /// (the top of the free list first); tasks grab up to kSlotGrab draws at a time.
-  struct SlotDraw {
-    std::uint32_t const* block;
-    std::size_t size;
-    std::atomic<std::size_t> drawn{0};
-    std::uint32_t at(std::size_t k) const { return block[size - 1 - k]; }
-  };
-  /// The draws [next, end) that a task grabbed and has not used yet, and the size of its next
-  /// grab: 1, then twice the last up to kSlotGrab, so that tasks that open few clusters take
-  /// the slots at the top one by one.
-  struct SlotRange {
-    std::size_t next = 0;
-    std::size_t end = 0;
-    std::size_t grab = 1;
   };
 
   /// Slots and bookkeeping of one task of insertFrame: new clusters take slots drawn from the
@@ -644,21 +604,16 @@ private:
   /// peaks: the touched positions are marked in a bitmap and only its set bits are visited,
   /// instead of a pass over an entry per peak.
   void addTouchedInSerialOrder(std::size_t tasks, std::size_t peaks, double rt) {
-    std::size_t const words = (peaks + 63) / 64;
-    serialMarks_.assign(words, 0);
+    serialSet_.reset(peaks);
     std::size_t total = 0;
     for (std::size_t t = 0; t < tasks; ++t) {
       total += taskTouched_[t].size();
-      for (std::uint32_t const serial : taskTouched_[t])
-        serialMarks_[serial >> 6] |= std::uint64_t{1} << (serial & 63);
+      for (std::uint32_t const serial : taskTouched_[t]) serialSet_.insert(serial);
     }
     if (total == 0) return;
     CloseBuckets::Bucket& bucket = buckets_.bucket(CloseBuckets::keyOf(rt));
     bucket.reserve(bucket.size() + total);
-    for (std::size_t w = 0; w < words; ++w) {
-      for (std::uint64_t bits = serialMarks_[w]; bits != 0; bits &= bits - 1)
-        bucket.push_back(touched_[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))]);
-    }
+    serialSet_.forEach([&](std::uint32_t serial) { bucket.push_back(touched_[serial]); });
   }
 
   /// The tasks of insertFrame drew the ids of their new clusters in the order they ran; one by
@@ -687,22 +642,13 @@ private:
       std::sort(createdIds_.begin(), createdIds_.end());
     }
     // Serial positions are distinct and below `peaks`: a cluster's rank in serial order is the
-    // number of marks below its position in a bitmap of them (a word's prefix count plus the
-    // marks below it within its word), with no sort of the clusters.
-    std::size_t const words = (peaks + 63) / 64;
-    serialMarks_.assign(words, 0);
+    // number of new clusters' positions below its own, with no sort of the clusters.
+    serialSet_.reset(peaks);
     for (std::size_t t = 0; t < tasks; ++t)
-      for (Created const& c : taskCreated_[t]) serialMarks_[c.serial >> 6] |= std::uint64_t{1} << (c.serial & 63);
-    serialRanks_.resize(words);
-    std::uint32_t below = 0;
-    for (std::size_t w = 0; w < words; ++w) {
-      serialRanks_[w] = below;
-      below += static_cast<std::uint32_t>(std::popcount(serialMarks_[w]));
-    }
+      for (Created const& c : taskCreated_[t]) serialSet_.insert(c.serial);
+    serialSet_.countRanks();
     auto const serialId = [&](Created const& c) {
-      std::uint64_t const lower = (std::uint64_t{1} << (c.serial & 63)) - 1;
-      std::size_t const rank = serialRanks_[c.serial >> 6] +
-                               static_cast<std::size_t>(std::popcount(serialMarks_[c.serial >> 6] & lower));
+      std::size_t const rank = serialSet_.rankOf(c.serial);
       return contiguous ? low + static_cast<std::int64_t>(rank) : createdIds_[rank];
     };
     // The records were written by the tasks on other cores: they are read a few ahead.
@@ -826,16 +772,15 @@ private:
   std::vector<SlotRange> taskDrawn_;
   std::vector<std::vector<std::uint32_t>> taskReturned_;
   std::vector<std::uint32_t> unusedDrawn_;
-  /// Order in which insertFrame hands out its jobs.
-  std::vector<std::uint32_t> jobOrder_;
+  /// The order in which insertFrame hands out its jobs.
+  LargestFirstJobs jobs_;
   std::vector<std::size_t> taskOpened_;
   std::vector<std::vector<std::uint32_t>> taskRetired_;
   std::vector<std::vector<Created>> taskCreated_;
   /// Serial positions whose touched_ entry each task of insertFrame wrote.
   std::vector<std::vector<std::uint32_t>> taskTouched_;
-  /// Marks of the serial positions of a frame's new clusters, and the marks before each word.
-  std::vector<std::uint64_t> serialMarks_;
-  std::vector<std::uint32_t> serialRanks_;
+  /// The serial positions of a frame's touched or new clusters (one after the other).
+  SerialPositionSet serialSet_;
   std::vector<std::int64_t> createdIds_;
   logging::Logger logger_;
   logging::Logger statisticsLogger_;
