@@ -23,4 +23,6 @@ wineboot --init >/dev/null 2>&1
 # wineboot can return while the new prefix is still being set up: wait until every process of it
 # has ended, so that the test programs never start in a prefix that is not ready.
 wineserver -w
+# The windows test preset runs a failed test once more: now and then a program under Wine ends at
+# once, with no output, when it starts while the server is ending; a real fault fails both runs.
 ctest --preset windows -j "$jobs"
