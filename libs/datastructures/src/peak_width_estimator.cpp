@@ -112,7 +112,9 @@ double PeakWidthEstimator::calculateFTMSconstant(FtmsVariables const& v) {
 }
 
 PeakWidthEstimator makePeakWidthEstimator(QARN::InstrumentFamily family, int revision) {
-  auto logger = Logger::getLogger("qarn.algorithm.makePeakWidthEstimation");
+  // Readers call this once per spectrum, from many threads: the logger, whose lookup takes a lock
+  // shared by every thread, is fetched only where a line is written.
+  char const* const loggerName = "qarn.algorithm.makePeakWidthEstimation";
   int const f = static_cast<int>(family);
   for (auto const& group : resolutionTable) {
     bool member = false;
@@ -120,11 +122,14 @@ PeakWidthEstimator makePeakWidthEstimator(QARN::InstrumentFamily family, int rev
     if (!member) continue;
     if (revision >= 0 && static_cast<std::size_t>(revision) < group.byRevision.size())
       return {PeakWidthBehavior::constantResolution, group.byRevision.begin()[revision]};
-    if (group.name != nullptr)
+    if (group.name != nullptr) {
+      auto logger = Logger::getLogger(loggerName);
       LoggerStream(logger, Level::DEBUG) << "Detected new " << group.name << " instrument revision, using R = "
                                          << group.otherText;
+    }
     return {PeakWidthBehavior::constantResolution, group.other};
   }
+  auto logger = Logger::getLogger(loggerName);
   LoggerStream(logger, Level::DEBUG) << "Unknown instrument, using constant resolution (R = 50000)";
   return {PeakWidthBehavior::constantResolution, unknownInstrumentResolution};
 }
