@@ -18,6 +18,12 @@
 // The run is generated once into a temporary folder (about a minute); QARN_BENCH_QDX_SPECTRA sets
 // another number of slots (say 2000 for a quick look), QARN_BENCH_QDX_READER to the ".d" folder of
 // an earlier run reuses it.
+//
+// Arrays/Only is mostly the kernel's copies from the page cache, whose speed on a shared host
+// moves by more than half from one minute to the next, while the reader's own work does not: for
+// the ratio of Read/Map to Arrays/Only, run --benchmark_repetitions=10
+// --benchmark_enable_random_interleaving=true, so that every case meets the same mix of moments,
+// and compare the medians.
 #include <io/sequential-peaklist-reader/qdx.hpp>
 
 #include <qdx2sql/qdx2sql.hpp>
