@@ -39,6 +39,10 @@ analysis.tsf + analysis.tsf_bin) into <output.d> and the planted truth beside it
   --frames N --scans N --bins N
   --frame-period S --first-frame-time S --accumulation-time MS --ramp-time MS
   --mz-low MZ --mz-high MZ --k0-low K --k0-high K --resolving-power R
+  --resolving-power-max R   each feature's resolving power log-uniform between --resolving-power
+                            and this
+  --mz-tail-min F --mz-tail-max F  each feature's flight-time peaks tail toward higher m/z with a
+                            time constant of F sigma, F uniform between the two (default 0: none)
   --mz-model tof1|tof2      calibration generation (default tof1)
   --peak-model counts|profile  counted ions (default) or the sampled flight-time profile: every
                             index within 4 sigma whose rounded intensity is 1 or more, no counting
@@ -105,6 +109,9 @@ synthcommon::OptionTable ownOptions(Options& o) {
       {"k0-low", [&](auto& k, auto& v) { o.oneOverK0Low = parseNumber(k, v); }},
       {"k0-high", [&](auto& k, auto& v) { o.oneOverK0High = parseNumber(k, v); }},
       {"resolving-power", [&](auto& k, auto& v) { o.resolvingPower = parseNumber(k, v); }},
+      {"resolving-power-max", [&](auto& k, auto& v) { o.resolvingPowerMax = parseNumber(k, v); }},
+      {"mz-tail-min", [&](auto& k, auto& v) { o.mzTailMin = parseNumber(k, v); }},
+      {"mz-tail-max", [&](auto& k, auto& v) { o.mzTailMax = parseNumber(k, v); }},
       {"mz-model",
        [&](auto& k, auto& v) {
          if (v == "tof1") {

@@ -233,11 +233,18 @@ void planFeatures(Plan& plan, Rng& rng) {
 
   plan.features.reserve(drafts.size());
   plan.truth.features.reserve(drafts.size());
+  // Peak shapes per feature come from a stream of their own, so that switching them on leaves
+  // every other draw of the plan as it was.
+  Rng shapes(synthcommon::deriveSeed(o.seed, kShapeStream));
+  const bool powerRange = o.resolvingPowerMax > o.resolvingPower;
+  const bool tails = o.mzTailMax > 0.0;
   for (Draft& d : drafts) {
     FeatureTruth& t = d.truth;
     t.id = static_cast<std::uint32_t>(plan.truth.features.size() + 1);
     FeaturePlan f;
-    f.species = addSpecies(plan, t.isotopes, t.oneOverK0Apex, t.oneOverK0Sigma);
+    const double power = powerRange ? shapes.logUniform(o.resolvingPower, o.resolvingPowerMax) : o.resolvingPower;
+    const double tail = tails ? shapes.uniform(o.mzTailMin, o.mzTailMax) : 0.0;
+    f.species = addSpecies(plan, t.isotopes, t.oneOverK0Apex, t.oneOverK0Sigma, power, tail);
     f.rtApex = t.rtApex;
     f.rtSigma = t.rtSigma;
     const double normaliser = elutionNormaliser(plan, t.rtApex, t.rtSigma);

@@ -13,7 +13,20 @@ constexpr std::int64_t kLocalWindow = 512;
 /// The sampled profile reaches so many sigmas to each side of its centre.
 constexpr double kProfileReach = 4.0;
 
+/// A tail reaches so many of its time constants beyond the Gaussian's reach.
+constexpr double kTailReach = 8.0;
+/// Tails shorter than this share of the Gaussian's sigma are left out (the peak is Gaussian).
+constexpr double kShortestTail = 0.05;
+
 double normalCdf(double x) { return 0.5 * std::erfc(-x / std::numbers::sqrt2); }
+
+/// The density at `offset` from the centre of a Gaussian of sigma convolved with an exponential
+/// of time constant tau toward larger offsets (the exponentially modified Gaussian); tau is at
+/// least kShortestTail sigma, so the product below stays finite.
+double tailedDensity(double offset, double sigma, double tau) {
+  const double r = sigma / tau;
+  return 0.5 / tau * std::exp(0.5 * r * r - offset / tau) * std::erfc((r - offset / sigma) / std::numbers::sqrt2);
+}
 
 double elution(double time, double apex, double sigma) {
   const double dt = time - apex;
@@ -24,23 +37,27 @@ double elution(double time, double apex, double sigma) {
 
 FrameBuilder::FrameBuilder(const Plan& plan) : plan_(plan), rng_(0) {}
 
-std::uint64_t FrameBuilder::emit(std::uint32_t scan, double center, double sigma, double lambda) {
+std::uint64_t FrameBuilder::emit(std::uint32_t scan, double center, double sigma, double tau, double lambda) {
   if (!(lambda > 0.0)) {
     return 0;
   }
+  if (!(tau >= kShortestTail * sigma)) {
+    tau = 0.0;
+  }
   const auto bins = static_cast<std::int64_t>(plan_.options.bins);
   if (plan_.options.peakModel == PeakModel::Profile) {
-    return emitProfile(scan, center, sigma, lambda);
+    return emitProfile(scan, center, sigma, tau, lambda);
   }
   const auto low = static_cast<std::int64_t>(std::floor(center - kSigmaReach * sigma));
-  const auto high = static_cast<std::int64_t>(std::ceil(center + kSigmaReach * sigma));
+  const auto high = static_cast<std::int64_t>(std::ceil(center + kSigmaReach * sigma + kTailReach * tau));
   const std::int64_t width = high - low + 1;
   std::uint64_t total = 0;
   if (lambda >= 4.0 * static_cast<double>(width)) {
     // Many ions: an independent Poisson count per bin.
     for (std::int64_t b = low; b <= high; ++b) {
-      const double p = normalCdf((static_cast<double>(b) + 0.5 - center) / sigma) -
-                       normalCdf((static_cast<double>(b) - 0.5 - center) / sigma);
+      const double p = tau > 0.0 ? tailedDensity(static_cast<double>(b) - center, sigma, tau)
+                                 : normalCdf((static_cast<double>(b) + 0.5 - center) / sigma) -
+                                       normalCdf((static_cast<double>(b) - 0.5 - center) / sigma);
       const std::uint64_t n = rng_.poisson(lambda * p);
       if (n > 0 && b >= 0 && b < bins) {
         entries_.push_back({scan, static_cast<std::uint32_t>(b),
@@ -50,15 +67,20 @@ std::uint64_t FrameBuilder::emit(std::uint32_t scan, double center, double sigma
     }
     return total;
   }
-  // Few ions: draw their number, then the flight time of each one.
+  // Few ions: draw their number, then the flight time of each one (a Gaussian delay plus, with a
+  // tail, an exponential one).
   const std::uint64_t n = rng_.poisson(lambda);
   if (n == 0) {
     return 0;
   }
+  const auto flightBin = [&]() {
+    const double delay = tau > 0.0 ? -tau * std::log(1.0 - rng_.uniform()) : 0.0;
+    return static_cast<std::int64_t>(std::floor(center + sigma * rng_.normal() + delay + 0.5));
+  };
   if (width <= kLocalWindow) {
     local_.assign(static_cast<std::size_t>(width), 0);
     for (std::uint64_t i = 0; i < n; ++i) {
-      const auto b = static_cast<std::int64_t>(std::floor(center + sigma * rng_.normal() + 0.5));
+      const std::int64_t b = flightBin();
       if (b >= low && b <= high) {
         ++local_[static_cast<std::size_t>(b - low)];
       }
@@ -74,7 +96,7 @@ std::uint64_t FrameBuilder::emit(std::uint32_t scan, double center, double sigma
     return total;
   }
   for (std::uint64_t i = 0; i < n; ++i) {
-    const auto b = static_cast<std::int64_t>(std::floor(center + sigma * rng_.normal() + 0.5));
+    const std::int64_t b = flightBin();
     if (b >= 0 && b < bins) {
       entries_.push_back({scan, static_cast<std::uint32_t>(b), 1});
       ++total;
@@ -83,17 +105,21 @@ std::uint64_t FrameBuilder::emit(std::uint32_t scan, double center, double sigma
   return total;
 }
 
-std::uint64_t FrameBuilder::emitProfile(std::uint32_t scan, double center, double sigma, double lambda) {
-  // A g(index) with g the unit-height Gaussian and A chosen so that the profile holds lambda
-  // counts in all; every index within kProfileReach sigma whose rounded value is 1 or more.
+std::uint64_t FrameBuilder::emitProfile(std::uint32_t scan, double center, double sigma, double tau, double lambda) {
+  // lambda times the peak's density at each index (A g(index), g the unit-height Gaussian, A chosen
+  // so that the profile holds lambda counts in all; with a tail the exponentially modified
+  // Gaussian); every index within kProfileReach sigma (and kTailReach tau beyond) whose rounded
+  // value is 1 or more.
   const auto bins = static_cast<std::int64_t>(plan_.options.bins);
   const double amplitude = lambda / (sigma * std::sqrt(2.0 * std::numbers::pi));
   const auto low = static_cast<std::int64_t>(std::ceil(center - kProfileReach * sigma));
-  const auto high = static_cast<std::int64_t>(std::floor(center + kProfileReach * sigma));
+  const auto high = static_cast<std::int64_t>(std::floor(center + kProfileReach * sigma + kTailReach * tau));
   std::uint64_t total = 0;
   for (std::int64_t b = std::max<std::int64_t>(low, 0); b <= std::min(high, bins - 1); ++b) {
-    const double d = (static_cast<double>(b) - center) / sigma;
-    const double value = std::round(amplitude * std::exp(-0.5 * d * d));
+    const double offset = static_cast<double>(b) - center;
+    const double d = offset / sigma;
+    const double value =
+        std::round(tau > 0.0 ? lambda * tailedDensity(offset, sigma, tau) : amplitude * std::exp(-0.5 * d * d));
     if (!(value >= 1.0)) {
       continue;
     }
@@ -117,7 +143,7 @@ std::uint64_t FrameBuilder::emitSpecies(const Species& species, double lambda, d
   if (plan_.options.store == StoreKind::SpectraStore) {
     // One spectrum: the ions of every scan together.
     for (std::uint32_t i = 0; i < species.isoCount; ++i) {
-      const std::uint64_t n = emit(0, centers_[i], plan_.isoSigma[species.isoOffset + i],
+      const std::uint64_t n = emit(0, centers_[i], plan_.isoSigma[species.isoOffset + i], plan_.isoTau[species.isoOffset + i],
                                    lambda * plan_.isoFraction[species.isoOffset + i]);
       if (feature != UINT32_MAX) {
         lineCounts_.push_back({feature, i, n});
@@ -134,7 +160,7 @@ std::uint64_t FrameBuilder::emitSpecies(const Species& species, double lambda, d
       continue;
     }
     for (std::uint32_t i = 0; i < species.isoCount; ++i) {
-      total += emit(scan, centers_[i], plan_.isoSigma[species.isoOffset + i],
+      total += emit(scan, centers_[i], plan_.isoSigma[species.isoOffset + i], plan_.isoTau[species.isoOffset + i],
                     lambda * w * plan_.isoFraction[species.isoOffset + i]);
     }
   }

@@ -51,9 +51,11 @@ class FrameBuilder {
     std::uint32_t count;
   };
 
-  std::uint64_t emit(std::uint32_t scan, double center, double sigma, double lambda);
+  /// One peak of lambda expected counts at an index centre, of sigma index bins, with an
+  /// exponential tail of tau bins toward higher indices (0: Gaussian).
+  std::uint64_t emit(std::uint32_t scan, double center, double sigma, double tau, double lambda);
   /// The profile model (PeakModel::Profile): deterministic rounded samples of the peak.
-  std::uint64_t emitProfile(std::uint32_t scan, double center, double sigma, double lambda);
+  std::uint64_t emitProfile(std::uint32_t scan, double center, double sigma, double tau, double lambda);
   std::uint64_t emitSpecies(const Species& species, double lambda, double g, std::uint32_t scanBegin,
                             std::uint32_t scanEnd, std::uint32_t feature = UINT32_MAX);
   void addNoise(std::uint32_t scans);

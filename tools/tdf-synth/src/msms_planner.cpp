@@ -68,6 +68,7 @@ void planFragments(Plan& plan, Rng& rng, PrecursorPlan& precursor, const Feature
       plan.isoMz.push_back(f.isotopes.mz[k]);
       plan.isoFraction.push_back(f.isotopes.fraction[k]);
       plan.isoSigma.push_back(peakSigmaInBins(plan, f.isotopes.mz[k]));
+      plan.isoTau.push_back(0.0);
     }
     p.share = o.fragmentYield * weights[j] / sum;
     f.intensity = fp.amplitude * p.share;

@@ -117,6 +117,15 @@ void validate(const Options& o) {
   if (o.resolvingPower < 1000.0 || o.resolvingPower > 1.0e7 || !std::isfinite(o.resolvingPower)) {
     reject("resolving-power", "must be between 1000 and 10000000");
   }
+  if (o.resolvingPowerMax != 0.0 &&
+      (!(o.resolvingPowerMax >= o.resolvingPower) || o.resolvingPowerMax > 1.0e7 || !std::isfinite(o.resolvingPowerMax))) {
+    reject("resolving-power-max", "must be 0 or lie between resolving-power and 10000000");
+  }
+  requireNonNegative(o.mzTailMin, "mz-tail-min");
+  requireNonNegative(o.mzTailMax, "mz-tail-max");
+  if (o.mzTailMax > 20.0 || o.mzTailMin > o.mzTailMax) {
+    reject("mz-tail-max", "must lie between mz-tail-min and 20");
+  }
   if (o.padBytes > 3) {
     reject("pad-bytes", "must be between 0 and 3 (a fourth byte would be another word)");
   }
@@ -252,6 +261,9 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("k0-high", synthcommon::numberText(o.oneOverK0High));
   add("k0-low", synthcommon::numberText(o.oneOverK0Low));
   add("resolving-power", synthcommon::numberText(o.resolvingPower));
+  add("resolving-power-max", synthcommon::numberText(o.resolvingPowerMax));
+  add("mz-tail-min", synthcommon::numberText(o.mzTailMin));
+  add("mz-tail-max", synthcommon::numberText(o.mzTailMax));
   add("mz-model", toString(o.mzModel));
   add("peak-model", toString(o.peakModel));
   add("pad-bytes", std::to_string(o.padBytes));

@@ -130,10 +130,11 @@ double elutionNormaliser(const Plan& plan, double apex, double sigma) {
   return sum;
 }
 
-double peakSigmaInBins(const Plan& plan, double mz) {
+double peakSigmaInBins(const Plan& plan, double mz, double resolvingPower) {
   const double h = mz * 1.0e-6;
   const double slope = (plan.trueMz.massToIndex(mz + h, 1.0) - plan.trueMz.massToIndex(mz - h, 1.0)) / (2.0 * h);
-  const double fwhmBins = slope * mz / plan.options.resolvingPower;
+  const double power = resolvingPower > 0.0 ? resolvingPower : plan.options.resolvingPower;
+  const double fwhmBins = slope * mz / power;
   return fwhmBins / (2.0 * std::sqrt(2.0 * std::numbers::ln2));
 }
 
@@ -143,14 +144,16 @@ double scansPerOneOverK0(const Plan& plan, double oneOverK0) {
          (2.0 * h);
 }
 
-Species addSpecies(Plan& plan, const Envelope& envelope, double oneOverK0, double sigma) {
+Species addSpecies(Plan& plan, const Envelope& envelope, double oneOverK0, double sigma, double resolvingPower,
+                   double tailFactor) {
   Species s;
   s.isoOffset = static_cast<std::uint32_t>(plan.isoMz.size());
   s.isoCount = static_cast<std::uint32_t>(envelope.mz.size());
   for (std::size_t k = 0; k < envelope.mz.size(); ++k) {
     plan.isoMz.push_back(envelope.mz[k]);
     plan.isoFraction.push_back(envelope.fraction[k]);
-    plan.isoSigma.push_back(peakSigmaInBins(plan, envelope.mz[k]));
+    plan.isoSigma.push_back(peakSigmaInBins(plan, envelope.mz[k], resolvingPower));
+    plan.isoTau.push_back(tailFactor * plan.isoSigma.back());
   }
   const auto scans = static_cast<std::int64_t>(plan.options.scans);
   const double apexScan = plan.trueMobility.oneOverK0ToScan(oneOverK0);

@@ -15,6 +15,7 @@ namespace tdfsynth::detail {
 inline constexpr std::uint64_t kPlanStream = 1;
 inline constexpr std::uint64_t kFrameStream = 2;
 inline constexpr std::uint64_t kKeyStream = 3;
+inline constexpr std::uint64_t kShapeStream = 4;
 
 struct FramePlan {
   std::uint32_t id = 0;
@@ -82,6 +83,7 @@ struct Plan {
   std::vector<double> isoMz;
   std::vector<double> isoFraction;
   std::vector<double> isoSigma;       ///< peak standard deviation in index bins
+  std::vector<double> isoTau;         ///< time constant of the peak's tail in index bins (0: none)
   std::vector<float> mobilityWeights;
 
   double maxRtReach = 0.0;            ///< largest 4 sigma of any feature
@@ -92,7 +94,9 @@ struct Plan {
 
 Plan makePlan(const Options& options);
 
-/// The mobility profile of a species around a 1/K0 apex, appended to the plan's pools.
-Species addSpecies(Plan& plan, const synthcommon::Envelope& envelope, double oneOverK0, double sigma);
+/// The mobility profile of a species around a 1/K0 apex, appended to the plan's pools, with peaks
+/// of the given resolving power (0: the options') and a tail of tailFactor standard deviations.
+Species addSpecies(Plan& plan, const synthcommon::Envelope& envelope, double oneOverK0, double sigma,
+                   double resolvingPower = 0.0, double tailFactor = 0.0);
 
 }  // namespace tdfsynth::detail

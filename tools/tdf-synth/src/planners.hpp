@@ -25,7 +25,7 @@ void planDamageAndInfo(Plan& plan);
 /// Sum of exp(-(t - apex)^2 / (2 sigma^2)) over the main MS1 frames within 4 sigma.
 double elutionNormaliser(const Plan& plan, double apex, double sigma);
 /// Standard deviation of a peak at an m/z in index bins (resolving power and the true calibration).
-double peakSigmaInBins(const Plan& plan, double mz);
+double peakSigmaInBins(const Plan& plan, double mz, double resolvingPower = 0.0);
 /// Scans per unit of 1/K0 near a 1/K0 value (true calibration).
 double scansPerOneOverK0(const Plan& plan, double oneOverK0);
 

@@ -141,6 +141,86 @@ TEST(SynthProfileModel, RawPeaksAreRoundedSamplesOfOneProfileWithoutCountingNois
   EXPECT_NO_THROW(tdfsynth::validate(o));
 }
 
+// The shapes of real flight-time peaks: a resolving power per feature drawn from a range, and a
+// tail toward later flight time (higher indices).
+TEST(SynthPeakShapes, TailsLeanTowardHigherIndicesAndAResolvingPowerRangeNarrowsSomePeaks) {
+  Options o;
+  o.frames = 6;
+  o.msms = tdfsynth::MsMsMode::None;
+  o.noisePeaksPerScan = 0.0;
+  o.features = 6;
+  o.mobilityPairs = 0;
+  o.interleavedPairs = 0;
+  o.weakFeatures = 0;
+  o.bins = 1400000;
+  o.intensityMin = 1e5;
+  o.intensityMax = 1e5;
+  o.peakModel = tdfsynth::PeakModel::Profile;
+  o.resolvingPower = 20000.0;
+  const auto peaks = [](Options const& options) { return fixtures::Written(options).result.statistics.peaks; };
+  // A run of adjacent indices leans upward where its intensity-weighted mean index lies more
+  // than one index above its apex (the middle of its highest plateau): a tail drags the mean
+  // toward higher indices, a Gaussian leaves it at the apex.
+  const auto leaning = [](Options const& options) {
+    fixtures::Written w(options);
+    std::size_t runs = 0;
+    std::size_t upward = 0;
+    for (long long id = 1; id <= options.frames; ++id) {
+      const tdfsynth::FramePeaks f = w.frame(id);
+      for (std::uint32_t s = 0; s < f.numScans; ++s) {
+        const auto scan = f.scan(s);
+        for (std::size_t i = 0; i < scan.size();) {
+          std::size_t j = i + 1;
+          while (j < scan.size() && scan[j].index == scan[j - 1].index + 1) ++j;
+          std::size_t first = i;
+          std::size_t last = i;
+          double mass = 0.0;
+          double moment = 0.0;
+          for (std::size_t k = i; k < j; ++k) {
+            if (scan[k].intensity > scan[first].intensity) first = last = k;
+            else if (scan[k].intensity == scan[first].intensity) last = k;
+            mass += scan[k].intensity;
+            moment += scan[k].intensity * static_cast<double>(scan[k].index);
+          }
+          const double apex = 0.5 * (static_cast<double>(scan[first].index) + static_cast<double>(scan[last].index));
+          if (j - i >= 7) {
+            ++runs;
+            upward += moment / mass > apex + 1.0 ? 1 : 0;
+          }
+          i = j;
+        }
+      }
+    }
+    return std::pair{runs, upward};
+  };
+  const auto [gaussianRuns, gaussianUpward] = leaning(o);
+  ASSERT_GT(gaussianRuns, 20u);
+  EXPECT_LT(gaussianUpward, gaussianRuns / 10);
+  Options tailing = o;
+  tailing.mzTailMin = 2.0;
+  tailing.mzTailMax = 3.0;
+  const auto [tailRuns, tailUpward] = leaning(tailing);
+  ASSERT_GT(tailRuns, 20u);
+  EXPECT_GT(tailUpward, tailRuns / 2);
+
+  Options narrow = o;
+  narrow.resolvingPower = 80000.0;
+  Options range = o;
+  range.resolvingPowerMax = 80000.0;
+  const auto wide = peaks(o);
+  const auto mixed = peaks(range);
+  EXPECT_LT(mixed, wide);
+  EXPECT_GT(mixed, peaks(narrow));
+
+  Options bad = o;
+  bad.resolvingPowerMax = 10000.0;
+  EXPECT_THROW(tdfsynth::validate(bad), std::exception);
+  bad = o;
+  bad.mzTailMin = 2.0;
+  bad.mzTailMax = 1.0;
+  EXPECT_THROW(tdfsynth::validate(bad), std::exception);
+}
+
 TEST(SynthSpectraStore, LineAndProfileSpectraMatchTheFramesRowsAndTheTruth) {
   Options o;
   o.store = tdfsynth::StoreKind::SpectraStore;

@@ -75,6 +75,15 @@ struct Options {
   double oneOverK0High = 1.6;         ///< 1/K0 at scan 0 (the ramp's start)
   double oneOverK0Low = 0.6;          ///< about the 1/K0 at the last scan
   double resolvingPower = 50000.0;    ///< m/z over FWHM of every peak
+  /// When above resolvingPower: each feature's resolving power is drawn log-uniformly between
+  /// the two (real flight-time resolution varies with m/z, instrument and tuning; 0: every
+  /// feature at resolvingPower).
+  double resolvingPowerMax = 0.0;
+  /// Flight-time peaks that tail toward later flight time (higher m/z): each feature's peaks are
+  /// its Gaussian convolved with an exponential whose time constant is this many of the
+  /// Gaussian's standard deviations, drawn uniformly between the two per feature (0: no tail).
+  double mzTailMin = 0.0;
+  double mzTailMax = 0.0;
   PeakModel peakModel = PeakModel::Counts;
   /// Type 2 blocks whose content carries this many bytes (1 to 3) after its last word, which the
   /// format allows and readers ignore; 0: none.
