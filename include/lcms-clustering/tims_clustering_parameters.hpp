@@ -60,6 +60,9 @@ struct TimsClusteringParameters {
   double mzSplitFarMinShare = 0;
   /// The merge of the two halves of one ion (a profile match of 0 switches it off).
   double halvesProfileMatch = 0;
+  /// The halves may also lie apart by this many m/z standard deviations of the wider one (0:
+  /// mzTolerance only).
+  double halvesMzWidthReach = 0;
   /// The split of closed clusters at an elution valley whose two sides have m/z means apart
   /// (elutionSplit* keys; a separation or valley ratio of 0 switches it off).
   double elutionSplitSeparation = 0;
@@ -92,6 +95,11 @@ inline constexpr double kDefaultMzSplitProfileShift = 1.0;
 inline constexpr double kDefaultMzSplitFarSeparation = 6.0;
 inline constexpr double kDefaultMzSplitFarMinShare = 0.01;
 inline constexpr double kDefaultHalvesProfileMatch = 0.5;
+/// The m/z and mobility limits window widened by mzTolerance: one cluster per ion however wide
+/// its raw peaks are in m/z (the centroid window cuts an ion wider than mzTolerance, or tailing,
+/// into pieces).
+inline constexpr int kDefaultClusteringHeuristic = 8;
+inline constexpr double kDefaultHalvesMzWidthReach = 4.0;
 
 /// Defaults of the split of clusters at an elution valley.
 inline constexpr double kDefaultElutionSplitSeparation = 6.0;
@@ -99,7 +107,9 @@ inline constexpr double kDefaultElutionSplitMinDistance = 0.0008;
 inline constexpr double kDefaultElutionSplitValleyRatio = 0.9;
 inline constexpr double kDefaultElutionSplitMinShare = 0.05;
 /// Defaults of the split of clusters wider in m/z than one ion.
-inline constexpr double kDefaultMzWidthSplitFactor = 1.2;
+/// Off: it takes the median width of a batch's clusters for one ion's, and so cuts every ion
+/// wider than the median (ions' widths vary with m/z, resolving power and tailing).
+inline constexpr double kDefaultMzWidthSplitFactor = 0.0;
 inline constexpr double kDefaultMzWidthSplitMinSeparation = 1.5;
 inline constexpr double kDefaultMzWidthSplitMinShare = 0.15;
 inline constexpr double kDefaultMzWidthSplitMisfitRatio = 0.7;

@@ -87,9 +87,18 @@ struct HalvesMerge {
   /// or ppm of the centroid when `relative`.
   double mzWindow = 0.0;
   bool relative = false;
+  /// The centroids may also lie closer than this many m/z standard deviations of the wider
+  /// cluster: an ion wider than the window leaves its flanks in clusters of their own (0: the
+  /// window only).
+  double widthReach = 0.0;
 
   bool enabled() const { return profileMatch > 0 && mzWindow > 0; }
   double windowAt(double mz) const { return relative ? mz / 1e6 * mzWindow : mzWindow; }
+  /// The greatest distance of the centroids of two clusters of m/z standard deviations sdA and
+  /// sdB at mz.
+  double windowOf(double mz, double sdA, double sdB) const {
+    return std::max(windowAt(mz), widthReach * std::max(sdA, sdB));
+  }
 };
 
 /// Whether two clusters are the two halves of one ion (see HalvesMerge): centroids within the

@@ -26,6 +26,7 @@ MzPopulationSplit mzSplitSettings(TimsClusteringParameters const& p) {
 HalvesMerge halvesMergeSettings(TimsClusteringParameters const& p) {
   HalvesMerge m;
   m.profileMatch = p.halvesProfileMatch;
+  m.widthReach = p.halvesMzWidthReach;
   m.mzWindow = p.mzTolerance;
   m.relative = p.mzToleranceInPpm;
   return m;

@@ -49,7 +49,9 @@ bool splitByMzPopulations(TimsCluster& c, std::vector<TimsCluster>& pieces, MzPo
 bool halvesOfOneIon(TimsCluster const& a, TimsCluster const& b, HalvesMerge const& merge,
                     MzPopulationSplit const& split, MzPopulationCut& cut,
                     std::vector<TimsCluster::TimsPeak>& both) {
-  if (!(std::fabs(a.mzStat.mean - b.mzStat.mean) < merge.windowAt(a.mzStat.mean))) return false;
+  double const window =
+      merge.windowOf(a.mzStat.mean, std::sqrt(a.mzStat.variance), std::sqrt(b.mzStat.variance));
+  if (!(std::fabs(a.mzStat.mean - b.mzStat.mean) < window)) return false;
   if (a.rtMin > b.rtMax || b.rtMin > a.rtMax) return false;
   if (a.mobObservedMin > b.mobObservedMax || b.mobObservedMin > a.mobObservedMax) return false;
   auto const match = [&](RunningStatistic const& x, RunningStatistic const& y) {
@@ -89,6 +91,10 @@ std::size_t mergeHalvesOfIons(std::vector<TimsCluster>& clusters, HalvesMerge co
   std::stable_sort(byMz.begin(), byMz.end(), [&](std::size_t x, std::size_t y) {
     return clusters[x].mzStat.mean < clusters[y].mzStat.mean;
   });
+  // The widest cluster bounds how far apart two candidates may lie.
+  double widestSd = 0.0;
+  for (TimsCluster const& c : clusters)
+    if (c.mzStat.variance > 0) widestSd = std::max(widestSd, std::sqrt(c.mzStat.variance));
   std::vector<bool> gone(clusters.size(), false);
   std::vector<TimsCluster::TimsPeak> both;
   std::size_t merges = 0;
@@ -98,7 +104,8 @@ std::size_t mergeHalvesOfIons(std::vector<TimsCluster>& clusters, HalvesMerge co
       std::size_t const j = byMz[l];
       if (gone[j]) continue;
       std::size_t const i = byMz[k];
-      if (!(clusters[j].mzStat.mean - clusters[i].mzStat.mean < merge.windowAt(clusters[i].mzStat.mean))) break;
+      double const mzI = clusters[i].mzStat.mean;
+      if (!(clusters[j].mzStat.mean - mzI < merge.windowOf(mzI, widestSd, 0.0))) break;
       if (!halvesOfOneIon(clusters[i], clusters[j], merge, split, cut, both)) continue;
       std::size_t const keep = std::min(i, j);
       std::size_t const drop = std::max(i, j);

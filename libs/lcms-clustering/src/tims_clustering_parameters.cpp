@@ -58,16 +58,18 @@ void declareTimsClusteringParameters(mavo::IParameterSet& d) {
   d.addParameter("rtDbscanEps", "rt epsilon value for dbscan", 2.0, false, bounds::nonNegative());
   d.addParameter("useIntensities", "consider intensities in dbscan", false, false);
   d.addParameter("clusteringHeuristic",
-                 "how a peak picks among the open clusters that admit it (default: the m/z centroid within "
-                 "mzTolerance and the mobility limits widened by mobilityDistance; the largest summed intensity "
-                 "wins): 0 default; 1 mobility centroid within mobilityDistance instead of the limits; 2 largest "
+                 "how a peak picks among the open clusters that admit it (default 8: the m/z and mobility limits "
+                 "widened by mzTolerance and mobilityDistance, so that an ion whose raw peaks are wider than "
+                 "mzTolerance or tail stays one cluster; the largest summed intensity wins): 0 the m/z centroid "
+                 "within mzTolerance and the mobility limits widened by mobilityDistance; 1 mobility centroid within mobilityDistance instead of the limits; 2 largest "
                  "m/z density times summed intensity; 3 best intensity prediction; 4 m/z and mobility limits "
                  "widened by mzDistance and mobilityDistance instead of the centroid window; 5 = 2 with the limits "
                  "of 4; 6 largest m/z and mobility density times summed intensity, limits of 4; 7 = 3 with the "
                  "limits of 4; 8 limits of 4 widened by mzTolerance instead of mzDistance; 9 largest mean "
                  "intensity, limits of 4; 10 nearest normalised centroid, limits of 4; 11 = 10 plus a density "
-                 "term; 12 = 10 plus a peak-height term; any other value: default",
-                 0, false, bounds::integer(std::numeric_limits<int>::min(), bounds::kLargestInt));
+                 "term; 12 = 10 plus a peak-height term; any other value: 0",
+                 kDefaultClusteringHeuristic, false,
+                 bounds::integer(std::numeric_limits<int>::min(), bounds::kLargestInt));
   d.addParameter("writeClusters",
                  "write all raw peaks and their cluster id into a file. The file names are output into the log file.",
                  false, false);
@@ -100,11 +102,17 @@ void declareTimsClusteringParameters(mavo::IParameterSet& d) {
                  "least",
                  kDefaultMzSplitFarMinShare, false, bounds::real(0.0, 0.5));
   d.addParameter("halvesProfileMatch",
-                 "merge two closed clusters whose m/z centroids lie within mzTolerance, whose mean frames and mean "
+                 "merge two closed clusters whose m/z centroids lie within mzTolerance (or halvesMzWidthReach), whose "
+                 "mean frames and mean "
                  "mobilities lie within this many pooled standard deviations of each other and whose raw peaks "
                  "together form one m/z population (see mzSplitSeparation): the halves of one ion that the clustering "
                  "opened side by side (0: no merge)",
                  kDefaultHalvesProfileMatch, false, bounds::real(0.0, 1000.0));
+  d.addParameter("halvesMzWidthReach",
+                 "the halves of halvesProfileMatch may also lie apart by up to this many intensity-weighted m/z "
+                 "standard deviations of the wider of the two clusters: the flanks of an ion whose raw peaks are "
+                 "wider than mzTolerance open clusters of their own farther away (0: mzTolerance only)",
+                 kDefaultHalvesMzWidthReach, false, bounds::real(0.0, 100.0));
   d.addParameter("elutionSplitSeparation",
                  "split a closed cluster in two at the deepest valley of its chromatogram (summed intensity per frame, "
                  "lightly smoothed) where the intensity-weighted m/z means of the frames before and after it lie at "
@@ -207,6 +215,7 @@ bool readTimsClusteringParameters(mavo::IParameterSet const& s, TimsClusteringPa
   p.mzSplitFarSeparation = s.getParameterValue<double>("mzSplitFarSeparation");
   p.mzSplitFarMinShare = s.getParameterValue<double>("mzSplitFarMinShare");
   p.halvesProfileMatch = s.getParameterValue<double>("halvesProfileMatch");
+  p.halvesMzWidthReach = s.getParameterValue<double>("halvesMzWidthReach");
   p.elutionSplitSeparation = s.getParameterValue<double>("elutionSplitSeparation");
   p.elutionSplitMinDistance = s.getParameterValue<double>("elutionSplitMinDistance");
   p.elutionSplitValleyRatio = s.getParameterValue<double>("elutionSplitValleyRatio");

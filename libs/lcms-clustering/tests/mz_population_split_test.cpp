@@ -247,5 +247,34 @@ TEST(HalvesMerge, TheHalvesOfOneIonBecomeOneClusterAndNeighboursStayApart) {
   EXPECT_EQ(mergeHalvesOfIons(halves, off, defaults(), cut), 0u);
 }
 
+// An ion wider in m/z than the window leaves its flank in a cluster of its own beyond the
+// window; it is merged back where the window grows with the wider cluster's spread, while two
+// narrow ions as far apart stay two.
+TEST(HalvesMerge, AWideIonsFlankBeyondTheWindowJoinsItsCoreByTheCoresSpread) {
+  MzPopulationCut cut;
+  double const centre = 1450.0;
+  std::vector<Peak> const ion = peaksOf(Ion{centre, 0.03}, 41);
+  auto const [core, flank] = halvesAt(ion, centre + 0.06);
+  auto const pair = [](std::vector<Peak> const& a, std::vector<Peak> const& b) {
+    std::vector<TimsCluster> two;
+    two.push_back(clusterOf(a));
+    two.push_back(clusterOf(b));
+    return two;
+  };
+  ASSERT_GT(pair(core, flank)[1].mzStat.mean - pair(core, flank)[0].mzStat.mean, 0.03);
+  HalvesMerge wide = merge();
+  wide.widthReach = 4.0;
+  auto bare = pair(core, flank);
+  EXPECT_EQ(mergeHalvesOfIons(bare, merge(), defaults(), cut), 0u);
+  auto grown = pair(core, flank);
+  EXPECT_EQ(mergeHalvesOfIons(grown, wide, defaults(), cut), 1u);
+  ASSERT_EQ(grown.size(), 1u);
+  EXPECT_EQ(grown[0].peaks.size(), ion.size());
+
+  auto narrow = pair(peaksOf(Ion{centre, 0.008}, 42), peaksOf(Ion{centre + 0.07, 0.008}, 43));
+  EXPECT_EQ(mergeHalvesOfIons(narrow, wide, defaults(), cut), 0u);
+  EXPECT_EQ(narrow.size(), 2u);
+}
+
 }  // namespace
 }  // namespace qarn::algorithm::timsclustering::tc_detail

@@ -79,13 +79,13 @@ TEST(TimsClusteringParameters, TuningKeysThenNodeKeysInOrderWithTheirDefaults) {
       "doSplitting=bool:false", "dbscanSegmentation=bool:false", "checkSplitting=bool:true",
       "mzTolerance=double:0.03", "mzDistance=double:0.006", "mobilityDistance=double:2",
       "rtDistanceInFrames=double:2", "dbscanEps=double:0", "dbscanMinSize=int:3", "mzDbscanEps=double:0.006",
-      "mobDbscanEps=double:3", "rtDbscanEps=double:2", "useIntensities=bool:false", "clusteringHeuristic=int:0",
+      "mobDbscanEps=double:3", "rtDbscanEps=double:2", "useIntensities=bool:false", "clusteringHeuristic=int:8",
       "writeClusters=bool:false", "mzSplitSeparation=double:4", "mzSplitMinDistance=double:0.003",
       "mzSplitMinShare=double:0.05", "mzSplitProfileSeparation=double:2.8", "mzSplitProfileShift=double:1",
       "mzSplitFarSeparation=double:6", "mzSplitFarMinShare=double:0.01",
-      "halvesProfileMatch=double:0.5", "elutionSplitSeparation=double:6", "elutionSplitMinDistance=double:0.0008",
+      "halvesProfileMatch=double:0.5", "halvesMzWidthReach=double:4", "elutionSplitSeparation=double:6", "elutionSplitMinDistance=double:0.0008",
       "elutionSplitValleyRatio=double:0.9", "elutionSplitMinShare=double:0.05",
-      "mzWidthSplitFactor=double:1.2", "mzWidthSplitMinSeparation=double:1.5",
+      "mzWidthSplitFactor=double:0", "mzWidthSplitMinSeparation=double:1.5",
       "mzWidthSplitMinShare=double:0.15", "mzWidthSplitMisfitRatio=double:0.7", "mzWidthSplitProfileShift=double:1.5",
       "mzWidthSplitMinPeaks=int:50", "mzWidthSplitMinClusters=int:30"};
   EXPECT_EQ(declared, expected);
@@ -123,7 +123,7 @@ TEST(TimsClusteringParameters, TheDebugLineListsWhatWasRead) {
               ::testing::ElementsAre(
                   "DEBUG TimsClustering::setParameters: {clustering3d=0, minClusterSize=20, minClusterLength=1, "
                   "mzTolerance=0.03, mzToleranceUnit=Da,mzDistance=0.006, mobilityDistance=2, rtDistanceInFrames=2, "
-                  "clusteringHeuristic=0, doSplitting=false, dbscanSegmentation=false, writeClusters=false}"));
+                  "clusteringHeuristic=8, doSplitting=false, dbscanSegmentation=false, writeClusters=false}"));
 
   log.clear();
   params->setParameterValue("doSplitting", true);
@@ -141,7 +141,7 @@ TEST(TimsClusteringParameters, TheDebugLineListsWhatWasRead) {
               ::testing::ElementsAre(
                   "DEBUG TimsClustering::setParameters: {clustering3d=0, minClusterSize=20, minClusterLength=1, "
                   "mzTolerance=15, mzToleranceUnit=ppm,mzDistance=0.006, mobilityDistance=2, rtDistanceInFrames=2, "
-                  "clusteringHeuristic=0, doSplitting=truesplitting parameters {minMaxSplitFactor=1.5,"
+                  "clusteringHeuristic=8, doSplitting=truesplitting parameters {minMaxSplitFactor=1.5,"
                   "minMaxSplitDelta=0,minMaxSplitDeltaFactor=2,calculateSplitDelta=1}, dbscanSegmentation=truedbScan "
                   "parameters {dbscanEps=0.25, dbscanMinSize=3, mzDbscanEps=0.006, mobDbscanEps=3, rtDbscanEps=2, "
                   "useIntensities=true}, minClusterSizeSplitting=12, writeClusters=true}"));

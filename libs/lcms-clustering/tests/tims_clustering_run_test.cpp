@@ -192,12 +192,11 @@ TEST(TimsClusteringRun, EmptyInputAndTheLogLines) {
   EXPECT_THAT(log.messages(),
               ::testing::ElementsAre(
                   "INFO Start Tims Clustering [QMR-style]: 0 frames.",
-                  "INFO TimsClustering<Map>::setClusteringParameters(): set default clustering heuristic",
+                  "DEBUG TimsClustering<Map>::setClusteringParameters(): set heuristic 8",
                   "DEBUG Found 0 clusters in current input chunk", "DEBUG DbscanSegmentation disabled.",
                   "DEBUG Splitting disabled.", "INFO Split of clusters holding two m/z populations: 0 clusters more",
                   "INFO Split of clusters at elution valleys: 0 clusters more",
                   "INFO Merge of the halves of one ion: 0 clusters fewer",
-                  "INFO Split of clusters wider in m/z than one ion: 0 clusters more",
                   "INFO *********************************************", "INFO Tims clustering done.",
                   "INFO Input:  0 raw data peaks", "INFO Output: 0 clusters",
                   "INFO *********************************************"));
