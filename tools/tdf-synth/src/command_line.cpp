@@ -45,6 +45,10 @@ analysis.tsf + analysis.tsf_bin) into <output.d> and the planted truth beside it
                             noise
   --pad-bytes N --pad-every K  type 2 blocks of every K-th frame carry N (1-3) bytes after their
                             last word (legal; readers ignore them)
+  --zero-peaks N            each scan with peaks also holds up to N (0-64) peaks of intensity 0
+  --num-peaks pairs|nonzero|off|null|zero  Frames.NumPeaks: the block's pairs (default), the
+                            non-zero ones, 3 more or fewer, NULL or 0 (all legal)
+  --index-gap N             type 2 blocks: N unused words between scan index and first scan
   --temperature-drift C     --no-temperature-compensation
 Features:
   --features N --mobility-pairs N --interleaved N --weak N --dense N --dense-window S
@@ -127,6 +131,19 @@ synthcommon::OptionTable ownOptions(Options& o) {
        }},
       {"pad-bytes", [&](auto& k, auto& v) { o.padBytes = parseCount(k, v); }},
       {"pad-every", [&](auto& k, auto& v) { o.padEvery = parseCount(k, v); }},
+      {"zero-peaks", [&](auto& k, auto& v) { o.zeroPeaks = parseCount(k, v); }},
+      {"num-peaks",
+       [&](auto& k, auto& v) {
+         const std::map<std::string, NumPeaksColumn> modes = {{"pairs", NumPeaksColumn::Pairs},
+                                                              {"nonzero", NumPeaksColumn::NonZero},
+                                                              {"off", NumPeaksColumn::Off},
+                                                              {"null", NumPeaksColumn::Null},
+                                                              {"zero", NumPeaksColumn::Zero}};
+         const auto mode = modes.find(v);
+         if (mode == modes.end()) badOption(k, "must be pairs, nonzero, off, null or zero");
+         o.numPeaksColumn = mode->second;
+       }},
+      {"index-gap", [&](auto& k, auto& v) { o.indexGap = parseCount(k, v); }},
       {"temperature-drift", [&](auto& k, auto& v) { o.temperatureDrift = parseNumber(k, v); }},
       {"features", [&](auto& k, auto& v) { o.features = parseCount(k, v); }},
       {"mobility-pairs", [&](auto& k, auto& v) { o.mobilityPairs = parseCount(k, v); }},

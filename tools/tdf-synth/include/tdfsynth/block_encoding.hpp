@@ -65,6 +65,9 @@ struct BlockFlaws {
   /// Not a fault: type 2 content with this many bytes (0 to 3) after its last word, which the
   /// format allows (the content is floor(size / 4) words).
   std::uint32_t trailingBytes = 0;
+  /// Not a fault: type 2 content with this many unused words between the scan index and the
+  /// first scan (word 0, the first scan's start, points beyond the index).
+  std::uint32_t unusedIndexWords = 0;
 };
 
 /// Encodes frames and spectra into the blocks of the binary files. One encoder per thread; it
