@@ -141,24 +141,28 @@ std::vector<DamageCase> const kCases = {
       "CREATE VIEW Frames AS WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n) "
       "SELECT f.* FROM FrameRows f, n WHERE n.k > 0"},
      "analysis.tdf", kNoFrame, "Frames is a view; only tables are read from this database", ""},
+    // zstd's own bomb: 2^30 zero bytes in about 32 KB, within the cap and the ratio a zstd frame
+    // allows. Its zeros cannot start a scan, which is seen before a gibibyte is spent on them,
+    // whatever the Frames row's NumPeaks says (the format does not use it for these blocks).
     {"BlockClaimsAGibibyteOfContent", [](tdfsynth::DamageOptions& d) { d.zstdBomb = true; }, {}, "analysis.tdf_bin",
      kDamagedFrame,
-     "CorruptFrameDataError for FrameId=<frame>: Error decompressing frame data: recorded content size of 1073741824 "
-     "bytes above the ",
+     "CorruptFrameDataError for FrameId=<frame>: Scan index: the first scan starts at word 0, inside the 120 index "
+     "words.",
      ""},
-    // A NumPeaks forged to match the bomb's claim would lift a bound taken from the row alone to
-    // the cap: the block's content must be exactly what the row's counts take.
     {"BlockClaimsAGibibyteWithAForgedNumPeaks", [](tdfsynth::DamageOptions& d) { d.zstdBomb = true; },
      {"UPDATE Frames SET NumPeaks = 268435456 WHERE Id = <frame>"}, "analysis.tdf_bin", kDamagedFrame,
-     "CorruptFrameDataError for FrameId=<frame>: Error decompressing frame data: recorded content size of 1073741824 "
-     "bytes differs from the 4 (120 + 2 * 268435456) bytes of its Frames row's NumScans and NumPeaks.",
+     "CorruptFrameDataError for FrameId=<frame>: Scan index: the first scan starts at word 0, inside the 120 index "
+     "words.",
      ""},
-    // A NumPeaks that matches the claim exactly: the block is refused as soon as its zeros show
-    // that they do not start with the scan index, long before a gibibyte is decompressed.
     {"BlockClaimsAGibibyteWithAMatchingNumPeaks", [](tdfsynth::DamageOptions& d) { d.zstdBomb = true; },
      {"UPDATE Frames SET NumPeaks = (268435456 - NumScans) / 2 WHERE Id = <frame>"}, "analysis.tdf_bin",
      kDamagedFrame,
-     "CorruptFrameDataError for FrameId=<frame>: Scan index: the first scan does not start right after the 120 index "
+     "CorruptFrameDataError for FrameId=<frame>: Scan index: the first scan starts at word 0, inside the 120 index "
+     "words.",
+     ""},
+    {"BlockClaimsAGibibyteWithNumPeaksNull", [](tdfsynth::DamageOptions& d) { d.zstdBomb = true; },
+     {"UPDATE Frames SET NumPeaks = NULL WHERE Id = <frame>"}, "analysis.tdf_bin", kDamagedFrame,
+     "CorruptFrameDataError for FrameId=<frame>: Scan index: the first scan starts at word 0, inside the 120 index "
      "words.",
      ""},
     {"TimeOfFlightC1Zero", nullptr, {"UPDATE MzCalibration SET C1 = 0"}, "analysis.tdf", 1,
