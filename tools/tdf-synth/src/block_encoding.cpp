@@ -264,12 +264,18 @@ void BlockEncoder::encodeType2(const FramePeaks& frame, std::vector<std::uint8_t
       }
       appendDeltaPairWords(frame.scan(s), words_);
     }
+    if (flaws.scanIndexBeyondContent) {
+      // The start of the middle scan (a sum of index words) passes the last word.
+      words_[numScans / 2] += static_cast<std::uint32_t>(words_.size());
+    }
     toBytePlanes(words_, planes_);
     // Trailing bytes after the planes (never a whole word), of a fixed pattern.
     for (std::uint32_t k = 0; k < std::min<std::uint32_t>(flaws.trailingBytes, 3); ++k) {
       planes_.push_back(static_cast<std::uint8_t>(0xA5 + k));
     }
     zstdCompress(planes_.data(), planes_.size(), !flaws.zstdWithoutContentSize, block);
+  } else if (flaws.scanIndexBeyondContent) {
+    throw std::runtime_error("the scan-index damage needs a frame with peaks (its block has no scan index)");
   }
   const std::uint32_t size = checkedSize(block.size(), "type 2 block");
   putU32(block, 0, flaws.inconsistentBlockSize ? size + 64 : size);

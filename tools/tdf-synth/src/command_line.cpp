@@ -71,7 +71,8 @@ Calibration:
   --calibration-db          write calibration.sqlite with several states
   --no-line-widths          spectra store without line peak widths
 Damage (for reader tests):
-  --damage truncated-bin|block-size|scan-offsets|zstd-no-size|null-timsid|zstd-bomb  (repeatable)
+  --damage truncated-bin|block-size|scan-offsets|zstd-no-size|null-timsid|zstd-bomb|scan-index
+                            (repeatable)
   --missing-table NAME      drop a table of the store
   --damage-frame N          the frame to damage (default: see README)
 )";
@@ -207,6 +208,8 @@ synthcommon::OptionTable ownOptions(Options& o) {
            o.damage.nullTimsId = true;
          } else if (v == "zstd-bomb") {
            o.damage.zstdBomb = true;
+         } else if (v == "scan-index") {
+           o.damage.scanIndexBeyondContent = true;
          } else {
            badOption(k, "unknown damage \"" + v + "\"");
          }

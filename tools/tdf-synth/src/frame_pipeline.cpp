@@ -39,6 +39,7 @@ void FrameEncoder::produce(std::uint32_t frameIndex, EncodedFrame& out) {
     flaws.inconsistentScanOffsets = d.inconsistentScanOffsets;
     flaws.zstdWithoutContentSize = d.zstdWithoutContentSize;
     flaws.zstdBomb = d.zstdBomb;
+    flaws.scanIndexBeyondContent = d.scanIndexBeyondContent;
   }
   try {
     if (plan_.options.store == StoreKind::SpectraStore) {

@@ -124,6 +124,9 @@ GenerationResult generate(const Options& options, const fs::path& dDirectory) {
   if (d.zstdBomb) {
     truth.damage.push_back({"zstd-bomb", damaged, "the block's zstd frame holds 1073741824 zero bytes"});
   }
+  if (d.scanIndexBeyondContent) {
+    truth.damage.push_back({"scan-index", damaged, "one scan of the block starts beyond its content's words"});
+  }
   if (d.nullTimsId) {
     truth.frames[damaged - 1].timsId = -1;
     truth.damage.push_back({"null-timsid", damaged, "TimsId is NULL"});

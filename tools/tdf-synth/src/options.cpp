@@ -235,6 +235,9 @@ void validate(const Options& o) {
   if (d.zstdBomb && !(frameStore && o.compressionType == 2)) {
     reject("damage zstd-bomb", "needs a frame store with compression type 2");
   }
+  if (d.scanIndexBeyondContent && !(frameStore && o.compressionType == 2)) {
+    reject("damage scan-index", "needs a frame store with compression type 2");
+  }
   if (!d.missingTable.empty()) {
     const auto& names = droppableTables(o.store);
     if (std::find(names.begin(), names.end(), d.missingTable) == names.end()) {
@@ -314,6 +317,7 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("damage-zstd-no-size", flag(o.damage.zstdWithoutContentSize));
   add("damage-null-timsid", flag(o.damage.nullTimsId));
   add("damage-zstd-bomb", flag(o.damage.zstdBomb));
+  add("damage-scan-index", flag(o.damage.scanIndexBeyondContent));
   add("missing-table", o.damage.missingTable);
   add("damage-frame", std::to_string(o.damage.frame));
   return out;

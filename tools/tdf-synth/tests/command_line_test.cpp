@@ -38,6 +38,7 @@ TEST(SynthCommandLine, OptionsReachTheirFields) {
   EXPECT_EQ(variant.options.zeroPeaks, 3u);
   EXPECT_EQ(variant.options.numPeaksColumn, tdfsynth::NumPeaksColumn::NonZero);
   EXPECT_EQ(variant.options.indexGap, 7u);
+  EXPECT_TRUE(parseCommandLine({"--damage", "scan-index", "d.d"}).options.damage.scanIndexBeyondContent);
 
   const auto large = parseCommandLine({"--large", "--frames", "100", "big.d"});
   EXPECT_EQ(large.options.frames, 100u);
@@ -72,6 +73,7 @@ TEST(SynthCommandLine, BadArgumentsNameTheOption) {
       {{"--store", "tsf", "--msms", "quelf", "x.d"}, "msms"},
       {{"--damage", "scan-offsets", "x.d"}, "scan-offsets"},
       {{"--compression", "1", "--damage", "zstd-no-size", "x.d"}, "zstd-no-size"},
+      {{"--compression", "1", "--damage", "scan-index", "x.d"}, "scan-index"},
       {{"--damage", "melt", "x.d"}, "melt"},
       {{"--num-peaks", "some", "x.d"}, "num-peaks"},
       {{"--zero-peaks", "65", "x.d"}, "zero-peaks"},

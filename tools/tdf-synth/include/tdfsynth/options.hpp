@@ -54,12 +54,13 @@ struct DamageOptions {
   bool zstdWithoutContentSize = false;   ///< type 2 / 3: the damaged block's zstd frame records no size
   bool nullTimsId = false;               ///< the damaged frame's TimsId is NULL
   bool zstdBomb = false;                 ///< type 2: the damaged block's zstd frame holds 2^30 zero bytes
+  bool scanIndexBeyondContent = false;   ///< type 2: one scan of the damaged block starts beyond its words
   std::string missingTable;              ///< a table of the store that is dropped (empty: none)
   std::uint32_t frame = 0;               ///< frame id to damage; 0 chooses a default (see README)
 
   bool any() const {
     return truncateBinary || inconsistentBlockSize || inconsistentScanOffsets || zstdWithoutContentSize ||
-           nullTimsId || zstdBomb || !missingTable.empty();
+           nullTimsId || zstdBomb || scanIndexBeyondContent || !missingTable.empty();
   }
 };
 
