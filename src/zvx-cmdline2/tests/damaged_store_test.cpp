@@ -166,6 +166,10 @@ std::vector<DamageCase> const kCases = {
      "CorruptFrameDataError for FrameId=<frame>: Scan index: the first scan starts at word 0, inside the 120 index "
      "words.",
      ""},
+    // The middle scan of the block starts beyond the last word of the content.
+    {"ScanIndexBeyondTheBlocksContent", [](tdfsynth::DamageOptions& d) { d.scanIndexBeyondContent = true; }, {},
+     "analysis.tdf_bin", kDamagedFrame,
+     "CorruptFrameDataError for FrameId=<frame>: Scan index decreasing or beyond the frame data.", ""},
     {"TimeOfFlightC1Zero", nullptr, {"UPDATE MzCalibration SET C1 = 0"}, "analysis.tdf", 1,
      "Field C1 of table MzCalibration, row Id 1, of frame 1 is 0: ", ""},
     {"TimeOfFlightC1Null", nullptr, {"UPDATE MzCalibration SET C1 = NULL"}, "analysis.tdf", 1,
