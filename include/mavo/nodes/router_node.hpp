@@ -32,7 +32,8 @@ namespace qarn::mavo {
 /// identity. Routers declare no events, apply no policy, report no progress and record no time.
 ///
 /// An item that no successor of its port takes (a port without successor) is dropped; the first
-/// such item of a run on each port is logged at WARN, later ones at DEBUG.
+/// such item of a run on each port is logged at WARN, later ones at DEBUG, unless the port was
+/// declared an end (endsItemsOn): then every drop on it is logged at DEBUG.
 template <class Body>
 class RouterNode : public Inputs<typename Body::input_typelist>,
                    public Outputs<typename Body::input_typelist, typename Body::input_typelist>,
@@ -79,6 +80,15 @@ public:
   /// Items of the current run that no successor took.
   std::uint64_t getNumDroppedItems() const { return droppedItems_.load(); }
 
+  /// Declares that items routed to `port` (0 or 1) may end there: the body's choice means that
+  /// nothing more is to be done with them, so a drop on that port is no sign of a successor
+  /// missing from the graph. Such drops are still counted. std::out_of_range "Index out of
+  /// range." for any other port.
+  void endsItemsOn(std::size_t port) {
+    if (port > 1) QARN_THROW(std::out_of_range("Index out of range."));
+    endPorts_[port] = true;
+  }
+
 private:
   void route(wfitem_type const& item, output_ports_type& ports) {
     auto const& payload = item.getData();
@@ -96,12 +106,14 @@ private:
 
   void reportDrop(wfitem_type const& routed, std::size_t index) {
     droppedItems_.fetch_add(1);
-    detail::logUnroutedItem(logger_, !warnedAboutDrop_[index].exchange(true), getFullNodeName(), routed.getId(), index);
+    bool const warn = !endPorts_[index] && !warnedAboutDrop_[index].exchange(true);
+    detail::logUnroutedItem(logger_, warn, getFullNodeName(), routed.getId(), index);
   }
 
   qarn::logging::Logger logger_;
   std::unique_ptr<tbb_node_type> flowNode_;
   std::array<std::atomic<bool>, 2> warnedAboutDrop_{};
+  std::array<bool, 2> endPorts_{};  // set while the graph is built, read while it runs
   std::atomic<std::uint64_t> droppedItems_{0};
 };
 

@@ -88,6 +88,21 @@ TEST(RouterNode, ItemsForAPortWithoutSuccessorAreDroppedWithAWarning) {
   EXPECT_NE(warnings[0].find(" routed to port 1 was taken by no successor and is dropped."), std::string::npos);
 }
 
+// A port declared an end drops its items quietly (DEBUG); the other port still warns.
+TEST(RouterNode, DropsOnAPortDeclaredAnEndAreCountedAndLoggedAtDebugOnly) {
+  RouterChain t(qarn::logging::Level::DEBUG);
+  t.router.endsItemsOn(1);
+  t.go(4, 1);
+  EXPECT_EQ(t.router.getNumDroppedItems(), 4u);
+  EXPECT_TRUE(t.log->linesWith("[WARN ]").empty());
+  EXPECT_EQ(t.log->linesWith(" routed to port 1 was taken by no successor and is dropped.").size(), 4u);
+  t.go(4, 0);
+  auto const warnings = t.log->linesWith("[WARN ]");
+  ASSERT_EQ(warnings.size(), 1u) << "the other port still warns";
+  EXPECT_NE(warnings[0].find(" routed to port 0 was taken by no successor and is dropped."), std::string::npos);
+  EXPECT_EQ(messageOf<std::out_of_range>([&] { t.router.endsItemsOn(2); }), "Index out of range.");
+}
+
 TEST(RouterNode, PortOutsideZeroAndOneFailsTheRunAfterNamingIt) {
   RouterChain t(qarn::logging::Level::TRACE);
   EXPECT_EQ(messageOf<std::out_of_range>([&] { t.go(1, 2); }), "Index out of range.");

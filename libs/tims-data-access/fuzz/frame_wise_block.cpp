@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto& content = reader.get(reader.numScans() - 1, begin, end);
       require(content.empty() && begin == 0 && end == 0, "an 8-byte block has empty scans");
     }
-  } else {
+  } else if (reader.numScans() > 0) {  // a frame without scans is not decompressed
     const std::uint8_t* z = data + 8;
     const std::size_t zSize = blockSize - 8;
     const unsigned long long expected = ZSTD_getFrameContentSize(z, zSize);

@@ -106,6 +106,66 @@ TEST(FrameDecoding, BothCompressionTypesDecodeToThePlantedPeaks) {
   }
 }
 
+// Stores the format allows beside the generator's default one: peaks of intensity 0 in the
+// blocks, a NumPeaks that counts only the non-zero peaks, is a few off, NULL or 0, unused words
+// between a type 2 block's scan index and its first scan, trailing bytes. Every frame and scan
+// range decodes to the peaks of the default store.
+TEST(FrameDecoding, LegalStoreVariantsDecodeToThePeaksOfTheDefaultStore) {
+  const struct {
+    const char* name;
+    bool frameWiseOnly;
+    std::function<void(tdfsynth::Options&)> set;
+  } variants[] = {
+      {"zero-intensity peaks", false, [](tdfsynth::Options& o) { o.zeroPeaks = 3; }},
+      {"NumPeaks counts the non-zero peaks", false,
+       [](tdfsynth::Options& o) {
+         o.zeroPeaks = 3;
+         o.numPeaksColumn = tdfsynth::NumPeaksColumn::NonZero;
+       }},
+      {"NumPeaks a few off", false, [](tdfsynth::Options& o) { o.numPeaksColumn = tdfsynth::NumPeaksColumn::Off; }},
+      {"NumPeaks NULL", false, [](tdfsynth::Options& o) { o.numPeaksColumn = tdfsynth::NumPeaksColumn::Null; }},
+      {"NumPeaks 0", false, [](tdfsynth::Options& o) { o.numPeaksColumn = tdfsynth::NumPeaksColumn::Zero; }},
+      {"unused index words", true, [](tdfsynth::Options& o) { o.indexGap = 4; }},
+      {"all of them on padded blocks", true,
+       [](tdfsynth::Options& o) {
+         o.zeroPeaks = 2;
+         o.numPeaksColumn = tdfsynth::NumPeaksColumn::Off;
+         o.indexGap = 1;
+         o.padBytes = 3;
+       }},
+  };
+  for (int compression : {1, 2}) {
+    const tdfsynth::Options base = frameOptions(compression);
+    const std::pair<std::uint32_t, std::uint32_t> ranges[] = {{0, 1}, {7, 19}, {0, base.scans}};
+    Generated exact(base);
+    TdfReader exactReader(exact.d());
+    for (const auto& v : variants) {
+      if (v.frameWiseOnly && compression != 2) continue;
+      SCOPED_TRACE(std::string(v.name) + ", compression " + std::to_string(compression));
+      tdfsynth::Options o = base;
+      v.set(o);
+      Generated g(o);
+      const tdfsynth::Synthesizer synth(o);
+      TdfReader r(g.d());
+      DataFrame<int, int> f;
+      DataFrame<int, int> reference;
+      ScanStaging staging;
+      std::size_t zeros = 0;
+      for (std::uint32_t id = 1; id <= synth.frameCount(); ++id) {
+        for (const auto& p : synth.framePeaks(id).peaks) zeros += p.intensity == 0 ? 1 : 0;
+        for (const auto& [b, e] : ranges) {
+          readFrame(exactReader, id, b, e, NormalizationType::Raw, reference, staging);
+          readFrame(r, id, b, e, NormalizationType::Raw, f, staging);
+          EXPECT_EQ(toFrame(f), toFrame(reference)) << "frame " << id << " scans " << b << "-" << e;
+        }
+      }
+      if (o.zeroPeaks > 0) {
+        EXPECT_GT(zeros, 100u) << "the blocks hold peaks of intensity 0";
+      }
+    }
+  }
+}
+
 TEST(FrameDecoding, NormalisationPerCompressionType) {
   // RampTime 50 ms, AccumulationTime 200 ms: duty cycle 0.25, 100 ms factor 0.5.
   const auto duty = [](std::uint32_t w) { return static_cast<std::int64_t>(std::trunc(w * 0.25)); };

@@ -125,6 +125,79 @@ TEST(FrameWiseBlocks, ScanIndexEmptyBlocksAndRemainderBytes) {
   expectThrow<std::invalid_argument>([&] { reader.get(0, b, e); }, "Scan number [0] out of range.");
 }
 
+// Word 0 is where scan 0 starts, counted from word 0: at the end of the index, or beyond it with
+// the words in between unused (whatever they hold), or at the end of the words (no pairs).
+TEST(FrameWiseBlocks, WordsBetweenTheScanIndexAndTheFirstScanAreNotRead) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> words;
+    std::vector<std::uint32_t> starts;
+    std::vector<ScanPeak> scan1;
+  };
+  const Case cases[] = {
+      {"right after the index", {2, 2, 1, 7, 3, 5}, {2, 4, 4, 6}, {{2, 5}}},
+      {"two unused words", {4, 2, 0xDEADBEEFu, 0x7, 1, 7, 3, 5}, {4, 6, 6, 8}, {{2, 5}}},
+      {"every word unused", {5, 0, 9, 9, 9}, {5, 5, 5, 5}, {}},
+  };
+  BlockFile file;
+  std::vector<std::int64_t> offsets;
+  for (const Case& c : cases) offsets.push_back(file.add(type2Block(2, planes(c.words))));
+  file.write();
+  std::ifstream in(file.path, std::ios::binary);
+  TdfFrameReader reader(file.path);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    reader.fill(in, static_cast<std::int64_t>(i) + 1, offsets[i], 2);
+    EXPECT_EQ(starts(reader), cases[i].starts);
+    std::uint32_t b = 0;
+    std::uint32_t e = 0;
+    const Bytes& data = reader.get(1, b, e);
+    EXPECT_EQ(pairs(data, b, e), cases[i].scan1);
+  }
+}
+
+// A content above what readers keep (32 MiB) is looked into before it is decompressed: its first
+// word, whose four bytes lie a quarter of the content apart, must start a scan.
+TEST(FrameWiseBlocks, ALargeContentIsReadWhenItsFirstWordStartsAScan) {
+  constexpr std::uint32_t n = 9'000'000;
+  constexpr std::uint32_t unused = 70'001;
+  constexpr std::uint32_t first = 3 + unused;  // three bytes of it are not 0
+  std::vector<std::uint32_t> words(n, 0);
+  words[0] = first;
+  words[1] = 2;
+  words[2] = 2;
+  for (std::uint32_t i = 3; i < first; ++i) words[i] = 0x11;
+  const std::vector<std::uint32_t> peaks = {1, 10, 2, 20};
+  std::copy(peaks.begin(), peaks.end(), words.begin() + first);
+  for (std::uint32_t i = first + 4; i < n; i += 2) words[i] = 1;  // pairs (1, 0) fill the last scan
+  const auto withFirst = [&](std::uint32_t word0) {
+    std::vector<std::uint32_t> w = words;
+    w[0] = word0;
+    return type2Block(3, planes(w));
+  };
+  BlockFile file;
+  const std::int64_t good = file.add(withFirst(first));
+  const std::int64_t inside = file.add(withFirst(2));
+  const std::int64_t beyond = file.add(withFirst(n + 1));
+  file.write();
+  std::ifstream in(file.path, std::ios::binary);
+  TdfFrameReader reader(file.path);
+
+  reader.fill(in, 1, good, 3);
+  EXPECT_EQ(starts(reader), (std::vector<std::uint32_t>{first, first + 2, first + 2, first + 4, first + 4, n}));
+  std::uint32_t b = 0;
+  std::uint32_t e = 0;
+  const Bytes& data = reader.get(1, b, e);
+  EXPECT_EQ(pairs(data, b, e), (std::vector<ScanPeak>{{1, 20}}));
+
+  expectThrow<CorruptFrameDataError>(
+      [&] { reader.fill(in, 2, inside, 3); },
+      "CorruptFrameDataError for FrameId=2: Scan index: the first scan starts at word 2, inside the 3 index words.");
+  expectThrow<CorruptFrameDataError>([&] { reader.fill(in, 3, beyond, 3); },
+                                     "CorruptFrameDataError for FrameId=3: Scan index decreasing or beyond the frame data.");
+  EXPECT_EQ(reader.loadedOffset(), -2);
+}
+
 TEST(FrameWiseBlocks, FrameReadOnceAndBuffersReused) {
   BlockFile file;
   const std::int64_t first = file.add(type2Block(2, planes({2, 2, 1, 7})));
@@ -197,6 +270,10 @@ const BadBlock kBadBlocks[] = {
     {"SizeAbove2To30", block((1u << 30) + 1, 1, Bytes(16, 0)), "Compressed scan size too large."},
     {"SizeBeyondTheFile", block(8 + 4096, 1, Bytes(16, 0)), "Error reading frame data."},
     {"ScanIndexLongerThanTheData", type2Block(5, planes({5, 0, 0})), "Scan index longer than the frame data."},
+    // Scan 0 would read the index words as its pairs.
+    {"FirstScanInsideTheIndex", type2Block(2, planes({0, 2, 1, 7, 3, 5})),
+     "Scan index: the first scan starts at word 0, inside the 2 index words."},
+    {"FirstScanBeyondTheData", type2Block(2, planes({7, 0, 1, 7, 3, 5})), "Scan index decreasing or beyond the frame data."},
     {"ScanStartsDecrease", type2Block(3, planes({3, 4, 0xFFFFFFFFu, 1, 1, 1, 1, 1, 1})),
      "Scan index decreasing or beyond the frame data."},
     {"ScanStartBeyondTheData", type2Block(3, planes({3, 10, 0, 1, 1, 1, 1, 1, 1})),

@@ -145,46 +145,22 @@ TEST(HostileStore, FrameRecordsCarryNumScansAndNumPeaksWhereStored) {
 // ---------------------------------------------------------------------------------------------
 // Blocks against their Frames rows
 
-TEST(HostileStore, ContentBoundOfAFrame) {
-  EXPECT_EQ(TdfFrameReader::contentBound(0, 0), 0u);
-  EXPECT_EQ(TdfFrameReader::contentBound(1000, 0), 4'000u);
-  EXPECT_EQ(TdfFrameReader::contentBound(918, 30'000'000), 4u * (918 + 2 * 30'000'000));
-  EXPECT_EQ(TdfFrameReader::contentBound(918, 268'435'456), 4u * (918 + 2 * 268'435'456ull))
-      << "above the cap: no block of the frame is accepted";
-  EXPECT_EQ(TdfFrameReader::contentBound(-1, 5), 1u << 30);
-  EXPECT_EQ(TdfFrameReader::contentBound(5, -1), 1u << 30);
-  EXPECT_EQ(TdfFrameReader::contentBound(std::numeric_limits<std::int64_t>::max(), 5), 1u << 30);
-}
-
-TEST(HostileStore, ABlockClaimingMoreThanItsFrameHoldsIsRefusedBeforeDecompressing) {
-  // Two scans and three peaks hold 4 (2 + 6) = 32 bytes.
+TEST(HostileStore, AZstdFrameClaimingMoreThanItsDataCanHoldIsRefusedBeforeDecompressing) {
   BlockFile file;
-  const std::vector<std::uint32_t> words = {2, 2, 1, 7, 3, 5, 2, 9};
-  const std::int64_t exact = file.add(type2Block(2, planes(words)));
   const std::int64_t bomb = file.add(block(8 + 16, 2, forgedZstdFrame(1u << 30)));
-  const std::int64_t beyond = file.add(type2Block(2, planes(std::vector<std::uint32_t>(19, 1))));
   file.write();
   std::ifstream in(file.path, std::ios::binary);
   TdfFrameReader reader(file.path);
-  reader.fill(in, 1, exact, 2, 3);
-  EXPECT_EQ(reader.numScans(), 2u);
   // 16 bytes of zstd data can never hold more than 16 * 32768 bytes, whatever the row says.
-  expectError([&] { reader.fill(in, 2, bomb, 2, 3); },
+  expectError([&] { reader.fill(in, 2, bomb, 2); },
               {framePrefix(2) + "Error decompressing frame data: recorded content size of 1073741824 bytes above the "
                                 "524288 bytes that 16 bytes of zstd data can hold.",
                file.path});
-  expectError([&] { reader.fill(in, 3, beyond, 2, 3); },
-              {framePrefix(3) + "Error decompressing frame data: recorded content size of 76 bytes above the 35 bytes "
-                                "that its frame can hold.",
-               file.path});
-  // Without counts only the cap and the ratio apply.
-  reader.fill(in, 3, beyond);
-  EXPECT_EQ(reader.numScans(), 2u);
 }
 
 // The content is floor(S / 4) words: up to three bytes after the last word are ignored, so a
-// block of the exact size plus 1, 2 or 3 bytes gives the same scans; four bytes more are a word
-// more, which its Frames row does not hold.
+// block of the exact size plus 1, 2 or 3 bytes gives the same scans; four bytes more are one word
+// more, which belongs to the last scan.
 TEST(HostileStore, ABlockWithUpToThreeTrailingBytesIsReadLikeTheExactOne) {
   const std::vector<std::uint32_t> words = {2, 2, 1, 7, 3, 5, 2, 9};
   BlockFile file;
@@ -200,7 +176,7 @@ TEST(HostileStore, ABlockWithUpToThreeTrailingBytesIsReadLikeTheExactOne) {
   std::vector<std::uint8_t> reference;
   for (std::size_t extra = 0; extra <= 3; ++extra) {
     SCOPED_TRACE(extra);
-    reader.fill(in, 1, offsets[extra], 2, 3);
+    reader.fill(in, 1, offsets[extra], 2);
     std::uint32_t begin = 0;
     std::uint32_t end = 0;
     const auto& data = reader.get(1, begin, end);
@@ -213,44 +189,41 @@ TEST(HostileStore, ABlockWithUpToThreeTrailingBytesIsReadLikeTheExactOne) {
     if (extra == 0) reference = decoded;
     EXPECT_EQ(decoded, reference);
   }
-  expectError([&] { reader.fill(in, 5, offsets[4], 2, 3); },
-              {framePrefix(5) + "Error decompressing frame data: recorded content size of 36 bytes above the 35 bytes "
-                                "that its frame can hold.",
-               file.path});
+  reader.fill(in, 5, offsets[4], 2);
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+  reader.get(1, begin, end);
+  EXPECT_EQ(begin, 4u);
+  EXPECT_EQ(end, 9u) << "a ninth word";
 }
 
-TEST(HostileStore, ABlockWhosePeaksDifferFromNumPeaksIsRefused) {
-  // Each block has two scans; the Frames row says three peaks (32 bytes of content).
-  BlockFile file;
-  const std::int64_t fewer = file.add(type2Block(2, planes({2, 2, 1, 7, 3, 5})));
-  const std::int64_t overlapping = file.add(type2Block(2, planes({0, 2, 1, 7, 3, 5, 2, 9})));
-  const std::int64_t gap = file.add(type2Block(2, planes({4, 2, 1, 7, 3, 5, 2, 9})));
-  const std::int64_t empty = file.add(block(8, 2, {}));
-  file.write();
-  std::ifstream in(file.path, std::ios::binary);
-  TdfFrameReader reader(file.path);
-  const std::vector<std::tuple<std::int64_t, std::int64_t, std::string>> cases = {
-      {fewer, 5, "Error decompressing frame data: recorded content size of 24 bytes differs from the 4 (2 + 2 * 3) "
-                 "bytes of its Frames row's NumScans and NumPeaks."},
-      // The right size, but the first scan starts at word 0 (the index itself would be read as
-      // peaks) or leaves a gap after the index (one peak fewer).
-      {overlapping, 6, "Scan index: the first scan does not start right after the 2 index words."},
-      {gap, 7, "Scan index: the first scan does not start right after the 2 index words."},
-      {empty, 8, "The block holds 0 peaks, the Frames row's NumPeaks is 3."},
+// NumPeaks is a hint: whether a writer counts the pairs of intensity 0, counts only the others,
+// leaves the count approximate or stores none, the frame reads the same.
+TEST(HostileStore, AFramesNumPeaksDoesNotChangeHowItsBlockIsRead) {
+  Generated g(frameStore(2));
+  const auto frameOf = [&](std::uint32_t id) {
+    TdfReader r(g.d());
+    DataFrame<int, int> f;
+    ScanStaging staging;
+    qarn::io::tims::readFrame(r, id, 0, g.options.scans, NormalizationType::Raw, f, staging);
+    std::vector<std::vector<std::pair<int, int>>> scans;
+    for (std::size_t s = 0; s < f.numScans(); ++s) {
+      const auto [x, y] = f.getScan(s);
+      scans.emplace_back();
+      for (std::size_t i = 0; i < x.size(); ++i) scans.back().emplace_back(x[i], y[i]);
+    }
+    return scans;
   };
-  for (const auto& [offset, frame, message] : cases) {
-    SCOPED_TRACE(message);
-    expectError([&, offset = offset, frame = frame] { reader.fill(in, frame, offset, 2, 3); },
-                {framePrefix(frame) + message, file.path});
-    EXPECT_EQ(reader.loadedOffset(), -2) << "nothing stays loaded";
+  const std::uint64_t stored = g.result.truth.frames.at(2).numPeaks;
+  ASSERT_GT(stored, 3u);
+  const auto exact = frameOf(3);
+  for (const std::string& value : {std::to_string(stored - 3), std::to_string(stored + 3), std::string("NULL"),
+                                  std::string("0"), std::string("1099511627776"), std::string("-5"),
+                                  std::string("'many'")}) {
+    SCOPED_TRACE(value);
+    execSql(g.database(), {"UPDATE Frames SET NumPeaks = " + value + " WHERE Id = 3"});
+    EXPECT_EQ(frameOf(3), exact);
   }
-  // A NumPeaks too large for any block is refused from the recorded size alone.
-  expectError([&] { reader.fill(in, 9, gap, 2, std::int64_t{1} << 40); },
-              {framePrefix(9) + "Error decompressing frame data: recorded content size of 32 bytes differs from the 4 "
-                                "(2 + 2 * 1099511627776) bytes of its Frames row's NumScans and NumPeaks.",
-               file.path});
-  reader.fill(in, 8, empty, 2, 0);
-  EXPECT_EQ(reader.numScans(), 2u);
 }
 
 TEST(HostileStore, ABlockWhoseScanCountDiffersFromNumScansIsRefused) {
@@ -259,11 +232,11 @@ TEST(HostileStore, ABlockWhoseScanCountDiffersFromNumScansIsRefused) {
   file.write();
   std::ifstream in(file.path, std::ios::binary);
   TdfFrameReader reader(file.path);
-  expectError([&] { reader.fill(in, 4, offset, 3, 1); },
+  expectError([&] { reader.fill(in, 4, offset, 3); },
               {framePrefix(4) + "The block holds 2 scans, the Frames row's NumScans is 3.", file.path});
-  expectError([&] { reader.fill(in, 4, offset, 1, 1); },
+  expectError([&] { reader.fill(in, 4, offset, 1); },
               {framePrefix(4) + "The block holds 2 scans, the Frames row's NumScans is 1.", file.path});
-  reader.fill(in, 4, offset, 2, 1);
+  reader.fill(in, 4, offset, 2);
   EXPECT_EQ(reader.numScans(), 2u);
 }
 
@@ -290,25 +263,18 @@ TEST(HostileStore, GeneratedBombAndScanCountsThroughTheReaderNameFileAndFrame) {
                                            std::to_string(o.scans + 1) + ".",
                                        g.binary(), 3});
     if (compression == 2) {
-      // zstd's own bomb lies within its ratio bound; the Frames row's counts refuse it. A NumPeaks
-      // forged to lift the bound to the cap is refused as well, before anything is decompressed.
-      expectError(read(damaged, o.scans), {framePrefix(damaged) + "Error decompressing frame data: recorded content size of "
-                                                                  "1073741824 bytes above the ",
-                                           g.binary(), damaged, true});
-      execSql(g.database(), {"UPDATE Frames SET NumPeaks = 268435456 WHERE Id = " + std::to_string(damaged)});
-      TdfReader forged(g.d());
-      expectError([&] { qarn::io::tims::readFrame(forged, damaged, 0, o.scans, NormalizationType::Raw, f, staging); },
-                  {framePrefix(damaged) + "Error decompressing frame data: recorded content size of 1073741824 bytes "
-                                          "differs from the 4 (" + scans + " + 2 * 268435456) bytes of its Frames row's "
-                                          "NumScans and NumPeaks.",
-                   g.binary(), damaged});
-      // A NumPeaks that matches the claim exactly: the zeros do not start with the scan index.
-      execSql(g.database(), {"UPDATE Frames SET NumPeaks = (268435456 - NumScans) / 2 WHERE Id = " + std::to_string(damaged)});
-      TdfReader matching(g.d());
-      expectError([&] { qarn::io::tims::readFrame(matching, damaged, 0, o.scans, NormalizationType::Raw, f, staging); },
-                  {framePrefix(damaged) + "Scan index: the first scan does not start right after the " + scans +
-                       " index words.",
-                   g.binary(), damaged});
+      // zstd's own bomb lies within its ratio bound and the 2^30 cap; its zeros cannot start a
+      // scan, which is seen before memory is spent on them, whatever the row's NumPeaks says.
+      for (const char* numPeaks : {"NumPeaks", "268435456", "(268435456 - NumScans) / 2", "NULL"}) {
+        SCOPED_TRACE(numPeaks);
+        execSql(g.database(), {std::string("UPDATE Frames SET NumPeaks = ") + numPeaks + " WHERE Id = " +
+                               std::to_string(damaged)});
+        TdfReader withCount(g.d());
+        expectError([&] { qarn::io::tims::readFrame(withCount, damaged, 0, o.scans, NormalizationType::Raw, f, staging); },
+                    {framePrefix(damaged) + "Scan index: the first scan starts at word 0, inside the " + scans +
+                         " index words.",
+                     g.binary(), damaged});
+      }
     }
     read(1, o.scans)();
     EXPECT_EQ(f.numScans(), o.scans);

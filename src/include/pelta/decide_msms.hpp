@@ -15,7 +15,8 @@
 namespace qarn::zvx::pelta {
 
 /// Router body in front of the QUELF MS/MS sub-workflow: an analysis with precursors goes on
-/// (port 0), one without goes to port 1. No parameters, no events.
+/// (port 0), one without goes to port 1, where it ends (a store without MS/MS is normal: one
+/// INFO line says so). No parameters, no events.
 class DecideMsms {
 public:
   using input_typelist = boost::mpl::vector<qarn::io::mavo::MsInputInfo, qarn::io::mavo::QuelfReaderConfig>;

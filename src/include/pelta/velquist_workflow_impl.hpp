@@ -55,6 +55,8 @@ BasicVelquistWorkflow<MsWorkflow, AssignmentBody>::BasicVelquistWorkflow(qarn::m
 
   auto& decide = addNewChild<RouterNode<DecideMsms>>(*this, "DecideMsms");
   makeEdge<0, 0>(&prepare, &decide);
+  // An analysis without precursors has no MS/MS part: it ends at port 1, which has no successor.
+  decide.endsItemsOn(1);
 
   auto& msms = addNewChild<TimsMsmsWorkflow>(*this, "Msms");
   makeEdge<0, 0>(&decide, &msms);

@@ -16,6 +16,8 @@ int DecideMsms::decide(qarn::io::mavo::MsInputInfo const& info, qarn::io::mavo::
     return 0;
   }
   LoggerStream(logger_, Level::DEBUG) << "No MSMS precursors to be retrieved for '" << info.fileName << "'";
+  LoggerStream(logger_, Level::INFO) << "'" << info.fileName
+                                     << "' holds no MS/MS precursors: its features come from the MS1 frames alone.";
   return 1;
 }
 

@@ -272,6 +272,10 @@ TEST(PeltaWorkflow, AnAnalysisWithoutPrecursorsGivesNoCompound) {
   EXPECT_TRUE(run.compounds().empty());
   EXPECT_EQ(qarn::test_support::linesOf(log, "DEBUG", "qarn.pelta.DecideMsms"),
             "No MSMS precursors to be retrieved for '" + info.fileName + "'\n");
+  // A store without MS/MS is normal: one INFO line, and no warning about the item that ends there.
+  EXPECT_EQ(qarn::test_support::linesOf(log, "INFO ", "qarn.pelta.DecideMsms"),
+            "'" + info.fileName + "' holds no MS/MS precursors: its features come from the MS1 frames alone.\n");
+  EXPECT_EQ(qarn::test_support::linesOf(log, "WARN ", "Top"), "") << log;
 }
 
 // The MS/MS branch reads with the MS1 result's calibration state: a state the acquisition lacks

@@ -20,6 +20,7 @@
 #include <set>
 #include <tuple>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zvx_test {
@@ -141,26 +142,34 @@ std::vector<DamageCase> const kCases = {
       "CREATE VIEW Frames AS WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n) "
       "SELECT f.* FROM FrameRows f, n WHERE n.k > 0"},
      "analysis.tdf", kNoFrame, "Frames is a view; only tables are read from this database", ""},
+    // zstd's own bomb: 2^30 zero bytes in about 32 KB, within the cap and the ratio a zstd frame
+    // allows. Its zeros cannot start a scan, which is seen before a gibibyte is spent on them,
+    // whatever the Frames row's NumPeaks says (the format does not use it for these blocks).
     {"BlockClaimsAGibibyteOfContent", [](tdfsynth::DamageOptions& d) { d.zstdBomb = true; }, {}, "analysis.tdf_bin",
      kDamagedFrame,
-     "CorruptFrameDataError for FrameId=<frame>: Error decompressing frame data: recorded content size of 1073741824 "
-     "bytes above the ",
+     "CorruptFrameDataError for FrameId=<frame>: Scan index: the first scan starts at word 0, inside the 120 index "
+     "words.",
      ""},
-    // A NumPeaks forged to match the bomb's claim would lift a bound taken from the row alone to
-    // the cap: the block's content must be exactly what the row's counts take.
     {"BlockClaimsAGibibyteWithAForgedNumPeaks", [](tdfsynth::DamageOptions& d) { d.zstdBomb = true; },
      {"UPDATE Frames SET NumPeaks = 268435456 WHERE Id = <frame>"}, "analysis.tdf_bin", kDamagedFrame,
-     "CorruptFrameDataError for FrameId=<frame>: Error decompressing frame data: recorded content size of 1073741824 "
-     "bytes differs from the 4 (120 + 2 * 268435456) bytes of its Frames row's NumScans and NumPeaks.",
+     "CorruptFrameDataError for FrameId=<frame>: Scan index: the first scan starts at word 0, inside the 120 index "
+     "words.",
      ""},
-    // A NumPeaks that matches the claim exactly: the block is refused as soon as its zeros show
-    // that they do not start with the scan index, long before a gibibyte is decompressed.
     {"BlockClaimsAGibibyteWithAMatchingNumPeaks", [](tdfsynth::DamageOptions& d) { d.zstdBomb = true; },
      {"UPDATE Frames SET NumPeaks = (268435456 - NumScans) / 2 WHERE Id = <frame>"}, "analysis.tdf_bin",
      kDamagedFrame,
-     "CorruptFrameDataError for FrameId=<frame>: Scan index: the first scan does not start right after the 120 index "
+     "CorruptFrameDataError for FrameId=<frame>: Scan index: the first scan starts at word 0, inside the 120 index "
      "words.",
      ""},
+    {"BlockClaimsAGibibyteWithNumPeaksNull", [](tdfsynth::DamageOptions& d) { d.zstdBomb = true; },
+     {"UPDATE Frames SET NumPeaks = NULL WHERE Id = <frame>"}, "analysis.tdf_bin", kDamagedFrame,
+     "CorruptFrameDataError for FrameId=<frame>: Scan index: the first scan starts at word 0, inside the 120 index "
+     "words.",
+     ""},
+    // The middle scan of the block starts beyond the last word of the content.
+    {"ScanIndexBeyondTheBlocksContent", [](tdfsynth::DamageOptions& d) { d.scanIndexBeyondContent = true; }, {},
+     "analysis.tdf_bin", kDamagedFrame,
+     "CorruptFrameDataError for FrameId=<frame>: Scan index decreasing or beyond the frame data.", ""},
     {"TimeOfFlightC1Zero", nullptr, {"UPDATE MzCalibration SET C1 = 0"}, "analysis.tdf", 1,
      "Field C1 of table MzCalibration, row Id 1, of frame 1 is 0: ", ""},
     {"TimeOfFlightC1Null", nullptr, {"UPDATE MzCalibration SET C1 = NULL"}, "analysis.tdf", 1,
@@ -310,26 +319,44 @@ INSTANTIATE_TEST_SUITE_P(Damage, DroppedFrames,
                                   (std::get<1>(info.param) == Blocks::Padded ? "_PaddedBlocks" : "");
                          });
 
-// A store whose frame blocks carry one, two or three bytes after their last word (every block,
-// or every third) is read as the same store without them: exit 0 and the same features and MGF
-// records.
-TEST(PaddedStore, GivesTheFeaturesAndMgfRecordsOfTheStoreWithoutTrailingBytes) {
-  auto const run = [](tdfsynth::Options const& options, std::string& features, std::string& mgf) {
-    TempDir dir;
-    auto const generated = tdfsynth::generate(options, dir.path().string() + "/run.d");
-    std::string const directory = generated.dDirectory.string();
-    auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_THAT(r.entryRecords("ERROR"), testing::IsEmpty());
-    features = featuresContent(directory + "/run.d.features");
-    mgf = mgfContent(directory + "/run.mgf");
-  };
+/// The features and MGF records of a run of the program on a store of `options`; exit 0 and no
+/// ERROR line.
+void runOnStore(tdfsynth::Options const& options, std::string& features, std::string& mgf) {
+  TempDir dir;
+  auto const generated = tdfsynth::generate(options, dir.path().string() + "/run.d");
+  std::string const directory = generated.dDirectory.string();
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.entryRecords("ERROR"), testing::IsEmpty());
+  features = featuresContent(directory + "/run.d.features");
+  mgf = mgfContent(directory + "/run.mgf");
+}
+
+/// The store that the variants below are compared with: the generator's blocks as it writes them
+/// by default, with NumPeaks the pairs of each block.
+tdfsynth::Options variantBase() {
   tdfsynth::Options options;
   options.seed = 7;
   options.frames = 60;
   options.features = 40;
-  std::string features, mgf;
-  run(options, features, mgf);
+  return options;
+}
+
+/// The features and MGF records of variantBase, made once for the tests that compare with them.
+std::pair<std::string, std::string> const& baseResults() {
+  static std::pair<std::string, std::string> const results = [] {
+    std::pair<std::string, std::string> r;
+    runOnStore(variantBase(), r.first, r.second);
+    return r;
+  }();
+  return results;
+}
+
+// A store whose frame blocks carry one, two or three bytes after their last word (every block,
+// or every third) is read as the same store without them: exit 0 and the same features and MGF
+// records.
+TEST(PaddedStore, GivesTheFeaturesAndMgfRecordsOfTheStoreWithoutTrailingBytes) {
+  auto const& [features, mgf] = baseResults();
   ASSERT_FALSE(features.empty());
   struct Padding {
     std::uint32_t bytes;
@@ -337,14 +364,61 @@ TEST(PaddedStore, GivesTheFeaturesAndMgfRecordsOfTheStoreWithoutTrailingBytes) {
   };
   for (Padding const p : {Padding{1, 1}, Padding{2, 3}, Padding{3, 1}}) {
     SCOPED_TRACE(std::to_string(p.bytes) + " bytes on every " + std::to_string(p.every) + ". block");
-    tdfsynth::Options padded = options;
+    tdfsynth::Options padded = variantBase();
     pad(padded, p.bytes, p.every);
     std::string paddedFeatures, paddedMgf;
-    run(padded, paddedFeatures, paddedMgf);
+    runOnStore(padded, paddedFeatures, paddedMgf);
     EXPECT_TRUE(paddedFeatures == features);
     EXPECT_TRUE(paddedMgf == mgf);
   }
 }
+
+/// A store that the format allows but that differs from the generator's default one in how its
+/// writer filled NumPeaks or laid out its frame blocks.
+struct StoreVariant {
+  std::string name;
+  std::function<void(tdfsynth::Options&)> set;
+};
+
+void PrintTo(StoreVariant const& c, std::ostream* os) { *os << c.name; }
+
+class LegalStoreVariant : public testing::TestWithParam<StoreVariant> {};
+
+// The frame blocks hold the same non-zero peaks, so the run ends with exit 0 and the features and
+// MGF records of the default store; a NumPeaks that does not count a block's pairs is no fault.
+TEST_P(LegalStoreVariant, GivesTheFeaturesAndMgfRecordsOfTheDefaultStore) {
+  auto const& [features, mgf] = baseResults();
+  ASSERT_FALSE(features.empty());
+  tdfsynth::Options options = variantBase();
+  GetParam().set(options);
+  std::string variantFeatures, variantMgf;
+  runOnStore(options, variantFeatures, variantMgf);
+  EXPECT_TRUE(variantFeatures == features);
+  EXPECT_TRUE(variantMgf == mgf);
+}
+
+std::vector<StoreVariant> const kStoreVariants = {
+    {"ZeroIntensityPairsCountedInNumPeaks", [](tdfsynth::Options& o) { o.zeroPeaks = 3; }},
+    {"NumPeaksCountsOnlyNonZeroPeaks",
+     [](tdfsynth::Options& o) {
+       o.zeroPeaks = 3;
+       o.numPeaksColumn = tdfsynth::NumPeaksColumn::NonZero;
+     }},
+    {"NumPeaksOffByAFew", [](tdfsynth::Options& o) { o.numPeaksColumn = tdfsynth::NumPeaksColumn::Off; }},
+    {"NumPeaksNull", [](tdfsynth::Options& o) { o.numPeaksColumn = tdfsynth::NumPeaksColumn::Null; }},
+    {"NumPeaksZero", [](tdfsynth::Options& o) { o.numPeaksColumn = tdfsynth::NumPeaksColumn::Zero; }},
+    {"UnusedWordsBetweenScanIndexAndFirstScan", [](tdfsynth::Options& o) { o.indexGap = 5; }},
+    {"AllOfThemOnPaddedBlocks",
+     [](tdfsynth::Options& o) {
+       o.zeroPeaks = 2;
+       o.numPeaksColumn = tdfsynth::NumPeaksColumn::NonZero;
+       o.indexGap = 3;
+       pad(o, 3, 2);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Variants, LegalStoreVariant, testing::ValuesIn(kStoreVariants),
+                         [](auto const& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace zvx_test

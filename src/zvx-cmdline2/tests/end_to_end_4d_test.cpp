@@ -546,6 +546,30 @@ TEST(EndToEnd4d, TheShippedProgramShowsAShortConsoleAndLogsEverythingBesideItsRe
   EXPECT_EQ(logText.find("[WARN ]"), std::string::npos);
 }
 
+// A store without MS/MS frames is a normal acquisition: its features are found and written,
+// nothing is reported at WARN (no item "dropped" by the MS/MS decision), and one INFO line says
+// that it holds no MS/MS precursors.
+TEST(EndToEnd4d, AStoreWithoutMsmsGivesItsFeaturesWithoutAWarning) {
+  TempDir dir;
+  tdfsynth::Options options;
+  options.seed = 7;
+  options.frames = 30;
+  options.msms = tdfsynth::MsMsMode::None;
+  auto const generated = tdfsynth::generate(options, dir.path().string() + "/run.d");
+  std::string const directory = generated.dDirectory.string();
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)}, shippedLogging);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.err, Not(HasSubstr("[WARN ]")));
+  std::string const logText = readFile(directory + "/zvx-cmdline2.log");
+  EXPECT_EQ(logText.find("[WARN ]"), std::string::npos) << logText;
+  std::vector<std::string> decisions;
+  for (auto const& record : parseLog(logText))
+    if (record.logger == "qarn.pelta.DecideMsms" && record.level == "INFO ") decisions.push_back(record.message);
+  EXPECT_EQ(decisions, std::vector<std::string>{"'" + directory + "/analysis.tdf' holds no MS/MS precursors: its "
+                                                "features come from the MS1 frames alone."});
+  EXPECT_GT(qarn::test_support::queryNumber(directory + "/run.d.features", "SELECT count(*) FROM LcTimsMsFeature"), 0.0);
+}
+
 /// Two processors this process may run on ("3,7"), as taskset's list; the first one alone when
 /// it may run on one only.
 std::string twoCores() {

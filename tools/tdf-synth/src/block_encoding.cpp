@@ -249,8 +249,14 @@ void BlockEncoder::encodeType2(const FramePeaks& frame, std::vector<std::uint8_t
   if (flaws.zstdBomb) {
     zstdZeros(std::uint64_t{1} << 30, block);
   } else if (!frame.peaks.empty()) {
-    words_.resize(numScans);
-    words_[0] = numScans;
+    // The unused words hold a pattern that a reader which took them for pairs would turn into
+    // peaks of intensity 0xA5A5.
+    const std::uint32_t gap = flaws.unusedIndexWords;
+    words_.resize(std::size_t{numScans} + gap);
+    words_[0] = static_cast<std::uint32_t>(checkedSize(std::size_t{numScans} + gap, "type 2 scan index"));
+    for (std::uint32_t k = 0; k < gap; ++k) {
+      words_[numScans + k] = k % 2 == 0 ? 1 : 0xA5A5u;
+    }
     for (std::uint32_t s = 0; s < numScans; ++s) {
       const std::uint32_t peaks = frame.scanStart[s + 1] - frame.scanStart[s];
       if (s + 1 < numScans) {
@@ -258,12 +264,18 @@ void BlockEncoder::encodeType2(const FramePeaks& frame, std::vector<std::uint8_t
       }
       appendDeltaPairWords(frame.scan(s), words_);
     }
+    if (flaws.scanIndexBeyondContent) {
+      // The start of the middle scan (a sum of index words) passes the last word.
+      words_[numScans / 2] += static_cast<std::uint32_t>(words_.size());
+    }
     toBytePlanes(words_, planes_);
     // Trailing bytes after the planes (never a whole word), of a fixed pattern.
     for (std::uint32_t k = 0; k < std::min<std::uint32_t>(flaws.trailingBytes, 3); ++k) {
       planes_.push_back(static_cast<std::uint8_t>(0xA5 + k));
     }
     zstdCompress(planes_.data(), planes_.size(), !flaws.zstdWithoutContentSize, block);
+  } else if (flaws.scanIndexBeyondContent) {
+    throw std::runtime_error("the scan-index damage needs a frame with peaks (its block has no scan index)");
   }
   const std::uint32_t size = checkedSize(block.size(), "type 2 block");
   putU32(block, 0, flaws.inconsistentBlockSize ? size + 64 : size);

@@ -49,6 +49,10 @@ analysis.tsf + analysis.tsf_bin) into <output.d> and the planted truth beside it
                             noise
   --pad-bytes N --pad-every K  type 2 blocks of every K-th frame carry N (1-3) bytes after their
                             last word (legal; readers ignore them)
+  --zero-peaks N            each scan with peaks also holds up to N (0-64) peaks of intensity 0
+  --num-peaks pairs|nonzero|off|null|zero  Frames.NumPeaks: the block's pairs (default), the
+                            non-zero ones, 3 more or fewer, NULL or 0 (all legal)
+  --index-gap N             type 2 blocks: N unused words between scan index and first scan
   --temperature-drift C     --no-temperature-compensation
 Features:
   --features N --mobility-pairs N --interleaved N --weak N --dense N --dense-window S
@@ -71,7 +75,8 @@ Calibration:
   --calibration-db          write calibration.sqlite with several states
   --no-line-widths          spectra store without line peak widths
 Damage (for reader tests):
-  --damage truncated-bin|block-size|scan-offsets|zstd-no-size|null-timsid|zstd-bomb  (repeatable)
+  --damage truncated-bin|block-size|scan-offsets|zstd-no-size|null-timsid|zstd-bomb|scan-index
+                            (repeatable)
   --missing-table NAME      drop a table of the store
   --damage-frame N          the frame to damage (default: see README)
 )";
@@ -134,6 +139,19 @@ synthcommon::OptionTable ownOptions(Options& o) {
        }},
       {"pad-bytes", [&](auto& k, auto& v) { o.padBytes = parseCount(k, v); }},
       {"pad-every", [&](auto& k, auto& v) { o.padEvery = parseCount(k, v); }},
+      {"zero-peaks", [&](auto& k, auto& v) { o.zeroPeaks = parseCount(k, v); }},
+      {"num-peaks",
+       [&](auto& k, auto& v) {
+         const std::map<std::string, NumPeaksColumn> modes = {{"pairs", NumPeaksColumn::Pairs},
+                                                              {"nonzero", NumPeaksColumn::NonZero},
+                                                              {"off", NumPeaksColumn::Off},
+                                                              {"null", NumPeaksColumn::Null},
+                                                              {"zero", NumPeaksColumn::Zero}};
+         const auto mode = modes.find(v);
+         if (mode == modes.end()) badOption(k, "must be pairs, nonzero, off, null or zero");
+         o.numPeaksColumn = mode->second;
+       }},
+      {"index-gap", [&](auto& k, auto& v) { o.indexGap = parseCount(k, v); }},
       {"temperature-drift", [&](auto& k, auto& v) { o.temperatureDrift = parseNumber(k, v); }},
       {"features", [&](auto& k, auto& v) { o.features = parseCount(k, v); }},
       {"mobility-pairs", [&](auto& k, auto& v) { o.mobilityPairs = parseCount(k, v); }},
@@ -197,6 +215,8 @@ synthcommon::OptionTable ownOptions(Options& o) {
            o.damage.nullTimsId = true;
          } else if (v == "zstd-bomb") {
            o.damage.zstdBomb = true;
+         } else if (v == "scan-index") {
+           o.damage.scanIndexBeyondContent = true;
          } else {
            badOption(k, "unknown damage \"" + v + "\"");
          }

@@ -269,6 +269,39 @@ void FrameBuilder::build(std::uint32_t frameIndex, FramePeaks& out, FrameTally& 
     tally.noise += entries_[i].count;
   }
   merge(out);
+  if (o.zeroPeaks > 0 && o.store == StoreKind::FrameStore) {
+    addZeroPeaks(out);
+  }
+}
+
+void FrameBuilder::addZeroPeaks(FramePeaks& frame) {
+  // A writer that keeps empty bins beside its peaks: a zero just below each of a scan's first
+  // peaks where that index is free, the rest after its last peak, within the bins.
+  const std::uint32_t perScan = plan_.options.zeroPeaks;
+  const std::int64_t bins = plan_.options.bins;
+  withZeros_.clear();
+  std::uint32_t oldBegin = 0;
+  for (std::uint32_t s = 0; s < frame.numScans; ++s) {
+    const std::uint32_t oldEnd = frame.scanStart[s + 1];
+    frame.scanStart[s] = static_cast<std::uint32_t>(withZeros_.size());
+    std::uint32_t left = oldEnd > oldBegin ? perScan : 0;
+    std::int64_t previous = -1;
+    for (std::uint32_t i = oldBegin; i < oldEnd; ++i) {
+      const ScanPeak& p = frame.peaks[i];
+      if (left > 0 && std::int64_t{p.index} - 1 > previous) {
+        withZeros_.push_back({p.index - 1, 0});
+        --left;
+      }
+      withZeros_.push_back(p);
+      previous = p.index;
+    }
+    for (; left > 0 && previous + 1 < bins; --left) {
+      withZeros_.push_back({static_cast<std::uint32_t>(++previous), 0});
+    }
+    oldBegin = oldEnd;
+  }
+  frame.scanStart[frame.numScans] = static_cast<std::uint32_t>(withZeros_.size());
+  frame.peaks.swap(withZeros_);
 }
 
 }  // namespace tdfsynth::detail

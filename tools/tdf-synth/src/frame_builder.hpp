@@ -60,11 +60,14 @@ class FrameBuilder {
                             std::uint32_t scanEnd, std::uint32_t feature = UINT32_MAX);
   void addNoise(std::uint32_t scans);
   void merge(FramePeaks& out);
+  /// Options::zeroPeaks: adds the peaks of intensity 0 to every scan that holds peaks.
+  void addZeroPeaks(FramePeaks& frame);
 
   const Plan& plan_;
   synthcommon::Rng rng_;
   std::vector<Entry> entries_;
   std::vector<Entry> sorted_;
+  std::vector<ScanPeak> withZeros_;
   std::vector<std::uint32_t> bucket_;
   std::vector<std::uint32_t> local_;
   std::vector<double> centers_;

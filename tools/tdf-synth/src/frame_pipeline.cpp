@@ -25,8 +25,11 @@ void FrameEncoder::produce(std::uint32_t frameIndex, EncodedFrame& out) {
     out.maxPeaksPerScan = std::max<std::uint64_t>(out.maxPeaksPerScan, peaks_.scanStart[s + 1] - peaks_.scanStart[s]);
   }
   out.numPeaks = peaks_.peaks.size();
+  out.nonZeroPeaks = static_cast<std::uint64_t>(std::count_if(
+      peaks_.peaks.begin(), peaks_.peaks.end(), [](const ScanPeak& p) { return p.intensity != 0; }));
 
   BlockFlaws flaws;
+  flaws.unusedIndexWords = plan_.options.indexGap;
   if (plan_.options.padBytes > 0 && frame.id % plan_.options.padEvery == 0) {
     flaws.trailingBytes = plan_.options.padBytes;
   }
@@ -36,6 +39,7 @@ void FrameEncoder::produce(std::uint32_t frameIndex, EncodedFrame& out) {
     flaws.inconsistentScanOffsets = d.inconsistentScanOffsets;
     flaws.zstdWithoutContentSize = d.zstdWithoutContentSize;
     flaws.zstdBomb = d.zstdBomb;
+    flaws.scanIndexBeyondContent = d.scanIndexBeyondContent;
   }
   try {
     if (plan_.options.store == StoreKind::SpectraStore) {

@@ -16,6 +16,7 @@ struct EncodedFrame {
   std::vector<std::uint8_t> block;
   FrameTally tally;
   std::uint64_t numPeaks = 0;       ///< peaks (frame store) or line peaks (spectra store)
+  std::uint64_t nonZeroPeaks = 0;   ///< frame store: the peaks of non-zero intensity
   std::uint64_t summedIntensity = 0;
   std::uint64_t maxIntensity = 0;
   std::uint64_t maxPeaksPerScan = 0;

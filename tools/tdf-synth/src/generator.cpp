@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,7 @@ GenerationResult generate(const Options& options, const fs::path& dDirectory) {
   std::uint64_t offset = 0;
   std::uint64_t peaks = 0;
   std::uint64_t maxPeaksPerScan = 0;
+  std::vector<std::optional<std::int64_t>> numPeaksColumn(plan.frames.size());
   {
     std::ofstream out(binary, std::ios::binary | std::ios::trunc);
     if (!out) {
@@ -76,6 +78,7 @@ GenerationResult generate(const Options& options, const fs::path& dDirectory) {
       f.timsId = static_cast<std::int64_t>(offset);
       f.blockSize = frame.block.size();
       f.numPeaks = frame.numPeaks;
+      numPeaksColumn[index] = detail::storedNumPeaks(options, p.id, frame.numPeaks, frame.nonZeroPeaks);
       f.summedIntensity = frame.summedIntensity;
       f.maxIntensity = frame.maxIntensity;
       f.noiseIntensity = frame.tally.noise;
@@ -121,6 +124,9 @@ GenerationResult generate(const Options& options, const fs::path& dDirectory) {
   if (d.zstdBomb) {
     truth.damage.push_back({"zstd-bomb", damaged, "the block's zstd frame holds 1073741824 zero bytes"});
   }
+  if (d.scanIndexBeyondContent) {
+    truth.damage.push_back({"scan-index", damaged, "one scan of the block starts beyond its content's words"});
+  }
   if (d.nullTimsId) {
     truth.frames[damaged - 1].timsId = -1;
     truth.damage.push_back({"null-timsid", damaged, "TimsId is NULL"});
@@ -135,7 +141,7 @@ GenerationResult generate(const Options& options, const fs::path& dDirectory) {
     truth.damage.push_back({"missing-table", 0, d.missingTable});
   }
 
-  detail::writeStoreDatabase(plan, truth.frames, maxPeaksPerScan, database);
+  detail::writeStoreDatabase(plan, truth.frames, numPeaksColumn, maxPeaksPerScan, database);
   if (options.calibrationDatabase) {
     detail::writeCalibrationDatabase(plan, result.dDirectory / "calibration.sqlite");
   }

@@ -135,6 +135,21 @@ void validate(const Options& o) {
   if (o.padEvery < 1 || o.padEvery > 1000000) {
     reject("pad-every", "must be between 1 and 1000000");
   }
+  if (o.zeroPeaks > 64) {
+    reject("zero-peaks", "must be between 0 and 64");
+  }
+  if (o.zeroPeaks > 0 && o.store != StoreKind::FrameStore) {
+    reject("zero-peaks", "needs a frame store (--store tdf)");
+  }
+  if (o.numPeaksColumn != NumPeaksColumn::Pairs && o.store != StoreKind::FrameStore) {
+    reject("num-peaks", "needs a frame store: a spectra store's NumPeaks counts its line spectrum");
+  }
+  if (o.indexGap > 1000000) {
+    reject("index-gap", "must be between 0 and 1000000");
+  }
+  if (o.indexGap > 0 && (o.store != StoreKind::FrameStore || o.compressionType != 2)) {
+    reject("index-gap", "needs frame-wise compressed blocks (--store tdf --compression 2)");
+  }
   requireNonNegative(o.temperatureDrift, "temperature-drift");
   if (o.temperatureDrift > 10.0) {
     reject("temperature-drift", "must not exceed 10 degrees");
@@ -229,6 +244,9 @@ void validate(const Options& o) {
   if (d.zstdBomb && !(frameStore && o.compressionType == 2)) {
     reject("damage zstd-bomb", "needs a frame store with compression type 2");
   }
+  if (d.scanIndexBeyondContent && !(frameStore && o.compressionType == 2)) {
+    reject("damage scan-index", "needs a frame store with compression type 2");
+  }
   if (!d.missingTable.empty()) {
     const auto& names = droppableTables(o.store);
     if (std::find(names.begin(), names.end(), d.missingTable) == names.end()) {
@@ -268,6 +286,9 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("peak-model", toString(o.peakModel));
   add("pad-bytes", std::to_string(o.padBytes));
   add("pad-every", std::to_string(o.padEvery));
+  add("zero-peaks", std::to_string(o.zeroPeaks));
+  add("num-peaks", toString(o.numPeaksColumn));
+  add("index-gap", std::to_string(o.indexGap));
   add("temperature-drift", synthcommon::numberText(o.temperatureDrift));
   add("temperature-compensation", flag(o.temperatureCompensation));
   add("features", std::to_string(o.features));
@@ -308,6 +329,7 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("damage-zstd-no-size", flag(o.damage.zstdWithoutContentSize));
   add("damage-null-timsid", flag(o.damage.nullTimsId));
   add("damage-zstd-bomb", flag(o.damage.zstdBomb));
+  add("damage-scan-index", flag(o.damage.scanIndexBeyondContent));
   add("missing-table", o.damage.missingTable);
   add("damage-frame", std::to_string(o.damage.frame));
   return out;
@@ -342,5 +364,21 @@ std::string toString(ScanRangeTable value) {
 std::string toString(MzModel value) { return value == MzModel::Tof1 ? "tof1" : "tof2"; }
 
 std::string toString(PeakModel value) { return value == PeakModel::Counts ? "counts" : "profile"; }
+
+std::string toString(NumPeaksColumn value) {
+  switch (value) {
+    case NumPeaksColumn::Pairs:
+      return "pairs";
+    case NumPeaksColumn::NonZero:
+      return "nonzero";
+    case NumPeaksColumn::Off:
+      return "off";
+    case NumPeaksColumn::Null:
+      return "null";
+    case NumPeaksColumn::Zero:
+      return "zero";
+  }
+  return "pairs";
+}
 
 }  // namespace tdfsynth

@@ -127,7 +127,8 @@ void planDamageAndInfo(Plan& plan) {
   if (d.frame != 0) {
     plan.damageFrame = d.frame;
   } else if (d.truncateBinary && !(d.inconsistentBlockSize || d.inconsistentScanOffsets ||
-                                   d.zstdWithoutContentSize || d.nullTimsId || d.zstdBomb)) {
+                                   d.zstdWithoutContentSize || d.nullTimsId || d.zstdBomb ||
+                                   d.scanIndexBeyondContent)) {
     plan.damageFrame = plan.frames.back().id;
   } else if (d.any()) {
     plan.damageFrame = plan.frames[plan.mainMs1Frames[plan.mainMs1Frames.size() / 2]].id;

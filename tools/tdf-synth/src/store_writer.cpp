@@ -4,6 +4,7 @@
 
 #include <synthcommon/number_text.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -46,7 +47,7 @@ void createFrameStoreTables(CppSQLite3DB& db, const Plan& plan) {
     std::string frames =
         "CREATE TABLE Frames (Id INTEGER PRIMARY KEY, Time REAL NOT NULL, Polarity CHAR(1) CHECK (Polarity IN ('+', "
         "'-')), ScanMode INTEGER NOT NULL, MsMsType INTEGER NOT NULL, TimsId INTEGER, MaxIntensity INTEGER NOT NULL, "
-        "SummedIntensities INTEGER NOT NULL, NumScans INTEGER NOT NULL, NumPeaks INTEGER NOT NULL, MzCalibration "
+        "SummedIntensities INTEGER NOT NULL, NumScans INTEGER NOT NULL, NumPeaks INTEGER, MzCalibration "
         "INTEGER NOT NULL, T1 REAL NOT NULL, T2 REAL NOT NULL, TimsCalibration INTEGER NOT NULL, PropertyGroup "
         "INTEGER";
     if (o.schemaVersion >= 2) {
@@ -216,7 +217,8 @@ void insertSegments(CppSQLite3DB& db, const Plan& plan) {
   }
 }
 
-void insertFrames(CppSQLite3DB& db, const Plan& plan, const std::vector<FrameTruth>& frames) {
+void insertFrames(CppSQLite3DB& db, const Plan& plan, const std::vector<FrameTruth>& frames,
+                  const std::vector<std::optional<std::int64_t>>& numPeaks) {
   const Options& o = plan.options;
   const bool tdf = o.store == StoreKind::FrameStore;
   std::string sql;
@@ -251,7 +253,11 @@ void insertFrames(CppSQLite3DB& db, const Plan& plan, const std::vector<FrameTru
     if (tdf) {
       insert.bind(c++, o.scans);
     }
-    insert.bind(c++, f.numPeaks);
+    if (numPeaks[i]) {
+      insert.bind(c++, *numPeaks[i]);
+    } else {
+      insert.bindNull(c++);
+    }
     insert.bind(c++, f.t1);
     insert.bind(c++, f.t2);
     insert.bind(c++, f.iccActive ? 2 : 1);
@@ -338,6 +344,24 @@ void insertMsMs(CppSQLite3DB& db, const Plan& plan) {
 
 }  // namespace
 
+std::optional<std::int64_t> storedNumPeaks(const Options& options, std::uint32_t frameId, std::uint64_t pairs,
+                                           std::uint64_t nonZero) {
+  const auto all = static_cast<std::int64_t>(pairs);
+  switch (options.numPeaksColumn) {
+    case NumPeaksColumn::Pairs:
+      return all;
+    case NumPeaksColumn::NonZero:
+      return static_cast<std::int64_t>(nonZero);
+    case NumPeaksColumn::Off:
+      return frameId % 2 == 0 ? all + 3 : std::max<std::int64_t>(all - 3, 0);
+    case NumPeaksColumn::Null:
+      return std::nullopt;
+    case NumPeaksColumn::Zero:
+      return 0;
+  }
+  return all;
+}
+
 std::vector<unsigned char> doubleBlob(const std::vector<double>& values) {
   std::vector<unsigned char> bytes(values.size() * sizeof(double));
   if (!values.empty()) {
@@ -355,7 +379,8 @@ std::vector<unsigned char> textBlob(const std::vector<std::string>& values) {
   return bytes;
 }
 
-void writeStoreDatabase(const Plan& plan, const std::vector<FrameTruth>& frames, std::uint64_t maxPeaksPerScan,
+void writeStoreDatabase(const Plan& plan, const std::vector<FrameTruth>& frames,
+                        const std::vector<std::optional<std::int64_t>>& numPeaks, std::uint64_t maxPeaksPerScan,
                         const std::filesystem::path& file) {
   CppSQLite3DB db;
   db.open(file.string(), CppSQLite3DB::OpenMode::ReadWriteCreate);
@@ -365,7 +390,7 @@ void writeStoreDatabase(const Plan& plan, const std::vector<FrameTruth>& frames,
   insertCalibrations(db, plan);
   insertCalibrationInfo(db, plan);
   insertSegments(db, plan);
-  insertFrames(db, plan, frames);
+  insertFrames(db, plan, frames, numPeaks);
   insertMsMs(db, plan);
   db.execDML("COMMIT");
   const std::string& missing = plan.options.damage.missingTable;

@@ -34,6 +34,12 @@ TEST(SynthCommandLine, OptionsReachTheirFields) {
   EXPECT_EQ(o.damage.missingTable, "Segments");
   EXPECT_EQ(cl.output, "out.d");
 
+  const auto variant = parseCommandLine({"--zero-peaks", "3", "--num-peaks", "nonzero", "--index-gap=7", "v.d"});
+  EXPECT_EQ(variant.options.zeroPeaks, 3u);
+  EXPECT_EQ(variant.options.numPeaksColumn, tdfsynth::NumPeaksColumn::NonZero);
+  EXPECT_EQ(variant.options.indexGap, 7u);
+  EXPECT_TRUE(parseCommandLine({"--damage", "scan-index", "d.d"}).options.damage.scanIndexBeyondContent);
+
   const auto large = parseCommandLine({"--large", "--frames", "100", "big.d"});
   EXPECT_EQ(large.options.frames, 100u);
   EXPECT_EQ(large.options.scans, tdfsynth::Options::large().scans);
@@ -67,7 +73,11 @@ TEST(SynthCommandLine, BadArgumentsNameTheOption) {
       {{"--store", "tsf", "--msms", "quelf", "x.d"}, "msms"},
       {{"--damage", "scan-offsets", "x.d"}, "scan-offsets"},
       {{"--compression", "1", "--damage", "zstd-no-size", "x.d"}, "zstd-no-size"},
+      {{"--compression", "1", "--damage", "scan-index", "x.d"}, "scan-index"},
       {{"--damage", "melt", "x.d"}, "melt"},
+      {{"--num-peaks", "some", "x.d"}, "num-peaks"},
+      {{"--zero-peaks", "65", "x.d"}, "zero-peaks"},
+      {{"--compression", "1", "--index-gap", "2", "x.d"}, "index-gap"},
       {{"--missing-table", "Frames; DROP TABLE x", "x.d"}, "missing-table"},
       {{"--store", "tsf", "--missing-table", "TimsCalibration", "x.d"}, "TimsCalibration"},
       {{"--damage-frame", "999", "x.d"}, "damage-frame"},

@@ -83,6 +83,20 @@ const DamageCase kCases[] = {
        EXPECT_EQ(ZSTD_getFrameContentSize(w.bin.data() + offset + 8, size - 8), 1ull << 30);
        EXPECT_EQ(ZSTD_findFrameCompressedSize(w.bin.data() + offset + 8, size - 8), size - 8);
      }},
+    {"Type2ScanIndex", 2, [](auto& d) { d.scanIndexBeyondContent = true; },
+     [](fixtures::Written& w, std::uint32_t, long long offset, std::uint64_t size) {
+       const std::uint8_t* block = w.bin.data() + offset;
+       ASSERT_GT(size, 8u);
+       const auto words = plain::fromPlanes(plain::zstdDecompress(block + 8, size - 8));
+       // Scan starts are sums of index words: from the middle scan on they pass the last word.
+       std::uint64_t start = 0;
+       std::uint32_t firstBeyond = w.options.scans;
+       for (std::uint32_t k = 0; k < w.options.scans && firstBeyond == w.options.scans; ++k) {
+         start += words.at(k);
+         if (start > words.size()) firstBeyond = k;
+       }
+       EXPECT_EQ(firstBeyond, w.options.scans / 2);
+     }},
     {"NullTimsId", 2, [](auto& d) { d.nullTimsId = true; },
      [](fixtures::Written& w, std::uint32_t frame, long long, std::uint64_t) {
        EXPECT_EQ(plain::integer(*w.db, "SELECT count(*) FROM Frames WHERE TimsId IS NULL"), 1);

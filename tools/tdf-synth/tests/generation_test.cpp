@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <string>
 
@@ -97,6 +99,95 @@ TEST(SynthPaddedBlocks, EveryKthBlockCarriesTheTrailingBytesAndTheSamePeaks) {
   o.padBytes = 1;
   o.compressionType = 1;
   EXPECT_THROW(tdfsynth::validate(o), std::invalid_argument);
+}
+
+/// The (delta, intensity) pairs of a type 2 block, from its first scan's start to its end, and
+/// how many of them have intensity 0; word 0 of its index.
+struct Type2Pairs {
+  std::uint64_t pairs = 0;
+  std::uint64_t zeros = 0;
+  std::uint32_t firstWord = 0;
+};
+
+Type2Pairs type2Pairs(const plain::Bytes& bin, std::size_t offset) {
+  Type2Pairs out;
+  const std::uint32_t total = plain::u32(bin.data() + offset);
+  if (total == 8) return out;
+  const auto words = plain::fromPlanes(plain::zstdDecompress(bin.data() + offset + 8, total - 8));
+  out.firstWord = words.at(0);
+  for (std::size_t w = out.firstWord; w + 1 < words.size(); w += 2) {
+    ++out.pairs;
+    out.zeros += words[w + 1] == 0 ? 1 : 0;
+  }
+  return out;
+}
+
+// Peaks of intensity 0 and unused index words change the blocks but not their non-zero peaks;
+// NumPeaks holds what the chosen writer would count.
+TEST(SynthBlockVariants, ZeroPeaksIndexGapAndNumPeaksKeepTheNonZeroPeaks) {
+  Options o;
+  o.frames = 9;
+  fixtures::Written base(o);
+  struct Case {
+    tdfsynth::NumPeaksColumn column;
+    /// The expected NumPeaks of a frame (id, pairs, non-zero pairs); -1: NULL.
+    std::function<long long(long long, long long, long long)> expected;
+  };
+  const Case cases[] = {
+      {tdfsynth::NumPeaksColumn::Pairs, [](long long, long long pairs, long long) { return pairs; }},
+      {tdfsynth::NumPeaksColumn::NonZero, [](long long, long long, long long nonZero) { return nonZero; }},
+      {tdfsynth::NumPeaksColumn::Off,
+       [](long long id, long long pairs, long long) { return id % 2 == 0 ? pairs + 3 : std::max(pairs - 3, 0LL); }},
+      {tdfsynth::NumPeaksColumn::Null, [](long long, long long, long long) { return -1LL; }},
+      {tdfsynth::NumPeaksColumn::Zero, [](long long, long long, long long) { return 0LL; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tdfsynth::toString(c.column));
+    Options v = o;
+    v.zeroPeaks = 2;
+    v.indexGap = 5;
+    v.numPeaksColumn = c.column;
+    fixtures::Written variant(v);
+    std::uint64_t zeros = 0;
+    for (long long id = 1; id <= o.frames; ++id) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(variant.frame(id).peaks, base.frame(id).peaks);
+      CppSQLite3Query q = variant.db->execQuery("SELECT TimsId, NumScans, NumPeaks FROM Frames WHERE Id = " + std::to_string(id));
+      const Type2Pairs p = type2Pairs(variant.bin, static_cast<std::size_t>(q.getInt64Field(0)));
+      const long long stored = q.fieldIsNull(2) ? -1 : q.getInt64Field(2);
+      EXPECT_EQ(stored, c.expected(id, static_cast<long long>(p.pairs), static_cast<long long>(p.pairs - p.zeros)));
+      EXPECT_EQ(variant.result.truth.frames.at(id - 1).numPeaks, p.pairs);
+      if (p.pairs > 0) {
+        EXPECT_EQ(p.firstWord, q.getInt64Field(1) + 5);
+      }
+      zeros += p.zeros;
+    }
+    EXPECT_GT(zeros, 50u);
+  }
+  // Type 1: the zeros are 0 words of the run-length payloads.
+  Options scanWise = o;
+  scanWise.compressionType = 1;
+  fixtures::Written scanWiseBase(scanWise);
+  scanWise.zeroPeaks = 2;
+  fixtures::Written scanWiseZeros(scanWise);
+  for (long long id = 1; id <= o.frames; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(scanWiseZeros.frame(id).peaks, scanWiseBase.frame(id).peaks);
+    const auto numPeaks = [id](fixtures::Written& w) {
+      return plain::integer(*w.db, "SELECT NumPeaks FROM Frames WHERE Id = " + std::to_string(id));
+    };
+    if (!scanWiseBase.frame(id).peaks.empty()) {
+      EXPECT_GT(numPeaks(scanWiseZeros), numPeaks(scanWiseBase));
+    }
+  }
+  Options bad = o;
+  bad.indexGap = 1;
+  bad.compressionType = 1;
+  EXPECT_THROW(tdfsynth::validate(bad), std::invalid_argument);
+  bad = o;
+  bad.store = tdfsynth::StoreKind::SpectraStore;
+  bad.numPeaksColumn = tdfsynth::NumPeaksColumn::Null;
+  EXPECT_THROW(tdfsynth::validate(bad), std::invalid_argument);
 }
 
 // The profile model: in each scan an ion's peaks are adjacent indices, rounded samples of one

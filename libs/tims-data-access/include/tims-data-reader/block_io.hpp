@@ -5,8 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <istream>
+#include <span>
 #include <vector>
 
 // Reading the blocks of the binary files of frame and spectra stores. Integers in the files are
@@ -51,21 +51,23 @@ inline constexpr std::uint64_t kMaxZstdRatio = 32768;
 std::uint64_t readZstdFrame(std::uint32_t size, std::int64_t frameId, std::istream& in,
                             std::vector<std::uint8_t>& compressed, std::uint64_t maxContent = kMaxBlockBytes);
 
-/// Looks at the first `produced` bytes of the content while it is being decompressed and throws
-/// when they cannot start the content expected, so that a damaged block is refused before all of
-/// it is decompressed.
-using OutputCheck = std::function<void(const std::uint8_t* data, std::size_t produced)>;
-
 /// Decompresses the zstd frame of readZstdFrame (the first `size` bytes of `compressed`, which
 /// records `content` bytes) into `decompressed`, resized to content. "Error decompressing frame
 /// data: " with zstd's error name, or "decompressed size differs from the recorded content
 /// size.". `decompressed` grows beyond its capacity only as data are actually produced, so a
-/// size recorded in a damaged block costs no memory that the data do not fill; `check`, when
-/// given, is called with the bytes produced so far each time more are there (at least once, with
-/// everything), and what it throws passes on.
+/// size recorded in a damaged block costs no memory that the data do not fill.
 void decompressZstdFrame(std::int64_t frameId, ZStdDeompressionHandler& zstd, const std::vector<std::uint8_t>& compressed,
-                         std::uint32_t size, std::uint64_t content, std::vector<std::uint8_t>& decompressed,
-                         const OutputCheck& check = {});
+                         std::uint32_t size, std::uint64_t content, std::vector<std::uint8_t>& decompressed);
+
+/// Decompresses the same frame without keeping its content: only the content bytes at
+/// `positions` (increasing) are copied to `picked` (as many), and decompression stops as soon as
+/// the last of them is there. It costs `window` (a scratch buffer that keeps its size from call
+/// to call) and zstd's own window, which zstd limits to 128 MiB; so a frame can be looked into
+/// before memory is spent on all of its content. The errors of decompressZstdFrame, and "the
+/// frame does not match its recorded content size." when it ends before the last position.
+void peekZstdFrame(std::int64_t frameId, ZStdDeompressionHandler& zstd, const std::vector<std::uint8_t>& compressed,
+                   std::uint32_t size, std::span<const std::uint64_t> positions, std::span<std::uint8_t> picked,
+                   std::vector<std::uint8_t>& window);
 
 /// readZstdFrame followed by decompressZstdFrame.
 void readAndDecompress(std::uint32_t size, std::int64_t frameId, std::istream& in, ZStdDeompressionHandler& zstd,

@@ -15,8 +15,8 @@ struct FrameInfo {
   double t2 = 0.0;                 ///< NULL reads as 0
   /// Frame store: NumScans, the scans the frame's block must hold; -1 when NULL or not stored.
   std::int64_t numScans = -1;
-  /// Frame store: NumPeaks, the peaks of the frame, which bound what its block may hold; -1 when
-  /// NULL or not stored.
+  /// Frame store: NumPeaks as stored; -1 when NULL or not stored. Only a hint: writers count
+  /// the pairs of intensity 0 or not, or leave it approximate, so no block is judged by it.
   std::int64_t framePeaks = -1;
 
   friend bool operator==(const FrameInfo&, const FrameInfo&) = default;

@@ -22,28 +22,21 @@ class TdfFrameReader {
   explicit TdfFrameReader(std::string binaryFilePath);
 
   /// Loads the frame whose block starts at `offset` unless it is the loaded one; a negative
-  /// offset is a frame without block (no scans). `numScans` and `numPeaks` are the frame's
-  /// NumScans and NumPeaks (negative: not known): the block must hold exactly numScans scans, and
-  /// its content may not exceed contentBound(numScans, numPeaks) + kMaxTrailingBytes, both checked before anything is
-  /// decompressed; with both counts known, the scans must decode to exactly numPeaks (delta,
-  /// intensity) pairs, from the first scan's start to the end of the data (a block without data
-  /// to none). CorruptFrameDataError for `frameId`: the block functions' errors,
-  /// "Compressed frame size too small." (size word below 8), "Compressed scan size too large."
-  /// (above 2^30), "The block holds <n> scans, the Frames row's NumScans is <m>.", "The block
-  /// holds <p> peaks, the Frames row's NumPeaks is <m>.", and for a scan index longer than the
-  /// data or whose starts decrease or pass the end of the data.
-  void fill(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t numScans = -1,
-            std::int64_t numPeaks = -1);
-
-  /// The most content bytes a frame of `numScans` scans and `numPeaks` peaks may decompress to:
-  /// its scan index and two words per peak, 4 (numScans + 2 numPeaks) bytes (possibly above the
-  /// 2^30 cap, which then refuses every block of the frame). 2^30 when a count is unknown
-  /// (negative) or above 2^30.
-  static std::uint64_t contentBound(std::int64_t numScans, std::int64_t numPeaks);
-
-  /// Bytes after the last whole word of the content that a block may carry (the content is
-  /// floor(size / 4) words; the rest is ignored): a block may record up to contentBound + 3 bytes.
-  static constexpr std::uint64_t kMaxTrailingBytes = 3;
+  /// offset is a frame without block (no scans). `numScans` is the frame's NumScans (negative:
+  /// not known), which the block's scan count must equal. The frame's NumPeaks plays no part:
+  /// the format does not define it for these blocks, which may also hold pairs of intensity 0.
+  /// The content is bounded by the format's own limits, checked before anything is
+  /// decompressed: the 2^30 cap and what the compressed size can hold; a content above what
+  /// readers keep is decompressed only after its first word has been seen to start a scan. The
+  /// scan index is checked as the format defines it: the first scan starts at the end of the
+  /// index or beyond it (words in between are not used), the starts never decrease and stay
+  /// within the words. A frame without scans is not decompressed. CorruptFrameDataError for
+  /// `frameId`: the block functions' errors, "Compressed frame size too small." (size word
+  /// below 8), "Compressed scan size too large." (above 2^30), "The block holds <n> scans, the
+  /// Frames row's NumScans is <m>.", "Scan index longer than the frame data.", "Scan index: the
+  /// first scan starts at word <w>, inside the <n> index words." and "Scan index decreasing or
+  /// beyond the frame data.".
+  void fill(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t numScans = -1);
 
   /// The decompressed frame and the scan's word range [begin, end) in it (0, 0 for a block
   /// without data). Throws std::invalid_argument "Scan number [" scan "] out of range." for
@@ -55,13 +48,14 @@ class TdfFrameReader {
   std::int64_t loadedOffset() const { return loadedOffset_; }
 
  private:
-  void load(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t expectedScans,
-            std::int64_t numPeaks);
+  void load(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t expectedScans);
 
   std::string filePath_;
   std::vector<std::uint8_t> compressed_;
   std::vector<std::uint8_t> decompressed_;
   std::vector<std::uint32_t> scanStarts_;
+  /// Scratch output of a frame that is looked into before it is decompressed.
+  std::vector<std::uint8_t> peekWindow_;
   std::int64_t loadedOffset_ = -2;
   std::uint32_t numScans_ = 0;
   binary::ZStdDeompressionHandler zstd_;

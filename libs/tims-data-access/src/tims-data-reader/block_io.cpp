@@ -29,7 +29,7 @@ constexpr std::size_t kFirstGrowth = std::size_t{1} << 20;
 /// `content` bytes; for frames larger than the buffer's capacity, so that a size recorded in a
 /// corrupt frame header costs no memory the frame does not fill.
 std::size_t decompressGrowing(ZSTD_DCtx* context, const std::uint8_t* data, std::size_t size, std::size_t content,
-                              std::vector<std::uint8_t>& out, std::int64_t frameId, const OutputCheck& check) {
+                              std::vector<std::uint8_t>& out, std::int64_t frameId) {
   ZSTD_DCtx_reset(context, ZSTD_reset_session_only);
   out.resize(std::min(content, std::max(out.capacity(), kFirstGrowth)));
   ZSTD_inBuffer in{data, size, 0};
@@ -41,7 +41,6 @@ std::size_t decompressGrowing(ZSTD_DCtx* context, const std::uint8_t* data, std:
     if (ZSTD_isError(result)) decompressionFailed(frameId, ZSTD_getErrorName(result));
     const bool progressed = target.pos != produced || in.pos != inBefore;
     produced = target.pos;
-    if (check && progressed) check(out.data(), produced);
     if (result == 0) break;
     if (produced == out.size() && out.size() < content) {
       out.resize(std::min(content, 2 * out.size()));
@@ -147,8 +146,7 @@ std::uint64_t readZstdFrame(std::uint32_t size, std::int64_t frameId, std::istre
 }
 
 void decompressZstdFrame(std::int64_t frameId, ZStdDeompressionHandler& zstd, const std::vector<std::uint8_t>& compressed,
-                         std::uint32_t size, std::uint64_t content, std::vector<std::uint8_t>& decompressed,
-                         const OutputCheck& check) {
+                         std::uint32_t size, std::uint64_t content, std::vector<std::uint8_t>& decompressed) {
   const auto contentSize = static_cast<std::size_t>(content);
   fitCapacity(decompressed, contentSize);
   std::size_t produced = 0;
@@ -156,13 +154,40 @@ void decompressZstdFrame(std::int64_t frameId, ZStdDeompressionHandler& zstd, co
     decompressed.resize(contentSize);
     produced = ZSTD_decompressDCtx(zstd.get(), decompressed.data(), decompressed.size(), compressed.data(), size);
     if (ZSTD_isError(produced)) decompressionFailed(frameId, ZSTD_getErrorName(produced));
-    if (check) check(decompressed.data(), std::min(produced, contentSize));
   } else {
-    produced = decompressGrowing(zstd.get(), compressed.data(), size, contentSize, decompressed, frameId, check);
+    produced = decompressGrowing(zstd.get(), compressed.data(), size, contentSize, decompressed, frameId);
   }
   if (produced != contentSize) {
     decompressionFailed(frameId, "decompressed size differs from the recorded content size.");
   }
+}
+
+void peekZstdFrame(std::int64_t frameId, ZStdDeompressionHandler& zstd, const std::vector<std::uint8_t>& compressed,
+                   std::uint32_t size, std::span<const std::uint64_t> positions, std::span<std::uint8_t> picked,
+                   std::vector<std::uint8_t>& window) {
+  if (positions.empty()) return;
+  if (window.size() < ZSTD_DStreamOutSize()) window.resize(ZSTD_DStreamOutSize());
+  ZSTD_DCtx* context = zstd.get();
+  ZSTD_DCtx_reset(context, ZSTD_reset_session_only);
+  ZSTD_inBuffer in{compressed.data(), size, 0};
+  std::uint64_t windowStart = 0;  // content position of window[0]
+  std::size_t next = 0;           // the first position not yet picked
+  while (next < positions.size()) {
+    const std::size_t inBefore = in.pos;
+    ZSTD_outBuffer target{window.data(), window.size(), 0};
+    const std::size_t result = ZSTD_decompressStream(context, &target, &in);
+    if (ZSTD_isError(result)) decompressionFailed(frameId, ZSTD_getErrorName(result));
+    const std::uint64_t windowEnd = windowStart + target.pos;
+    for (; next < positions.size() && positions[next] < windowEnd; ++next) {
+      picked[next] = window[static_cast<std::size_t>(positions[next] - windowStart)];
+    }
+    windowStart = windowEnd;
+    if (next < positions.size() && (result == 0 || (target.pos == 0 && in.pos == inBefore))) {
+      decompressionFailed(frameId, "the frame does not match its recorded content size.");
+    }
+  }
+  // The context is left in the middle of a frame; the next use starts a new one.
+  ZSTD_DCtx_reset(context, ZSTD_reset_session_only);
 }
 
 void readAndDecompress(std::uint32_t size, std::int64_t frameId, std::istream& in, ZStdDeompressionHandler& zstd,

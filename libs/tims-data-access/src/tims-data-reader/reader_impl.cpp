@@ -82,7 +82,7 @@ const std::vector<std::uint8_t>& ReaderImpl::getDecompressedScanData(std::int64_
     QARN_THROW(std::runtime_error("Unexpected call to getDecompressedScanData for analysis with scan compression"));
   }
   const detail::FrameInfo& info = frameInfo(frameId);
-  frameReader_->fill(holder_->getStream(), frameId, info.timsId, info.numScans, info.framePeaks);
+  frameReader_->fill(holder_->getStream(), frameId, info.timsId, info.numScans);
   return frameReader_->get(scan, begin, end);
 }
 

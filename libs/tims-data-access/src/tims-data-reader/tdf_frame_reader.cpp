@@ -7,6 +7,7 @@
 #include <qarn/diag/throw.hpp>
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace qarn::io::tims {
@@ -18,30 +19,26 @@ TdfFrameReader::TdfFrameReader(std::string binaryFilePath) : filePath_(std::move
   decompressed_.reserve(20'000'000);
 }
 
-std::uint64_t TdfFrameReader::contentBound(std::int64_t numScans, std::int64_t numPeaks) {
-  const std::int64_t largest = binary::kMaxBlockBytes;
-  if (numScans < 0 || numPeaks < 0 || numScans > largest || numPeaks > largest) return binary::kMaxBlockBytes;
-  return 4 * (static_cast<std::uint64_t>(numScans) + 2 * static_cast<std::uint64_t>(numPeaks));
-}
-
 namespace {
 
-[[noreturn]] void peakCountDiffers(std::int64_t frameId, std::uint64_t held, std::int64_t numPeaks) {
-  QARN_THROW(CorruptFrameDataError(frameId, "The block holds " + std::to_string(held) +
-                                                " peaks, the Frames row's NumPeaks is " + std::to_string(numPeaks) +
-                                                "."));
+/// Word 0 of the scan index is where the first scan starts, counted from word 0: at the end of
+/// the index or beyond it (the words in between are not used), and within the n words.
+void checkFirstScanStart(std::int64_t frameId, std::uint32_t first, std::uint32_t numScans, std::uint64_t n) {
+  if (first < numScans) {
+    QARN_THROW(CorruptFrameDataError(frameId, "Scan index: the first scan starts at word " + std::to_string(first) +
+                                                  ", inside the " + std::to_string(numScans) + " index words."));
+  }
+  if (first > n) QARN_THROW(CorruptFrameDataError(frameId, "Scan index decreasing or beyond the frame data."));
 }
 
 }  // namespace
 
-void TdfFrameReader::fill(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t numScans,
-                          std::int64_t numPeaks) {
+void TdfFrameReader::fill(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t numScans) {
   if (offset == loadedOffset_) return;
-  withFilePath(filePath_, [&] { load(in, frameId, offset, numScans, numPeaks); });
+  withFilePath(filePath_, [&] { load(in, frameId, offset, numScans); });
 }
 
-void TdfFrameReader::load(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t expectedScans,
-                          std::int64_t numPeaks) {
+void TdfFrameReader::load(std::istream& in, std::int64_t frameId, std::int64_t offset, std::int64_t expectedScans) {
   loadedOffset_ = -2;
   numScans_ = 0;
   scanStarts_.clear();
@@ -57,68 +54,44 @@ void TdfFrameReader::load(std::istream& in, std::int64_t frameId, std::int64_t o
                                                   " scans, the Frames row's NumScans is " +
                                                   std::to_string(expectedScans) + "."));
   }
-  // With both counts known the content is exactly the scan index and two words per peak; a
-  // recorded size beyond that is refused before anything is decompressed.
-  const bool countsKnown = expectedScans >= 0 && numPeaks >= 0;
-  // Without scans no peak can be decoded.
-  if (countsKnown && numPeaks != 0 && (blockSize == 8 || numScans == 0)) peakCountDiffers(frameId, 0, numPeaks);
-  if (blockSize == 8) {
-    decompressed_.clear();
-  } else {
+  decompressed_.clear();
+  if (blockSize > 8) {
     const std::uint32_t size = blockSize - 8;
-    // The content is n = floor(size / 4) words; up to three trailing bytes after the last word
-    // are legal and ignored, so the bound (and with it the decompression) allows them.
-    const std::uint64_t exactSize = contentBound(expectedScans, numPeaks);
-    const std::uint64_t bound = exactSize < binary::kMaxBlockBytes ? exactSize + kMaxTrailingBytes : exactSize;
-    const std::uint64_t content = binary::readZstdFrame(size, frameId, in, compressed_, bound);
-    // Counts above 2^30 give a bound at the cap, which no content of theirs can match.
-    const bool exact = countsKnown && expectedScans <= binary::kMaxBlockBytes && numPeaks <= binary::kMaxBlockBytes;
-    if (countsKnown && (!exact || content < exactSize || content > exactSize + kMaxTrailingBytes)) {
-      QARN_THROW(CorruptFrameDataError(
-          frameId, "Error decompressing frame data: recorded content size of " + std::to_string(content) +
-                       " bytes differs from the 4 (" + std::to_string(expectedScans) + " + 2 * " +
-                       std::to_string(numPeaks) + ") bytes of its Frames row's NumScans and NumPeaks."));
-    }
-    // Content of the exact size holds exactly numPeaks pairs after the index when its first scan
-    // starts right after the index, that is when word 0 is numScans. Byte j of word 0 is the
-    // content's byte j n: each is compared as soon as it is there, so that a block of the right
-    // size but of other content (a run of zeros) is refused early in its decompression.
-    std::uint32_t planesChecked = 0;
-    const std::uint32_t indexWords = numScans;  // a structured binding cannot be captured (C++20 with clang 14)
-    const auto firstScanStart = [&](const std::uint8_t* data, std::size_t produced) {
-      const std::size_t words = content / 4;
-      for (; planesChecked < 4 && produced > planesChecked * words; ++planesChecked) {
-        if (data[planesChecked * words] != ((indexWords >> (8 * planesChecked)) & 0xFFu)) {
-          QARN_THROW(CorruptFrameDataError(frameId, "Scan index: the first scan does not start right after the " +
-                                                        std::to_string(indexWords) + " index words."));
+    // The zstd frame must record a content size within the 2^30 cap and within what its
+    // compressed size can hold; both are checked before anything is decompressed.
+    const std::uint64_t content = binary::readZstdFrame(size, frameId, in, compressed_);
+    // A frame without scans has no word that anything reads.
+    if (numScans > 0) {
+      // n = floor(size / 4) words: up to three bytes after the last word are ignored.
+      const std::uint64_t n = content / 4;
+      // The decoder reads scan words through the starts: they must stay inside the n words.
+      if (numScans > n) QARN_THROW(CorruptFrameDataError(frameId, "Scan index longer than the frame data."));
+      if (content > binary::kKeptBufferBytes) {
+        // Memory beyond what readers keep is spent only on a content whose first word can start
+        // its first scan: byte j of word 0 is byte j n of the content, so the first three
+        // quarters are decompressed (and not kept) to see it.
+        const std::array<std::uint64_t, 4> positions = {0, n, 2 * n, 3 * n};
+        std::array<std::uint8_t, 4> bytes{};
+        binary::peekZstdFrame(frameId, zstd_, compressed_, size, positions, bytes, peekWindow_);
+        checkFirstScanStart(frameId, binary::littleEndianWord(bytes.data()), numScans, n);
+      }
+      binary::decompressZstdFrame(frameId, zstd_, compressed_, size, content, decompressed_);
+      // Scan k starts at word 0 + ... + word k; the starts never decrease (no 32-bit wrap) and
+      // stay within the words; the last scan ends at word n.
+      const std::uint8_t* planes = decompressed_.data();
+      checkFirstScanStart(frameId, binary::planeWord(planes, n, 0), numScans, n);
+      scanStarts_.reserve(std::size_t{numScans} + 1);
+      std::uint32_t start = 0;
+      for (std::uint32_t k = 0; k < numScans; ++k) {
+        const std::uint32_t next = start + binary::planeWord(planes, n, k);
+        if (next < start || next > n) {
+          scanStarts_.clear();
+          QARN_THROW(CorruptFrameDataError(frameId, "Scan index decreasing or beyond the frame data."));
         }
+        start = next;
+        scanStarts_.push_back(start);
       }
-    };
-    binary::decompressZstdFrame(frameId, zstd_, compressed_, size, content, decompressed_,
-                                countsKnown && numScans > 0 ? binary::OutputCheck(firstScanStart) : binary::OutputCheck());
-    const std::size_t n = decompressed_.size() / 4;
-    // The decoder reads scan words through these starts: they must stay inside the n words.
-    if (numScans > n) QARN_THROW(CorruptFrameDataError(frameId, "Scan index longer than the frame data."));
-    scanStarts_.reserve(std::size_t{numScans} + 1);
-    std::uint32_t start = 0;
-    for (std::uint32_t k = 0; k < numScans; ++k) {
-      const std::uint32_t next = start + binary::planeWord(decompressed_.data(), n, k);
-      if (next < start || next > n) {
-        scanStarts_.clear();
-        QARN_THROW(CorruptFrameDataError(frameId, "Scan index decreasing or beyond the frame data."));
-      }
-      start = next;
-      scanStarts_.push_back(start);
-    }
-    scanStarts_.push_back(static_cast<std::uint32_t>(n));
-    // The scans decode to the pairs from the first scan's start to the end of the data; a first
-    // scan starting inside the index (or beyond its end) reads other words than the frame's peaks.
-    if (countsKnown) {
-      const std::uint64_t pairWords = n - scanStarts_.front();
-      if (pairWords != 2 * static_cast<std::uint64_t>(numPeaks)) {
-        scanStarts_.clear();
-        peakCountDiffers(frameId, pairWords / 2, numPeaks);
-      }
+      scanStarts_.push_back(static_cast<std::uint32_t>(n));
     }
   }
   numScans_ = numScans;

@@ -62,9 +62,13 @@ struct BlockFlaws {
   bool inconsistentScanOffsets = false; ///< type 1: one scan offset decreases
   bool zstdWithoutContentSize = false;  ///< type 2 / 3: zstd frames without recorded size
   bool zstdBomb = false;                ///< type 2: one zstd frame of 2^30 zero bytes in place of the data
+  bool scanIndexBeyondContent = false;  ///< type 2: the middle scan starts beyond the content's words
   /// Not a fault: type 2 content with this many bytes (0 to 3) after its last word, which the
   /// format allows (the content is floor(size / 4) words).
   std::uint32_t trailingBytes = 0;
+  /// Not a fault: type 2 content with this many unused words between the scan index and the
+  /// first scan (word 0, the first scan's start, points beyond the index).
+  std::uint32_t unusedIndexWords = 0;
 };
 
 /// Encodes frames and spectra into the blocks of the binary files. One encoder per thread; it

@@ -36,6 +36,16 @@ enum class PeakModel {
            ///< A g(index) is at least 1 (g of FWHM m/z / resolving power), no counting noise
 };
 
+/// What Frames.NumPeaks of a frame store holds. The format leaves it to the writer: the readers
+/// of frame blocks do not rely on it.
+enum class NumPeaksColumn {
+  Pairs,    ///< the (delta, intensity) pairs (run-length words) of the block, zeros included
+  NonZero,  ///< only the peaks of non-zero intensity
+  Off,      ///< the pairs 3 more (even frame ids) or 3 fewer (odd ids, never below 0)
+  Null,     ///< NULL
+  Zero      ///< 0
+};
+
 /// Faults planted on purpose for reader tests. All are off by default.
 struct DamageOptions {
   bool truncateBinary = false;           ///< the binary file ends inside the damaged frame's block
@@ -44,12 +54,13 @@ struct DamageOptions {
   bool zstdWithoutContentSize = false;   ///< type 2 / 3: the damaged block's zstd frame records no size
   bool nullTimsId = false;               ///< the damaged frame's TimsId is NULL
   bool zstdBomb = false;                 ///< type 2: the damaged block's zstd frame holds 2^30 zero bytes
+  bool scanIndexBeyondContent = false;   ///< type 2: one scan of the damaged block starts beyond its words
   std::string missingTable;              ///< a table of the store that is dropped (empty: none)
   std::uint32_t frame = 0;               ///< frame id to damage; 0 chooses a default (see README)
 
   bool any() const {
     return truncateBinary || inconsistentBlockSize || inconsistentScanOffsets || zstdWithoutContentSize ||
-           nullTimsId || zstdBomb || !missingTable.empty();
+           nullTimsId || zstdBomb || scanIndexBeyondContent || !missingTable.empty();
   }
 };
 
@@ -90,6 +101,14 @@ struct Options {
   std::uint32_t padBytes = 0;
   /// With padBytes: every padEvery-th frame (by id) gets the trailing bytes.
   std::uint32_t padEvery = 1;
+  /// Frame stores: each scan that holds peaks also holds up to this many peaks of intensity 0
+  /// (pairs (delta, 0) of type 2 blocks, 0 words of type 1), each at the free index just below
+  /// one of its first peaks, the rest after its last peak; readers skip them. 0: none.
+  std::uint32_t zeroPeaks = 0;
+  NumPeaksColumn numPeaksColumn = NumPeaksColumn::Pairs;
+  /// Type 2 blocks: this many unused words between the scan index and the first scan (word 0,
+  /// the start of scan 0, then points beyond the index), which the format allows. 0: none.
+  std::uint32_t indexGap = 0;
   MzModel mzModel = MzModel::Tof1;
   double temperatureDrift = 0.3;      ///< amplitude (deg C) of the frames' temperature variation
   bool temperatureCompensation = true;  ///< non-zero dC1 / dC2 in MzCalibration
@@ -168,5 +187,6 @@ std::string toString(MsMsMode value);
 std::string toString(ScanRangeTable value);
 std::string toString(MzModel value);
 std::string toString(PeakModel value);
+std::string toString(NumPeaksColumn value);
 
 }  // namespace tdfsynth

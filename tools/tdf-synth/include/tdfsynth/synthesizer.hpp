@@ -34,8 +34,8 @@ class Synthesizer {
   std::uint32_t frameCount() const;
 
   /// The peaks of frame `frameId` (1-based) exactly as the binary file holds them (raw counts,
-  /// before any intensity normalisation). For a spectra store the frame has one scan: the
-  /// profile spectrum, index = profile point.
+  /// before any intensity normalisation; with Options::zeroPeaks its peaks of intensity 0 too).
+  /// For a spectra store the frame has one scan: the profile spectrum, index = profile point.
   FramePeaks framePeaks(std::uint32_t frameId) const;
 
   /// The calibration that placed the ions and the one written to the store's own tables.
