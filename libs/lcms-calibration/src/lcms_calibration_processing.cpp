@@ -181,10 +181,17 @@ bool noWorseThanStored(LCMSCalibrationConfiguration const& configuration, LCMSSp
   Logger& logger = configuration.logger();
   auto const fitted =
       details_lcmscalibration::fittedCalibrantErrors(in, tables, referenceList, transformations.perSpectrum);
-  auto const outer = details_lcmscalibration::outerCalibrantErrors(in, segment.first, segment.second,
-                                                                   referenceList, criteria, configuration.massTolerance(),
+  double const identifyPpm = details_lcmscalibration::identificationTolerancePpm(fitted);
+  auto const outer = details_lcmscalibration::outerCalibrantErrors(in, segment.first, segment.second, referenceList,
+                                                                   criteria, configuration.massTolerance(), identifyPpm,
                                                                    transformations.perSpectrum);
-  if (fitted.noWorse() && outer.noWorse()) return true;
+  if (fitted.noWorse() && outer.noWorse()) {
+    if (outer.peaks == 0 && (segment.first > 0 || segment.second + 1 < in.size()))
+      LoggerStream(logger, Level::INFO)
+          << "no calibrant is identified outside the calibration segment (within " << identifyPpm
+          << " ppm of a reference mass): the segment's correction is carried to the whole run";
+    return true;
+  }
   LoggerStream warning(logger, Level::WARN);
   warning << "the recalibration reads the calibrants with a larger median m/z error than the stored calibration, "
              "which is kept: on the "

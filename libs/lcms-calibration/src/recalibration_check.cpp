@@ -43,19 +43,34 @@ class ErrorTally {
   std::vector<double> recalibrated_;
 };
 
+/// Relative distance (ppm) of `mz` from `reference`.
+double ppmFrom(double mz, double reference) { return std::abs(mz - reference) / reference * 1e6; }
+
 /// The most intense peak with lower <= m/z < upper strictly between the intensity threshold and
-/// the saturation of `criteria` (the rule of the calibrant selection), without logging.
-std::optional<std::size_t> calibrantPeak(std::vector<double> const& mz, std::vector<float> const& intensity,
-                                         ClosedInterval<double> const& window, fixedSelectionCriteria const& criteria) {
+/// the saturation of `criteria` (the rule of the calibrant selection) that reads `reference`
+/// within `identifyPpm` under the stored calibration (its m/z) or under `trafo` (the m/z of its
+/// index): a peak identified as the calibrant the same way under both calibrations, so that both
+/// are judged on the same peaks. Sample and noise peaks elsewhere in the search window are not
+/// calibrants and would decide the comparison by where a shift happens to move them.
+std::optional<std::size_t> identifiedCalibrant(LCMSPeaklist const& peaks, ClosedInterval<double> const& window,
+                                               double reference, double identifyPpm,
+                                               fixedSelectionCriteria const& criteria,
+                                               calibration::ICalibrationTransformator const& trafo) {
+  auto const& mz = peaks.getColumn<tags::MZ>();
+  auto const& index = peaks.getColumn<tags::Index>();
+  auto const& intensity = peaks.getColumn<tags::Intensity>();
   auto const first = static_cast<std::size_t>(std::lower_bound(mz.begin(), mz.end(), window.lower) - mz.begin());
   auto const last = static_cast<std::size_t>(std::lower_bound(mz.begin(), mz.end(), window.upper) - mz.begin());
-  if (last <= first || last > intensity.size()) return std::nullopt;
-  std::size_t best = first;
-  for (std::size_t i = first + 1; i < last; ++i)
-    if (intensity[i] > intensity[best]) best = i;
-  double const v = intensity[best];
-  if (v > criteria.intensityThreshold && v < criteria.saturationIntensity) return best;
-  return std::nullopt;
+  if (last <= first || last > intensity.size() || last > index.size()) return std::nullopt;
+  std::optional<std::size_t> best;
+  for (std::size_t i = first; i < last; ++i) {
+    double const v = intensity[i];
+    if (!(v > criteria.intensityThreshold && v < criteria.saturationIntensity)) continue;
+    if (best && !(intensity[i] > intensity[*best])) continue;
+    if (ppmFrom(mz[i], reference) <= identifyPpm || ppmFrom(trafo.DIndexToMass(index[i]), reference) <= identifyPpm)
+      best = i;
+  }
+  return best;
 }
 
 /// The row of `in` at retention time `rt`, or the number of rows.
@@ -87,10 +102,15 @@ MedianCalibrantErrors fittedCalibrantErrors(LCMSSpectrumTable const& in, std::ve
   return tally.medians();
 }
 
+double identificationTolerancePpm(MedianCalibrantErrors const& fitted) {
+  double const fromFit = kIdentificationResiduals * fitted.recalibrated;
+  return std::isfinite(fromFit) ? std::max(kFewestIdentificationPpm, fromFit) : kFewestIdentificationPpm;
+}
+
 MedianCalibrantErrors outerCalibrantErrors(LCMSSpectrumTable const& in, std::uint64_t first,
                                            std::uint64_t last, std::vector<double> const& referenceList,
                                            fixedSelectionCriteria const& criteria, MassTolerance<double> const& tolerance,
-                                           std::vector<TrafoPtr> const& perSpectrum) {
+                                           double identifyPpm, std::vector<TrafoPtr> const& perSpectrum) {
   std::vector<ClosedInterval<double>> windows;
   intervalsForReferencePeaks(referenceList, tolerance, windows);
   auto const& lists = in.getColumn<tags::Peaklist>();
@@ -108,10 +128,10 @@ MedianCalibrantErrors outerCalibrantErrors(LCMSSpectrumTable const& in, std::uin
   for (std::size_t k = 0; k < referenceList.size(); ++k) {
     found.clear();
     for (std::size_t i = 0; i < n; ++i) {
-      if (i >= first && i <= last) continue;
-      auto const& mz = lists[i].getColumn<tags::MZ>();
-      auto const& intensity = lists[i].getColumn<tags::Intensity>();
-      if (auto const best = calibrantPeak(mz, intensity, windows[k], criteria)) found.push_back({i, *best});
+      if ((i >= first && i <= last) || !perSpectrum[i]) continue;
+      if (auto const best =
+              identifiedCalibrant(lists[i], windows[k], referenceList[k], identifyPpm, criteria, *perSpectrum[i]))
+        found.push_back({i, *best});
     }
     bool any = false;
     // Only runs of consecutive spectra of the minimal length count.

@@ -259,6 +259,54 @@ TEST(EndToEnd3d, RecalibrationOverDriftingSpectrumCalibrationsIsNoWorseThanNone)
   }
 }
 
+// Many sample features, some eluting within the example configuration's 0.2 Da of the reference
+// masses outside the calibration segment, and stored calibrations off by one factor: the
+// recalibration corrects them and is kept, since only peaks identified as calibrants (within a
+// few ppm of a reference mass under either calibration) judge it outside the segment, not the
+// sample peaks tens of ppm away that a shift happens to bring closer. A reference list with wrong
+// masses gives a fit that reads the calibrants worse, and the stored calibration stays.
+TEST(EndToEnd3d, ARecalibrationThatCorrectsTheStoredCalibrationsIsKeptBesideSamplePeaks) {
+  qdxsynth::Options options;
+  options.seed = 3;
+  options.calibrants = qdxsynth::CalibrantMode::Segment;
+  options.features = 4000;
+  options.spectra = 200;
+  double recallWithoutError = 0.0;
+  for (double const shiftPpm : {0.0, 20.0, -20.0, 5.0, 15.0}) {
+    SCOPED_TRACE(testing::Message() << "stored calibrations " << shiftPpm << " ppm high");
+    TempDir dir;
+    options.mzShiftPpm = shiftPpm;
+    auto const generated = generate3d(dir, "run", options);
+    std::string const directory = generated.dDirectory.string();
+    auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", writeConfig3d(dir, directory)});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    Scores const s =
+        scoresOf(directory + "/run.d.features", generated.truthFile.string(), directory + "/run.mgf");
+    if (shiftPpm == 0.0) {
+      recallWithoutError = s.recall;
+      continue;
+    }
+    EXPECT_THAT(everythingOf(r), Not(HasSubstr("larger median m/z error than the stored calibration")));
+    EXPECT_TRUE(boost::filesystem::exists(directory + "/calibration.sqlite"));
+    EXPECT_GE(s.recall, recallWithoutError - 0.005);
+    EXPECT_LT(s.medianPpm, 1.0);
+  }
+  EXPECT_GT(recallWithoutError, 0.85);
+
+  // Three of the reference masses 40 ppm off: the fit cannot read every calibrant right.
+  TempDir dir;
+  options.mzShiftPpm = 0.0;
+  auto const generated = generate3d(dir, "run", options);
+  std::string const directory = generated.dDirectory.string();
+  std::string const wrong =
+      "ZvxWorkflow.referenceMassLists=(118.086255,222.098745,322.048121,444.117231,622.02896,801.054132,"
+      "922.046678,1122.042894,1222.039517,1521.971475,1821.952313)\n";
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", writeConfig3d(dir, directory, wrong)});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(everythingOf(r), HasSubstr("larger median m/z error than the stored calibration"));
+  EXPECT_FALSE(boost::filesystem::exists(directory + "/calibration.sqlite"));
+}
+
 TEST(EndToEnd3d, AcquisitionsThatCannotBeReadFailWithTheFileNamedAndKeepOlderResults) {
   struct Case {
     std::string name;

@@ -32,15 +32,27 @@ MedianCalibrantErrors fittedCalibrantErrors(LCMSSpectrumTable const& in, std::ve
                                             std::vector<double> const& referenceList,
                                             std::vector<TrafoPtr> const& perSpectrum);
 
-/// The errors of the calibrants found outside the spectra [first, last]: per spectrum and
+/// The identification tolerance of the calibrants outside the calibration segment grows with the
+/// median residual of the fit at its own calibrant peaks by this factor ...
+inline constexpr double kIdentificationResiduals = 4.0;
+/// ... and is at least so many ppm.
+inline constexpr double kFewestIdentificationPpm = 2.0;
+
+/// The tolerance (ppm) within which a peak outside the calibration segment reads a reference mass
+/// to be taken for its calibrant: from the fit's residuals at its own calibrants (`fitted`), not
+/// the search window, which holds sample and noise peaks tens of ppm away.
+double identificationTolerancePpm(MedianCalibrantErrors const& fitted);
+
+/// The errors of the calibrants identified outside the spectra [first, last]: per spectrum and
 /// reference mass the most intense peak in the tolerance window between the intensity threshold
-/// and the saturation of `criteria`, kept when it occurs in at least "minimalNumberOfMatchingSpectra"
-/// consecutive spectra. They count only when peaks of at least "minimalNumberOfCalibrants" reference
+/// and the saturation of `criteria` that reads the reference mass within `identifyPpm` under the
+/// stored calibration or the new one (so that both are judged on the same peaks), kept when it
+/// occurs in at least "minimalNumberOfMatchingSpectra" consecutive spectra. They count only when peaks of at least "minimalNumberOfCalibrants" reference
 /// masses are found (a set that could calibrate), so that stray peaks in the windows of a run
 /// without calibrants outside its segment do not decide; else no peaks are reported.
 MedianCalibrantErrors outerCalibrantErrors(LCMSSpectrumTable const& in, std::uint64_t first,
                                            std::uint64_t last, std::vector<double> const& referenceList,
                                            fixedSelectionCriteria const& criteria, MassTolerance<double> const& tolerance,
-                                           std::vector<TrafoPtr> const& perSpectrum);
+                                           double identifyPpm, std::vector<TrafoPtr> const& perSpectrum);
 
 }  // namespace qarn::algorithm::details_lcmscalibration
