@@ -155,7 +155,8 @@ void requireDistinctMasses(std::string const& prefix, int modeId, std::vector<do
   if (distinct >= needed) return;
   std::ostringstream why;
   why << "calibration mode " << modeId << " fits " << needed << " coefficients, but the calibrants hold only " << distinct
-      << " distinct reference masses (masses within " << kDistinctMassTolerance * 1e6 << " ppm of one another count as one)";
+      << (distinct == 1 ? " distinct reference mass" : " distinct reference masses") << " (masses within "
+      << kDistinctMassTolerance * 1e6 << " ppm of one another count as one)";
   refuse(prefix, why.str(), refusal);
 }
 
