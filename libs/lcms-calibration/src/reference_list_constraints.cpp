@@ -10,10 +10,12 @@ namespace qarn::algorithm {
 
 namespace {
 
-std::string describe(std::type_info const& type, std::uint64_t minimalLength) {
+/// `values` names what is counted: the m/z lists count distinct values, the retention-time lists
+/// every entry.
+std::string describe(std::type_info const& type, std::uint64_t minimalLength, char const* values) {
   char count[32];
   std::snprintf(count, sizeof count, "%lu", static_cast<unsigned long>(minimalLength));
-  return "be a " + qarn::sys::niceName(type) + " with at least one list of at least " + count + " positive values";
+  return "be a " + qarn::sys::niceName(type) + " with at least one list of at least " + count + " " + values;
 }
 
 /// Each inner list has at least `minimalLength` entries and none is <= 0 (NaN passes).
@@ -30,7 +32,7 @@ bool listsAcceptable(Lists const& lists, std::uint64_t minimalLength) {
 
 template <class T>
 RefMZConstraint<T>::RefMZConstraint(std::uint64_t minimalLength) : minimalLength_(minimalLength) {
-  description_ += describe(typeid(T), minimalLength);
+  description_ += describe(typeid(T), minimalLength, "distinct positive values");
 }
 
 template <class T>
@@ -57,7 +59,7 @@ bool RefMZConstraint<T>::strict_check(boost::any const& value) const {
 
 template <class T>
 RefRtConstraint<T>::RefRtConstraint(std::uint64_t minimalLength) : minimalLength_(minimalLength) {
-  description_ += describe(typeid(T), minimalLength);
+  description_ += describe(typeid(T), minimalLength, "positive values");
 }
 
 template <class T>

@@ -174,6 +174,54 @@ TEST(Tof2Fits, ACalibratorErrorLeavesEveryOutputUnchanged) {
   }
 }
 
+TEST(Tof2Fits, CalibrantsThatCannotDetermineTheModelAreAFailedFit) {
+  // Masses clustered within 3.5 mDa, or repeated: the calibrator refuses the models the set cannot
+  // determine, and the fit reports it as any other failed fit, leaving every output unchanged.
+  auto log = logger();
+  auto const truth = test::tof2Model(150.0, 4e5, 0.002, 1e-6, 0.3);
+  std::vector<double> const clustered{622.0285, 622.0295, 622.0300, 622.0310, 622.0320,
+                                      622.0290, 622.0305, 622.0315, 622.0288, 622.0312};
+  std::vector<double> twoMasses;
+  for (int k = 0; k < 5; ++k) twoMasses.insert(twoMasses.end(), {322.05, 1221.99});
+  struct Set {
+    char const* name;
+    std::vector<double> masses;
+    bool linearDetermined;
+  };
+  auto const cases = tof2Cases();
+  for (Set const& set : {Set{"clustered", clustered, false}, Set{"two masses five times", twoMasses, true}}) {
+    auto const data = calibrantData(truth, set.masses, [](double m) { return 0.2 * std::sin(m); });
+    for (Tof2Case const& c : cases) {
+      if (c.minimal) continue;
+      bool const expected = set.linearDetermined && c.expectedModel == M::Linear;
+      auto const sentinel = test::tof1Model();
+      M::model model = M::HPCDegree9;
+      calibration::ICalibrationTransformatorPtr fitted = sentinel;
+      std::uint64_t dof = 77;
+      bool tc = false;
+      bool ok = !expected;
+      std::string const out = capturedLog([&] { ok = c.fit(log, set.masses.size(), data, false, model, fitted, dof, tc); });
+      EXPECT_EQ(ok, expected) << set.name << ", " << c.name << "\n" << out;
+      if (expected) continue;
+      EXPECT_EQ(fitted, sentinel) << set.name << ", " << c.name;
+      EXPECT_EQ(model, M::HPCDegree9);
+      EXPECT_EQ(dof, 77u);
+      EXPECT_NE(out.find("[ERROR]"), std::string::npos) << set.name << ", " << c.name << "\n" << out;
+      EXPECT_NE(out.find("transformer calibrate failed, most likely the calibration data are not appropriate\n"),
+                std::string::npos)
+          << out;
+    }
+    calibration::ICalibrationTransformatorPtr const sentinel = test::tof1Model();
+    calibration::ICalibrationTransformatorPtr fitted = sentinel;
+    bool ok = !set.linearDetermined;
+    std::string const out = capturedLog([&] { ok = LinearTOFTransformer(log, data, fitted); });
+    EXPECT_EQ(ok, set.linearDetermined) << set.name << "\n" << out;
+    if (!set.linearDetermined) {
+      EXPECT_EQ(fitted, sentinel);
+    }
+  }
+}
+
 TEST(LinearTof1Fit, RecoversALinearTof1ModelAndFailsQuietly) {
   auto log = logger();
   auto const truth = test::tof1Model(150.0, 4e5, 0.0);

@@ -56,6 +56,7 @@ TEST(RefMZConstraint, CasesWithMinimalLengthTwo) {
       {{}, true, false},
       {{{100.1, 200.2}, {300.3, 400.4}}, true, true},
       {{{100.1, 100.1}}, false, false},          // one distinct value
+      {{std::vector<double>(5, 622.03)}, false, false},  // five copies are still one value
       {{{100.1, 100.1, 200.0}}, true, true},     // repeats removed, two remain
       {{{100.1, 0.0}}, false, false},
       {{{100.1, -5.0}}, false, false},
@@ -99,7 +100,7 @@ TEST(ReferenceListConstraints, CheckNeverChangesTheValue) {
 
 TEST(ReferenceListConstraints, DescriptionsNameTheTypeAndLength) {
   EXPECT_EQ(RefMZConstraint<DoubleLists>(2).description(),
-            "be a " + sys::niceName(typeid(DoubleLists)) + " with at least one list of at least 2 positive values");
+            "be a " + sys::niceName(typeid(DoubleLists)) + " with at least one list of at least 2 distinct positive values");
   EXPECT_EQ(RefRtConstraint<FloatLists>(3).description(),
             "be a " + sys::niceName(typeid(FloatLists)) + " with at least one list of at least 3 positive values");
 }

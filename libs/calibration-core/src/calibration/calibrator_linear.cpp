@@ -1,6 +1,7 @@
 #include "calibration/calibrator_linear.hpp"
 
 #include "calibration/calibrator_tof_common.hpp"
+#include "calibration/fit_determinacy.hpp"
 #include "calibration/linear_fit_checks.hpp"
 #include "calibration/reference_span.hpp"
 
@@ -21,7 +22,7 @@ namespace qarn::calibration::Calibration {
 
 namespace {
 std::string const kPrefix = "qarn::calibration::Calibration::CalibratorLinear::ComputeFunctionalCoefficients:";
-}
+}  // namespace
 
 ICalibrationTransformatorPtr CalibratorLinear::Calibrate(ICalibrationDataPtr const& data, ICalibrationModePtr const& mode) const {
   auto const functional = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalLinear>(ComputeFunctionalCoefficients(data, mode));
@@ -67,6 +68,16 @@ ICalibrationConstantsFunctionalPtr CalibratorLinear::ComputeFunctionalCoefficien
       QARN_THROW(std::runtime_error(kPrefix + " Invalid calibration mode (not ID_MODE_C1 or ID_MODE_LINEAR)"));
   }
   if (!std::isfinite(c0) || !std::isfinite(c1)) detail::throwIllDefined(kPrefix, "the coefficients are not finite");
+  if (id == ICalibrationMode::ID_MODE_LINEAR && x.size() >= 2) {
+    // A line needs two reference masses that differ beyond the calibrants' tolerance and raw values
+    // that spread enough to fix its slope; otherwise the slope follows the noise of the calibrants.
+    calibration::detail::FittedTerms const line{3u, false, false};
+    calibration::detail::requireDistinctMasses(kPrefix, static_cast<int>(id), y, line, calibration::detail::Refusal::illDefined);
+    calibration::detail::requireWellConditioned(kPrefix, static_cast<int>(id), x, line, calibration::detail::Refusal::illDefined);
+    calibration::detail::requireFitsCalibrants(kPrefix, static_cast<int>(id), x, y, std::vector<double>(x.size(), 1.0), 3u,
+                                               {c0, c1, 0.0, 0.0}, calibration::detail::ResidualScale::mass,
+                                               calibration::detail::Refusal::illDefined);
+  }
   return createCalibrationConstantsFunctionalLinear(c0, c1, static_cast<int>(id));
 }
 

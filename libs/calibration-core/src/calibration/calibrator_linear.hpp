@@ -18,8 +18,9 @@ public:
   /// Mode 2: c1 = y/x through the single point, c0 = 0. Mode 3: the line through two points, the
   /// least-squares line through any other number. std::runtime_error for different list lengths,
   /// fewer points than the mode needs, more than one point in mode 2, another mode, and coefficients
-  /// that are ill-defined (all raw values equal) or not finite. Returns linear constants with the
-  /// mode id as calibration mode.
+  /// that are ill-defined (all raw values equal, fewer than two distinct reference masses, a spread
+  /// too narrow for the solver, a line that misses its calibrants) or not finite. Returns linear
+  /// constants with the mode id as calibration mode.
   ICalibrationConstantsFunctionalPtr ComputeFunctionalCoefficients(ICalibrationDataPtr const& data,
                                                                    ICalibrationModePtr const& mode) const;
   /// The record's physical constants, unchanged.

@@ -1,6 +1,8 @@
 #include "calibration/calibrator_tof.hpp"
 
 #include "calibration/calibrator_tof_common.hpp"
+#include "calibration/fit_determinacy.hpp"
+#include "calibration/fitted_terms.hpp"
 #include "calibration/tof_tof2_calibration_core.hpp"
 
 #include <calibration-core/calibration/calibration_helpers.hpp>
@@ -17,11 +19,16 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace qarn::calibration::Calibration {
 
 using namespace tof;
 using Mode = ICalibrationMode::ModeId;
+
+namespace {
+std::string const kPrefix = "qarn::calibration::Calibration::CalibratorTOF::ComputeFunctionalCoefficients:";
+}  // namespace
 
 ICalibrationTransformatorPtr CalibratorTOF::Calibrate(ICalibrationDataPtr const& data, ICalibrationModePtr const& mode) const {
   ICalibrationDataTOFPtr const tofData = detail::requireTofData(data);
@@ -57,6 +64,7 @@ ICalibrationConstantsFunctionalPtr CalibratorTOF::ComputeFunctionalCoefficients(
   ValidateData(raw, ref, mode);
   std::vector<double> const x = calibration::detail::sqrtVector(ref, 0.0);
   std::size_t const n = raw.size();
+  calibration::detail::FittedTerms const terms = detail::tof1FittedTerms(id, n);
 
   // The reference model of the time-shift and time-ratio modes.
   auto reference = [&] {
@@ -111,6 +119,15 @@ ICalibrationConstantsFunctionalPtr CalibratorTOF::ComputeFunctionalCoefficients(
   }
 
   double const constantC1 = detail::slopeToC1(c1, fallbackA1, fallbackC1);
+  // Repeated or clustered masses leave the free coefficients to the noise of the calibrants;
+  // refused here, after the fit's own refusals, like a set of one mass.
+  calibration::detail::requireDistinctMasses(kPrefix, static_cast<int>(id), ref, terms);
+  calibration::detail::requireWellConditioned(kPrefix, static_cast<int>(id), x, terms);
+  if (terms.count() >= 2 && !terms.robust) {
+    calibration::detail::requireFitsCalibrants(kPrefix, static_cast<int>(id), x, raw, std::vector<double>(n, 1.0),
+                                               terms.polynomial, {c0, std::sqrt(1e12 / constantC1), c2, 0.0},
+                                               calibration::detail::ResidualScale::flightTime);
+  }
   return createCalibrationConstantsFunctionalTOF1(c0, constantC1, c2, static_cast<int>(id));
 }
 

@@ -26,8 +26,10 @@ public:
   std::size_t getMinNumCalibrantsForFullRecal(ICalibrationMode::ModeId mode) const override;
 
   /// The fit proper: start values from TOF1 fallback constants (else 0), the data validated (raw
-  /// values first), the routine of the mode, the slope turned into C1. Returns TOF1 constants whose
-  /// calibration mode is the mode id.
+  /// values first), the routine of the mode, the slope turned into C1. Calibrants that cannot
+  /// determine the mode's free terms (fewer distinct masses, an ill-conditioned spread) and a
+  /// result that misses them are refused with std::invalid_argument (fit_determinacy.hpp). Returns
+  /// TOF1 constants whose calibration mode is the mode id.
   ICalibrationConstantsFunctionalPtr ComputeFunctionalCoefficients(ICalibrationDataTOFPtr const& data,
                                                                    ICalibrationModePtr const& mode) const;
   /// The record's physical constants, unchanged.

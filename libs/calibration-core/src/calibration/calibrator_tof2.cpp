@@ -1,6 +1,8 @@
 #include "calibration/calibrator_tof2.hpp"
 
 #include "calibration/calibrator_tof_common.hpp"
+#include "calibration/fit_determinacy.hpp"
+#include "calibration/fitted_terms.hpp"
 #include "calibration/tof_tof2_calibration_core.hpp"
 
 #include <calibration-core/calibration/calibration_helpers.hpp>
@@ -24,6 +26,10 @@ namespace qarn::calibration::Calibration {
 
 using namespace tof;
 using Mode = ICalibrationMode::ModeId;
+
+namespace {
+std::string const kPrefix = "qarn::calibration::Calibration::CalibratorTOF2::ComputeFunctionalCoefficients:";
+}  // namespace
 
 ICalibrationTransformatorPtr CalibratorTOF2::Calibrate(ICalibrationDataPtr const& data, ICalibrationModePtr const& mode) const {
   ICalibrationDataTOFPtr const tofData = detail::requireTofData(data);
@@ -64,6 +70,7 @@ ICalibrationConstantsFunctionalPtr CalibratorTOF2::ComputeFunctionalCoefficients
   ValidateData(ref, raw, mode);
   std::vector<double> const x = calibration::detail::sqrtVector(ref, dm);
   std::size_t const n = ref.size();
+  calibration::detail::FittedTerms const terms = detail::tof2FittedTerms(id, n);
 
   auto reference = [&] {
     if (!tof2) {
@@ -167,6 +174,20 @@ ICalibrationConstantsFunctionalPtr CalibratorTOF2::ComputeFunctionalCoefficients
   }
 
   double const constantC1 = detail::slopeToC1(c1, fallbackA1, fallbackC1);
+  // Repeated or clustered masses leave the free coefficients to the noise of the calibrants;
+  // refused here, after the fit's own refusals, like a set of one mass.
+  calibration::detail::requireDistinctMasses(kPrefix, static_cast<int>(id), ref, terms);
+  calibration::detail::requireWellConditioned(
+      kPrefix, static_cast<int>(id), id == Mode::ID_MODE_LINEAR_C0C1_UNSHIFTED ? calibration::detail::sqrtVector(ref, 0.0) : x,
+      terms);
+  if (terms.count() >= 2 && !terms.robust) {
+    // The returned model at its own calibrants: its shift, its coefficients; the mass-shift fits
+    // are weighted, the others not.
+    calibration::detail::requireFitsCalibrants(kPrefix, static_cast<int>(id), calibration::detail::sqrtVector(ref, dm), raw,
+                                               terms.massShift ? w : std::vector<double>(n, 1.0), terms.polynomial,
+                                               {c0, std::sqrt(1e12 / constantC1), c2, c3},
+                                               calibration::detail::ResidualScale::flightTime);
+  }
   return createCalibrationConstantsFunctionalTOF2(c0, constantC1, c2, c3, dm, static_cast<int>(id));
 }
 

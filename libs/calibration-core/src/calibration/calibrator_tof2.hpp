@@ -26,7 +26,8 @@ public:
   /// The fit proper: start values from TOF2 fallback constants (else 0), weights (empty: all 1;
   /// another length than the reference masses: std::invalid_argument "Size of weights vector
   /// doesn't match."), the data validated (reference masses first), the routine of the mode, the
-  /// slope turned into C1. Returns TOF2 constants whose calibration mode is the mode id.
+  /// slope turned into C1, the refusals of CalibratorTOF's undetermined fits. Returns TOF2
+  /// constants whose calibration mode is the mode id.
   ICalibrationConstantsFunctionalPtr ComputeFunctionalCoefficients(ICalibrationDataTOFPtr const& data,
                                                                    ICalibrationModePtr const& mode) const;
   /// The record's physical constants, unchanged.
