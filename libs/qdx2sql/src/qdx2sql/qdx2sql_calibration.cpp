@@ -156,9 +156,10 @@ void Qdx2SqlImpl::throwStoredCalibrationError(std::int64_t spectrumId, const std
   // cache keeps a copy of the bytes): damaged input data, not a fault of the cache.
   const std::string file = extraFile();
   tims::withFilePath(file, [&] {
-    QARN_THROW(Qdx2SqlFileFormatError("The stored calibration of spectrum " + std::to_string(spectrumId) + " in '" +
-                                      file + "' (read from its copy in the SQLite cache '" + cacheFile_.string() +
-                                      "') " + problem + "."));
+    QARN_THROW(Qdx2SqlStoredCalibrationError("The stored calibration of spectrum " + std::to_string(spectrumId) +
+                                                 " in '" + file + "' (read from its copy in the SQLite cache '" +
+                                                 cacheFile_.string() + "') " + problem + ".",
+                                             file, spectrumId));
   });
   std::abort();  // not reached: withFilePath rethrows
 }

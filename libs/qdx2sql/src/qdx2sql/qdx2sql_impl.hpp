@@ -96,7 +96,7 @@ class Qdx2SqlImpl {
                    TrafoSource source) const;
   /// The extra file ("analysis.qdx_xtr"), which stores the spectra's own calibrations.
   std::string extraFile() const;
-  /// Throws Qdx2SqlFileFormatError "The stored calibration of spectrum <id> in '<extra file>'
+  /// Throws Qdx2SqlStoredCalibrationError "The stored calibration of spectrum <id> in '<extra file>'
   /// (read from its copy in the SQLite cache '<cache>') <problem>." with the extra file attached.
   [[noreturn]] void throwStoredCalibrationError(std::int64_t spectrumId, const std::string& problem) const;
   /// The spectrum's own stored calibration: made from `blob` (the bytes of its Transformators row),
