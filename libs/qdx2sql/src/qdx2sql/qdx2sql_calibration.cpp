@@ -166,10 +166,10 @@ void Qdx2SqlImpl::throwStoredCalibrationError(std::int64_t spectrumId, const std
 
 void Qdx2SqlImpl::checkUsable(const ICalibrationTransformatorPtr& trafo, std::int64_t spectrumId,
                               TrafoSource source) const {
-  // A calibration whose constants collapse, run backwards or lie far outside any acquired range
-  // (a time-of-flight c1 of 0 or of 1e300, say) is refused instead of giving spectra without an
-  // m/z axis or with every m/z beyond the acquired range. Each transformation is checked once,
-  // when it is made for its spectrum.
+  // A calibration that maps every index to one m/z, or its first indices far beyond any acquired
+  // range (a time-of-flight c1 or time delay of 1e300, say), is refused instead of giving spectra
+  // without an m/z axis or with every m/z beyond the acquired range. Each transformation is
+  // checked when it is made for its spectrum (a shared one once).
   const std::string problem = qdx2sql::mzAxisProblem(trafo.get());
   if (problem.empty()) return;
   if (source == TrafoSource::CalibratorFile) {
@@ -295,8 +295,10 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::ownTransformator(std::int64_t spectrum
     return blobReader_.read(blob);
   } catch (const Qdx2SqlCacheError&) {
     throw;
-  } catch (const CppSQLite3Exception&) {
-    throw;
+  } catch (const CppSQLite3Exception& e) {
+    // The cache cannot be queried for the stored bytes: a fault of the cache, not of the data.
+    qdx2sql::throwCacheError(cacheFile_, "cannot give the stored calibration of spectrum " + std::to_string(spectrumId) +
+                                             ": " + e.what());
   } catch (const std::runtime_error& e) {
     // A damaged stored calibration (a constant that is no finite number, a time base of 0, say):
     // named with the spectrum and the file that holds it.
