@@ -391,6 +391,12 @@ TEST_F(FacadeCalibration, ADamagedStoredCalibrationIsADataErrorNamingTheFileTheS
       {"time base negative", [](auto& k) { k.timeBase = -0.25; }, valueOf + "time base is -0.25 ("},
       // Finite, positive fields whose m/z lie far beyond any acquired range.
       {"c1 huge", [](auto& k) { k.c1 = 1e300; }, "(field c1 = 1e+300); a usable calibration maps them to finite"},
+      {"second generation c1 huge",
+       [](auto& k) {
+         k.generation = 2;
+         k.c1 = 1e300;
+       },
+       "(field c1 = 1e+300); a usable calibration maps them to finite"},
       {"time delay huge", [](auto& k) { k.timeDelay = 1e300; },
        "maps the indices 0 and 1 to the m/z inf and inf (field time delay = 1e+300); a usable"},
   };
