@@ -1,5 +1,6 @@
 // Damaged stored calibrations are refused with the form and the field named, instead of being read
 // as another calibration: constants that are not finite numbers in the text form and in the blob,
+// time-of-flight c1 and time base values that are not positive (or a c1 whose A1 overflows),
 // Fourier-transform axes that do not read as finite m/z, and the two copies of the FTMS text block.
 
 #include <calibration-core/factories/tof_constants_factory.hpp>
@@ -63,6 +64,24 @@ TEST(DamagedStoredForms, NonFiniteConstantsAreRefusedWithFormAndField) {
       {"blob, c2 infinite", blob([](auto& k) { k.c2 = kInf; }), "calibration blob: the stored calibration's c2 is not a finite number"},
       {"blob, c0 NaN", blob([](auto& k) { k.c0 = -kNaN; }), "calibration blob: the stored calibration's c0 is not a finite number"},
       {"blob, time base NaN", blob([](auto& k) { k.timeBase = kNaN; }), "calibration blob: the stored calibration's time base"},
+      // Finite fields that no time-of-flight calibration can hold are named as stored, not by the
+      // derived A1 = 1e12 / c1 or by what they do to the m/z axis.
+      {"blob, c1 zero", blob([](auto& k) { k.c1 = 0.0; }),
+       "calibration blob: the stored calibration's c1 is 0 (a time-of-flight c1 must be positive, with A1 = 1e12 / c1 a "
+       "finite number)"},
+      {"blob, c1 tiny", blob([](auto& k) { k.c1 = 1e-300; }), "calibration blob: the stored calibration's c1 is 1e-300 ("},
+      {"blob, c1 negative", blob([](auto& k) { k.c1 = -312500.0; }),
+       "calibration blob: the stored calibration's c1 is -312500 ("},
+      {"blob, second generation c1 zero", blob([](auto& k) {
+         k.generation = 2;
+         k.c2 = 0.0;
+         k.c1 = 0.0;
+       }),
+       "calibration blob: the stored calibration's c1 is 0 ("},
+      {"blob, time base zero", blob([](auto& k) { k.timeBase = 0.0; }),
+       "calibration blob: the stored calibration's time base is 0 (a time-of-flight time base must be positive)"},
+      {"blob, time base negative", blob([](auto& k) { k.timeBase = -0.25; }),
+       "calibration blob: the stored calibration's time base is -0.25 ("},
       {"blob, second generation c3 NaN", blob([](auto& k) {
          k.generation = 2;
          k.c2 = 0.0;
@@ -78,8 +97,11 @@ TEST(DamagedStoredForms, NonFiniteConstantsAreRefusedWithFormAndField) {
   // The text readers take numbers only: an infinite or NaN token already ends the read.
   for (char const* token : {"inf", "nan", "1e999"})
     EXPECT_NE(refusal([&] { deserializeFromString(tof1TextWith("0.00200000000000000004", token)); }), "(read)") << token;
-  // The undamaged forms still read.
+  // The undamaged forms still read, also with a c1 or a time delay far out of range: those are
+  // finite, positive fields, refused where the spectrum's m/z axis is checked.
   EXPECT_EQ(refusal(blob([](auto&) {})), "(read)");
+  EXPECT_EQ(refusal(blob([](auto& k) { k.c1 = 1e300; })), "(read)");
+  EXPECT_EQ(refusal(blob([](auto& k) { k.timeDelay = 1e300; })), "(read)");
   EXPECT_EQ(refusal([] { deserializeFromString(tof1TextWith("0.00200000000000000004", "0.00200000000000000004")); }), "(read)");
 }
 

@@ -179,6 +179,20 @@ TEST(ReadMsData, FileAndDataErrorsBecomeEventsNamingTheFile) {
     EXPECT_EQ(name, "DataCorrupt");
     EXPECT_EQ(text, a.mainFile());
   }
+  for (bool const everySpectrum : {false, true}) {
+    // A spectrum's stored calibration whose c1 puts its m/z far beyond any acquired range: damaged
+    // data (not a cache that cannot be written), named by the file that stores it and the spectrum.
+    SCOPED_TRACE(everySpectrum ? "every spectrum" : "one spectrum");
+    qdxsynth::Options o = smallQdxOptions();
+    o.damage.calibrationField =
+        qdxsynth::CalibrationFieldDamage{qdxsynth::CalibrationFieldDamage::Field::C1, 1e300, everySpectrum};
+    Acquisition const a(o);
+    Body body;
+    auto const [name, text] = thrownEvent(body, a.info());
+    EXPECT_EQ(name, "DataCorrupt");
+    std::string const spectrum = everySpectrum ? "1" : a.result.truth.infoValue("damage-spectrum-used");
+    EXPECT_EQ(text, a.directory() + "/analysis.qdx_xtr, spectrum " + spectrum);
+  }
 }
 
 TEST(ReadMsData, AcquisitionRangesSpreadingMoreThanOneThWarnAndTheMapIsStillRead) {

@@ -4,6 +4,8 @@
 #include "facade_fixture.hpp"
 #include "qdx2sql/trafo_blob.hpp"
 
+#include <qdxsynth/calibration_blob.hpp>
+
 #include <qdx2sql/qdx2sql_errors.hpp>
 
 #include <calibration-reader/calibration_state_selector.hpp>
@@ -362,29 +364,74 @@ TEST_F(FacadeCalibration, ASpectrumWithoutItsStoredCalibrationFailsAndOnlyThatSp
   Qdx2Sql facade = facade_test::open(a_.directory());
   EXPECT_EQ(errorOf([&] { facade.getTransformatorForSpectrum(2, false); }), "Couldn't get transformator blob.");
   const std::string empty = errorOf([&] { facade.getTransformatorForSpectrum(3, false); });
-  EXPECT_NE(empty.find("spectrum 3 that makes no m/z transformation"), std::string::npos) << empty;
+  EXPECT_NE(empty.find("The stored calibration of spectrum 3 in '" + a_.directory() + "/analysis.qdx_xtr'"),
+            std::string::npos)
+      << empty;
+  EXPECT_NE(empty.find("makes no m/z transformation"), std::string::npos) << empty;
   for (const std::uint32_t id : {1u, 4u}) {
     expectClose(massesOf(*facade.getTransformatorForSpectrum(id, false)), massesOf(*own(id)));
   }
 }
 
-TEST_F(FacadeCalibration, ACalibrationThatMapsEveryIndexToOneMzIsADataErrorNamingTheSpectrum) {
-  // A stored calibration blob with C1 = 0.
-  {
-    facade_test::open(a_.directory());
-    const std::vector<unsigned char> blob = serializeToQdxBlob(*tof1(100.0, 0.0, 0.0));
-    CppSQLite3DB db;
-    db.open(a_.cacheFile(), CppSQLite3DB::OpenMode::ReadWrite);
-    CppSQLite3Statement update = db.compileStatement(
-        "UPDATE Transformators SET Blob = ? WHERE Id = (SELECT TransformatorId FROM Spectra WHERE Id = 3)");
-    update.bind(1, blob.data(), static_cast<int>(blob.size()));
-    update.execDML();
+TEST_F(FacadeCalibration, ADamagedStoredCalibrationIsADataErrorNamingTheFileTheSpectrumAndTheField) {
+  // Spectrum 3's stored calibration blob with one time-of-flight field damaged: a format error (the
+  // acquisition's data, not the cache, is at fault) naming the extra file, the spectrum and the
+  // stored field, with numbers in a bounded form; its neighbour still reads.
+  struct Case {
+    const char* name;
+    std::function<void(qdxsynth::TofBlobConstants&)> damage;
+    std::string message;
+  };
+  const std::string valueOf = "cannot be read: calibration blob: the stored calibration's ";
+  const std::vector<Case> cases{
+      {"c1 zero", [](auto& k) { k.c1 = 0.0; }, valueOf + "c1 is 0 (a time-of-flight c1 must be positive"},
+      {"c1 tiny", [](auto& k) { k.c1 = 1e-300; }, valueOf + "c1 is 1e-300 ("},
+      {"c1 negative", [](auto& k) { k.c1 = -312500.0; }, valueOf + "c1 is -312500 ("},
+      {"time base zero", [](auto& k) { k.timeBase = 0.0; }, valueOf + "time base is 0 ("},
+      {"time base negative", [](auto& k) { k.timeBase = -0.25; }, valueOf + "time base is -0.25 ("},
+      // Finite, positive fields whose m/z lie far beyond any acquired range.
+      {"c1 huge", [](auto& k) { k.c1 = 1e300; }, "(field c1 = 1e+300); a usable calibration maps them to finite"},
+      {"second generation c1 huge",
+       [](auto& k) {
+         k.generation = 2;
+         k.c1 = 1e300;
+       },
+       "(field c1 = 1e+300); a usable calibration maps them to finite"},
+      {"time delay huge", [](auto& k) { k.timeDelay = 1e300; },
+       "maps the indices 0 and 1 to the m/z inf and inf (field time delay = 1e+300); a usable"},
+  };
+  facade_test::open(a_.directory());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qdxsynth::TofBlobConstants k;
+    k.timeDelay = 2000.0;
+    k.timeBase = 0.25;
+    k.c0 = 100.0;
+    k.c1 = 31000.0;
+    c.damage(k);
+    const std::vector<std::uint8_t> blob = qdxsynth::tofBlob(k);
+    {
+      CppSQLite3DB db;
+      db.open(a_.cacheFile(), CppSQLite3DB::OpenMode::ReadWrite);
+      CppSQLite3Statement update = db.compileStatement(
+          "UPDATE Transformators SET Blob = ? WHERE Id = (SELECT TransformatorId FROM Spectra WHERE Id = 3)");
+      update.bind(1, blob.data(), static_cast<int>(blob.size()));
+      update.execDML();
+    }
+    Qdx2Sql facade = facade_test::open(a_.directory());
+    std::string error = "<none>";
+    try {
+      facade.getTransformatorForSpectrum(3, false);
+    } catch (const qarn::io::Qdx2SqlFileFormatError& e) {
+      error = e.what();
+    }
+    EXPECT_NE(error.find("The stored calibration of spectrum 3 in '" + a_.directory() + "/analysis.qdx_xtr'"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_LT(error.size(), 600u) << error;
+    EXPECT_NO_THROW(facade.getTransformatorForSpectrum(2, false));
   }
-  Qdx2Sql facade = facade_test::open(a_.directory());
-  const std::string error = errorOf([&] { facade.getTransformatorForSpectrum(3, false); });
-  EXPECT_NE(error.find("spectrum 3"), std::string::npos) << error;
-  EXPECT_NE(error.find(a_.cacheFile()), std::string::npos) << error;
-  EXPECT_NO_THROW(facade.getTransformatorForSpectrum(2, false));
 
   // A state row whose C1 is 0, NULL or text.
   const std::string key = commitState([&](CalibrationWriterSqlite& w) {

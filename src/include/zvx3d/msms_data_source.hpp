@@ -34,7 +34,8 @@ using Peaklist = qarn::io::mavo::LcmsMsmsPeaklist;
 /// none give none (`deliveredChunk`).
 ///
 /// Events: "FileDoesntExist", "FileCannotOpen", "DataCorrupt", "FileCannotWriteCache" (text: the
-/// file name), "UnsuitableData" (empty text), "MsmsReaderError"; "LineSpectraMissing" is declared
+/// file name; for a refused stored spectrum calibration, DataCorrupt with "<file>, spectrum <id>"
+/// of the file that stores it), "UnsuitableData" (empty text), "MsmsReaderError"; "LineSpectraMissing" is declared
 /// only. Other reader errors pass out unchanged. One thread at a time.
 class MSMSDataSource {
 public:

@@ -34,6 +34,11 @@ struct DamageCase {
   std::string file;
   /// Text the line holds besides; "<spectrum>" stands for the damaged spectrum's id.
   std::string message;
+  /// More text the line holds (after the file named), when not empty.
+  std::string also = {};
+  /// The event and its text on the run's abort line, when not empty; "<dir>" stands for the
+  /// acquisition directory, "<spectrum>" as above.
+  std::string abortEvent = {};
 };
 
 void PrintTo(DamageCase const& c, std::ostream* os) { *os << c.name; }
@@ -42,6 +47,14 @@ std::string replaced(std::string text, std::string const& from, std::string cons
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
+}
+
+using Field = qdxsynth::CalibrationFieldDamage::Field;
+
+/// Switches that store `value` in one field of the damaged spectrum's (or every spectrum's) own
+/// calibration.
+std::function<void(qdxsynth::Options&)> calibrationField(Field field, double value, bool everySpectrum) {
+  return [=](qdxsynth::Options& o) { o.damage.calibrationField = qdxsynth::CalibrationFieldDamage{field, value, everySpectrum}; };
 }
 
 class DamagedAcquisition3d : public testing::TestWithParam<DamageCase> {};
@@ -71,6 +84,11 @@ TEST_P(DamagedAcquisition3d, FailsNamingTheFileAndSpectrumOrSaysWhatItLeftOut) {
     ASSERT_FALSE(errors.empty()) << r.out << r.err;
     EXPECT_THAT(errors.front().message, HasSubstr(directory + "/" + c.file));
     EXPECT_THAT(errors.front().message, HasSubstr(expected));
+    EXPECT_THAT(errors.front().message, HasSubstr(c.also));
+    if (!c.abortEvent.empty()) {
+      std::string const event = replaced(replaced(c.abortEvent, "<dir>", directory), "<spectrum>", spectrum);
+      EXPECT_THAT(errors.back().message, HasSubstr("*** workflow aborted by an event: ZvxWorkflow.Ms.ReadMsData." + event));
+    }
     std::set<std::string> left = filesIn(directory);
     left.erase("analysis.sqlite");  // the cache of a readable index and extra file stays
     EXPECT_EQ(left, before);
@@ -104,6 +122,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "analysis.qdx", "Line spectrum <spectrum> of '"},
         DamageCase{"UnsupportedInstrumentFamily", [](qdxsynth::Options& o) { o.instrumentFamily = 3; }, false,
                    "analysis.qdx", "the MS/MS spectra of instrument family 3 are not read"},
+        DamageCase{"StoredCalibrationC1FarOutOfRange", calibrationField(Field::C1, 1e300, false), true,
+                   "analysis.qdx_xtr", "The stored calibration of spectrum <spectrum> in '", "(field c1 = 1e+300)",
+                   "DataCorrupt (<dir>/analysis.qdx_xtr, spectrum <spectrum>)"},
+        DamageCase{"EveryStoredCalibrationC1FarOutOfRange", calibrationField(Field::C1, 1e300, true), true,
+                   "analysis.qdx_xtr", "The stored calibration of spectrum ", "(field c1 = 1e+300)",
+                   "DataCorrupt (<dir>/analysis.qdx_xtr, spectrum 1)"},
+        DamageCase{"StoredCalibrationC1Zero", calibrationField(Field::C1, 0.0, false), true, "analysis.qdx_xtr",
+                   "The stored calibration of spectrum <spectrum> in '", "the stored calibration's c1 is 0 ("},
+        DamageCase{"EveryStoredCalibrationTimeBaseNegative", calibrationField(Field::TimeBase, -0.25, true), true,
+                   "analysis.qdx_xtr", "The stored calibration of spectrum ", "the stored calibration's time base is -0.25 ("},
+        DamageCase{"StoredCalibrationTimeDelayFarOutOfRange", calibrationField(Field::TimeDelay, 1e300, false), true,
+                   "analysis.qdx_xtr", "The stored calibration of spectrum <spectrum> in '",
+                   "(field time delay = 1e+300); a usable calibration"},
         DamageCase{"MsmsLineBlockOfAnUnknownLayout", [](qdxsynth::Options& o) { o.damage.msmsLineLayout = true; }, true,
                    "analysis.qdx", "Could not read MS/MS spectrum <spectrum> of '"},
         DamageCase{"MsmsLineBlockClaimingTooManyLines", [](qdxsynth::Options& o) { o.damage.msmsLineCount = true; }, true,

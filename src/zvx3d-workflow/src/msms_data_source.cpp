@@ -95,7 +95,7 @@ void MSMSDataSource::reset() {
 void MSMSDataSource::open(std::optional<qarn::io::calibration::CalibrationStateSelector> const& selector) {
   auto failed = [this](char const* event, std::exception const& e) {
     LoggerStream(logger_, Level::ERROR) << "Could not read the MS/MS spectra of '" << filename_ << "': " << e.what();
-    QARN_THROW(ProcessingEvent(event, filename_));
+    QARN_THROW(ProcessingEvent(event, qarn::io::mavo::olderFormatFailureText(e, filename_)));
   };
   try {
     openChecked(selector);
@@ -196,7 +196,7 @@ void MSMSDataSource::process(std::optional<qarn::io::calibration::CalibrationSta
   auto failed = [&](char const* event, std::exception const& e) {
     LoggerStream(logger_, Level::ERROR) << "Could not read MS/MS spectrum " << spectrum << " of '" << filename_
                                         << "': " << e.what();
-    QARN_THROW(ProcessingEvent(event, filename_));
+    QARN_THROW(ProcessingEvent(event, qarn::io::mavo::olderFormatFailureText(e, filename_)));
   };
   try {
     produced = incrementalReader_->produce(peaklist, retentionTime, precursor, meta);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 
 namespace qdxsynth::detail {
@@ -110,6 +111,26 @@ void damageScan(const Plan& plan, Bytes& scan, std::vector<synthcommon::DamageTr
     damage.push_back({"zlib-short", spectrum,
                       "the profile's zlib stream keeps " + std::to_string(kept) + " of " + std::to_string(data) + " bytes"});
   }
+}
+
+/// The spectrum's time-of-flight calibration blob with one field replaced.
+std::vector<std::uint8_t> damagedCalibrationBlob(const Plan& plan, const SpectrumPlan& s, const CalibrationFieldDamage& damage,
+                                                 std::vector<synthcommon::DamageTruth>& truth) {
+  TofBlobConstants k = plan.storedAxis.tofConstants(s.t1, s.t2, false, s.drift);
+  const char* name = "c1";
+  switch (damage.field) {
+    case CalibrationFieldDamage::Field::C1: k.c1 = damage.value; break;
+    case CalibrationFieldDamage::Field::TimeBase: k.timeBase = damage.value, name = "time base"; break;
+    case CalibrationFieldDamage::Field::TimeDelay: k.timeDelay = damage.value, name = "time delay"; break;
+  }
+  // One truth row for the damaged spectrum, one for the first spectrum when every blob is damaged.
+  if (s.id == plan.damageSpectrum || (damage.everySpectrum && s.id == plan.spectra.front().id)) {
+    std::ostringstream text;
+    text << (damage.everySpectrum ? "every spectrum's" : "the") << " stored calibration's " << name << " is "
+         << damage.value;
+    truth.push_back({"calibration-field", s.id, text.str()});
+  }
+  return tofBlob(k);
 }
 
 void cut(const std::filesystem::path& file, std::uint64_t size) { std::filesystem::resize_file(file, size); }
@@ -334,6 +355,9 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
     }
     q.calibrationBlob = plan.storedAxis.spectrumBlob(s.t1, s.t2, s.drift);
     const bool damaged = s.id == plan.damageSpectrum;
+    if (d.calibrationField && (damaged || d.calibrationField->everySpectrum)) {
+      q.calibrationBlob = damagedCalibrationBlob(plan, s, *d.calibrationField, truth.damage);
+    }
     if (damaged && d.rtBackwards) {
       q.ticks = s.ticks >= 180000 ? s.ticks - 180000 : 0;  // 18 s at the 100 us time base
       truth.damage.push_back({"rt-backwards", s.id, "the quick-info retention time lies 18 s before the stored one"});

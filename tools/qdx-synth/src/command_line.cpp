@@ -38,6 +38,20 @@ AcquisitionTime parseTime(const std::string& option, const std::string& text, Ac
   return t;
 }
 
+/// FIELD=VALUE of the damage-calibration options: c1, time-base or time-delay, and a number.
+CalibrationFieldDamage parseCalibrationField(const std::string& option, const std::string& text, bool everySpectrum) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos) badOption(option, "\"" + text + "\" is not FIELD=VALUE");
+  CalibrationFieldDamage damage;
+  damage.field = chooseWord<CalibrationFieldDamage::Field>(option, text.substr(0, equals),
+                                                           {{"c1", CalibrationFieldDamage::Field::C1},
+                                                            {"time-base", CalibrationFieldDamage::Field::TimeBase},
+                                                            {"time-delay", CalibrationFieldDamage::Field::TimeDelay}});
+  damage.value = parseNumber(option, text.substr(equals + 1));
+  damage.everySpectrum = everySpectrum;
+  return damage;
+}
+
 }  // namespace
 
 std::string usage() {
@@ -95,6 +109,8 @@ Damage (for reader tests):
            msms-line-count (repeatable)
   --damage-line-intensity X every line intensity of the damaged spectrum is X (a number, nan, inf, -inf)
   --damage-spectrum N       the spectrum to damage (default: see README)
+  --damage-calibration F=X  the damaged spectrum's calibration blob holds X in field F (c1, time-base, time-delay)
+  --damage-calibration-all F=X  ... every spectrum's calibration blob
 )";
 }
 
@@ -196,6 +212,8 @@ synthcommon::OptionTable ownOptions(Options& o) {
          d.*chooseWord(k, v, kinds) = true;
        }},
       {"damage-spectrum", [&](auto& k, auto& v) { d.spectrum = parseInteger<std::uint32_t>(k, v); }},
+      {"damage-calibration", [&](auto& k, auto& v) { d.calibrationField = parseCalibrationField(k, v, false); }},
+      {"damage-calibration-all", [&](auto& k, auto& v) { d.calibrationField = parseCalibrationField(k, v, true); }},
       {"damage-line-intensity",
        [&](auto& k, auto& v) {
          const std::map<std::string, double> special = {{"nan", std::nan("")}, {"inf", HUGE_VAL}, {"-inf", -HUGE_VAL}};

@@ -52,7 +52,7 @@ bool DamageOptions::any() const {
          disorderedLines ||
          truncatedMain || truncatedIndex || truncatedExtra || codecCountExceedsData || zlibCutShort ||
          noCompressionInfo || indexCutAtEntry || extraEmptyContainer || rtBackwards || msmsLineLayout || msmsLineCount ||
-         lineIntensity.has_value();
+         lineIntensity.has_value() || calibrationField.has_value();
 }
 
 bool Options::supportedFamily() const {

@@ -75,6 +75,9 @@ void planCalibrants(Plan& plan) {
 void planDamageAndInfo(Plan& plan) {
   const Options& o = plan.options;
   const DamageOptions& d = o.damage;
+  if (d.calibrationField && plan.storedAxis.isFourierTransform()) {
+    throw std::invalid_argument("option damage-calibration: the Fourier-transform calibration has no such field");
+  }
   if (d.spectrum != 0) {
     if (d.spectrum > plan.spectra.size()) {
       throw std::invalid_argument("option damage-spectrum: the acquisition has only " +

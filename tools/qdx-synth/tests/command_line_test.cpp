@@ -42,6 +42,17 @@ TEST(QdxCommandLine, OptionsReachTheirFields) {
   EXPECT_TRUE(o.secondAcquisitionMode);
   EXPECT_EQ(cl.output, "out.d");
 
+  const auto field = parseCommandLine({"--damage-calibration", "time-base=-0.25", "x.d"}).options.damage.calibrationField;
+  ASSERT_TRUE(field.has_value());
+  EXPECT_EQ(field->field, qdxsynth::CalibrationFieldDamage::Field::TimeBase);
+  EXPECT_DOUBLE_EQ(field->value, -0.25);
+  EXPECT_FALSE(field->everySpectrum);
+  const auto all = parseCommandLine({"--damage-calibration-all", "c1=1e300", "x.d"}).options.damage.calibrationField;
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(all->field, qdxsynth::CalibrationFieldDamage::Field::C1);
+  EXPECT_DOUBLE_EQ(all->value, 1e300);
+  EXPECT_TRUE(all->everySpectrum);
+
   const auto large = parseCommandLine({"--large", "--spectra", "100", "big.d"});
   EXPECT_EQ(large.options.spectra, 100u);
   EXPECT_EQ(large.options.features, qdxsynth::Options::large().features);
@@ -71,6 +82,9 @@ TEST(QdxCommandLine, BadArgumentsNameTheOption) {
       {{"--damage", "melt", "x.d"}, "melt"},
       {{"--damage", "codec-count", "x.d"}, "codec-count"},
       {{"--damage-spectrum", "9999", "x.d"}, "damage-spectrum"},
+      {{"--damage-calibration", "c1", "x.d"}, "damage-calibration"},
+      {{"--damage-calibration", "c2=1", "x.d"}, "damage-calibration"},
+      {{"--damage-calibration-all", "time-delay=lots", "x.d"}, "damage-calibration-all"},
       {{"--calibrants", "segment", "--calibration-spectra", "120", "x.d"}, "calibration-spectra"},
       {{"--spectra", "5", "--large", "x.d"}, "large"},
   };

@@ -28,8 +28,9 @@ namespace qarn::io::mavo {
 /// the reference transformation for a later recalibration when no calibration state is selected.
 ///
 /// Fatal failures are thrown as ProcessingEvent: "FileDoesntExist", "FileCannotOpen",
-/// "DataCorrupt" (malformed files, line m/z arrays out of order), "FileCannotWriteCache" (text:
-/// the description's file name), "LineSpectraMissing" and "UnsuitableData" (text: the message),
+/// "DataCorrupt" (malformed files, line m/z arrays out of order, a spectrum's stored calibration
+/// that is refused), "FileCannotWriteCache" (text of these four: the description's file name, or
+/// for a refused stored calibration "<file that stores it>, spectrum <id>"), "LineSpectraMissing" and "UnsuitableData" (text: the message),
 /// "ReaderException" for any other error. Non-fatal ones are reported through the callback when
 /// one is set: "MassAcquisitionRangeVaries", "ReferenceTransformatorMissing", "EmptyLcmsMap"
 /// (a cancelled read; the map then holds the complete rows read). Each call builds its own

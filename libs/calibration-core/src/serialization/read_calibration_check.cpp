@@ -48,17 +48,32 @@ class Checker {
     for (double const v : values) finite(field, v);
   }
 
+  /// A time-of-flight field that must be positive: the time base, and c1, whose A1 = 1e12 / c1
+  /// divides the squared flight time and must be finite too. Zero, tiny and negative values map
+  /// every index to one m/z, to descending m/z or to no real m/z at all; the stored field is named
+  /// here, before any of those consequences.
+  void positive(char const* field, double value, char const* need) const {
+    finite(field, value);
+    if (value > 0.0 && std::isfinite(need == nullptr ? value : 1e12 / value)) return;
+    std::ostringstream text;
+    text << form_ << ": the stored calibration's " << field << " is " << value << " (a time-of-flight "
+         << field << " must be positive" << (need == nullptr ? "" : need) << ")";
+    QARN_THROW(std::runtime_error(text.str()));
+  }
+
+  void tofC1(double c1) const { positive("c1", c1, ", with A1 = 1e12 / c1 a finite number"); }
+
   void constants(ICalibrationTransformator const& t) const {
     auto const functional = t.GetFunctionalConstants();
     // The time-of-flight, ion-trap and linear records by the names of their coefficients.
     if (auto const* tof1 = rememberedCast<ICalibrationConstantsFunctionalTOF1 const*>(functional.get())) {
       finite("c0", tof1->GetC0());
-      finite("c1", tof1->GetC1());
+      tofC1(tof1->GetC1());
       finite("c2", tof1->GetC2());
     }
     if (auto const* tof2 = rememberedCast<ICalibrationConstantsFunctionalTOF2 const*>(functional.get())) {
       finite("c0", tof2->GetC0());
-      finite("c1", tof2->GetC1());
+      tofC1(tof2->GetC1());
       finite("c2", tof2->GetC2());
       finite("c3", tof2->GetC3());
     }
@@ -98,7 +113,7 @@ class Checker {
     auto const physical = t.GetPhysicalConstants();
     if (auto const* p = rememberedCast<ICalibrationConstantsPhysicalTOF const*>(physical.get())) {
       finite("time delay", p->GetTimeDelay());
-      finite("time base", p->GetTimeBase());
+      positive("time base", p->GetTimeBase(), nullptr);
     }
     if (auto const* p = rememberedCast<ICalibrationConstantsPhysicalFTMS const*>(physical.get())) {
       finite("frequency low", p->GetFrequencyLow());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 
 namespace qarn::io::mavo {
 
@@ -8,5 +9,9 @@ namespace qarn::io::mavo {
 /// "FileCannotOpen", "DataCorrupt" (a format error) or "FileCannotWriteCache" (a cache error);
 /// null for any other exception, which the caller handles its own way.
 char const* olderFormatFailureEvent(std::exception const& e);
+
+/// The text of that event: `file`, the file the node reads; for a spectrum's stored calibration
+/// that is refused, the file that holds it and the spectrum ("<file>, spectrum <id>").
+std::string olderFormatFailureText(std::exception const& e, std::string const& file);
 
 }  // namespace qarn::io::mavo

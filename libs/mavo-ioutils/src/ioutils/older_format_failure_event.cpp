@@ -12,4 +12,10 @@ char const* olderFormatFailureEvent(std::exception const& e) {
   return nullptr;
 }
 
+std::string olderFormatFailureText(std::exception const& e, std::string const& file) {
+  if (auto const* stored = dynamic_cast<Qdx2SqlStoredCalibrationError const*>(&e))
+    return stored->file() + ", spectrum " + std::to_string(stored->spectrum());
+  return file;
+}
+
 }  // namespace qarn::io::mavo

@@ -137,7 +137,7 @@ void ReadMsData::process(MsInputInfo const& info, qarn::algorithm::LCMSMap& map,
   referenceTransformator.reset();
   auto failed = [&](char const* event, std::exception const& e) {
     LoggerStream(logger_, Level::ERROR) << "Could not read '" << path << "': " << e.what();
-    QARN_THROW(ProcessingEvent(event, path));
+    QARN_THROW(ProcessingEvent(event, olderFormatFailureText(e, path)));
   };
   try {
     readMap(info, map, referenceTransformator);

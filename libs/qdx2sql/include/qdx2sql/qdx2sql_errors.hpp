@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 // The errors of the older-format readers and of the cache built from them. Each carries its
 // message only; the file concerned is attached as error information where a file is opened or
@@ -23,6 +26,21 @@ class Qdx2SqlCannotOpenFileError : public std::runtime_error {
 class Qdx2SqlFileFormatError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+/// A spectrum's own stored calibration that cannot be read or gives no usable m/z axis: a format
+/// error that also tells the file holding the calibration and the spectrum, for the texts of the
+/// events that report it.
+class Qdx2SqlStoredCalibrationError : public Qdx2SqlFileFormatError {
+ public:
+  Qdx2SqlStoredCalibrationError(const std::string& message, std::string file, std::int64_t spectrum)
+      : Qdx2SqlFileFormatError(message), file_(std::move(file)), spectrum_(spectrum) {}
+  const std::string& file() const { return file_; }
+  std::int64_t spectrum() const { return spectrum_; }
+
+ private:
+  std::string file_;
+  std::int64_t spectrum_;
 };
 
 /// The SQLite cache of an acquisition cannot be built, read or placed.

@@ -1,6 +1,7 @@
 #include "qdx2sql/qdx2sql_impl.hpp"
 
 #include "qdx2sql/cache_checks.hpp"
+#include "qdx2sql/mz_axis_check.hpp"
 
 #include <qdx2sql/qdx2sql_errors.hpp>
 
@@ -14,12 +15,14 @@
 #include <qarn/logging/logger_stream.hpp>
 
 #include <sqlite/cppsqlite3.hpp>
+#include <sqlite/cppsqlite3_exception.hpp>
 
 #include <boost/filesystem/operations.hpp>
 
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -144,20 +147,30 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::getRawTransformator(std::uint64_t tran
   return blobReader_.read(blob);
 }
 
+std::string Qdx2SqlImpl::extraFile() const {
+  return fs::path(analysisFile_).replace_extension(".qdx_xtr").string();
+}
+
+void Qdx2SqlImpl::throwStoredCalibrationError(std::int64_t spectrumId, const std::string& problem) const {
+  // The spectrum's own calibration is stored with its quick-info record in the extra file (the
+  // cache keeps a copy of the bytes): damaged input data, not a fault of the cache.
+  const std::string file = extraFile();
+  tims::withFilePath(file, [&] {
+    QARN_THROW(Qdx2SqlStoredCalibrationError("The stored calibration of spectrum " + std::to_string(spectrumId) +
+                                                 " in '" + file + "' (read from its copy in the SQLite cache '" +
+                                                 cacheFile_.string() + "') " + problem + ".",
+                                             file, spectrumId));
+  });
+  std::abort();  // not reached: withFilePath rethrows
+}
+
 void Qdx2SqlImpl::checkUsable(const ICalibrationTransformatorPtr& trafo, std::int64_t spectrumId,
                               TrafoSource source) const {
-  std::string problem;
-  if (!trafo) {
-    problem = "makes no m/z transformation";
-  } else {
-    // A calibration whose constants collapse (a time-of-flight C1 of 0, say) maps every index to
-    // one m/z; such data is refused instead of giving spectra without an m/z axis.
-    const double first = trafo->DIndexToMass(0.0);
-    const double second = trafo->DIndexToMass(1.0);
-    if (!std::isfinite(first) || !std::isfinite(second) || first == second) {
-      problem = "maps the indices 0 and 1 to the m/z " + std::to_string(first) + " and " + std::to_string(second);
-    }
-  }
+  // A calibration that maps every index to one m/z, or its first indices far beyond any acquired
+  // range (a time-of-flight c1 or time delay of 1e300, say), is refused instead of giving spectra
+  // without an m/z axis or with every m/z beyond the acquired range. Each transformation is
+  // checked when it is made for its spectrum (a shared one once).
+  const std::string problem = qdx2sql::mzAxisProblem(trafo.get());
   if (problem.empty()) return;
   if (source == TrafoSource::CalibratorFile) {
     tims::withFilePath(amiFile_.string(), [&] {
@@ -170,8 +183,7 @@ void Qdx2SqlImpl::checkUsable(const ICalibrationTransformatorPtr& trafo, std::in
                                             " of '" + analysisFile_.string() + "' gives spectrum " +
                                             std::to_string(spectrumId) + " an m/z calibration that " + problem + "."));
   }
-  qdx2sql::throwCacheError(cacheFile_, "holds a stored calibration of spectrum " + std::to_string(spectrumId) +
-                                           " that " + problem + ".");
+  throwStoredCalibrationError(spectrumId, problem);
 }
 
 ICalibrationTransformatorPtr Qdx2SqlImpl::getTransformatorForSpectrumWhere(const char* column, std::uint64_t value,
@@ -283,11 +295,14 @@ ICalibrationTransformatorPtr Qdx2SqlImpl::ownTransformator(std::int64_t spectrum
     return blobReader_.read(blob);
   } catch (const Qdx2SqlCacheError&) {
     throw;
+  } catch (const CppSQLite3Exception& e) {
+    // The cache cannot be queried for the stored bytes: a fault of the cache, not of the data.
+    qdx2sql::throwCacheError(cacheFile_, "cannot give the stored calibration of spectrum " + std::to_string(spectrumId) +
+                                             ": " + e.what());
   } catch (const std::runtime_error& e) {
-    // A damaged stored calibration (a constant that is no finite number, say): named with the
-    // spectrum and the cache that holds it.
-    qdx2sql::throwCacheError(cacheFile_, "holds a stored calibration of spectrum " + std::to_string(spectrumId) +
-                                             " that cannot be read: " + e.what());
+    // A damaged stored calibration (a constant that is no finite number, a time base of 0, say):
+    // named with the spectrum and the file that holds it.
+    throwStoredCalibrationError(spectrumId, std::string("cannot be read: ") + e.what());
   }
 }
 

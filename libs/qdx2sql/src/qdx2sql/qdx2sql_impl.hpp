@@ -90,12 +90,18 @@ class Qdx2SqlImpl {
   void initStateReader();
   /// Opens "Calibrator.ami" of the acquisition directory when something is there.
   void initCalibratorFileReader();
-  /// Fails, naming the spectrum, for a missing transformation or one that does not separate m/z.
+  /// Fails, naming the spectrum, for a missing transformation or one that does not map the indices
+  /// 0 and 1 to finite, ascending m/z of a usable range.
   void checkUsable(const qarn::calibration::ICalibrationTransformatorPtr& trafo, std::int64_t spectrumId,
                    TrafoSource source) const;
+  /// The extra file ("analysis.qdx_xtr"), which stores the spectra's own calibrations.
+  std::string extraFile() const;
+  /// Throws Qdx2SqlStoredCalibrationError "The stored calibration of spectrum <id> in '<extra file>'
+  /// (read from its copy in the SQLite cache '<cache>') <problem>." with the extra file attached.
+  [[noreturn]] void throwStoredCalibrationError(std::int64_t spectrumId, const std::string& problem) const;
   /// The spectrum's own stored calibration: made from `blob` (the bytes of its Transformators row),
-  /// or, when that is NULL, looked up by getRawTransformator; unreadable stored data is a cache
-  /// error naming the spectrum.
+  /// or, when that is NULL, looked up by getRawTransformator; an unreadable stored calibration is
+  /// a format error naming the spectrum and the extra file.
   qarn::calibration::ICalibrationTransformatorPtr ownTransformator(std::int64_t spectrumId, std::int64_t transformatorId,
                                                             bool blobNull, const std::vector<std::uint8_t>& blob);
   /// The own calibration when no calibration source is in use, checked: with `share` the object

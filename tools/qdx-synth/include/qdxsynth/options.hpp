@@ -33,6 +33,16 @@ struct PlantedCompound {
   std::vector<double> shares;
 };
 
+/// One field of a stored time-of-flight calibration blob replaced by `value`, in the damaged
+/// spectrum's blob or, with `everySpectrum`, in the blob of every spectrum (reference blobs keep
+/// their values).
+struct CalibrationFieldDamage {
+  enum class Field { C1, TimeBase, TimeDelay };
+  Field field = Field::C1;
+  double value = 0.0;
+  bool everySpectrum = false;
+};
+
 /// Faults planted on purpose for reader tests; all off by default. "The damaged spectrum" is
 /// `spectrum` when given, else the middle MS1 spectrum of the main part that has the block the
 /// fault needs.
@@ -56,6 +66,7 @@ struct DamageOptions {
   bool msmsLineLayout = false;      ///< (an MS/MS spectrum) its line block names layout 9
   bool msmsLineCount = false;       ///< (an MS/MS spectrum) its line block claims 2^28 lines
   std::optional<double> lineIntensity;  ///< every line intensity of it is this value (nan, inf, -1e9, ...)
+  std::optional<CalibrationFieldDamage> calibrationField;  ///< a field of its own calibration blob
   std::uint32_t spectrum = 0;
 
   bool any() const;
