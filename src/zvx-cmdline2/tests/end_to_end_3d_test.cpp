@@ -272,17 +272,25 @@ TEST(EndToEnd3d, ARecalibrationThatCorrectsTheStoredCalibrationsIsKeptBesideSamp
   options.features = 4000;
   options.spectra = 200;
   double recallWithoutError = 0.0;
-  for (double const shiftPpm : {0.0, 20.0, -20.0, 5.0, 15.0}) {
-    SCOPED_TRACE(testing::Message() << "stored calibrations " << shiftPpm << " ppm high");
+  struct Error {
+    double shiftPpm;  // every m/z
+    double delayPpm;  // at m/z 1000, through the time delay
+  };
+  for (Error const error : {Error{0.0, 0.0}, Error{20.0, 0.0}, Error{-20.0, 0.0}, Error{5.0, 0.0}, Error{15.0, 0.0},
+                            Error{0.0, 10.5}}) {
+    double const shiftPpm = error.shiftPpm;
+    SCOPED_TRACE(testing::Message() << "stored calibrations " << shiftPpm << " ppm high, " << error.delayPpm
+                                    << " ppm at m/z 1000 through the time delay");
     TempDir dir;
     options.mzShiftPpm = shiftPpm;
+    options.mzDelayErrorPpm = error.delayPpm;
     auto const generated = generate3d(dir, "run", options);
     std::string const directory = generated.dDirectory.string();
     auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", writeConfig3d(dir, directory)});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     Scores const s =
         scoresOf(directory + "/run.d.features", generated.truthFile.string(), directory + "/run.mgf");
-    if (shiftPpm == 0.0) {
+    if (shiftPpm == 0.0 && error.delayPpm == 0.0) {
       recallWithoutError = s.recall;
       continue;
     }
@@ -296,6 +304,7 @@ TEST(EndToEnd3d, ARecalibrationThatCorrectsTheStoredCalibrationsIsKeptBesideSamp
   // Three of the reference masses 40 ppm off: the fit cannot read every calibrant right.
   TempDir dir;
   options.mzShiftPpm = 0.0;
+  options.mzDelayErrorPpm = 0.0;
   auto const generated = generate3d(dir, "run", options);
   std::string const directory = generated.dDirectory.string();
   std::string const wrong =

@@ -73,6 +73,8 @@ same options and seed always give the same bytes.
   --no-temperature-compensation   plain calibrations (types 1/4, 9/11)
   --temperature-drift C     amplitude of the spectra's temperature variation (default 0.3)
   --mz-shift-ppm X          the stored calibrations read m/z X ppm high (default 0)
+  --mz-delay-error-ppm X    time of flight: the stored time delay is off so that m/z 1000 reads X ppm
+                            high, an error that falls with m/z (default 0)
   --calibration-drift-ppm X the spectra's calibrations drift over the run by up to +-X ppm (default 0)
   --no-instrument-info      no INSTRUMENT_INFO block
   --acquisition-time T      UTC start, YYYY-MM-DDTHH:MM:SS.mmm (default 2014-03-05T08:07:06.500)
@@ -130,6 +132,7 @@ synthcommon::OptionTable ownOptions(Options& o) {
       {"mz-model", [&](auto& k, auto& v) { o.tofGeneration = chooseWord<int>(k, v, {{"tof1", 1}, {"tof2", 2}}); }},
       {"temperature-drift", [&](auto& k, auto& v) { o.temperatureDrift = parseNumber(k, v); }},
       {"mz-shift-ppm", [&](auto& k, auto& v) { o.mzShiftPpm = parseNumber(k, v); }},
+      {"mz-delay-error-ppm", [&](auto& k, auto& v) { o.mzDelayErrorPpm = parseNumber(k, v); }},
       {"calibration-drift-ppm", [&](auto& k, auto& v) { o.calibrationDriftPpm = parseNumber(k, v); }},
       {"acquisition-time", [&](auto& k, auto& v) { o.acquisitionTime = parseTime(k, v, o.acquisitionTime); }},
       {"time-zone", [&](auto& k, auto& v) { o.acquisitionTime.timeZoneMinutes = parseInteger<std::int16_t>(k, v); }},

@@ -91,6 +91,12 @@ MzAxis MzAxis::scaled(double epsilon) const {
   return a;
 }
 
+MzAxis MzAxis::delayed(double raw) const {
+  MzAxis a = *this;
+  a.tof_.delay += raw;
+  return a;
+}
+
 double MzAxis::temperatureFactor(double t1, double t2) const {
   return ftms_ || !compensated_ ? 1.0 : tof_.temperatureFactor(t1, t2);
 }

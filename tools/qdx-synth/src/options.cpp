@@ -95,6 +95,9 @@ void validate(const Options& o) {
   if (o.tofGeneration != 1 && o.tofGeneration != 2) reject("mz-model", "must be tof1 or tof2");
   requireRange(o.temperatureDrift, 0.0, 10.0, "temperature-drift");
   requireRange(o.mzShiftPpm, -1000.0, 1000.0, "mz-shift-ppm");
+  requireRange(o.mzDelayErrorPpm, -1000.0, 1000.0, "mz-delay-error-ppm");
+  if (o.mzDelayErrorPpm != 0.0 && o.fourierTransform())
+    reject("mz-delay-error-ppm", "a Fourier-transform calibration has no time delay");
   requireRange(o.calibrationDriftPpm, 0.0, 1000.0, "calibration-drift-ppm");
   if (o.calibrationDriftPpm != 0.0 && o.fourierTransform()) reject("calibration-drift-ppm", "needs a time-of-flight instrument");
   validateTime(o.acquisitionTime);
@@ -190,6 +193,7 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("temperature-compensation", flag(o.temperatureCompensation));
   add("temperature-drift", synthcommon::numberText(o.temperatureDrift));
   add("mz-shift-ppm", synthcommon::numberText(o.mzShiftPpm));
+  if (o.mzDelayErrorPpm != 0.0) add("mz-delay-error-ppm", synthcommon::numberText(o.mzDelayErrorPpm));
   if (o.calibrationDriftPpm != 0.0) add("calibration-drift-ppm", synthcommon::numberText(o.calibrationDriftPpm));
   add("instrument-info", flag(o.instrumentInfo));
   add("acquisition-time", time);

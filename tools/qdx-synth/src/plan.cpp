@@ -64,6 +64,12 @@ void planAxes(Plan& plan) {
     plan.trueAxis = MzAxis::timeOfFlight(mz, o.tofGeneration, o.temperatureCompensation);
   }
   plan.storedAxis = plan.trueAxis.scaled(epsilon);
+  if (o.mzDelayErrorPpm != 0.0) {
+    // A later delay reads every index as a later flight time, so as a higher m/z.
+    const double atMz = 1000.0;
+    const double indices = o.mzDelayErrorPpm * 1.0e-6 * atMz * plan.storedAxis.indexPerMz(atMz);
+    plan.storedAxis = plan.storedAxis.delayed(indices * plan.storedAxis.tof().timebase);
+  }
 }
 
 void planSlots(Plan& plan) {

@@ -30,6 +30,7 @@ TEST(QdxCommandLine, OptionsReachTheirFields) {
   EXPECT_EQ(o.calibrants, qdxsynth::CalibrantMode::Throughout);
   EXPECT_DOUBLE_EQ(o.mzShiftPpm, -3.5);
   EXPECT_DOUBLE_EQ(parseCommandLine({"--calibration-drift-ppm", "12", "x.d"}).options.calibrationDriftPpm, 12.0);
+  EXPECT_DOUBLE_EQ(parseCommandLine({"--mz-delay-error-ppm", "10.5", "x.d"}).options.mzDelayErrorPpm, 10.5);
   EXPECT_EQ(o.acquisitionTime.year, 1999);
   EXPECT_EQ(o.acquisitionTime.millisecond, 250);
   EXPECT_EQ(o.acquisitionTime.timeZoneMinutes, -330);

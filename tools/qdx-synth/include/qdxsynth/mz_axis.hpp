@@ -54,6 +54,8 @@ class MzAxis {
   double indexPerMz(double mz, double g = 1.0) const;
   /// The axis that reads every m/z (1 + epsilon) times this one's at the same index.
   MzAxis scaled(double epsilon) const;
+  /// Time of flight: the axis whose time delay is `raw` later (an m/z error falling with m/z).
+  MzAxis delayed(double raw) const;
   double temperatureFactor(double t1, double t2) const;
 
   /// The blob of a spectrum recorded at temperatures t1, t2 (constants compensated to them), its

@@ -85,6 +85,9 @@ struct Options {
   bool temperatureCompensation = true; ///< temperature-compensated calibrations (types 2/3, 10/12)
   double temperatureDrift = 0.3;       ///< amplitude (deg C) of the spectra's temperature variation
   double mzShiftPpm = 0.0;             ///< the stored calibrations read m/z this much above the truth
+  /// Time of flight: the stored calibrations' time delay is off so that they read m/z 1000 this
+  /// many ppm high; the error falls with m/z (about as 1 / sqrt(m/z)).
+  double mzDelayErrorPpm = 0.0;
   double calibrationDriftPpm = 0.0;   ///< amplitude of the spectra's own calibrations' drift (TOF)
   bool instrumentInfo = true;          ///< write INSTRUMENT_INFO
   AcquisitionTime acquisitionTime;
