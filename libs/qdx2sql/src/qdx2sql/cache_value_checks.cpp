@@ -1,0 +1,62 @@
+#include "qdx2sql/cache_value_checks.hpp"
+
+#include <sqlite/cppsqlite3.hpp>
+
+#include <array>
+#include <utility>
+
+namespace qarn::io::qdx2sql {
+
+namespace {
+
+/// A check: a query that counts the offending rows, and what they are.
+struct ValueCheck {
+  const char* countQuery;
+  const char* problem;
+};
+
+// Integer columns hold integers or NULL: text such as 'abc' keeps its storage class in a column of
+// integer affinity. 1e300 stands for the largest finite double (an infinity compares above it).
+const std::array<ValueCheck, 9> kValueChecks = {{
+    {"SELECT COUNT(*) FROM Spectra WHERE typeof(Rt) NOT IN ('real', 'integer', 'null') OR Rt < 0 OR Rt > 1e300",
+     "holds a Spectra.Rt that is no finite, non-negative number."},
+    {"SELECT COUNT(*) FROM Spectra WHERE typeof(Segment) NOT IN ('integer', 'null') OR typeof(AcquisitionKey) NOT IN "
+     "('integer', 'null') OR typeof(Parent) NOT IN ('integer', 'null') OR typeof(MzAcqRangeLower) NOT IN ('integer', "
+     "'null') OR typeof(MzAcqRangeUpper) NOT IN ('integer', 'null')",
+     "holds a Spectra row with a value other than an integer in Segment, AcquisitionKey, Parent, MzAcqRangeLower or "
+     "MzAcqRangeUpper."},
+    {"SELECT COUNT(*) FROM Spectra WHERE typeof(ProfileMzId) NOT IN ('integer', 'null') OR typeof(ProfileIntensityId) "
+     "NOT IN ('integer', 'null') OR typeof(LineIndexId) NOT IN ('integer', 'null') OR typeof(LineMzId) NOT IN "
+     "('integer', 'null') OR typeof(LineIntensityId) NOT IN ('integer', 'null') OR typeof(LineIndexWidthId) NOT IN "
+     "('integer', 'null') OR typeof(LinePeakAreaId) NOT IN ('integer', 'null') OR typeof(LineSnrId) NOT IN "
+     "('integer', 'null')",
+     "holds a Spectra row with an array id other than an integer."},
+    {"SELECT COUNT(*) FROM Spectra WHERE AcquisitionKey IS NOT NULL AND AcquisitionKey NOT IN (SELECT Id FROM "
+     "AcquisitionKeys)",
+     "holds a Spectra.AcquisitionKey that is no row of AcquisitionKeys."},
+    {"SELECT COUNT(*) FROM Spectra WHERE Parent IS NOT NULL AND (Parent < 1 OR Parent >= Id)",
+     "holds a Spectra.Parent that is no spectrum before its own."},
+    {"SELECT COUNT(*) FROM Spectra WHERE (MzAcqRangeLower IS NULL) <> (MzAcqRangeUpper IS NULL) OR MzAcqRangeUpper <= "
+     "MzAcqRangeLower",
+     "holds an acquired m/z range (Spectra.MzAcqRangeLower, MzAcqRangeUpper) whose upper bound does not lie above "
+     "its lower bound."},
+    {"SELECT COUNT(TransformatorId) - COUNT(DISTINCT TransformatorId) FROM Spectra",
+     "holds two Spectra rows with one TransformatorId (a spectrum given twice)."},
+    {"SELECT COUNT(LineIndexId) - COUNT(DISTINCT LineIndexId) + COUNT(ProfileMzId) - COUNT(DISTINCT ProfileMzId) "
+     "FROM Spectra",
+     "holds two Spectra rows with the same line or profile arrays (a spectrum given twice)."},
+    {"SELECT COUNT(*) FROM Info WHERE typeof(QDXSize) <> 'integer' OR typeof(IDXSize) <> 'integer' OR typeof(XTRSize) "
+     "<> 'integer' OR typeof(Compressor) <> 'text'",
+     "holds an Info row whose file sizes are no integers or whose compressor is no text."},
+}};
+
+}  // namespace
+
+std::optional<std::string> cacheValueProblem(CppSQLite3DB& db) {
+  for (const ValueCheck& check : kValueChecks) {
+    if (db.execScalar(check.countQuery, 0) != 0) return std::string(check.problem);
+  }
+  return std::nullopt;
+}
+
+}  // namespace qarn::io::qdx2sql
