@@ -136,9 +136,9 @@ TEST_F(HostileCache, AnEndlessViewInPlaceOfTheInfoTableIsNeverRunAndTheCacheIsRe
 }
 
 TEST_F(HostileCache, TextWhereNumbersBelongInTheInfoRowIsNamedAndTheCacheIsBuiltAgain) {
-  const std::string words = "holds an Info row whose file sizes are no integers or whose compressor is no text.";
-  expectRebuilt(a_, [&] { onCache("UPDATE Info SET QDXSize = 'many'"); }, words);
-  expectRebuilt(a_, [&] { onCache("UPDATE Info SET Compressor = X'0102'"); }, words);
+  expectRebuilt(a_, [&] { onCache("UPDATE Info SET QDXSize = 'many'"); }, "holds no integer in Info.QDXSize.");
+  expectRebuilt(a_, [&] { onCache("UPDATE Info SET Compressor = X'0102'"); },
+                "holds an Info row whose file sizes are no integers or whose compressor is no text.");
   // A text that is no compressor's id is refused by the opening, naming it.
   onCache("UPDATE Info SET Compressor = 'not-a-uuid'");
   EXPECT_NE(errorOf([&] { facade_test::open(a_.directory()); }).find("invalid uuid string"), std::string::npos);

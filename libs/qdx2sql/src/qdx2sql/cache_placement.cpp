@@ -158,8 +158,10 @@ Judgement judgeExistingCache(const fs::path& cacheFile, const fs::path& mainFile
   try {
     checkCacheSchemaObjects(*db, cacheFile);
     if (!holdsRequestedVariables(*db, prefs)) return {Verdict::Incompatible, {}};
+    if (!isConsistentSQLiteCache(*db, mainFile, cacheFile)) return {Verdict::Inconsistent, {}};
+    // Only a cache that would be reused has its values read through.
     if (const std::optional<std::string> problem = cacheValueProblem(*db)) return {Verdict::Damaged, *problem};
-    return {isConsistentSQLiteCache(*db, mainFile, cacheFile) ? Verdict::Valid : Verdict::Inconsistent, {}};
+    return {Verdict::Valid, {}};
   } catch (const Qdx2SqlCacheError& e) {
     // The checks name the cache at the start of their messages.
     const std::string what = e.what();
