@@ -139,9 +139,9 @@ TEST_F(HostileCache, TextWhereNumbersBelongInTheInfoRowIsNamedAndTheCacheIsBuilt
   expectRebuilt(a_, [&] { onCache("UPDATE Info SET QDXSize = 'many'"); }, "holds no integer in Info.QDXSize.");
   expectRebuilt(a_, [&] { onCache("UPDATE Info SET Compressor = X'0102'"); },
                 "holds an Info row whose file sizes are no integers or whose compressor is no text.");
-  // A text that is no compressor's id is refused by the opening, naming it.
-  onCache("UPDATE Info SET Compressor = 'not-a-uuid'");
-  EXPECT_NE(errorOf([&] { facade_test::open(a_.directory()); }).find("invalid uuid string"), std::string::npos);
+  const char* const unknown = "holds an Info.Compressor that names no known compressor.";
+  expectRebuilt(a_, [&] { onCache("UPDATE Info SET Compressor = 'not-a-uuid'"); }, unknown);
+  expectRebuilt(a_, [&] { onCache("UPDATE Info SET Compressor = '00000000-0000-0000-0000-000000000001'"); }, unknown);
 }
 
 TEST_F(HostileCache, TextOrAnIdBeyondTheMainFileInTheSpectraRowsIsAnErrorNamingTheCache) {
@@ -185,7 +185,7 @@ TEST(DamagedCache, IsNamedInOneWarnAndBuiltAgainFromTheRawFiles) {
       {"retention time infinite", "UPDATE Spectra SET Rt = 1e999 WHERE Id = 2",
        "holds a Spectra.Rt that is no finite, non-negative number."},
       {"acquisition key text", "UPDATE Spectra SET AcquisitionKey = 'abc' WHERE Id = 2",
-       "holds a Spectra row with a value other than an integer in Segment, AcquisitionKey,"},
+       "holds a Spectra row with a value other than an integer in Segment, AcquisitionKey or Parent."},
       {"acquisition key 2^62", "UPDATE Spectra SET AcquisitionKey = 4611686018427387904 WHERE Id = 2",
        "holds a Spectra.AcquisitionKey that is no row of AcquisitionKeys."},
       {"acquisition keys deleted", "DELETE FROM AcquisitionKeys",
@@ -195,7 +195,7 @@ TEST(DamagedCache, IsNamedInOneWarnAndBuiltAgainFromTheRawFiles) {
        "Spectra); INSERT INTO Spectra SELECT * FROM Copy",
        "holds two Spectra rows with one TransformatorId (a spectrum given twice)."},
       {"lower m/z bound 10^6", "UPDATE Spectra SET MzAcqRangeLower = 1000000 WHERE MzAcqRangeLower IS NOT NULL",
-       "holds an acquired m/z range (Spectra.MzAcqRangeLower, MzAcqRangeUpper) whose upper bound does not lie above"},
+       "holds an acquired m/z range (Spectra.MzAcqRangeLower, MzAcqRangeUpper) that is no pair of finite numbers"},
       {"parent after its spectrum", "UPDATE Spectra SET Parent = Id + 1 WHERE Parent IS NOT NULL",
        "holds a Spectra.Parent that is no spectrum before its own."},
   };

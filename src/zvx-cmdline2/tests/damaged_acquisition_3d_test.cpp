@@ -128,7 +128,7 @@ TEST(DamagedCache3d, IsNamedInOneWarnAndBuiltAgainGivingTheResultsOfTheIntactCac
       {"RetentionTimeNaN", "UPDATE Spectra SET Rt = 'NaN' WHERE Id = 3",
        "holds a Spectra.Rt that is no finite, non-negative number."},
       {"AcquisitionKeyText", "UPDATE Spectra SET AcquisitionKey = 'abc' WHERE Id = 3",
-       "holds a Spectra row with a value other than an integer in Segment, AcquisitionKey,"},
+       "holds a Spectra row with a value other than an integer in Segment, AcquisitionKey or Parent."},
       {"AcquisitionKeyTwoToThe62", "UPDATE Spectra SET AcquisitionKey = 4611686018427387904 WHERE Id = 3",
        "holds a Spectra.AcquisitionKey that is no row of AcquisitionKeys."},
       {"SpectrumGivenTwice",
@@ -136,7 +136,7 @@ TEST(DamagedCache3d, IsNamedInOneWarnAndBuiltAgainGivingTheResultsOfTheIntactCac
        "Spectra); INSERT INTO Spectra SELECT * FROM Copy",
        "holds two Spectra rows with one TransformatorId (a spectrum given twice)."},
       {"LowerMzBoundAMillion", "UPDATE Spectra SET MzAcqRangeLower = 1000000",
-       "holds an acquired m/z range (Spectra.MzAcqRangeLower, MzAcqRangeUpper) whose upper bound does not lie above"},
+       "holds an acquired m/z range (Spectra.MzAcqRangeLower, MzAcqRangeUpper) that is no pair of finite numbers"},
   };
   TempDir dir;
   qdxsynth::Options options;

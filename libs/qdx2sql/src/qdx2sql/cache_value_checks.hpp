@@ -16,7 +16,7 @@ namespace qarn::io::qdx2sql {
 /// columns that the opening and the map reader compute with, retention times (finite and
 /// non-negative), acquisition keys that exist, parents before their spectra, acquired m/z ranges
 /// whose upper bound lies above the lower one, and spectra that share a transformation or an array
-/// with another (a row given twice). Values that the readers check as they read them (a
+/// with another (a row given twice), and a compressor id that names a known codec. Values that the readers check as they read them (a
 /// spectrum's transformation, the polarities) are left to them. Every check is one bounded query
 /// over the tables.
 std::optional<std::string> cacheValueProblem(CppSQLite3DB& db);
