@@ -1,6 +1,7 @@
 #include <mavo-calibration-workflows/calibration_metadata.hpp>
 #include <mavo-calibration-workflows/write_calibration.hpp>
 
+#include <calibration-writer/calibration_database.hpp>
 #include <calibration-writer/calibration_writer_sqlite.hpp>
 #include <calibration-writer/pending_calibration_states.hpp>
 #include <mavo/nodes/processing_event.hpp>
@@ -109,16 +110,17 @@ void WriteCalibration::process(qarn::io::mavo::MsInputInfo const& input, Metadat
     key = writeState(input, metadata, diagnostics, mobility, directory);
   } catch (std::exception const& e) {
     // The writer is gone by now: nothing of the new state remains. The failure names the file
-    // it carries, unless that is the directory named anyway.
+    // it carries (the calibration database when it carries none), not only the database's folder.
     std::string text = e.what();
-    if (auto const* file = boost::get_error_info<boost::errinfo_file_name>(e);
-        file != nullptr && *file != directory && text.find(*file) == std::string::npos) {
-      text += " (" + *file + ")";
+    std::string place = qarn::io::calibration::getCalibrationFile(directory);
+    if (auto const* file = boost::get_error_info<boost::errinfo_file_name>(e); file != nullptr && !file->empty()) {
+      place = *file;
     }
+    if (text.rfind(place + " ", 0) != 0) text = place + ": " + text;
     LoggerStream(logger_, Level::ERROR) << "Could not write calibration state for " << directory
                                         << " using CalibrationWriterSqlite: " << text;
     output.calibrationStateSelector.reset();
-    qarn::mavo::ProcessingEvent const event(eventName, directory + ": " + text);
+    qarn::mavo::ProcessingEvent const event(eventName, text);
     if (callback_ != nullptr) {
       callback_->reportEvent(event);
       return;

@@ -429,7 +429,7 @@ TEST_F(WriteCalibrationTest, AFailedWriteLeavesNoStateClearsTheSelectorAndRaises
           ASSERT_TRUE(raised) << "a failed write without a callback must not pass silently";
         }
         EXPECT_EQ(raised->getName(), "WriteCalibrationIoError");
-        EXPECT_EQ(raised->getInfo().substr(0, directory.size() + 2), directory + ": ");
+        EXPECT_EQ(raised->getInfo().substr(0, calibrationFile().size() + 2), calibrationFile() + ": ");
         EXPECT_NE(raised->getInfo().find(c.failure), std::string::npos) << raised->getInfo();
         EXPECT_NE(linesOf(log, "ERROR", loggerName)
                       .find("Could not write calibration state for " + directory + " using CalibrationWriterSqlite: "),

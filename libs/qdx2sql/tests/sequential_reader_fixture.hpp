@@ -61,6 +61,17 @@ class ReaderAcquisition : public cache_test::Acquisition {
     return std::make_unique<Reader<Peaks>>(facade(), scanMode, msLevel);
   }
 
+  /// A reader on a facade that took the cache as valid before `sql` changed it: for the values
+  /// that the opening's checks would refuse (the cache would be built again), which a reader must
+  /// still fail on clearly when they change under it.
+  template <class Peaks>
+  std::unique_ptr<Reader<Peaks>> readerEditedAfterOpening(const std::string& sql, std::uint8_t scanMode,
+                                                          std::uint8_t msLevel) const {
+    qarn::io::Qdx2Sql opened = facade();
+    edit(sql);
+    return std::make_unique<Reader<Peaks>>(std::move(opened), scanMode, msLevel);
+  }
+
   /// The planned spectra of a scan mode and MS level with a line block, in retention-time order
   /// (ties by id).
   std::vector<qdxsynth::SpectrumDescription> lineSpectra(std::uint8_t scanMode, std::uint8_t msLevel) const {

@@ -386,9 +386,10 @@ TEST(SequentialReader, IdTextsThatAreNoUnsignedDecimalFailTheConversionAndLeaveT
     const ReaderAcquisition a(lineRun());
     const std::int64_t first = a.reader<MapPeaks>(0, 0)->getSpectrumId();
     const std::string trafo = c.valid ? "'+' || TransformatorId" : c.stored;
-    a.edit(std::string("UPDATE Spectra SET LineIntensityId = ") + c.stored + ", TransformatorId = " + trafo +
-           " WHERE Id = " + std::to_string(first));
-    auto reader = a.reader<MapPeaks>(0, 0);
+    auto reader = a.readerEditedAfterOpening<MapPeaks>(std::string("UPDATE Spectra SET LineIntensityId = ") + c.stored +
+                                                           ", TransformatorId = " + trafo +
+                                                           " WHERE Id = " + std::to_string(first),
+                                                       0, 0);
     ASSERT_EQ(reader->getSpectrumId(), first);
     if (c.valid) {
       EXPECT_NO_THROW(reader->makeOutputPeaklist());

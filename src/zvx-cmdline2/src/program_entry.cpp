@@ -18,6 +18,8 @@
 #include <sqlite/cppsqlite3_exception.hpp>
 
 #include <boost/exception/diagnostic_information.hpp>
+#include <boost/exception/errinfo_file_name.hpp>
+#include <boost/exception/get_error_info.hpp>
 
 #include <cstdlib>
 #include <cstring>
@@ -200,7 +202,13 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
   } catch (CppSQLite3Exception const& e) {
     FailureReport report(logger);
     report.detail("*** caught CppSQLite3Exception ***");
-    report.headline(std::string("errorMessage() = ") + e.what());
+    // SQLite names no file: the reader that met the error attached the database it reads.
+    std::string text = e.what();
+    if (auto const* file = boost::get_error_info<boost::errinfo_file_name>(e);
+        file != nullptr && text.find(*file) == std::string::npos) {
+      text += " (" + *file + ")";
+    }
+    report.headline("errorMessage() = " + text);
     report.pointToDetails();
   } catch (std::exception const& e) {
     // The console gets what failed and where the details are, at once; the stack trace, whose

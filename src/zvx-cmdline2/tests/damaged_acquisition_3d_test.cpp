@@ -5,15 +5,19 @@
 
 #include "child_run.hpp"
 #include "example_run.hpp"
+#include "result_content.hpp"
 
+#include <qarn/test_support/zeroed_page.hpp>
 #include <qdxsynth/generator.hpp>
 #include <qdxsynth/options.hpp>
+#include <sqlite/cppsqlite3_db.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -140,6 +144,78 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"MsmsLineBlockClaimingTooManyLines", [](qdxsynth::Options& o) { o.damage.msmsLineCount = true; }, true,
                    "analysis.qdx", "Could not read MS/MS spectrum <spectrum> of '"}),
     [](testing::TestParamInfo<DamageCase> const& info) { return info.param.name; });
+
+// The cache beside the raw files is the program's own: damaged on disk or edited into values its
+// generator never writes, it is named in one WARN and built again from the intact raw files, and
+// the run gives the features and MGF records of a run on the intact cache.
+TEST(DamagedCache3d, IsNamedInOneWarnAndBuiltAgainGivingTheResultsOfTheIntactCache) {
+  struct Case {
+    char const* name;
+    std::string sql;  // empty: a page in the middle of the file is zeroed
+    char const* words;
+  };
+  std::vector<Case> const cases = {
+      {"ZeroedPage", "", "fails its integrity check (PRAGMA quick_check: "},
+      {"RetentionTimeNaN", "UPDATE Spectra SET Rt = 'NaN' WHERE Id = 3",
+       "holds a Spectra.Rt that is no finite, non-negative number."},
+      {"AcquisitionKeyText", "UPDATE Spectra SET AcquisitionKey = 'abc' WHERE Id = 3",
+       "holds a Spectra row with a value other than an integer in Segment, AcquisitionKey or Parent."},
+      {"AcquisitionKeyTwoToThe62", "UPDATE Spectra SET AcquisitionKey = 4611686018427387904 WHERE Id = 3",
+       "holds a Spectra.AcquisitionKey that is no row of AcquisitionKeys."},
+      {"SpectrumGivenTwice",
+       "CREATE TEMP TABLE Copy AS SELECT * FROM Spectra WHERE Id = 3; UPDATE Copy SET Id = (SELECT MAX(Id) + 1 FROM "
+       "Spectra); INSERT INTO Spectra SELECT * FROM Copy",
+       "holds two Spectra rows with one TransformatorId (a spectrum given twice)."},
+      {"LowerMzBoundAMillion", "UPDATE Spectra SET MzAcqRangeLower = 1000000",
+       "holds an acquired m/z range (Spectra.MzAcqRangeLower, MzAcqRangeUpper) that is no pair of finite numbers"},
+  };
+  TempDir dir;
+  qdxsynth::Options options;
+  options.threads = 1;
+  std::string const directory = qdxsynth::generate(options, dir.path().string() + "/run.d").dDirectory.string();
+  std::string const cache = directory + "/analysis.sqlite";
+  std::vector<std::string> const arguments = {"--ff", "3d", "--readconfig",
+                                              writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, dir, directory)};
+  auto const intactRun = runChild(ZVX_PROGRAM, dir, arguments);
+  ASSERT_EQ(intactRun.status, 0) << intactRun.out << intactRun.err;
+  std::string const features = featuresContent(directory + "/run.d.features");
+  std::string const mgf = mgfContent(directory + "/run.mgf");
+  ASSERT_FALSE(features.empty());
+  std::string const intactCache = readFile(cache);
+
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(cache, intactCache);
+    if (c.sql.empty()) {
+      qarn::test_support::zeroSqlitePage(cache, qarn::test_support::sqlitePageCount(cache) / 2);
+    } else {
+      CppSQLite3DB db;
+      db.open(cache, CppSQLite3DB::OpenMode::ReadWrite);
+      db.execDML(c.sql);
+    }
+    std::string const damaged = readFile(cache);
+    ASSERT_NE(damaged, intactCache);
+    boost::filesystem::remove(directory + "/run.d.features");
+    boost::filesystem::remove(directory + "/run.mgf");
+
+    auto const r = runChild(ZVX_PROGRAM, dir, arguments);
+
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> warnings;
+    for (auto const& record : r.log)
+      if (record.level == "WARN " && record.message.find(cache) != std::string::npos) warnings.push_back(record.message);
+    ASSERT_EQ(warnings.size(), 1u) << testing::PrintToString(warnings);
+    EXPECT_THAT(warnings.front(), HasSubstr("The SQLite cache '" + cache + "' " + c.words));
+    EXPECT_THAT(warnings.front(), HasSubstr("It is built again from the raw files."));
+    EXPECT_NE(readFile(cache), damaged) << "the rebuilt cache took the damaged one's place";
+    EXPECT_TRUE(featuresContent(directory + "/run.d.features") == features);
+    EXPECT_TRUE(mgfContent(directory + "/run.mgf") == mgf);
+    std::set<std::string> const left = filesIn(directory);
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](std::string const& name) {
+      return name.find(".building") != std::string::npos;
+    })) << "no build file is left";
+  }
+}
 
 }  // namespace
 }  // namespace zvx_test

@@ -7,6 +7,7 @@
 #include "child_run.hpp"
 #include "result_content.hpp"
 
+#include <qarn/test_support/zeroed_page.hpp>
 #include <sqlite/cppsqlite3_db.hpp>
 #include <tdfsynth/generator.hpp>
 
@@ -230,6 +231,67 @@ INSTANTIATE_TEST_SUITE_P(Faults, DamagedStore, testing::Combine(testing::ValuesI
                            return std::get<0>(info.param).name +
                                   (std::get<1>(info.param) == Blocks::Padded ? "_PaddedBlocks" : "");
                          });
+
+/// A database file of the acquisition with one page overwritten with zeros.
+struct ZeroedPageCase {
+  std::string name;
+  /// "analysis.tdf" or "calibration.sqlite".
+  std::string file;
+  /// The page zeroed, counted from the end for a negative value.
+  int page;
+};
+
+void PrintTo(ZeroedPageCase const& c, std::ostream* os) { *os << c.name; }
+
+class ZeroedPage : public testing::TestWithParam<ZeroedPageCase> {};
+
+// The store recalibrates and holds a calibration database, so the run reads the store and would
+// append a new calibration state. A page of zeros in either database ends the run with exit 1
+// before anything is read from or written into it: the messages name the file and what SQLite's
+// check said, the damaged file stays byte for byte as it was, and the older results stay.
+TEST_P(ZeroedPage, EndsWithExitOneNamingTheFileAndLeavesItAndTheOlderResultsAsTheyWere) {
+  ZeroedPageCase const& c = GetParam();
+  TempDir dir;
+  tdfsynth::Options options;
+  options.seed = 7;
+  options.frames = 60;
+  options.features = 40;
+  options.calibrationSegment = true;
+  options.calibrationFrames = 6;
+  options.calibrantIntensity = 4000.0;
+  options.temperatureDrift = 0.0;
+  options.mzShiftPpm = 20.0;
+  options.calibrationDatabase = true;
+  std::string const directory = tdfsynth::generate(options, dir.path().string() + "/run.d").dDirectory.string();
+  std::string const file = directory + "/" + c.file;
+  auto const pages = static_cast<int>(qarn::test_support::sqlitePageCount(file));
+  qarn::test_support::zeroSqlitePage(file, static_cast<std::uint64_t>(c.page < 0 ? pages + c.page : c.page));
+  std::string const damaged = readFile(file);
+  std::string const olderFeatures("older features\0\1", 16);
+  writeFile(directory + "/run.d.features", olderFeatures);
+  writeFile(directory + "/run.mgf", "older result\n");
+  std::set<std::string> const before = filesIn(directory);
+
+  auto r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, directory)});
+
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  std::string everything = r.out + r.err;
+  for (auto const& record : r.log) everything += record.message + "\n";
+  EXPECT_THAT(everything, HasSubstr(file + " is damaged: PRAGMA quick_check: "));
+  // The check's own words follow: an SQLite error or the problems it lists.
+  EXPECT_THAT(everything, testing::ContainsRegex("PRAGMA quick_check: (SQLITE_CORRUPT|\\*\\*\\* in database main)"));
+  EXPECT_TRUE(readFile(file) == damaged) << "nothing is written into a damaged database";
+  EXPECT_EQ(filesIn(directory), before);
+  EXPECT_EQ(readFile(directory + "/run.d.features"), olderFeatures);
+  EXPECT_EQ(readFile(directory + "/run.mgf"), "older result\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ZeroedPage,
+                         testing::Values(ZeroedPageCase{"CalibrationDatabaseSecondPage", "calibration.sqlite", 1},
+                                         ZeroedPageCase{"CalibrationDatabaseLastPage", "calibration.sqlite", -1},
+                                         ZeroedPageCase{"StoreSecondPage", "analysis.tdf", 1},
+                                         ZeroedPageCase{"StoreLastPage", "analysis.tdf", -1}),
+                         [](auto const& info) { return info.param.name; });
 
 /// Damage that a reader passes over instead of refusing the store: the frames it drops.
 struct DroppedFrameCase {

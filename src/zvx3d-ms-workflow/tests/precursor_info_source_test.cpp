@@ -208,13 +208,14 @@ TEST(PrecursorInfoSource, AnAcquisitionThatCannotBeOpenedGivesOneEventAndNoRecor
   }
 }
 
-TEST(PrecursorInfoSource, ADatabaseErrorAmidTheRowsIsCorruptDataNotAShortList) {
+TEST(PrecursorInfoSource, ACacheDamagedAmidTheRowsIsBuiltAgainAndGivesEveryRecordNotAShortList) {
   // Enough spectra for the calibration table of the cache to fill several pages.
   qdxsynth::Options o = smallRun();
   o.spectra = 600;
   Acquisition acq(o);
   // The cache beside the data, as the source opens it; then the last page of its calibration
-  // table is overwritten, which only the per-spectrum reads of the later rows reach.
+  // table is overwritten, which only the per-spectrum reads of the later rows would reach: the
+  // opening's integrity check finds it first.
   std::string cache;
   {
     qarn::io::Qdx2Sql::VariablesPrefs variables;
@@ -263,12 +264,12 @@ TEST(PrecursorInfoSource, ADatabaseErrorAmidTheRowsIsCorruptDataNotAShortList) {
       information = e.getInfo();
     }
   });
-  EXPECT_EQ(name, "DataCorrupt") << log;
-  EXPECT_EQ(information, acq.info.fileName);
-  EXPECT_NE(linesOf(log, "ERROR", kLogger).find("SQLITE_CORRUPT"), std::string::npos) << "a database error\n" << log;
+  EXPECT_EQ(name, "") << information << "\n" << log;
   EXPECT_TRUE(callback.events.empty()) << "the file was opened";
-  EXPECT_GT(records.size(), 0u) << "the error came amid the rows";
-  EXPECT_LT(records.size(), acq.info.numberMsmsSpectra);
+  EXPECT_NE(linesOf(log, "WARN ", "qarn.io.qdx2sql").find("The SQLite cache '" + cache + "' fails its integrity check"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(records.size(), acq.info.numberMsmsSpectra);
 }
 
 }  // namespace

@@ -230,8 +230,12 @@ TEST(MSMSDataSource, AcquisitionsThatCannotBeReadGiveAnEventNamingTheFile) {
     Source source(file);
     EXPECT_EQ(source.eventOfNextCall(), (std::pair<std::string, std::string>{"FileDoesntExist", file}));
   }
+}
+
+TEST(MSMSDataSource, ACacheWithAVariableIdMadeToLookLikeSqlIsBuiltAgainAndTheTextNeverRuns) {
   {
-    // A fragmentation-mode variable id made to look like SQL is refused, never run.
+    // A fragmentation-mode variable id made to look like SQL: the remade table is no table of the
+    // cache schema, so the cache is built again from the raw files and the text is never run.
     Acquisition const a;
     // The id column is an integer key in a valid cache; the table is remade with a column of no
     // type so that it can hold text.
@@ -241,9 +245,11 @@ TEST(MSMSDataSource, AcquisitionsThatCannotBeReadGiveAnEventNamingTheFile) {
                     "PRAGMA legacy_alter_table = ON", "DROP TABLE SupportedVariables",
                     "ALTER TABLE Crafted RENAME TO SupportedVariables"});
     Source source(a.mainFile());
-    auto const [name, info] = source.eventOfNextCall();
-    EXPECT_THAT(name, testing::AnyOf("DataCorrupt", "FileCannotWriteCache"));
-    EXPECT_EQ(info, a.mainFile());
+    std::string const log = qarn::test_support::capturedLog([&] {
+      EXPECT_EQ(static_cast<long long>(source.drain().size()), a.msmsCount());
+    });
+    EXPECT_THAT(qarn::test_support::linesOf(log, "WARN ", "qarn.io.qdx2sql"),
+                HasSubstr("defines 'SupportedVariables' as a table other than the table of the cache schema."));
   }
 }
 

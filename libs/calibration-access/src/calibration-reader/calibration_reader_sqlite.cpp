@@ -2,6 +2,8 @@
 
 #include "calibration_reader_sqlite_impl.hpp"
 
+#include <calibration-writer/damaged_calibration_database_error.hpp>
+
 #include <qarn/diag/throw.hpp>
 
 #include <stdexcept>
@@ -21,6 +23,9 @@ std::unique_ptr<CalibrationReaderSqlite> CalibrationReaderSqlite::getCalibration
     boost::filesystem::path const& directory, CalibrationStateSelector const& selector) {
   try {
     return std::make_unique<CalibrationReaderSqlite>(directory, selector);
+  } catch (DamagedCalibrationDatabaseError const&) {
+    // A malformed database is not a missing one: the run must not go on without it unnoticed.
+    throw;
   } catch (std::exception const&) {
     // The constructor logged what failed; the caller falls back to the acquisition's own calibration.
     return nullptr;

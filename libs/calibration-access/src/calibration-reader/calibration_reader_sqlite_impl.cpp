@@ -2,6 +2,7 @@
 
 #include <calibration-table-reader/calibration_row_readers.hpp>
 #include <calibration-writer/calibration_database.hpp>
+#include <calibration-writer/damaged_calibration_database_error.hpp>
 #include <calibration-writer/list_blob.hpp>
 
 #include <calibration-core/factories/measurement_mode_info_factory.hpp>
@@ -100,6 +101,14 @@ CalibrationReaderSqliteImpl::CalibrationReaderSqliteImpl(boost::filesystem::path
   db_->setBusyTimeout(15000);
   db_->open(file_, CppSQLite3DB::OpenMode::ReadWrite);
   db_->execDML("PRAGMA query_only = 1");
+  // A malformed database is refused before its first read: a damaged page could otherwise give
+  // wrong states or fail at some later query with an error that names no file.
+  try {
+    checkCalibrationDatabaseIntact(*db_, file_);
+  } catch (DamagedCalibrationDatabaseError const& e) {
+    LoggerStream(logger_, Level::ERROR) << e.what();
+    throw;
+  }
   // A table replaced by a view could run a query without end: only tables are read.
   db_->refuseViews();
 

@@ -4,6 +4,7 @@
 
 #include <calibration-table-writer/trafo_data_makers.hpp>
 #include <calibration-writer/calibration_database.hpp>
+#include <calibration-writer/damaged_calibration_database_error.hpp>
 #include <calibration-writer/list_blob.hpp>
 #include <tims-calibration/transformator_blob.hpp>
 
@@ -104,6 +105,13 @@ CalibrationWriterSqliteImpl::CalibrationWriterSqliteImpl(std::string file, std::
   // The public class has made sure the file exists: it never creates one here behind its back.
   db_->open(file_, CppSQLite3DB::OpenMode::ReadWrite);
   fileIdentity_ = identityOf(file_);
+  // Nothing is appended to a malformed database: the new state would sit among damaged pages, and
+  // the file would stay malformed.
+  try {
+    checkCalibrationDatabaseIntact(*db_, file_);
+  } catch (CppSQLite3Exception const&) {
+    // Not a database at all, or unreadable: the schema check below says so.
+  }
   if (databaseIsEmpty()) {
     // A new file (or an empty database left by a creator that did not finish) gets what a new
     // calibration file gets.

@@ -1,4 +1,5 @@
 #include <calibration-writer/calibration_database.hpp>
+#include <calibration-writer/damaged_calibration_database_error.hpp>
 #include <calibration-writer/pending_calibration_states.hpp>
 
 #include <qarn/diag/throw.hpp>
@@ -147,6 +148,7 @@ std::pair<bool, long long> removeState(std::string const& file, Marker const& ma
   CppSQLite3DB db;
   db.setBusyTimeout(kBusyTimeoutMs);
   db.open(file, CppSQLite3DB::OpenMode::ReadWrite);
+  checkCalibrationDatabaseIntact(db, file);
   db.execDML("BEGIN IMMEDIATE TRANSACTION");
   try {
     CppSQLite3Statement find = db.compileStatement("SELECT Id FROM CalibrationState WHERE Key = ?");

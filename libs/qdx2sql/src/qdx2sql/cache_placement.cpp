@@ -2,6 +2,7 @@
 
 #include "qdx2sql/cache_checks.hpp"
 #include "qdx2sql/cache_schema.hpp"
+#include "qdx2sql/cache_value_checks.hpp"
 #include "qdx2sql/qdx_path.hpp"
 #include "qdx2sql/temporary_caches.hpp"
 
@@ -14,6 +15,7 @@
 #include <qarn/logging/logger_stream.hpp>
 
 #include <sqlite/cppsqlite3.hpp>
+#include <sqlite/cppsqlite_quick_check.hpp>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -127,22 +129,44 @@ bool holdsRequestedVariables(CppSQLite3DB& db, const VariablesPrefs& prefs) {
   return true;
 }
 
-enum class Verdict { Valid, Incompatible, Inconsistent };
+enum class Verdict { Valid, Incompatible, Inconsistent, Damaged };
+
+/// The verdict on an existing cache; for a damaged one what is wrong with it, as the end of a
+/// sentence that starts with "The SQLite cache '<file>' ".
+struct Judgement {
+  Verdict verdict;
+  std::string damage;
+};
 
 /// The tests of an existing cache, on a connection that refuses every view (an Info or
-/// RequestedVariables made a view could otherwise run without end).
-Verdict judgeExistingCache(const fs::path& cacheFile, const fs::path& mainFile, const VariablesPrefs& prefs) {
+/// RequestedVariables made a view could otherwise run without end). A cache that fails SQLite's
+/// integrity check, holds schema objects other than the generator's or values it never writes is
+/// damaged: it is the program's own file, built again from the raw files.
+Judgement judgeExistingCache(const fs::path& cacheFile, const fs::path& mainFile, const VariablesPrefs& prefs) {
   std::unique_ptr<CppSQLite3DB> db = openExisting(cacheFile);
   try {
-    db->refuseViews();  // reads the schema: the first read of the file
+    if (const std::optional<std::string> report = cppsqlite::quickCheckFailure(*db)) {
+      return {Verdict::Damaged, "fails its integrity check (PRAGMA quick_check: " + *report + ")."};
+    }
+    db->refuseViews();  // reads the schema
   } catch (const CppSQLite3Exception&) {
     LoggerStream(logger(), Level::DEBUG) << "The SQLite cache has no readable schema information.";
-    return Verdict::Incompatible;
+    return {Verdict::Incompatible, {}};
   }
-  if (!hasCurrentSchemaVersion(*db)) return Verdict::Incompatible;
-  checkCacheSchemaObjects(*db, cacheFile);
-  if (!holdsRequestedVariables(*db, prefs)) return Verdict::Incompatible;
-  return isConsistentSQLiteCache(*db, mainFile, cacheFile) ? Verdict::Valid : Verdict::Inconsistent;
+  if (!hasCurrentSchemaVersion(*db)) return {Verdict::Incompatible, {}};
+  const std::string prefix = "The SQLite cache '" + cacheFile.string() + "' ";
+  try {
+    checkCacheSchemaObjects(*db, cacheFile);
+    if (!holdsRequestedVariables(*db, prefs)) return {Verdict::Incompatible, {}};
+    if (!isConsistentSQLiteCache(*db, mainFile, cacheFile)) return {Verdict::Inconsistent, {}};
+    // Only a cache that would be reused has its values read through.
+    if (const std::optional<std::string> problem = cacheValueProblem(*db)) return {Verdict::Damaged, *problem};
+    return {Verdict::Valid, {}};
+  } catch (const Qdx2SqlCacheError& e) {
+    // The checks name the cache at the start of their messages.
+    const std::string what = e.what();
+    return {Verdict::Damaged, what.rfind(prefix, 0) == 0 ? what.substr(prefix.size()) : what};
+  }
 }
 
 }  // namespace
@@ -184,10 +208,10 @@ PlacedCache getValidSQLiteCache(const fs::path& analysisPath, const VariablesPre
                                         << " is taken by a link or a non-regular file; it is left alone.";
     return generateTmpSQLiteCache(mainFile, prefs, creation);
   }
-  Verdict verdict = Verdict::Incompatible;
+  Judgement judgement{Verdict::Incompatible, {}};
   try {
-    verdict = judgeExistingCache(cacheFile, mainFile, prefs);
-    if (verdict == Verdict::Valid) {
+    judgement = judgeExistingCache(cacheFile, mainFile, prefs);
+    if (judgement.verdict == Verdict::Valid) {
       LoggerStream(logger(), Level::DEBUG) << "Existing SQLite cache seems to be okay; re-using.";
       // A fresh connection: the one of the tests refuses the schema's view.
       return PlacedCache{openExisting(cacheFile), cacheFile, false, nullptr};
@@ -195,7 +219,10 @@ PlacedCache getValidSQLiteCache(const fs::path& analysisPath, const VariablesPre
   } catch (const CppSQLite3Exception& e) {
     throwConverted(e, cacheFile);
   }
-  if (verdict == Verdict::Inconsistent) {
+  if (judgement.verdict == Verdict::Damaged) {
+    LoggerStream(logger(), Level::WARN) << "The SQLite cache '" << cacheFile.string() << "' " << judgement.damage
+                                        << " It is built again from the raw files.";
+  } else if (judgement.verdict == Verdict::Inconsistent) {
     LoggerStream(logger(), Level::INFO) << "Existing SQLite cache '" << cacheFile.string()
                                         << "' was generated for differently-sized QDX/XTR/IDX => inconsistent.";
   } else {

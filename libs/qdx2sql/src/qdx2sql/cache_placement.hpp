@@ -39,10 +39,11 @@ boost::filesystem::path canonicalMainFile(const boost::filesystem::path& mainFil
 
 /// The cache of the acquisition at `analysisPath` (its directory or main file) that matches the
 /// files and `prefs`: the cache beside the data when it passes the tests (schema version, the
-/// variables asked for, the file sizes), else a new one. Failures: the path errors of
-/// checkAndGetQdxPath; Qdx2SqlCacheError naming the cache for a cache that passes the schema test
-/// but holds other schema objects or non-numbers as sizes, and for SQLite errors; the generator's
-/// errors.
+/// variables asked for, the file sizes), else a new one. A cache that fails SQLite's integrity
+/// check, holds schema objects other than the cache schema's or values the generator never writes
+/// is damaged: one WARN names it and what is wrong, and it is built again like any other unusable
+/// cache. Failures: the path errors of checkAndGetQdxPath; Qdx2SqlCacheError naming the cache for
+/// SQLite errors; the generator's errors.
 PlacedCache getValidSQLiteCache(const boost::filesystem::path& analysisPath, const VariablesPrefs& prefs,
                                 const CacheFileCreation& creation = CacheFileCreation::real());
 

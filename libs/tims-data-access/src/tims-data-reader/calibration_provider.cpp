@@ -2,6 +2,7 @@
 
 #include <tims-data-reader/calibration_state_error.hpp>
 #include <tims-data-reader/file_path_info.hpp>
+#include <calibration-writer/damaged_calibration_database_error.hpp>
 
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
@@ -22,6 +23,7 @@ using qarn::io::calibration::CalibrationReaderSqlite;
 using qarn::io::calibration::CalibrationStateMode;
 using qarn::io::calibration::CalibrationStateNotFoundError;
 using qarn::io::calibration::CalibrationStateSelector;
+using qarn::io::calibration::DamagedCalibrationDatabaseError;
 using qarn::logging::Level;
 using qarn::logging::LoggerStream;
 
@@ -87,6 +89,9 @@ std::unique_ptr<CalibrationReaderSqlite> CalibrationProvider::openState(const fs
       auto reader = std::make_unique<CalibrationReaderSqlite>(analysisDirectory, selector);
       LoggerStream(logger_, Level::DEBUG) << "Reading data using calibration state " << reader->getCalibrationStateId();
       return reader;
+    } catch (const DamagedCalibrationDatabaseError&) {
+      // A malformed database is refused, not passed over: the run ends naming it.
+      throw;
     } catch (const CalibrationStateNotFoundError&) {
       // A usable database without the state: the calibration reader logged which state it missed.
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include <tims-data-reader/data_holder.hpp>
 
+#include "store_integrity.hpp"
+
 #include <tims-data-reader/file_path_info.hpp>
 
 #include <qarn/diag/throw.hpp>
@@ -88,6 +90,7 @@ DataHolder::DataHolder(const fs::path& analysisDirectory, bool isTdf)
       db_->open(databasePath_, CppSQLite3DB::OpenMode::ReadOnly);
     }
     db_->execDML("PRAGMA busy_timeout=15000");
+    checkStoreIntact(*db_, databasePath_);
     // A table replaced by a view could run a query without end: the store is read from tables only.
     db_->refuseViews();
     schemaMajor_ = cppsqlite::simpleCheckedQuery<int>(*db_, "SELECT Value FROM GlobalMetadata WHERE Key='SchemaVersionMajor'");
