@@ -10,12 +10,14 @@
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger_stream.hpp>
 #include <qarn/sys/configuration_files.hpp>
+#include <qarn/sys/regular_file.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -246,19 +248,22 @@ void ZorvexCmdLine2::writeConfigFileAndExit() {
 }
 
 void ZorvexCmdLine2::readConfigFile(std::string const& name) {
+  // A configuration file that was named but cannot be read fails the run at once: going on
+  // would only end later in a list of keys that the file was meant to give.
   if (!entryExists(name)) {
-    std::cout << "Config file '" << name << "' does not exist." << std::endl;
-    return;
+    QARN_THROW(std::runtime_error("Config file '" + name + "' (given by --readconfig) does not exist."));
   }
   // Only regular files are read: a directory reads as empty and a pipe may never end.
+  if (std::string const why = qarn::sys::notARegularFile(name); !why.empty()) {
+    QARN_THROW(std::runtime_error("Config file '" + name + "' (given by --readconfig) cannot be read: " + why + "."));
+  }
   std::error_code ec;
-  bool const regular = std::filesystem::is_regular_file(name, ec);
-  std::uintmax_t const size = regular ? std::filesystem::file_size(name, ec) : 0;
+  std::uintmax_t const size = std::filesystem::file_size(name, ec);
   std::ifstream stream;
-  if (regular && !ec) stream.open(name, std::ios::in | std::ios::binary);
+  if (!ec) stream.open(name, std::ios::in | std::ios::binary);
   if (!stream.is_open()) {
-    std::cout << "Could not read file '" << name << "' (but it does exist)." << std::endl;
-    return;
+    QARN_THROW(std::runtime_error("Config file '" + name + "' (given by --readconfig) cannot be opened for reading: " +
+                                  std::strerror(errno) + "."));
   }
   if (size > qarn::sys::maxConfigurationFileSize) {
     QARN_THROW(std::runtime_error("Config file '" + name + "' is too large: " + std::to_string(size) + " bytes, at most " +

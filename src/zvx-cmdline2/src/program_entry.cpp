@@ -38,6 +38,13 @@ namespace {
   std::exit(1);
 }
 
+/// The word after "--ff" names no finder (the words are compared exactly: "4D" is not "4d").
+[[noreturn]] void finderUnknown(char const* word) {
+  std::cout.flush();
+  std::cerr << "argument --ff: '" << word << "' is not one of 3d, 4d" << std::endl;
+  std::exit(1);
+}
+
 void printEvents(qarn::mavo::TopLevelWorkflow& workflow) {
   while (auto event = workflow.tryPopEventQueue()) std::cout << "   Event during processing: " << *event << std::endl;
 }
@@ -69,11 +76,15 @@ void discardOutputs(qarn::mavo::TopLevelWorkflow& workflow, qarn::logging::Logge
 
 bool is4d(int& argc, char**& argv) {
   if (argc <= 2) finderMissing();
+  // The first word after "--ff" that names no finder, reported when no later pair decides.
+  char const* unknown = nullptr;
   for (int k = 1; k + 1 < argc; ++k) {
     if (argv[k] == nullptr || std::strcmp(argv[k], "--ff") != 0 || argv[k + 1] == nullptr) continue;
     if (std::strcmp(argv[k + 1], "4d") == 0) return true;
     if (std::strcmp(argv[k + 1], "3d") == 0) return false;
+    if (unknown == nullptr) unknown = argv[k + 1];
   }
+  if (unknown != nullptr) finderUnknown(unknown);
   finderMissing();
 }
 

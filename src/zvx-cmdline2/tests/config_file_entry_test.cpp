@@ -124,22 +124,25 @@ TEST(ConfigFileEntry, FileValuesWinAndUnmatchedLinesAreReported) {
                           "ignored."));
 }
 
-TEST(ConfigFileEntry, UnusableConfigFileNamesAreReportedAndTheRunGoesOn) {
+TEST(ConfigFileEntry, UnusableConfigFileNamesFailTheRunNamingTheFile) {
   struct Case {
     std::string name;
-    std::string notice;
+    std::string what;
   };
   std::vector<Case> const cases = {
-      {"nope.cfg", "Config file 'nope.cfg' does not exist.\n"},
-      {"sub", "Could not read file 'sub' (but it does exist).\n"},
+      {"nope.cfg", "Config file 'nope.cfg' (given by --readconfig) does not exist."},
+      {"sub", "Config file 'sub' (given by --readconfig) cannot be read: it is a directory."},
   };
   for (auto const& c : cases) {
     TempDir dir;
     boost::filesystem::create_directory(dir.file("sub"));
     auto r = runEntry(dir, {"--ff", "3d", "--analysisDirectory", "/d", "--readconfig", c.name});
-    EXPECT_EQ(r.status, 0) << c.name;
-    EXPECT_THAT(r.out, testing::StartsWith("Setting parameters...\n" + c.notice + "Running workflow...  Done.\n"))
-        << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+    // Nothing else is looked at: no required key is reported missing, no node runs.
+    EXPECT_EQ(r.out, "Setting parameters...\n") << c.name;
+    auto const errors = r.entryRecords("ERROR");
+    ASSERT_EQ(errors.size(), 3u) << c.name;
+    EXPECT_EQ(errors[1], "what() = " + c.what) << c.name;
   }
 }
 

@@ -142,6 +142,65 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedStoreCase{"FramesTableMissing", nullptr, "DROP TABLE Frames", "analysis.tdf", true}),
     [](auto const& info) { return info.param.name; });
 
+/// A mistake of the user's: the console names its cause (the file, the key, the value or the
+/// finder) in at most three lines besides "Setting parameters...", and the details are in the
+/// log file.
+struct CauseCase {
+  std::string name;
+  /// The arguments, with "DIR" replaced by the test's folder.
+  std::vector<std::string> args;
+  /// Prepares the test's folder (files the arguments name).
+  std::function<void(TempDir const&)> prepare;
+  int status;
+  /// Text the console must show: the cause ("DIR" replaced as in the arguments).
+  std::string shown;
+  /// Whether the failure goes through the failure report (details in the log file).
+  bool reported;
+};
+
+void PrintTo(CauseCase const& c, std::ostream* os) { *os << c.name; }
+
+class CauseOnTheConsole : public testing::TestWithParam<CauseCase> {};
+
+TEST_P(CauseOnTheConsole, IsNamedInAtMostThreeLines) {
+  CauseCase const& c = GetParam();
+  TempDir dir;
+  if (c.prepare) c.prepare(dir);
+  auto const inDir = [&dir](std::string text) {
+    if (auto const at = text.find("DIR"); at != std::string::npos) text.replace(at, 3, dir.path().string());
+    return text;
+  };
+  std::vector<std::string> args;
+  for (auto const& arg : c.args) args.push_back(inDir(arg));
+  auto const run = runShipped(dir, args);
+  EXPECT_EQ(run.result.status, c.status) << run.result.out << run.result.err;
+  std::string console = run.result.out + run.result.err;
+  std::vector<std::string> lines;
+  for (auto const& line : linesOf(console))
+    if (line != "Setting parameters...") lines.push_back(line);
+  EXPECT_LE(lines.size(), 3u) << console;
+  EXPECT_THAT(console, HasSubstr(inDir(c.shown)));
+  for (auto const& line : lines) EXPECT_FALSE(looksLikeTraceLine(line)) << line;
+  if (c.reported) {
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.back(), testing::EndsWith("details: see the log file " + run.logFile)) << console;
+    EXPECT_THAT(run.log, HasSubstr("boost::diagnostic_information() = "));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, CauseOnTheConsole,
+    testing::Values(
+        CauseCase{"ConfigFileMissing", {"--ff", "4d", "--readconfig", "DIR/nope.cfg"}, nullptr, 1,
+                  "Config file 'DIR/nope.cfg' (given by --readconfig) does not exist.", true},
+        CauseCase{"ConfigFileIsAFolder", {"--ff", "3d", "--readconfig", "DIR"}, nullptr, 1,
+                  "(given by --readconfig) cannot be read: it is a directory.", true},
+        CauseCase{"FinderUnknown", {"--ff", "5d", "--analysisDirectory", "DIR"}, nullptr, 1,
+                  "argument --ff: '5d' is not one of 3d, 4d", false},
+        CauseCase{"FinderInUpperCase", {"--ff", "4D", "--analysisDirectory", "DIR"}, nullptr, 1,
+                  "argument --ff: '4D' is not one of 3d, 4d", false}),
+    [](auto const& info) { return info.param.name; });
+
 /// A logging configuration that writes every record from INFO on to standard error, as a console.
 std::string consoleConfiguration(TempDir const& dir) {
   std::string const path = dir.file("console.xml");

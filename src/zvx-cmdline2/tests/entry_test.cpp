@@ -46,7 +46,6 @@ TEST(ProgramEntry, WithoutFinderChoiceStopsBeforeAnythingElse) {
       {},
       {"--ff"},
       {"--analysisDirectory", "/d"},
-      {"--ff", "5d", "--analysisDirectory", "/d"},
       {"--ff=4d", "--analysisDirectory", "/d"},
       {"--FF", "4d", "--analysisDirectory", "/d"},
       {"-ff", "4d", "--analysisDirectory", "/d"},
@@ -59,6 +58,26 @@ TEST(ProgramEntry, WithoutFinderChoiceStopsBeforeAnythingElse) {
     EXPECT_EQ(r.status, 1) << shown;
     EXPECT_EQ(r.err, "argument --ff [3d|4d] missing\n") << shown;
     EXPECT_EQ(r.out, "") << shown;
+  }
+}
+
+TEST(ProgramEntry, AFinderWordOutside3dAnd4dIsNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string word;
+  };
+  std::vector<Case> const cases = {
+      {{"--ff", "5d", "--analysisDirectory", "/d"}, "5d"},
+      {{"--ff", "4D", "--analysisDirectory", "/d"}, "4D"},
+      // The first word that names no finder is the one reported.
+      {{"--ff", "three", "--ff", "x"}, "three"},
+  };
+  for (auto const& c : cases) {
+    TempDir dir;
+    auto r = runEntry(dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.word;
+    EXPECT_EQ(r.err, "argument --ff: '" + c.word + "' is not one of 3d, 4d\n") << c.word;
+    EXPECT_EQ(r.out, "") << c.word;
   }
 }
 

@@ -60,7 +60,8 @@ private:
 
   /// The "--write" path; always throws TCLAPS::ExitException.
   [[noreturn]] void writeConfigFileAndExit();
-  /// The "--readconfig" path; reports a missing or unreadable file on standard output and goes on.
+  /// The "--readconfig" path; a file that does not exist, is no regular file or cannot be opened
+  /// fails the run (std::runtime_error naming the file and the reason).
   void readConfigFile(std::string const& name);
   bool wasGiven(TCLAPS::Arg const& arg) const;
   bool versionRequested() const;
