@@ -10,6 +10,7 @@
 #include <sqlite/cppsqlite3_db.hpp>
 #include <tdfsynth/generator.hpp>
 
+#include <boost/filesystem.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -149,8 +150,8 @@ struct CauseCase {
   std::string name;
   /// The arguments, with "DIR" replaced by the test's folder.
   std::vector<std::string> args;
-  /// Prepares the test's folder (files the arguments name).
-  std::function<void(TempDir const&)> prepare;
+  /// Prepares the test's folder (files the arguments name) and returns more arguments.
+  std::function<std::vector<std::string>(TempDir const&)> prepare;
   int status;
   /// Text the console must show: the cause ("DIR" replaced as in the arguments).
   std::string shown;
@@ -165,13 +166,14 @@ class CauseOnTheConsole : public testing::TestWithParam<CauseCase> {};
 TEST_P(CauseOnTheConsole, IsNamedInAtMostThreeLines) {
   CauseCase const& c = GetParam();
   TempDir dir;
-  if (c.prepare) c.prepare(dir);
   auto const inDir = [&dir](std::string text) {
     if (auto const at = text.find("DIR"); at != std::string::npos) text.replace(at, 3, dir.path().string());
     return text;
   };
   std::vector<std::string> args;
   for (auto const& arg : c.args) args.push_back(inDir(arg));
+  if (c.prepare)
+    for (auto const& arg : c.prepare(dir)) args.push_back(arg);
   auto const run = runShipped(dir, args);
   EXPECT_EQ(run.result.status, c.status) << run.result.out << run.result.err;
   std::string console = run.result.out + run.result.err;
@@ -188,6 +190,16 @@ TEST_P(CauseOnTheConsole, IsNamedInAtMostThreeLines) {
   }
 }
 
+/// A configuration with every required key of the finder for a folder "run.d" holding `file`.
+std::function<std::vector<std::string>(TempDir const&)> acquisitionHolding(std::string const& example, std::string const& file) {
+  return [example, file](TempDir const& dir) {
+    std::string const directory = dir.file("run.d");
+    boost::filesystem::create_directories(directory);
+    writeFile(directory + "/" + file, "x");
+    return std::vector<std::string>{"--readconfig", writeConfigFrom(example, dir, directory)};
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Mistakes, CauseOnTheConsole,
     testing::Values(
@@ -198,7 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
         CauseCase{"FinderUnknown", {"--ff", "5d", "--analysisDirectory", "DIR"}, nullptr, 1,
                   "argument --ff: '5d' is not one of 3d, 4d", false},
         CauseCase{"FinderInUpperCase", {"--ff", "4D", "--analysisDirectory", "DIR"}, nullptr, 1,
-                  "argument --ff: '4D' is not one of 3d, 4d", false}),
+                  "argument --ff: '4D' is not one of 3d, 4d", false},
+        CauseCase{"OlderFormatForThe4dFinder", {"--ff", "4d"}, acquisitionHolding(ZVX_EXAMPLE_CONFIG, "analysis.qdx"), 1,
+                  "'DIR/run.d' holds an older-format 3D acquisition (analysis.qdx), which the 4D finder cannot read: use --ff 3d",
+                  true},
+        CauseCase{"FrameStoreForThe3dFinder", {"--ff", "3d"}, acquisitionHolding(ZVX_EXAMPLE_3D_CONFIG, "analysis.tdf"), 1,
+                  "'DIR/run.d' holds a 4D frame store (analysis.tdf), which the 3D finder cannot read: use --ff 4d", true}),
     [](auto const& info) { return info.param.name; });
 
 /// A logging configuration that writes every record from INFO on to standard error, as a console.
