@@ -112,7 +112,8 @@ TEST(ConfigFileEntry, FileValuesWinAndUnmatchedLinesAreReported) {
             "Source.count=4\n"
             "analysisDirectory=/from/file.d\n"
             "nosuch=1\n"
-            "Source.enabled = 0\n");
+            "Source.enabled = 0\n"
+            "Source.enabel=0\n");
   auto r = runEntry(dir, {"--ff", "3d", "--Source.count", "2", "--readconfig", "run.cfg"});
   EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.out, Not(HasSubstr("required argument not set")));
@@ -121,7 +122,9 @@ TEST(ConfigFileEntry, FileValuesWinAndUnmatchedLinesAreReported) {
   EXPECT_THAT(r.records("qarn.cmdline.readconfig", "WARN "),
               ElementsAre("'--nosuch=1' in config file does not match any command line parameter key and is ignored.",
                           "'--Source.enabled = 0' in config file does not match any command line parameter key and is "
-                          "ignored."));
+                          "ignored. Did you mean Source.enabled?",
+                          "'--Source.enabel=0' in config file does not match any command line parameter key and is "
+                          "ignored. Did you mean Source.enabled?"));
 }
 
 TEST(ConfigFileEntry, UnusableConfigFileNamesFailTheRunNamingTheFile) {
