@@ -8,6 +8,7 @@
 #include <parameters/parameter.hpp>
 #include <parameters/parameter_set.hpp>
 #include <qarn/diag/throw.hpp>
+#include <qarn/logging/file_sinks.hpp>
 #include <qarn/logging/logger_stream.hpp>
 #include <qarn/sys/configuration_files.hpp>
 #include <qarn/sys/regular_file.hpp>
@@ -83,6 +84,11 @@ void propagateMappedDefaults(ParameterSet& parameters) {
   for (auto const& path : deepestFirst)
     if (auto set = parameters.findParameterSet(path)) set->propagateOptionalDefaultValues();
   parameters.propagateOptionalDefaultValues();
+}
+
+bool isEmptyText(boost::any const& value) {
+  auto const* text = boost::any_cast<std::string>(&value);
+  return text != nullptr && text->empty();
 }
 
 /// A value that cannot be read as its setting's type (such as "nan" or "1e999" for a number)
@@ -212,16 +218,20 @@ void ZorvexCmdLine2::_addArg(std::string const& key, Parameter const& parameter,
 void ZorvexCmdLine2::_fillParameterSet(ParameterSet& parameters, qarn::logging::Logger& logger) {
   propagateMappedDefaults(parameters);
   for (auto const& [key, arg] : parameterArgs_) {
+    Parameter const* parameter = parameters.getParameterObject(key);
+    bool const required = parameter != nullptr && parameter->isRequired();
     // Only values given on the command line or in the configuration file are written: a
-    // parameter given nowhere keeps its state, so a missing required one is caught later.
-    if (wasGiven(*arg)) {
+    // parameter given nowhere keeps its state, so a missing required one is caught later. An
+    // empty text for a required key ("analysisDirectory=", as "--write" writes an unset key)
+    // gives nothing: it would otherwise pass for a value (the working directory).
+    if (wasGiven(*arg) && !(required && isEmptyText(arg->getValueAny()))) {
       parameters.setParameterValue(key, arg->getValueAny());
       continue;
     }
-    Parameter const* parameter = parameters.getParameterObject(key);
-    if (parameter != nullptr && parameter->isRequired()) {
-      std::cout << "required argument not set: " << key << std::endl;
-      LoggerStream(logger, Level::WARN) << "required argument not set: " << key;
+    if (required) {
+      // The derived parameters may still set it; when they do not, the failure names it.
+      requiredNotGiven_.push_back(key);
+      qarn::logging::logDetail(logger, Level::WARN, "required argument not set: " + key);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <zvx-cmdline2/cmdline2.hpp>
 #include <zvx-cmdline2/failure_report.hpp>
+#include <zvx-cmdline2/failure_text.hpp>
 #include <zvx-cmdline2/openmp_thread_limit.hpp>
 #include <zvx-cmdline2/stop_signals.hpp>
 
@@ -24,6 +25,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qarn::zvx {
 
@@ -120,6 +122,8 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
   stopSignals.setStopAction([&stopped] { std::_Exit(stopped()); });
   // The watcher must not reach the workflow or `stopped` once they are gone (destroyed first).
   qarn::OnDestruction const withdrawStopAction([&stopSignals] { stopSignals.setStopAction({}); });
+  // The required keys that were given nowhere, for the report of a missing one.
+  std::vector<std::string> notGiven;
   try {
     bool const fourD = is4d(argc, argv);
     workflow = makeWorkflow(fourD);
@@ -128,6 +132,7 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     std::cout << "Setting parameters..." << std::endl;
     ZorvexCmdLine2 cmdLine;
     cmdLine.processArgs(argc, argv, parameters);
+    notGiven = cmdLine.requiredNotGiven();
     try {
       workflow->setParameters(parameters);
     } catch (qarn::mavo::ProcessingEvent const& e) {
@@ -218,7 +223,7 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     // symbolisation may wait for addr2line, goes into the log file after that.
     FailureReport report(logger);
     report.detail("*** caught std::exception: ***");
-    report.headline(std::string("what() = ") + e.what());
+    report.headline("what() = " + failureText(e, notGiven));
     report.pointToDetails();
     report.detail("boost::diagnostic_information() = ", [&e] { return boost::diagnostic_information(e); });
   } catch (...) {

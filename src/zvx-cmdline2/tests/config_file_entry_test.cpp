@@ -149,6 +149,21 @@ TEST(ConfigFileEntry, UnusableConfigFileNamesFailTheRunNamingTheFile) {
   }
 }
 
+TEST(ConfigFileEntry, AnEmptyRequiredKeyIsNotSet) {
+  // "--write" writes an unset text key as "key="; read back it is no value (not the working
+  // directory), and the failure names the key with the other required keys given nowhere.
+  TempDir dir;
+  writeFile(dir.file("run.cfg"), "analysisDirectory=\nSource.count=2\n");
+  auto r = runEntry(dir, {"--ff", "3d", "--readconfig", "run.cfg"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Setting parameters...\n");
+  auto const errors = r.entryRecords("ERROR");
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[1], "what() = required key not set: analysisDirectory (give it as --analysisDirectory <value>, or as "
+                       "analysisDirectory=<value> in the --readconfig file)");
+  EXPECT_THAT(r.entryRecords("WARN "), ElementsAre("required argument not set: analysisDirectory"));
+}
+
 TEST(ConfigFileEntry, ConfigFileIsReadOnlyWhenNamed) {
   TempDir dir;
   writeFile(dir.file("zvx.config"), "Source.count=many\n");

@@ -183,11 +183,21 @@ TEST_P(CauseOnTheConsole, IsNamedInAtMostThreeLines) {
   EXPECT_LE(lines.size(), 3u) << console;
   EXPECT_THAT(console, HasSubstr(inDir(c.shown)));
   for (auto const& line : lines) EXPECT_FALSE(looksLikeTraceLine(line)) << line;
+  // A key's declaration (its description, its default value) belongs in the log file.
+  EXPECT_THAT(console, Not(HasSubstr("\"desc\":")));
   if (c.reported) {
     ASSERT_FALSE(lines.empty());
     EXPECT_THAT(lines.back(), testing::EndsWith("details: see the log file " + run.logFile)) << console;
     EXPECT_THAT(run.log, HasSubstr("boost::diagnostic_information() = "));
   }
+}
+
+/// A configuration file "run.cfg" of these lines.
+std::function<std::vector<std::string>(TempDir const&)> configOf(std::string const& lines) {
+  return [lines](TempDir const& dir) {
+    writeFile(dir.file("run.cfg"), lines);
+    return std::vector<std::string>{"--readconfig", dir.file("run.cfg")};
+  };
 }
 
 /// A configuration with every required key of the finder for a folder "run.d" holding `file`.
@@ -215,7 +225,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "'DIR/run.d' holds an older-format 3D acquisition (analysis.qdx), which the 4D finder cannot read: use --ff 3d",
                   true},
         CauseCase{"FrameStoreForThe3dFinder", {"--ff", "3d"}, acquisitionHolding(ZVX_EXAMPLE_3D_CONFIG, "analysis.tdf"), 1,
-                  "'DIR/run.d' holds a 4D frame store (analysis.tdf), which the 3D finder cannot read: use --ff 4d", true}),
+                  "'DIR/run.d' holds a 4D frame store (analysis.tdf), which the 3D finder cannot read: use --ff 4d", true},
+        CauseCase{"ValueOutOfRange", {"--ff", "4d", "--PeltaWorkflow.Ms.ClusterDeisotoping.chargeMin", "0"}, nullptr, 1,
+                  "Parameter 'PeltaWorkflow.Ms.ClusterDeisotoping.chargeMin': Value '0' does not meet constraint: in [1,10]",
+                  true},
+        CauseCase{"ValueOutOfRangeInTheFile", {"--ff", "3d"}, configOf("ZvxWorkflow.chargeMax=99\n"), 1,
+                  "Parameter 'ZvxWorkflow.chargeMax': Value '99' does not meet constraint: in [", true},
+        // As "--write" writes the unset directory: no value, not the working directory.
+        CauseCase{"RequiredKeysNotGiven", {"--ff", "4d"}, configOf("analysisDirectory=\n"), 1,
+                  "required key not set: analysisDirectory (give it as --analysisDirectory <value>, or as "
+                  "analysisDirectory=<value> in the --readconfig file); not given either: "
+                  "PeltaWorkflow.Ms.ClusterDeisotoping.chargeMax, PeltaWorkflow.Ms.ClusterDeisotoping.chargeMin",
+                  true}),
     [](auto const& info) { return info.param.name; });
 
 /// A logging configuration that writes every record from INFO on to standard error, as a console.

@@ -200,14 +200,18 @@ TEST(ProgramEntry, FailuresAreLoggedAsErrorRecordsAndExitWithOne) {
   std::vector<Case> const cases = {
       {"failure inside the run", withDirectory({"--Sink.raiseOn", "0", "--Sink.raise", "(exception)"}), {},
        setting + "Running workflow...", true, "what() = test sink failed on item 0, maxCharge 4", "test_sink_body.cpp"},
-      {"missing required parameter", {"--ff", "3d", "--Source.count", "2"}, {},
-       setting + "required argument not set: analysisDirectory\n", true, "analysisDirectory", "required but not set"},
+      {"missing required parameter", {"--ff", "3d", "--Source.count", "2"}, {}, setting, true,
+       "what() = required key not set: analysisDirectory (give it as --analysisDirectory <value>, or as "
+       "analysisDirectory=<value> in the --readconfig file)",
+       "required but not set"},
       {"unknown option", withDirectory({"--nosuch", "1"}), {}, setting, true, "Couldn't find match for argument",
        "cmd_line.cpp"},
       {"hidden parameter", withDirectory({"--derivedName", "x"}), {}, setting, true,
        "Couldn't find match for argument", "cmd_line.cpp"},
       {"unreadable value", withDirectory({"--Source.count", "many"}), {}, setting, true, "--Source.count", ""},
-      {"value rejected by the tree", withDirectory({"--Source.count", "5000"}), {}, setting, true, "count", ""},
+      // The key, the value given and the allowed range; the declaration's dump only in the details.
+      {"value rejected by the tree", withDirectory({"--Source.count", "5000"}), {}, setting, true,
+       "what() = Parameter 'Source.count': Value '5000' does not meet constraint: in [", "\"name\":\"count\""},
       {"value word missing", withDirectory({"--Source.enabled"}), {}, setting, true, "Missing a value for this argument!",
        ""},
       {"finder outside 3d and 4d", {"--ff", "5d", "--ff", "3d", "--analysisDirectory", "/d"}, {}, setting, false,

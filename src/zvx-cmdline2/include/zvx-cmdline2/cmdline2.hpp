@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qarn::mavo {
 class Parameter;
@@ -46,6 +47,10 @@ public:
   void processArgs(int argc, char const* const* argv, qarn::mavo::ParameterSet& parameters);
 
   TCLAPS::CmdLine const& getCmdLine() const { return cmd_; }
+  /// The required keys given neither on the command line nor in the configuration file (an
+  /// empty text counts as not given), in key order; known after `processArgs`. Each is also
+  /// logged at WARN for the log files ("required argument not set: <key>").
+  std::vector<std::string> const& requiredNotGiven() const { return requiredNotGiven_; }
   /// The parameter options by full dotted key.
   std::map<std::string, std::shared_ptr<TCLAPS::Arg>> const& getParameterArgs() const { return parameterArgs_; }
 
@@ -71,6 +76,7 @@ private:
   std::shared_ptr<TCLAPS::ValueArg<std::string>> readConfig_;
   std::shared_ptr<TCLAPS::ValueArg<std::string>> ff_;
   std::map<std::string, std::shared_ptr<TCLAPS::Arg>> parameterArgs_;
+  std::vector<std::string> requiredNotGiven_;
 };
 
 }  // namespace qarn::zvx
