@@ -238,20 +238,26 @@ void ZorvexCmdLine2::_fillParameterSet(ParameterSet& parameters, qarn::logging::
 
 void ZorvexCmdLine2::writeConfigFileAndExit() {
   std::string const name = configFileName;
+  // The messages name the file by its full path: the working directory is easily forgotten.
+  std::error_code ec;
+  std::filesystem::path const where = std::filesystem::absolute(name, ec);
+  std::string const shown = ec ? name : where.string();
   if (entryExists(name)) {
-    std::cout << "Config file '" << name << "' exists already. Exiting without write." << std::endl;
-    throw TCLAPS::ExitException(0);
+    std::cout << "Config file '" << shown << "' exists already: not written. Remove it or run --write in another folder."
+              << std::endl;
+    throw TCLAPS::ExitException(1);
   }
   auto text = std::make_shared<std::ostringstream>();
   if (!qarn::cmdline::writeConfig(cmd_, text)) throw TCLAPS::ExitException(1);
   switch (writeNewFile(name, text->str())) {
     case WriteOutcome::Written:
+      std::cout << "Wrote every key with its value to '" << shown << "'." << std::endl;
       throw TCLAPS::ExitException(0);
     case WriteOutcome::NotCreated:
-      std::cout << "Could not open output stream for config file '" << name << "'." << std::endl;
+      std::cout << "Could not open output stream for config file '" << shown << "'." << std::endl;
       break;
     case WriteOutcome::NotWritten:
-      std::cout << "Could not write config file '" << name << "'." << std::endl;
+      std::cout << "Could not write config file '" << shown << "'." << std::endl;
       break;
   }
   throw TCLAPS::ExitException(1);

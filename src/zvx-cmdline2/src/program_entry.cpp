@@ -40,6 +40,36 @@ namespace {
   std::exit(1);
 }
 
+/// The program's usage when no finder was chosen: each finder's keys are its own, so the list of
+/// keys needs "--ff".
+[[noreturn]] void generalUsage() {
+  std::cout << "zvx-cmdline2: feature finder for LC-MS (3d) and trapped-ion-mobility (4d) acquisitions\n"
+               "\n"
+               "Usage: zvx-cmdline2 --ff 3d|4d [--<key> <value>]... [--readconfig <file>] [--write]\n"
+               "\n"
+               "  --ff 4d   the 4D finder: trapped-ion-mobility frame stores (analysis.tdf)\n"
+               "  --ff 3d   the 3D finder: LC-MS acquisitions of the older format (analysis.qdx)\n"
+               "  --readconfig <file>   reads <key>=<value> lines; their values win over the command line\n"
+               "  --write   writes every key with its value to ./zvx.config and stops\n"
+               "\n"
+               "Each finder has keys of its own:\n"
+               "  zvx-cmdline2 --ff 4d --help    every key of the 4D finder; the required ones marked \"(required)\"\n"
+               "  zvx-cmdline2 --ff 3d --help    every key of the 3D finder\n"
+               "  zvx-cmdline2 --ff 4d --write   the 4D finder's keys with their defaults, in ./zvx.config\n"
+            << std::flush;
+  std::exit(0);
+}
+
+/// True when a word asks for the usage ("--help" or "-h", before an ignore-rest word "--").
+bool helpAsked(int argc, char** argv) {
+  for (int k = 1; k < argc; ++k) {
+    if (argv[k] == nullptr) continue;
+    if (std::strcmp(argv[k], "--") == 0) return false;
+    if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0) return true;
+  }
+  return false;
+}
+
 /// The word after "--ff" names no finder (the words are compared exactly: "4D" is not "4d").
 [[noreturn]] void finderUnknown(char const* word) {
   std::cout.flush();
@@ -77,7 +107,6 @@ void discardOutputs(qarn::mavo::TopLevelWorkflow& workflow, qarn::logging::Logge
 }  // namespace
 
 bool is4d(int& argc, char**& argv) {
-  if (argc <= 2) finderMissing();
   // The first word after "--ff" that names no finder, reported when no later pair decides.
   char const* unknown = nullptr;
   for (int k = 1; k + 1 < argc; ++k) {
@@ -86,6 +115,8 @@ bool is4d(int& argc, char**& argv) {
     if (std::strcmp(argv[k + 1], "3d") == 0) return false;
     if (unknown == nullptr) unknown = argv[k + 1];
   }
+  // Without a finder, a help word gets the program's usage (with one, the parser lists its keys).
+  if (helpAsked(argc, argv)) generalUsage();
   if (unknown != nullptr) finderUnknown(unknown);
   finderMissing();
 }

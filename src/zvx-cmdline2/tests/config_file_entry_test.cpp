@@ -55,7 +55,7 @@ TEST(ConfigFileEntry, WriteStoresEveryOptionNewestFirstAndStops) {
   args.insert(args.end(), {"--readconfig", "bad.cfg"});
   auto r = runEntry(dir, args);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Setting parameters...\n");
+  EXPECT_EQ(r.out, "Setting parameters...\nWrote every key with its value to '" + dir.file("zvx.config") + "'.\n");
   EXPECT_EQ(r.err, "");
   std::string expected = writtenByDefault;
   boost::replace_first(expected, "readconfig=zvx.config", "readconfig=bad.cfg");
@@ -68,8 +68,10 @@ TEST(ConfigFileEntry, WriteNeverReplacesAnExistingEntry) {
     TempDir dir;
     writeFile(dir.file("zvx.config"), "keep\n");
     auto r = runEntry(dir, writeArgs);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Setting parameters...\nConfig file 'zvx.config' exists already. Exiting without write.\n");
+    // Refused, naming the file: a run that meant to write it must not go on with an older one.
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Setting parameters...\nConfig file '" + dir.file("zvx.config") +
+                         "' exists already: not written. Remove it or run --write in another folder.\n");
     EXPECT_EQ(readFile(dir.file("zvx.config")), "keep\n");
   }
   {
@@ -77,8 +79,8 @@ TEST(ConfigFileEntry, WriteNeverReplacesAnExistingEntry) {
     TempDir dir;
     boost::filesystem::create_symlink(dir.file("elsewhere"), dir.file("zvx.config"));
     auto r = runEntry(dir, writeArgs);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_THAT(r.out, HasSubstr("Config file 'zvx.config' exists already. Exiting without write.\n"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, HasSubstr("Config file '" + dir.file("zvx.config") + "' exists already: not written."));
     EXPECT_FALSE(boost::filesystem::exists(dir.file("elsewhere")));
   }
 }
@@ -88,7 +90,7 @@ TEST(ConfigFileEntry, WriteThatCannotCreateTheFileFails) {
   // No file can be created in /proc, whatever the user's rights.
   auto r = runEntry(dir, writeArgs, {}, "/proc");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "Setting parameters...\nCould not open output stream for config file 'zvx.config'.\n");
+  EXPECT_EQ(r.out, "Setting parameters...\nCould not open output stream for config file '/proc/zvx.config'.\n");
   EXPECT_EQ(r.err, "");
 }
 

@@ -231,6 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         CauseCase{"ValueOutOfRangeInTheFile", {"--ff", "3d"}, configOf("ZvxWorkflow.chargeMax=99\n"), 1,
                   "Parameter 'ZvxWorkflow.chargeMax': Value '99' does not meet constraint: in [", true},
+        CauseCase{"WriteOverAnExistingFile", {"--ff", "4d", "--write"},
+                  [](TempDir const& dir) {
+                    writeFile(dir.file("zvx.config"), "keep\n");
+                    return std::vector<std::string>{};
+                  },
+                  1, "Config file 'DIR/zvx.config' exists already: not written.", false},
         // As "--write" writes the unset directory: no value, not the working directory.
         CauseCase{"RequiredKeysNotGiven", {"--ff", "4d"}, configOf("analysisDirectory=\n"), 1,
                   "required key not set: analysisDirectory (give it as --analysisDirectory <value>, or as "
@@ -238,6 +244,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "PeltaWorkflow.Ms.ClusterDeisotoping.chargeMax, PeltaWorkflow.Ms.ClusterDeisotoping.chargeMin",
                   true}),
     [](auto const& info) { return info.param.name; });
+
+TEST(HelpConsole, WithoutAFinderIsTheProgramsUsageAndWriteSaysWhereItWrote) {
+  TempDir dir;
+  auto const help = runShipped(dir, {"--help"});
+  EXPECT_EQ(help.result.status, 0);
+  EXPECT_THAT(help.result.out, HasSubstr("zvx-cmdline2 --ff 4d --help"));
+  EXPECT_THAT(help.result.out, HasSubstr("zvx-cmdline2 --ff 3d --help"));
+  EXPECT_EQ(help.result.err, "");
+  auto const written = runShipped(dir, {"--ff", "3d", "--write"});
+  EXPECT_EQ(written.result.status, 0);
+  EXPECT_EQ(written.result.out, "Setting parameters...\nWrote every key with its value to '" + dir.file("zvx.config") + "'.\n");
+  EXPECT_THAT(readFile(dir.file("zvx.config")), HasSubstr("\nZvxWorkflow.chargeMin="));
+}
 
 /// A logging configuration that writes every record from INFO on to standard error, as a console.
 std::string consoleConfiguration(TempDir const& dir) {

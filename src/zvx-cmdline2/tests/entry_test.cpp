@@ -291,6 +291,30 @@ TEST(ProgramEntry, LaterOptionWordWinsWithANotice) {
                               "Running workflow...  Done.\n\n" + timingTable("Test3d", "2", "2"));
 }
 
+TEST(ProgramEntry, HelpWithoutAFinderShowsTheProgramsUsage) {
+  for (std::vector<std::string> const& args : {std::vector<std::string>{"--help"}, {"-h"}, {"--ff", "5d", "--help"},
+                                                std::vector<std::string>{"--analysisDirectory", "/d", "--help"}}) {
+    TempDir dir;
+    auto r = runEntry(dir, args);
+    std::string const shown = args.front() + " " + args.back();
+    EXPECT_EQ(r.status, 0) << shown;
+    EXPECT_EQ(r.err, "") << shown;
+    EXPECT_THAT(r.out, StartsWith("zvx-cmdline2: ")) << shown;
+    EXPECT_THAT(r.out, HasSubstr("Usage: zvx-cmdline2 --ff 3d|4d")) << shown;
+    // Both finders, and how to list each one's keys.
+    EXPECT_THAT(r.out, HasSubstr("  --ff 4d   the 4D finder")) << shown;
+    EXPECT_THAT(r.out, HasSubstr("  --ff 3d   the 3D finder")) << shown;
+    EXPECT_THAT(r.out, HasSubstr("zvx-cmdline2 --ff 4d --help")) << shown;
+    EXPECT_THAT(r.out, HasSubstr("zvx-cmdline2 --ff 3d --help")) << shown;
+    EXPECT_THAT(r.out, Not(HasSubstr("Setting parameters"))) << shown;
+  }
+  // After the ignore-rest word "--help" is no help word.
+  TempDir dir;
+  auto r = runEntry(dir, {"--", "--help"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "argument --ff [3d|4d] missing\n");
+}
+
 TEST(ProgramEntry, HelpAndVersionEndTheProgramWithZero) {
   {
     TempDir dir;

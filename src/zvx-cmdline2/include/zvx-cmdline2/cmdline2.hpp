@@ -42,8 +42,9 @@ public:
   /// Builds the options from `parameters`, parses `argv` (program name first) and fills the
   /// tree. Call once per object. Throws the parser's exceptions on bad words,
   /// std::logic_error for a parameter type without command-line form, the tree's exceptions for
-  /// rejected values, and TCLAPS::ExitException after "--write" (0 when written or when the
-  /// file exists, 1 when it could not be written) and after "--version" (0).
+  /// rejected values, and TCLAPS::ExitException after "--write" (0 when written, with the file's
+  /// path on standard output; 1 when the file exists, which is left as it was, or could not be
+  /// written) and after "--version" (0).
   void processArgs(int argc, char const* const* argv, qarn::mavo::ParameterSet& parameters);
 
   TCLAPS::CmdLine const& getCmdLine() const { return cmd_; }
