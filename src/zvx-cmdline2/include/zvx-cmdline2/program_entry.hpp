@@ -26,9 +26,10 @@ bool is4d(int& argc, char**& argv);
 /// it, prints its events and timing statistics, tells the workflow whether the run completed
 /// (`concludeRun`: outputs are committed after a complete run and discarded after a failed or
 /// aborted one) and returns the exit status: 0 after a complete run whose enabled outputs were
-/// all written (and after "--write", "--version" and "--help"), 1 after any failure, including a
-/// run that an event aborted and a run with an output that could not be written
-/// (`getFailedOutputs`). Failures are logged at ERROR on "qarn.zvx.cmdline".
+/// all written (and after "--write" that wrote its file, "--version" and "--help"), 1 after any
+/// failure, including a run that an event aborted, a run with an output that could not be
+/// written (`getFailedOutputs`) and "--write" over an existing file. Failures are logged at
+/// ERROR on "qarn.zvx.cmdline".
 ///
 /// SIGINT and SIGTERM stop the program through the workflow (StopSignals, taken on a thread of
 /// their own): the run is cancelled (`requestCancellation`), its outputs are discarded, and the
