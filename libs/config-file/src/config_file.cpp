@@ -1,5 +1,6 @@
 #include <config-file/config_file.hpp>
 
+#include <config-file/closest_key.hpp>
 #include <config-file/config_ostream_arg_printer.hpp>
 
 #include <cmdline/arg.hpp>
@@ -103,10 +104,17 @@ bool readConfig(TCLAPS::CmdLine& cmdLine, std::istream& stream, bool overwrite, 
   }
 
   auto logger = logging::Logger::getLogger("qarn.cmdline.readconfig");
+  std::vector<std::string> names;
+  for (auto const& arg : args) names.push_back(arg->getName());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (used[i]) continue;
+    // A misspelt key names the key it most likely meant (the line's text after the "--" put in
+    // front, up to the delimiter).
+    std::string const given = lines[i].substr(2, lines[i].find(delimiter, 2) - 2);
+    std::string const meant = closestKey(given, names);
     logging::LoggerStream(logger, logging::Level::WARN)
-        << "'" << lines[i] << "' in config file does not match any command line parameter key and is ignored.";
+        << "'" << lines[i] << "' in config file does not match any command line parameter key and is ignored."
+        << (meant.empty() ? "" : " Did you mean " + meant + "?");
   }
   return true;
 }

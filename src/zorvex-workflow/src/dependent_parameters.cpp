@@ -91,17 +91,18 @@ std::pair<std::string, std::string> findAnalysisFile(std::string const& given, T
     }
     formatNotSupported(noFile);
   }
+  // Data of the other finder: say what the folder holds and which finder reads it.
   if (found->format == DataFormat::qdx) {
     if (target != Ms3d) {
-      formatNotSupported("TopLevelWorkflow was initialized as 4d (\"pelta\") workflow. Only tdf format can be input. (Using '" +
-                         directory + "')");
+      formatNotSupported("'" + directory + "' holds an older-format 3D acquisition (analysis.qdx), which the 4D finder " +
+                         "cannot read: use --ff 3d");
     }
     return {found->path.string(), "qdx"};
   }
   if (found->format == DataFormat::tdf) {
     if (target != Ms4d) {
-      formatNotSupported("TopLevelWorkflow was initialized as 3d workflow. Only qdx format can be input. (Using '" + directory +
-                         "')");
+      formatNotSupported("'" + directory + "' holds a 4D frame store (analysis.tdf), which the 3D finder cannot read: " +
+                         "use --ff 4d");
     }
     return {found->path.string(), "tdf"};
   }

@@ -96,9 +96,9 @@ TEST(DependentParameters, DirectoriesTheFinderCannotReadFailBeforeAnythingIsSet)
       {"no analysis file", {}, Ms4d, "FileFormatNotSupported", notFound + "DIR"},
       {"spectra store only", {"analysis.tsf"}, Ms4d, "FileFormatNotSupported", notFound + "DIR"},
       {"older format for the 4D finder", {"analysis.qdx"}, Ms4d, "FileFormatNotSupported",
-       "TopLevelWorkflow was initialized as 4d (\"pelta\") workflow. Only tdf format can be input. (Using 'DIR')"},
+       "'DIR' holds an older-format 3D acquisition (analysis.qdx), which the 4D finder cannot read: use --ff 3d"},
       {"frame store for the 3D finder", {"analysis.tdf"}, Ms3d, "FileFormatNotSupported",
-       "TopLevelWorkflow was initialized as 3d workflow. Only qdx format can be input. (Using 'DIR')"},
+       "'DIR' holds a 4D frame store (analysis.tdf), which the 3D finder cannot read: use --ff 4d"},
       {"both formats", {"analysis.tdf", "analysis.qdx"}, Ms4d, "FileDoesntExist",
        "Input directory DIR does not exist, cannot be accessed or is not a directory. Reason: Detected multiple analysis formats in DIR"},
   };

@@ -108,12 +108,14 @@ void MGFOutput<FF>::setParameters(qarn::mavo::IParameterSet const& parameters) {
 
 template <class FF>
 std::string MGFOutput<FF>::mgfFileNameFor(qarn::io::mavo::MsInputInfo const& info) {
+  // "run7.d" (or "run7.D") gives "run7.mgf"; a folder of another name keeps it whole in front of
+  // the extension ("run7" gives "run7.mgf", "run.7" gives "run.7.mgf").
   std::string start = info.analysisName;
-  std::string::size_type const cut = start.find_last_of(".d");
-  if (cut != std::string::npos) start.resize(cut);
+  bool const dFolder = start.size() > 2 && start[start.size() - 2] == '.' && (start.back() == 'd' || start.back() == 'D');
+  if (dFolder) start.resize(start.size() - 2);
   std::string::size_type const separator = info.fileName.find_last_of("/\\");
   if (separator == std::string::npos) return std::string();
-  return info.fileName.substr(0, separator) + "/" + start + "mgf";
+  return info.fileName.substr(0, separator) + "/" + start + ".mgf";
 }
 
 template <class FF>

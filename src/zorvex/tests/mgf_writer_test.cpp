@@ -87,8 +87,13 @@ TEST(MgfFileName, NamedAfterTheAcquisitionDirectory) {
   std::vector<Case> const cases = {
       {"/data/run7.d/analysis.tdf", "run7.d", "/data/run7.d/run7.mgf"},
       {"/data/sampled.d/analysis.tdf", "sampled.d", "/data/sampled.d/sampled.mgf"},
-      {"/data/run7.d/analysis.tdf", "run7", "/data/run7.d/run7mgf"},
-      {"/data/dx/analysis.tdf", "dx", "/data/dx/mgf"},
+      {"/data/RUN7.D/analysis.tdf", "RUN7.D", "/data/RUN7.D/RUN7.mgf"},
+      // A folder whose name does not end in ".d" keeps its whole name.
+      {"/data/run7/analysis.tdf", "run7", "/data/run7/run7.mgf"},
+      {"/data/dx/analysis.tdf", "dx", "/data/dx/dx.mgf"},
+      {"/data/run.7/analysis.tdf", "run.7", "/data/run.7/run.7.mgf"},
+      {"/data/myrun.dd/analysis.tdf", "myrun.dd", "/data/myrun.dd/myrun.dd.mgf"},
+      {"/data/.d/analysis.tdf", ".d", "/data/.d/.d.mgf"},
       {"C:\\data\\run7.d\\analysis.tdf", "run7.d", "C:\\data\\run7.d/run7.mgf"},
       {"analysis.tdf", "run7.d", ""},
   };

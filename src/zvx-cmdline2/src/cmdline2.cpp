@@ -8,14 +8,17 @@
 #include <parameters/parameter.hpp>
 #include <parameters/parameter_set.hpp>
 #include <qarn/diag/throw.hpp>
+#include <qarn/logging/file_sinks.hpp>
 #include <qarn/logging/logger_stream.hpp>
 #include <qarn/sys/configuration_files.hpp>
+#include <qarn/sys/regular_file.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -81,6 +84,11 @@ void propagateMappedDefaults(ParameterSet& parameters) {
   for (auto const& path : deepestFirst)
     if (auto set = parameters.findParameterSet(path)) set->propagateOptionalDefaultValues();
   parameters.propagateOptionalDefaultValues();
+}
+
+bool isEmptyText(boost::any const& value) {
+  auto const* text = boost::any_cast<std::string>(&value);
+  return text != nullptr && text->empty();
 }
 
 /// A value that cannot be read as its setting's type (such as "nan" or "1e999" for a number)
@@ -210,55 +218,68 @@ void ZorvexCmdLine2::_addArg(std::string const& key, Parameter const& parameter,
 void ZorvexCmdLine2::_fillParameterSet(ParameterSet& parameters, qarn::logging::Logger& logger) {
   propagateMappedDefaults(parameters);
   for (auto const& [key, arg] : parameterArgs_) {
+    Parameter const* parameter = parameters.getParameterObject(key);
+    bool const required = parameter != nullptr && parameter->isRequired();
     // Only values given on the command line or in the configuration file are written: a
-    // parameter given nowhere keeps its state, so a missing required one is caught later.
-    if (wasGiven(*arg)) {
+    // parameter given nowhere keeps its state, so a missing required one is caught later. An
+    // empty text for a required key ("analysisDirectory=", as "--write" writes an unset key)
+    // gives nothing: it would otherwise pass for a value (the working directory).
+    if (wasGiven(*arg) && !(required && isEmptyText(arg->getValueAny()))) {
       parameters.setParameterValue(key, arg->getValueAny());
       continue;
     }
-    Parameter const* parameter = parameters.getParameterObject(key);
-    if (parameter != nullptr && parameter->isRequired()) {
-      std::cout << "required argument not set: " << key << std::endl;
-      LoggerStream(logger, Level::WARN) << "required argument not set: " << key;
+    if (required) {
+      // The derived parameters may still set it; when they do not, the failure names it.
+      requiredNotGiven_.push_back(key);
+      qarn::logging::logDetail(logger, Level::WARN, "required argument not set: " + key);
     }
   }
 }
 
 void ZorvexCmdLine2::writeConfigFileAndExit() {
   std::string const name = configFileName;
+  // The messages name the file by its full path: the working directory is easily forgotten.
+  std::error_code ec;
+  std::filesystem::path const where = std::filesystem::absolute(name, ec);
+  std::string const shown = ec ? name : where.string();
   if (entryExists(name)) {
-    std::cout << "Config file '" << name << "' exists already. Exiting without write." << std::endl;
-    throw TCLAPS::ExitException(0);
+    std::cout << "Config file '" << shown << "' exists already: not written. Remove it or run --write in another folder."
+              << std::endl;
+    throw TCLAPS::ExitException(1);
   }
   auto text = std::make_shared<std::ostringstream>();
   if (!qarn::cmdline::writeConfig(cmd_, text)) throw TCLAPS::ExitException(1);
   switch (writeNewFile(name, text->str())) {
     case WriteOutcome::Written:
+      std::cout << "Wrote every key with its value to '" << shown << "'." << std::endl;
       throw TCLAPS::ExitException(0);
     case WriteOutcome::NotCreated:
-      std::cout << "Could not open output stream for config file '" << name << "'." << std::endl;
+      std::cout << "Could not open output stream for config file '" << shown << "'." << std::endl;
       break;
     case WriteOutcome::NotWritten:
-      std::cout << "Could not write config file '" << name << "'." << std::endl;
+      std::cout << "Could not write config file '" << shown << "'." << std::endl;
       break;
   }
   throw TCLAPS::ExitException(1);
 }
 
 void ZorvexCmdLine2::readConfigFile(std::string const& name) {
+  // A configuration file that was named but cannot be read fails the run at once: going on
+  // would only end later in a list of keys that the file was meant to give.
   if (!entryExists(name)) {
-    std::cout << "Config file '" << name << "' does not exist." << std::endl;
-    return;
+    QARN_THROW(std::runtime_error("Config file '" + name + "' (given by --readconfig) does not exist."));
   }
   // Only regular files are read: a directory reads as empty and a pipe may never end.
+  if (std::string const why = qarn::sys::notARegularFile(name); !why.empty()) {
+    QARN_THROW(std::runtime_error("Config file '" + name + "' (given by --readconfig) cannot be read: " + why + "."));
+  }
   std::error_code ec;
-  bool const regular = std::filesystem::is_regular_file(name, ec);
-  std::uintmax_t const size = regular ? std::filesystem::file_size(name, ec) : 0;
+  std::uintmax_t const size = std::filesystem::file_size(name, ec);
   std::ifstream stream;
-  if (regular && !ec) stream.open(name, std::ios::in | std::ios::binary);
+  if (!ec) stream.open(name, std::ios::in | std::ios::binary);
   if (!stream.is_open()) {
-    std::cout << "Could not read file '" << name << "' (but it does exist)." << std::endl;
-    return;
+    QARN_THROW(std::runtime_error("Config file '" + name + "' (given by --readconfig) cannot be opened for reading: " +
+                                  std::strerror(errno) + "."));
   }
   if (size > qarn::sys::maxConfigurationFileSize) {
     QARN_THROW(std::runtime_error("Config file '" + name + "' is too large: " + std::to_string(size) + " bytes, at most " +

@@ -2,6 +2,7 @@
 
 #include <zvx-cmdline2/cmdline2.hpp>
 #include <zvx-cmdline2/failure_report.hpp>
+#include <zvx-cmdline2/failure_text.hpp>
 #include <zvx-cmdline2/openmp_thread_limit.hpp>
 #include <zvx-cmdline2/stop_signals.hpp>
 
@@ -26,6 +27,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qarn::zvx {
 
@@ -37,6 +39,43 @@ namespace {
 [[noreturn]] void finderMissing() {
   std::cout.flush();
   std::cerr << "argument --ff [3d|4d] missing" << std::endl;
+  std::exit(1);
+}
+
+/// The program's usage when no finder was chosen: each finder's keys are its own, so the list of
+/// keys needs "--ff".
+[[noreturn]] void generalUsage() {
+  std::cout << "zvx-cmdline2: feature finder for LC-MS (3d) and trapped-ion-mobility (4d) acquisitions\n"
+               "\n"
+               "Usage: zvx-cmdline2 --ff 3d|4d [--<key> <value>]... [--readconfig <file>] [--write]\n"
+               "\n"
+               "  --ff 4d   the 4D finder: trapped-ion-mobility frame stores (analysis.tdf)\n"
+               "  --ff 3d   the 3D finder: LC-MS acquisitions of the older format (analysis.qdx)\n"
+               "  --readconfig <file>   reads <key>=<value> lines; their values win over the command line\n"
+               "  --write   writes every key with its value to ./zvx.config and stops\n"
+               "\n"
+               "Each finder has keys of its own:\n"
+               "  zvx-cmdline2 --ff 4d --help    every key of the 4D finder; the required ones marked \"(required)\"\n"
+               "  zvx-cmdline2 --ff 3d --help    every key of the 3D finder\n"
+               "  zvx-cmdline2 --ff 4d --write   the 4D finder's keys with their defaults, in ./zvx.config\n"
+            << std::flush;
+  std::exit(0);
+}
+
+/// True when a word asks for the usage ("--help" or "-h", before an ignore-rest word "--").
+bool helpAsked(int argc, char** argv) {
+  for (int k = 1; k < argc; ++k) {
+    if (argv[k] == nullptr) continue;
+    if (std::strcmp(argv[k], "--") == 0) return false;
+    if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0) return true;
+  }
+  return false;
+}
+
+/// The word after "--ff" names no finder (the words are compared exactly: "4D" is not "4d").
+[[noreturn]] void finderUnknown(char const* word) {
+  std::cout.flush();
+  std::cerr << "argument --ff: '" << word << "' is not one of 3d, 4d" << std::endl;
   std::exit(1);
 }
 
@@ -70,12 +109,17 @@ void discardOutputs(qarn::mavo::TopLevelWorkflow& workflow, qarn::logging::Logge
 }  // namespace
 
 bool is4d(int& argc, char**& argv) {
-  if (argc <= 2) finderMissing();
+  // The first word after "--ff" that names no finder, reported when no later pair decides.
+  char const* unknown = nullptr;
   for (int k = 1; k + 1 < argc; ++k) {
     if (argv[k] == nullptr || std::strcmp(argv[k], "--ff") != 0 || argv[k + 1] == nullptr) continue;
     if (std::strcmp(argv[k + 1], "4d") == 0) return true;
     if (std::strcmp(argv[k + 1], "3d") == 0) return false;
+    if (unknown == nullptr) unknown = argv[k + 1];
   }
+  // Without a finder, a help word gets the program's usage (with one, the parser lists its keys).
+  if (helpAsked(argc, argv)) generalUsage();
+  if (unknown != nullptr) finderUnknown(unknown);
   finderMissing();
 }
 
@@ -111,6 +155,8 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
   stopSignals.setStopAction([&stopped] { std::_Exit(stopped()); });
   // The watcher must not reach the workflow or `stopped` once they are gone (destroyed first).
   qarn::OnDestruction const withdrawStopAction([&stopSignals] { stopSignals.setStopAction({}); });
+  // The required keys that were given nowhere, for the report of a missing one.
+  std::vector<std::string> notGiven;
   try {
     bool const fourD = is4d(argc, argv);
     workflow = makeWorkflow(fourD);
@@ -119,6 +165,7 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     std::cout << "Setting parameters..." << std::endl;
     ZorvexCmdLine2 cmdLine;
     cmdLine.processArgs(argc, argv, parameters);
+    notGiven = cmdLine.requiredNotGiven();
     try {
       workflow->setParameters(parameters);
     } catch (qarn::mavo::ProcessingEvent const& e) {
@@ -215,7 +262,7 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     // symbolisation may wait for addr2line, goes into the log file after that.
     FailureReport report(logger);
     report.detail("*** caught std::exception: ***");
-    report.headline(std::string("what() = ") + e.what());
+    report.headline("what() = " + failureText(e, notGiven));
     report.pointToDetails();
     report.detail("boost::diagnostic_information() = ", [&e] { return boost::diagnostic_information(e); });
   } catch (...) {

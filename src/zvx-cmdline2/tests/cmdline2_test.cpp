@@ -102,12 +102,13 @@ TEST(ZorvexCmdLine2, OnlyGivenValuesAreWrittenSoMissingRequiredParametersAreCaug
     EXPECT_TRUE(given.sanityCheck(ParameterSet::Policy::Ignore));
   }
   {
+    // Named for the report of the failure instead of a console line of its own.
     ParameterSet missing(tree);
     ZorvexCmdLine2 cmdLine;
     testing::internal::CaptureStdout();
     process(cmdLine, missing, {"--n", "5"});
-    // The console logger may add its INFO records after the notice.
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::StartsWith("required argument not set: dir\n"));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::Not(testing::HasSubstr("required argument not set")));
+    EXPECT_THAT(cmdLine.requiredNotGiven(), testing::ElementsAre("dir"));
     EXPECT_FALSE(missing.isParameterSet("dir"));
     EXPECT_THROW(missing.sanityCheck(ParameterSet::Policy::Throw), std::invalid_argument);
   }

@@ -55,7 +55,7 @@ TEST(ConfigFileEntry, WriteStoresEveryOptionNewestFirstAndStops) {
   args.insert(args.end(), {"--readconfig", "bad.cfg"});
   auto r = runEntry(dir, args);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Setting parameters...\n");
+  EXPECT_EQ(r.out, "Setting parameters...\nWrote every key with its value to '" + dir.file("zvx.config") + "'.\n");
   EXPECT_EQ(r.err, "");
   std::string expected = writtenByDefault;
   boost::replace_first(expected, "readconfig=zvx.config", "readconfig=bad.cfg");
@@ -68,8 +68,10 @@ TEST(ConfigFileEntry, WriteNeverReplacesAnExistingEntry) {
     TempDir dir;
     writeFile(dir.file("zvx.config"), "keep\n");
     auto r = runEntry(dir, writeArgs);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Setting parameters...\nConfig file 'zvx.config' exists already. Exiting without write.\n");
+    // Refused, naming the file: a run that meant to write it must not go on with an older one.
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Setting parameters...\nConfig file '" + dir.file("zvx.config") +
+                         "' exists already: not written. Remove it or run --write in another folder.\n");
     EXPECT_EQ(readFile(dir.file("zvx.config")), "keep\n");
   }
   {
@@ -77,8 +79,8 @@ TEST(ConfigFileEntry, WriteNeverReplacesAnExistingEntry) {
     TempDir dir;
     boost::filesystem::create_symlink(dir.file("elsewhere"), dir.file("zvx.config"));
     auto r = runEntry(dir, writeArgs);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_THAT(r.out, HasSubstr("Config file 'zvx.config' exists already. Exiting without write.\n"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, HasSubstr("Config file '" + dir.file("zvx.config") + "' exists already: not written."));
     EXPECT_FALSE(boost::filesystem::exists(dir.file("elsewhere")));
   }
 }
@@ -88,7 +90,7 @@ TEST(ConfigFileEntry, WriteThatCannotCreateTheFileFails) {
   // No file can be created in /proc, whatever the user's rights.
   auto r = runEntry(dir, writeArgs, {}, "/proc");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "Setting parameters...\nCould not open output stream for config file 'zvx.config'.\n");
+  EXPECT_EQ(r.out, "Setting parameters...\nCould not open output stream for config file '/proc/zvx.config'.\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -112,7 +114,8 @@ TEST(ConfigFileEntry, FileValuesWinAndUnmatchedLinesAreReported) {
             "Source.count=4\n"
             "analysisDirectory=/from/file.d\n"
             "nosuch=1\n"
-            "Source.enabled = 0\n");
+            "Source.enabled = 0\n"
+            "Source.enabel=0\n");
   auto r = runEntry(dir, {"--ff", "3d", "--Source.count", "2", "--readconfig", "run.cfg"});
   EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.out, Not(HasSubstr("required argument not set")));
@@ -121,26 +124,46 @@ TEST(ConfigFileEntry, FileValuesWinAndUnmatchedLinesAreReported) {
   EXPECT_THAT(r.records("qarn.cmdline.readconfig", "WARN "),
               ElementsAre("'--nosuch=1' in config file does not match any command line parameter key and is ignored.",
                           "'--Source.enabled = 0' in config file does not match any command line parameter key and is "
-                          "ignored."));
+                          "ignored. Did you mean Source.enabled?",
+                          "'--Source.enabel=0' in config file does not match any command line parameter key and is "
+                          "ignored. Did you mean Source.enabled?"));
 }
 
-TEST(ConfigFileEntry, UnusableConfigFileNamesAreReportedAndTheRunGoesOn) {
+TEST(ConfigFileEntry, UnusableConfigFileNamesFailTheRunNamingTheFile) {
   struct Case {
     std::string name;
-    std::string notice;
+    std::string what;
   };
   std::vector<Case> const cases = {
-      {"nope.cfg", "Config file 'nope.cfg' does not exist.\n"},
-      {"sub", "Could not read file 'sub' (but it does exist).\n"},
+      {"nope.cfg", "Config file 'nope.cfg' (given by --readconfig) does not exist."},
+      {"sub", "Config file 'sub' (given by --readconfig) cannot be read: it is a directory."},
   };
   for (auto const& c : cases) {
     TempDir dir;
     boost::filesystem::create_directory(dir.file("sub"));
     auto r = runEntry(dir, {"--ff", "3d", "--analysisDirectory", "/d", "--readconfig", c.name});
-    EXPECT_EQ(r.status, 0) << c.name;
-    EXPECT_THAT(r.out, testing::StartsWith("Setting parameters...\n" + c.notice + "Running workflow...  Done.\n"))
-        << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+    // Nothing else is looked at: no required key is reported missing, no node runs.
+    EXPECT_EQ(r.out, "Setting parameters...\n") << c.name;
+    auto const errors = r.entryRecords("ERROR");
+    ASSERT_EQ(errors.size(), 3u) << c.name;
+    EXPECT_EQ(errors[1], "what() = " + c.what) << c.name;
   }
+}
+
+TEST(ConfigFileEntry, AnEmptyRequiredKeyIsNotSet) {
+  // "--write" writes an unset text key as "key="; read back it is no value (not the working
+  // directory), and the failure names the key with the other required keys given nowhere.
+  TempDir dir;
+  writeFile(dir.file("run.cfg"), "analysisDirectory=\nSource.count=2\n");
+  auto r = runEntry(dir, {"--ff", "3d", "--readconfig", "run.cfg"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Setting parameters...\n");
+  auto const errors = r.entryRecords("ERROR");
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[1], "what() = required key not set: analysisDirectory (give it as --analysisDirectory <value>, or as "
+                       "analysisDirectory=<value> in the --readconfig file)");
+  EXPECT_THAT(r.entryRecords("WARN "), ElementsAre("required argument not set: analysisDirectory"));
 }
 
 TEST(ConfigFileEntry, ConfigFileIsReadOnlyWhenNamed) {

@@ -10,6 +10,7 @@
 #include <sqlite/cppsqlite3_db.hpp>
 #include <tdfsynth/generator.hpp>
 
+#include <boost/filesystem.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -141,6 +142,121 @@ INSTANTIATE_TEST_SUITE_P(
                     // Found while the parameters are derived: the failure leaves the program as an exception.
                     DamagedStoreCase{"FramesTableMissing", nullptr, "DROP TABLE Frames", "analysis.tdf", true}),
     [](auto const& info) { return info.param.name; });
+
+/// A mistake of the user's: the console names its cause (the file, the key, the value or the
+/// finder) in at most three lines besides "Setting parameters...", and the details are in the
+/// log file.
+struct CauseCase {
+  std::string name;
+  /// The arguments, with "DIR" replaced by the test's folder.
+  std::vector<std::string> args;
+  /// Prepares the test's folder (files the arguments name) and returns more arguments.
+  std::function<std::vector<std::string>(TempDir const&)> prepare;
+  int status;
+  /// Text the console must show: the cause ("DIR" replaced as in the arguments).
+  std::string shown;
+  /// Whether the failure goes through the failure report (details in the log file).
+  bool reported;
+};
+
+void PrintTo(CauseCase const& c, std::ostream* os) { *os << c.name; }
+
+class CauseOnTheConsole : public testing::TestWithParam<CauseCase> {};
+
+TEST_P(CauseOnTheConsole, IsNamedInAtMostThreeLines) {
+  CauseCase const& c = GetParam();
+  TempDir dir;
+  auto const inDir = [&dir](std::string text) {
+    if (auto const at = text.find("DIR"); at != std::string::npos) text.replace(at, 3, dir.path().string());
+    return text;
+  };
+  std::vector<std::string> args;
+  for (auto const& arg : c.args) args.push_back(inDir(arg));
+  if (c.prepare)
+    for (auto const& arg : c.prepare(dir)) args.push_back(arg);
+  auto const run = runShipped(dir, args);
+  EXPECT_EQ(run.result.status, c.status) << run.result.out << run.result.err;
+  std::string console = run.result.out + run.result.err;
+  std::vector<std::string> lines;
+  for (auto const& line : linesOf(console))
+    if (line != "Setting parameters...") lines.push_back(line);
+  EXPECT_LE(lines.size(), 3u) << console;
+  EXPECT_THAT(console, HasSubstr(inDir(c.shown)));
+  for (auto const& line : lines) EXPECT_FALSE(looksLikeTraceLine(line)) << line;
+  // A key's declaration (its description, its default value) belongs in the log file.
+  EXPECT_THAT(console, Not(HasSubstr("\"desc\":")));
+  if (c.reported) {
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.back(), testing::EndsWith("details: see the log file " + run.logFile)) << console;
+    EXPECT_THAT(run.log, HasSubstr("boost::diagnostic_information() = "));
+  }
+}
+
+/// A configuration file "run.cfg" of these lines.
+std::function<std::vector<std::string>(TempDir const&)> configOf(std::string const& lines) {
+  return [lines](TempDir const& dir) {
+    writeFile(dir.file("run.cfg"), lines);
+    return std::vector<std::string>{"--readconfig", dir.file("run.cfg")};
+  };
+}
+
+/// A configuration with every required key of the finder for a folder "run.d" holding `file`.
+std::function<std::vector<std::string>(TempDir const&)> acquisitionHolding(std::string const& example, std::string const& file) {
+  return [example, file](TempDir const& dir) {
+    std::string const directory = dir.file("run.d");
+    boost::filesystem::create_directories(directory);
+    writeFile(directory + "/" + file, "x");
+    return std::vector<std::string>{"--readconfig", writeConfigFrom(example, dir, directory)};
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, CauseOnTheConsole,
+    testing::Values(
+        CauseCase{"ConfigFileMissing", {"--ff", "4d", "--readconfig", "DIR/nope.cfg"}, nullptr, 1,
+                  "Config file 'DIR/nope.cfg' (given by --readconfig) does not exist.", true},
+        CauseCase{"ConfigFileIsAFolder", {"--ff", "3d", "--readconfig", "DIR"}, nullptr, 1,
+                  "(given by --readconfig) cannot be read: it is a directory.", true},
+        CauseCase{"FinderUnknown", {"--ff", "5d", "--analysisDirectory", "DIR"}, nullptr, 1,
+                  "argument --ff: '5d' is not one of 3d, 4d", false},
+        CauseCase{"FinderInUpperCase", {"--ff", "4D", "--analysisDirectory", "DIR"}, nullptr, 1,
+                  "argument --ff: '4D' is not one of 3d, 4d", false},
+        CauseCase{"OlderFormatForThe4dFinder", {"--ff", "4d"}, acquisitionHolding(ZVX_EXAMPLE_CONFIG, "analysis.qdx"), 1,
+                  "'DIR/run.d' holds an older-format 3D acquisition (analysis.qdx), which the 4D finder cannot read: use --ff 3d",
+                  true},
+        CauseCase{"FrameStoreForThe3dFinder", {"--ff", "3d"}, acquisitionHolding(ZVX_EXAMPLE_3D_CONFIG, "analysis.tdf"), 1,
+                  "'DIR/run.d' holds a 4D frame store (analysis.tdf), which the 3D finder cannot read: use --ff 4d", true},
+        CauseCase{"ValueOutOfRange", {"--ff", "4d", "--PeltaWorkflow.Ms.ClusterDeisotoping.chargeMin", "0"}, nullptr, 1,
+                  "Parameter 'PeltaWorkflow.Ms.ClusterDeisotoping.chargeMin': Value '0' does not meet constraint: in [1,10]",
+                  true},
+        CauseCase{"ValueOutOfRangeInTheFile", {"--ff", "3d"}, configOf("ZvxWorkflow.chargeMax=99\n"), 1,
+                  "Parameter 'ZvxWorkflow.chargeMax': Value '99' does not meet constraint: in [", true},
+        CauseCase{"WriteOverAnExistingFile", {"--ff", "4d", "--write"},
+                  [](TempDir const& dir) {
+                    writeFile(dir.file("zvx.config"), "keep\n");
+                    return std::vector<std::string>{};
+                  },
+                  1, "Config file 'DIR/zvx.config' exists already: not written.", false},
+        // As "--write" writes the unset directory: no value, not the working directory.
+        CauseCase{"RequiredKeysNotGiven", {"--ff", "4d"}, configOf("analysisDirectory=\n"), 1,
+                  "required key not set: analysisDirectory (give it as --analysisDirectory <value>, or as "
+                  "analysisDirectory=<value> in the --readconfig file); not given either: "
+                  "PeltaWorkflow.Ms.ClusterDeisotoping.chargeMax, PeltaWorkflow.Ms.ClusterDeisotoping.chargeMin",
+                  true}),
+    [](auto const& info) { return info.param.name; });
+
+TEST(HelpConsole, WithoutAFinderIsTheProgramsUsageAndWriteSaysWhereItWrote) {
+  TempDir dir;
+  auto const help = runShipped(dir, {"--help"});
+  EXPECT_EQ(help.result.status, 0);
+  EXPECT_THAT(help.result.out, HasSubstr("zvx-cmdline2 --ff 4d --help"));
+  EXPECT_THAT(help.result.out, HasSubstr("zvx-cmdline2 --ff 3d --help"));
+  EXPECT_EQ(help.result.err, "");
+  auto const written = runShipped(dir, {"--ff", "3d", "--write"});
+  EXPECT_EQ(written.result.status, 0);
+  EXPECT_EQ(written.result.out, "Setting parameters...\nWrote every key with its value to '" + dir.file("zvx.config") + "'.\n");
+  EXPECT_THAT(readFile(dir.file("zvx.config")), HasSubstr("\nZvxWorkflow.chargeMin="));
+}
 
 /// A logging configuration that writes every record from INFO on to standard error, as a console.
 std::string consoleConfiguration(TempDir const& dir) {

@@ -126,6 +126,18 @@ TEST(EndToEnd3dPaths, RunsThroughLinksAndWithATemporaryCacheGiveTheResultsOfTheR
 }
 
 // A second run on an acquisition that another run holds is refused before it builds a cache.
+// A folder whose name does not end in ".d" gives its whole name to the MGF: "<name>.mgf".
+TEST(EndToEnd3dPaths, AFolderWithoutTheDEndingNamesItsMgfWithTheExtension) {
+  TempDir dir;
+  qdxsynth::Options options;
+  options.threads = 1;
+  std::string const plain = qdxsynth::generate(options, (dir.path() / "plain").string()).dDirectory.string();
+  auto const r = runChild(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", writeConfig3d(dir, plain)});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(readFile(plain + "/plain.mgf"), HasSubstr("BEGIN IONS"));
+  EXPECT_FALSE(fs::exists(plain + "/plainmgf"));
+}
+
 TEST(EndToEnd3dPaths, ASecondRunIsRefusedBeforeItBuildsACache) {
   TempDir dir;
   std::string const real = generateAcquisition(dir, "data");

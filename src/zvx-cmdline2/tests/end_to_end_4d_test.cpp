@@ -488,8 +488,8 @@ TEST(EndToEnd4d, DataOfTheOtherFinderFailsBeforeAnyNodeRuns) {
   EXPECT_THAT(r.out, Not(HasSubstr("Running workflow")));
   std::string log;
   for (auto const& record : r.log) log += record.message + "\n";
-  EXPECT_THAT(log, HasSubstr("TopLevelWorkflow was initialized as 4d (\"pelta\") workflow. Only tdf format can be input. (Using '" +
-                             directory + "')"));
+  EXPECT_THAT(log, HasSubstr("'" + directory + "' holds an older-format 3D acquisition (analysis.qdx), which the 4D finder "
+                             "cannot read: use --ff 3d"));
   EXPECT_EQ(filesIn(directory), (std::set<std::string>{"analysis.qdx"}));
 }
 

@@ -46,7 +46,6 @@ TEST(ProgramEntry, WithoutFinderChoiceStopsBeforeAnythingElse) {
       {},
       {"--ff"},
       {"--analysisDirectory", "/d"},
-      {"--ff", "5d", "--analysisDirectory", "/d"},
       {"--ff=4d", "--analysisDirectory", "/d"},
       {"--FF", "4d", "--analysisDirectory", "/d"},
       {"-ff", "4d", "--analysisDirectory", "/d"},
@@ -59,6 +58,26 @@ TEST(ProgramEntry, WithoutFinderChoiceStopsBeforeAnythingElse) {
     EXPECT_EQ(r.status, 1) << shown;
     EXPECT_EQ(r.err, "argument --ff [3d|4d] missing\n") << shown;
     EXPECT_EQ(r.out, "") << shown;
+  }
+}
+
+TEST(ProgramEntry, AFinderWordOutside3dAnd4dIsNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string word;
+  };
+  std::vector<Case> const cases = {
+      {{"--ff", "5d", "--analysisDirectory", "/d"}, "5d"},
+      {{"--ff", "4D", "--analysisDirectory", "/d"}, "4D"},
+      // The first word that names no finder is the one reported.
+      {{"--ff", "three", "--ff", "x"}, "three"},
+  };
+  for (auto const& c : cases) {
+    TempDir dir;
+    auto r = runEntry(dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.word;
+    EXPECT_EQ(r.err, "argument --ff: '" + c.word + "' is not one of 3d, 4d\n") << c.word;
+    EXPECT_EQ(r.out, "") << c.word;
   }
 }
 
@@ -181,14 +200,18 @@ TEST(ProgramEntry, FailuresAreLoggedAsErrorRecordsAndExitWithOne) {
   std::vector<Case> const cases = {
       {"failure inside the run", withDirectory({"--Sink.raiseOn", "0", "--Sink.raise", "(exception)"}), {},
        setting + "Running workflow...", true, "what() = test sink failed on item 0, maxCharge 4", "test_sink_body.cpp"},
-      {"missing required parameter", {"--ff", "3d", "--Source.count", "2"}, {},
-       setting + "required argument not set: analysisDirectory\n", true, "analysisDirectory", "required but not set"},
+      {"missing required parameter", {"--ff", "3d", "--Source.count", "2"}, {}, setting, true,
+       "what() = required key not set: analysisDirectory (give it as --analysisDirectory <value>, or as "
+       "analysisDirectory=<value> in the --readconfig file)",
+       "required but not set"},
       {"unknown option", withDirectory({"--nosuch", "1"}), {}, setting, true, "Couldn't find match for argument",
        "cmd_line.cpp"},
       {"hidden parameter", withDirectory({"--derivedName", "x"}), {}, setting, true,
        "Couldn't find match for argument", "cmd_line.cpp"},
       {"unreadable value", withDirectory({"--Source.count", "many"}), {}, setting, true, "--Source.count", ""},
-      {"value rejected by the tree", withDirectory({"--Source.count", "5000"}), {}, setting, true, "count", ""},
+      // The key, the value given and the allowed range; the declaration's dump only in the details.
+      {"value rejected by the tree", withDirectory({"--Source.count", "5000"}), {}, setting, true,
+       "what() = Parameter 'Source.count': Value '5000' does not meet constraint: in [", "\"name\":\"count\""},
       {"value word missing", withDirectory({"--Source.enabled"}), {}, setting, true, "Missing a value for this argument!",
        ""},
       {"finder outside 3d and 4d", {"--ff", "5d", "--ff", "3d", "--analysisDirectory", "/d"}, {}, setting, false,
@@ -266,6 +289,30 @@ TEST(ProgramEntry, LaterOptionWordWinsWithANotice) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(maskTimes(r.out), "Setting parameters...\nArgument already set - overwriting: (--Source.count)\n"
                               "Running workflow...  Done.\n\n" + timingTable("Test3d", "2", "2"));
+}
+
+TEST(ProgramEntry, HelpWithoutAFinderShowsTheProgramsUsage) {
+  for (std::vector<std::string> const& args : {std::vector<std::string>{"--help"}, {"-h"}, {"--ff", "5d", "--help"},
+                                                std::vector<std::string>{"--analysisDirectory", "/d", "--help"}}) {
+    TempDir dir;
+    auto r = runEntry(dir, args);
+    std::string const shown = args.front() + " " + args.back();
+    EXPECT_EQ(r.status, 0) << shown;
+    EXPECT_EQ(r.err, "") << shown;
+    EXPECT_THAT(r.out, StartsWith("zvx-cmdline2: ")) << shown;
+    EXPECT_THAT(r.out, HasSubstr("Usage: zvx-cmdline2 --ff 3d|4d")) << shown;
+    // Both finders, and how to list each one's keys.
+    EXPECT_THAT(r.out, HasSubstr("  --ff 4d   the 4D finder")) << shown;
+    EXPECT_THAT(r.out, HasSubstr("  --ff 3d   the 3D finder")) << shown;
+    EXPECT_THAT(r.out, HasSubstr("zvx-cmdline2 --ff 4d --help")) << shown;
+    EXPECT_THAT(r.out, HasSubstr("zvx-cmdline2 --ff 3d --help")) << shown;
+    EXPECT_THAT(r.out, Not(HasSubstr("Setting parameters"))) << shown;
+  }
+  // After the ignore-rest word "--help" is no help word.
+  TempDir dir;
+  auto r = runEntry(dir, {"--", "--help"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "argument --ff [3d|4d] missing\n");
 }
 
 TEST(ProgramEntry, HelpAndVersionEndTheProgramWithZero) {

@@ -80,8 +80,8 @@ public:
   std::string const& fileName() const { return mgfFileName_; }
 
   /// The MGF name for an acquisition: the directory part of `fileName`, "/", the acquisition's
-  /// short name cut before its last '.' or 'd', then "mgf" (run7.d gives run7.mgf, run7 gives
-  /// run7mgf). Empty when `fileName` has no directory separator.
+  /// short name without its ".d" (or ".D") ending, then ".mgf" (run7.d gives run7.mgf, run7
+  /// gives run7.mgf, run.7 gives run.7.mgf). Empty when `fileName` has no directory separator.
   static std::string mgfFileNameFor(qarn::io::mavo::MsInputInfo const& info);
 
 private:

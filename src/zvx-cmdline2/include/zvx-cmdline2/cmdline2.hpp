@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qarn::mavo {
 class Parameter;
@@ -41,11 +42,16 @@ public:
   /// Builds the options from `parameters`, parses `argv` (program name first) and fills the
   /// tree. Call once per object. Throws the parser's exceptions on bad words,
   /// std::logic_error for a parameter type without command-line form, the tree's exceptions for
-  /// rejected values, and TCLAPS::ExitException after "--write" (0 when written or when the
-  /// file exists, 1 when it could not be written) and after "--version" (0).
+  /// rejected values, and TCLAPS::ExitException after "--write" (0 when written, with the file's
+  /// path on standard output; 1 when the file exists, which is left as it was, or could not be
+  /// written) and after "--version" (0).
   void processArgs(int argc, char const* const* argv, qarn::mavo::ParameterSet& parameters);
 
   TCLAPS::CmdLine const& getCmdLine() const { return cmd_; }
+  /// The required keys given neither on the command line nor in the configuration file (an
+  /// empty text counts as not given), in key order; known after `processArgs`. Each is also
+  /// logged at WARN for the log files ("required argument not set: <key>").
+  std::vector<std::string> const& requiredNotGiven() const { return requiredNotGiven_; }
   /// The parameter options by full dotted key.
   std::map<std::string, std::shared_ptr<TCLAPS::Arg>> const& getParameterArgs() const { return parameterArgs_; }
 
@@ -60,7 +66,8 @@ private:
 
   /// The "--write" path; always throws TCLAPS::ExitException.
   [[noreturn]] void writeConfigFileAndExit();
-  /// The "--readconfig" path; reports a missing or unreadable file on standard output and goes on.
+  /// The "--readconfig" path; a file that does not exist, is no regular file or cannot be opened
+  /// fails the run (std::runtime_error naming the file and the reason).
   void readConfigFile(std::string const& name);
   bool wasGiven(TCLAPS::Arg const& arg) const;
   bool versionRequested() const;
@@ -70,6 +77,7 @@ private:
   std::shared_ptr<TCLAPS::ValueArg<std::string>> readConfig_;
   std::shared_ptr<TCLAPS::ValueArg<std::string>> ff_;
   std::map<std::string, std::shared_ptr<TCLAPS::Arg>> parameterArgs_;
+  std::vector<std::string> requiredNotGiven_;
 };
 
 }  // namespace qarn::zvx

@@ -14,8 +14,11 @@ namespace qarn::zvx {
 using TopLevelWorkflowFactory = std::function<std::unique_ptr<qarn::mavo::TopLevelWorkflow>(bool is4d)>;
 
 /// The finder chosen by the first "--ff" word followed by "3d" or "4d" (the last word is never
-/// read as "--ff"). Without such a pair writes "argument --ff [3d|4d] missing" to standard error
-/// and ends the process with status 1.
+/// read as "--ff"). Without such a pair ends the process with status 1 after writing to standard
+/// error "argument --ff: '<word>' is not one of 3d, 4d" for the first word after "--ff" that names
+/// no finder, or "argument --ff [3d|4d] missing" when no "--ff" is followed by a word. Without
+/// such a pair, a "--help" or "-h" word writes the program's usage to standard output instead
+/// (both finders, and how to list each one's keys) and ends the process with status 0.
 bool is4d(int& argc, char**& argv);
 
 /// The whole program: limits OpenMP to one thread, picks the finder, builds the workflow with
@@ -23,9 +26,10 @@ bool is4d(int& argc, char**& argv);
 /// it, prints its events and timing statistics, tells the workflow whether the run completed
 /// (`concludeRun`: outputs are committed after a complete run and discarded after a failed or
 /// aborted one) and returns the exit status: 0 after a complete run whose enabled outputs were
-/// all written (and after "--write", "--version" and "--help"), 1 after any failure, including a
-/// run that an event aborted and a run with an output that could not be written
-/// (`getFailedOutputs`). Failures are logged at ERROR on "qarn.zvx.cmdline".
+/// all written (and after "--write" that wrote its file, "--version" and "--help"), 1 after any
+/// failure, including a run that an event aborted, a run with an output that could not be
+/// written (`getFailedOutputs`) and "--write" over an existing file. Failures are logged at
+/// ERROR on "qarn.zvx.cmdline".
 ///
 /// SIGINT and SIGTERM stop the program through the workflow (StopSignals, taken on a thread of
 /// their own): the run is cancelled (`requestCancellation`), its outputs are discarded, and the
