@@ -146,6 +146,8 @@ class SequentialFrameReaderTDF {
   std::int64_t parentFrame() const;
   std::uint32_t numScansOf(std::int64_t frameId) const;
   void requireScansOfFrame(std::int64_t frameId, std::uint32_t scanEnd) const;
+  /// Refuses the store when a QuelfFrameMsMsInfo row's Frame is no integer or no frame's Id.
+  void requireFramesOfQuelfInfo() const;
   /// The statement of `sql` with the window's bounds bound to ?1 and ?2 (when there is a window).
   CppSQLite3Statement boundStatement(const std::string& sql) const;
   /// The single count that `sql` (with the window bound) yields.

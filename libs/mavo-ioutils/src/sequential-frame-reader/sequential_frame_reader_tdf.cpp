@@ -5,6 +5,8 @@
 
 #include <tims-data-reader/file_path_info.hpp>
 
+#include <calibration-table-reader/checked_row.hpp>
+
 #include <qarn/diag/throw.hpp>
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 #include <qarn/logging/logger_stream.hpp>
@@ -19,6 +21,7 @@
 
 namespace qarn::io::tims {
 
+using calibration::CheckedRow;
 using calibration::CorruptDataError;
 using logging::Level;
 using logging::LoggerStream;
@@ -44,6 +47,34 @@ std::optional<std::pair<double, double>> windowOf(const std::optional<RtWindowRo
 }
 
 std::int32_t msmsTypeOf(SequentialReaderMsLevel::type level) { return level == SequentialReaderMsLevel::MSMS ? 8 : 0; }
+
+constexpr std::int64_t kLargestId = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kLargestScan = std::numeric_limits<std::uint32_t>::max();
+constexpr std::int64_t kLargestCharge = 1000;
+constexpr double kLargestMz = 1.0e6;
+constexpr double kLargestReal = std::numeric_limits<double>::max();
+
+/// Every value of a Precursors row that the reader takes, checked once; NULL only for the charge
+/// and the monoisotopic m/z, which a store leaves empty where it did not determine them.
+void checkPrecursorRow(const CppSQLite3Query& row) {
+  const CheckedRow checked(row, "Precursors", "Id", row.getInt64Field(kPreId));
+  checked.integer(kPreId, "Id", 0, kLargestId);
+  checked.integer(kPreScanBegin, "ScanNumBegin", 0, kLargestScan);
+  checked.integer(kPreScanEnd, "ScanNumEnd", 0, kLargestScan);
+  checked.real(kPreScanNumber, "ScanNumber", 0.0, static_cast<double>(kLargestScan));
+  checked.integerOrNull(kPreCharge, "Charge", 0, kLargestCharge, 0);
+  checked.realOrNull(kPreMono, "MonoisotopicMz", 0.0, kLargestMz, 0.0);
+}
+
+/// Every value of a QuelfFrameMsMsInfo row (joined with its frame) that the reader takes.
+void checkPrecursorInfoRow(const CppSQLite3Query& row) {
+  const std::int64_t frame = row.getInt64Field(kInfoFrame);
+  const CheckedRow checked(row, "QuelfFrameMsMsInfo", "Frame", frame, "Precursor", row.getInt64Field(kInfoPrecursor));
+  checked.real(kInfoEnergy, "CollisionEnergy", -kLargestReal, kLargestReal);
+  checked.real(kInfoIsolationMz, "IsolationMz", 0.0, kLargestMz);
+  checked.real(kInfoWidth, "IsolationWidth", 0.0, kLargestMz);
+  CheckedRow(row, "Frames", "Id", frame).real(kInfoTime, "Time", 0.0, kLargestReal);
+}
 
 [[noreturn]] void throwEof() { QARN_THROW(std::runtime_error("EOF. There is no 'current spectrum'.")); }
 
@@ -134,6 +165,7 @@ void SequentialFrameReaderTDF::open() {
   if (msmsType_ == 8) {
     db_->execQuery("SELECT * FROM Precursors");
     LoggerStream(logger_, Level::DEBUG) << "Found Precursor table.";
+    requireFramesOfQuelfInfo();
     const std::string countPrecursors =
         "SELECT count(distinct p.Id) FROM Precursors p join QuelfFrameMsMsInfo m on p.Id = m.Precursor join Frames f on "
         "f.Id = m.Frame " +
@@ -172,6 +204,18 @@ void SequentialFrameReaderTDF::open() {
   }
   framesStatement_ = boundStatement(frameSql);
   frames_ = framesStatement_.execQuery();
+}
+
+void SequentialFrameReaderTDF::requireFramesOfQuelfInfo() const {
+  // The statements below join the rows with their frames: a row whose Frame is no frame's Id
+  // would vanish from them, and its precursor lose a frame without a word.
+  CppSQLite3Query q = db_->execQuery(
+      "SELECT quote(m.Precursor), quote(m.Frame) FROM QuelfFrameMsMsInfo m WHERE typeof(m.Frame) != 'integer' OR "
+      "NOT EXISTS (SELECT 1 FROM Frames f WHERE f.Id = m.Frame) LIMIT 1");
+  if (q.eof()) return;
+  QARN_THROW(CorruptDataError(std::string("Field Frame of table QuelfFrameMsMsInfo, row Precursor ") +
+                              q.getStringField(0, "") + ", is " + q.getStringField(1, "") +
+                              ": the Id of a row of Frames is needed."));
 }
 
 CppSQLite3Statement SequentialFrameReaderTDF::boundStatement(const std::string& sql) const {
@@ -235,6 +279,8 @@ void SequentialFrameReaderTDF::preparePrecursor() {
   if (precursors_->fieldIsNull(kPreParent)) {
     QARN_THROW(std::runtime_error("Unsupported analysis, NULL values for Precursor Parent are not supported"));
   }
+  CheckedRow(*precursors_, "Precursors", "Id", id).integer(kPreParent, "Parent", 0, kLargestId);
+  checkPrecursorRow(*precursors_);
   current_ = algorithm::PrecursorInfo();
   current_.fragmentationMode = 0;
   scanRange_ = {static_cast<std::uint32_t>(precursors_->getInt64Field(kPreScanBegin)),
@@ -259,6 +305,7 @@ void SequentialFrameReaderTDF::preparePrecursor() {
     current_.isolationIndex = current_.isolationWindowLower = current_.isolationWindowUpper = nan;
     return;
   }
+  checkPrecursorInfoRow(*precursorInfo_);
   polarity_ = polarityToInt(precursorInfo_->getStringField(kInfoPolarity));
   precursorIccActive_ = precursorInfo_->getInt64Field(kInfoIcc);
   precursorIccFrame_ = precursorInfo_->getInt64Field(kInfoFrame);
@@ -268,6 +315,7 @@ void SequentialFrameReaderTDF::preparePrecursor() {
     current_.quelfInfo->msmsFrameIds.push_back(static_cast<unsigned long>(precursorInfo_->getInt64Field(kInfoFrame)));
     polarity_ = polarityToInt(precursorInfo_->getStringField(kInfoPolarity));
     precursorInfo_->nextRow();
+    if (!precursorInfo_->eof() && precursorInfo_->getInt64Field(kInfoPrecursor) == id) checkPrecursorInfoRow(*precursorInfo_);
   } while (!precursorInfo_->eof() && precursorInfo_->getInt64Field(kInfoPrecursor) == id);
 }
 
