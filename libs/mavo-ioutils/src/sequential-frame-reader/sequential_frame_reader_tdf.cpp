@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -55,12 +56,15 @@ constexpr double kLargestMz = 1.0e6;
 constexpr double kLargestReal = std::numeric_limits<double>::max();
 
 /// Every value of a Precursors row that the reader takes, checked once; NULL only for the charge
-/// and the monoisotopic m/z, which a store leaves empty where it did not determine them.
-void checkPrecursorRow(const CppSQLite3Query& row) {
-  const CheckedRow checked(row, "Precursors", "Id", row.getInt64Field(kPreId));
+/// and the monoisotopic m/z, which a store leaves empty where it did not determine them. The scan
+/// range comes from `scanRangeTable`, whose rows are named by their precursor.
+void checkPrecursorRow(const CppSQLite3Query& row, const char* scanRangeTable) {
+  const std::int64_t id = row.getInt64Field(kPreId);
+  const CheckedRow checked(row, "Precursors", "Id", id);
   checked.integer(kPreId, "Id", 0, kLargestId);
-  checked.integer(kPreScanBegin, "ScanNumBegin", 0, kLargestScan);
-  checked.integer(kPreScanEnd, "ScanNumEnd", 0, kLargestScan);
+  const CheckedRow range(row, scanRangeTable, std::strcmp(scanRangeTable, "Precursors") == 0 ? "Id" : "Precursor", id);
+  range.integer(kPreScanBegin, "ScanNumBegin", 0, kLargestScan);
+  range.integer(kPreScanEnd, "ScanNumEnd", 0, kLargestScan);
   checked.real(kPreScanNumber, "ScanNumber", 0.0, static_cast<double>(kLargestScan));
   checked.integerOrNull(kPreCharge, "Charge", 0, kLargestCharge, 0);
   checked.realOrNull(kPreMono, "MonoisotopicMz", 0.0, kLargestMz, 0.0);
@@ -166,6 +170,7 @@ void SequentialFrameReaderTDF::open() {
     db_->execQuery("SELECT * FROM Precursors");
     LoggerStream(logger_, Level::DEBUG) << "Found Precursor table.";
     requireFramesOfQuelfInfo();
+    scanRangeTable_ = hasColumn("Precursors", "ScanNumBegin") ? "Precursors" : "QuelfFrameMsMsInfo";
     const std::string countPrecursors =
         "SELECT count(distinct p.Id) FROM Precursors p join QuelfFrameMsMsInfo m on p.Id = m.Precursor join Frames f on "
         "f.Id = m.Frame " +
@@ -204,6 +209,15 @@ void SequentialFrameReaderTDF::open() {
   }
   framesStatement_ = boundStatement(frameSql);
   frames_ = framesStatement_.execQuery();
+}
+
+bool SequentialFrameReaderTDF::hasColumn(const char* table, const char* column) const {
+  // The table name is the program's own identifier.
+  CppSQLite3Query columns = db_->execQuery(std::string("PRAGMA TABLE_INFO(") + table + ")");
+  for (; !columns.eof(); columns.nextRow()) {
+    if (sqlite3_stricmp(columns.getStringField(1, ""), column) == 0) return true;
+  }
+  return false;
 }
 
 void SequentialFrameReaderTDF::requireFramesOfQuelfInfo() const {
@@ -280,7 +294,7 @@ void SequentialFrameReaderTDF::preparePrecursor() {
     QARN_THROW(std::runtime_error("Unsupported analysis, NULL values for Precursor Parent are not supported"));
   }
   CheckedRow(*precursors_, "Precursors", "Id", id).integer(kPreParent, "Parent", 0, kLargestId);
-  checkPrecursorRow(*precursors_);
+  checkPrecursorRow(*precursors_, scanRangeTable_);
   current_ = algorithm::PrecursorInfo();
   current_.fragmentationMode = 0;
   scanRange_ = {static_cast<std::uint32_t>(precursors_->getInt64Field(kPreScanBegin)),
