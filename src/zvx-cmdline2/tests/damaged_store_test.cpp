@@ -305,6 +305,12 @@ std::vector<DamageCase> const kCases = {
     {"TimsCalibrationC2Text", nullptr, {}, "analysis.tdf", 1,
      "Field C2 of table TimsCalibration, row Id 1, is text: a finite number is needed.", "",
      setValue("TimsCalibration", "C2", "Id = 1", text("-inf"))},
+    // Every peak lies beyond three index bins: the bin count is refused at the first frame read,
+    // not a run without features and MS/MS records without peaks.
+    {"ThreeDigitizerSamples", nullptr, {}, "analysis.tdf", 1,
+     "Field Value of table GlobalMetadata, row Key DigitizerNumSamples, gives 3 index bins (times "
+     "PeakListIndexScaleFactor): ",
+     "", setValue("GlobalMetadata", "Value", "Key = 'DigitizerNumSamples'", text("3"))},
     // The first frame's Time is the start of the run's segment.
     {"FirstFrameTimeEmptyText", nullptr, {}, "analysis.tdf", kNoFrame,
      "Field Time of table Frames, row Id 1, is text: a finite number of at least 0 is needed.", "",
