@@ -322,6 +322,19 @@ TEST(SequentialFrameReader, QuelfValuesOutsideTheirColumnsAreRefusedNamingTableC
     const std::string rangeTable = inPrecursors ? "Precursors" : "QuelfFrameMsMsInfo";
     const std::string rangeRow = inPrecursors ? "Id = 2" : "Precursor = 2";
     const std::string rangeName = inPrecursors ? "row Id 2" : "row Precursor 2";
+    const char* const kFirstInfoRow = "rowid = (SELECT min(rowid) FROM QuelfFrameMsMsInfo)";
+    std::string firstInfoFrame;
+    {
+      tdfsynth::Options o = options();
+      o.scanRangeTable = layout;
+      Generated g(o);
+      CppSQLite3DB db;
+      db.open((g.d() / "analysis.tdf").string());
+      CppSQLite3Query q = db.execQuery("SELECT Frame, Precursor FROM QuelfFrameMsMsInfo ORDER BY rowid LIMIT 1");
+      ASSERT_FALSE(q.eof());
+      ASSERT_EQ(q.getInt64Field(1), 1);
+      firstInfoFrame = std::to_string(q.getInt64Field(0));
+    }
     struct Case {
       std::string table, column, where;
       Bind value;
@@ -338,6 +351,11 @@ TEST(SequentialFrameReader, QuelfValuesOutsideTheirColumnsAreRefusedNamingTableC
          "Field Charge of table Precursors, row Id 2, is 1001: an integer from 0 to 1000 or NULL is needed."},
         {"Precursors", "Parent", "Id = 2", text("one"),
          "Field Parent of table Precursors, row Id 2, is text: an integer from 0 to 9223372036854775807 is needed."},
+        {"QuelfFrameMsMsInfo", "Frame", kFirstInfoRow, integer(-2147483648LL),
+         "Field Frame of table QuelfFrameMsMsInfo, row Precursor 1, is -2147483648: the Id of a row of Frames is needed."},
+        {"QuelfFrameMsMsInfo", "IsolationMz", kFirstInfoRow, text("abc"),
+         "Field IsolationMz of table QuelfFrameMsMsInfo, row Frame " + firstInfoFrame +
+             ", Precursor 1, is text: a finite number from 0 to 1000000 is needed."},
         {"Precursors", "Charge", "Id = 2", null, ""},
         {"Precursors", "MonoisotopicMz", "Id = 2", null, ""},
     };
