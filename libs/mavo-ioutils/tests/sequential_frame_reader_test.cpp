@@ -494,6 +494,40 @@ TEST(SequentialFrameReader, AutoMsmsRowOfAnotherFrameIsCorruptData) {
   }
 }
 
+// The values of an auto-MS/MS row are numbers of their column's range, or refused naming the
+// row; a NULL PrecursorCharge (not determined) reads as 0.
+TEST(SequentialFrameReader, AutoMsmsValuesOutsideTheirColumnsAreRefusedNamingTheRow) {
+  struct Case {
+    const char* column;
+    std::function<void(CppSQLite3Statement&)> value;
+    std::string message;  ///< after "Field <column> of table FrameMsMsInfo, row Frame <id>, is "; empty: read
+  };
+  const std::vector<Case> cases = {
+      {"TriggerMass", [](CppSQLite3Statement& s) { s.bind(1, "abc"); }, "text: a finite number from 0 to 1000000 is needed."},
+      {"IsolationWidth", [](CppSQLite3Statement& s) { s.bind(1, -2.0); }, "-2: a finite number from 0 to 1000000 is needed."},
+      {"CollisionEnergy", [](CppSQLite3Statement& s) { s.bind(1, "-inf"); }, "text: a finite number is needed."},
+      {"PrecursorCharge", [](CppSQLite3Statement& s) { s.bind(1, -2147483648LL); },
+       "-2147483648: an integer from 0 to 1000 or NULL is needed."},
+      {"PrecursorCharge", [](CppSQLite3Statement& s) { s.bindNull(1); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    const auto store = autoStore(false);
+    const Generated& g = *store;
+    const std::uint32_t first = autoFrameIds(g).at(0);
+    setValue(g, "FrameMsMsInfo", c.column, "Frame = " + std::to_string(first), c.value);
+    SequentialFrameReaderTDF r(g.d(), std::nullopt, 2);
+    ASSERT_EQ(r.getFrameId(), first);
+    if (c.message.empty()) {
+      EXPECT_EQ(r.getMsmsInfo().charge, 0);
+    } else {
+      expectMessage<CorruptDataError>([&] { r.getMsmsInfo(); }, std::string("Field ") + c.column +
+                                                                     " of table FrameMsMsInfo, row Frame " +
+                                                                     std::to_string(first) + ", is " + c.message);
+    }
+  }
+}
+
 TEST(SequentialFrameReader, QuelfReaderOfAStoreWithoutQuelfTablesIsAtItsEnd) {
   tdfsynth::Options o = options(tdfsynth::MsMsMode::Auto);
   o.damage.missingTable = "QuelfFrameMsMsInfo";

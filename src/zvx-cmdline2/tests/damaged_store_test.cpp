@@ -311,6 +311,12 @@ std::vector<DamageCase> const kCases = {
      "Field Value of table GlobalMetadata, row Key DigitizerNumSamples, gives 3 index bins (times "
      "PeakListIndexScaleFactor): ",
      "", setValue("GlobalMetadata", "Value", "Key = 'DigitizerNumSamples'", text("3"))},
+    {"DigitizerDelayText", nullptr, {}, "analysis.tdf", 1,
+     "Field DigitizerDelay of table MzCalibration, row Id 1, is text: a finite number is needed.", "",
+     setValue("MzCalibration", "DigitizerDelay", "Id = 1", text("abc"))},
+    {"FrameTemperatureText", nullptr, {}, "analysis.tdf", kDamagedFrame,
+     "Field T1 of table Frames, row Id <frame>, is text: a finite number or NULL is needed.", "",
+     setValue("Frames", "T1", "Id = 13", text("warm"))},
     // The first frame's Time is the start of the run's segment.
     {"FirstFrameTimeEmptyText", nullptr, {}, "analysis.tdf", kNoFrame,
      "Field Time of table Frames, row Id 1, is text: a finite number of at least 0 is needed.", "",

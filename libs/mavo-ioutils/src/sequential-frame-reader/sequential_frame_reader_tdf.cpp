@@ -428,7 +428,9 @@ std::int32_t SequentialFrameReaderTDF::getCharge() const {
     charge = precursors_->getIntField(kPreCharge);
   } else if (msmsType_ == 2) {
     requireMsmsInfoRow();
-    charge = msmsInfo_->getIntField(kMsmsCharge);
+    // A trigger without a determined charge leaves it NULL.
+    charge = static_cast<std::int32_t>(CheckedRow(*msmsInfo_, "FrameMsMsInfo", "Frame", msmsInfo_->getInt64Field(kMsmsFrame))
+                                           .integerOrNull(kMsmsCharge, "PrecursorCharge", 0, kLargestCharge, 0));
   } else {
     QARN_THROW(std::runtime_error("No precursor charge for MS1 frames."));
   }
@@ -441,12 +443,13 @@ algorithm::PrecursorInfo SequentialFrameReaderTDF::getMsmsInfo() const {
   if (msmsType_ == 8) return current_;
   requireMsmsInfoRow();
   const std::int64_t frame = msmsInfo_->getInt64Field(kMsmsFrame);
-  const double mz = recalibrateMz(reader_, frame, msmsInfo_->getFloatField(kMsmsTrigger));
-  const double width = msmsInfo_->getFloatField(kMsmsWidth);
+  const CheckedRow row(*msmsInfo_, "FrameMsMsInfo", "Frame", frame);
+  const double mz = recalibrateMz(reader_, frame, row.real(kMsmsTrigger, "TriggerMass", 0.0, kLargestMz));
+  const double width = row.real(kMsmsWidth, "IsolationWidth", 0.0, kLargestMz);
   algorithm::PrecursorInfo info;
   info.number = static_cast<unsigned long>(frame);
-  info.rt = msmsInfo_->getFloatField(kMsmsTime);
-  info.collisionEnergy = msmsInfo_->getFloatField(kMsmsEnergy);
+  info.rt = CheckedRow(*msmsInfo_, "Frames", "Id", frame).real(kMsmsTime, "Time", 0.0, kLargestReal);
+  info.collisionEnergy = row.real(kMsmsEnergy, "CollisionEnergy", -kLargestReal, kLargestReal);
   info.charge = getCharge();
   info.monoisotopicMz = mz;
   info.isolationMz = mz;
