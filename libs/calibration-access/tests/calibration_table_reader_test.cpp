@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
+#include <limits>
 
 namespace calibration_reader_test {
 namespace {
@@ -260,7 +262,51 @@ TEST_F(TableReaderTest, MobilityRowsReadTheRampAndCheckItsIntegers) {
   EXPECT_THROW(read(5), CorruptDataError);
   EXPECT_EQ(failure([&] { read(5); }), "runtime: LVR: unsupported degree != 1.");
   EXPECT_EQ(failure([&] { read(6); }).rfind("invalid: ", 0), 0U);  // vstart = vend: no ramp
-  EXPECT_EQ(failure([&] { read(7); }).rfind("invalid: ", 0), 0U);  // vmin, vmax NULL: read as 0
+  // vmin, vmax NULL: refused by name, not read as 0.
+  EXPECT_EQ(failure([&] { read(7); }),
+            "runtime: Field C8 of table TimsCalibration, row Id 7, is NULL: a finite number is needed.");
+}
+
+// A coefficient stored as text or as a blob would read as 0 (and the text "-inf" as a number):
+// refused naming the table, the column and the row, each of them on an otherwise readable row.
+TEST_F(TableReaderTest, MobilityRowsRefuseCoefficientsThatAreNoNumbers) {
+  using Bind = std::function<void(CppSQLite3Statement&)>;
+  static unsigned char const bytes[] = {0x00, 0xff, 0x10};
+  struct Case {
+    char const* column;
+    Bind value;
+    char const* message;
+  };
+  std::vector<Case> const cases = {
+      {"C0", [](CppSQLite3Statement& s) { s.bind(1, bytes, 3); }, "is a blob: an integer is needed."},
+      {"C1", [](CppSQLite3Statement& s) { s.bind(1, "100"); }, "is text: an integer is needed."},
+      {"C1", [](CppSQLite3Statement& s) { s.bind(1, 100.5); }, "is 100.5: an integer is needed."},
+      {"C2", [](CppSQLite3Statement& s) { s.bind(1, "-inf"); }, "is text: a finite number is needed."},
+      {"C6", [](CppSQLite3Statement& s) { s.bind(1, "abc"); }, "is text: a finite number is needed."},
+      {"C7", [](CppSQLite3Statement& s) { s.bind(1, -std::numeric_limits<double>::infinity()); },
+       "is -inf: a finite number is needed."},
+  };
+  int id = 10;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.column);
+    row("TimsCalibration", "1, " + std::to_string(id) + ", 2, 0, 100, 240.0, 40.0, 1.5, 1, 0.2, 300.0, 100.0, 2000.0", 10);
+    CalibrationTableReader const reader(db, "TimsCalibration", 0, "", 1);
+    // The column name is the test's own; the value goes in as a bound parameter.
+    CppSQLite3Statement update = db.compileStatement(std::string("UPDATE TimsCalibration SET ") + c.column + " = ? WHERE Id = ?");
+    c.value(update);
+    update.bind(2, id);
+    update.execDML();
+    CoefficientRow fetched;
+    ASSERT_TRUE(reader.getCalibratorCoefficients(id, fetched));
+    try {
+      getMobTrafoLvrT4T3(fetched.query(), 2);
+      ADD_FAILURE() << "no failure";
+    } catch (CorruptDataError const& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("Field ") + c.column + " of table TimsCalibration, row Id " + std::to_string(id) + ", " + c.message);
+    }
+    ++id;
+  }
 }
 
 }  // namespace

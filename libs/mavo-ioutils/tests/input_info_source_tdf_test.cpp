@@ -4,10 +4,12 @@
 
 #include <datastructures/peak_width_estimator.hpp>
 #include <qarn/test_support/log_capture.hpp>
+#include <qarn/io/calibration/corrupt_data_error.hpp>
 #include <sqlite/cppsqlite3.hpp>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -336,6 +338,45 @@ TEST(ReadTdfSegmentInformation, RowsInQueryOrderAndOnlyJoinedOnes) {
   EXPECT_EQ(segments[1], (MsInputInfo::SegmentInfo{5, frames[1].time, frames[2].time, true}));
   db.execDML("DROP TABLE Segments");
   EXPECT_THROW(qarn::io::mavo::readTdfSegmentInformation(db), CppSQLite3Exception);
+}
+
+// The Time of a segment's first or last frame that is no number of seconds (text would read as 0)
+// is refused naming the frame's row; a negative one too.
+TEST(ReadTdfSegmentInformation, AFrameTimeThatIsNoNumberOfSecondsIsRefusedNamingItsRow) {
+  struct Case {
+    std::function<void(CppSQLite3Statement&)> value;
+    std::string held;
+  };
+  std::vector<Case> const cases = {
+      {[](CppSQLite3Statement& s) { s.bind(1, ""); }, "text"},
+      {[](CppSQLite3Statement& s) { s.bind(1, "-inf"); }, "text"},
+      {[](CppSQLite3Statement& s) { s.bind(1, -1.0); }, "-1"},
+      {[](CppSQLite3Statement& s) {
+         static unsigned char const bytes[] = {0x00, 0xff};
+         s.bind(1, bytes, 2);
+       },
+       "a blob"},
+  };
+  for (bool last : {false, true}) {
+    for (Case const& c : cases) {
+      SCOPED_TRACE(c.held + (last ? " in the last frame" : " in the first frame"));
+      Store store;
+      CppSQLite3DB db;
+      db.open(store.file().c_str());
+      std::int64_t const frame = last ? static_cast<std::int64_t>(store.result.truth.frames.size()) : 1;
+      CppSQLite3Statement update = db.compileStatement("UPDATE Frames SET Time = ? WHERE Id = ?");
+      c.value(update);
+      update.bind(2, frame);
+      update.execDML();
+      try {
+        qarn::io::mavo::readTdfSegmentInformation(db);
+        ADD_FAILURE() << "no failure";
+      } catch (qarn::io::calibration::CorruptDataError const& e) {
+        EXPECT_EQ(std::string(e.what()), "Field Time of table Frames, row Id " + std::to_string(frame) + ", is " + c.held +
+                                             ": a finite number of at least 0 is needed.");
+      }
+    }
+  }
 }
 
 }  // namespace

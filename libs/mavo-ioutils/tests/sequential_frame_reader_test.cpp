@@ -292,6 +292,88 @@ TEST(SequentialFrameReader, QuelfPrecursorsEqualTheTruth) {
   }
 }
 
+/// Sets `column` of the rows of `table` that `where` selects to the value `bind` binds to
+/// parameter 1 (the identifiers and the condition are the test's own text).
+void setValue(const Generated& g, const std::string& table, const std::string& column, const std::string& where,
+              const std::function<void(CppSQLite3Statement&)>& bind) {
+  CppSQLite3DB db;
+  db.open((g.d() / "analysis.tdf").string());
+  CppSQLite3Statement update = db.compileStatement("UPDATE " + table + " SET " + column + " = ? WHERE " + where);
+  bind(update);
+  ASSERT_GT(update.execDML(), 0) << "no row of " << table << " where " << where;
+}
+
+/// Reads every QUELF precursor of the store.
+void readAllPrecursors(const Generated& g) {
+  SequentialFrameReaderTDF r(g.d(), std::nullopt, 8, window(0.0, 1e11));
+  for (; !r.eof(); r.next()) r.getMsmsInfo();
+}
+
+// A value of the precursor tables that is no number of its column's range (SQLite reads text and
+// blobs as 0, the text "-inf" as a number) is refused naming the table, the column and the row,
+// in whichever table the store keeps the scan range; NULL only where a store may leave it empty.
+TEST(SequentialFrameReader, QuelfValuesOutsideTheirColumnsAreRefusedNamingTableColumnAndRow) {
+  using Bind = std::function<void(CppSQLite3Statement&)>;
+  const Bind null = [](CppSQLite3Statement& s) { s.bindNull(1); };
+  auto text = [](const char* value) -> Bind { return [value](CppSQLite3Statement& s) { s.bind(1, value); }; };
+  auto integer = [](long long value) -> Bind { return [value](CppSQLite3Statement& s) { s.bind(1, value); }; };
+  for (const auto layout : {tdfsynth::ScanRangeTable::QuelfFrameMsMsInfo, tdfsynth::ScanRangeTable::Precursors}) {
+    const bool inPrecursors = layout == tdfsynth::ScanRangeTable::Precursors;
+    const std::string rangeTable = inPrecursors ? "Precursors" : "QuelfFrameMsMsInfo";
+    const std::string rangeRow = inPrecursors ? "Id = 2" : "Precursor = 2";
+    const std::string rangeName = inPrecursors ? "row Id 2" : "row Precursor 2";
+    const char* const kFirstInfoRow = "rowid = (SELECT min(rowid) FROM QuelfFrameMsMsInfo)";
+    std::string firstInfoFrame;
+    {
+      tdfsynth::Options o = options();
+      o.scanRangeTable = layout;
+      Generated g(o);
+      CppSQLite3DB db;
+      db.open((g.d() / "analysis.tdf").string());
+      CppSQLite3Query q = db.execQuery("SELECT Frame, Precursor FROM QuelfFrameMsMsInfo ORDER BY rowid LIMIT 1");
+      ASSERT_FALSE(q.eof());
+      ASSERT_EQ(q.getInt64Field(1), 1);
+      firstInfoFrame = std::to_string(q.getInt64Field(0));
+    }
+    struct Case {
+      std::string table, column, where;
+      Bind value;
+      std::string message;  ///< empty: the store is read
+    };
+    const std::vector<Case> cases = {
+        {rangeTable, "ScanNumBegin", rangeRow, text("x"),
+         "Field ScanNumBegin of table " + rangeTable + ", " + rangeName + ", is text: an integer from 0 to 4294967295 is needed."},
+        {rangeTable, "ScanNumEnd", rangeRow, integer(-1),
+         "Field ScanNumEnd of table " + rangeTable + ", " + rangeName + ", is -1: an integer from 0 to 4294967295 is needed."},
+        {"Precursors", "Charge", "Id = 2", text("-inf"),
+         "Field Charge of table Precursors, row Id 2, is text: an integer from 0 to 1000 or NULL is needed."},
+        {"Precursors", "Charge", "Id = 2", integer(1001),
+         "Field Charge of table Precursors, row Id 2, is 1001: an integer from 0 to 1000 or NULL is needed."},
+        {"Precursors", "Parent", "Id = 2", text("one"),
+         "Field Parent of table Precursors, row Id 2, is text: an integer from 0 to 9223372036854775807 is needed."},
+        {"QuelfFrameMsMsInfo", "Frame", kFirstInfoRow, integer(-2147483648LL),
+         "Field Frame of table QuelfFrameMsMsInfo, row Precursor 1, is -2147483648: the Id of a row of Frames is needed."},
+        {"QuelfFrameMsMsInfo", "IsolationMz", kFirstInfoRow, text("abc"),
+         "Field IsolationMz of table QuelfFrameMsMsInfo, row Frame " + firstInfoFrame +
+             ", Precursor 1, is text: a finite number from 0 to 1000000 is needed."},
+        {"Precursors", "Charge", "Id = 2", null, ""},
+        {"Precursors", "MonoisotopicMz", "Id = 2", null, ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(rangeTable + ": " + c.table + "." + c.column);
+      tdfsynth::Options o = options();
+      o.scanRangeTable = layout;
+      Generated g(o);
+      setValue(g, c.table, c.column, c.where, c.value);
+      if (c.message.empty()) {
+        EXPECT_NO_THROW(readAllPrecursors(g));
+      } else {
+        expectMessage<CorruptDataError>([&] { readAllPrecursors(g); }, c.message);
+      }
+    }
+  }
+}
+
 TEST(SequentialFrameReader, QuelfPrecursorWithoutInfoRowsKeepsTheOthersInPlace) {
   tdfsynth::Options o = options();
   o.precursorsPerFrame = 1;
@@ -409,6 +491,40 @@ TEST(SequentialFrameReader, AutoMsmsRowOfAnotherFrameIsCorruptData) {
     ADD_FAILURE() << "no exception";
   } catch (const CorruptDataError& e) {
     EXPECT_NE(std::string(e.what()).find("frame " + std::to_string(second)), std::string::npos) << e.what();
+  }
+}
+
+// The values of an auto-MS/MS row are numbers of their column's range, or refused naming the
+// row; a NULL PrecursorCharge (not determined) reads as 0.
+TEST(SequentialFrameReader, AutoMsmsValuesOutsideTheirColumnsAreRefusedNamingTheRow) {
+  struct Case {
+    const char* column;
+    std::function<void(CppSQLite3Statement&)> value;
+    std::string message;  ///< after "Field <column> of table FrameMsMsInfo, row Frame <id>, is "; empty: read
+  };
+  const std::vector<Case> cases = {
+      {"TriggerMass", [](CppSQLite3Statement& s) { s.bind(1, "abc"); }, "text: a finite number from 0 to 1000000 is needed."},
+      {"IsolationWidth", [](CppSQLite3Statement& s) { s.bind(1, -2.0); }, "-2: a finite number from 0 to 1000000 is needed."},
+      {"CollisionEnergy", [](CppSQLite3Statement& s) { s.bind(1, "-inf"); }, "text: a finite number is needed."},
+      {"PrecursorCharge", [](CppSQLite3Statement& s) { s.bind(1, -2147483648LL); },
+       "-2147483648: an integer from 0 to 1000 or NULL is needed."},
+      {"PrecursorCharge", [](CppSQLite3Statement& s) { s.bindNull(1); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    const auto store = autoStore(false);
+    const Generated& g = *store;
+    const std::uint32_t first = autoFrameIds(g).at(0);
+    setValue(g, "FrameMsMsInfo", c.column, "Frame = " + std::to_string(first), c.value);
+    SequentialFrameReaderTDF r(g.d(), std::nullopt, 2);
+    ASSERT_EQ(r.getFrameId(), first);
+    if (c.message.empty()) {
+      EXPECT_EQ(r.getMsmsInfo().charge, 0);
+    } else {
+      expectMessage<CorruptDataError>([&] { r.getMsmsInfo(); }, std::string("Field ") + c.column +
+                                                                     " of table FrameMsMsInfo, row Frame " +
+                                                                     std::to_string(first) + ", is " + c.message);
+    }
   }
 }
 

@@ -5,10 +5,14 @@
 #include "store_fixtures.hpp"
 
 #include <tims-data-reader/corrupt_frame_data_error.hpp>
+#include <tims-data-reader/file_path_info.hpp>
 #include <tims-data-reader/read_frame.hpp>
 #include <tims-data-reader/tdf_reader.hpp>
 
 #include <tdfsynth/synthesizer.hpp>
+
+#include <qarn/io/calibration/corrupt_data_error.hpp>
+#include <sqlite/cppsqlite3.hpp>
 
 #include <gtest/gtest.h>
 
@@ -226,31 +230,78 @@ TEST(FrameDecoding, UnknownNormalisationType) {
       "decodeScanRange() : Unknown NormalizationType");
 }
 
-TEST(FrameDecoding, IndicesBeyondTheBinsAreDroppedWithOneWarningPerReader) {
+/// Sets the DigitizerNumSamples of the store to `bins` (its PeakListIndexScaleFactor is 1).
+void setBins(const Generated& g, std::uint32_t bins) {
+  CppSQLite3DB db;
+  db.open(g.database());
+  CppSQLite3Statement update = db.compileStatement("UPDATE GlobalMetadata SET Value = ? WHERE Key = 'DigitizerNumSamples'");
+  update.bind(1, std::to_string(bins));
+  update.execDML();
+}
+
+// A few peaks beyond the bins are dropped and counted: one WARN with their count when the readers
+// of the store are gone, none at each drop.
+TEST(FrameDecoding, AFewIndicesBeyondTheBinsAreDroppedAndCountedInOneWarning) {
   for (int compression : {1, 2}) {
     SCOPED_TRACE("compression " + std::to_string(compression));
     Generated g(frameOptions(compression));
-    const std::uint32_t bins = g.options.bins / 2;
-    execSql(g.database(), {"UPDATE GlobalMetadata SET Value='" + std::to_string(bins) + "' WHERE Key='DigitizerNumSamples'"});
+    const std::uint32_t bins = g.options.bins / 10 * 9;
+    setBins(g, bins);
     const tdfsynth::Synthesizer synth(g.options);
-    TdfReader r(g.d());
-    DataFrame<int, int> f;
-    ScanStaging staging;
     std::size_t dropped = 0;
+    std::uint64_t counted = 0;
     const std::string log = capturedLog([&] {
+      TdfReader r(g.d());
+      TdfReader second(g.d());  // a reader of the same store shares the count
+      DataFrame<int, int> f;
+      ScanStaging staging;
       for (std::uint32_t id = 1; id <= synth.frameCount(); ++id) {
         const tdfsynth::FramePeaks planted = synth.framePeaks(id);
-        readFrame(r, id, 0, g.options.scans, NormalizationType::Raw, f, staging);
+        readFrame(id % 2 == 0 ? r : second, id, 0, g.options.scans, NormalizationType::Raw, f, staging);
         EXPECT_EQ(toFrame(f), expectedFrame(planted, 0, g.options.scans, raw, bins)) << "frame " << id;
         for (const auto& p : planted.peaks) dropped += p.index >= bins ? 1 : 0;
       }
+      EXPECT_TRUE(r.binOverflowSeen());
+      counted = r.peaksBeyondBins() + second.peaksBeyondBins();
     });
     EXPECT_GT(dropped, 1u);
-    const std::string warn = linesOf(log, "WARN ", "qarn.io.tims.decodeUimfRle");
+    EXPECT_EQ(counted, dropped);
+    EXPECT_EQ(linesOf(log, "WARN ", "qarn.io.tims.decodeUimfRle"), "");
+    const std::string warn = linesOf(log, "WARN ", "qarn.io.tims.TdfReader");
     EXPECT_EQ(std::count(warn.begin(), warn.end(), '\n'), 1) << warn;
-    EXPECT_NE(warn.find("exceeds number of bins = " + std::to_string(bins) + ", silently dropping from now on."),
-              std::string::npos);
-    EXPECT_TRUE(r.binOverflowSeen());
+    EXPECT_NE(warn.find(std::to_string(dropped) + " peaks of " + g.binary() + " with a TOF index beyond the " +
+                        std::to_string(bins) + " index bins (PeakListIndexScaleFactor x DigitizerNumSamples of " +
+                        g.database() + ") dropped."),
+              std::string::npos)
+        << warn;
+  }
+}
+
+// A bin count that leaves most peaks beyond the bins is the store's fault: refused naming the key
+// (and the database) once a reader has seen enough of them, not a run without peaks.
+TEST(FrameDecoding, MostIndicesBeyondTheBinsRefuseTheBinCount) {
+  for (int compression : {1, 2}) {
+    SCOPED_TRACE("compression " + std::to_string(compression));
+    Generated g(frameOptions(compression));
+    setBins(g, 3);
+    const std::string log = capturedLog([&] {
+      TdfReader r(g.d());
+      DataFrame<int, int> f;
+      ScanStaging staging;
+      try {
+        for (std::uint32_t id = 1; id <= 4; ++id) readFrame(r, id, 0, g.options.scans, NormalizationType::Raw, f, staging);
+        ADD_FAILURE() << "no failure";
+      } catch (const qarn::io::calibration::CorruptDataError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Field Value of table GlobalMetadata, row Key DigitizerNumSamples, gives 3 "
+                                              "index bins (times PeakListIndexScaleFactor): ",
+                                              0),
+                  0u)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find(" lie beyond them."), std::string::npos) << e.what();
+        EXPECT_EQ(qarn::io::tims::failurePlace(e, "?"), g.database() + ", frame 1");
+      }
+    });
+    EXPECT_NE(linesOf(log, "WARN ", "qarn.io.tims.TdfReader"), "");
   }
 }
 

@@ -153,31 +153,41 @@ TEST(TdfReader, DefaultNormalisationBySchema) {
   }
 }
 
-TEST(TdfReader, AMoveClearsTheTargetsOverflowFlag) {
+TEST(TdfReader, AMoveClearsTheTargetsOverflowCountAndKeepsTheStoresTally) {
   Generated g(options(2));
-  setMetadata(g, "DigitizerNumSamples", "'10'");  // every generated index lies beyond 10 bins
-  TdfReader r(g.d());
+  // A few generated indices lie beyond 90 % of the bins.
+  setMetadata(g, "DigitizerNumSamples", "'" + std::to_string(g.options.bins / 10 * 9) + "'");
   qarn::algorithm::DataFrame<int, int> frame;
   qarn::io::tims::ScanStaging staging;
-  capturedLog([&] { qarn::io::tims::readFrame(r, 1, 0, g.options.scans, NormalizationType::Raw, frame, staging); });
-  EXPECT_TRUE(r.binOverflowSeen());
-  EXPECT_EQ(frame.numScans(), g.options.scans);
+  std::uint64_t dropped = 0;
+  const std::string log = capturedLog([&] {
+    TdfReader r(g.d());
+    for (std::int64_t id = 1; id <= 4; ++id) {
+      qarn::io::tims::readFrame(r, id, 0, g.options.scans, NormalizationType::Raw, frame, staging);
+    }
+    ASSERT_TRUE(r.binOverflowSeen());
+    EXPECT_EQ(frame.numScans(), g.options.scans);
+    dropped = r.peaksBeyondBins();
 
-  TdfReader moved(std::move(r));
-  EXPECT_FALSE(moved.binOverflowSeen());
-  EXPECT_EQ(moved.getNumBins(), 10u);
-  EXPECT_EQ(moved.decompressionBufferSize(), 1000u);
-  const std::string log = capturedLog(
-      [&] { qarn::io::tims::readFrame(moved, 1, 0, g.options.scans, NormalizationType::Raw, frame, staging); });
-  EXPECT_NE(linesOf(log, "WARN ", "qarn.io.tims.decodeUimfRle"), "") << "the new owner warns again";
-  EXPECT_TRUE(moved.binOverflowSeen());
+    TdfReader moved(std::move(r));
+    EXPECT_FALSE(moved.binOverflowSeen());
+    EXPECT_EQ(moved.getNumBins(), g.options.bins / 10 * 9);
+    EXPECT_EQ(moved.decompressionBufferSize(), 1000u);
+    for (std::int64_t id = 1; id <= 4; ++id) {
+      qarn::io::tims::readFrame(moved, id, 0, g.options.scans, NormalizationType::Raw, frame, staging);
+    }
+    EXPECT_EQ(moved.peaksBeyondBins(), dropped);
 
-  Generated other(options(1));
-  TdfReader target(other.d());
-  target = std::move(moved);
-  EXPECT_FALSE(target.binOverflowSeen());
-  EXPECT_EQ(target.getCompressionType(), 2);
-  EXPECT_EQ(target.getNumBins(), 10u);
+    Generated other(options(1));
+    TdfReader target(other.d());
+    target = std::move(moved);
+    EXPECT_FALSE(target.binOverflowSeen());
+    EXPECT_EQ(target.getCompressionType(), 2);
+  });
+  // One line for the store when its readers are gone, with the drops of both owners.
+  const std::string warn = linesOf(log, "WARN ", "qarn.io.tims.TdfReader");
+  EXPECT_EQ(std::count(warn.begin(), warn.end(), '\n'), 1) << warn;
+  EXPECT_NE(warn.find(std::to_string(2 * dropped) + " peaks of "), std::string::npos) << warn;
 }
 
 TEST(TdfReader, RecalibrateWithTheStoresOwnCalibrationReturnsTheInput) {

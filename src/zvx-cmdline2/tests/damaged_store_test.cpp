@@ -9,6 +9,7 @@
 
 #include <qarn/test_support/zeroed_page.hpp>
 #include <sqlite/cppsqlite3_db.hpp>
+#include <sqlite/cppsqlite3_statement.hpp>
 #include <tdfsynth/generator.hpp>
 
 #include <gmock/gmock.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <set>
 #include <tuple>
 #include <string>
@@ -48,7 +50,35 @@ struct DamageCase {
   std::string message;
   /// Removes this file of the acquisition (empty: none).
   std::string removed;
+  /// An edit of "analysis.tdf" after the SQL above whose values are bound parameters (may be empty).
+  std::function<void(CppSQLite3DB&)> edit = {};
 };
+
+/// An edit that sets `column` of the rows of `table` that `where` selects to the value that
+/// `bind` binds to parameter 1. The identifiers and the condition are the test's own text.
+std::function<void(CppSQLite3DB&)> setValue(std::string table, std::string column, std::string where,
+                                            std::function<void(CppSQLite3Statement&)> bind) {
+  return [=](CppSQLite3DB& db) {
+    CppSQLite3Statement update = db.compileStatement("UPDATE " + table + " SET " + column + " = ? WHERE " + where);
+    bind(update);
+    ASSERT_GT(update.execDML(), 0) << "no row of " << table << " where " << where;
+  };
+}
+
+std::function<void(CppSQLite3Statement&)> text(char const* value) {
+  return [value](CppSQLite3Statement& s) { s.bind(1, value); };
+}
+
+std::function<void(CppSQLite3Statement&)> integer(long long value) {
+  return [value](CppSQLite3Statement& s) { s.bind(1, value); };
+}
+
+std::function<void(CppSQLite3Statement&)> real(double value) {
+  return [value](CppSQLite3Statement& s) { s.bind(1, value); };
+}
+
+/// The first row of QuelfFrameMsMsInfo: frame 6, precursor 1 in the generator's default store.
+constexpr char const* kFirstQuelfRow = "rowid = (SELECT min(rowid) FROM QuelfFrameMsMsInfo)";
 
 constexpr int kDamagedFrame = 0;
 constexpr int kNoFrame = -1;
@@ -93,10 +123,11 @@ TEST_P(DamagedStore, EndsWithExitOneNamingTheFileAndFrameAndLeavesTheOlderResult
     frame = ms1[ms1.size() / 2];
   }
   ASSERT_EQ(generated.truth.frames.at(frame - 1).msmsType, 0) << "every MS1 frame is read";
-  if (!c.sql.empty()) {
+  if (!c.sql.empty() || c.edit) {
     CppSQLite3DB db;
     db.open(directory + "/analysis.tdf", CppSQLite3DB::OpenMode::ReadWrite);
     for (auto const& statement : c.sql) db.execDML(replaced(statement, "<frame>", std::to_string(frame)));
+    if (c.edit) c.edit(db);
   }
   if (!c.removed.empty()) boost::filesystem::remove(directory + "/" + c.removed);
   std::string const olderFeatures("older features\0\1", 16);
@@ -224,6 +255,73 @@ std::vector<DamageCase> const kCases = {
      "analysis.tdf_bin", kDamagedFrame, "CorruptFrameDataError for FrameId=<frame>: Error decompressing frame data", ""},
     {"MissingBinaryFile", nullptr, {}, "analysis.tdf_bin", kNoFrame, "analysis.tdf_bin doesn't exist.",
      "analysis.tdf_bin"},
+    // Values that SQLite reads as numbers without a word: text and blobs as 0, the text "-inf" as
+    // a number, and integers beyond what the column can mean.
+    {"IsolationMzText", nullptr, {}, "analysis.tdf", kNoFrame,
+     "Field IsolationMz of table QuelfFrameMsMsInfo, row Frame 6, Precursor 1, is text: a finite number from 0 to "
+     "1000000 is needed.",
+     "", setValue("QuelfFrameMsMsInfo", "IsolationMz", kFirstQuelfRow, text("abc"))},
+    {"IsolationWidthNegative", nullptr, {}, "analysis.tdf", kNoFrame,
+     "Field IsolationWidth of table QuelfFrameMsMsInfo, row Frame 6, Precursor 1, is -1: a finite number from 0 "
+     "to 1000000 is needed.",
+     "", setValue("QuelfFrameMsMsInfo", "IsolationWidth", kFirstQuelfRow, real(-1.0))},
+    {"CollisionEnergyBlob", nullptr, {}, "analysis.tdf", kNoFrame,
+     "Field CollisionEnergy of table QuelfFrameMsMsInfo, row Frame 6, Precursor 1, is a blob: a finite number is "
+     "needed.",
+     "", setValue("QuelfFrameMsMsInfo", "CollisionEnergy", kFirstQuelfRow, [](CppSQLite3Statement& s) {
+       static unsigned char const bytes[] = {0x01};
+       s.bind(1, bytes, 1);
+     })},
+    {"QuelfFrameNotAFrame", nullptr, {}, "analysis.tdf", kNoFrame,
+     "Field Frame of table QuelfFrameMsMsInfo, row Precursor 1, is -2147483648: the Id of a row of Frames is needed.",
+     "", setValue("QuelfFrameMsMsInfo", "Frame", kFirstQuelfRow, integer(-2147483648LL))},
+    {"PrecursorChargeMinusInfText", nullptr, {}, "analysis.tdf", kNoFrame,
+     "Field Charge of table Precursors, row Id 2, is text: an integer from 0 to 1000 or NULL is needed.", "",
+     setValue("Precursors", "Charge", "Id = 2", text("-inf"))},
+    {"PrecursorChargeIntMinimum", nullptr, {}, "analysis.tdf", kNoFrame,
+     "Field Charge of table Precursors, row Id 2, is -2147483648: an integer from 0 to 1000 or NULL is needed.", "",
+     setValue("Precursors", "Charge", "Id = 2", integer(-2147483648LL))},
+    {"PrecursorChargeReal", nullptr, {}, "analysis.tdf", kNoFrame,
+     "Field Charge of table Precursors, row Id 2, is 2.5: an integer from 0 to 1000 or NULL is needed.", "",
+     setValue("Precursors", "Charge", "Id = 2", real(2.5))},
+    {"PrecursorScanNumberMinusInfText", nullptr, {}, "analysis.tdf", kNoFrame,
+     "Field ScanNumber of table Precursors, row Id 2, is text: a finite number from 0 to 4294967295 is needed.", "",
+     setValue("Precursors", "ScanNumber", "Id = 2", text("-inf"))},
+    // The generator's default store keeps the scan range in QuelfFrameMsMsInfo.
+    {"ScanNumBeginNegative", nullptr, {}, "analysis.tdf", kNoFrame,
+     "Field ScanNumBegin of table QuelfFrameMsMsInfo, row Precursor 2, is -1: an integer from 0 to 4294967295 is "
+     "needed.",
+     "", setValue("QuelfFrameMsMsInfo", "ScanNumBegin", "Precursor = 2", integer(-1))},
+    {"PrecursorMonoisotopicMzInfinite", nullptr, {}, "analysis.tdf", kNoFrame,
+     "Field MonoisotopicMz of table Precursors, row Id 2, is -inf: a finite number from 0 to 1000000 or NULL is "
+     "needed.",
+     "", setValue("Precursors", "MonoisotopicMz", "Id = 2", real(-std::numeric_limits<double>::infinity()))},
+    // The mobility calibration is read first for the first frame.
+    {"TimsCalibrationC0Blob", nullptr, {}, "analysis.tdf", 1,
+     "Field C0 of table TimsCalibration, row Id 1, is a blob: an integer is needed.", "",
+     setValue("TimsCalibration", "C0", "Id = 1", [](CppSQLite3Statement& s) {
+       static unsigned char const bytes[] = {0x00, 0xff, 0x10};
+       s.bind(1, bytes, 3);
+     })},
+    {"TimsCalibrationC2Text", nullptr, {}, "analysis.tdf", 1,
+     "Field C2 of table TimsCalibration, row Id 1, is text: a finite number is needed.", "",
+     setValue("TimsCalibration", "C2", "Id = 1", text("-inf"))},
+    // Every peak lies beyond three index bins: the bin count is refused at the first frame read,
+    // not a run without features and MS/MS records without peaks.
+    {"ThreeDigitizerSamples", nullptr, {}, "analysis.tdf", 1,
+     "Field Value of table GlobalMetadata, row Key DigitizerNumSamples, gives 3 index bins (times "
+     "PeakListIndexScaleFactor): ",
+     "", setValue("GlobalMetadata", "Value", "Key = 'DigitizerNumSamples'", text("3"))},
+    {"DigitizerDelayText", nullptr, {}, "analysis.tdf", 1,
+     "Field DigitizerDelay of table MzCalibration, row Id 1, is text: a finite number is needed.", "",
+     setValue("MzCalibration", "DigitizerDelay", "Id = 1", text("abc"))},
+    {"FrameTemperatureText", nullptr, {}, "analysis.tdf", kDamagedFrame,
+     "Field T1 of table Frames, row Id <frame>, is text: a finite number or NULL is needed.", "",
+     setValue("Frames", "T1", "Id = 13", text("warm"))},
+    // The first frame's Time is the start of the run's segment.
+    {"FirstFrameTimeEmptyText", nullptr, {}, "analysis.tdf", kNoFrame,
+     "Field Time of table Frames, row Id 1, is text: a finite number of at least 0 is needed.", "",
+     setValue("Frames", "Time", "Id = 1", text(""))},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, DamagedStore, testing::Combine(testing::ValuesIn(kCases), testing::Values(Blocks::Exact, Blocks::Padded)),
@@ -365,6 +463,7 @@ std::vector<DroppedFrameCase> const kDroppedFrameCases = {
     {"TimeNaNAsText", {"UPDATE Frames SET Time = 'NaN' WHERE Id = <frame>"}, "its Time 'NaN' is not a finite",
      {"<frame>"}},
     {"TimeInfinite", {"UPDATE Frames SET Time = 1e999 WHERE Id = <frame>"}, "its Time Inf is not a finite", {"<frame>"}},
+    {"TimeEmptyText", {"UPDATE Frames SET Time = '' WHERE Id = <frame>"}, "its Time '' is not a finite", {"<frame>"}},
     // A QUELF frame whose precursors have no other frame: the precursors go with it.
     {"TimeNaNAsTextOnAnMsmsFrame", {"UPDATE Frames SET Time = 'NaN' WHERE Id = <msms>"},
      "its Time 'NaN' is not a finite", {"<msms>"}},

@@ -1,5 +1,7 @@
 #include <calibration-table-reader/calibration_row_readers.hpp>
 
+#include <calibration-table-reader/checked_row.hpp>
+
 #include <calibration-core/factories/constants_factories.hpp>
 #include <calibration-core/factories/transformator_factories.hpp>
 #include <qarn/diag/throw.hpp>
@@ -13,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -112,6 +115,18 @@ std::unique_ptr<ICalibrationTransformator> getMzTrafoFtms1356(CppSQLite3Query co
 }
 
 std::unique_ptr<qarn::calibration::tims::ITransformator> getMobTrafoLvrT4T3(CppSQLite3Query const& query, int c) {
+  // Text and blobs would read as 0, a text '-inf' as a number: each coefficient must be stored as
+  // a number. The three counts are integers (their 16-bit range is checked below), the others
+  // finite.
+  CheckedRow const row(query, "TimsCalibration", "Id", query.getInt64Field(0));
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  for (int k = 0; k < 10; ++k) {
+    if (k == 0 || k == 1 || k == 5) {
+      row.integer(c + k, query.fieldName(c + k));
+    } else {
+      row.real(c + k, query.fieldName(c + k), -kLargest, kLargest);
+    }
+  }
   std::uint16_t const ndelay = checkedUInt16(query, c);
   std::uint16_t const ncycles = checkedUInt16(query, c + 1);
   std::uint16_t const degree = checkedUInt16(query, c + 5);

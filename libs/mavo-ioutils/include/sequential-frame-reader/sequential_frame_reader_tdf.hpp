@@ -146,6 +146,10 @@ class SequentialFrameReaderTDF {
   std::int64_t parentFrame() const;
   std::uint32_t numScansOf(std::int64_t frameId) const;
   void requireScansOfFrame(std::int64_t frameId, std::uint32_t scanEnd) const;
+  /// Whether `table` (the program's own name) has `column`.
+  bool hasColumn(const char* table, const char* column) const;
+  /// Refuses the store when a QuelfFrameMsMsInfo row's Frame is no integer or no frame's Id.
+  void requireFramesOfQuelfInfo() const;
   /// The statement of `sql` with the window's bounds bound to ?1 and ?2 (when there is a window).
   CppSQLite3Statement boundStatement(const std::string& sql) const;
   /// The single count that `sql` (with the window bound) yields.
@@ -190,6 +194,9 @@ class SequentialFrameReaderTDF {
   // The current QUELF precursor: its scan range, and the IccActive value and frame of its first
   // info row, kept while its rows are consumed.
   std::pair<std::uint32_t, std::uint32_t> scanRange_{0, 0};
+  /// The table whose columns ScanNumBegin and ScanNumEnd the precursor statement reads: a store
+  /// may place them in Precursors or in QuelfFrameMsMsInfo.
+  const char* scanRangeTable_ = "Precursors";
   std::int64_t precursorIccActive_ = 0;
   std::int64_t precursorIccFrame_ = 0;
   bool precursorHasFrames_ = false;

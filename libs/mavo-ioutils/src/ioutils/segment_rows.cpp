@@ -2,9 +2,10 @@
 
 namespace qarn::io::mavo {
 
-std::vector<MsInputInfo::SegmentInfo> segmentsOfRows(CppSQLite3Query& q) {
+std::vector<MsInputInfo::SegmentInfo> segmentsOfRows(CppSQLite3Query& q, void (*check)(CppSQLite3Query const&)) {
   std::vector<MsInputInfo::SegmentInfo> segments;
   for (; !q.eof(); q.nextRow()) {
+    if (check != nullptr) check(q);
     MsInputInfo::SegmentInfo segment;
     segment.id = q.getIntField(0);
     segment.rtBegin = q.getFloatField(1);

@@ -5,6 +5,8 @@
 
 #include <tims-data-reader/file_path_info.hpp>
 
+#include <calibration-table-reader/checked_row.hpp>
+
 #include <qarn/diag/throw.hpp>
 #include <qarn/io/calibration/corrupt_data_error.hpp>
 #include <qarn/logging/logger_stream.hpp>
@@ -14,11 +16,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
 namespace qarn::io::tims {
 
+using calibration::CheckedRow;
 using calibration::CorruptDataError;
 using logging::Level;
 using logging::LoggerStream;
@@ -44,6 +48,37 @@ std::optional<std::pair<double, double>> windowOf(const std::optional<RtWindowRo
 }
 
 std::int32_t msmsTypeOf(SequentialReaderMsLevel::type level) { return level == SequentialReaderMsLevel::MSMS ? 8 : 0; }
+
+constexpr std::int64_t kLargestId = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kLargestScan = std::numeric_limits<std::uint32_t>::max();
+constexpr std::int64_t kLargestCharge = 1000;
+constexpr double kLargestMz = 1.0e6;
+constexpr double kLargestReal = std::numeric_limits<double>::max();
+
+/// Every value of a Precursors row that the reader takes, checked once; NULL only for the charge
+/// and the monoisotopic m/z, which a store leaves empty where it did not determine them. The scan
+/// range comes from `scanRangeTable`, whose rows are named by their precursor.
+void checkPrecursorRow(const CppSQLite3Query& row, const char* scanRangeTable) {
+  const std::int64_t id = row.getInt64Field(kPreId);
+  const CheckedRow checked(row, "Precursors", "Id", id);
+  checked.integer(kPreId, "Id", 0, kLargestId);
+  const CheckedRow range(row, scanRangeTable, std::strcmp(scanRangeTable, "Precursors") == 0 ? "Id" : "Precursor", id);
+  range.integer(kPreScanBegin, "ScanNumBegin", 0, kLargestScan);
+  range.integer(kPreScanEnd, "ScanNumEnd", 0, kLargestScan);
+  checked.real(kPreScanNumber, "ScanNumber", 0.0, static_cast<double>(kLargestScan));
+  checked.integerOrNull(kPreCharge, "Charge", 0, kLargestCharge, 0);
+  checked.realOrNull(kPreMono, "MonoisotopicMz", 0.0, kLargestMz, 0.0);
+}
+
+/// Every value of a QuelfFrameMsMsInfo row (joined with its frame) that the reader takes.
+void checkPrecursorInfoRow(const CppSQLite3Query& row) {
+  const std::int64_t frame = row.getInt64Field(kInfoFrame);
+  const CheckedRow checked(row, "QuelfFrameMsMsInfo", "Frame", frame, "Precursor", row.getInt64Field(kInfoPrecursor));
+  checked.real(kInfoEnergy, "CollisionEnergy", -kLargestReal, kLargestReal);
+  checked.real(kInfoIsolationMz, "IsolationMz", 0.0, kLargestMz);
+  checked.real(kInfoWidth, "IsolationWidth", 0.0, kLargestMz);
+  CheckedRow(row, "Frames", "Id", frame).real(kInfoTime, "Time", 0.0, kLargestReal);
+}
 
 [[noreturn]] void throwEof() { QARN_THROW(std::runtime_error("EOF. There is no 'current spectrum'.")); }
 
@@ -134,6 +169,8 @@ void SequentialFrameReaderTDF::open() {
   if (msmsType_ == 8) {
     db_->execQuery("SELECT * FROM Precursors");
     LoggerStream(logger_, Level::DEBUG) << "Found Precursor table.";
+    requireFramesOfQuelfInfo();
+    scanRangeTable_ = hasColumn("Precursors", "ScanNumBegin") ? "Precursors" : "QuelfFrameMsMsInfo";
     const std::string countPrecursors =
         "SELECT count(distinct p.Id) FROM Precursors p join QuelfFrameMsMsInfo m on p.Id = m.Precursor join Frames f on "
         "f.Id = m.Frame " +
@@ -172,6 +209,27 @@ void SequentialFrameReaderTDF::open() {
   }
   framesStatement_ = boundStatement(frameSql);
   frames_ = framesStatement_.execQuery();
+}
+
+bool SequentialFrameReaderTDF::hasColumn(const char* table, const char* column) const {
+  // The table name is the program's own identifier.
+  CppSQLite3Query columns = db_->execQuery(std::string("PRAGMA TABLE_INFO(") + table + ")");
+  for (; !columns.eof(); columns.nextRow()) {
+    if (sqlite3_stricmp(columns.getStringField(1, ""), column) == 0) return true;
+  }
+  return false;
+}
+
+void SequentialFrameReaderTDF::requireFramesOfQuelfInfo() const {
+  // The statements below join the rows with their frames: a row whose Frame is no frame's Id
+  // would vanish from them, and its precursor lose a frame without a word.
+  CppSQLite3Query q = db_->execQuery(
+      "SELECT quote(m.Precursor), quote(m.Frame) FROM QuelfFrameMsMsInfo m WHERE typeof(m.Frame) != 'integer' OR "
+      "NOT EXISTS (SELECT 1 FROM Frames f WHERE f.Id = m.Frame) LIMIT 1");
+  if (q.eof()) return;
+  QARN_THROW(CorruptDataError(std::string("Field Frame of table QuelfFrameMsMsInfo, row Precursor ") +
+                              q.getStringField(0, "") + ", is " + q.getStringField(1, "") +
+                              ": the Id of a row of Frames is needed."));
 }
 
 CppSQLite3Statement SequentialFrameReaderTDF::boundStatement(const std::string& sql) const {
@@ -235,6 +293,8 @@ void SequentialFrameReaderTDF::preparePrecursor() {
   if (precursors_->fieldIsNull(kPreParent)) {
     QARN_THROW(std::runtime_error("Unsupported analysis, NULL values for Precursor Parent are not supported"));
   }
+  CheckedRow(*precursors_, "Precursors", "Id", id).integer(kPreParent, "Parent", 0, kLargestId);
+  checkPrecursorRow(*precursors_, scanRangeTable_);
   current_ = algorithm::PrecursorInfo();
   current_.fragmentationMode = 0;
   scanRange_ = {static_cast<std::uint32_t>(precursors_->getInt64Field(kPreScanBegin)),
@@ -259,6 +319,7 @@ void SequentialFrameReaderTDF::preparePrecursor() {
     current_.isolationIndex = current_.isolationWindowLower = current_.isolationWindowUpper = nan;
     return;
   }
+  checkPrecursorInfoRow(*precursorInfo_);
   polarity_ = polarityToInt(precursorInfo_->getStringField(kInfoPolarity));
   precursorIccActive_ = precursorInfo_->getInt64Field(kInfoIcc);
   precursorIccFrame_ = precursorInfo_->getInt64Field(kInfoFrame);
@@ -268,6 +329,7 @@ void SequentialFrameReaderTDF::preparePrecursor() {
     current_.quelfInfo->msmsFrameIds.push_back(static_cast<unsigned long>(precursorInfo_->getInt64Field(kInfoFrame)));
     polarity_ = polarityToInt(precursorInfo_->getStringField(kInfoPolarity));
     precursorInfo_->nextRow();
+    if (!precursorInfo_->eof() && precursorInfo_->getInt64Field(kInfoPrecursor) == id) checkPrecursorInfoRow(*precursorInfo_);
   } while (!precursorInfo_->eof() && precursorInfo_->getInt64Field(kInfoPrecursor) == id);
 }
 
@@ -366,7 +428,9 @@ std::int32_t SequentialFrameReaderTDF::getCharge() const {
     charge = precursors_->getIntField(kPreCharge);
   } else if (msmsType_ == 2) {
     requireMsmsInfoRow();
-    charge = msmsInfo_->getIntField(kMsmsCharge);
+    // A trigger without a determined charge leaves it NULL.
+    charge = static_cast<std::int32_t>(CheckedRow(*msmsInfo_, "FrameMsMsInfo", "Frame", msmsInfo_->getInt64Field(kMsmsFrame))
+                                           .integerOrNull(kMsmsCharge, "PrecursorCharge", 0, kLargestCharge, 0));
   } else {
     QARN_THROW(std::runtime_error("No precursor charge for MS1 frames."));
   }
@@ -379,12 +443,13 @@ algorithm::PrecursorInfo SequentialFrameReaderTDF::getMsmsInfo() const {
   if (msmsType_ == 8) return current_;
   requireMsmsInfoRow();
   const std::int64_t frame = msmsInfo_->getInt64Field(kMsmsFrame);
-  const double mz = recalibrateMz(reader_, frame, msmsInfo_->getFloatField(kMsmsTrigger));
-  const double width = msmsInfo_->getFloatField(kMsmsWidth);
+  const CheckedRow row(*msmsInfo_, "FrameMsMsInfo", "Frame", frame);
+  const double mz = recalibrateMz(reader_, frame, row.real(kMsmsTrigger, "TriggerMass", 0.0, kLargestMz));
+  const double width = row.real(kMsmsWidth, "IsolationWidth", 0.0, kLargestMz);
   algorithm::PrecursorInfo info;
   info.number = static_cast<unsigned long>(frame);
-  info.rt = msmsInfo_->getFloatField(kMsmsTime);
-  info.collisionEnergy = msmsInfo_->getFloatField(kMsmsEnergy);
+  info.rt = CheckedRow(*msmsInfo_, "Frames", "Id", frame).real(kMsmsTime, "Time", 0.0, kLargestReal);
+  info.collisionEnergy = row.real(kMsmsEnergy, "CollisionEnergy", -kLargestReal, kLargestReal);
   info.charge = getCharge();
   info.monoisotopicMz = mz;
   info.isolationMz = mz;

@@ -3,6 +3,7 @@
 #include <io/tims/detail/decode_rle2.hpp>
 #include <io/tims/detail/decompress_uimf.hpp>
 #include <io/tims/detail/normalizers.hpp>
+#include <tims-data-reader/bin_overflow_tally.hpp>
 #include <tims-data-reader/fast_index_to_mz_approximation.hpp>
 #include <tims-data-reader/frame_info.hpp>
 #include <tims-data-reader/i_sqlite_reader.hpp>
@@ -52,8 +53,9 @@ class TdfReader final : public ISqliteReader {
   explicit TdfReader(const boost::filesystem::path& analysisDirectory,
                      std::optional<calibration::CalibrationStateSelector> selector = std::nullopt,
                      std::optional<FastIndexToMzApproximation> approximation = std::nullopt);
-  /// Takes over the implementation and the decompression buffer; the target's bin-overflow flag
-  /// starts false. The source may then only be destroyed or assigned to.
+  /// Takes over the implementation, the decompression buffer and the store's bin-overflow tally;
+  /// the target's own counts of dropped peaks start at 0. The source may then only be destroyed
+  /// or assigned to.
   TdfReader(TdfReader&& other) noexcept;
   TdfReader& operator=(TdfReader&& other) noexcept;
   TdfReader(const TdfReader&) = delete;
@@ -112,16 +114,23 @@ class TdfReader final : public ISqliteReader {
   std::int32_t getCompressionType() const { return compressionType_; }
   /// PeakListIndexScaleFactor x DigitizerNumSamples: the index bins of a scan.
   std::uint32_t getNumBins() const { return numBins_; }
-  /// True once a peak beyond the index bins was dropped (and warned about).
-  bool binOverflowSeen() const { return binOverflow_.load(); }
+  /// True once this reader dropped a peak beyond the index bins.
+  bool binOverflowSeen() const { return peaksBeyondBins_ != 0; }
+  /// The peaks this reader dropped for an index beyond the bins.
+  std::uint64_t peaksBeyondBins() const { return peaksBeyondBins_; }
+  /// Peaks beyond the bins that this reader reads before it judges the bin count (below).
+  static constexpr std::uint64_t kPeaksBeyondBinsToJudge = 100;
   /// The current size of the LZF output buffer (starts at 1,000 bytes, grows as scans need).
   std::size_t decompressionBufferSize() const { return decompressionBuffer_.size(); }
 
   /// Decodes scans [scanBegin, scanEnd) of the frame, in scan order: for every scan
   /// beginScan(scan), addPeak(index, intensity) for each peak with a non-zero normalised
   /// intensity in stored order, endScan(scan) (also for an empty scan). `Default` is the reader's
-  /// default type. Peaks at an index not below getNumBins() are dropped with one WARN per
-  /// reader. A failure (the block readers' errors, CorruptScanDataError "Corrupt LZF input
+  /// default type. Peaks at an index not below getNumBins() are dropped and counted: the readers
+  /// of one store that live at one time give one WARN with their count when the last of them
+  /// goes (BinOverflowTally). Once a reader has dropped kPeaksBeyondBinsToJudge peaks or more and they
+  /// are most of the peaks it read, the call fails with CorruptDataError naming DigitizerNumSamples
+  /// (and the database): the bin count rather than the peaks is wrong then. A failure (the block readers' errors, CorruptScanDataError "Corrupt LZF input
   /// stream.", "Maximum decompression-buffer size exceeded.", "LZF-decompressed size not a
   /// multiple of 4.", "number of decompressed entries not an even number.", the errors of
   /// normalizationFactor) ends the call; scans ended before it stay ended. Every error carries
@@ -176,13 +185,36 @@ class TdfReader final : public ISqliteReader {
                      AddPeak& addPeak, EndScan& endScan) {
     hintWillReadScanRange(frameId, scanBegin, scanEnd);
     if (scanBegin >= scanEnd) return;
+    // The peaks inside and beyond the index bins: a walk whose peaks lie mostly beyond them says
+    // that the bin count of the global metadata is wrong, not that a few peaks are stray.
+    std::uint64_t inside = 0;
+    auto countedPeak = [&addPeak, &inside](std::uint32_t index, std::uint32_t intensity) {
+      ++inside;
+      addPeak(index, intensity);
+    };
+    const std::uint64_t beyondBefore = detail::indicesBeyondBinsOnThisThread();
+    walkScans(frameId, scanBegin, scanEnd, beginScan, countedPeak, endScan);
+    const std::uint64_t beyond = detail::indicesBeyondBinsOnThisThread() - beyondBefore;
+    peaksInside_ += inside;
+    if (beyond == 0) [[likely]] return;
+    peaksBeyondBins_ += beyond;
+    tally_->add(beyond);
+    if (peaksBeyondBins_ >= kPeaksBeyondBinsToJudge && peaksBeyondBins_ > peaksInside_) refuseBinCount(frameId);
+  }
+
+  /// CorruptDataError naming the global metadata key of the bin count, carrying the database path.
+  [[noreturn]] void refuseBinCount(std::int64_t frameId) const;
+
+  template <class BeginScan, class AddPeak, class EndScan>
+  void walkScans(std::int64_t frameId, std::uint32_t scanBegin, std::uint32_t scanEnd, BeginScan& beginScan,
+                 AddPeak& addPeak, EndScan& endScan) {
     if (compressionType_ == 1) {
       for (std::uint32_t s = scanBegin; s != scanEnd; ++s) {
         beginScan(s);
         const auto [payload, size] = getScanBlob(frameId, s);
         if (size != 0) {
           decompressUimf(payload, static_cast<std::int32_t>(size), addPeak, decompressionBuffer_,
-                         kMaxDecompressionBufferSize, numBins_, &binOverflow_, frameId, s);
+                         kMaxDecompressionBufferSize, numBins_, tally_->decoderWarningFlag(), frameId, s);
         }
         endScan(s);
       }
@@ -192,7 +224,7 @@ class TdfReader final : public ISqliteReader {
         std::uint32_t first = 0;
         std::uint32_t end = 0;
         const std::vector<std::uint8_t>& data = getDecompressedScanData(frameId, s, first, end);
-        decoding::decodeRLE2(frameId, s, data, first, end, addPeak, numBins_, &binOverflow_);
+        decoding::decodeRLE2(frameId, s, data, first, end, addPeak, numBins_, tally_->decoderWarningFlag());
         endScan(s);
       }
     }
@@ -202,7 +234,11 @@ class TdfReader final : public ISqliteReader {
   logging::Logger logger_;
   std::int32_t compressionType_ = 0;
   std::uint32_t numBins_ = 0;
-  std::atomic<bool> binOverflow_{false};
+  /// The count of dropped peaks shared by the readers of the store.
+  std::shared_ptr<BinOverflowTally> tally_;
+  /// The peaks this reader read inside the bins and those it dropped beyond them.
+  std::uint64_t peaksInside_ = 0;
+  std::uint64_t peaksBeyondBins_ = 0;
   std::vector<std::uint8_t> decompressionBuffer_;
 };
 

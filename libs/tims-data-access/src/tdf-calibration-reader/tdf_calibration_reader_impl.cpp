@@ -3,6 +3,7 @@
 #include <tims-data-reader/file_path_info.hpp>
 
 #include <calibration-table-reader/calibration_row_readers.hpp>
+#include <calibration-table-reader/checked_row.hpp>
 
 #include <calibration-core/factories/measurement_mode_info_factory.hpp>
 #include <calibration-core/factories/transformator_factories.hpp>
@@ -16,6 +17,7 @@
 #include <boost/pointer_cast.hpp>
 #include <boost/throw_exception.hpp>
 
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -30,12 +32,15 @@ using qarn::calibration::ICalibrationTransformator;
 using qarn::calibration::ICalibrationTransformatorConstPtr;
 using qarn::calibration::TemperatureCompensationInfo;
 using qarn::io::calibration::CalibrationTableReader;
+using qarn::io::calibration::CheckedRow;
 using qarn::io::calibration::CoefficientRow;
 using qarn::io::calibration::CorruptDataError;
 using qarn::logging::Level;
 using qarn::logging::LoggerStream;
 
 namespace {
+
+constexpr double kLargest = std::numeric_limits<double>::max();
 
 constexpr const char* kMzExtraColumns = "c.DigitizerTimebase, c.DigitizerDelay, c.T1, c.T2, c.dC1, c.dC2, ";
 
@@ -93,8 +98,10 @@ std::unique_ptr<ICalibrationTransformator> TdfCalibrationReaderImpl::getMzTrafo(
       } else {
         QARN_THROW(std::runtime_error("Polarity has wrong format in TDF."));
       }
-      frameT1 = query.getFloatField(2, 0.0);
-      frameT2 = query.getFloatField(3, 0.0);
+      // A frame without temperatures (NULL) reads as 0; text would too, without a word.
+      const CheckedRow frame(query, "Frames", "Id", frameId);
+      frameT1 = frame.realOrNull(2, "T1", -kLargest, kLargest, 0.0);
+      frameT2 = frame.realOrNull(3, "T2", -kLargest, kLargest, 0.0);
       // No read of the file stays open between two calls.
       statement.reset();
     }
@@ -106,11 +113,17 @@ std::unique_ptr<ICalibrationTransformator> TdfCalibrationReaderImpl::getMzTrafo(
                                              std::to_string(calibrationId) + "."));
     }
     const CppSQLite3Query& query = row.query();
-    const long long model = query.getInt64Field(1);
-    const double timebase = query.getFloatField(2);
-    const double delay = query.getFloatField(3);
-    const TemperatureCompensationInfo stored{
-        {query.getFloatField(4), query.getFloatField(5)}, {query.getFloatField(6), query.getFloatField(7)}, 3};
+    // Text and blobs would read as 0: every value of the row but the coefficients (checked by the
+    // model's reader) must be stored as a number.
+    const CheckedRow stored(query, "MzCalibration", "Id", calibrationId);
+    const long long model = stored.integer(1, "ModelType");
+    const double timebase = stored.real(2, "DigitizerTimebase", -kLargest, kLargest);
+    const double delay = stored.real(3, "DigitizerDelay", -kLargest, kLargest);
+    const TemperatureCompensationInfo temperatures{{stored.real(4, "T1", -kLargest, kLargest),
+                                                    stored.real(5, "T2", -kLargest, kLargest)},
+                                                   {stored.real(6, "dC1", -kLargest, kLargest),
+                                                    stored.real(7, "dC2", -kLargest, kLargest)},
+                                                   3};
     const int c = mzTable_.firstCoefficientColumn();
     std::unique_ptr<ICalibrationTransformator> transformator;
     if (model == 1 || model == 2) {
@@ -127,14 +140,14 @@ std::unique_ptr<ICalibrationTransformator> TdfCalibrationReaderImpl::getMzTrafo(
       default:
         QARN_THROW(CorruptDataError("Unknown m/z calibration model " + std::to_string(model)));
     }
-    transformator = qarn::calibration::addTemperatureCompensationInfo(*transformator, stored, false);
+    transformator = qarn::calibration::addTemperatureCompensationInfo(*transformator, temperatures, false);
 
     if (!compensateTemperature) {
       transformator->SetMeasurementModeInfo(qarn::calibration::createMeasurementModeInfo(2, negative ? 1 : 0, 0, 0));
       return transformator;
     }
-    const double dC1 = stored.correctionFactors[0];
-    const double dC2 = stored.correctionFactors[1];
+    const double dC1 = temperatures.correctionFactors[0];
+    const double dC2 = temperatures.correctionFactors[1];
     // A NaN coefficient is not 0: it goes through the compensation.
     if (!(dC1 == 0.0) || !(dC2 == 0.0)) {
       return qarn::calibration::performTemperatureCompensation(*transformator, {frameT1, frameT2},

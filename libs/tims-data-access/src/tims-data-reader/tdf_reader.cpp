@@ -7,14 +7,19 @@
 #include <tims-data-reader/mz_calibration_check.hpp>
 
 #include <qarn/io/calibration/corrupt_data_error.hpp>
+#include <qarn/logging/logger_stream.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 namespace qarn::io::tims {
 
 using calibration::CorruptDataError;
+using logging::Level;
+using logging::LoggerStream;
 
 TdfReader::TdfReader(const boost::filesystem::path& analysisDirectory,
                      std::optional<calibration::CalibrationStateSelector> selector,
@@ -43,7 +48,7 @@ TdfReader::TdfReader(const boost::filesystem::path& analysisDirectory,
     numBins_ = static_cast<std::uint32_t>(product);
     checkMzCalibrations(impl_->holder().getDb(), getDatabasePath(), numBins_);
   });
-  binOverflow_.store(false);
+  tally_ = BinOverflowTally::of(getDatabasePath(), getBinaryPath(), numBins_);
 }
 
 TdfReader::TdfReader(TdfReader&& other) noexcept
@@ -51,7 +56,7 @@ TdfReader::TdfReader(TdfReader&& other) noexcept
       logger_(other.logger_),
       compressionType_(other.compressionType_),
       numBins_(other.numBins_),
-      binOverflow_(false),
+      tally_(std::move(other.tally_)),
       decompressionBuffer_(std::move(other.decompressionBuffer_)) {}
 
 TdfReader& TdfReader::operator=(TdfReader&& other) noexcept {
@@ -60,13 +65,26 @@ TdfReader& TdfReader::operator=(TdfReader&& other) noexcept {
     logger_ = other.logger_;
     compressionType_ = other.compressionType_;
     numBins_ = other.numBins_;
-    binOverflow_.store(false);
+    tally_ = std::move(other.tally_);
+    peaksInside_ = 0;
+    peaksBeyondBins_ = 0;
     decompressionBuffer_ = std::move(other.decompressionBuffer_);
   }
   return *this;
 }
 
 TdfReader::~TdfReader() = default;
+
+void TdfReader::refuseBinCount(std::int64_t frameId) const {
+  withFilePath(getDatabasePath(), [&] {
+    QARN_THROW(CorruptDataError("Field Value of table GlobalMetadata, row Key DigitizerNumSamples, gives " +
+                                std::to_string(numBins_) + " index bins (times PeakListIndexScaleFactor): " +
+                                std::to_string(peaksBeyondBins_) + " of the " +
+                                std::to_string(peaksInside_ + peaksBeyondBins_) + " peaks read up to frame " +
+                                std::to_string(frameId) + " lie beyond them."));
+  });
+  std::abort();  // not reached: the call above throws
+}
 
 std::shared_ptr<CppSQLite3DB> TdfReader::getSQLiteDb() const { return impl_->holder().getDb(); }
 
