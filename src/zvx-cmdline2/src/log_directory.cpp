@@ -50,6 +50,17 @@ bool isWritableFolder(std::string const& path) {
   return !path.empty() && std::filesystem::is_directory(path, ec) && !ec && ::access(path.c_str(), W_OK | X_OK) == 0;
 }
 
+/// Whether `folder` holds the main file of an acquisition of a kind the program reads (a frame
+/// store, a spectra store or an older-format acquisition): a run on any other folder finds no
+/// acquisition there, and its log does not belong in it.
+bool holdsAcquisition(std::string const& folder) {
+  for (char const* name : {"analysis.tdf", "analysis.tsf", "analysis.qdx"}) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::path(folder) / name, ec) && !ec) return true;
+  }
+  return false;
+}
+
 std::string stateFolder() {
   char const* state = std::getenv("XDG_STATE_HOME");
   if (state != nullptr && state[0] == '/') return std::string(state) + "/zvx-cmdline2";
@@ -67,7 +78,7 @@ std::string logDirectoryFor(int argc, char const* const* argv) {
   if (auto const config = lastValueOf(argc, argv, "--readconfig")) {
     if (auto fromFile = directoryInConfiguration(*config)) directory = std::move(fromFile);
   }
-  if (directory && isWritableFolder(*directory)) {
+  if (directory && isWritableFolder(*directory) && holdsAcquisition(*directory)) {
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::absolute(*directory, ec).lexically_normal();
     if (ec) return *directory;

@@ -88,6 +88,21 @@ TEST(FailureConsole, AMissingDirectoryIsOneLinePlusWhereTheDetailsAre) {
   EXPECT_FALSE(logHas("details: see the log file"));
 }
 
+// A folder that holds no acquisition: the run fails, and its log goes to the user's state folder,
+// not into the folder it was given.
+TEST(FailureConsole, AFolderWithoutAnAcquisitionKeepsNoLogOfTheRun) {
+  TempDir dir;
+  std::string const folder = dir.file("nothing.d");
+  boost::filesystem::create_directories(folder);
+  std::string const state = dir.file("state");
+  auto const r = runChild(ZVX_PROGRAM, dir, {"--ff", "4d", "--readconfig", writeConfig(dir, folder)},
+                          {{"QARN_LOGGING_LOGCONF_PATH", ""}, {"ZVX_CMDLINE2_LOG_DIR", ""}, {"XDG_STATE_HOME", state}});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_FALSE(boost::filesystem::exists(folder + "/zvx-cmdline2.log"));
+  EXPECT_TRUE(boost::filesystem::exists(state + "/zvx-cmdline2/zvx-cmdline2.log"));
+  EXPECT_THAT(r.err, HasSubstr(state + "/zvx-cmdline2/zvx-cmdline2.log"));
+}
+
 struct DamagedStoreCase {
   std::string name;
   std::function<void(tdfsynth::DamageOptions&)> switches;

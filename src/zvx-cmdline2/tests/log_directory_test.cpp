@@ -57,7 +57,10 @@ std::string directoryFor(std::vector<std::string> const& words) {
 TEST(LogDirectory, TheAcquisitionDirectoryOfTheRunAsTheRunReadsIt) {
   TempDir dir;
   std::string const a = dir.file("a.d"), b = dir.file("b.d"), c = dir.file("c.d");
-  for (auto const& d : {a, b, c}) boost::filesystem::create_directories(d);
+  for (auto const& d : {a, b, c}) {
+    boost::filesystem::create_directories(d);
+    writeFile(d + "/analysis.tdf", "");
+  }
   std::string const config = dir.file("run.config");
   writeFile(config, "# analysisDirectory=" + c + "\nanalysisDirectory=" + c + "\r\nfillStrategy=topN\nanalysisDirectory=" + b +
                         "\r\n");
@@ -89,12 +92,15 @@ TEST(LogDirectory, WithoutAUsableDirectoryTheUsersStateFolder) {
   TempDir dir;
   std::string const file = dir.file("not-a-folder.d");
   writeFile(file, "x");
+  // A folder that holds no acquisition: the run finds none there, and its log stays out of it.
+  std::string const empty = dir.file("empty");
+  boost::filesystem::create_directories(empty);
   ScopedVariable state("XDG_STATE_HOME", std::nullopt);
   ScopedVariable home("HOME", dir.path().string());
   std::string const fallback = dir.path().string() + "/.local/state/zvx-cmdline2";
   for (std::vector<std::string> const& words : std::vector<std::vector<std::string>>{
            {"--ff", "4d", "--help"}, {"--analysisDirectory", dir.file("missing.d")}, {"--analysisDirectory", file},
-           {"--analysisDirectory", ""}, {"--analysisDirectory"}}) {
+           {"--analysisDirectory", ""}, {"--analysisDirectory"}, {"--analysisDirectory", empty}}) {
     EXPECT_EQ(directoryFor(words), fallback) << words.back();
   }
   {
@@ -112,6 +118,7 @@ TEST(LogDirectory, WithoutAUsableDirectoryTheUsersStateFolder) {
 TEST(LogDirectory, AValueTheUserSetIsKept) {
   TempDir dir;
   std::string const run = dir.path().string();
+  writeFile(dir.file("analysis.qdx"), "");
   std::vector<char const*> argv{"zvx-cmdline2", "--analysisDirectory", run.c_str()};
   {
     ScopedVariable chosen(qarn::zvx::logDirectoryVariable, dir.file("logs"));

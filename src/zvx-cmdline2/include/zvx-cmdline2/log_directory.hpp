@@ -13,7 +13,9 @@ inline constexpr char const* logDirectoryVariable = "ZVX_CMDLINE2_LOG_DIR";
 /// directory, that is the last "analysisDirectory=" line of the configuration file named by the
 /// last "--readconfig" (a value there wins, as it does for the run), else the value after the last
 /// "--analysisDirectory" on the command line, when it names an existing folder that the program
-/// may write into. Otherwise (no directory given, a mistyped one, the help) the program's folder
+/// may write into and that holds an acquisition's main file (analysis.tdf, analysis.tsf or
+/// analysis.qdx). Otherwise (no directory given, a mistyped one, a folder without an
+/// acquisition, the help) the program's folder
 /// in the user's state folder: "$XDG_STATE_HOME/zvx-cmdline2" or "$HOME/.local/state/zvx-cmdline2",
 /// or the temporary folder when neither is known. Reads only the arguments and, when it is a
 /// regular file of at most 16 MiB, the configuration file; never logs.
