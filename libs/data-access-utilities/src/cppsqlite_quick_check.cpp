@@ -33,4 +33,10 @@ std::optional<std::string> quickCheckFailure(CppSQLite3DB& db) {
   }
 }
 
+std::optional<std::string> quickCheckDamage(CppSQLite3DB& db, std::string const& file) {
+  std::optional<std::string> const report = quickCheckFailure(db);
+  if (!report) return std::nullopt;
+  return file + " is damaged: PRAGMA quick_check: " + *report;
+}
+
 }  // namespace qarn::cppsqlite

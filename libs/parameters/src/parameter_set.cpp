@@ -1,4 +1,5 @@
 #include <parameters/parameter_set.hpp>
+#include <parameters/required_parameter_not_set.hpp>
 
 #include "parameter_set_internal.hpp"
 #include "parameter_undo_log.hpp"
@@ -336,7 +337,7 @@ bool ParameterSet::sanityCheck(Policy::type policy) const {
     if (!p.isRequired() || p.isSet()) continue;
     std::string full = getPath() + "." + paramName;
     if (policy == Policy::Throw) {
-      QARN_THROW(std::invalid_argument("Parameter '" + full + "' required but not set. Details: " + p.toString()));
+      QARN_THROW(RequiredParameterNotSet(full, p.toString()));
     } else if (policy == Policy::Warn) {
       std::string loggerName = "qarn.mavo.ParameterSet";
       if (isValidLoggerComponent(name)) loggerName += "." + name;

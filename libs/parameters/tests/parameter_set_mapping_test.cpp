@@ -1,5 +1,6 @@
 #include <parameters/parameter_set.hpp>
 #include <parameters/range_constraint.hpp>
+#include <parameters/required_parameter_not_set.hpp>
 
 #include <boost/exception/get_error_info.hpp>
 #include <gtest/gtest.h>
@@ -218,6 +219,10 @@ TEST(ParameterSanity, OwnRequiredParameterOfARoot) {
     ADD_FAILURE();
   } catch (std::invalid_argument const& e) {
     EXPECT_EQ(std::string(e.what()).substr(0, 45), "Parameter '.x' required but not set. Details:");
+    // Its type carries the key, for callers that name it in their own words.
+    auto const* missing = dynamic_cast<qarn::mavo::RequiredParameterNotSet const*>(&e);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->path(), ".x");
   }
 }
 

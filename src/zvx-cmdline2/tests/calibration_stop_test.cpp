@@ -83,15 +83,7 @@ int stateCount(std::string const& file) {
 /// database holds older states; large enough that the run goes on for a while after the new state.
 struct CalibratedAcquisition {
   explicit CalibratedAcquisition(TempDir const& dir) {
-    tdfsynth::Options options;
-    options.seed = 7;
-    options.frames = 600;
-    options.features = 40;
-    options.calibrationSegment = true;
-    options.calibrationFrames = 6;
-    options.calibrantIntensity = 4000.0;
-    options.temperatureDrift = 0.0;
-    options.mzShiftPpm = 20.0;
+    tdfsynth::Options options = recalibratingStore(600);
     options.calibrationDatabase = true;
     directory = tdfsynth::generate(options, dir.path().string() + "/cal.d").dDirectory.string();
     database = directory + "/calibration.sqlite";

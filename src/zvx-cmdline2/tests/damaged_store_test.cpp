@@ -350,15 +350,7 @@ class ZeroedPage : public testing::TestWithParam<ZeroedPageCase> {};
 TEST_P(ZeroedPage, EndsWithExitOneNamingTheFileAndLeavesItAndTheOlderResultsAsTheyWere) {
   ZeroedPageCase const& c = GetParam();
   TempDir dir;
-  tdfsynth::Options options;
-  options.seed = 7;
-  options.frames = 60;
-  options.features = 40;
-  options.calibrationSegment = true;
-  options.calibrationFrames = 6;
-  options.calibrantIntensity = 4000.0;
-  options.temperatureDrift = 0.0;
-  options.mzShiftPpm = 20.0;
+  tdfsynth::Options options = recalibratingStore(60);
   options.calibrationDatabase = true;
   std::string const directory = tdfsynth::generate(options, dir.path().string() + "/run.d").dDirectory.string();
   std::string const file = directory + "/" + c.file;

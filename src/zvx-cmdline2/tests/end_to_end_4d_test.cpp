@@ -116,15 +116,7 @@ TEST(EndToEnd4d, TheExperimentalSecondDeisotopingSearchRunsToTheEndAndFindsThePl
 
 TEST(EndToEnd4d, PlantedCalibrantsGiveOneNewCalibrationStateAndRecalibratedFeatures) {
   TempDir dir;
-  tdfsynth::Options options;
-  options.seed = 7;
-  options.frames = 60;
-  options.features = 40;
-  options.calibrationSegment = true;
-  options.calibrationFrames = 6;
-  options.calibrantIntensity = 4000.0;
-  options.temperatureDrift = 0.0;
-  options.mzShiftPpm = 20.0;  // the stored calibration reads m/z 20 ppm high
+  tdfsynth::Options const options = recalibratingStore(60);  // the stored calibration reads m/z 20 ppm high
   auto const generated = tdfsynth::generate(options, dir.path().string() + "/cal.d");
   std::string const directory = generated.dDirectory.string();
   ASSERT_FALSE(generated.truth.calibrants.empty());

@@ -9,6 +9,19 @@
 
 namespace zvx_test {
 
+tdfsynth::Options recalibratingStore(std::uint32_t frames) {
+  tdfsynth::Options options;
+  options.seed = 7;
+  options.frames = frames;
+  options.features = 40;
+  options.calibrationSegment = true;
+  options.calibrationFrames = 6;
+  options.calibrantIntensity = 4000.0;
+  options.temperatureDrift = 0.0;
+  options.mzShiftPpm = 20.0;
+  return options;
+}
+
 tdfsynth::GenerationResult generateRun(TempDir const& dir, std::string const& name) {
   tdfsynth::Options options;
   options.seed = 7;

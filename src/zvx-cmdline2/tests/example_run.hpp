@@ -4,6 +4,7 @@
 
 #include <tdfsynth/generator.hpp>
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -12,6 +13,11 @@ namespace zvx_test {
 /// A generated acquisition "<name>.d" in `dir` with its truth beside it: 60 frames, 40 regular
 /// features plus the hard kinds, QUELF MS/MS.
 tdfsynth::GenerationResult generateRun(TempDir const& dir, std::string const& name);
+
+/// A store of `frames` frames and 40 features whose calibration segment recalibrates with the
+/// example's keys: calibrants in its first 6 MS1 frames, the stored calibration reading m/z 20 ppm
+/// high, no temperature drift (seed 7).
+tdfsynth::Options recalibratingStore(std::uint32_t frames);
 
 /// The bundled example configuration with the analysis directory replaced and `extraLines`
 /// appended, written into `dir` as "run.config"; returns its path.

@@ -190,15 +190,14 @@ TEST(SynthBlockVariants, ZeroPeaksIndexGapAndNumPeaksKeepTheNonZeroPeaks) {
   EXPECT_THROW(tdfsynth::validate(bad), std::invalid_argument);
 }
 
-// The profile model: in each scan an ion's peaks are adjacent indices, rounded samples of one
-// Gaussian (at least 1 each, rising to the apex and falling after it), the same for the same
-// options whatever the seed of the noise.
-TEST(SynthProfileModel, RawPeaksAreRoundedSamplesOfOneProfileWithoutCountingNoise) {
+/// Six MS1 frames of `features` equally intense features, their raw peaks sampled flight-time
+/// profiles at 1.4 million bins, without noise or the hard kinds.
+Options profileStore(std::uint32_t features) {
   Options o;
   o.frames = 6;
   o.msms = tdfsynth::MsMsMode::None;
   o.noisePeaksPerScan = 0.0;
-  o.features = 3;
+  o.features = features;
   o.mobilityPairs = 0;
   o.interleavedPairs = 0;
   o.weakFeatures = 0;
@@ -206,28 +205,44 @@ TEST(SynthProfileModel, RawPeaksAreRoundedSamplesOfOneProfileWithoutCountingNois
   o.intensityMin = 1e5;
   o.intensityMax = 1e5;
   o.peakModel = tdfsynth::PeakModel::Profile;
-  fixtures::Written one(o);
-  o.seed = 2;
-  std::size_t runs = 0;
-  for (long long id = 1; id <= o.frames; ++id) {
-    const tdfsynth::FramePeaks f = one.frame(id);
+  return o;
+}
+
+/// Calls visit(scan, i, j) for every run [i, j) of adjacent indices of every scan of the store.
+template <class Visit>
+void forEachIndexRun(fixtures::Written& w, std::uint32_t frames, Visit&& visit) {
+  for (long long id = 1; id <= frames; ++id) {
+    const tdfsynth::FramePeaks f = w.frame(id);
     for (std::uint32_t s = 0; s < f.numScans; ++s) {
       const auto scan = f.scan(s);
-      // Runs of adjacent indices: each rises to one apex and falls (ties at the top allowed).
       for (std::size_t i = 0; i < scan.size();) {
         std::size_t j = i + 1;
         while (j < scan.size() && scan[j].index == scan[j - 1].index + 1) ++j;
-        std::size_t apex = i;
-        for (std::size_t k = i; k < j; ++k)
-          if (scan[k].intensity > scan[apex].intensity) apex = k;
-        for (std::size_t k = i + 1; k <= apex; ++k) EXPECT_LE(scan[k - 1].intensity, scan[k].intensity);
-        for (std::size_t k = apex + 1; k < j; ++k) EXPECT_GE(scan[k - 1].intensity, scan[k].intensity);
-        for (std::size_t k = i; k < j; ++k) EXPECT_GE(scan[k].intensity, 1u);
-        runs += j - i >= 3 ? 1 : 0;
+        visit(scan, i, j);
         i = j;
       }
     }
   }
+}
+
+// The profile model: in each scan an ion's peaks are adjacent indices, rounded samples of one
+// Gaussian (at least 1 each, rising to the apex and falling after it), the same for the same
+// options whatever the seed of the noise.
+TEST(SynthProfileModel, RawPeaksAreRoundedSamplesOfOneProfileWithoutCountingNoise) {
+  Options o = profileStore(3);
+  fixtures::Written one(o);
+  o.seed = 2;
+  std::size_t runs = 0;
+  // Runs of adjacent indices: each rises to one apex and falls (ties at the top allowed).
+  forEachIndexRun(one, o.frames, [&](const auto& scan, std::size_t i, std::size_t j) {
+    std::size_t apex = i;
+    for (std::size_t k = i; k < j; ++k)
+      if (scan[k].intensity > scan[apex].intensity) apex = k;
+    for (std::size_t k = i + 1; k <= apex; ++k) EXPECT_LE(scan[k - 1].intensity, scan[k].intensity);
+    for (std::size_t k = apex + 1; k < j; ++k) EXPECT_GE(scan[k - 1].intensity, scan[k].intensity);
+    for (std::size_t k = i; k < j; ++k) EXPECT_GE(scan[k].intensity, 1u);
+    runs += j - i >= 3 ? 1 : 0;
+  });
   EXPECT_GT(runs, 10u);
   EXPECT_NO_THROW(tdfsynth::validate(o));
 }
@@ -235,18 +250,7 @@ TEST(SynthProfileModel, RawPeaksAreRoundedSamplesOfOneProfileWithoutCountingNois
 // The shapes of real flight-time peaks: a resolving power per feature drawn from a range, and a
 // tail toward later flight time (higher indices).
 TEST(SynthPeakShapes, TailsLeanTowardHigherIndicesAndAResolvingPowerRangeNarrowsSomePeaks) {
-  Options o;
-  o.frames = 6;
-  o.msms = tdfsynth::MsMsMode::None;
-  o.noisePeaksPerScan = 0.0;
-  o.features = 6;
-  o.mobilityPairs = 0;
-  o.interleavedPairs = 0;
-  o.weakFeatures = 0;
-  o.bins = 1400000;
-  o.intensityMin = 1e5;
-  o.intensityMax = 1e5;
-  o.peakModel = tdfsynth::PeakModel::Profile;
+  Options o = profileStore(6);
   o.resolvingPower = 20000.0;
   const auto peaks = [](Options const& options) { return fixtures::Written(options).result.statistics.peaks; };
   // A run of adjacent indices leans upward where its intensity-weighted mean index lies more
@@ -256,32 +260,23 @@ TEST(SynthPeakShapes, TailsLeanTowardHigherIndicesAndAResolvingPowerRangeNarrows
     fixtures::Written w(options);
     std::size_t runs = 0;
     std::size_t upward = 0;
-    for (long long id = 1; id <= options.frames; ++id) {
-      const tdfsynth::FramePeaks f = w.frame(id);
-      for (std::uint32_t s = 0; s < f.numScans; ++s) {
-        const auto scan = f.scan(s);
-        for (std::size_t i = 0; i < scan.size();) {
-          std::size_t j = i + 1;
-          while (j < scan.size() && scan[j].index == scan[j - 1].index + 1) ++j;
-          std::size_t first = i;
-          std::size_t last = i;
-          double mass = 0.0;
-          double moment = 0.0;
-          for (std::size_t k = i; k < j; ++k) {
-            if (scan[k].intensity > scan[first].intensity) first = last = k;
-            else if (scan[k].intensity == scan[first].intensity) last = k;
-            mass += scan[k].intensity;
-            moment += scan[k].intensity * static_cast<double>(scan[k].index);
-          }
-          const double apex = 0.5 * (static_cast<double>(scan[first].index) + static_cast<double>(scan[last].index));
-          if (j - i >= 7) {
-            ++runs;
-            upward += moment / mass > apex + 1.0 ? 1 : 0;
-          }
-          i = j;
-        }
+    forEachIndexRun(w, options.frames, [&](const auto& scan, std::size_t i, std::size_t j) {
+      std::size_t first = i;
+      std::size_t last = i;
+      double mass = 0.0;
+      double moment = 0.0;
+      for (std::size_t k = i; k < j; ++k) {
+        if (scan[k].intensity > scan[first].intensity) first = last = k;
+        else if (scan[k].intensity == scan[first].intensity) last = k;
+        mass += scan[k].intensity;
+        moment += scan[k].intensity * static_cast<double>(scan[k].index);
       }
-    }
+      const double apex = 0.5 * (static_cast<double>(scan[first].index) + static_cast<double>(scan[last].index));
+      if (j - i >= 7) {
+        ++runs;
+        upward += moment / mass > apex + 1.0 ? 1 : 0;
+      }
+    });
     return std::pair{runs, upward};
   };
   const auto [gaussianRuns, gaussianUpward] = leaning(o);

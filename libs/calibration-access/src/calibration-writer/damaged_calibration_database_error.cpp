@@ -9,9 +9,8 @@
 namespace qarn::io::calibration {
 
 void checkCalibrationDatabaseIntact(CppSQLite3DB& db, std::string const& file) {
-  if (std::optional<std::string> const report = qarn::cppsqlite::quickCheckFailure(db)) {
-    QARN_THROW(boost::enable_error_info(DamagedCalibrationDatabaseError(file + " is damaged: PRAGMA quick_check: " + *report))
-               << boost::errinfo_file_name(file));
+  if (std::optional<std::string> const damage = qarn::cppsqlite::quickCheckDamage(db, file)) {
+    QARN_THROW(boost::enable_error_info(DamagedCalibrationDatabaseError(*damage)) << boost::errinfo_file_name(file));
   }
 }
 

@@ -34,9 +34,9 @@ FittedTerms quadraticShift(std::size_t n) { return n >= 4 ? terms(kC0 | kC1 | kC
 
 FittedTerms cubicShift() { return terms(kC0 | kC1 | kC2 | kC3, true); }
 
-}  // namespace
-
-FittedTerms tof1FittedTerms(ICalibrationMode::ModeId mode, std::size_t n) {
+/// The terms of the modes whose fit routine both generations share; an empty set (no terms) for
+/// the others.
+FittedTerms sharedFittedTerms(Mode mode, std::size_t n) {
   switch (mode) {
     case Mode::ID_MODE_LINEAR_C0:
     case Mode::ID_MODE_C0_TIMESHIFT:
@@ -52,41 +52,31 @@ FittedTerms tof1FittedTerms(ICalibrationMode::ModeId mode, std::size_t n) {
     case Mode::ID_MODE_QUADRATIC_C0:
       return quadraticC0(n);
     case Mode::ID_MODE_QUADRATIC_C1:
-    case Mode::ID_MODE_CUBIC_C1_DM_OR_LINEAR:
+    case Mode::ID_MODE_QUADRATIC_STANDARD:
       return quadraticC1(n);
     case Mode::ID_MODE_QUADRATIC_C1C2C0:
       return quadraticC0C1C2(n);
-    case Mode::ID_MODE_QUADRATIC_STANDARD:
-      return quadraticC1(n);
     default:
       return {};
   }
 }
 
+}  // namespace
+
+FittedTerms tof1FittedTerms(ICalibrationMode::ModeId mode, std::size_t n) {
+  // The first generation has no mass shift: its "cubic or linear" mode is the quadratic C1 fit.
+  if (mode == Mode::ID_MODE_CUBIC_C1_DM_OR_LINEAR) return quadraticC1(n);
+  return sharedFittedTerms(mode, n);
+}
+
 FittedTerms tof2FittedTerms(ICalibrationMode::ModeId mode, std::size_t n) {
   switch (mode) {
-    case Mode::ID_MODE_LINEAR_C0:
-    case Mode::ID_MODE_C0_TIMESHIFT:
-      return terms(kC0);
-    case Mode::ID_MODE_C1:
-    case Mode::ID_MODE_C1_TIMERATIO:
-      return terms(kC1);
     case Mode::ID_MODE_DM:
       return terms(0, true);
-    case Mode::ID_MODE_LINEAR:
-    case Mode::ID_MODE_LINEAR_C0C1:
     case Mode::ID_MODE_LINEAR_C0C1_UNSHIFTED:
       return line(n);
-    case Mode::ID_MODE_ITERATIVE_REGRESSION:
-      return n > 9 ? terms(kC0 | kC1 | kC2, false, true) : quadraticC1(n);
-    case Mode::ID_MODE_QUADRATIC_C0:
-      return quadraticC0(n);
-    case Mode::ID_MODE_QUADRATIC_C1:
     case Mode::ID_MODE_QUADRATIC_C1_DM0:
-    case Mode::ID_MODE_QUADRATIC_STANDARD:
       return quadraticC1(n);
-    case Mode::ID_MODE_QUADRATIC_C1C2C0:
-      return quadraticC0C1C2(n);
     case Mode::ID_MODE_BY_CALIBRANT_COUNT:
     case Mode::ID_MODE_CUBIC_C1_DM:
       return n >= 5 ? cubicShift() : quadraticShift(n);
@@ -95,7 +85,7 @@ FittedTerms tof2FittedTerms(ICalibrationMode::ModeId mode, std::size_t n) {
     case Mode::ID_MODE_CUBIC_C1_DM_OR_LINEAR:
       return n > 4 ? cubicShift() : line(n);
     default:
-      return {};
+      return sharedFittedTerms(mode, n);
   }
 }
 

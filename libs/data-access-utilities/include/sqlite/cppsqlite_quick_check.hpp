@@ -15,4 +15,8 @@ namespace qarn::cppsqlite {
 /// nothing; it is meant for databases read or written whole, before their first use.
 std::optional<std::string> quickCheckFailure(CppSQLite3DB& db);
 
+/// The same check, its failure as the sentence that names the damaged database `file`:
+/// "<file> is damaged: PRAGMA quick_check: <report>".
+std::optional<std::string> quickCheckDamage(CppSQLite3DB& db, std::string const& file);
+
 }  // namespace qarn::cppsqlite

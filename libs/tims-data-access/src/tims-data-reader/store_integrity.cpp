@@ -40,9 +40,8 @@ void checkStoreIntact(CppSQLite3DB& db, const std::string& path) {
     std::lock_guard<std::mutex> lock(checkedMutex());
     if (checkedFiles().count(file) != 0) return;
   }
-  if (const auto report = cppsqlite::quickCheckFailure(db)) {
-    QARN_THROW(boost::enable_error_info(std::runtime_error(path + " is damaged: PRAGMA quick_check: " + *report))
-               << FilePathInfo(path));
+  if (const auto damage = cppsqlite::quickCheckDamage(db, path)) {
+    QARN_THROW(boost::enable_error_info(std::runtime_error(*damage)) << FilePathInfo(path));
   }
   if (known) {
     std::lock_guard<std::mutex> lock(checkedMutex());
