@@ -142,6 +142,11 @@ void ValueArg<T>::printMe() const {
   if (printer) printer->printValue(name_, valueToText(value_));
 }
 
+template <class T>
+std::optional<std::string> ValueArg<T>::defaultText() const {
+  return valueToText(default_);
+}
+
 #define TCLAPS_VALUE_ARG(E)                                                   \
   template class ValueArg<E>;                                                \
   template class ValueArg<std::vector<E>>;                                   \

@@ -210,8 +210,13 @@ void ZorvexCmdLine2::_addArg(std::string const& key, Parameter const& parameter,
   T value = boost::any_cast<T>(parameter.getValue());
   auto arg = std::make_shared<TCLAPS::ValueArg<T>>("", key, parameter.getDescription(), false, std::move(value),
                                                    typeDescription);
-  // The parser does not demand it (the configuration file may give it), but the help shows it.
-  if (parameter.isRequired()) arg->markRequired();
+  // The parser does not demand it (the configuration file may give it), but the help shows it;
+  // every other key shows the default that a run takes when the key is given nowhere.
+  if (parameter.isRequired()) {
+    arg->markRequired();
+  } else {
+    arg->showDefault();
+  }
   parameterArgs_[key] = std::move(arg);
 }
 

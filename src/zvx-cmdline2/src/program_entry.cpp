@@ -62,15 +62,21 @@ namespace {
   std::exit(0);
 }
 
-/// True when a word asks for the usage ("--help" or "-h", before an ignore-rest word "--").
-bool helpAsked(int argc, char** argv) {
+/// True when one of the words is `word` or `alias` (before an ignore-rest word "--").
+bool wordGiven(int argc, char** argv, char const* word, char const* alias = nullptr) {
   for (int k = 1; k < argc; ++k) {
     if (argv[k] == nullptr) continue;
     if (std::strcmp(argv[k], "--") == 0) return false;
-    if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0) return true;
+    if (std::strcmp(argv[k], word) == 0 || (alias != nullptr && std::strcmp(argv[k], alias) == 0)) return true;
   }
   return false;
 }
+
+/// True when a word asks for the usage ("--help" or "-h").
+bool helpAsked(int argc, char** argv) { return wordGiven(argc, argv, "--help", "-h"); }
+
+/// True when a word asks for the version ("--version").
+bool versionAsked(int argc, char** argv) { return wordGiven(argc, argv, "--version"); }
 
 /// The word after "--ff" names no finder (the words are compared exactly: "4D" is not "4d").
 [[noreturn]] void finderUnknown(char const* word) {
@@ -162,7 +168,8 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     workflow = makeWorkflow(fourD);
     if (!workflow) QARN_THROW(std::logic_error("no top-level workflow was built"));
     qarn::mavo::ParameterSet parameters = workflow->getParameterDefinition();
-    std::cout << "Setting parameters..." << std::endl;
+    // The usage and the version are all that such a run prints.
+    if (!helpAsked(argc, argv) && !versionAsked(argc, argv)) std::cout << "Setting parameters..." << std::endl;
     ZorvexCmdLine2 cmdLine;
     cmdLine.processArgs(argc, argv, parameters);
     notGiven = cmdLine.requiredNotGiven();

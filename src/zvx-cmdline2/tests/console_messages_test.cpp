@@ -16,6 +16,8 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -272,6 +274,86 @@ TEST(HelpConsole, WithoutAFinderIsTheProgramsUsageAndWriteSaysWhereItWrote) {
   EXPECT_EQ(written.result.out, "Setting parameters...\nWrote every key with its value to '" + dir.file("zvx.config") + "'.\n");
   EXPECT_THAT(readFile(dir.file("zvx.config")), HasSubstr("\nZvxWorkflow.chargeMin="));
 }
+
+/// One key's entry of a finder's help: its name and its description (without line breaks).
+struct HelpEntry {
+  std::string key;
+  std::string description;
+};
+
+/// The entries of a help text: "   --<key> <type>" (continued on lines of six blanks), then the
+/// description on lines of five blanks.
+std::vector<HelpEntry> helpEntries(std::string const& help) {
+  std::vector<HelpEntry> entries;
+  bool inHeader = false;
+  for (auto const& line : linesOf(help)) {
+    if (line.rfind("   -", 0) == 0) {
+      // "   --<key> <type>", "   --,  --ignore_rest", "   -h,  --help": the last "--" word names it.
+      std::string key;
+      std::istringstream words(line);
+      for (std::string word; words >> word;)
+        if (word.rfind("--", 0) == 0) key = word.substr(2);
+      if (!key.empty() && key.back() == ',') key.pop_back();
+      entries.push_back({key, ""});
+      inHeader = true;
+    } else if (!entries.empty() && inHeader && line.rfind("      ", 0) == 0) {
+      continue;
+    } else if (!entries.empty() && line.rfind("     ", 0) == 0 && line.size() > 5 && line[5] != ' ') {
+      auto& description = entries.back().description;
+      description += (description.empty() ? "" : " ") + line.substr(5);
+      inHeader = false;
+    } else {
+      inHeader = false;
+    }
+  }
+  return entries;
+}
+
+class FinderHelp : public testing::TestWithParam<std::string> {};
+
+// The help is the usage alone, and every key's entry says what the key does and the value a run
+// takes when the key is given nowhere: the value "--write" writes (a required key has none).
+TEST_P(FinderHelp, ShowsEveryKeyWithItsDescriptionAndDefault) {
+  TempDir dir;
+  auto const help = runShipped(dir, {"--ff", GetParam(), "--help"});
+  EXPECT_EQ(help.result.status, 0);
+  EXPECT_EQ(help.result.err, "");
+  EXPECT_THAT(help.result.out, testing::StartsWith("\nUSAGE: \n"));
+  auto const written = runShipped(dir, {"--ff", GetParam(), "--write"});
+  ASSERT_EQ(written.result.status, 0) << written.result.out;
+  std::map<std::string, std::string> defaults;
+  for (auto const& line : linesOf(readFile(dir.file("zvx.config")))) {
+    auto const equals = line.find('=');
+    defaults[line.substr(0, equals)] = equals == std::string::npos ? "" : line.substr(equals + 1);
+  }
+  std::set<std::string> const general{"ff", "write", "readconfig", "ignore_rest", "version", "help"};
+  auto const entries = helpEntries(help.result.out);
+  std::set<std::string> keys;
+  for (auto const& entry : entries) {
+    keys.insert(entry.key);
+    EXPECT_FALSE(entry.description.empty()) << entry.key;
+    if (general.count(entry.key) != 0) continue;
+    auto const description = entry.description;
+    ASSERT_EQ(defaults.count(entry.key), 1u) << entry.key;
+    if (description.rfind("(required)  ", 0) == 0) {
+      EXPECT_GT(description.size(), std::string("(required)  ").size()) << entry.key;
+      EXPECT_THAT(description, Not(HasSubstr("(default: "))) << entry.key;
+      continue;
+    }
+    std::string const value = defaults[entry.key].empty() ? "\"\"" : defaults[entry.key];
+    EXPECT_THAT(description, testing::EndsWith("(default: " + value + ")")) << entry.key;
+    EXPECT_FALSE(description.rfind("(default: ", 0) == 0) << entry.key << ": no description before the default";
+  }
+  // Every key that "--write" writes has its entry.
+  for (auto const& [key, value] : defaults) {
+    if (general.count(key) == 0) {
+      EXPECT_EQ(keys.count(key), 1u) << key;
+    }
+  }
+  EXPECT_EQ(keys.count("analysisDirectory"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Finders, FinderHelp, testing::Values("3d", "4d"));
 
 /// A logging configuration that writes every record from INFO on to standard error, as a console.
 std::string consoleConfiguration(TempDir const& dir) {

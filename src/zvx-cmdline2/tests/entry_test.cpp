@@ -320,8 +320,9 @@ TEST(ProgramEntry, HelpAndVersionEndTheProgramWithZero) {
     TempDir dir;
     auto r = runEntry(dir, {"--ff", "3d", "--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_THAT(r.out, StartsWith("Setting parameters...\n\nUSAGE: \n"));
-    EXPECT_THAT(r.out, HasSubstr("   --Source.masses <list of double>\n     reference masses\n"));
+    // The usage alone: no progress line before it; a key shows its default after its description.
+    EXPECT_THAT(r.out, StartsWith("\nUSAGE: \n"));
+    EXPECT_THAT(r.out, HasSubstr("   --Source.masses <list of double>\n     reference masses (default: "));
     EXPECT_THAT(r.out, HasSubstr("   --Source.charges <list of list of integer>\n"));
     EXPECT_THAT(r.out, HasSubstr("   --ff <3d|4d>\n     (required)  Which feature finder? 3d or 4d\n"));
     EXPECT_THAT(r.out, HasSubstr("   zvx-cmdline2: "));
@@ -332,7 +333,7 @@ TEST(ProgramEntry, HelpAndVersionEndTheProgramWithZero) {
     TempDir dir;
     auto r = runEntry(dir, {"--ff", "4d", "--version", "--analysisDirectory", "/d"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_THAT(r.out, StartsWith("Setting parameters...\n\n"));
+    EXPECT_THAT(r.out, StartsWith("\n"));
     EXPECT_THAT(r.out, HasSubstr("  version: none\n"));
     EXPECT_THAT(r.out, Not(HasSubstr("Running workflow")));
     EXPECT_THAT(r.entryRecords("ERROR"), IsEmpty());

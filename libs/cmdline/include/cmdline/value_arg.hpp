@@ -35,6 +35,8 @@ public:
   std::string longID(const std::string& valueId = "val") const override;
   /// Hands the long name and the value text to the printer (printValue).
   void printMe() const override;
+  /// The default as printMe writes a value.
+  std::optional<std::string> defaultText() const override;
 
   const T& getValue() const { return value_; }
   const std::string& getTypeDescription() const { return typeDescription_; }

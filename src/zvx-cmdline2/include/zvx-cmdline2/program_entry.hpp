@@ -17,8 +17,9 @@ using TopLevelWorkflowFactory = std::function<std::unique_ptr<qarn::mavo::TopLev
 /// read as "--ff"). Without such a pair ends the process with status 1 after writing to standard
 /// error "argument --ff: '<word>' is not one of 3d, 4d" for the first word after "--ff" that names
 /// no finder, or "argument --ff [3d|4d] missing" when no "--ff" is followed by a word. Without
-/// such a pair, a "--help" or "-h" word writes the program's usage to standard output instead
-/// (both finders, and how to list each one's keys) and ends the process with status 0.
+/// such a pair, a "--help" or "-h" word writes the
+/// program's usage to standard output instead (both finders, and how to list each one's keys) and
+/// ends the process with status 0.
 bool is4d(int& argc, char**& argv);
 
 /// The whole program: limits OpenMP to one thread, picks the finder, builds the workflow with
