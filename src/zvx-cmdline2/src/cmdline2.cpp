@@ -119,7 +119,9 @@ bool isEmptyText(boost::any const& value) {
 
 }  // namespace
 
-ZorvexCmdLine2::ZorvexCmdLine2() : cmd_(welcomeMessage, ' ', "none", true) {}
+char const* const ZorvexCmdLine2::version = ZVX_CMDLINE2_VERSION;
+
+ZorvexCmdLine2::ZorvexCmdLine2() : cmd_(welcomeMessage, ' ', version, true) {}
 
 ZorvexCmdLine2::~ZorvexCmdLine2() = default;
 

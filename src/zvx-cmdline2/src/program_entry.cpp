@@ -78,6 +78,12 @@ bool helpAsked(int argc, char** argv) { return wordGiven(argc, argv, "--help", "
 /// True when a word asks for the version ("--version").
 bool versionAsked(int argc, char** argv) { return wordGiven(argc, argv, "--version"); }
 
+/// The version, as the parser writes it when a finder was chosen.
+[[noreturn]] void printVersion(char const* program) {
+  std::cout << std::endl << program << "  version: " << ZorvexCmdLine2::version << std::endl << std::endl;
+  std::exit(0);
+}
+
 /// The word after "--ff" names no finder (the words are compared exactly: "4D" is not "4d").
 [[noreturn]] void finderUnknown(char const* word) {
   std::cout.flush();
@@ -123,8 +129,10 @@ bool is4d(int& argc, char**& argv) {
     if (std::strcmp(argv[k + 1], "3d") == 0) return false;
     if (unknown == nullptr) unknown = argv[k + 1];
   }
-  // Without a finder, a help word gets the program's usage (with one, the parser lists its keys).
+  // Without a finder, a help word gets the program's usage (with one, the parser lists its keys)
+  // and a version word the version, which needs no finder.
   if (helpAsked(argc, argv)) generalUsage();
+  if (versionAsked(argc, argv)) printVersion(argc > 0 && argv[0] != nullptr ? argv[0] : "zvx-cmdline2");
   if (unknown != nullptr) finderUnknown(unknown);
   finderMissing();
 }

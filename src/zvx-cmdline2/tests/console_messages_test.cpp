@@ -355,6 +355,22 @@ TEST_P(FinderHelp, ShowsEveryKeyWithItsDescriptionAndDefault) {
 
 INSTANTIATE_TEST_SUITE_P(Finders, FinderHelp, testing::Values("3d", "4d"));
 
+// The version needs no finder, and with one it is the same text.
+TEST(VersionConsole, IsTheSameWithAndWithoutAFinder) {
+  TempDir dir;
+  auto const alone = runShipped(dir, {"--version"});
+  EXPECT_EQ(alone.result.status, 0) << alone.result.err;
+  EXPECT_EQ(alone.result.err, "");
+  EXPECT_THAT(alone.result.out, HasSubstr(std::string(ZVX_PROGRAM) + "  version: "));
+  EXPECT_THAT(alone.result.out, Not(HasSubstr("version: none")));
+  for (std::string const finder : {"3d", "4d"}) {
+    auto const withFinder = runShipped(dir, {"--ff", finder, "--version"});
+    EXPECT_EQ(withFinder.result.status, 0);
+    EXPECT_EQ(withFinder.result.out, alone.result.out) << finder;
+    EXPECT_EQ(withFinder.result.err, "");
+  }
+}
+
 /// A logging configuration that writes every record from INFO on to standard error, as a console.
 std::string consoleConfiguration(TempDir const& dir) {
   std::string const path = dir.file("console.xml");

@@ -334,7 +334,7 @@ TEST(ProgramEntry, HelpAndVersionEndTheProgramWithZero) {
     auto r = runEntry(dir, {"--ff", "4d", "--version", "--analysisDirectory", "/d"});
     EXPECT_EQ(r.status, 0);
     EXPECT_THAT(r.out, StartsWith("\n"));
-    EXPECT_THAT(r.out, HasSubstr("  version: none\n"));
+    EXPECT_THAT(r.out, HasSubstr("  version: " + std::string(ZVX_CMDLINE2_VERSION) + "\n"));
     EXPECT_THAT(r.out, Not(HasSubstr("Running workflow")));
     EXPECT_THAT(r.entryRecords("ERROR"), IsEmpty());
   }

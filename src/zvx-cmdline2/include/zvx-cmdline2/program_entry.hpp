@@ -18,8 +18,8 @@ using TopLevelWorkflowFactory = std::function<std::unique_ptr<qarn::mavo::TopLev
 /// error "argument --ff: '<word>' is not one of 3d, 4d" for the first word after "--ff" that names
 /// no finder, or "argument --ff [3d|4d] missing" when no "--ff" is followed by a word. Without
 /// such a pair, a "--help" or "-h" word writes the
-/// program's usage to standard output instead (both finders, and how to list each one's keys) and
-/// ends the process with status 0.
+/// program's usage to standard output instead (both finders, and how to list each one's keys),
+/// and a "--version" word the program's version; both end the process with status 0.
 bool is4d(int& argc, char**& argv);
 
 /// The whole program: limits OpenMP to one thread, picks the finder, builds the workflow with
