@@ -213,6 +213,42 @@ TEST(ValueArg, Failures) {
   EXPECT_EQ(offer(*s, {"--s", ""}, i), "(--s) -- Couldn't read argument value from string ''");
 }
 
+// On the command line "--name=value" is "--name value" in one word: the value is the rest of the
+// word (an empty rest is an empty value, never the next word).
+TEST(ValueArg, NameAndValueJoinedByEqualsInOneWord) {
+  IgnoreRestOff off;
+  struct Case {
+    std::string word;
+    std::string what;
+    std::string value;
+    bool taken;
+  };
+  const Case ints[] = {
+      {"--x=5", "", "5", true},
+      {"--x=-5", "", "-5", true},
+      {"--x=", "(--x) -- Couldn't read argument value from string ''", "1", true},
+      {"--x=a", "(--x) -- Couldn't read argument value from string 'a'", "1", true},
+      {"--xy=5", "", "1", false},
+      {"-x=5", "", "1", false},
+      {"x=5", "", "1", false},
+  };
+  for (const auto& c : ints) {
+    auto x = option<int>("x", 1);
+    int i = 0;
+    bool taken = false;
+    EXPECT_EQ(offer(*x, {c.word, "7"}, i, &taken), c.what) << c.word;
+    EXPECT_EQ(valueToText(x->getValue()), c.value) << c.word;
+    if (c.what.empty()) {
+      EXPECT_EQ(taken, c.taken) << c.word;
+    }
+    EXPECT_EQ(i, 0) << c.word << ": the next word is not taken";
+  }
+  auto s = option<std::string>("s", "old");
+  int i = 0;
+  EXPECT_EQ(offer(*s, {"--s=a=b", "next"}, i), "");
+  EXPECT_EQ(s->getValue(), "a=b");
+}
+
 TEST(ValueArg, RepeatedOptionOverwrites) {
   IgnoreRestOff off;
   auto x = option<double>("x", 0.0);

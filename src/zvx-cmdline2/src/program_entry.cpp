@@ -123,11 +123,19 @@ void discardOutputs(qarn::mavo::TopLevelWorkflow& workflow, qarn::logging::Logge
 bool is4d(int& argc, char**& argv) {
   // The first word after "--ff" that names no finder, reported when no later pair decides.
   char const* unknown = nullptr;
-  for (int k = 1; k + 1 < argc; ++k) {
-    if (argv[k] == nullptr || std::strcmp(argv[k], "--ff") != 0 || argv[k + 1] == nullptr) continue;
-    if (std::strcmp(argv[k + 1], "4d") == 0) return true;
-    if (std::strcmp(argv[k + 1], "3d") == 0) return false;
-    if (unknown == nullptr) unknown = argv[k + 1];
+  // "--ff 4d" or, in one word, "--ff=4d".
+  for (int k = 1; k < argc; ++k) {
+    if (argv[k] == nullptr) continue;
+    char const* word = nullptr;
+    if (std::strncmp(argv[k], "--ff=", 5) == 0) {
+      word = argv[k] + 5;
+    } else if (std::strcmp(argv[k], "--ff") == 0 && k + 1 < argc) {
+      word = argv[k + 1];
+    }
+    if (word == nullptr) continue;
+    if (std::strcmp(word, "4d") == 0) return true;
+    if (std::strcmp(word, "3d") == 0) return false;
+    if (unknown == nullptr) unknown = word;
   }
   // Without a finder, a help word gets the program's usage (with one, the parser lists its keys)
   // and a version word the version, which needs no finder.

@@ -254,6 +254,13 @@ INSTANTIATE_TEST_SUITE_P(
                     return std::vector<std::string>{};
                   },
                   1, "Config file 'DIR/zvx.config' exists already: not written.", false},
+        // "--option=value" reads as "--option value", for the program's options and its keys.
+        CauseCase{"FinderUnknownInOneWord", {"--ff=5d", "--analysisDirectory", "DIR"}, nullptr, 1,
+                  "argument --ff: '5d' is not one of 3d, 4d", false},
+        CauseCase{"OptionsInOneWord", {"--ff=4d", "--readconfig=DIR/nope.cfg"}, nullptr, 1,
+                  "Config file 'DIR/nope.cfg' (given by --readconfig) does not exist.", true},
+        CauseCase{"KeyInOneWord", {"--ff=3d", "--analysisDirectory=DIR/missing.d"}, nullptr, 1,
+                  "FileDoesntExist (Input directory DIR/missing.d does not exist", true},
         // As "--write" writes the unset directory: no value, not the working directory.
         CauseCase{"RequiredKeysNotGiven", {"--ff", "4d"}, configOf("analysisDirectory=\n"), 1,
                   "required key not set: analysisDirectory (give it as --analysisDirectory <value>, or as "

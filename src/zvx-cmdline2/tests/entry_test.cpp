@@ -46,7 +46,6 @@ TEST(ProgramEntry, WithoutFinderChoiceStopsBeforeAnythingElse) {
       {},
       {"--ff"},
       {"--analysisDirectory", "/d"},
-      {"--ff=4d", "--analysisDirectory", "/d"},
       {"--FF", "4d", "--analysisDirectory", "/d"},
       {"-ff", "4d", "--analysisDirectory", "/d"},
       {"--analysisDirectory", "/d", "--ff"},
