@@ -208,9 +208,12 @@ TEST(ValueArg, Failures) {
     EXPECT_EQ(x->getValue(), 3);
     EXPECT_FALSE(x->isSet());
   }
+  // An empty word gives a text option the empty text.
   auto s = option<std::string>("s", "old");
   int i = 0;
-  EXPECT_EQ(offer(*s, {"--s", ""}, i), "(--s) -- Couldn't read argument value from string ''");
+  EXPECT_EQ(offer(*s, {"--s", ""}, i), "");
+  EXPECT_EQ(s->getValue(), "");
+  EXPECT_TRUE(s->isSet());
 }
 
 // On the command line "--name=value" is "--name value" in one word: the value is the rest of the
@@ -247,6 +250,10 @@ TEST(ValueArg, NameAndValueJoinedByEqualsInOneWord) {
   int i = 0;
   EXPECT_EQ(offer(*s, {"--s=a=b", "next"}, i), "");
   EXPECT_EQ(s->getValue(), "a=b");
+  s->reset();
+  EXPECT_EQ(offer(*s, {"--s=", "next"}, i), "");
+  EXPECT_EQ(s->getValue(), "");
+  EXPECT_EQ(i, 0);
 }
 
 TEST(ValueArg, RepeatedOptionOverwrites) {

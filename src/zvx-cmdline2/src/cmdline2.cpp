@@ -229,8 +229,9 @@ void ZorvexCmdLine2::_fillParameterSet(ParameterSet& parameters, qarn::logging::
     bool const required = parameter != nullptr && parameter->isRequired();
     // Only values given on the command line or in the configuration file are written: a
     // parameter given nowhere keeps its state, so a missing required one is caught later. An
-    // empty text for a required key ("analysisDirectory=", as "--write" writes an unset key)
-    // gives nothing: it would otherwise pass for a value (the working directory).
+    // empty text for a required key ("analysisDirectory=", as "--write" writes an unset key, or
+    // --analysisDirectory "") gives nothing: it would otherwise pass for a value (the working
+    // directory).
     if (wasGiven(*arg) && !(required && isEmptyText(arg->getValueAny()))) {
       parameters.setParameterValue(key, arg->getValueAny());
       continue;

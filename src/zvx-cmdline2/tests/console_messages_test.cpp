@@ -261,6 +261,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "Config file 'DIR/nope.cfg' (given by --readconfig) does not exist.", true},
         CauseCase{"KeyInOneWord", {"--ff=3d", "--analysisDirectory=DIR/missing.d"}, nullptr, 1,
                   "FileDoesntExist (Input directory DIR/missing.d does not exist", true},
+        // An empty value for a required key gives it no value, on the command line as in a file.
+        CauseCase{"RequiredKeyGivenEmpty", {"--ff", "4d", "--analysisDirectory", ""}, nullptr, 1,
+                  "required key not set: analysisDirectory (give it as --analysisDirectory <value>", true},
+        CauseCase{"RequiredKeyGivenEmptyInOneWord", {"--ff=3d", "--analysisDirectory="}, nullptr, 1,
+                  "required key not set: analysisDirectory (give it as --analysisDirectory <value>", true},
         // As "--write" writes the unset directory: no value, not the working directory.
         CauseCase{"RequiredKeysNotGiven", {"--ff", "4d"}, configOf("analysisDirectory=\n"), 1,
                   "required key not set: analysisDirectory (give it as --analysisDirectory <value>, or as "
