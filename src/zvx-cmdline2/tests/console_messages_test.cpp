@@ -7,6 +7,7 @@
 #include "child_run.hpp"
 #include "example_run.hpp"
 
+#include <qdxsynth/generator.hpp>
 #include <sqlite/cppsqlite3_db.hpp>
 #include <tdfsynth/generator.hpp>
 
@@ -381,6 +382,44 @@ TEST(VersionConsole, IsTheSameWithAndWithoutAFinder) {
     EXPECT_EQ(withFinder.result.out, alone.result.out) << finder;
     EXPECT_EQ(withFinder.result.err, "");
   }
+}
+
+// An older-format acquisition without MS/MS is a complete run with one INFO line that says so:
+// no warning on the console or in the log file, as nothing of the MS/MS path is missing.
+TEST(Ms1OnlyConsole, A3dRunWithoutMsmsWarnsOfNothing) {
+  TempDir dir;
+  qdxsynth::Options options;
+  options.threads = 1;
+  options.spectra = 60;
+  options.features = 6;
+  options.msmsPerCycle = 0;
+  std::string const directory = qdxsynth::generate(options, dir.path().string() + "/run.d").dDirectory.string();
+  auto const run = runShipped(dir, {"--ff", "3d", "--analysisDirectory", directory, "--ZvxWorkflow.substanceClass",
+                                    "peptides", "--ZvxWorkflow.chargeMin", "1", "--ZvxWorkflow.chargeMax", "4",
+                                    "--ZvxWorkflow.enableLockMass", "0",
+                                    "--ZvxWorkflow.MSMSDeisotoping.relativeAbundanceThreshold", "0.01",
+                                    "--MsmsSqliteOutput.enable", "1"});
+  EXPECT_EQ(run.result.status, 0) << run.result.out << run.result.err;
+  EXPECT_THAT(run.result.out, HasSubstr("  Done.\n"));
+  // The generator plants a variable of a type the reader skips with a warning, in every
+  // acquisition it writes: that warning belongs to the file, not to the missing MS/MS.
+  auto const plantedVariable = [](std::string const& text) {
+    return text.find("Variable Legacy_Flags has unsupported type") != std::string::npos;
+  };
+  for (auto const& line : linesOf(run.result.out + run.result.err)) {
+    if (!plantedVariable(line)) {
+      EXPECT_THAT(line, Not(HasSubstr("WARN"))) << line;
+    }
+  }
+  std::size_t noMsmsLines = 0;
+  for (auto const& record : parseLog(run.log)) {
+    if (record.level == "WARN " && !plantedVariable(record.message)) ADD_FAILURE() << record.logger << ": " << record.message;
+    if (record.message.find("holds no MS/MS spectra: its features come from the MS1 spectra alone.") != std::string::npos) {
+      EXPECT_EQ(record.level, "INFO ");
+      ++noMsmsLines;
+    }
+  }
+  EXPECT_EQ(noMsmsLines, 1u) << run.log;
 }
 
 /// A logging configuration that writes every record from INFO on to standard error, as a console.
