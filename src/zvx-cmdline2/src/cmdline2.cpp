@@ -1,10 +1,10 @@
 #include <zvx-cmdline2/cmdline2.hpp>
+#include <zvx-cmdline2/configuration_lines.hpp>
 
 #include <cmdline/arg_exception.hpp>
 #include <cmdline/exit_exception.hpp>
 #include <cmdline/values_constraint.hpp>
 #include <config-file/config_file.hpp>
-#include <parameters/key_value_contract_builder.hpp>
 #include <parameters/parameter.hpp>
 #include <parameters/parameter_set.hpp>
 #include <qarn/diag/throw.hpp>
@@ -152,9 +152,12 @@ void ZorvexCmdLine2::processArgs(int argc, char const* const* argv, ParameterSet
   _fillParameterSet(parameters, logger);
 
   if (logger.isEnabled(Level::INFO)) LoggerStream(logger, Level::INFO) << parameters.toString();
+  // The values of the keys in the form of a configuration file: these lines, written to a file,
+  // give the run's values back through --readconfig.
   if (logger.isEnabled(Level::INFO)) {
-    qarn::mavo::KeyValueContractBuilder builder(false, false);
-    LoggerStream(logger, Level::INFO) << "parameters (flat):\n" << parameters.toFlatString(builder);
+    std::vector<std::string> keys;
+    for (auto const& entry : parameterArgs_) keys.push_back(entry.first);
+    LoggerStream(logger, Level::INFO) << "parameters (flat):\n" << configurationLines(parameters, keys);
   }
 }
 
