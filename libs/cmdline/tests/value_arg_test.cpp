@@ -106,7 +106,8 @@ TEST(ExtractValue, IntBoolFloat) {
 
 TEST(ExtractValue, TextAndLists) {
   const ExtractCase texts[] = {
-      {"a b", "=a b"}, {"abc\n", "=abc"}, {"\n", "="}, {"a\nb", kMoreThanOne + "a\nb'"}, {"", kCouldNot + "'"},
+      // An empty text is a text (lists and numbers need one).
+      {"a b", "=a b"}, {"abc\n", "=abc"}, {"\n", "="}, {"a\nb", kMoreThanOne + "a\nb'"}, {"", "="},
   };
   for (const auto& c : texts) EXPECT_EQ(extract<std::string>(c.text, "old"), c.result) << c.text;
 
