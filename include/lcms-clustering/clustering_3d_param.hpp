@@ -85,9 +85,9 @@ struct Clustering3DParam {
   static constexpr char const* keyPrefix = "C3D";
   static constexpr char const* paramFileKey = "paramFile";
 
-  /// Declares the 26 node parameters ("C3D" + key, empty description, the default above, not
-  /// required; numbers at least 0, counts at most kLargestCount) in print order, then
-  /// "C3DparamFile" (empty text).
+  /// Declares the 26 node parameters ("C3D" + key, the default above, not required; numbers at
+  /// least 0, counts at most kLargestCount) in print order, then "C3DparamFile" (empty text),
+  /// each with its description (descriptionOf).
   static void getDef(mavo::IParameterSet& definition);
 
   /// Reads the 26 node parameters, then, when "C3DparamFile" is not empty, all 57 values from
@@ -106,6 +106,10 @@ struct Clustering3DParam {
   /// in print order (bools as 1 or 0, numbers in the default notation of six significant
   /// digits); nothing when the logger is not enabled for INFO.
   void print(logging::Logger& logger) const;
+
+  /// What the node parameter of that tuning key (without the "C3D" prefix) does, for the help;
+  /// empty for a key that is no node parameter.
+  static char const* descriptionOf(char const* key);
 
   /// Calls visit(key, field, isNodeParameter) for the 57 values in print order.
   template <class Self, class Visit>
@@ -178,7 +182,7 @@ private:
     std::shared_ptr<mavo::IConstraint const> bound;
     if constexpr (std::is_same_v<T, double>) bound = mavo::bounds::nonNegative();
     if constexpr (std::is_same_v<T, int>) bound = mavo::bounds::integer(0, kLargestCount);
-    definition.addParameter(std::string(keyPrefix) + key, "", value, false, std::move(bound));
+    definition.addParameter(std::string(keyPrefix) + key, descriptionOf(key), value, false, std::move(bound));
   }
 
   template <class T>

@@ -89,6 +89,8 @@ void Arg::printMe() const {
 
 bool Arg::isUnlabeled() const { return false; }
 
+std::optional<std::string> Arg::defaultText() const { return std::nullopt; }
+
 void Arg::setPrinter(std::shared_ptr<ArgPrinter> printer) {
   printer_ = printer ? std::move(printer) : std::make_shared<ArgPrinter>();
 }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
+#include <string>
 
 namespace TCLAPS {
 namespace {
@@ -22,7 +24,14 @@ bool inAnyGroup(const CmdLineInterface::XorGroups& groups, const Arg& arg) {
 }
 
 std::string descriptionText(const Arg& arg) {
-  if (!arg.isRequired() && !arg.isMarkedRequired()) return arg.getDescription();
+  if (!arg.isRequired() && !arg.isMarkedRequired()) {
+    std::optional<std::string> const value = arg.isDefaultShown() ? arg.defaultText() : std::nullopt;
+    if (!value) return arg.getDescription();
+    // An empty text is shown as such, not as nothing.
+    std::string const shown = value->empty() ? "\"\"" : *value;
+    return arg.getDescription() + (arg.getDescription().empty() ? "" : " ") + "(default: " + shown + ")";
+  }
+  // A required option has no default that a run would use.
   return "(" + arg.getRequireLabel() + ")  " + arg.getDescription();
 }
 

@@ -64,7 +64,16 @@ bool ValueArg<T>::processArg(int* i, std::vector<std::string>& args) {
   std::string flag = word;
   std::string value;
   trimFlag(flag, value);
-  if (!argMatches(flag)) return false;
+  // On the command line (blank delimiter) "--name=value" in one word reads as "--name value".
+  bool joined = false;
+  if (!argMatches(flag)) {
+    const std::size_t equals = word.find('=');
+    if (delimiter_ != ' ' || word.rfind("--", 0) != 0 || equals == std::string::npos || equals < 3) return false;
+    flag = word.substr(0, equals);
+    if (!argMatches(flag)) return false;
+    value = word.substr(equals + 1);
+    joined = true;
+  }
   const bool delimiterGiven = flag.length() < word.length();
 
   if (alreadySet_) {
@@ -81,7 +90,7 @@ bool ValueArg<T>::processArg(int* i, std::vector<std::string>& args) {
     } else {
       QARN_THROW(ArgParseException("Couldn't find delimiter for this argument!", toString()));
     }
-  } else if (!value.empty()) {
+  } else if (!value.empty() || joined) {
     extractValue(value);
   } else {
     ++*i;
@@ -140,6 +149,11 @@ template <class T>
 void ValueArg<T>::printMe() const {
   std::shared_ptr<ArgPrinter> printer = printer_;
   if (printer) printer->printValue(name_, valueToText(value_));
+}
+
+template <class T>
+std::optional<std::string> ValueArg<T>::defaultText() const {
+  return valueToText(default_);
 }
 
 #define TCLAPS_VALUE_ARG(E)                                                   \

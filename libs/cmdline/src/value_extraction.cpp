@@ -64,7 +64,11 @@ void extractScalar(T& dest, const std::string& text) {
 }
 
 void extractText(std::string& dest, const std::string& text) {
-  if (text.empty()) couldNotRead(text);
+  // An empty word gives the empty text, as "name=" does in a configuration file.
+  if (text.empty()) {
+    dest.clear();
+    return;
+  }
   const std::size_t newline = text.find('\n');
   if (newline != std::string::npos && newline + 1 < text.size()) moreThanOne(text);
   dest = text.substr(0, newline);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,36 @@ TEST(StdOutput, UsageGolden) {
             "\n"
             "   msg\n"
             "\n");
+}
+
+// An option asked to show its default has it after its description, in the text it reads (an
+// empty text as ""); a required option shows none.
+TEST(StdOutput, UsageShowsTheDefaultsAskedFor) {
+  CmdLine cmd("msg", ' ', "none", true);
+  auto ratio = std::make_shared<ValueArg<double>>("", "ratio", "a share", false, 0.25, "double");
+  ratio->showDefault();
+  auto name = std::make_shared<ValueArg<std::string>>("", "name", "a name", false, "", "string");
+  name->showDefault();
+  auto list = std::make_shared<ValueArg<std::vector<int>>>("", "list", "numbers", false, std::vector<int>{1, 2},
+                                                           "list of integer");
+  list->showDefault();
+  auto hidden = std::make_shared<ValueArg<int>>("", "plain", "not shown", false, 3, "integer");
+  auto needed = std::make_shared<ValueArg<int>>("", "needed", "must be given", false, 4, "integer");
+  needed->markRequired();
+  needed->showDefault();
+  for (const auto& arg : {std::static_pointer_cast<Arg>(ratio), std::static_pointer_cast<Arg>(name),
+                          std::static_pointer_cast<Arg>(list), std::static_pointer_cast<Arg>(hidden),
+                          std::static_pointer_cast<Arg>(needed)})
+    cmd.add(arg);
+  parseProgramName(cmd);
+  cmdline_test::Capture out(std::cout);
+  cmd.getOutput()->usage(cmd);
+  const std::string text = out.text();
+  EXPECT_NE(text.find("   --ratio <double>\n     a share (default: 0.25)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("   --name <string>\n     a name (default: \"\")\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("   --list <list of integer>\n     numbers (default: (1,2))\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("   --plain <integer>\n     not shown\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("   --needed <integer>\n     (required)  must be given\n"), std::string::npos) << text;
 }
 
 TEST(StdOutput, VersionGolden) {

@@ -106,7 +106,8 @@ TEST(ExtractValue, IntBoolFloat) {
 
 TEST(ExtractValue, TextAndLists) {
   const ExtractCase texts[] = {
-      {"a b", "=a b"}, {"abc\n", "=abc"}, {"\n", "="}, {"a\nb", kMoreThanOne + "a\nb'"}, {"", kCouldNot + "'"},
+      // An empty text is a text (lists and numbers need one).
+      {"a b", "=a b"}, {"abc\n", "=abc"}, {"\n", "="}, {"a\nb", kMoreThanOne + "a\nb'"}, {"", "="},
   };
   for (const auto& c : texts) EXPECT_EQ(extract<std::string>(c.text, "old"), c.result) << c.text;
 
@@ -208,9 +209,52 @@ TEST(ValueArg, Failures) {
     EXPECT_EQ(x->getValue(), 3);
     EXPECT_FALSE(x->isSet());
   }
+  // An empty word gives a text option the empty text.
   auto s = option<std::string>("s", "old");
   int i = 0;
-  EXPECT_EQ(offer(*s, {"--s", ""}, i), "(--s) -- Couldn't read argument value from string ''");
+  EXPECT_EQ(offer(*s, {"--s", ""}, i), "");
+  EXPECT_EQ(s->getValue(), "");
+  EXPECT_TRUE(s->isSet());
+}
+
+// On the command line "--name=value" is "--name value" in one word: the value is the rest of the
+// word (an empty rest is an empty value, never the next word).
+TEST(ValueArg, NameAndValueJoinedByEqualsInOneWord) {
+  IgnoreRestOff off;
+  struct Case {
+    std::string word;
+    std::string what;
+    std::string value;
+    bool taken;
+  };
+  const Case ints[] = {
+      {"--x=5", "", "5", true},
+      {"--x=-5", "", "-5", true},
+      {"--x=", "(--x) -- Couldn't read argument value from string ''", "1", true},
+      {"--x=a", "(--x) -- Couldn't read argument value from string 'a'", "1", true},
+      {"--xy=5", "", "1", false},
+      {"-x=5", "", "1", false},
+      {"x=5", "", "1", false},
+  };
+  for (const auto& c : ints) {
+    auto x = option<int>("x", 1);
+    int i = 0;
+    bool taken = false;
+    EXPECT_EQ(offer(*x, {c.word, "7"}, i, &taken), c.what) << c.word;
+    EXPECT_EQ(valueToText(x->getValue()), c.value) << c.word;
+    if (c.what.empty()) {
+      EXPECT_EQ(taken, c.taken) << c.word;
+    }
+    EXPECT_EQ(i, 0) << c.word << ": the next word is not taken";
+  }
+  auto s = option<std::string>("s", "old");
+  int i = 0;
+  EXPECT_EQ(offer(*s, {"--s=a=b", "next"}, i), "");
+  EXPECT_EQ(s->getValue(), "a=b");
+  s->reset();
+  EXPECT_EQ(offer(*s, {"--s=", "next"}, i), "");
+  EXPECT_EQ(s->getValue(), "");
+  EXPECT_EQ(i, 0);
 }
 
 TEST(ValueArg, RepeatedOptionOverwrites) {

@@ -13,6 +13,59 @@
 
 namespace qarn::algorithm::timsclustering {
 
+namespace {
+
+struct KeyDescription {
+  char const* key;
+  char const* description;
+};
+
+// Retention times are in seconds, mobilities in 1/K0, m/z widths in m/z units.
+constexpr KeyDescription keyDescriptions[] = {
+    {"parallel", "run the cluster update, the point assignment and the output sorting of the 3D clustering as parallel "
+                 "loops (0: serially on one thread)"},
+    {"numGenerations", "number of seeding generations of the 3D clustering (below 1 no cluster is made)"},
+    {"iterationsMultiplier",
+     "scales the update iterations of every seeding generation (15, 14, 12, 11, then 8 per generation)"},
+    {"samplingFactor", "sampling step of the last seeding generation: about one point in this many becomes a seed"},
+    {"minQuality", "least quality of a cluster aggregate to be kept"},
+    {"minSumg", "least summed weight of a cluster aggregate to be kept"},
+    {"sumgyPow", "exponent on a cluster's summed weighted intensity in the scale that ranks clusters"},
+    {"initRtSd", "retention-time standard deviation of a new seed cluster, in seconds"},
+    {"initMobSd", "mobility standard deviation of a new seed cluster, in 1/K0"},
+    {"initMzSd", "m/z standard deviation of a new seed cluster, in m/z units"},
+    {"minRtSd", "least retention-time standard deviation of an updated cluster, in seconds"},
+    {"minMobSd", "least mobility standard deviation of an updated cluster, in 1/K0"},
+    {"minMzSd", "least m/z standard deviation of an updated cluster, in m/z units"},
+    {"maxMzSd", "largest m/z standard deviation of an updated cluster, in m/z units"},
+    {"convergeDelta", "a cluster has converged when its mean moved by at most this many standard deviations and no "
+                      "standard deviation changed by more than the factor 1 + this"},
+    {"initConflictScaleSd", "window, in standard deviations, of the conflict resolution after seeding"},
+    {"conflictScaleSd", "window, in standard deviations, of the conflict resolution after every update iteration"},
+    {"scaleSd", "half-width, in standard deviations, of the window in which a cluster update collects points"},
+    {"scaleSdWide", "half-width, in standard deviations, of the wider window in which a converged cluster marks its "
+                    "points and points are assigned to aggregates"},
+    {"qualityScale1", "the quality window of an aggregate is min(C3DqualityScaleMax, C3DqualityScale2 / summed weight "
+                      "+ C3DqualityScale1) standard deviations wide on each side"},
+    {"qualityScale2", "part of the quality window that shrinks with the summed weight (see C3DqualityScale1)"},
+    {"qualityScaleMax", "largest half-width of the quality window, in standard deviations (see C3DqualityScale1)"},
+    {"useRtForQuality", "let the two retention-time halves of an aggregate take part in its quality measure"},
+    {"aggregateScale1", "half-width, in standard deviations, of an aggregate's box"},
+    {"aggregateScale2", "the merge tolerance of an aggregate is its standard deviation x min(C3DmaxDeltaFactor, "
+                        "C3DaggregateScale2 / summed weight) in each dimension"},
+    {"maxDeltaFactor", "largest merge tolerance of an aggregate, in standard deviations (see C3DaggregateScale2)"},
+    {"paramFile", "tuning file of the 3D clustering (all its 57 values as key=value lines); when given, it overrides "
+                  "the other C3D keys; empty: none"},
+};
+
+}  // namespace
+
+char const* Clustering3DParam::descriptionOf(char const* key) {
+  for (KeyDescription const& entry : keyDescriptions)
+    if (std::strcmp(entry.key, key) == 0) return entry.description;
+  return "";
+}
+
 void Clustering3DParam::getDef(mavo::IParameterSet& definition) {
   Clustering3DParam const defaults;
   visit(defaults, [&](char const* key, auto const& value, bool node) {

@@ -95,8 +95,9 @@ TEST(TimsClusteringParameters, TuningKeysThenNodeKeysInOrderWithTheirDefaults) {
     std::string const text = valueText(d.value);
     bool const numeric = text.rfind("int:", 0) == 0 || text.rfind("double:", 0) == 0;
     EXPECT_EQ(d.constrained, d.key == "mzToleranceUnit" || numeric) << d.key;
+    // The help says what each tuning key does.
     if (d.key.rfind("C3D", 0) == 0) {
-      EXPECT_EQ(d.description, "") << d.key;
+      EXPECT_NE(d.description, "") << d.key;
     }
   }
   EXPECT_EQ(set.declarations[28].description, "unit for mzTolerance");

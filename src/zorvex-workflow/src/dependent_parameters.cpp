@@ -151,13 +151,15 @@ void DependentParameters::apply(ParameterSet& tree, TargetMsData target, MsInput
     LoggerStream(logger, Level::DEBUG) << "There are " << info.numberMsmsSpectra << " MSMS spectra/frames in the whole analysis.";
     int const msmsCount = static_cast<int>(info.numberMsmsSpectra);
     tree.setParameterValue("ZvxWorkflow.numberMsmsSpectra", msmsCount);
-    if (info.numberMsmsSpectra != 0) {
-      tree.setParameterValue("ZvxWorkflow.RepeatClusters.N", msmsCount);
-      tree.setParameterValue("ZvxWorkflow.RepeatInputData.N", msmsCount);
-    } else {
-      LoggerStream(logger, Level::WARN) << "Analysis does not contain MS^2 line spectra or frames.";
-      tree.setParameterValue("ZvxWorkflow.RepeatClusters.N", 1);
-      tree.setParameterValue("ZvxWorkflow.RepeatInputData.N", 1);
+    // The acquisition's description and its MS result are repeated once per MS/MS spectrum, to
+    // be paired with each. Without MS/MS spectra the MS/MS path is not taken: nothing is repeated
+    // into it (so nothing waits there for partners that never come) and its source reads nothing.
+    tree.setParameterValue("ZvxWorkflow.RepeatClusters.N", msmsCount);
+    tree.setParameterValue("ZvxWorkflow.RepeatInputData.N", msmsCount);
+    if (info.numberMsmsSpectra == 0) {
+      tree.setParameterValue("ZvxWorkflow.MsmsSource.enable", false);
+      LoggerStream(logger, Level::INFO) << "'" << analysisFile
+                                        << "' holds no MS/MS spectra: its features come from the MS1 spectra alone.";
     }
     tree.setParameterValue("ZvxWorkflow.MSMSDeisotoping.instrumentType", info.instrumentType);
     tree.setParameterValue("ZvxWorkflow.Ms.ClusterDeisotoping.polarity", info.polarity);

@@ -367,6 +367,8 @@ TEST(DependentParameters, ARawPeakSettingOverruledForTheMsmsRowsIsNamedInTheLog)
   }
 }
 
+// One copy of the description and of the MS result per MS/MS spectrum; an acquisition without
+// MS/MS takes no MS/MS path (no copies, its source off), which is worth one INFO line, no warning.
 TEST(DependentParameters, ThreeDimensionalMsmsCountsSetTheRepeaters) {
   for (std::uint64_t count : {std::uint64_t{0}, std::uint64_t{80}}) {
     ParameterSet tree = declaredTree(Ms3d);
@@ -374,14 +376,18 @@ TEST(DependentParameters, ThreeDimensionalMsmsCountsSetTheRepeaters) {
     info.numberMsmsSpectra = count;
     RecordingHooks hooks;
     std::string const log = capturedLog([&] { applyTo(tree, Ms3d, info, hooks); });
-    int const repeats = count == 0 ? 1 : 80;
+    int const repeats = static_cast<int>(count);
     EXPECT_EQ(tree.getParameterValue<int>("ZvxWorkflow.numberMsmsSpectra"), static_cast<int>(count));
     EXPECT_EQ(tree.getParameterValue<int>("ZvxWorkflow.RepeatClusters.N"), repeats);
     EXPECT_EQ(tree.getParameterValue<int>("ZvxWorkflow.RepeatInputData.N"), repeats);
+    EXPECT_EQ(tree.getParameterValue<bool>("ZvxWorkflow.MsmsSource.enable"), count != 0);
     EXPECT_EQ(tree.getParameterValue<std::string>("ZvxWorkflow.MsmsSource.filename"), "/data/run.d/analysis.tdf");
-    EXPECT_EQ(linesOf(log, "WARN ", derivationLogger).find("Analysis does not contain MS^2 line spectra or frames.") !=
+    EXPECT_EQ(linesOf(log, "WARN ", derivationLogger), "") << log;
+    EXPECT_EQ(linesOf(log, "INFO ", derivationLogger).find(
+                  "'/data/run.d/analysis.tdf' holds no MS/MS spectra: its features come from the MS1 spectra alone.") !=
                   std::string::npos,
-              count == 0);
+              count == 0)
+        << log;
   }
 }
 

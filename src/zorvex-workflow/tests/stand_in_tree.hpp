@@ -90,6 +90,7 @@ inline ParameterSet makeStandInTree(qarn::zvx::TargetMsData target, bool resultS
     declareAt("ZvxWorkflow.Ms.MakeSubsetRanges.rtUpper", largest);
     declareAt("ZvxWorkflow.MSMSDeisotoping.instrumentType", std::string("oTOF"));
     declareAt("ZvxWorkflow.MsmsSource.filename", std::string(), true);
+    declareAt("ZvxWorkflow.MsmsSource.enable", true, false);
     declareAt("ZvxWorkflow.numberMsmsSpectra", 0);
     declareAt("ZvxWorkflow.RepeatClusters.N", 1);
     declareAt("ZvxWorkflow.RepeatInputData.N", 1);

@@ -1,10 +1,10 @@
 #include <zvx-cmdline2/cmdline2.hpp>
+#include <zvx-cmdline2/configuration_lines.hpp>
 
 #include <cmdline/arg_exception.hpp>
 #include <cmdline/exit_exception.hpp>
 #include <cmdline/values_constraint.hpp>
 #include <config-file/config_file.hpp>
-#include <parameters/key_value_contract_builder.hpp>
 #include <parameters/parameter.hpp>
 #include <parameters/parameter_set.hpp>
 #include <qarn/diag/throw.hpp>
@@ -119,7 +119,9 @@ bool isEmptyText(boost::any const& value) {
 
 }  // namespace
 
-ZorvexCmdLine2::ZorvexCmdLine2() : cmd_(welcomeMessage, ' ', "none", true) {}
+char const* const ZorvexCmdLine2::version = ZVX_CMDLINE2_VERSION;
+
+ZorvexCmdLine2::ZorvexCmdLine2() : cmd_(welcomeMessage, ' ', version, true) {}
 
 ZorvexCmdLine2::~ZorvexCmdLine2() = default;
 
@@ -150,9 +152,12 @@ void ZorvexCmdLine2::processArgs(int argc, char const* const* argv, ParameterSet
   _fillParameterSet(parameters, logger);
 
   if (logger.isEnabled(Level::INFO)) LoggerStream(logger, Level::INFO) << parameters.toString();
+  // The values of the keys in the form of a configuration file: these lines, written to a file,
+  // give the run's values back through --readconfig.
   if (logger.isEnabled(Level::INFO)) {
-    qarn::mavo::KeyValueContractBuilder builder(false, false);
-    LoggerStream(logger, Level::INFO) << "parameters (flat):\n" << parameters.toFlatString(builder);
+    std::vector<std::string> keys;
+    for (auto const& entry : parameterArgs_) keys.push_back(entry.first);
+    LoggerStream(logger, Level::INFO) << "parameters (flat):\n" << configurationLines(parameters, keys);
   }
 }
 
@@ -210,8 +215,13 @@ void ZorvexCmdLine2::_addArg(std::string const& key, Parameter const& parameter,
   T value = boost::any_cast<T>(parameter.getValue());
   auto arg = std::make_shared<TCLAPS::ValueArg<T>>("", key, parameter.getDescription(), false, std::move(value),
                                                    typeDescription);
-  // The parser does not demand it (the configuration file may give it), but the help shows it.
-  if (parameter.isRequired()) arg->markRequired();
+  // The parser does not demand it (the configuration file may give it), but the help shows it;
+  // every other key shows the default that a run takes when the key is given nowhere.
+  if (parameter.isRequired()) {
+    arg->markRequired();
+  } else {
+    arg->showDefault();
+  }
   parameterArgs_[key] = std::move(arg);
 }
 
@@ -222,8 +232,9 @@ void ZorvexCmdLine2::_fillParameterSet(ParameterSet& parameters, qarn::logging::
     bool const required = parameter != nullptr && parameter->isRequired();
     // Only values given on the command line or in the configuration file are written: a
     // parameter given nowhere keeps its state, so a missing required one is caught later. An
-    // empty text for a required key ("analysisDirectory=", as "--write" writes an unset key)
-    // gives nothing: it would otherwise pass for a value (the working directory).
+    // empty text for a required key ("analysisDirectory=", as "--write" writes an unset key, or
+    // --analysisDirectory "") gives nothing: it would otherwise pass for a value (the working
+    // directory).
     if (wasGiven(*arg) && !(required && isEmptyText(arg->getValueAny()))) {
       parameters.setParameterValue(key, arg->getValueAny());
       continue;

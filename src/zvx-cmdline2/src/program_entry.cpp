@@ -62,14 +62,26 @@ namespace {
   std::exit(0);
 }
 
-/// True when a word asks for the usage ("--help" or "-h", before an ignore-rest word "--").
-bool helpAsked(int argc, char** argv) {
+/// True when one of the words is `word` or `alias` (before an ignore-rest word "--").
+bool wordGiven(int argc, char** argv, char const* word, char const* alias = nullptr) {
   for (int k = 1; k < argc; ++k) {
     if (argv[k] == nullptr) continue;
     if (std::strcmp(argv[k], "--") == 0) return false;
-    if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0) return true;
+    if (std::strcmp(argv[k], word) == 0 || (alias != nullptr && std::strcmp(argv[k], alias) == 0)) return true;
   }
   return false;
+}
+
+/// True when a word asks for the usage ("--help" or "-h").
+bool helpAsked(int argc, char** argv) { return wordGiven(argc, argv, "--help", "-h"); }
+
+/// True when a word asks for the version ("--version").
+bool versionAsked(int argc, char** argv) { return wordGiven(argc, argv, "--version"); }
+
+/// The version, as the parser writes it when a finder was chosen.
+[[noreturn]] void printVersion(char const* program) {
+  std::cout << std::endl << program << "  version: " << ZorvexCmdLine2::version << std::endl << std::endl;
+  std::exit(0);
 }
 
 /// The word after "--ff" names no finder (the words are compared exactly: "4D" is not "4d").
@@ -111,14 +123,24 @@ void discardOutputs(qarn::mavo::TopLevelWorkflow& workflow, qarn::logging::Logge
 bool is4d(int& argc, char**& argv) {
   // The first word after "--ff" that names no finder, reported when no later pair decides.
   char const* unknown = nullptr;
-  for (int k = 1; k + 1 < argc; ++k) {
-    if (argv[k] == nullptr || std::strcmp(argv[k], "--ff") != 0 || argv[k + 1] == nullptr) continue;
-    if (std::strcmp(argv[k + 1], "4d") == 0) return true;
-    if (std::strcmp(argv[k + 1], "3d") == 0) return false;
-    if (unknown == nullptr) unknown = argv[k + 1];
+  // "--ff 4d" or, in one word, "--ff=4d".
+  for (int k = 1; k < argc; ++k) {
+    if (argv[k] == nullptr) continue;
+    char const* word = nullptr;
+    if (std::strncmp(argv[k], "--ff=", 5) == 0) {
+      word = argv[k] + 5;
+    } else if (std::strcmp(argv[k], "--ff") == 0 && k + 1 < argc) {
+      word = argv[k + 1];
+    }
+    if (word == nullptr) continue;
+    if (std::strcmp(word, "4d") == 0) return true;
+    if (std::strcmp(word, "3d") == 0) return false;
+    if (unknown == nullptr) unknown = word;
   }
-  // Without a finder, a help word gets the program's usage (with one, the parser lists its keys).
+  // Without a finder, a help word gets the program's usage (with one, the parser lists its keys)
+  // and a version word the version, which needs no finder.
   if (helpAsked(argc, argv)) generalUsage();
+  if (versionAsked(argc, argv)) printVersion(argc > 0 && argv[0] != nullptr ? argv[0] : "zvx-cmdline2");
   if (unknown != nullptr) finderUnknown(unknown);
   finderMissing();
 }
@@ -162,7 +184,8 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     workflow = makeWorkflow(fourD);
     if (!workflow) QARN_THROW(std::logic_error("no top-level workflow was built"));
     qarn::mavo::ParameterSet parameters = workflow->getParameterDefinition();
-    std::cout << "Setting parameters..." << std::endl;
+    // The usage and the version are all that such a run prints.
+    if (!helpAsked(argc, argv) && !versionAsked(argc, argv)) std::cout << "Setting parameters..." << std::endl;
     ZorvexCmdLine2 cmdLine;
     cmdLine.processArgs(argc, argv, parameters);
     notGiven = cmdLine.requiredNotGiven();

@@ -106,6 +106,56 @@ TEST(ConfigFileEntry, WrittenFileReadBackGivesTheSameParameters) {
   EXPECT_EQ(flatRecord(readBack), flatRecord(direct));
 }
 
+/// The lines of the log's flat dump of the parameters, without its heading.
+std::string dumpedLines(RunResult const& r) {
+  std::string lines = flatRecord(r);
+  boost::replace_first(lines, "parameters (flat):\n", "");
+  return lines;
+}
+
+// The log's flat dump is a configuration file: read back with --readconfig it sets every key
+// without a complaint (every value type of the command line: bools, numbers, texts, lists, lists
+// of lists) and gives the same dump again.
+TEST(ConfigFileEntry, TheLoggedParametersReadBackAsAConfigurationFile) {
+  TempDir dir;
+  auto first = runEntry(dir, {"--ff", "3d", "--analysisDirectory", "/data/run.d", "--chargeLimit", "7", "--Source.masses",
+                              "(3.5,0.1)", "--Source.labels", "(x,y z)", "--Source.mask", "(0,1,1)", "--Source.charges",
+                              "(1;2,3)", "--Source.ratio", "0.123456789", "--Source.enabled", "0"});
+  ASSERT_EQ(first.status, 0) << first.out;
+  std::string const lines = dumpedLines(first);
+  EXPECT_THAT(lines, HasSubstr("\nSource.enabled=0\n"));
+  // Numbers in their shortest exact form (Source.ratio is a float).
+  EXPECT_THAT(lines, HasSubstr("\nSource.ratio=0.12345679\n"));
+  writeFile(dir.file("dumped.cfg"), lines);
+  auto again = runEntry(dir, {"--ff", "3d", "--readconfig", "dumped.cfg"});
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_THAT(again.records("qarn.cmdline.readconfig", "WARN "), IsEmpty());
+  EXPECT_THAT(again.entryRecords("ERROR"), IsEmpty());
+  EXPECT_EQ(flatRecord(again), flatRecord(first));
+}
+
+class ProgramDump : public testing::TestWithParam<std::string> {};
+
+// The same for every key of each finder of the program: the run stops at its missing directory,
+// after the dump, and the run from the dumped file stops there too, with the same dump.
+TEST_P(ProgramDump, ReadsBackAsAConfigurationFile) {
+  TempDir dir;
+  std::string const config = GetParam() == "4d" ? ZVX_EXAMPLE_CONFIG : ZVX_EXAMPLE_3D_CONFIG;
+  auto first = runChild(ZVX_PROGRAM, dir, {"--ff", GetParam(), "--readconfig", config});
+  std::string const lines = dumpedLines(first);
+  ASSERT_FALSE(lines.empty()) << first.out << first.err;
+  writeFile(dir.file("dumped.cfg"), lines);
+  auto again = runChild(ZVX_PROGRAM, dir, {"--ff", GetParam(), "--readconfig", "dumped.cfg"});
+  EXPECT_EQ(again.status, 1);
+  auto const errors = again.entryRecords("ERROR");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_THAT(errors.front(), HasSubstr("FileDoesntExist")) << errors.front();
+  EXPECT_THAT(again.records("qarn.cmdline.readconfig", "WARN "), IsEmpty());
+  EXPECT_EQ(flatRecord(again), flatRecord(first));
+}
+
+INSTANTIATE_TEST_SUITE_P(Finders, ProgramDump, testing::Values("3d", "4d"));
+
 TEST(ConfigFileEntry, FileValuesWinAndUnmatchedLinesAreReported) {
   TempDir dir;
   writeFile(dir.file("run.cfg"),
@@ -120,7 +170,7 @@ TEST(ConfigFileEntry, FileValuesWinAndUnmatchedLinesAreReported) {
   EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.out, Not(HasSubstr("required argument not set")));
   EXPECT_THAT(r.out, HasSubstr(itemsLine("4")));
-  EXPECT_THAT(flatRecord(r), HasSubstr("\nanalysisDirectory=\"/from/file.d\"\n"));
+  EXPECT_THAT(flatRecord(r), HasSubstr("\nanalysisDirectory=/from/file.d\n"));
   EXPECT_THAT(r.records("qarn.cmdline.readconfig", "WARN "),
               ElementsAre("'--nosuch=1' in config file does not match any command line parameter key and is ignored.",
                           "'--Source.enabled = 0' in config file does not match any command line parameter key and is "

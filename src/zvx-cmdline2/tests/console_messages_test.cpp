@@ -7,6 +7,7 @@
 #include "child_run.hpp"
 #include "example_run.hpp"
 
+#include <qdxsynth/generator.hpp>
 #include <sqlite/cppsqlite3_db.hpp>
 #include <tdfsynth/generator.hpp>
 
@@ -16,6 +17,8 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -252,6 +255,18 @@ INSTANTIATE_TEST_SUITE_P(
                     return std::vector<std::string>{};
                   },
                   1, "Config file 'DIR/zvx.config' exists already: not written.", false},
+        // "--option=value" reads as "--option value", for the program's options and its keys.
+        CauseCase{"FinderUnknownInOneWord", {"--ff=5d", "--analysisDirectory", "DIR"}, nullptr, 1,
+                  "argument --ff: '5d' is not one of 3d, 4d", false},
+        CauseCase{"OptionsInOneWord", {"--ff=4d", "--readconfig=DIR/nope.cfg"}, nullptr, 1,
+                  "Config file 'DIR/nope.cfg' (given by --readconfig) does not exist.", true},
+        CauseCase{"KeyInOneWord", {"--ff=3d", "--analysisDirectory=DIR/missing.d"}, nullptr, 1,
+                  "FileDoesntExist (Input directory DIR/missing.d does not exist", true},
+        // An empty value for a required key gives it no value, on the command line as in a file.
+        CauseCase{"RequiredKeyGivenEmpty", {"--ff", "4d", "--analysisDirectory", ""}, nullptr, 1,
+                  "required key not set: analysisDirectory (give it as --analysisDirectory <value>", true},
+        CauseCase{"RequiredKeyGivenEmptyInOneWord", {"--ff=3d", "--analysisDirectory="}, nullptr, 1,
+                  "required key not set: analysisDirectory (give it as --analysisDirectory <value>", true},
         // As "--write" writes the unset directory: no value, not the working directory.
         CauseCase{"RequiredKeysNotGiven", {"--ff", "4d"}, configOf("analysisDirectory=\n"), 1,
                   "required key not set: analysisDirectory (give it as --analysisDirectory <value>, or as "
@@ -271,6 +286,140 @@ TEST(HelpConsole, WithoutAFinderIsTheProgramsUsageAndWriteSaysWhereItWrote) {
   EXPECT_EQ(written.result.status, 0);
   EXPECT_EQ(written.result.out, "Setting parameters...\nWrote every key with its value to '" + dir.file("zvx.config") + "'.\n");
   EXPECT_THAT(readFile(dir.file("zvx.config")), HasSubstr("\nZvxWorkflow.chargeMin="));
+}
+
+/// One key's entry of a finder's help: its name and its description (without line breaks).
+struct HelpEntry {
+  std::string key;
+  std::string description;
+};
+
+/// The entries of a help text: "   --<key> <type>" (continued on lines of six blanks), then the
+/// description on lines of five blanks.
+std::vector<HelpEntry> helpEntries(std::string const& help) {
+  std::vector<HelpEntry> entries;
+  bool inHeader = false;
+  for (auto const& line : linesOf(help)) {
+    if (line.rfind("   -", 0) == 0) {
+      // "   --<key> <type>", "   --,  --ignore_rest", "   -h,  --help": the last "--" word names it.
+      std::string key;
+      std::istringstream words(line);
+      for (std::string word; words >> word;)
+        if (word.rfind("--", 0) == 0) key = word.substr(2);
+      if (!key.empty() && key.back() == ',') key.pop_back();
+      entries.push_back({key, ""});
+      inHeader = true;
+    } else if (!entries.empty() && inHeader && line.rfind("      ", 0) == 0) {
+      continue;
+    } else if (!entries.empty() && line.rfind("     ", 0) == 0 && line.size() > 5 && line[5] != ' ') {
+      auto& description = entries.back().description;
+      description += (description.empty() ? "" : " ") + line.substr(5);
+      inHeader = false;
+    } else {
+      inHeader = false;
+    }
+  }
+  return entries;
+}
+
+class FinderHelp : public testing::TestWithParam<std::string> {};
+
+// The help is the usage alone, and every key's entry says what the key does and the value a run
+// takes when the key is given nowhere: the value "--write" writes (a required key has none).
+TEST_P(FinderHelp, ShowsEveryKeyWithItsDescriptionAndDefault) {
+  TempDir dir;
+  auto const help = runShipped(dir, {"--ff", GetParam(), "--help"});
+  EXPECT_EQ(help.result.status, 0);
+  EXPECT_EQ(help.result.err, "");
+  EXPECT_THAT(help.result.out, testing::StartsWith("\nUSAGE: \n"));
+  auto const written = runShipped(dir, {"--ff", GetParam(), "--write"});
+  ASSERT_EQ(written.result.status, 0) << written.result.out;
+  std::map<std::string, std::string> defaults;
+  for (auto const& line : linesOf(readFile(dir.file("zvx.config")))) {
+    auto const equals = line.find('=');
+    defaults[line.substr(0, equals)] = equals == std::string::npos ? "" : line.substr(equals + 1);
+  }
+  std::set<std::string> const general{"ff", "write", "readconfig", "ignore_rest", "version", "help"};
+  auto const entries = helpEntries(help.result.out);
+  std::set<std::string> keys;
+  for (auto const& entry : entries) {
+    keys.insert(entry.key);
+    EXPECT_FALSE(entry.description.empty()) << entry.key;
+    if (general.count(entry.key) != 0) continue;
+    auto const description = entry.description;
+    ASSERT_EQ(defaults.count(entry.key), 1u) << entry.key;
+    if (description.rfind("(required)  ", 0) == 0) {
+      EXPECT_GT(description.size(), std::string("(required)  ").size()) << entry.key;
+      EXPECT_THAT(description, Not(HasSubstr("(default: "))) << entry.key;
+      continue;
+    }
+    std::string const value = defaults[entry.key].empty() ? "\"\"" : defaults[entry.key];
+    EXPECT_THAT(description, testing::EndsWith("(default: " + value + ")")) << entry.key;
+    EXPECT_FALSE(description.rfind("(default: ", 0) == 0) << entry.key << ": no description before the default";
+  }
+  // Every key that "--write" writes has its entry.
+  for (auto const& [key, value] : defaults) {
+    if (general.count(key) == 0) {
+      EXPECT_EQ(keys.count(key), 1u) << key;
+    }
+  }
+  EXPECT_EQ(keys.count("analysisDirectory"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Finders, FinderHelp, testing::Values("3d", "4d"));
+
+// The version needs no finder, and with one it is the same text.
+TEST(VersionConsole, IsTheSameWithAndWithoutAFinder) {
+  TempDir dir;
+  auto const alone = runShipped(dir, {"--version"});
+  EXPECT_EQ(alone.result.status, 0) << alone.result.err;
+  EXPECT_EQ(alone.result.err, "");
+  EXPECT_THAT(alone.result.out, HasSubstr(std::string(ZVX_PROGRAM) + "  version: "));
+  EXPECT_THAT(alone.result.out, Not(HasSubstr("version: none")));
+  for (std::string const finder : {"3d", "4d"}) {
+    auto const withFinder = runShipped(dir, {"--ff", finder, "--version"});
+    EXPECT_EQ(withFinder.result.status, 0);
+    EXPECT_EQ(withFinder.result.out, alone.result.out) << finder;
+    EXPECT_EQ(withFinder.result.err, "");
+  }
+}
+
+// An older-format acquisition without MS/MS is a complete run with one INFO line that says so:
+// no warning on the console or in the log file, as nothing of the MS/MS path is missing.
+TEST(Ms1OnlyConsole, A3dRunWithoutMsmsWarnsOfNothing) {
+  TempDir dir;
+  qdxsynth::Options options;
+  options.threads = 1;
+  options.spectra = 60;
+  options.features = 6;
+  options.msmsPerCycle = 0;
+  std::string const directory = qdxsynth::generate(options, dir.path().string() + "/run.d").dDirectory.string();
+  auto const run = runShipped(dir, {"--ff", "3d", "--analysisDirectory", directory, "--ZvxWorkflow.substanceClass",
+                                    "peptides", "--ZvxWorkflow.chargeMin", "1", "--ZvxWorkflow.chargeMax", "4",
+                                    "--ZvxWorkflow.enableLockMass", "0",
+                                    "--ZvxWorkflow.MSMSDeisotoping.relativeAbundanceThreshold", "0.01",
+                                    "--MsmsSqliteOutput.enable", "1"});
+  EXPECT_EQ(run.result.status, 0) << run.result.out << run.result.err;
+  EXPECT_THAT(run.result.out, HasSubstr("  Done.\n"));
+  // The generator plants a variable of a type the reader skips with a warning, in every
+  // acquisition it writes: that warning belongs to the file, not to the missing MS/MS.
+  auto const plantedVariable = [](std::string const& text) {
+    return text.find("Variable Legacy_Flags has unsupported type") != std::string::npos;
+  };
+  for (auto const& line : linesOf(run.result.out + run.result.err)) {
+    if (!plantedVariable(line)) {
+      EXPECT_THAT(line, Not(HasSubstr("WARN"))) << line;
+    }
+  }
+  std::size_t noMsmsLines = 0;
+  for (auto const& record : parseLog(run.log)) {
+    if (record.level == "WARN " && !plantedVariable(record.message)) ADD_FAILURE() << record.logger << ": " << record.message;
+    if (record.message.find("holds no MS/MS spectra: its features come from the MS1 spectra alone.") != std::string::npos) {
+      EXPECT_EQ(record.level, "INFO ");
+      ++noMsmsLines;
+    }
+  }
+  EXPECT_EQ(noMsmsLines, 1u) << run.log;
 }
 
 /// A logging configuration that writes every record from INFO on to standard error, as a console.

@@ -46,7 +46,6 @@ TEST(ProgramEntry, WithoutFinderChoiceStopsBeforeAnythingElse) {
       {},
       {"--ff"},
       {"--analysisDirectory", "/d"},
-      {"--ff=4d", "--analysisDirectory", "/d"},
       {"--FF", "4d", "--analysisDirectory", "/d"},
       {"-ff", "4d", "--analysisDirectory", "/d"},
       {"--analysisDirectory", "/d", "--ff"},
@@ -261,22 +260,22 @@ TEST(ProgramEntry, GivenValuesReachTheWorkflowThroughMappingsAndDerivedParameter
                                         "--Source.intensity", "2"}));
   EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.out, HasSubstr("Sink.Noted (item 0, maxCharge 7)\n"));
+  // Every key the command line reads, in the form of a configuration file (the hidden keys, as
+  // derivedName and the mapped Sink.maxCharge, are no options).
   EXPECT_EQ(flatRecord(r),
             "parameters (flat):\n"
-            "analysisDirectory=\"/data/run.d\"\n"
-            "chargeLimit=7\n"
-            "derivedName=\"unset\"\n"
-            "Sink.maxCharge=7\n"
-            "Sink.raise=[\"Noted\"]\n"
+            "Sink.raise=(Noted)\n"
             "Sink.raiseOn=0\n"
-            "Source.charges=[[1],[2,3]]\n"
+            "Source.charges=(1;2,3)\n"
             "Source.count=3\n"
-            "Source.enabled=true\n"
-            "Source.intensity=2.000000\n"
-            "Source.labels=[\"x\",\"y\",\"z\"]\n"
-            "Source.mask=[false,true,true]\n"
-            "Source.masses=[3.500000,4.000000]\n"
-            "Source.ratio=0.500000\n");
+            "Source.enabled=1\n"
+            "Source.intensity=2\n"
+            "Source.labels=(x,y,z)\n"
+            "Source.mask=(0,1,1)\n"
+            "Source.masses=(3.5,4)\n"
+            "Source.ratio=0.5\n"
+            "analysisDirectory=/data/run.d\n"
+            "chargeLimit=7\n");
   // The tree's text form comes first, as a record of its own.
   auto const infos = r.entryRecords("INFO ");
   ASSERT_EQ(infos.size(), 2u);
@@ -320,8 +319,9 @@ TEST(ProgramEntry, HelpAndVersionEndTheProgramWithZero) {
     TempDir dir;
     auto r = runEntry(dir, {"--ff", "3d", "--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_THAT(r.out, StartsWith("Setting parameters...\n\nUSAGE: \n"));
-    EXPECT_THAT(r.out, HasSubstr("   --Source.masses <list of double>\n     reference masses\n"));
+    // The usage alone: no progress line before it; a key shows its default after its description.
+    EXPECT_THAT(r.out, StartsWith("\nUSAGE: \n"));
+    EXPECT_THAT(r.out, HasSubstr("   --Source.masses <list of double>\n     reference masses (default: "));
     EXPECT_THAT(r.out, HasSubstr("   --Source.charges <list of list of integer>\n"));
     EXPECT_THAT(r.out, HasSubstr("   --ff <3d|4d>\n     (required)  Which feature finder? 3d or 4d\n"));
     EXPECT_THAT(r.out, HasSubstr("   zvx-cmdline2: "));
@@ -332,8 +332,8 @@ TEST(ProgramEntry, HelpAndVersionEndTheProgramWithZero) {
     TempDir dir;
     auto r = runEntry(dir, {"--ff", "4d", "--version", "--analysisDirectory", "/d"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_THAT(r.out, StartsWith("Setting parameters...\n\n"));
-    EXPECT_THAT(r.out, HasSubstr("  version: none\n"));
+    EXPECT_THAT(r.out, StartsWith("\n"));
+    EXPECT_THAT(r.out, HasSubstr("  version: " + std::string(ZVX_CMDLINE2_VERSION) + "\n"));
     EXPECT_THAT(r.out, Not(HasSubstr("Running workflow")));
     EXPECT_THAT(r.entryRecords("ERROR"), IsEmpty());
   }

@@ -45,6 +45,8 @@ using qarn::io::mavo::MsInputInfo;
 using qarn::zvx::MSMSDataSource;
 using qarn::zvx::ZorvexCompound;
 using qarn::zvx::ZorvexWorkflow;
+using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 using Description = boost::mpl::vector<MsInputInfo>;
 using Compounds = boost::mpl::vector<ZorvexCompound>;
@@ -127,6 +129,8 @@ struct WorkflowRun {
   ZorvexWorkflow& zvx = addNewChild<ZorvexWorkflow>(top, "ZvxWorkflow");
   qarn::test_support::Collector<Compounds>& collector = addNewChild<qarn::test_support::Collector<Compounds>>(top, "Collector");
   std::vector<std::string> events;
+  /// The log of the last run.
+  std::string log;
 
   explicit WorkflowRun(MsInputInfo const& info) {
     omp_set_num_threads(1);
@@ -146,14 +150,16 @@ struct WorkflowRun {
     }
     int const count = static_cast<int>(info.numberMsmsSpectra);
     parameters.setParameterValue("ZvxWorkflow.numberMsmsSpectra", count);
-    parameters.setParameterValue("ZvxWorkflow.RepeatClusters.N", count == 0 ? 1 : count);
-    parameters.setParameterValue("ZvxWorkflow.RepeatInputData.N", count == 0 ? 1 : count);
+    // As the top-level workflow derives them: one copy per MS/MS spectrum, no MS/MS path without.
+    parameters.setParameterValue("ZvxWorkflow.RepeatClusters.N", count);
+    parameters.setParameterValue("ZvxWorkflow.RepeatInputData.N", count);
+    if (count == 0) parameters.setParameterValue("ZvxWorkflow.MsmsSource.enable", false);
     parameters.setParameterValue("ZvxWorkflow.MsmsSource.filename", info.fileName);
     parameters.setParameterValue("ZvxWorkflow.MSMSDeisotoping.instrumentType", std::string("oTOF"));
     parameters.setParameterValue("ZvxWorkflow.Ms.Calibration.DecideCalibrationPath.enableRecalibration", false);
     if (adjust) adjust(parameters);
     top.setParameters(parameters);
-    qarn::test_support::capturedLog([this] {
+    log = qarn::test_support::capturedLog([this] {
       top.startExecution();
       top.joinAndMaybeRethrow();
     });
@@ -199,7 +205,24 @@ TEST(ZorvexWorkflowRun, EveryMsmsSpectrumGivesOneCompoundAndNoneGivesNone) {
     if (perCycle > 0) {
       EXPECT_GT(run.precursorNumbers().size(), 3u);
     }
+    // Nothing is left unmatched, and without MS/MS the source reads nothing.
+    EXPECT_THAT(run.log, Not(HasSubstr("unmatched"))) << run.log;
+    EXPECT_THAT(run.log, Not(HasSubstr("QDX does not contain MS^2 line spectra"))) << run.log;
   }
+}
+
+// A description and an MS result repeated for a spectrum that never comes are a real loss: the
+// joins that hold them say so.
+TEST(ZorvexWorkflowRun, ACopyWithoutItsSpectrumIsLeftUnmatchedWithAWarning) {
+  qdxsynth::Options options = smallRun();
+  Acquisition const a(options);
+  WorkflowRun run(a.info);
+  int const count = static_cast<int>(a.info.numberMsmsSpectra);
+  run.run(a.info, [count](ParameterSet& parameters) {
+    parameters.setParameterValue("ZvxWorkflow.RepeatClusters.N", count + 1);
+    parameters.setParameterValue("ZvxWorkflow.RepeatInputData.N", count + 1);
+  });
+  EXPECT_THAT(run.log, HasSubstr("1 unmatched item was never sent: the run ended before its partners arrived")) << run.log;
 }
 
 TEST(ZorvexWorkflowRun, WithoutReleasesTheSourceLetsFiftySpectraThrough) {

@@ -4,6 +4,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
   /// Hands the long name to the printer.
   virtual void printMe() const;
   virtual bool isUnlabeled() const;
+  /// The default value in the text form the option reads; none for an option without a value.
+  virtual std::optional<std::string> defaultText() const;
 
   /// Ignore-rest state: while on, every ignorable option declines every word. The parser
   /// clears it when it is constructed, when a parse starts and when a parse ends.
@@ -66,6 +69,10 @@ public:
   /// file), but a run needs one.
   void markRequired() { markedRequired_ = true; }
   bool isMarkedRequired() const { return markedRequired_; }
+  /// Shows the default value in the usage text ("(default: ...)" after the description), for
+  /// options whose default is what a run uses when the option is not given.
+  void showDefault() { defaultShown_ = true; }
+  bool isDefaultShown() const { return defaultShown_; }
   bool isValueRequired() const { return valueRequired_; }
   /// The already-set flag: the option has been processed (or a group partner was given).
   bool isSet() const { return alreadySet_; }
@@ -96,6 +103,7 @@ protected:
   bool required_;
   std::string requireLabel_ = "required";
   bool markedRequired_ = false;
+  bool defaultShown_ = false;
   bool valueRequired_;
   bool alreadySet_ = false;
   std::shared_ptr<Visitor> visitor_;

@@ -9,8 +9,8 @@
 
 namespace TCLAPS {
 
-/// Option with one typed value, given as "--name value" (or "name=value" in a configuration
-/// line, where the delimiter is "="). Defined for bool, int, float, double, std::string and
+/// Option with one typed value, given as "--name value" or "--name=value" (or "name=value" in a
+/// configuration line, where the delimiter is "="). Defined for bool, int, float, double, std::string and
 /// lists and lists of lists of these.
 template <class T>
 class ValueArg : public Arg {
@@ -23,8 +23,9 @@ public:
            T value, std::shared_ptr<Constraint<T>> constraint, std::shared_ptr<Visitor> visitor = {});
   ~ValueArg() override;
 
-  /// Takes args[*i] when it names this option; the value is the text after the delimiter
-  /// in the same word or else the next word (whatever it looks like). A repeated option
+  /// Takes args[*i] when it names this option; the value is the text after the delimiter (or,
+  /// with the blank delimiter, after "=") in the same word or else the next word (whatever it
+  /// looks like). A repeated option
   /// writes "Argument already set - overwriting: " and takes the new value.
   bool processArg(int* i, std::vector<std::string>& args) override;
   /// Reads the value text and marks the option set; always true.
@@ -35,6 +36,8 @@ public:
   std::string longID(const std::string& valueId = "val") const override;
   /// Hands the long name and the value text to the printer (printValue).
   void printMe() const override;
+  /// The default as printMe writes a value.
+  std::optional<std::string> defaultText() const override;
 
   const T& getValue() const { return value_; }
   const std::string& getTypeDescription() const { return typeDescription_; }

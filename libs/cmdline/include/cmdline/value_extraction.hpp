@@ -7,8 +7,8 @@ namespace TCLAPS {
 
 /// Reads a whole option value text into `dest`, or throws ArgParseException with the
 /// identity "undefined" and leaves `dest` unchanged:
-///  - "Couldn't read argument value from string '<text>'" when the text is empty or its
-///    (first) value cannot be read: letters for a number, "true" for a bool, a number out of
+///  - "Couldn't read argument value from string '<text>'" when the text is empty (except for
+///    a text value, which is then the empty text) or its (first) value cannot be read: letters for a number, "true" for a bool, a number out of
 ///    the type's range, blanks only;
 ///  - "More than one valid value parsed from string '<text>'" when anything follows the
 ///    value (a second number, a trailing blank or carriage return, a second list).

@@ -33,6 +33,8 @@ class ZorvexCmdLine2 {
 public:
   /// Name of the configuration file written by "--write", relative to the working directory.
   static constexpr char const* configFileName = "zvx.config";
+  /// The program's version, as "--version" writes it.
+  static char const* const version;
 
   ZorvexCmdLine2();
   ZorvexCmdLine2(ZorvexCmdLine2 const&) = delete;

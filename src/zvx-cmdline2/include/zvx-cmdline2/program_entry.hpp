@@ -13,12 +13,13 @@ namespace qarn::zvx {
 /// finder otherwise. Throws when the workflow cannot be built.
 using TopLevelWorkflowFactory = std::function<std::unique_ptr<qarn::mavo::TopLevelWorkflow>(bool is4d)>;
 
-/// The finder chosen by the first "--ff" word followed by "3d" or "4d" (the last word is never
-/// read as "--ff"). Without such a pair ends the process with status 1 after writing to standard
-/// error "argument --ff: '<word>' is not one of 3d, 4d" for the first word after "--ff" that names
-/// no finder, or "argument --ff [3d|4d] missing" when no "--ff" is followed by a word. Without
-/// such a pair, a "--help" or "-h" word writes the program's usage to standard output instead
-/// (both finders, and how to list each one's keys) and ends the process with status 0.
+/// The finder chosen by the first "--ff" word followed by "3d" or "4d", or the first word
+/// "--ff=3d" or "--ff=4d" (the last word is never read as "--ff"). Without such a choice ends the
+/// process with status 1 after writing to standard error "argument --ff: '<word>' is not one of
+/// 3d, 4d" for the first word given to "--ff" that names no finder, or "argument --ff [3d|4d]
+/// missing" when "--ff" is given no word. Without a choice, a "--help" or "-h" word writes the
+/// program's usage to standard output instead (both finders, and how to list each one's keys),
+/// and a "--version" word the program's version; both end the process with status 0.
 bool is4d(int& argc, char**& argv);
 
 /// The whole program: limits OpenMP to one thread, picks the finder, builds the workflow with

@@ -85,10 +85,19 @@ void ClusterProcessingParams::getDef(qarn::mavo::IParameterSet& def, bool ionMob
     def.addParameter("timsPairSplitMinShare",
                      "least share of the cluster's intensity in each piece of a cut along mobility", 0.12, false,
                      bounds::real(0.0, 0.5));
-    def.addParameter("rasterDbgTraceRequested", "", false, false);
-    def.addParameter("rasterDbgTraceMz", "", 0.0, false, bounds::finite());
-    def.addParameter("rasterDbgTraceRt", "", 0.0, false, bounds::finite());
-    def.addParameter("rasterDbgTraceMob", "", 0.0, false, bounds::finite());
+    def.addParameter("rasterDbgTraceRequested",
+                     "for debugging: ask for a trace of the rasterisation at rasterDbgTraceMz, rasterDbgTraceRt and "
+                     "rasterDbgTraceMob (read and stored; no step of this build traces it)",
+                     false, false);
+    def.addParameter("rasterDbgTraceMz",
+                     "m/z of the rasterisation trace (see rasterDbgTraceRequested)",
+                     0.0, false, bounds::finite());
+    def.addParameter("rasterDbgTraceRt",
+                     "retention time (seconds) of the rasterisation trace (see rasterDbgTraceRequested)",
+                     0.0, false, bounds::finite());
+    def.addParameter("rasterDbgTraceMob",
+                     "mobility (1/K0) of the rasterisation trace (see rasterDbgTraceRequested)",
+                     0.0, false, bounds::finite());
   }
   def.addParameter("clusteringSplitFactor", "needed for cluster splitting", 1.3, false, bounds::nonNegative());
   def.addParameter("splitDeltaFactor",

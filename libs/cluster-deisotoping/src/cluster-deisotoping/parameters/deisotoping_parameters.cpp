@@ -179,7 +179,10 @@ void DeisotopingParameters::getDef(qarn::mavo::IParameterSet& def, bool ionMobil
   def.addParameter("maxNumEssential",
                    "largest number of essential isotopes; used only when useIsotopePatternCoverage is false",
                    int{d.maxNumEssential}, false, integer(0, kMaxIsotopes));
-  def.addParameter("minNumClusters_enforce", "", int{d.minNumClusters_enforce}, false, integer(1, bounds::kLargestInt));
+  def.addParameter("minNumClusters_enforce",
+                   "minimum number of clusters in an isotope cluster whose seed a precursor enforces (at most "
+                   "minNumClusters)",
+                   int{d.minNumClusters_enforce}, false, integer(1, bounds::kLargestInt));
   def.addParameter("storeMonoisotopicPeaks", "store peaks of monoisotopic cluster in LcmsIsotopeCluster-objects?",
                    d.storeMonoisotopicPeaks, false);
   def.addParameter("useIsotopePatternCoverage",
@@ -249,20 +252,39 @@ void DeisotopingParameters::getDef(qarn::mavo::IParameterSet& def, bool ionMobil
                    d.plotAssignedClusters, false);
   def.addParameter("showPlots", "if true, plots are displayed interactively, otherwise they are saved as image",
                    d.showPlots, false);
-  def.addParameter("plotRegionRtLower", "", d.plotRegionRtLower, false, finite());
-  def.addParameter("plotRegionRtUpper", "", d.plotRegionRtUpper, false, finite());
-  def.addParameter("plotRegionMobLower", "", d.plotRegionMobLower, false, finite());
-  def.addParameter("plotRegionMobUpper", "", d.plotRegionMobUpper, false, finite());
-  def.addParameter("plotRegionMzLower", "", d.plotRegionMzLower, false, finite());
-  def.addParameter("plotRegionMzUpper", "", d.plotRegionMzUpper, false, finite());
-  def.addParameter("deltaPlotting", "", d.deltaPlotting, false);
+  def.addParameter("plotRegionRtLower",
+                   "lower retention time (seconds) of the region whose clusters are plotted; above 0 switches the "
+                   "region plot on (effective only where plotting support is built in)",
+                   d.plotRegionRtLower, false, finite());
+  def.addParameter("plotRegionRtUpper",
+                   "upper retention time (seconds) of the plotted region (see plotRegionRtLower)",
+                   d.plotRegionRtUpper, false, finite());
+  def.addParameter("plotRegionMobLower",
+                   "lower mobility (1/K0) of the plotted region; the region plot spans retention time and m/z only",
+                   d.plotRegionMobLower, false, finite());
+  def.addParameter("plotRegionMobUpper",
+                   "upper mobility (1/K0) of the plotted region; the region plot spans retention time and m/z only",
+                   d.plotRegionMobUpper, false, finite());
+  def.addParameter("plotRegionMzLower",
+                   "lower m/z of the plotted region (see plotRegionRtLower)",
+                   d.plotRegionMzLower, false, finite());
+  def.addParameter("plotRegionMzUpper",
+                   "upper m/z of the plotted region (see plotRegionRtLower)",
+                   d.plotRegionMzUpper, false, finite());
+  def.addParameter("deltaPlotting",
+                   "for debugging: run the search a second time on a copy of the parameters and plot both results "
+                   "against each other; the output stays that of the first search",
+                   d.deltaPlotting, false);
   def.addParameter("hashMask", "for debugging: used to mask out contributions in result hash computation", -1,
                    false, integer(std::numeric_limits<int>::min(), bounds::kLargestInt));
   def.addParameter("isotopeThreshold",
                    "relative threshold for incorporation of non-essential isotopes into feature. if <= 0, not used "
                    "(abs. threshold maxIsotopePatternError used).",
                    -1.0, false, finite());
-  def.addParameter("isotopeThreshold2", "", 0.2, false, finite());
+  def.addParameter("isotopeThreshold2",
+                   "share of the seed's intensity above which an isotope counts as a pattern member in the pattern "
+                   "fit of the newer search (see newDeisotoping)",
+                   0.2, false, finite());
   // The description ends with a blank.
   def.addParameter("assignConflicting", "if true, features which are assigned to precursors may be conflicting ",
                    d.assignConflicting, false);
@@ -290,8 +312,12 @@ void DeisotopingParameters::getDef(qarn::mavo::IParameterSet& def, bool ionMobil
     def.addParameter("minNumRawPeaks", "minimum number of raw data points in seed cluster", int{d.minNumRawPeaks},
                      false, count());
   }
-  def.addParameter("newDeisotoping", "", d.newDeisotoping, false);
-  def.addParameter("experimentalSwitch", "", d.experimentalSwitch, false);
+  def.addParameter("newDeisotoping",
+                   "use the newer (2020) deisotoping search instead of the default (2015) one",
+                   d.newDeisotoping, false);
+  def.addParameter("experimentalSwitch",
+                   "reserved for experiments: read and printed, no step of the search acts on it",
+                   d.experimentalSwitch, false);
 }
 
 void DeisotopingParameters::set(qarn::mavo::IParameterSet const& ps, bool ionMobility, qarn::logging::Logger& logger) {
