@@ -99,6 +99,13 @@ Features:
   --intensity-min X --intensity-max X --rt-sigma-min S --rt-sigma-max S
   --noise X (peaks per MS1 spectrum) --noise-intensity X --weak-snr X
   --fragments N --fragment-yield X
+Peak shapes (defaults: plain shapes):
+  --rt-tail-min F --rt-tail-max F   tailing elution: exponentially modified Gaussian, tau = F x sigma
+                            drawn per feature in the range (default 0 0: Gaussian)
+  --rt-width-factor-min F --rt-width-factor-max F   every feature's RT sigma times F drawn in the range
+  --isobars N               the first N regular features get a near-isobaric partner (same charge
+                            and elution) --isobar-ppm-min X --isobar-ppm-max X apart (default 10 15)
+  --centroid-scatter-ppm A  line centroids scatter by A / sqrt(counts) ppm (default 0: peak sigma / sqrt(counts))
 Calibrants:
   --calibrants none|segment|throughout     (default none)
   --calibration-spectra N --calibrant-intensity X
@@ -182,6 +189,14 @@ synthcommon::OptionTable ownOptions(Options& o) {
       {"noise", [&](auto& k, auto& v) { o.noisePeaks = parseNumber(k, v); }},
       {"noise-intensity", [&](auto& k, auto& v) { o.noiseIntensityMean = parseNumber(k, v); }},
       {"weak-snr", [&](auto& k, auto& v) { o.weakSignalToNoise = parseNumber(k, v); }},
+      {"rt-tail-min", [&](auto& k, auto& v) { o.rtTailMin = parseNumber(k, v); }},
+      {"rt-tail-max", [&](auto& k, auto& v) { o.rtTailMax = parseNumber(k, v); }},
+      {"rt-width-factor-min", [&](auto& k, auto& v) { o.rtWidthFactorMin = parseNumber(k, v); }},
+      {"rt-width-factor-max", [&](auto& k, auto& v) { o.rtWidthFactorMax = parseNumber(k, v); }},
+      {"isobars", [&](auto& k, auto& v) { o.isobarPartners = parseInteger<std::uint32_t>(k, v); }},
+      {"isobar-ppm-min", [&](auto& k, auto& v) { o.isobarPpmMin = parseNumber(k, v); }},
+      {"isobar-ppm-max", [&](auto& k, auto& v) { o.isobarPpmMax = parseNumber(k, v); }},
+      {"centroid-scatter-ppm", [&](auto& k, auto& v) { o.centroidScatterPpm = parseNumber(k, v); }},
       {"fragments", [&](auto& k, auto& v) { o.fragmentsPerPrecursor = parseInteger<std::uint32_t>(k, v); }},
       {"fragment-yield", [&](auto& k, auto& v) { o.fragmentYield = parseNumber(k, v); }},
       {"calibrants",

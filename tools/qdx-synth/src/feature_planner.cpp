@@ -13,7 +13,26 @@ namespace {
 struct Draft {
   synthcommon::FeatureTruth truth;
   std::uint32_t order = 0;
+  double rtTau = 0.0;  ///< tailing elution's time constant (0: Gaussian)
 };
+
+/// The kind of a near-isobaric partner planted beside a regular feature (same group).
+constexpr const char* kKindIsobar = "isobar";
+
+/// Draws the peak-shape options' per-feature factors from a stream of their own, so that the
+/// other draws, and without these options the whole acquisition, stay as they are.
+void shapeDrafts(const Options& o, synthcommon::Rng& rng, std::vector<Draft>& drafts) {
+  const bool widths = o.rtWidthFactorMin != 1.0 || o.rtWidthFactorMax != 1.0;
+  const bool tails = o.rtTailMax > 0.0;
+  for (Draft& d : drafts) {
+    if (widths) {
+      d.truth.rtSigma *= rng.uniform(o.rtWidthFactorMin, o.rtWidthFactorMax);
+    }
+    if (tails) {
+      d.rtTau = rng.uniform(o.rtTailMin, o.rtTailMax) * d.truth.rtSigma;
+    }
+  }
+}
 
 class FeatureDrafter {
  public:
@@ -140,6 +159,28 @@ void planFeatures(Plan& plan, synthcommon::Rng& rng) {
     add(std::move(f));
   }
 
+  synthcommon::Rng shapeRng(synthcommon::deriveSeed(o.seed, kShapeStream));
+  shapeDrafts(o, shapeRng, drafts);
+  // Near-isobaric partners: the same charge and elution as a regular feature, the m/z a few ppm
+  // away, so that every line of the two envelopes has a twin that close.
+  std::uint32_t partnered = 0;
+  const std::size_t drafted = drafts.size();
+  for (std::size_t i = 0; i < drafted && partnered < o.isobarPartners; ++i) {
+    if (drafts[i].truth.kind != synthcommon::kKindRegular || drafts[i].truth.group != 0) {
+      continue;
+    }
+    const double ppm = shapeRng.uniform(o.isobarPpmMin, o.isobarPpmMax) * (shapeRng.uniform() < 0.5 ? -1.0 : 1.0);
+    const double intensity = shapeRng.logUniform(o.intensityMin, o.intensityMax);
+    const synthcommon::FeatureTruth& main = drafts[i].truth;
+    synthcommon::FeatureTruth partner = drafter.make(kKindIsobar, main.charge, main.monoisotopicMz * (1.0 + ppm * 1.0e-6),
+                                                     main.rtApex, main.rtSigma, intensity);
+    const double tau = drafts[i].rtTau;
+    drafts[i].truth.group = partner.group = ++group;
+    add(std::move(partner));
+    drafts.back().rtTau = tau;
+    ++partnered;
+  }
+
   std::stable_sort(drafts.begin(), drafts.end(),
                    [](const Draft& a, const Draft& b) { return a.truth.rtApex < b.truth.rtApex; });
 
@@ -151,14 +192,14 @@ void planFeatures(Plan& plan, synthcommon::Rng& rng) {
     FeaturePlan f;
     f.species = addSpecies(plan, t.isotopes);
     f.rtApex = t.rtApex;
-    f.rtSigma = t.rtSigma;
+    f.elution = d.rtTau > 0.0 ? Elution::tailing(t.rtApex, t.rtSigma, d.rtTau) : Elution::gaussian(t.rtApex, t.rtSigma);
     f.polarity = polarity;
-    const double normaliser = elutionNormaliser(plan, t.rtApex, t.rtSigma, polarity);
+    const double normaliser = elutionNormaliser(plan, f.elution, polarity);
     if (t.kind == synthcommon::kKindWeak && normaliser > 0.0) {
       t.intensity = o.weakSignalToNoise * o.noiseIntensityMean / apexLineShare(t, normaliser);
     }
     f.amplitude = normaliser > 0.0 ? t.intensity / normaliser : 0.0;
-    plan.maxRtReach = std::max(plan.maxRtReach, 4.0 * t.rtSigma);
+    plan.maxRtReach = std::max({plan.maxRtReach, f.elution.reachBefore(), f.elution.reachAfter()});
     plan.features.push_back(f);
     plan.truth.features.push_back(std::move(t));
   }

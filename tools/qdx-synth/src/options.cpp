@@ -131,7 +131,8 @@ void validate(const Options& o) {
   if (o.hasProfile() && o.bins > 4000000) reject("bins", "must not exceed 4000000 with profile spectra");
   requireRange(o.resolvingPower, 1000.0, 1.0e7, "resolving-power");
   const std::uint64_t featureCount =
-      std::uint64_t{o.features} + 2u * std::uint64_t{o.interleavedPairs} + o.weakFeatures + o.denseFeatures;
+      std::uint64_t{o.features} + 2u * std::uint64_t{o.interleavedPairs} + o.weakFeatures + o.denseFeatures +
+      o.isobarPartners;
   if (featureCount + o.compounds.size() > 5000000) reject("features", "more than 5000000 features in total");
   for (std::size_t i = 0; i < o.compounds.size(); ++i) {
     const PlantedCompound& c = o.compounds[i];
@@ -160,6 +161,20 @@ void validate(const Options& o) {
   requireRange(o.noisePeaks, 0.0, 1.0e6, "noise");
   requireRange(o.noiseIntensityMean, 1.0, 1.0e6, "noise-intensity");
   requireRange(o.weakSignalToNoise, 0.01, 1.0e6, "weak-snr");
+  if (!(o.rtTailMin == 0.0 && o.rtTailMax == 0.0)) {
+    requireRange(o.rtTailMin, 0.1, 10.0, "rt-tail-min");
+    if (!(o.rtTailMax >= o.rtTailMin) || o.rtTailMax > 10.0) reject("rt-tail-max", "must lie between rt-tail-min and 10");
+  }
+  requireRange(o.rtWidthFactorMin, 0.05, 20.0, "rt-width-factor-min");
+  if (!(o.rtWidthFactorMax >= o.rtWidthFactorMin) || o.rtWidthFactorMax > 20.0) {
+    reject("rt-width-factor-max", "must lie between rt-width-factor-min and 20");
+  }
+  if (o.isobarPartners > o.features) reject("isobars", "must not exceed features (the regular ones get the partners)");
+  requireRange(o.isobarPpmMin, 0.0, 1.0e4, "isobar-ppm-min");
+  if (!(o.isobarPpmMax >= o.isobarPpmMin) || o.isobarPpmMax > 1.0e4) {
+    reject("isobar-ppm-max", "must lie between isobar-ppm-min and 10000");
+  }
+  requireRange(o.centroidScatterPpm, 0.0, 1.0e4, "centroid-scatter-ppm");
   if (o.fragmentsPerPrecursor > 1000) reject("fragments", "must not exceed 1000");
   requireRange(o.fragmentYield, 0.0, 1.0e3, "fragment-yield");
   requireRange(o.calibrantIntensity, 0.0, 1.0e12, "calibrant-intensity");
@@ -230,6 +245,22 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("noise", synthcommon::numberText(o.noisePeaks));
   add("noise-intensity", synthcommon::numberText(o.noiseIntensityMean));
   add("weak-snr", synthcommon::numberText(o.weakSignalToNoise));
+  // The peak-shape options are recorded only when they change the shapes, so that a default run's
+  // truth stays as it was before they existed.
+  if (o.rtTailMax > 0.0) {
+    add("rt-tail-min", synthcommon::numberText(o.rtTailMin));
+    add("rt-tail-max", synthcommon::numberText(o.rtTailMax));
+  }
+  if (o.rtWidthFactorMin != 1.0 || o.rtWidthFactorMax != 1.0) {
+    add("rt-width-factor-min", synthcommon::numberText(o.rtWidthFactorMin));
+    add("rt-width-factor-max", synthcommon::numberText(o.rtWidthFactorMax));
+  }
+  if (o.isobarPartners > 0) {
+    add("isobars", std::to_string(o.isobarPartners));
+    add("isobar-ppm-min", synthcommon::numberText(o.isobarPpmMin));
+    add("isobar-ppm-max", synthcommon::numberText(o.isobarPpmMax));
+  }
+  if (o.centroidScatterPpm > 0.0) add("centroid-scatter-ppm", synthcommon::numberText(o.centroidScatterPpm));
   add("fragments", std::to_string(o.fragmentsPerPrecursor));
   add("fragment-yield", synthcommon::numberText(o.fragmentYield));
   add("calibrants", toString(o.calibrants));

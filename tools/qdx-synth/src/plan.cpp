@@ -165,7 +165,8 @@ void finishSpectra(Plan& plan) {
     auto first = std::lower_bound(features.begin(), features.end(), s.rt - plan.maxRtReach,
                                   [](const FeaturePlan& f, double t) { return f.rtApex < t; });
     for (auto it = first; it != features.end() && it->rtApex <= s.rt + plan.maxRtReach; ++it) {
-      if (it->polarity == s.polarity && std::abs(s.rt - it->rtApex) <= 4.0 * it->rtSigma) {
+      const double dt = s.rt - it->rtApex;
+      if (it->polarity == s.polarity && dt >= -it->elution.reachBefore() && dt <= it->elution.reachAfter()) {
         plan.featureList.push_back(static_cast<std::uint32_t>(it - features.begin()));
       }
     }
@@ -190,21 +191,24 @@ Species addSpecies(Plan& plan, const synthcommon::Envelope& envelope) {
     plan.isoMz.push_back(mz);
     plan.isoFraction.push_back(envelope.fraction[k]);
     const double fwhmBins = fwhmMz(plan, mz) * plan.trueAxis.indexPerMz(mz);
-    plan.isoSigmaBins.push_back(fwhmBins / (2.0 * std::sqrt(2.0 * std::numbers::ln2)));
+    const double sigmaBins = fwhmBins / (2.0 * std::sqrt(2.0 * std::numbers::ln2));
+    plan.isoSigmaBins.push_back(sigmaBins);
+    const double scatterPpm = plan.options.centroidScatterPpm;
+    plan.isoScatterBins.push_back(scatterPpm > 0.0 ? scatterPpm * 1.0e-6 * mz * plan.trueAxis.indexPerMz(mz)
+                                                   : sigmaBins);
   }
   return s;
 }
 
-double elutionNormaliser(const Plan& plan, double apex, double sigma, std::uint8_t polarity) {
+double elutionNormaliser(const Plan& plan, const Elution& elution, std::uint8_t polarity) {
   double sum = 0.0;
-  auto it = std::lower_bound(plan.spectra.begin(), plan.spectra.end(), apex - 4.0 * sigma,
+  auto it = std::lower_bound(plan.spectra.begin(), plan.spectra.end(), elution.rtApex - elution.reachBefore(),
                              [](const SpectrumPlan& s, double t) { return s.rt < t; });
-  for (; it != plan.spectra.end() && it->rt <= apex + 4.0 * sigma; ++it) {
+  for (; it != plan.spectra.end() && it->rt <= elution.rtApex + elution.reachAfter(); ++it) {
     if (it->msLevel != 0 || it->calibration || it->polarity != polarity) {
       continue;
     }
-    const double dt = it->rt - apex;
-    sum += std::exp(-dt * dt / (2.0 * sigma * sigma));
+    sum += elution.weight(it->rt);
   }
   return sum;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "elution.hpp"
+
 #include <qdxsynth/mz_axis.hpp>
 #include <qdxsynth/options.hpp>
 #include <qdxsynth/variable_tables.hpp>
@@ -15,6 +17,8 @@ namespace qdxsynth::detail {
 /// Streams of the random numbers: the plan draws from one, every spectrum from its own.
 inline constexpr std::uint64_t kPlanStream = 11;
 inline constexpr std::uint64_t kSpectrumStream = 12;
+/// The per-feature draws of the peak-shape options (widths, tails, near-isobaric partners).
+inline constexpr std::uint64_t kShapeStream = 13;
 
 /// Duration of one time tick of the analysis header (microseconds); retention times are stored
 /// as whole ticks.
@@ -56,8 +60,8 @@ struct Species {
 struct FeaturePlan {
   Species species;
   double amplitude = 0.0;  ///< expected counts divided by the elution normaliser
-  double rtApex = 0.0;
-  double rtSigma = 0.0;
+  double rtApex = 0.0;     ///< elution.rtApex, the order of Plan::features
+  Elution elution;
   std::uint8_t polarity = 0;
 };
 
@@ -94,6 +98,8 @@ struct Plan {
   std::vector<double> isoMz;
   std::vector<double> isoFraction;
   std::vector<double> isoSigmaBins;  ///< peak standard deviation in index units
+  /// Centroid scatter of one count in index units: the peak's sigma, or the scatter option's ppm.
+  std::vector<double> isoScatterBins;
 
   double maxRtReach = 0.0;
   std::uint32_t damageSpectrum = 0;  ///< spectrum id the damage switches hit (0 = none)
@@ -120,8 +126,8 @@ inline int polaritySign(std::uint8_t polarity) { return polarity == 1 ? -1 : 1; 
 double fwhmMz(const Plan& plan, double mz);
 /// Appends an envelope to the pools.
 Species addSpecies(Plan& plan, const synthcommon::Envelope& envelope);
-/// Sum of the elution weights of a feature over the MS1 spectra of its polarity (within 4 sigma).
-double elutionNormaliser(const Plan& plan, double apex, double sigma, std::uint8_t polarity);
+/// Sum of the elution weights of a feature over the MS1 spectra of its polarity (within its reach).
+double elutionNormaliser(const Plan& plan, const Elution& elution, std::uint8_t polarity);
 /// m/z that the stored calibration reads for an ion of true m/z in a spectrum with factor g.
 double storedMz(const Plan& plan, double trueMz, double g = 1.0);
 

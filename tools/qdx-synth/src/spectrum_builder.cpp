@@ -24,8 +24,9 @@ void SpectrumBuilder::addSpecies(const Species& s, double expectedTotal, double 
     }
     const double sigma = plan_.isoSigmaBins[i];
     const double count = static_cast<double>(n);
-    // The centroid of n ions scatters by sigma / sqrt(n) around the true position.
-    const double index = plan_.trueAxis.massToIndex(plan_.isoMz[i], g) + rng_.normal() * sigma / std::sqrt(count);
+    // The centroid of n ions scatters by its one-count scatter / sqrt(n) around the true position.
+    const double index =
+        plan_.trueAxis.massToIndex(plan_.isoMz[i], g) + rng_.normal() * plan_.isoScatterBins[i] / std::sqrt(count);
     ions_.push_back({index, count, sigma, source, owner});
   }
 }
@@ -60,9 +61,7 @@ void SpectrumBuilder::build(const SpectrumPlan& s, BuiltSpectrum& out) {
     for (std::uint32_t j = 0; j < s.featureCount; ++j) {
       const std::uint32_t index = plan_.featureList[s.featureOffset + j];
       const FeaturePlan& f = plan_.features[index];
-      const double dt = s.rt - f.rtApex;
-      addSpecies(f.species, f.amplitude * std::exp(-dt * dt / (2.0 * f.rtSigma * f.rtSigma)), s.g, kSourceFeature,
-                 index);
+      addSpecies(f.species, f.amplitude * f.elution.weight(s.rt), s.g, kSourceFeature, index);
     }
     if (s.calibration || o.calibrants == CalibrantMode::Throughout) {
       for (const CalibrantPlan& c : plan_.calibrants) {
@@ -77,8 +76,7 @@ void SpectrumBuilder::build(const SpectrumPlan& s, BuiltSpectrum& out) {
   } else if (s.precursor >= 0) {
     const PrecursorPlan& p = plan_.precursors[static_cast<std::size_t>(s.precursor)];
     const FeaturePlan& f = plan_.features[p.feature];
-    const double dt = s.rt - f.rtApex;
-    const double elution = std::exp(-dt * dt / (2.0 * f.rtSigma * f.rtSigma));
+    const double elution = f.elution.weight(s.rt);
     for (std::uint32_t j = 0; j < p.fragmentCount; ++j) {
       const FragmentPlan& fragment = plan_.fragments[p.fragmentOffset + j];
       addSpecies(fragment.species, f.amplitude * elution * fragment.share, s.g, kSourceFragment,

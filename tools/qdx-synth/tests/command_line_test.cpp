@@ -54,6 +54,20 @@ TEST(QdxCommandLine, OptionsReachTheirFields) {
   EXPECT_DOUBLE_EQ(all->value, 1e300);
   EXPECT_TRUE(all->everySpectrum);
 
+  const qdxsynth::Options shapes =
+      parseCommandLine({"--rt-tail-min", "0.5", "--rt-tail-max", "2", "--rt-width-factor-min", "0.5",
+                        "--rt-width-factor-max", "3", "--isobars", "4", "--isobar-ppm-min", "8", "--isobar-ppm-max", "9",
+                        "--centroid-scatter-ppm", "110", "x.d"})
+          .options;
+  EXPECT_DOUBLE_EQ(shapes.rtTailMin, 0.5);
+  EXPECT_DOUBLE_EQ(shapes.rtTailMax, 2.0);
+  EXPECT_DOUBLE_EQ(shapes.rtWidthFactorMin, 0.5);
+  EXPECT_DOUBLE_EQ(shapes.rtWidthFactorMax, 3.0);
+  EXPECT_EQ(shapes.isobarPartners, 4u);
+  EXPECT_DOUBLE_EQ(shapes.isobarPpmMin, 8.0);
+  EXPECT_DOUBLE_EQ(shapes.isobarPpmMax, 9.0);
+  EXPECT_DOUBLE_EQ(shapes.centroidScatterPpm, 110.0);
+
   const auto large = parseCommandLine({"--large", "--spectra", "100", "big.d"});
   EXPECT_EQ(large.options.spectra, 100u);
   EXPECT_EQ(large.options.features, qdxsynth::Options::large().features);
@@ -88,6 +102,14 @@ TEST(QdxCommandLine, BadArgumentsNameTheOption) {
       {{"--damage-calibration-all", "time-delay=lots", "x.d"}, "damage-calibration-all"},
       {{"--calibrants", "segment", "--calibration-spectra", "120", "x.d"}, "calibration-spectra"},
       {{"--spectra", "5", "--large", "x.d"}, "large"},
+      {{"--rt-tail-min", "0.05", "--rt-tail-max", "1", "x.d"}, "rt-tail-min"},
+      {{"--rt-tail-min", "2", "--rt-tail-max", "1", "x.d"}, "rt-tail-max"},
+      {{"--rt-tail-max", "1", "x.d"}, "rt-tail-min"},
+      {{"--rt-width-factor-min", "0", "x.d"}, "rt-width-factor-min"},
+      {{"--rt-width-factor-min", "2", "--rt-width-factor-max", "1.5", "x.d"}, "rt-width-factor-max"},
+      {{"--features", "3", "--isobars", "4", "x.d"}, "isobars"},
+      {{"--isobar-ppm-min", "5", "--isobar-ppm-max", "4", "x.d"}, "isobar-ppm-max"},
+      {{"--centroid-scatter-ppm", "-1", "x.d"}, "centroid-scatter-ppm"},
   };
   for (const auto& c : cases) {
     qarn::test_support::expectRefused(parseCommandLine, c.args, c.mentions);

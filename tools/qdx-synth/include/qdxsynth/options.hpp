@@ -130,6 +130,25 @@ struct Options {
   double noiseIntensityMean = 150.0;   ///< mean count of a noise peak (exponential)
   double weakSignalToNoise = 4.0;      ///< apex peak of a weak feature over the noise mean
 
+  // Peak shapes of real instruments; the defaults plant the plain shapes (Gaussian elution of the
+  // drawn width, isolated compounds, centroids scattered by the peak's sigma / sqrt(counts)).
+  /// Tailing elution: every feature elutes as an exponentially modified Gaussian whose time
+  /// constant is its RT sigma times a factor drawn uniformly between the two (0 and 0: Gaussian).
+  /// The planted apex is the profile's apex, not the Gaussian's centre.
+  double rtTailMin = 0.0;
+  double rtTailMax = 0.0;
+  /// Mixed elution widths: every feature's RT sigma times a factor drawn uniformly between the two.
+  double rtWidthFactorMin = 1.0;
+  double rtWidthFactorMax = 1.0;
+  /// Near-isobars: the first this many regular features get a partner compound of the same charge
+  /// and elution, its m/z a drawn `isobarPpmMin` to `isobarPpmMax` ppm above or below.
+  std::uint32_t isobarPartners = 0;
+  double isobarPpmMin = 10.0;
+  double isobarPpmMax = 15.0;
+  /// Centroid scatter that grows as lines weaken: a line of n counts lies sigma_ppm = this / sqrt(n)
+  /// ppm (standard deviation) off its true m/z (0: the peak's own sigma / sqrt(n)).
+  double centroidScatterPpm = 0.0;
+
   // MS/MS.
   std::uint32_t fragmentsPerPrecursor = 8;
   double fragmentYield = 0.5;          ///< fragment counts relative to the precursor's MS1 counts

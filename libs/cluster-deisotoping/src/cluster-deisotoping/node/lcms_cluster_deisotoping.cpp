@@ -11,6 +11,7 @@
 #include <cluster-deisotoping/small_molecules_pattern_source.hpp>
 #include <cluster-deisotoping/plotting/plot_data.hpp>
 #include <cluster-deisotoping/plotting/plot_entries.hpp>
+#include <cluster-deisotoping/result/continued_feature_merge.hpp>
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <mavo/nodes/processing_event.hpp>
@@ -251,7 +252,17 @@ void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, 
   ClusterPositionMap positions;
   selectAssignedClusters(data, precursors, tree, selection, output.m_assignments, positions, m_params, m_logger);
   if (cancelRequested()) return cleanOutput(output);
+  std::size_t const assigned = selection.size();
   selectClusters(tree, selection, m_params, positions);
+  // LC-MS traces cut in the weak end of a tail make features of their own: merged into the
+  // compound's feature. (The raster clusters of ion-mobility data and the small-molecule and
+  // 2020 searches are left as they are.)
+  if constexpr (!kIonMobility) {
+    if (!m_params.newDeisotoping && m_params.substanceClass != SubstanceClass::SmallMolecules) {
+      std::size_t const merged = mergeContinuedFeatures(*data, selection, assigned, m_params);
+      if (merged > 0) info(m_logger, std::to_string(merged) + " features merged into the features whose traces they continue.");
+    }
+  }
   // Each record from its cluster alone (whose members and quality the search made): written in
   // place on the pool.
   std::size_t const first = output.m_clusters.size();

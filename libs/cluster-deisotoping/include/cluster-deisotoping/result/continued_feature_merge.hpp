@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cluster-deisotoping/assignment/precursor_assignment.hpp>
+
+#include <cstddef>
+
+namespace qarn::algorithm::cluster_deisotoping {
+
+class InputDataBase;
+struct DeisotopingParameters;
+
+/// Where a compound tails (or fronts) the LC-MS trace clustering can cut the weak end of its
+/// traces into clusters of their own, and the search reads them as a feature of their own: one
+/// that takes the compound's monoisotopic cluster with remnants for its other isotopes, or one
+/// of remnants only, sharing some of the compound's clusters or none. Each such feature is
+/// merged into the compound's feature (the retention-time and m/z intervals joined, the feature
+/// itself left out of `selection`; the clusters that were its own are members of no feature):
+/// - a feature whose monoisotopic cluster is the monoisotopic cluster of a more intense feature
+///   of the same charge: a cluster is the monoisotopic cluster of one feature of a charge at most;
+/// - a feature (of any charge) with its monoisotopic m/z within the deisotoping tolerance of a
+///   more intense feature's, whose monoisotopic cluster is that feature's or continues it, and
+///   each of whose other clusters is one of that feature's or continues one of them: a cluster
+///   continues another when it lies at its m/z within twice the tolerance (a remnant's few counts
+///   scatter), overlaps it in retention time by at most a quarter of the shorter of the two (more,
+///   and they are two ions side by side) and lies inside the taking feature's retention-time
+///   interval widened by half of it on either side.
+/// The most intense such feature takes it (ties: the earlier in `selection`), at the end of a
+/// chain the strongest. The first `assigned` features of `selection` (those assigned to
+/// precursors, whose positions the assignments hold) take remnants but are never taken, so
+/// their positions stay. A feature without a known monoisotopic cluster is left as it is.
+/// Returns the number of features merged; a logic error for an empty entry or a member outside
+/// the input.
+std::size_t mergeContinuedFeatures(InputDataBase const& input, ClusterList& selection, std::size_t assigned,
+                                   DeisotopingParameters const& params);
+
+}  // namespace qarn::algorithm::cluster_deisotoping

@@ -1,0 +1,190 @@
+#include <cluster-deisotoping/result/continued_feature_merge.hpp>
+
+#include <cluster-deisotoping/input/input_data_base.hpp>
+#include <cluster-deisotoping/isotope_cluster_base.hpp>
+#include <cluster-deisotoping/misc/helper.hpp>
+#include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
+#include <cluster-deisotoping/peak_cluster.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qarn::algorithm::cluster_deisotoping {
+namespace {
+
+/// A continuing cluster may overlap the one it continues by this share of the shorter of the
+/// two: more, and the two are parallel traces (two ions), not one trace cut in two.
+constexpr double kMostOverlap = 0.25;
+/// ... and lie inside the taking feature's retention-time interval widened on either side by
+/// this share of it: the weak end of a tail drops below the line detection for a while before
+/// its last lines.
+constexpr double kReach = 0.5;
+/// ... and at the m/z of the cluster it continues within this many deisotoping tolerances: the
+/// few counts of a remnant's lines scatter more than the compound's trace.
+constexpr double kToleranceFactor = 2.0;
+
+/// An input cluster as one piece of a trace: its m/z and retention-time extent.
+struct Piece {
+  double mz = 0.0;
+  double begin = 0.0;
+  double end = 0.0;
+};
+
+struct Feature {
+  std::size_t position = 0;
+  std::int32_t charge = 0;
+  double monoMz = 0.0;
+  float intensity = 0.0f;
+  std::uint64_t mono = 0;
+  std::vector<std::uint64_t> members;  ///< ascending
+  double rtBegin = 0.0;
+  double rtEnd = 0.0;
+};
+
+Piece pieceOf(InputDataBase const& input, std::uint64_t id) {
+  if (id >= input.clusters.size() || input.clusters[id] == nullptr) {
+    throwLogic("in mergeContinuedFeatures: no such cluster " + std::to_string(id));
+  }
+  PeakCluster const& c = *input.clusters[id];
+  ClosedInterval<float> const rt = c.getIntervalRt(true);
+  return Piece{c.getMzCentroid(), rt.lower, rt.upper};
+}
+
+/// Whether `piece` continues the trace of `of`: the same m/z within `tolerance`, overlapping
+/// it by at most kMostOverlap of the shorter one, inside [begin, end].
+bool continues(Piece const& piece, Piece const& of, double tolerance, double begin, double end) {
+  if (!(std::abs(piece.mz - of.mz) <= tolerance)) return false;
+  double const overlap = std::min(piece.end, of.end) - std::max(piece.begin, of.begin);
+  double const shorter = std::min(piece.end - piece.begin, of.end - of.begin);
+  if (overlap > kMostOverlap * std::max(shorter, 0.0)) return false;
+  return piece.begin >= begin && piece.end <= end;
+}
+
+class Merge {
+ public:
+  Merge(InputDataBase const& input, ClusterList& selection, DeisotopingParameters const& params)
+      : input_(input), selection_(selection), params_(params) {
+    features_.reserve(selection.size());
+    for (std::size_t i = 0; i < selection.size(); ++i) {
+      IsotopeClusterBase& c = *selection[i];
+      if (!c.m_monoisotopicComponent) continue;
+      Feature f;
+      f.position = i;
+      f.charge = c.m_charge;
+      f.monoMz = c.m_monoMz;
+      f.intensity = c.m_peakIntensity;
+      f.mono = *c.m_monoisotopicComponent;
+      for (SimpleIsotope const& member : c.getIsotopes()) f.members.push_back(member.id);
+      std::sort(f.members.begin(), f.members.end());
+      f.rtBegin = c.m_rtInterval.lower;
+      f.rtEnd = c.m_rtInterval.upper;
+      features_.push_back(std::move(f));
+    }
+    order_.resize(features_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.end(),
+              [this](std::size_t a, std::size_t b) { return features_[a].monoMz < features_[b].monoMz; });
+  }
+
+  /// The feature (index into features_) that takes feature g, if any.
+  std::optional<std::size_t> takerOf(std::size_t g) const {
+    Feature const& remnant = features_[g];
+    double const tolerance = params_.massToleranceAt(remnant.monoMz);
+    auto const first = std::partition_point(order_.begin(), order_.end(), [&](std::size_t a) {
+      return features_[a].monoMz < remnant.monoMz - tolerance;
+    });
+    std::optional<std::size_t> best;
+    for (auto it = first; it != order_.end(); ++it) {
+      Feature const& f = features_[*it];
+      if (f.monoMz > remnant.monoMz + tolerance) break;
+      if (*it == g || !stronger(f, remnant) || !partOf(remnant, f)) continue;
+      if (!best || stronger(f, features_[*best])) best = *it;
+    }
+    return best;
+  }
+
+  std::size_t run(std::size_t assigned) {
+    std::vector<std::optional<std::size_t>> taker(features_.size());
+    for (std::size_t g = 0; g < features_.size(); ++g) {
+      if (features_[g].position >= assigned) taker[g] = takerOf(g);
+    }
+    std::vector<bool> gone(selection_.size(), false);
+    std::size_t merged = 0;
+    for (std::size_t g = 0; g < features_.size(); ++g) {
+      if (!taker[g]) continue;
+      // Takers are strictly stronger, so the chain ends.
+      std::size_t root = *taker[g];
+      while (taker[root]) root = *taker[root];
+      IsotopeClusterBase& into = *selection_[features_[root].position];
+      IsotopeClusterBase const& from = *selection_[features_[g].position];
+      into.m_rtInterval.lower = std::min(into.m_rtInterval.lower, from.m_rtInterval.lower);
+      into.m_rtInterval.upper = std::max(into.m_rtInterval.upper, from.m_rtInterval.upper);
+      into.m_mzInterval.lower = std::min(into.m_mzInterval.lower, from.m_mzInterval.lower);
+      into.m_mzInterval.upper = std::max(into.m_mzInterval.upper, from.m_mzInterval.upper);
+      gone[features_[g].position] = true;
+      ++merged;
+    }
+    if (merged > 0) {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < selection_.size(); ++i) {
+        if (!gone[i]) selection_[kept++] = std::move(selection_[i]);
+      }
+      selection_.resize(kept);
+    }
+    return merged;
+  }
+
+ private:
+  /// More intense, or as intense and earlier in the selection.
+  static bool stronger(Feature const& a, Feature const& b) {
+    return a.intensity != b.intensity ? a.intensity > b.intensity : a.position < b.position;
+  }
+
+  /// A feature of the same charge with f's monoisotopic cluster, or a feature (of any charge)
+  /// whose monoisotopic cluster is f's or continues it and whose other clusters are f's or
+  /// continue one of them: every cluster of it is a piece of f's traces.
+  bool partOf(Feature const& remnant, Feature const& f) const {
+    if (remnant.mono == f.mono && remnant.charge == f.charge) return true;
+    double const reach = kReach * (f.rtEnd - f.rtBegin);
+    double const begin = f.rtBegin - reach;
+    double const end = f.rtEnd + reach;
+    auto const continuesMember = [&](std::uint64_t id, std::span<std::uint64_t const> of) {
+      Piece const piece = pieceOf(input_, id);
+      return std::any_of(of.begin(), of.end(), [&](std::uint64_t member) {
+        Piece const trace = pieceOf(input_, member);
+        return continues(piece, trace, kToleranceFactor * params_.massToleranceAt(trace.mz), begin, end);
+      });
+    };
+    if (remnant.mono != f.mono && !continuesMember(remnant.mono, std::span<std::uint64_t const>(&f.mono, 1))) {
+      return false;
+    }
+    for (std::uint64_t id : remnant.members) {
+      if (id == remnant.mono || std::binary_search(f.members.begin(), f.members.end(), id)) continue;
+      if (!continuesMember(id, f.members)) return false;
+    }
+    return true;
+  }
+
+  InputDataBase const& input_;
+  ClusterList& selection_;
+  DeisotopingParameters const& params_;
+  std::vector<Feature> features_;
+  std::vector<std::size_t> order_;  ///< features_ by charge, then monoisotopic m/z
+};
+
+}  // namespace
+
+std::size_t mergeContinuedFeatures(InputDataBase const& input, ClusterList& selection, std::size_t assigned,
+                                   DeisotopingParameters const& params) {
+  for (auto const& c : selection) {
+    if (!c) throwLogic("in mergeContinuedFeatures: empty selection entry");
+  }
+  return Merge(input, selection, params).run(assigned);
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping

@@ -1,0 +1,193 @@
+// The merge of features that the LC-MS trace clustering cut off a compound's tail (or front):
+// which features it takes, which it leaves, and what the taking feature keeps.
+#include <cluster-deisotoping/result/continued_feature_merge.hpp>
+
+#include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
+
+#include "deisotoping2015_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace qarn::algorithm::cluster_deisotoping {
+namespace {
+
+/// One piece of a trace: an input cluster at one m/z over a retention-time interval.
+class TracePiece : public test::FixedCluster {
+public:
+  TracePiece(double mz, float from, float to)
+      : FixedCluster(mz, 100.0f, Point2D{0.5f * (from + to), std::nullopt}, Point2D2{mz, 100.0f}), from(from), to(to) {}
+  ClosedInterval<float> getIntervalRt(bool) const override { return {from, to}; }
+  float from;
+  float to;
+};
+
+class Pieces : public test::FixedInput {
+public:
+  std::uint64_t piece(double mz, float from, float to) { return add(std::make_unique<TracePiece>(mz, from, to)); }
+};
+
+/// A feature of given members (the first its monoisotopic cluster).
+class Feature : public IsotopeClusterBase {
+public:
+  Feature(std::vector<std::uint64_t> ids, std::int32_t charge, double monoMz, float intensity, float from, float to) {
+    for (std::uint64_t id : ids) members.emplace_back(id, false, intensity);
+    m_charge = charge;
+    m_monoMz = monoMz;
+    m_peakIntensity = intensity;
+    m_monoisotopicComponent = ids.front();
+    m_rtInterval = {from, to};
+    m_mzInterval = {monoMz, monoMz + 1.0};
+  }
+  void print(std::shared_ptr<InputDataBase const> const&, std::ostream& os, int) override { os << "feature"; }
+  PeakCluster const* getMaxIsotope(std::shared_ptr<InputDataBase const> const&) const override { return nullptr; }
+  std::vector<SimpleIsotope> getIsotopes() override { return members; }
+  bool betterThan(IsotopeClusterBase const&, DeisotopingParameters const&, std::ostream*, int) override { return false; }
+  void computeOverlap(IsotopeClusterBase const&, double& first, double& second) override { first = second = 0.0; }
+
+  std::vector<SimpleIsotope> members;
+};
+
+/// A compound of charge 2 at m/z 500 with three isotope traces over 100-150 s, the feature
+/// selected first.
+struct Compound {
+  Pieces input;
+  ClusterList selection;
+  std::vector<std::uint64_t> traces;
+  DeisotopingParameters params;  // 0.007 Da
+
+  Compound() {
+    for (int k = 0; k < 3; ++k) traces.push_back(input.piece(500.0 + 0.5 * k, 100.0f, 150.0f));
+    selection.push_back(std::make_shared<Feature>(traces, 2, 500.0, 10000.0f, 100.0f, 150.0f));
+  }
+  /// Adds a feature of the pieces (mz, from, to), the first its monoisotopic one; `shared` are
+  /// clusters of the compound's it takes as well.
+  Feature& feature(std::vector<std::tuple<double, float, float>> const& pieces, std::int32_t charge = 2,
+                   float intensity = 50.0f, std::vector<std::uint64_t> shared = {}) {
+    std::vector<std::uint64_t> ids;
+    for (auto const& [mz, from, to] : pieces) ids.push_back(input.piece(mz, from, to));
+    ids.insert(ids.end(), shared.begin(), shared.end());
+    float from = 1e9f, to = -1e9f;
+    for (auto const& [mz, a, b] : pieces) {
+      from = std::min(from, a);
+      to = std::max(to, b);
+    }
+    auto f = std::make_shared<Feature>(ids, charge, std::get<0>(pieces.front()), intensity, from, to);
+    selection.push_back(f);
+    return *f;
+  }
+  Feature& shareMono(std::vector<std::tuple<double, float, float>> const& others, std::int32_t charge) {
+    std::vector<std::uint64_t> ids{traces.front()};
+    for (auto const& [mz, from, to] : others) ids.push_back(input.piece(mz, from, to));
+    auto f = std::make_shared<Feature>(ids, charge, 500.0, 50.0f, 100.0f, 150.0f);
+    selection.push_back(f);
+    return *f;
+  }
+  std::size_t merge(std::size_t assigned = 0) { return mergeContinuedFeatures(input, selection, assigned, params); }
+};
+
+// A weak feature whose every cluster is a piece of the compound's traces after (or before) them
+// is merged into it, whatever its charge; one that is a second ion beside the compound is not.
+TEST(ContinuedFeatureMerge, TakesThePiecesOfACompoundsTracesAndLeavesOtherIons) {
+  struct Case {
+    std::string name;
+    std::vector<std::tuple<double, float, float>> pieces;
+    std::int32_t charge;
+    bool merged;
+  };
+  std::vector<Case> const cases = {
+      {"tail of every trace", {{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}, {501.0, 150.0f, 153.0f}}, 2, true},
+      {"front of every trace", {{500.0, 90.0f, 99.0f}, {500.5, 92.0f, 100.0f}}, 2, true},
+      {"last lines after a gap", {{500.0, 170.0f, 172.0f}, {500.5, 171.0f, 173.0f}}, 2, true},
+      {"weak lines scattered 20 ppm", {{500.0, 151.0f, 156.0f}, {500.51, 151.0f, 155.0f}}, 2, true},
+      {"a reading of another charge", {{500.0, 151.0f, 156.0f}, {501.0, 152.0f, 155.0f}}, 1, true},
+      {"beyond half the compound's span", {{500.0, 176.0f, 180.0f}, {500.5, 176.0f, 180.0f}}, 2, false},
+      {"a parallel trace (second ion)", {{500.003, 110.0f, 140.0f}, {500.503, 110.0f, 140.0f}}, 2, false},
+      {"an isotope the compound lacks", {{500.0, 151.0f, 156.0f}, {501.5, 151.0f, 156.0f}}, 2, false},
+      {"monoisotopic m/z apart", {{500.25, 151.0f, 156.0f}, {500.75, 151.0f, 156.0f}}, 4, false},
+      {"another m/z (30 ppm)", {{500.015, 151.0f, 156.0f}, {500.515, 151.0f, 156.0f}}, 2, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Compound k;
+    k.feature(c.pieces, c.charge);
+    EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
+    ASSERT_EQ(k.selection.size(), c.merged ? 1u : 2u);
+    // The compound's interval, joined with the merged feature's.
+    ClosedInterval<float> expected{100.0f, 150.0f};
+    for (auto const& [mz, from, to] : c.pieces) {
+      if (!c.merged) break;
+      expected.lower = std::min(expected.lower, from);
+      expected.upper = std::max(expected.upper, to);
+    }
+    EXPECT_EQ(k.selection.front()->m_rtInterval, expected);
+  }
+}
+
+// A cluster is the monoisotopic cluster of one feature of a charge at most: a weaker feature of
+// the same charge with the compound's monoisotopic cluster is merged, whatever its other
+// clusters; one of another charge is a rival reading and stays unless all of it is the
+// compound's.
+TEST(ContinuedFeatureMerge, AMonoisotopicClusterBelongsToOneFeatureOfACharge) {
+  {
+    Compound k;
+    k.shareMono({{501.0, 100.0f, 150.0f}, {505.0, 120.0f, 130.0f}}, 2);
+    EXPECT_EQ(k.merge(), 1u);
+  }
+  {
+    Compound k;
+    k.shareMono({{505.0, 120.0f, 130.0f}}, 1);
+    EXPECT_EQ(k.merge(), 0u);
+  }
+  {
+    Compound k;
+    k.shareMono({{501.0, 151.0f, 160.0f}}, 1);
+    EXPECT_EQ(k.merge(), 1u);
+  }
+}
+
+// The strongest feature takes all pieces of its traces; features assigned to precursors (the
+// first of the selection) take pieces but are never taken.
+TEST(ContinuedFeatureMerge, TheStrongestTakesThePiecesAndAssignedFeaturesStay) {
+  {
+    Compound k;
+    k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}, 2, 60.0f);
+    k.feature({{500.0, 158.0f, 162.0f}, {500.5, 159.0f, 163.0f}}, 2, 20.0f);
+    EXPECT_EQ(k.merge(), 2u);
+    ASSERT_EQ(k.selection.size(), 1u);
+    EXPECT_EQ(k.selection.front()->m_rtInterval, (ClosedInterval<float>{100.0f, 163.0f}));
+  }
+  {
+    // A piece more intense than the assigned compound: neither takes the other.
+    Compound k;
+    Feature& strong = k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}, 2, 20000.0f);
+    EXPECT_EQ(k.merge(1), 0u);
+    EXPECT_EQ(k.selection.size(), 2u);
+    EXPECT_EQ(strong.m_rtInterval, (ClosedInterval<float>{151.0f, 158.0f}));
+    EXPECT_EQ(k.selection.front()->m_rtInterval, (ClosedInterval<float>{100.0f, 150.0f}));
+  }
+  {
+    Compound k;
+    k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}});
+    EXPECT_EQ(k.merge(2), 0u);  // the piece is assigned too
+    EXPECT_EQ(k.merge(1), 1u);
+    EXPECT_EQ(k.selection.front()->m_rtInterval.upper, 158.0f);
+  }
+}
+
+TEST(ContinuedFeatureMerge, AFeatureWithoutKnownMonoisotopicClusterStaysAndEmptyEntriesAreRefused) {
+  Compound k;
+  k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}).m_monoisotopicComponent.reset();
+  EXPECT_EQ(k.merge(), 0u);
+  k.selection.push_back(nullptr);
+  EXPECT_THROW(k.merge(), std::logic_error);
+}
+
+}  // namespace
+}  // namespace qarn::algorithm::cluster_deisotoping
