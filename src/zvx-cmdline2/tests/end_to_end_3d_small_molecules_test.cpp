@@ -53,9 +53,10 @@ struct SearchRun {
   std::size_t ghosts = 0;
 };
 
-/// One acquisition of `count` planted compounds (seed `seed`) run through both searches: the 2015
-/// search first, then the 2020 search.
-std::array<SearchRun, 2> runBoth(std::size_t count, std::uint64_t seed, bool printDetails) {
+/// One acquisition of `count` planted compounds (seed `seed`) run through both searches by
+/// `program`: the 2015 search first, then the 2020 search.
+std::array<SearchRun, 2> runBoth(std::size_t count, std::uint64_t seed, bool printDetails,
+                                 std::string const& program = ZVX_PROGRAM) {
   TempDir dir;
   qdxsynth::Options options;
   options.seed = seed;
@@ -87,7 +88,7 @@ std::array<SearchRun, 2> runBoth(std::size_t count, std::uint64_t seed, bool pri
                               "ZvxWorkflow.Ms.ClusterDeisotoping.minNumClusters=" + std::to_string(kMinNumClusters) +
                               "\nZvxWorkflow.Ms.ClusterDeisotoping.newDeisotoping=" + (newSearch ? "1" : "0") + "\n";
     RunResult const r =
-        runChild(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, dir, directory, lines)});
+        runChild(program, dir, {"--ff", "3d", "--readconfig", writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, dir, directory, lines)});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     if (r.status != 0) continue;
     std::string const features = directory + "/run.d.features";
@@ -119,12 +120,15 @@ std::size_t fromEnvironment(char const* name, std::size_t fallback) {
 }
 
 // The large run of the benchmark script: SMALL_MOLECULES_COMPOUNDS compounds on each of
-// SMALL_MOLECULES_SEEDS seeds (from SMALL_MOLECULES_FIRST_SEED), one table row per search.
+// SMALL_MOLECULES_SEEDS seeds (from SMALL_MOLECULES_FIRST_SEED), one table row per search;
+// SMALL_MOLECULES_PROGRAM runs another build of the program.
 TEST(EndToEnd3dSmallMolecules, DISABLED_Benchmark) {
   std::size_t const count = fromEnvironment("SMALL_MOLECULES_COMPOUNDS", 300);
   std::size_t const seeds = fromEnvironment("SMALL_MOLECULES_SEEDS", 3);
   std::size_t const first = fromEnvironment("SMALL_MOLECULES_FIRST_SEED", 1);
   bool const details = fromEnvironment("SMALL_MOLECULES_DETAILS", 0) != 0;
+  char const* other = std::getenv("SMALL_MOLECULES_PROGRAM");
+  std::string const program = other != nullptr && *other != '\0' ? other : ZVX_PROGRAM;
   SearchRun total[2];
   std::cout << "| search | seed | written | correct | misread | duplicates | unrelated | found | planted | found (3+) "
                "| planted (3+) | precision |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n";
@@ -134,7 +138,7 @@ TEST(EndToEnd3dSmallMolecules, DISABLED_Benchmark) {
               << s.foundThreeOrMore << " | " << s.plantedThreeOrMore << " | " << s.precision() << " |\n";
   };
   for (std::size_t seed = first; seed < first + seeds; ++seed) {
-    std::array<SearchRun, 2> const runs = runBoth(count, seed, details);
+    std::array<SearchRun, 2> const runs = runBoth(count, seed, details, program);
     for (std::size_t s = 0; s < 2; ++s) {
       row(s == 0 ? "2015" : "2020", std::to_string(seed), runs[s].score);
       total[s].score += runs[s].score;

@@ -27,6 +27,9 @@ struct WrittenCompound {
 /// compound:
 /// - it is a member of the compound whose intensity the compound's pattern explains: what the
 ///   pattern does not explain is less than half of what the member holds;
+/// - or it lies at a member's m/z, its apex inside the compound's retention-time interval, and is
+///   no more intense than that member: a piece of the member's elution that the clustering split
+///   off;
 /// - or it lies one to four isotope steps (at the compound's charge) above the compound's highest
 ///   member, its apex inside the compound's retention-time interval, and is no more intense than
 ///   the compound's most intense member: the envelope of a chlorine or bromine compound goes on

@@ -19,6 +19,7 @@
 #include <qarn/logging/logger.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -112,6 +113,18 @@ void Search::seed(std::uint64_t n, std::ostringstream& trace) {
   IsotopeClusterList clusters;
   for (std::int32_t const z : deisotoping2015::buildChargeList(params.chargeRange, params.polarity)) {
     charge(n, seedCluster, seedPoint, traced, z, clusters, trace);
+  }
+  if (params.substanceClass == SubstanceClass::SmallMolecules) {
+    // A reading of the seed whose every member a written compound explains (another charge's
+    // reading of that compound's peaks) is no compound of its own.
+    std::erase_if(clusters, [&](std::shared_ptr<IsotopeCluster> const& c) {
+      std::vector<std::uint64_t> const ids = c->getIsotopeIds();
+      bool const explained = !ids.empty() && std::all_of(ids.begin(), ids.end(), [&](std::uint64_t id) {
+        return seedPartOfTreeCompound(*input, tree, id, params);
+      });
+      if (explained && traced) trace << "   isotope cluster " << c->m_id << ": all members part of written compounds.\n";
+      return explained;
+    });
   }
   tryTreeInsertMultiple(input, tree, clusters, params, trace);
 }

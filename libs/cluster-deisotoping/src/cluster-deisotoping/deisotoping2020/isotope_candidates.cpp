@@ -16,14 +16,6 @@
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2020 {
 namespace {
 
-/// Small molecules: the pattern of a seed is looked up with the candidates up to this factor above
-/// the seed's intensity. The two largest peaks of a chlorine or bromine envelope (M and M+2) are
-/// often within a few per cent of each other, and the seed's intensity is taken below the
-/// saturation threshold or at its own apex: the larger of the two may then read above the seed,
-/// and without it the lookup finds a pattern without the monoisotopic peak. The fit must still
-/// hold the seed as its largest expected peak.
-constexpr float kSmallMoleculeSearchCeiling = 1.25f;
-
 /// E / I when E > I, else I / E, in single precision.
 float ratio(float expected, float intensity) { return expected > intensity ? expected / intensity : intensity / expected; }
 
@@ -146,7 +138,7 @@ std::vector<PatternFit> createPatternFits(PatternSource& source, CandidateTable 
       if (source.multiplePatterns(flag)) {
         for (std::size_t e = seedPosition + 1; e <= std::min(h + j, end); ++e) {
           std::vector<float> const search = getSearchIntensities(
-              table, j, e, parameters.substanceClass == SubstanceClass::SmallMolecules ? kSmallMoleculeSearchCeiling : 1.0f);
+              table, j, e, parameters.substanceClass == SubstanceClass::SmallMolecules ? kSmallMoleculeSeedMargin : 1.0f);
           collect(source.getPattern(firstMz, charge, &search, flag), e);
         }
       } else {
