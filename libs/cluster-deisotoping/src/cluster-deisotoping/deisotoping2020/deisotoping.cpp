@@ -115,13 +115,17 @@ void Search::seed(std::uint64_t n, std::ostringstream& trace) {
     charge(n, seedCluster, seedPoint, traced, z, clusters, trace);
   }
   if (params.substanceClass == SubstanceClass::SmallMolecules) {
-    // A reading of the seed whose every member a written compound explains (another charge's
-    // reading of that compound's peaks) is no compound of its own.
+    // A reading of the seed whose most intense member, or every member, a written compound
+    // explains (another charge's reading of that compound's peaks, or one whose seed is not its
+    // largest peak) is no compound of its own.
     std::erase_if(clusters, [&](std::shared_ptr<IsotopeCluster> const& c) {
-      std::vector<std::uint64_t> const ids = c->getIsotopeIds();
-      bool const explained = !ids.empty() && std::all_of(ids.begin(), ids.end(), [&](std::uint64_t id) {
-        return seedPartOfTreeCompound(*input, tree, id, params);
+      std::vector<SimpleIsotope> const members = c->getIsotopes();
+      if (members.empty()) return false;
+      auto const strongest = std::max_element(members.begin(), members.end(), [](auto const& a, auto const& b) {
+        return a.intensity < b.intensity;
       });
+      auto const partOfTree = [&](SimpleIsotope const& m) { return seedPartOfTreeCompound(*input, tree, m.id, params); };
+      bool const explained = partOfTree(*strongest) || std::all_of(members.begin(), members.end(), partOfTree);
       if (explained && traced) trace << "   isotope cluster " << c->m_id << ": all members part of written compounds.\n";
       return explained;
     });
