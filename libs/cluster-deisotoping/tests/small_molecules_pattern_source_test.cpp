@@ -220,7 +220,7 @@ TEST(SmallMoleculesPatternSource, TheHitIsConvertedToTheRequestedCharge) {
   EXPECT_FLOAT_EQ(neutral.intervals[1].upper, static_cast<float>(401.003 - 400));
 }
 
-TEST(SmallMoleculesPatternSource, HalogenLikePatternsServeChargeOneAndMinusOneOnly) {
+TEST(SmallMoleculesPatternSource, HalogenLikePatternsServeChargesOneAndTwoOfEitherSign) {
   std::string const halogen = line({300, 301.0, 301.997}, {100, 20, 60});
   std::string const plain = line({300.2, 301.2, 302.2045}, {100, 50, 10});
   auto const source = sourceOf(halogen + plain);
@@ -228,13 +228,14 @@ TEST(SmallMoleculesPatternSource, HalogenLikePatternsServeChargeOneAndMinusOneOn
   struct Case {
     std::int32_t charge;
     double key;
-  } const cases[] = {{1, 300}, {-1, 300}, {2, 300.2}, {-2, 300.2}, {0, 300.2}};
+  } const cases[] = {{1, 300}, {-1, 300}, {2, 300}, {-2, 300}, {3, 300.2}, {-3, 300.2}, {0, 300.2}};
   for (Case const& c : cases) {
     IsotpPattern const p = source->getPattern(mzOfMass(300.1, c.charge), c.charge, &likeHalogen, false);
     ASSERT_FALSE(p.masses.empty()) << c.charge;
     EXPECT_DOUBLE_EQ(massOfMz(p.masses.front(), c.charge), c.key) << c.charge;
   }
-  // Distances: +1 takes all patterns, every other charge the non-halogen-like ones.
+  // Distances: charges 1 and 2 of either sign take all patterns, the others the non-halogen-like
+  // ones.
   auto const intervalsAt = [&](std::int32_t z) {
     auto const predictor = source->getPredictor(mzOfMass(300.1, z), z, 0.01);
     return dynamic_cast<SmallMoleculesMzPredictor const&>(*predictor).searchIntervals();
@@ -245,19 +246,17 @@ TEST(SmallMoleculesPatternSource, HalogenLikePatternsServeChargeOneAndMinusOneOn
   std::vector<ClosedInterval<float>> const plainOnly{
       {0, 0}, {static_cast<float>(301.2 - 300.2), static_cast<float>(302.2045 - 301.2)},
       {static_cast<float>(302.2045 - 300.2), static_cast<float>(302.2045 - 300.2)}};
-  EXPECT_EQ(intervalsAt(1), all);
-  for (std::int32_t z : {-1, 0, 2, -2}) EXPECT_EQ(intervalsAt(z), plainOnly) << z;
+  for (std::int32_t z : {1, -1, 2, -2}) EXPECT_EQ(intervalsAt(z), all) << z;
+  for (std::int32_t z : {0, 3, -3}) EXPECT_EQ(intervalsAt(z), plainOnly) << z;
 
-  // Halogen-like patterns alone: charges other than +1 and -1 find no tree, and every charge
-  // but +1 no search intervals.
+  // Halogen-like patterns alone: charges 0 and 3 find no tree and no search intervals.
   auto const onlyHalogen = sourceOf(halogen);
-  EXPECT_FALSE(onlyHalogen->getPattern(300.1, 1, &likeHalogen, false).masses.empty());
-  EXPECT_FALSE(onlyHalogen->getPattern(300.1, -1, &likeHalogen, false).masses.empty());
-  EXPECT_NE(onlyHalogen->getPredictor(300.1, 1, 0.01), nullptr);
-  for (std::int32_t z : {0, 2, -2}) {
-    EXPECT_EQ(eventOf([&] { onlyHalogen->getPattern(150.0, z, &likeHalogen, false); }), "noPatternTrees") << z;
+  for (std::int32_t z : {1, -1, 2, -2}) {
+    EXPECT_FALSE(onlyHalogen->getPattern(mzOfMass(300.1, z), z, &likeHalogen, false).masses.empty()) << z;
+    EXPECT_NE(onlyHalogen->getPredictor(mzOfMass(300.1, z), z, 0.01), nullptr) << z;
   }
-  for (std::int32_t z : {0, -1, 2}) {
+  for (std::int32_t z : {0, 3, -3}) {
+    EXPECT_EQ(eventOf([&] { onlyHalogen->getPattern(150.0, z, &likeHalogen, false); }), "noPatternTrees") << z;
     EXPECT_EQ(test::messageOf<std::logic_error>([&] { onlyHalogen->getPredictor(150.0, z, 0.01); }),
               "in getPredictor: searchIntervals empty")
         << z;

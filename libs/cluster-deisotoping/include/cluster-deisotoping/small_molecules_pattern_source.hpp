@@ -16,9 +16,9 @@ struct PatternParameters;
 /// m/z windows; a request takes the window nearest to its mass and, in it, the pattern whose
 /// unit-norm intensity profile is nearest to the measured intensities.
 ///
-/// Halogen-like patterns (alternating profiles) are offered at charges +1 and -1 only; the search
-/// intervals of all patterns serve charge +1, those of the non-halogen-like patterns every other
-/// charge. Immutable after construction; a clone is an independent deep copy.
+/// Halogen-like patterns (alternating profiles) and the search intervals of all patterns serve
+/// charges 1 and 2 of either sign; the non-halogen-like patterns and their intervals alone serve
+/// every other charge. Immutable after construction; a clone is an independent deep copy.
 class SmallMoleculesPatternSource final : public PatternSource {
 public:
   /// Reads the file (`readPatterns`) and builds the tree and search-interval lists of all and of

@@ -22,6 +22,15 @@ namespace bgi = boost::geometry::index;
 
 std::int32_t absOf(std::int32_t charge) { return static_cast<std::int32_t>(std::llabs(charge)); }
 
+/// The largest absolute charge at which halogen-like patterns (and the isotope distances they
+/// add, such as the 1.997 of 37Cl and 81Br) are offered. Chlorine and bromine compounds are seen
+/// at charge 1 and 2 alike; without their patterns and distances at charge 2 such a compound
+/// reads as charge 1, or from its strong M+2 peak as monoisotopic. From charge 3 on, small
+/// molecules are rare and a halogen-like pattern would mostly explain a lower charge's envelope.
+constexpr std::int32_t kHalogenPatternsMaxCharge = 2;
+
+bool halogenPatternsAt(std::int32_t charge) { return charge != 0 && absOf(charge) <= kHalogenPatternsMaxCharge; }
+
 }  // namespace
 
 SmallMoleculesPatternSource::SmallMoleculesPatternSource(PatternParameters const& parameters) {
@@ -40,7 +49,7 @@ SmallMoleculesPatternSource::SmallMoleculesPatternSource(PatternParameters const
 IsotpPattern SmallMoleculesPatternSource::getPattern(double mz, std::int32_t charge,
                                                      std::vector<float> const* intensities, bool) {
   if (intensities == nullptr) throwLogic("in getPattern: intensities ptr is null");
-  PatternTreeList const& list = (charge != 0 && absOf(charge) == 1) ? m_allTrees : m_nonHalogenTrees;
+  PatternTreeList const& list = halogenPatternsAt(charge) ? m_allTrees : m_nonHalogenTrees;
   if (list.empty()) throwProcessing("noPatternTrees", std::string());
   PatternTree const& tree = list[nearestWindow(list, massOfMz(mz, charge))].second;
 
@@ -76,7 +85,7 @@ IsotpPattern SmallMoleculesPatternSource::getPattern(double mz, std::int32_t cha
 
 std::shared_ptr<MzPredictor> SmallMoleculesPatternSource::getPredictor(double mz, std::int32_t charge,
                                                                        double tolerance) {
-  SearchIntervalList const& list = charge == 1 ? m_allSearchIntervals : m_nonHalogenSearchIntervals;
+  SearchIntervalList const& list = halogenPatternsAt(charge) ? m_allSearchIntervals : m_nonHalogenSearchIntervals;
   if (list.empty()) throwLogic("in getPredictor: searchIntervals empty");
   auto const& intervals = list[nearestWindow(list, massOfMz(mz, charge))].second;
   return std::make_shared<SmallMoleculesMzPredictor>(mz, tolerance, absOf(charge), intervals);

@@ -31,6 +31,14 @@ bool updateIsotopeClusters(std::shared_ptr<InputDataBase const> const& data, Iso
                            std::shared_ptr<IsotopeCluster> const& cluster, DeisotopingParameters const& params,
                            std::ostream& trace);
 
+/// Small molecules: whether the most intense member of `cluster`, or every member, is taken for a
+/// part of a compound in the tree (seedPartOfWritten), so that `cluster` is no compound of its own
+/// and is not offered.
+/// (A match's seed need not be its most intense member: a weak seed two isotopes above a written
+/// compound's tail reads that tail as its own.)
+bool partOfTreeCompound(InputDataBase const& data, IsotpClusterTreeBase const& tree, IsotopeCluster& cluster,
+                        DeisotopingParameters const& params);
+
 /// Offers `cluster` to the tree: compared with every entry whose box meets its box (the members'
 /// boxes with their m/z reduced to the centroid, widened by 1e-5), it is not inserted at the first
 /// entry that survives while it does not; otherwise the entries that lost are removed and it is

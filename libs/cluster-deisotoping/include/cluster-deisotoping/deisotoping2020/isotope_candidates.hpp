@@ -41,8 +41,9 @@ void fillIsotopeVector(CandidateTable& table, std::size_t count);
 /// One past the last position that holds a candidate; 0 for none.
 std::size_t findNonZeroEnd(CandidateTable const& table);
 /// Per position of [start, end), the intensity of the most intense candidate not brighter than
-/// the seed, or 0; all zeros when the seed position is empty.
-std::vector<float> getSearchIntensities(CandidateTable const& table, std::size_t start, std::size_t end);
+/// `ceiling` times the seed, or 0; all zeros when the seed position is empty.
+std::vector<float> getSearchIntensities(CandidateTable const& table, std::size_t start, std::size_t end,
+                                        float ceiling = 1.0f);
 /// Whether `patterns` already holds a pattern with the same relative intensities.
 bool containsPattern(std::vector<IsotpPattern> const& patterns, IsotpPattern const& pattern);
 /// The fits of every pattern that starts at a position up to the seed and reaches it, once per

@@ -23,6 +23,15 @@ std::string _vecToString(std::vector<bool> const& values);
 
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2020 {
 
+/// Small molecules: how far above the seed's intensity another peak of a fit may lie, both as
+/// measured and as its pattern expects, with the seed still taken for the fit's largest peak
+/// (and the candidates with which the seed's patterns are looked up). The two largest peaks of a
+/// chlorine or bromine envelope (M and M+2, or M+2 and M+4) are often within a few per cent of
+/// each other, and a seed's intensity is taken below the saturation threshold or at its own apex:
+/// the other may then read above the seed at the seed's point, and again when the other is the
+/// seed, so that neither seed would fit the compound.
+inline constexpr float kSmallMoleculeSeedMargin = 1.25f;
+
 /// Logs the whole text of `report` as one TRACE message when it holds any.
 void printIfNotEmpty(std::ostringstream const& report, qarn::logging::Logger& logger);
 

@@ -34,6 +34,11 @@ bool tryTreeInsert(std::shared_ptr<InputDataBase const> const& input, IsotpClust
                    std::shared_ptr<IsotopeCluster> const& cluster, DeisotopingParameters const& parameters,
                    std::ostream& trace);
 
+/// Small molecules: whether input cluster `seed` is taken for a part of a compound in the tree
+/// (seedPartOfWritten), so that it seeds no compound of its own.
+bool seedPartOfTreeCompound(InputDataBase const& input, IsotpClusterTreeBase const& tree, std::uint64_t seed,
+                            DeisotopingParameters const& parameters);
+
 /// The box a cluster is stored with: its members' boxes (m/z reduced to the centroid) united and
 /// widened by 1e-5 on every side.
 Box3D treeBox(InputDataBase const& input, IsotopeCluster const& cluster);

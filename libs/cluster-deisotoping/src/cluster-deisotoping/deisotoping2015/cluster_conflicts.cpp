@@ -1,5 +1,7 @@
 #include <cluster-deisotoping/deisotoping2015/cluster_conflicts.hpp>
 
+#include <cluster-deisotoping/written_compound.hpp>
+
 #include <cluster-deisotoping/input/input_data_base.hpp>
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
@@ -152,6 +154,51 @@ bool updateIsotopeClusters(std::shared_ptr<InputDataBase const> const& data, Iso
   }
   list.push_back(cluster);
   return true;
+}
+
+namespace {
+
+/// Whether input cluster `id` is taken for a part of a compound in the tree other than `self`.
+bool explainedByTree(InputDataBase const& data, IsotpClusterTreeBase const& tree, std::uint64_t id,
+                     IsotopeCluster const* self, DeisotopingParameters const& params, WrittenCompound& written) {
+  if (id >= data.clusters.size() || data.clusters[id] == nullptr) {
+    throwLogic("in partOfTreeCompound: member " + std::to_string(id) + " is not an input cluster");
+  }
+  double const tolerance = params.massToleranceAt(data.clusters[id]->getMzCentroid());
+  for (IsotpClusterTreeValue const& hit : tree.getIntersecting(tailSearchBox(data, id, tolerance))) {
+    auto* present = dynamic_cast<IsotopeCluster*>(hit.m_cluster.get());
+    if (present == nullptr || present == self) continue;
+    Match& m = present->match;
+    m.calcMembership();
+    written.charge = present->m_charge;
+    written.rt = present->m_rtInterval;
+    written.members.clear();
+    for (std::size_t i = 0; i < m.members.size() && i < m.components.size(); ++i) {
+      if (!m.members[i] || !m.components[i]) continue;
+      // The scale maps the data onto the pattern.
+      float const expected = m.scaleIntensities > 0.0 ? static_cast<float>(m.pattern[i] / m.scaleIntensities) : 0.0f;
+      written.members.push_back({m.components[i]->id, m.components[i]->intensity, expected});
+    }
+    if (seedPartOfWritten(data, id, written, tolerance)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool partOfTreeCompound(InputDataBase const& data, IsotpClusterTreeBase const& tree, IsotopeCluster& cluster,
+                        DeisotopingParameters const& params) {
+  ensureMembers(cluster);
+  std::vector<ComponentData> const& own = cluster.match.memberComponents;
+  if (own.empty()) return false;
+  WrittenCompound written;
+  auto const strongest = std::max_element(own.begin(), own.end(), [](ComponentData const& a, ComponentData const& b) {
+    return a.intensity < b.intensity;
+  });
+  if (explainedByTree(data, tree, strongest->id, &cluster, params, written)) return true;
+  return std::all_of(own.begin(), own.end(), [&](ComponentData const& c) {
+    return explainedByTree(data, tree, c.id, &cluster, params, written);
+  });
 }
 
 Box3D treeBoxOf(InputDataBase const& data, IsotopeCluster& cluster) {

@@ -177,7 +177,15 @@ void Search::seed(std::uint64_t n, std::ostringstream& trace, qarn::logging::Log
 }
 
 void Search::offer(IsotopeClusterList const& candidates, std::ostringstream& trace) {
-  for (std::shared_ptr<IsotopeCluster> const& c : candidates) updateIsotopeClusters(input, tree, c, *params, trace);
+  bool const smallMolecules = params->substanceClass == SubstanceClass::SmallMolecules;
+  for (std::shared_ptr<IsotopeCluster> const& c : candidates) {
+    // A small molecule's reading whose main peak a written compound explains is no compound.
+    if (smallMolecules && partOfTreeCompound(*input, tree, *c, *params)) {
+      trace << "   isotope cluster " << c->m_id << " is part of a written compound: not offered.\n";
+      continue;
+    }
+    updateIsotopeClusters(input, tree, c, *params, trace);
+  }
 }
 
 void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::ostringstream& trace) {
@@ -709,8 +717,13 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
       if (mine.failure) std::rethrow_exception(mine.failure);
       for (std::shared_ptr<IsotopeCluster> const& c : mine.candidates) c->m_id += search.created;
       search.created += mine.created;
-      for (std::size_t c = 0; c < mine.candidates.size(); ++c)
+      for (std::size_t c = 0; c < mine.candidates.size(); ++c) {
+        // A small molecule's reading whose main peak a written compound explains is no compound.
+        if (p.substanceClass == SubstanceClass::SmallMolecules && partOfTreeCompound(*input, tree, *mine.candidates[c], p)) {
+          continue;
+        }
         updateIsotopeClusters(input, tree, mine.candidates[c], mine.boxes[c], p, trace, &mine.retired);
+      }
       printIfNotEmpty(trace, logger);
     }
   };
@@ -720,7 +733,12 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
   // made, two blocks later; `held` goes after `ahead`, which waits for the changes in flight.
   std::deque<BlockPtr> held;
   std::optional<OffersAhead> ahead;
-  if (!p.debugTraceRequested && tree.answersMany() && tree.getAll().empty()) ahead.emplace(input, tree, p);
+  // Small molecules are offered one by one: whether a reading is offered at all depends on the
+  // compounds in the tree at that moment (partOfTreeCompound).
+  if (!p.debugTraceRequested && p.substanceClass != SubstanceClass::SmallMolecules && tree.answersMany() &&
+      tree.getAll().empty()) {
+    ahead.emplace(input, tree, p);
+  }
   auto offerAhead = [&](Block& b) {
     std::vector<OffersAhead::Seed> seeds(b.seeds.size());
     for (std::size_t s = 0; s < b.seeds.size(); ++s) {

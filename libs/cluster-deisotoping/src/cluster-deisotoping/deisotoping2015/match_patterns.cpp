@@ -18,6 +18,20 @@ constexpr double kIsotopeSpacing = 1.0025;
 
 std::int32_t gridSize(ComponentGrid const& grid) { return static_cast<std::int32_t>(grid.size()); }
 
+/// A small molecule's match whose first position holds a member of at least this share of the
+/// seed's intensity is evidence of the monoisotopic peak there: well above the noise, as the
+/// weakest first peak of a common envelope (four bromine atoms: a sixth of the largest) is.
+constexpr float kFirstMemberShare = 0.1f;
+
+/// Small molecules: whether `full` starts two or more positions below `upper` with a first member
+/// well above the noise, so that `upper` leaves out the first members of the envelope that `full`
+/// reads (the strong M+2 peak of a chlorine or bromine compound taken for monoisotopic).
+bool leavesOutFirstMembers(Match& upper, Match& full, float seedIntensity) {
+  if (full.patternStart + 2 > upper.patternStart) return false;
+  if (!full.monoisotopicExists() || !full.components.front()) return false;
+  return full.components.front()->intensity >= kFirstMemberShare * seedIntensity;
+}
+
 /// What the pattern matching of one thread keeps from one call to the next, so that judging a
 /// placement allocates nothing once the buffers have grown: the candidate patterns of a placement
 /// (the first few current), the selection and intensities of the grid, and two matches, the one
@@ -204,6 +218,18 @@ std::optional<Match> matchPatterns(PatternSource& source, ComponentGrid const& g
           continue;
         }
         Match& best = *scratch.best;
+        if (params.substanceClass == SubstanceClass::SmallMolecules && !grid[static_cast<std::size_t>(s)].empty()) {
+          float const seedIntensity = grid[static_cast<std::size_t>(s)].front().intensity;
+          if (leavesOutFirstMembers(m, best, seedIntensity)) {
+            if (trace) *trace << "   => NOT ACCEPTED: leaves out the first members of the best so far\n";
+            continue;
+          }
+          if (leavesOutFirstMembers(best, m, seedIntensity)) {
+            scratch.judged.swap(scratch.best);
+            if (trace) *trace << "   ===> ACCEPT (BEST SO FAR, THE BEST LEAVES OUT ITS FIRST MEMBERS)!\n";
+            continue;
+          }
+        }
         if (!m.quality) m.calcQuality();
         if (!best.quality) best.calcQuality();
         bool const better = trace ? m.quality->traceBetterThan(*best.quality, params, *trace, 9)

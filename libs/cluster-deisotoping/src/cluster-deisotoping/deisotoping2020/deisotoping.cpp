@@ -19,6 +19,7 @@
 #include <qarn/logging/logger.hpp>
 #include <qarn/logging/logger_stream.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -31,6 +32,38 @@ using qarn::logging::Level;
 using qarn::logging::LoggerStream;
 
 constexpr std::size_t kProgressStep = 10000;
+
+/// A small molecule's fit whose first position holds a member of at least this share of the
+/// seed's intensity is evidence of the monoisotopic peak there: well above the noise, as the
+/// weakest first peak of a common envelope (four bromine atoms: a sixth of the largest) is.
+constexpr float kFirstMemberShare = 0.1f;
+
+bool usable(PatternFit const& fit, bool enforced) {
+  return fit.acceptance == PatternFit::Accepted || (enforced && fit.acceptance == PatternFit::AcceptedIfEnforced);
+}
+
+/// Small molecules: a fit that leaves out the first two or more positions of another usable fit
+/// of the same seed and charge, whose first member is well above the noise, reads the upper part
+/// of that envelope as a compound of its own (the strong M+2 peak of a chlorine or bromine
+/// compound taken for monoisotopic): it is rejected, whatever its score.
+void rejectFitsAboveFullFits(std::vector<PatternFit>& fits, bool enforced, DeisotopingParameters const& params,
+                             std::ostringstream* trace) {
+  for (PatternFit& upper : fits) {
+    if (!usable(upper, enforced)) continue;
+    for (PatternFit& full : fits) {
+      if (&full == &upper || !usable(full, enforced) || full.windowBegin + 2 > upper.windowBegin) continue;
+      std::vector<float> const& m = full.getIntensities();
+      if (!full.getMembership(params).front()) continue;
+      if (!(m.front() >= kFirstMemberShare * m[static_cast<std::size_t>(full.seedIndex)])) continue;
+      upper.acceptance = PatternFit::Rejected;
+      if (trace) {
+        *trace << "   " << upper.windowBegin << " to " << upper.windowEnd << ": leaves out the first members of "
+               << full.windowBegin << " to " << full.windowEnd << ": rejected.\n";
+      }
+      break;
+    }
+  }
+}
 
 std::int32_t filledPositions(CandidateTable const& table) {
   std::int32_t count = 0;
@@ -58,6 +91,11 @@ void Search::seed(std::uint64_t n, std::ostringstream& trace) {
   bool const traced = deisotoping2015::isTracedSeed(seedCluster, params);
   if (traced) seedCluster.printSeedInfo(params, trace);
   if (!seedCluster.seedCondition(params)) return;
+  // A small molecule's isotope that a written compound explains seeds no compound of its own.
+  if (params.substanceClass == SubstanceClass::SmallMolecules && seedPartOfTreeCompound(*input, tree, n, params)) {
+    if (traced) trace << "   part of a written compound: no seed.\n";
+    return;
+  }
 
   Point4D seedPoint;
   if (params.saturationFraction > 0.0f) {
@@ -75,6 +113,22 @@ void Search::seed(std::uint64_t n, std::ostringstream& trace) {
   IsotopeClusterList clusters;
   for (std::int32_t const z : deisotoping2015::buildChargeList(params.chargeRange, params.polarity)) {
     charge(n, seedCluster, seedPoint, traced, z, clusters, trace);
+  }
+  if (params.substanceClass == SubstanceClass::SmallMolecules) {
+    // A reading of the seed whose most intense member, or every member, a written compound
+    // explains (another charge's reading of that compound's peaks, or one whose seed is not its
+    // largest peak) is no compound of its own.
+    std::erase_if(clusters, [&](std::shared_ptr<IsotopeCluster> const& c) {
+      std::vector<SimpleIsotope> const members = c->getIsotopes();
+      if (members.empty()) return false;
+      auto const strongest = std::max_element(members.begin(), members.end(), [](auto const& a, auto const& b) {
+        return a.intensity < b.intensity;
+      });
+      auto const partOfTree = [&](SimpleIsotope const& m) { return seedPartOfTreeCompound(*input, tree, m.id, params); };
+      bool const explained = partOfTree(*strongest) || std::all_of(members.begin(), members.end(), partOfTree);
+      if (explained && traced) trace << "   isotope cluster " << c->m_id << ": all members part of written compounds.\n";
+      return explained;
+    });
   }
   tryTreeInsertMultiple(input, tree, clusters, params, trace);
 }
@@ -102,8 +156,13 @@ void Search::charge(std::uint64_t n, PeakCluster const& seedCluster, Point4D con
 
   std::vector<PatternFit> fits = createPatternFits(*source, table, params, seedPoint, z);
   if (tracedCharge) trace << ">>>>>>>>> feature hypotheses for seed ...\n";
+  bool const smallMolecules = params.substanceClass == SubstanceClass::SmallMolecules;
+  if (smallMolecules) {
+    for (PatternFit& fit : fits) fit.evaluateAcceptance(seedCluster.enforce, params, tracedCharge ? &trace : nullptr);
+    rejectFitsAboveFullFits(fits, seedCluster.enforce, params, tracedCharge ? &trace : nullptr);
+  }
   for (PatternFit& fit : fits) {
-    fit.evaluateAcceptance(seedCluster.enforce, params, tracedCharge ? &trace : nullptr);
+    if (!smallMolecules) fit.evaluateAcceptance(seedCluster.enforce, params, tracedCharge ? &trace : nullptr);
     switch (fit.acceptance) {
       case PatternFit::NotEvaluated:
         throwLogic("acceptance not evaluated");

@@ -88,10 +88,12 @@ std::size_t findNonZeroEnd(CandidateTable const& table) {
   return 0;
 }
 
-std::vector<float> getSearchIntensities(CandidateTable const& table, std::size_t start, std::size_t end) {
+std::vector<float> getSearchIntensities(CandidateTable const& table, std::size_t start, std::size_t end,
+                                        float ceiling) {
   std::vector<float> out(end > start ? end - start : 0, 0.0f);
   if (table.empty() || table[table.size() / 2].empty()) return out;
-  float const reference = table[table.size() / 2].front().intensity;
+  float const seed = table[table.size() / 2].front().intensity;
+  float const reference = ceiling == 1.0f ? seed : ceiling * seed;
   for (std::size_t i = start; i < end && i < table.size(); ++i) {
     for (SimpleIsotope const& c : table[i]) {
       if (!(c.intensity > reference)) {
@@ -135,7 +137,8 @@ std::vector<PatternFit> createPatternFits(PatternSource& source, CandidateTable 
       };
       if (source.multiplePatterns(flag)) {
         for (std::size_t e = seedPosition + 1; e <= std::min(h + j, end); ++e) {
-          std::vector<float> const search = getSearchIntensities(table, j, e);
+          std::vector<float> const search = getSearchIntensities(
+              table, j, e, parameters.substanceClass == SubstanceClass::SmallMolecules ? kSmallMoleculeSeedMargin : 1.0f);
           collect(source.getPattern(firstMz, charge, &search, flag), e);
         }
       } else {

@@ -186,7 +186,9 @@ void PatternFit::evaluateAcceptance(bool enforced, DeisotopingParameters const& 
   }
   std::vector<float> const& m = getIntensities();
   std::vector<float> const& p = getScaledPattern();
-  float const seedLevel = std::min(p[seed], m[seed]);
+  float const seedLevel = std::min(p[seed], m[seed]) * (parameters.substanceClass == SubstanceClass::SmallMolecules
+                                                             ? kSmallMoleculeSeedMargin
+                                                             : 1.0f);
   for (std::size_t i = 0; i < m.size(); ++i) {
     if (i != seed && std::min(p[i], m[i]) > seedLevel) {
       if (report) *report << "   " << windowBegin << " to " << windowEnd << ": seed is not the biggest.\n";

@@ -6,6 +6,7 @@
 #include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
 #include <cluster-deisotoping/peak_cluster.hpp>
 #include <cluster-deisotoping/plotting/plot_entries.hpp>
+#include <cluster-deisotoping/written_compound.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,25 @@ void plotCluster(std::shared_ptr<InputDataBase const> const& input, IsotopeClust
 }
 
 }  // namespace
+
+bool seedPartOfTreeCompound(InputDataBase const& input, IsotpClusterTreeBase const& tree, std::uint64_t seed,
+                            DeisotopingParameters const& parameters) {
+  double const tolerance = parameters.massToleranceAt(inputCluster(input, seed).getMzCentroid());
+  WrittenCompound written;
+  for (IsotpClusterTreeValue const& hit : tree.getIntersecting(tailSearchBox(input, seed, tolerance))) {
+    auto const* cluster = dynamic_cast<IsotopeCluster const*>(hit.m_cluster.get());
+    if (cluster == nullptr) continue;
+    written.charge = cluster->m_charge;
+    written.rt = cluster->m_rtInterval;
+    written.members.clear();
+    for (std::size_t i = 0; i < cluster->membership.size(); ++i) {
+      if (!cluster->membership[i] || !cluster->clusterIds[i]) continue;
+      written.members.push_back({*cluster->clusterIds[i], cluster->intensities[i], cluster->pattern[i]});
+    }
+    if (seedPartOfWritten(input, seed, written, tolerance)) return true;
+  }
+  return false;
+}
 
 Box3D treeBox(InputDataBase const& input, IsotopeCluster const& cluster) {
   std::optional<Box3D> box;

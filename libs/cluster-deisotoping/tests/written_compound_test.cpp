@@ -1,0 +1,108 @@
+// When a small-molecule cluster counts as a part of a compound already written: a member its
+// pattern explains, a weaker piece of a member's trace, or a cluster one to four isotope steps
+// past the compound's highest member that elutes with it and is not brighter than its largest
+// member; and when it is a compound of its own.
+#include <cluster-deisotoping/written_compound.hpp>
+
+#include "deisotoping2020_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qarn::algorithm::cluster_deisotoping {
+namespace {
+
+constexpr double kTolerance = 0.005;
+
+/// A chlorine-like compound at charge `z` with members M, M+1, M+2 (at 1.997 / z) and M+3, apex
+/// intensities 1000, 300, 700, 200 at retention time 50 (written interval 48 to 52).
+struct Written {
+  test::TraceInput input;
+  WrittenCompound compound;
+  std::int32_t z;
+
+  explicit Written(std::int32_t charge) : z(charge) {
+    compound.charge = charge;
+    compound.rt = {48.0f, 52.0f};
+    double const offsets[] = {0.0, 1.00336, 1.99705, 3.00041};
+    float const apex[] = {1000.0f, 300.0f, 700.0f, 200.0f};
+    for (int i = 0; i < 4; ++i) {
+      std::uint64_t const id = input.addTrace(300.0 + offsets[i] / charge, 50.0f, apex[i]);
+      compound.members.push_back({id, apex[i], apex[i]});
+    }
+  }
+  /// The highest member's m/z plus `mass` (Da) at the compound's charge.
+  std::uint64_t above(double mass, float rt = 50.0f, float intensity = 150.0f) {
+    return input.addTrace(300.0 + (3.00041 + mass) / z, rt, intensity);
+  }
+  bool part(std::uint64_t id) const { return seedPartOfWritten(input, id, compound, kTolerance); }
+};
+
+TEST(WrittenCompound, AMemberIsAPartUnlessThePatternLeavesMostOfItUnexplained) {
+  struct Case {
+    float observed, expected;
+    bool part;
+  } const cases[] = {{700, 700, true}, {700, 420, true}, {700, 360, true}, {700, 340, false}, {700, 0, false}};
+  for (Case const& c : cases) {
+    Written w(1);
+    w.compound.members[2].observed = c.observed;
+    w.compound.members[2].expected = c.expected;
+    EXPECT_EQ(w.part(w.compound.members[2].id), c.part) << c.observed << " / " << c.expected;
+  }
+}
+
+TEST(WrittenCompound, ATailUpToFourStepsPastTheHighestMemberIsAPartAtEitherCharge) {
+  struct Case {
+    double mass;
+    bool part;
+  } const cases[] = {{0.9945, true},  {1.00336, true}, {1.997, true},  {2.0067, true}, {2.9979, true},
+                     {3.9940, true},  {4.01, true},    {4.9925, false}, {0.5, false},   {1.5, false},
+                     {0.96, false},   {1.04, false},   {2.05, false}};
+  for (std::int32_t const z : {1, 2}) {
+    for (Case const& c : cases) {
+      Written w(z);
+      EXPECT_EQ(w.part(w.above(c.mass)), c.part) << "z " << z << ", " << c.mass << " Da past";
+    }
+  }
+}
+
+TEST(WrittenCompound, ATailThatIsBrighterOrElutesElsewhereIsACompoundOfItsOwn) {
+  Written w(1);
+  EXPECT_TRUE(w.part(w.above(1.997, 50.0f, 1000.0f)));
+  EXPECT_FALSE(w.part(w.above(1.997, 50.0f, 1001.0f)));
+  EXPECT_FALSE(w.part(w.above(1.997, 53.0f)));
+  EXPECT_FALSE(w.part(w.above(1.997, 47.0f)));
+  EXPECT_TRUE(w.part(w.above(1.997, 52.0f)));
+}
+
+TEST(WrittenCompound, AWeakerPieceOfAMembersTraceIsAPart) {
+  Written w(2);
+  double const memberMz = 300.0 + 1.00336 / 2;
+  EXPECT_TRUE(w.part(w.input.addTrace(memberMz + 0.004, 49.0f, 20.0f)));
+  EXPECT_TRUE(w.part(w.input.addTrace(memberMz, 51.0f, 300.0f)));
+  EXPECT_FALSE(w.part(w.input.addTrace(memberMz, 51.0f, 301.0f)));
+  EXPECT_FALSE(w.part(w.input.addTrace(memberMz + 0.006, 49.0f, 20.0f)));
+  EXPECT_FALSE(w.part(w.input.addTrace(memberMz, 53.0f, 20.0f)));
+}
+
+TEST(WrittenCompound, ACompoundWithoutMembersOrChargeExplainsNothing) {
+  Written w(1);
+  std::uint64_t const tail = w.above(1.997);
+  WrittenCompound empty = w.compound;
+  empty.members.clear();
+  EXPECT_FALSE(seedPartOfWritten(w.input, tail, empty, kTolerance));
+  WrittenCompound noCharge = w.compound;
+  noCharge.charge = 0;
+  EXPECT_FALSE(seedPartOfWritten(w.input, w.compound.members[0].id, noCharge, kTolerance));
+}
+
+TEST(WrittenCompound, TheTailBoxReachesFourStepsBelowTheCluster) {
+  Written w(1);
+  Box3D const box = tailSearchBox(w.input, w.compound.members[3].id, kTolerance);
+  EXPECT_LE(box.mz.lower, 303.00041 - 4 * 1.00336 - kTolerance);
+  EXPECT_GE(box.mz.upper, 303.00041);
+}
+
+}  // namespace
+}  // namespace qarn::algorithm::cluster_deisotoping
