@@ -18,7 +18,7 @@
 #   mobility     1/K0 sigma per ion log-uniform in 0.0033-0.0066 times 1, 2 or 3
 #   noise        plain (no noise peaks) or noisy (2 noise peaks of mean 3 counts per scan)
 #   tail         optional rows (--tails): every ion's peaks tail toward higher m/z with a time
-#                constant of f sigma, f per ion in 1-2 or 2-3 (scored at 50 ppm, so that the
+#                constant of f sigma, f per ion in 0.5-1, 1-2 or 2-3 (scored at 50 ppm, so that the
 #                centroid's shift by the tail does not count, only splits and losses)
 # and the dense hard case (tdf-synth --hard-dense) closes the table.
 #
@@ -28,7 +28,8 @@
 #   acquisition is reused when present (delete BENCH_DIR when the generator changes). EXTRA_KEYS
 #   (default empty) holds further key=value lines for the configuration, for example
 #   EXTRA_KEYS="PeltaWorkflow.Ms.Clustering.mzWidthSplitFactor=0". JOBS (default 1) cells run side
-#   by side; their wall times then include the others' load.
+#   by side; their wall times then include the others' load. CELLS (default: every cell) is an
+#   extended regular expression: only the cells whose names match it run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -74,12 +75,19 @@ for r in "${powers[@]}"; do
 done
 if [ "$tails" = 1 ]; then
   for r in 30000-50000 20000-30000; do
-    for f in 1-2 2-3; do
+    for f in 0.5-1 1-2 2-3; do
       cells+=("R${r}_tail${f}|${r}|1|plain|${f}|50")
     done
   done
 fi
 if [ "$dense" = 1 ]; then cells+=("dense|dense|1|dense|0|5"); fi
+if [ -n "${CELLS:-}" ]; then
+  chosen=()
+  for cell in "${cells[@]}"; do
+    if [[ "${cell%%|*}" =~ $CELLS ]]; then chosen+=("$cell"); fi
+  done
+  cells=("${chosen[@]}")
+fi
 
 options_of() {
   local power=$1 mobility=$2 noise=$3 tail=$4
