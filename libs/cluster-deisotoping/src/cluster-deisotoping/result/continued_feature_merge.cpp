@@ -91,7 +91,7 @@ class Merge {
               [this](std::size_t a, std::size_t b) { return features_[a].monoMz < features_[b].monoMz; });
   }
 
-  /// The feature (index into features_) that takes feature g, if any.
+  /// The strongest feature (index into features_) that takes feature g, if any.
   std::optional<std::size_t> takerOf(std::size_t g) const {
     Feature const& remnant = features_[g];
     double const tolerance = params_.massToleranceAt(remnant.monoMz);
@@ -174,7 +174,7 @@ class Merge {
   ClusterList& selection_;
   DeisotopingParameters const& params_;
   std::vector<Feature> features_;
-  std::vector<std::size_t> order_;  ///< features_ by charge, then monoisotopic m/z
+  std::vector<std::size_t> order_;  ///< features_ by monoisotopic m/z (charges mixed: a remnant may be read at another charge)
 };
 
 }  // namespace
