@@ -124,22 +124,7 @@ run_cell() {
     "${mz:--}" >"$row"
 }
 
-jobs=${JOBS:-2}
-running=0
-for cell in "${cells[@]}"; do
-  rm -f "$bench_dir/${cell%%|*}.row"
-  run_cell "$cell" &
-  running=$((running + 1))
-  if [ "$running" -ge "$jobs" ]; then
-    wait -n
-    running=$((running - 1))
-  fi
-done
-wait
-
-table="$bench_dir/matrix.txt"
-printf '%-12s %9s %8s %10s %6s %7s\n' cell matched recall precision twice mz_ppm | tee "$table"
-for cell in "${cells[@]}"; do
-  row="$bench_dir/${cell%%|*}.row"
-  if [ -f "$row" ]; then tee -a "$table" <"$row"; else printf '%-12s no result\n' "${cell%%|*}" | tee -a "$table"; fi
-done
+# JOBS cells run side by side.
+source bench/shape-matrix-cells.sh
+run_cells "${JOBS:-2}"
+print_table '%-12s %9s %8s %10s %6s %7s\n' cell matched recall precision twice mz_ppm

@@ -147,23 +147,7 @@ run_cell() {
     "$(cat "$time_file")" >"$row"
 }
 
-# JOBS cells run side by side (default 1: the wall times are those of a run alone).
-jobs=${JOBS:-1}
-running=0
-for cell in "${cells[@]}"; do
-  rm -f "$bench_dir/${cell%%|*}.row"
-  run_cell "$cell" &
-  running=$((running + 1))
-  if [ "$running" -ge "$jobs" ]; then
-    wait -n
-    running=$((running - 1))
-  fi
-done
-wait
-
-table="$bench_dir/matrix.txt"
-printf '%-28s %8s %8s %10s %8s %9s %7s\n' cell recall recall3 precision twice mz_ppm wall_s | tee "$table"
-for cell in "${cells[@]}"; do
-  row="$bench_dir/${cell%%|*}.row"
-  if [ -f "$row" ]; then tee -a "$table" <"$row"; else printf '%-28s no result\n' "${cell%%|*}" | tee -a "$table"; fi
-done
+# JOBS cells run side by side.
+source bench/shape-matrix-cells.sh
+run_cells "${JOBS:-1}"
+print_table '%-28s %8s %8s %10s %8s %9s %7s\n' cell recall recall3 precision twice mz_ppm wall_s

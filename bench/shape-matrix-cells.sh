@@ -1,0 +1,31 @@
+# Shared by the shape-matrix scripts (sourced, not run): the loop over their cells and the table.
+# The sourcing script defines the array `cells` (each entry "name|..."), the variable `bench_dir`
+# and the function run_cell, which writes the cell's line of the table to $bench_dir/<name>.row.
+
+# Usage: run_cells JOBS. Runs run_cell for every cell, JOBS side by side.
+run_cells() {
+  local jobs=$1 running=0 cell
+  for cell in "${cells[@]}"; do
+    rm -f "$bench_dir/${cell%%|*}.row"
+    run_cell "$cell" &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n
+      running=$((running - 1))
+    fi
+  done
+  wait
+}
+
+# Usage: print_table FORMAT HEADING... Prints the heading and every cell's row (also to
+# $bench_dir/matrix.txt).
+print_table() {
+  local format=$1 table="$bench_dir/matrix.txt" cell row
+  shift
+  # shellcheck disable=SC2059 # the format is the caller's
+  printf "$format" "$@" | tee "$table"
+  for cell in "${cells[@]}"; do
+    row="$bench_dir/${cell%%|*}.row"
+    if [ -f "$row" ]; then tee -a "$table" <"$row"; else printf '%s no result\n' "${cell%%|*}" | tee -a "$table"; fi
+  done
+}
