@@ -279,6 +279,16 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
             ByteWriter(slot.line).patchU32(20, 9);
             truth.damage.push_back({"msms-line-layout", s.id, "the MS/MS line spectrum block names layout 9"});
           }
+          if (damaged && d.lineCountLow) {
+            if (slot.built.position.size() <= 7) {
+              throw std::invalid_argument("damage line-count-low: spectrum " + std::to_string(s.id) +
+                                          " has no more than seven lines");
+            }
+            ByteWriter(slot.line).patchU32(24, 7);
+            truth.damage.push_back({"line-count-low", s.id,
+                                    "the line spectrum block claims 7 of its " +
+                                        std::to_string(slot.built.position.size()) + " lines"});
+          }
           if (damaged && d.msmsLineCount) {
             ByteWriter(slot.line).patchU32(24, 1u << 28);
             truth.damage.push_back({"msms-line-count", s.id, "the MS/MS line spectrum block claims 2^28 lines"});

@@ -108,7 +108,7 @@ Damage (for reader tests):
   --damage zero-size|short-size|pool-zero-size|entry-short-size|version|line-version|
            truncated-qdx|truncated-idx|truncated-xtr|codec-count|zlib-short|no-compression-info|
            disordered-lines|idx-cut-at-entry|xtr-empty-container|rt-backwards|msms-line-layout|
-           msms-line-count (repeatable)
+           msms-line-count|line-count-low (repeatable)
   --damage-line-intensity X every line intensity of the damaged spectrum is X (a number, nan, inf, -inf)
   --damage-spectrum N       the spectrum to damage (default: see README)
   --damage-calibration F=X  the damaged spectrum's calibration blob holds X in field F (c1, time-base, time-delay)
@@ -211,7 +211,8 @@ synthcommon::OptionTable ownOptions(Options& o) {
              {"xtr-empty-container", &DamageOptions::extraEmptyContainer},
              {"rt-backwards", &DamageOptions::rtBackwards},
              {"msms-line-layout", &DamageOptions::msmsLineLayout},
-             {"msms-line-count", &DamageOptions::msmsLineCount}};
+             {"msms-line-count", &DamageOptions::msmsLineCount},
+             {"line-count-low", &DamageOptions::lineCountLow}};
          d.*chooseWord(k, v, kinds) = true;
        }},
       {"damage-spectrum", [&](auto& k, auto& v) { d.spectrum = parseInteger<std::uint32_t>(k, v); }},

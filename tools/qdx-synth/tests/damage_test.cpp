@@ -142,6 +142,14 @@ const DamageCase kCases[] = {
        EXPECT_EQ(plain::blockAt(a.main, scan).size, 44u + plain::le32(a.main, scan + 24));
        EXPECT_THROW(plain::readProfile(a.main, scan, a.codec), std::runtime_error);
      }},
+    {"line-count-low", &qdxsynth::DamageOptions::lineCountLow, qdxsynth::Codec::Vlc,
+     [](const auto& d, std::uint32_t s, const auto& r) {
+       const plain::Acquisition a(d);
+       const std::uint64_t line = a.blockOf(s, 0x1002);
+       EXPECT_EQ(plain::le32(a.main, line + 24), 7u);
+       EXPECT_EQ(plain::blockAt(a.main, line).size, r.truth.frames[s - 1].blockSize) << "the block keeps its size";
+       EXPECT_GT(r.truth.frames[s - 1].numPeaks, 7);
+     }},
     {"no-compression-info", &qdxsynth::DamageOptions::noCompressionInfo, qdxsynth::Codec::Vlc,
      [](const auto& d, std::uint32_t, const auto&) {
        const plain::Acquisition a(d);

@@ -65,6 +65,7 @@ struct DamageOptions {
   bool rtBackwards = false;         ///< its quick-info retention time lies 18 s before the one stored
   bool msmsLineLayout = false;      ///< (an MS/MS spectrum) its line block names layout 9
   bool msmsLineCount = false;       ///< (an MS/MS spectrum) its line block claims 2^28 lines
+  bool lineCountLow = false;        ///< its line block claims 7 lines (it holds more)
   std::optional<double> lineIntensity;  ///< every line intensity of it is this value (nan, inf, -1e9, ...)
   std::optional<CalibrationFieldDamage> calibrationField;  ///< a field of its own calibration blob
   std::uint32_t spectrum = 0;
