@@ -94,6 +94,36 @@ void expectEveryFileRefused(std::string const& finder, std::function<std::string
   }
 }
 
+// With the SQLite cache of an earlier run beside the files, the cache's check of the file sizes
+// meets them first; it refuses them as well, before asking for a size.
+TEST(RefusedInputs, EveryDataFileOfAnOlderFormatAcquisitionWithItsCacheMustBeARegularFile) {
+  TempDir first;
+  qdxsynth::Options options;
+  options.threads = 1;
+  std::string const original = qdxsynth::generate(options, first.path().string() + "/run.d").dDirectory.string();
+  RunResult const intact =
+      runChild(ZVX_PROGRAM, first, {"--ff", "3d", "--readconfig", writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, first, original)});
+  ASSERT_EQ(intact.status, 0) << everything(intact);
+  ASSERT_TRUE(boost::filesystem::exists(original + "/analysis.sqlite"));
+  for (std::string const name : {"analysis.qdx", "analysis.qdx_idx", "analysis.qdx_xtr"}) {
+    for (KindCase const& k : kKinds) {
+      SCOPED_TRACE(name + " replaced by a " + k.name);
+      TempDir dir;
+      std::string const directory = dir.path().string() + "/run.d";
+      boost::filesystem::copy(original, directory, boost::filesystem::copy_options::recursive);
+      std::string const file = directory + "/" + name;
+      replaceBy(file, k.kind);
+      RunResult const r =
+          runChild(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, dir, directory)});
+      EXPECT_EQ(r.status, 1) << everything(r);
+      std::string const said = everything(r);
+      EXPECT_THAT(said, HasSubstr(file)) << said;
+      EXPECT_THAT(said, HasSubstr(k.said)) << said;
+      EXPECT_THAT(said, testing::Not(HasSubstr("file_size"))) << said;
+    }
+  }
+}
+
 TEST(RefusedInputs, EveryDataFileOfAFrameStoreMustBeARegularFile) {
   expectEveryFileRefused(
       "4d",

@@ -114,7 +114,7 @@ void CacheGenerator::fillSqlCacheFromQdx(const boost::filesystem::path& mainFile
   LoggerStream(logger_, Level::TRACE) << "QDX file scanned successfully.";
   mainSize_ = main.fileSize();
   for (const auto& [path, size] : {std::pair{&indexFile, &indexSize_}, std::pair{&extraFile, &extraSize_}}) {
-    checkIfQdxExists(*path);
+    checkQdxCompanionFile(*path);
     *size = boost::filesystem::file_size(*path);
   }
 

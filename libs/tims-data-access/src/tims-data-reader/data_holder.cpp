@@ -12,6 +12,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <fstream>
 #include <stdexcept>
@@ -101,7 +105,19 @@ DataHolder::DataHolder(const fs::path& analysisDirectory, bool isTdf)
     }
   });
 
-  stream_.open(binaryPath_, std::ios::in | std::ios::binary);
+  // Opened without blocking, so that a FIFO put in the file's place since it was looked at above
+  // cannot hang the run: the stream then opens the file that descriptor holds, a regular file.
+  const int fd = ::open(binaryPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) fileError("Can't open file: " + binaryPath_ + " for reading.", binaryPath_);
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) {
+    stream_.open("/proc/self/fd/" + std::to_string(fd), std::ios::in | std::ios::binary);
+    // Without /proc the path is opened again: it named a regular file a moment ago.
+    if (!stream_.is_open()) stream_.open(binaryPath_, std::ios::in | std::ios::binary);
+  }
+  ::close(fd);
+  if (!regular) fileError(binaryPath_ + " is not a regular file: " + qarn::sys::notARegularFile(binaryPath_) + ".", binaryPath_);
   if (!stream_.is_open()) fileError("Can't open file: " + binaryPath_ + " for reading.", binaryPath_);
 }
 
