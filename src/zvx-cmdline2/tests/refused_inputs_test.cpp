@@ -1,5 +1,5 @@
 // Anything but a regular file in place of one of the acquisition's data files (a FIFO, a link to
-// a device, a directory) ends the run at once with exit status 1 and a message naming the file,
+// a device, a directory, a link to itself) ends the run at once with exit status 1 and a message naming the file,
 // for both finders: opening a FIFO or reading a device would block the run or never end.
 
 #include "child_run.hpp"
@@ -26,7 +26,7 @@ namespace {
 
 using testing::HasSubstr;
 
-enum class Kind { Fifo, DeviceLink, Directory };
+enum class Kind { Fifo, DeviceLink, Directory, LinkLoop };
 
 struct KindCase {
   Kind kind;
@@ -36,7 +36,8 @@ struct KindCase {
 
 std::vector<KindCase> const kKinds = {{Kind::Fifo, "FIFO", "it is a FIFO"},
                                       {Kind::DeviceLink, "link to /dev/zero", "it is a character device"},
-                                      {Kind::Directory, "directory", "it is a directory"}};
+                                      {Kind::Directory, "directory", "it is a directory"},
+                                      {Kind::LinkLoop, "link to itself", "it is a symbolic-link loop (ELOOP)"}};
 
 void replaceBy(std::string const& path, Kind kind) {
   boost::filesystem::remove(path);
@@ -44,6 +45,9 @@ void replaceBy(std::string const& path, Kind kind) {
     case Kind::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
     case Kind::DeviceLink: ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); break;
     case Kind::Directory: ASSERT_TRUE(boost::filesystem::create_directory(path)); break;
+    case Kind::LinkLoop:
+      ASSERT_EQ(::symlink(boost::filesystem::path(path).filename().c_str(), path.c_str()), 0);
+      break;
   }
 }
 
