@@ -59,7 +59,7 @@ std::string IndexEntryChecks::named(const Claim& c) const {
 
 void IndexEntryChecks::spectrumCondition(const QdxIndexEntry& entry, std::optional<std::uint32_t> segment,
                                          QDXBlockedReader& main) {
-  const std::uint32_t spectrum = entry.entryIndexNo + 1;
+  const std::uint64_t spectrum = std::uint64_t{entry.entryIndexNo} + 1;
   const auto [earlier, added] = spectra_.try_emplace(spectrum, entry.position);
   if (!added) {
     refuse("'" + indexFile_ + "' holds a duplicate entry: the spectrum-condition entry of spectrum " +
@@ -76,7 +76,7 @@ void IndexEntryChecks::spectrumCondition(const QdxIndexEntry& entry, std::option
 }
 
 void IndexEntryChecks::spectrumData(const QdxIndexEntry& entry) {
-  const std::uint32_t spectrum = entry.entryIndexNo + 1;
+  const std::uint64_t spectrum = std::uint64_t{entry.entryIndexNo} + 1;
   const std::string what = std::string("the ") + entryKind(entry.entryType) + " entry of spectrum " +
                            std::to_string(spectrum) + " (EntryIndexNo " + std::to_string(entry.entryIndexNo) +
                            ") at offset " + std::to_string(entry.position);
@@ -133,7 +133,7 @@ void IndexEntryChecks::confirmRemaining(QDXBlockedReader& main) {
   claims_.clear();
 }
 
-void IndexEntryChecks::confirm(const Claim& c, std::uint64_t position, std::uint16_t type, std::uint32_t number,
+void IndexEntryChecks::confirm(const Claim& c, std::uint64_t position, std::uint16_t type, std::uint64_t number,
                                std::uint32_t segment) const {
   const std::string where = " points to position " + std::to_string(position) + " of '" + mainFile_ + "', where ";
   if (type != c.type) {

@@ -52,7 +52,7 @@ class IndexEntryChecks {
   struct Claim {
     std::uint16_t type = 0;
     /// The spectrum (EntryIndexNo + 1) or the segment the entry claims.
-    std::uint32_t number = 0;
+    std::uint64_t number = 0;
     std::optional<std::uint32_t> segment;
     /// Position of the entry's container in the index file.
     std::uint64_t entry = 0;
@@ -61,7 +61,7 @@ class IndexEntryChecks {
   void claim(std::uint64_t position, const Claim& c, QDXBlockedReader& main);
   /// Checks the block at `position` that the pass read, of `type`, numbered `number`, of segment
   /// `segment` (spectrum conditions), against `c`.
-  void confirm(const Claim& c, std::uint64_t position, std::uint16_t type, std::uint32_t number,
+  void confirm(const Claim& c, std::uint64_t position, std::uint16_t type, std::uint64_t number,
                std::uint32_t segment) const;
   /// Reads the block at `position` of `main` and confirms `c` with it.
   void readAndConfirm(const Claim& c, std::uint64_t position, QDXBlockedReader& main) const;
@@ -74,10 +74,10 @@ class IndexEntryChecks {
   /// Unconfirmed claims by the main-file position they point to.
   std::unordered_map<std::uint64_t, Claim> claims_;
   /// Entry position of every spectrum's condition entry, by spectrum.
-  std::unordered_map<std::uint32_t, std::uint64_t> spectra_;
+  std::unordered_map<std::uint64_t, std::uint64_t> spectra_;
   /// The spectrum-condition entry the data entries that follow belong to.
   bool pending_ = false;
-  std::uint32_t pendingSpectrum_ = 0;
+  std::uint64_t pendingSpectrum_ = 0;
   std::uint64_t pendingEntry_ = 0;
   std::optional<std::uint64_t> pendingLine_;
   std::optional<std::uint64_t> pendingScan_;

@@ -91,15 +91,16 @@ void LineSpectrumBlock::checkLineCountFitsSize(const std::array<std::uint32_t, 6
   // two headers: a line count that does not fill the block exactly is not the block's own. (A
   // count too large for the block is refused as well when a field is read.)
   std::uint64_t valueBytes = 0;
-  std::string fields;
   for (std::size_t i = 0; i < fieldOffsets.size(); ++i) {
-    if (fieldOffsets[i] == 0) continue;
-    valueBytes += i == 0 ? positionBytes : attributeBytes;
-    fields += (fields.empty() ? "" : ", ") + std::to_string(16 + i);
+    if (fieldOffsets[i] != 0) valueBytes += i == 0 ? positionBytes : attributeBytes;
   }
   const std::uint64_t held = header.size - kHeaderBytes - std::min<std::uint64_t>(header.size - kHeaderBytes, extendedBytes);
   const std::uint64_t needed = valueBytes * lineCount;
   if (needed == held) return;
+  std::string fields;
+  for (std::size_t i = 0; i < fieldOffsets.size(); ++i) {
+    if (fieldOffsets[i] != 0) fields += (fields.empty() ? "" : ", ") + std::to_string(16 + i);
+  }
   QARN_THROW(qarn::io::Qdx2SqlFileFormatError(
       "QDX: the line spectrum block at position " + std::to_string(start) + " (size " + std::to_string(header.size) +
       ") claims " + std::to_string(lineCount) + " lines in its line count (block offset 24), which its arrays (fields " +
