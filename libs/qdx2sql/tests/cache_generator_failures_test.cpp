@@ -309,6 +309,46 @@ TEST(CacheGeneratorFailures, IndexEntriesThatDoNotFitTheirSpectrumOrBlockAreRefu
   }
 }
 
+/// Every row of the cache's Spectra table, in id order, one text per row.
+std::vector<std::string> spectraRows(const std::string& cacheFile) {
+  CppSQLite3DB db;
+  db.open(cacheFile, CppSQLite3DB::OpenMode::ReadOnly);
+  CppSQLite3Query q = db.execQuery("SELECT * FROM Spectra ORDER BY Id");
+  std::vector<std::string> rows;
+  for (; !q.eof(); q.nextRow()) {
+    std::string row;
+    for (int f = 0; f < q.numFields(); ++f) row += std::string(q.fieldIsNull(f) ? "NULL" : q.getStringField(f)) + "|";
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The EntryIndexNo of a line or scan entry is the writer's own: an index whose data entries hold
+// 0 there, or a running count of the data blocks, is read exactly as one whose data entries
+// carry their spectrum's number.
+TEST(CacheGeneratorFailures, DataEntriesThatHoldOtherNumbersThanTheirSpectrumsAreRead) {
+  constexpr std::uint64_t kNumber = 24;  // EntryIndexNo inside an entry's container
+  qdxsynth::Options o = Acquisition::small();
+  o.segments = 2;
+  o.damage.spectrum = 0;
+  const Acquisition named(o);
+  createCacheFile(named.cacheFile());
+  qarn::test_support::capturedLog([&] { generateSQLiteCache(named.mainFile(), named.cacheFile(), {}); });
+  const std::vector<std::string> expected = spectraRows(named.cacheFile());
+  ASSERT_FALSE(expected.empty());
+  for (bool counting : {false, true}) {
+    SCOPED_TRACE(counting ? "a running count" : "0 in every data entry");
+    const Acquisition a(o);
+    std::uint32_t count = 0;
+    for (const auto& e : indexEntries(a.indexFile())) {
+      if (e.entryType == 0x1001 || e.entryType == 0x1002) patch(a.indexFile(), e.position + kNumber, le32(counting ? count++ : 0));
+    }
+    createCacheFile(a.cacheFile());
+    qarn::test_support::capturedLog([&] { generateSQLiteCache(a.mainFile(), a.cacheFile(), {}); });
+    EXPECT_EQ(spectraRows(a.cacheFile()), expected);
+  }
+}
+
 TEST(CacheGeneratorFailures, InconsistentSegmentAndSpectrumConditions) {
   struct Case {
     const char* name;

@@ -76,20 +76,44 @@ void IndexEntryChecks::spectrumCondition(const QdxIndexEntry& entry, std::option
 }
 
 void IndexEntryChecks::spectrumData(const QdxIndexEntry& entry) {
-  const std::uint64_t spectrum = std::uint64_t{entry.entryIndexNo} + 1;
-  const std::string what = std::string("the ") + entryKind(entry.entryType) + " entry of spectrum " +
-                           std::to_string(spectrum) + " (EntryIndexNo " + std::to_string(entry.entryIndexNo) +
-                           ") at offset " + std::to_string(entry.position);
-  if (!pending_) refuse("'" + indexFile_ + "': " + what + " comes before any spectrum-condition entry.");
-  if (spectrum != pendingSpectrum_) {
-    refuse("'" + indexFile_ + "': " + what + " follows the spectrum-condition entry of spectrum " +
-           std::to_string(pendingSpectrum_) + " (at offset " + std::to_string(pendingEntry_) +
-           "): the entry is not in its place, it would give spectrum " + std::to_string(pendingSpectrum_) +
-           " the arrays of another.");
+  const std::uint64_t named = std::uint64_t{entry.entryIndexNo} + 1;
+  // The entry as the refusals name it: by the spectrum it names, unless the file's data entries
+  // are known to hold other numbers there.
+  const auto what = [&] {
+    return std::string("the ") + entryKind(entry.entryType) + " entry" +
+           (dataEntriesNamed_.value_or(true) ? " of spectrum " + std::to_string(named) : std::string()) +
+           " (EntryIndexNo " + std::to_string(entry.entryIndexNo) + ") at offset " + std::to_string(entry.position);
+  };
+  if (!pending_) refuse("'" + indexFile_ + "': " + what() + " comes before any spectrum-condition entry.");
+  const auto misplaced = [&](std::uint64_t spectrum, std::uint64_t position) {
+    refuse("'" + indexFile_ + "': the " + entryKind(entry.entryType) + " entry at offset " + std::to_string(position) +
+           " names spectrum " + std::to_string(spectrum) + " but follows the spectrum-condition entry of another " +
+           "spectrum: the entry is not in its place, it would give that spectrum the arrays of another.");
+  };
+  if (!dataEntriesNamed_) {
+    if (!firstDataSpectrum_) firstDataSpectrum_ = pendingSpectrum_;
+    if (pendingSpectrum_ == *firstDataSpectrum_) {
+      firstData_.emplace_back(named, entry.position);
+    } else {
+      // A second spectrum's entry decides: a number that is its spectrum's is no coincidence of
+      // a writer that leaves the field 0 or counts its data blocks, unless it was the first's too.
+      dataEntriesNamed_ = named == pendingSpectrum_;
+      if (*dataEntriesNamed_) {
+        for (const auto& [spectrum, position] : firstData_) {
+          if (spectrum != *firstDataSpectrum_) misplaced(spectrum, position);
+        }
+      }
+      firstData_.clear();
+    }
+  }
+  if (dataEntriesNamed_.value_or(false) && named != pendingSpectrum_) {
+    refuse("'" + indexFile_ + "': " + what() + " follows the spectrum-condition entry of spectrum " + std::to_string(pendingSpectrum_) + " (at offset " +
+           std::to_string(pendingEntry_) + "): the entry is not in its place, it would give spectrum " +
+           std::to_string(pendingSpectrum_) + " the arrays of another.");
   }
   std::optional<std::uint64_t>& first = entry.entryType == ResourceType::kLineSpectrum ? pendingLine_ : pendingScan_;
   if (first) {
-    refuse("'" + indexFile_ + "' holds a duplicate entry: " + what + " is the second of its kind for the spectrum (the " +
+    refuse("'" + indexFile_ + "' holds a duplicate entry: " + what() + " is the second of its kind for the spectrum (the " +
            "first at offset " + std::to_string(*first) + ").");
   }
   first = entry.position;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace qarn::io {
 class QDXBlockedReader;
@@ -19,9 +21,10 @@ namespace qarn::io::qdx2sql {
 /// while the cache generator walks the files (no pass of their own):
 /// - a spectrum-condition entry names a spectrum no earlier entry named (a duplicated container
 ///   would give a second Spectra row of the spectrum);
-/// - a line or scan entry belongs to the spectrum-condition entry before it: it names the same
-///   spectrum, and that spectrum has no other entry of its kind (moved or swapped containers
-///   would give a spectrum another spectrum's arrays);
+/// - a line or scan entry belongs to the spectrum-condition entry before it: that spectrum has no
+///   other entry of its kind, and in a file whose data entries carry their spectrum's number it
+///   names the same spectrum (moved or swapped containers would give a spectrum another
+///   spectrum's arrays); a file whose data entries hold other numbers there is not refused for it;
 /// - the block at a condition entry's position is the condition the entry claims: the spectrum
 ///   condition with that number and the segment the index places it in, or the segment condition
 ///   of that number. The generator's pass over the conditions confirms each claim with the block
@@ -81,6 +84,14 @@ class IndexEntryChecks {
   std::uint64_t pendingEntry_ = 0;
   std::optional<std::uint64_t> pendingLine_;
   std::optional<std::uint64_t> pendingScan_;
+  /// Whether this file's data entries carry their spectrum's EntryIndexNo (the number is defined
+  /// for condition entries; a writer may leave it 0 or use it otherwise in data entries). Decided
+  /// by the first data entry of the second spectrum that has data; until then unknown.
+  std::optional<bool> dataEntriesNamed_;
+  /// The first spectrum with data, and its data entries (EntryIndexNo + 1, entry position), kept
+  /// until the decision.
+  std::optional<std::uint64_t> firstDataSpectrum_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> firstData_;
 };
 
 }  // namespace qarn::io::qdx2sql
