@@ -9,6 +9,7 @@
 #include <qarn/diag/throw.hpp>
 
 #include <iostream>
+#include <stdexcept>
 #include <type_traits>
 
 namespace TCLAPS {
@@ -117,6 +118,14 @@ void ValueArg<T>::extractValue(const std::string& text) {
     TCLAPS::extractValue(value, text);
   } catch (const ArgParseException& e) {
     QARN_THROW(ArgParseException(e.error(), toString()));
+  } catch (const std::runtime_error& e) {
+    // A list the parser refuses ("Error while parsing vector input. ...", or an element it cannot
+    // read) is told with the key and the value given, wherever the value came from.
+    if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
+      throw;
+    } else {
+      QARN_THROW(ArgParseException(std::string(e.what()) + " (value given: '" + text + "')", toString()));
+    }
   }
   if (constraint_ && !constraint_->check(value))
     QARN_THROW(ArgException("Value '" + valueToText(value) + "' does not meet constraint: " + constraint_->description(),

@@ -257,6 +257,26 @@ TEST(ValueArg, NameAndValueJoinedByEqualsInOneWord) {
   EXPECT_EQ(i, 0);
 }
 
+// A list the parser refuses is told with the option and the value given, the parser's own words
+// kept.
+TEST(ValueArg, AListItCannotReadNamesTheOptionAndTheValue) {
+  IgnoreRestOff off;
+  const std::string format =
+      "Error while parsing vector input. Lists must have the format (1,2,3), lists of lists (1,2,3;4,5;;6,7,8,9)";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"nan", "(--l) -- " + format + " (value given: 'nan')"},
+      {"1 2", "(--l) -- " + format + " (value given: '1 2')"},
+      {"/data/ccs.txt", "(--l) -- " + format + " (value given: '/data/ccs.txt')"},
+      {"(1,x)", "(--l) -- Could not parse \"x\" as a d (value given: '(1,x)')"},
+  };
+  for (const auto& [text, what] : cases) {
+    auto lists = option<std::vector<std::vector<double>>>("l", {{1.0, 2.0}});
+    int i = 0;
+    EXPECT_EQ(offer(*lists, {"--l", text}, i), what) << text;
+    EXPECT_EQ(lists->getValue(), (std::vector<std::vector<double>>{{1.0, 2.0}})) << text;
+  }
+}
+
 TEST(ValueArg, RepeatedOptionOverwrites) {
   IgnoreRestOff off;
   auto x = option<double>("x", 0.0);

@@ -74,7 +74,10 @@ std::optional<FormatAndPath> detectDataFormat(const fs::path& analysisDirectory)
   int found = 0;
   for (DataFormat::type format : kTestOrder) {
     const fs::path candidate = analysisDirectory / DataFormat::markerFile(format);
-    if (!fs::is_regular_file(fs::status(candidate))) continue;
+    // A marker file whose status cannot be read (a symbolic-link loop, say) is no acquisition;
+    // the caller says what stands under the name.
+    boost::system::error_code ec;
+    if (!fs::is_regular_file(fs::status(candidate, ec)) || ec) continue;
     LoggerStream(log, Level::DEBUG) << "Discovered " << DataFormat::toString(format) << " format at " << candidate;
     result = FormatAndPath(format, candidate);
     ++found;

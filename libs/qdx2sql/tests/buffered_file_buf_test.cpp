@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <random>
 #include <string>
@@ -113,6 +115,19 @@ TEST(BufferedFileBuf, AHeldRangeIsServedFromOneRead) {
 TEST(BufferedFileBuf, AMissingFileCannotBeOpened) {
   qarn::test_support::TempDir dir("qdx2sql-buffer");
   EXPECT_FALSE(qarn::io::QdxFileSystem::real().openForReading(dir.file("missing")));
+}
+
+// Anything but a regular file is refused by the open itself, which does not block on a FIFO
+// without a writer (one put in a file's place after the file was looked at).
+TEST(BufferedFileBuf, AFifoOrADirectoryCannotBeOpenedAndTheOpenDoesNotBlock) {
+  qarn::test_support::TempDir dir("qdx2sql-buffer");
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
+  for (const char* name : {"fifo", "folder"}) {
+    SCOPED_TRACE(name);
+    qarn::io::BufferedFileBuf buffer;
+    EXPECT_FALSE(buffer.open(dir.file(name)));
+  }
 }
 
 }  // namespace

@@ -95,6 +95,12 @@ std::vector<std::uint8_t> le32(std::uint32_t v) {
           static_cast<std::uint8_t>(v >> 24)};
 }
 
+std::vector<std::uint8_t> le64(std::uint64_t v) {
+  std::vector<std::uint8_t> bytes(8);
+  for (int i = 0; i < 8; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  return bytes;
+}
+
 TEST(CacheGeneratorFailures, ACacheFileNotMadeForTheCacheIsRefusedAndLeftAlone) {
   const Acquisition a(Acquisition::small());
   const std::string other = a.directory() + "/../elsewhere.sqlite";
@@ -175,6 +181,171 @@ TEST(CacheGeneratorFailures, DamageSwitchesOfTheGenerator) {
                                            " AND (LineIndexId IS NOT NULL OR ProfileIntensityId IS NOT NULL)"),
                 1);
     }
+  }
+}
+
+/// The entries of an acquisition's index file, with the positions of their containers.
+std::vector<qarn::io::QdxIndexEntry> indexEntries(const std::string& indexFile) {
+  std::vector<qarn::io::QdxIndexEntry> entries;
+  qarn::io::QDXBlockedReader reader(indexFile);
+  qarn::io::walkIndexFile(reader, [&](const qarn::io::QdxIndexEntry& e) { entries.push_back(e); });
+  return entries;
+}
+
+/// The entry of `type` for `spectrum` (its EntryIndexNo + 1); the first segment entry for type
+/// 0x2001 and spectrum 0.
+qarn::io::QdxIndexEntry entryOf(const std::vector<qarn::io::QdxIndexEntry>& entries, std::uint16_t type,
+                                std::uint32_t spectrum) {
+  for (const auto& e : entries) {
+    if (e.entryType == type && (type == 0x2001 || e.entryIndexNo + 1 == spectrum)) return e;
+  }
+  throw std::runtime_error("no such index entry");
+}
+
+// An index entry that does not fit the spectrum it belongs to, or the block it points to, is
+// refused before anything of it goes into the cache, naming the index file and the entry: moved,
+// swapped or repeated containers would otherwise give a spectrum another one's arrays, or a
+// second row.
+TEST(CacheGeneratorFailures, IndexEntriesThatDoNotFitTheirSpectrumOrBlockAreRefusedNamingTheEntry) {
+  // Offsets inside an entry's container: type, EntryIndexNo, block position.
+  constexpr std::uint64_t kType = 12, kNumber = 24, kOffset = 28;
+  using Entries = std::vector<qarn::io::QdxIndexEntry>;
+  struct Case {
+    const char* name;
+    void (*switches)(qdxsynth::Options&);
+    /// Patches the index file (entries of the intact file, the damaged spectrum); null: none.
+    std::function<void(const Acquisition&, const Entries&, std::uint32_t)> patchIndex;
+    /// The message with "<k>" for the damaged spectrum, "<k+1>" for the one after it and "<at>"
+    /// for the position of the entry named.
+    std::string message;
+  };
+  const auto entryPosition = [](const Entries& e, std::uint16_t type, std::uint32_t spectrum) {
+    return entryOf(e, type, spectrum).position;
+  };
+  const std::vector<Case> cases = {
+      {"two condition containers swapped", [](qdxsynth::Options& o) { o.damage.indexSwappedConditions = true; }, nullptr,
+       "the line-spectrum entry of spectrum <k> (EntryIndexNo <k-1>) at offset <at> follows the spectrum-condition "
+       "entry of spectrum <k+1>"},
+      {"two line containers swapped", [](qdxsynth::Options& o) { o.damage.indexSwappedLines = true; }, nullptr,
+       "the line-spectrum entry of spectrum <k+1> (EntryIndexNo <k>) at offset <at> follows the spectrum-condition "
+       "entry of spectrum <k>"},
+      {"a condition container twice", [](qdxsynth::Options& o) { o.damage.indexDuplicateCondition = true; }, nullptr,
+       "holds a duplicate entry: the spectrum-condition entry of spectrum <k> (EntryIndexNo <k-1>) at offset <at> "
+       "names a spectrum the entry at offset "},
+      {"a condition entry pointing to the next spectrum's condition",
+       [](qdxsynth::Options& o) { o.damage.indexConditionOffset = true; }, nullptr,
+       "the spectrum-condition entry of spectrum <k> at offset <at> points to position "},
+      {"a condition entry pointing to a line block", nullptr,
+       [&](const Acquisition& a, const Entries& e, std::uint32_t k) {
+         patch(a.indexFile(), entryPosition(e, 0x2002, k) + kOffset, le64(entryOf(e, 0x1002, k).offset));
+       },
+       "the spectrum-condition entry of spectrum <k> at offset <at> points to position "},
+      {"a condition entry pointing beyond the main file", nullptr,
+       [&](const Acquisition& a, const Entries& e, std::uint32_t k) {
+         patch(a.indexFile(), entryPosition(e, 0x2002, k) + kOffset, le64(fs::file_size(a.mainFile()) + 100));
+       },
+       "the spectrum-condition entry of spectrum <k> at offset <at> points to position "},
+      {"a segment entry pointing to a spectrum condition", nullptr,
+       [&](const Acquisition& a, const Entries& e, std::uint32_t) {
+         patch(a.indexFile(), entryPosition(e, 0x2001, 0) + kOffset, le64(entryOf(e, 0x2002, 1).offset));
+       },
+       "the segment-condition entry of segment 1 at offset <at> points to position "},
+      {"a line entry before any condition entry", nullptr,
+       [&](const Acquisition& a, const Entries& e, std::uint32_t) {
+         patch(a.indexFile(), entryPosition(e, 0x2002, 1) + kType, {0x03, 0x20});  // an ignored entry type
+       },
+       "the line-spectrum entry of spectrum 1 (EntryIndexNo 0) at offset <at> comes before any spectrum-condition "
+       "entry."},
+      {"a second line entry of one spectrum", nullptr,
+       [&](const Acquisition& a, const Entries& e, std::uint32_t k) {
+         const std::uint64_t at = entryPosition(e, 0x2002, k + 1);
+         patch(a.indexFile(), at + kType, {0x02, 0x10});
+         patch(a.indexFile(), at + kNumber, le32(k - 1));
+       },
+       "holds a duplicate entry: the line-spectrum entry of spectrum <k> (EntryIndexNo <k-1>) at offset <at> is the "
+       "second of its kind for the spectrum"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qdxsynth::Options o = Acquisition::small();
+    o.segments = 2;
+    if (c.switches) {
+      c.switches(o);
+    } else {
+      o.damage.spectrum = 0;
+    }
+    const Acquisition a(o);
+    // Spectra 3 and 4 lie in the first segment.
+    const std::uint32_t k = c.switches ? a.synth().damagedSpectrum() : 3;
+    ASSERT_GT(k, 1u);
+    const Entries before = indexEntries(a.indexFile());
+    if (c.patchIndex) c.patchIndex(a, before, k);
+    std::string message = c.message;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<k-1>", std::to_string(k - 1)},
+                                   {"<k+1>", std::to_string(k + 1)}, {"<k>", std::to_string(k)}}) {
+      for (std::size_t at = message.find(from); at != std::string::npos; at = message.find(from)) message.replace(at, from.size(), to);
+    }
+    createCacheFile(a.cacheFile());
+    try {
+      qarn::test_support::capturedLog([&] { generateSQLiteCache(a.mainFile(), a.cacheFile(), {}); });
+      ADD_FAILURE() << "no error";
+    } catch (const Qdx2SqlFileFormatError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("'" + a.indexFile() + "'", 0), 0u) << what;
+      const std::size_t placeholder = message.find("<at>");
+      ASSERT_NE(placeholder, std::string::npos);
+      // The entry named is one of the index file's containers.
+      const std::size_t head = what.find(message.substr(0, placeholder));
+      ASSERT_NE(head, std::string::npos) << what;
+      const std::uint64_t at = std::stoull(what.substr(head + placeholder));
+      const Entries now = indexEntries(a.indexFile());
+      EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&](const auto& entry) { return entry.position == at; })) << what;
+      EXPECT_NE(what.find(message.substr(placeholder + 4)), std::string::npos) << what;
+      const std::string* attached = qarn::io::tims::attachedFilePath(e);
+      ASSERT_NE(attached, nullptr);
+      EXPECT_EQ(*attached, a.indexFile());
+    }
+    EXPECT_FALSE(fs::exists(a.cacheFile()));
+  }
+}
+
+/// Every row of the cache's Spectra table, in id order, one text per row.
+std::vector<std::string> spectraRows(const std::string& cacheFile) {
+  CppSQLite3DB db;
+  db.open(cacheFile, CppSQLite3DB::OpenMode::ReadOnly);
+  CppSQLite3Query q = db.execQuery("SELECT * FROM Spectra ORDER BY Id");
+  std::vector<std::string> rows;
+  for (; !q.eof(); q.nextRow()) {
+    std::string row;
+    for (int f = 0; f < q.numFields(); ++f) row += std::string(q.fieldIsNull(f) ? "NULL" : q.getStringField(f)) + "|";
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The EntryIndexNo of a line or scan entry is the writer's own: an index whose data entries hold
+// 0 there, or a running count of the data blocks, is read exactly as one whose data entries
+// carry their spectrum's number.
+TEST(CacheGeneratorFailures, DataEntriesThatHoldOtherNumbersThanTheirSpectrumsAreRead) {
+  constexpr std::uint64_t kNumber = 24;  // EntryIndexNo inside an entry's container
+  qdxsynth::Options o = Acquisition::small();
+  o.segments = 2;
+  o.damage.spectrum = 0;
+  const Acquisition named(o);
+  createCacheFile(named.cacheFile());
+  qarn::test_support::capturedLog([&] { generateSQLiteCache(named.mainFile(), named.cacheFile(), {}); });
+  const std::vector<std::string> expected = spectraRows(named.cacheFile());
+  ASSERT_FALSE(expected.empty());
+  for (bool counting : {false, true}) {
+    SCOPED_TRACE(counting ? "a running count" : "0 in every data entry");
+    const Acquisition a(o);
+    std::uint32_t count = 0;
+    for (const auto& e : indexEntries(a.indexFile())) {
+      if (e.entryType == 0x1001 || e.entryType == 0x1002) patch(a.indexFile(), e.position + kNumber, le32(counting ? count++ : 0));
+    }
+    createCacheFile(a.cacheFile());
+    qarn::test_support::capturedLog([&] { generateSQLiteCache(a.mainFile(), a.cacheFile(), {}); });
+    EXPECT_EQ(spectraRows(a.cacheFile()), expected);
   }
 }
 
@@ -265,26 +436,6 @@ TEST(CacheGeneratorFailures, InvalidAcquisitionTimesOfTheAnalysisHeader) {
     patch(a.mainFile(), blockOffsets(a.mainFile(), 0x3001).at(0) + c.at, c.bytes);
     expectFailure<std::out_of_range>(a, c.message, "analysis.qdx");
   }
-}
-
-TEST(CacheGeneratorFailures, AnSQLiteErrorBecomesACacheErrorWithTheWrappersText) {
-  const Acquisition a(Acquisition::small());
-  // The second spectrum condition of the index file gets the number of the first one.
-  auto bytes = fileBytes(a.indexFile());
-  bool patched = false;
-  for (std::size_t i = 0; i + 16 <= bytes.size() && !patched; ++i) {
-    if (bytes[i] == 0x02 && bytes[i + 1] == 0x20 &&
-        std::all_of(bytes.begin() + i + 2, bytes.begin() + i + 12, [](std::uint8_t b) { return b == 0; }) &&
-        bytes[i + 12] == 1 && bytes[i + 13] == 0 && bytes[i + 14] == 0 && bytes[i + 15] == 0) {
-      bytes[i + 12] = 0;
-      patched = true;
-    }
-  }
-  ASSERT_TRUE(patched);
-  writeBytes(a.indexFile(), bytes);
-  expectFailure<Qdx2SqlCacheError>(
-      a, "Caught unexpected CppSQLite3Exception: SQLITE_CONSTRAINT[19]: UNIQUE constraint failed: Spectra.Id",
-      "analysis.sqlite");
 }
 
 /// Replaces every occurrence of `from` in the file by `to` (of the same length); returns how many.

@@ -3,6 +3,8 @@
 
 #include "cache_fixture.hpp"
 
+#include "qdx2sql/qdx_blocked_reader.hpp"
+#include "qdx2sql/qdx_file_walks.hpp"
 #include "qdx2sql/windows1252.hpp"
 
 #include <qdxsynth/blocks.hpp>
@@ -310,14 +312,14 @@ TEST(CacheGenerator, TheFirstPassEndsAfterTheHeaderAndTheCompressionInfo) {
   EXPECT_EQ(field(b.cacheFile(), "SELECT Value FROM Properties WHERE Key = 'InstrumentSerialNumber'"), Field("8255.10"));
 }
 
-TEST(CacheGenerator, IndexEntriesBelongToTheLastSpectrumConditionBeforeThem) {
+TEST(CacheGenerator, AnEntryAfterTheConditionEntryOfAnotherSpectrumIsRefused) {
   qdxsynth::Options o = Acquisition::small();
   o.spectraKind = qdxsynth::SpectraKind::Line;
   const Acquisition a(o);
   const auto& s = a.synth();
-  // The condition entry of an MS/MS spectrum becomes an ignored entry: its line entry then
-  // belongs to the spectrum before it, and its quick-info record names a spectrum the index file
-  // does not hold, which the cross-check of the two files refuses, naming both.
+  // The condition entry of an MS/MS spectrum becomes an ignored entry: its line entry, which
+  // names that spectrum, then follows the condition entry of the spectrum before it, which would
+  // take it over. The entry is refused, named by its place in the index file.
   std::uint32_t k = 0;
   for (std::uint32_t id = 2; id <= s.spectrumCount() && k == 0; ++id) {
     if (s.spectrum(id).msLevel != 0 && s.spectrum(id - 1).line) k = id;
@@ -341,28 +343,32 @@ TEST(CacheGenerator, IndexEntriesBelongToTheLastSpectrumConditionBeforeThem) {
         [&] { qarn::io::qdx2sql::generateSQLiteCache(a.mainFile(), a.cacheFile(), VariablesPrefs{}); });
     ADD_FAILURE() << "no error";
   } catch (const qarn::io::Qdx2SqlFileFormatError& e) {
-    EXPECT_EQ(std::string(e.what()), "'" + fs::canonical(a.indexFile()).string() +
-                                         "' has no spectrum condition for spectrum " + std::to_string(k) +
-                                         ", whose quick-info record is in '" + fs::canonical(a.extraFile()).string() +
-                                         "': 1 of " + std::to_string(s.spectrumCount()) +
-                                         " quick-info records have no spectrum in the index file (it ends early or lost "
-                                         "entries).");
+    const std::string what = e.what();
+    const std::string head = "'" + fs::canonical(a.indexFile()).string() + "': the line-spectrum entry of spectrum " +
+                             std::to_string(k) + " (EntryIndexNo " + std::to_string(k - 1) + ") at offset ";
+    EXPECT_EQ(what.substr(0, head.size()), head);
+    EXPECT_NE(what.find(" follows the spectrum-condition entry of spectrum " + std::to_string(k - 1) + " (at offset "),
+              std::string::npos)
+        << what;
   }
   EXPECT_FALSE(fs::exists(a.cacheFile()));
 }
 
 /// Replaces the analysis header at the start of the main file by one whose pool holds a
 /// description (when `description`), the given calibration blocks and the acquisition's variable
-/// descriptions (when `variables`). The blocks behind it are read in order, not by position.
+/// descriptions (when `variables`). The index file's entries are moved along with the blocks
+/// behind it.
 void replaceHeader(const Acquisition& a, bool description, const std::vector<qdxsynth::Bytes>& calibrations,
-                   bool variables) {
+                   bool variables, const std::vector<qdxsynth::VariableDeclaration>* declarations = nullptr) {
   qdxsynth::AnalysisDescription d;
   d.texts[0] = "qdx-synth";
   d.instrumentFamily = a.options().instrumentFamily;
   std::vector<qdxsynth::Bytes> pool;
   if (description) pool.push_back(qdxsynth::analysisDescriptionBlock(d));
   pool.insert(pool.end(), calibrations.begin(), calibrations.end());
-  if (variables) pool.push_back(qdxsynth::variableDescriptionBlock(a.synth().variableDeclarations()));
+  if (variables) {
+    pool.push_back(qdxsynth::variableDescriptionBlock(declarations ? *declarations : a.synth().variableDeclarations()));
+  }
   const qdxsynth::Bytes header = qdxsynth::analysisHeaderBlock("header", 100, a.options().acquisitionTime, pool);
   auto bytes = fileBytes(a.mainFile());
   ASSERT_EQ(bytes[4], 0x01);
@@ -372,6 +378,17 @@ void replaceHeader(const Acquisition& a, bool description, const std::vector<qdx
   bytes.erase(bytes.begin(), bytes.begin() + oldSize);
   bytes.insert(bytes.begin(), header.begin(), header.end());
   writeBytes(a.mainFile(), bytes);
+  std::vector<qarn::io::QdxIndexEntry> entries;
+  {
+    qarn::io::QDXBlockedReader reader(a.indexFile());
+    qarn::io::walkIndexFile(reader, [&](const qarn::io::QdxIndexEntry& e) { entries.push_back(e); });
+  }
+  auto index = fileBytes(a.indexFile());
+  for (const auto& e : entries) {
+    const std::uint64_t moved = e.offset - oldSize + header.size();
+    for (int i = 0; i < 8; ++i) index[e.position + 28 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(moved >> (8 * i));
+  }
+  writeBytes(a.indexFile(), index);
 }
 
 TEST(CacheGenerator, MsMsSpectraUseTheReferenceOfTheirOwnKeyWhenThereIsOne) {
@@ -412,6 +429,33 @@ TEST(CacheGenerator, MsMsSpectraUseTheReferenceOfTheirOwnKeyWhenThereIsOne) {
                        "JOIN Transformators t ON t.Id = r.TransformatorId WHERE k.MsLevel = 1 AND k.ScanMode = 2"),
               Field(bytesOf(msmsReference.data(), msmsReference.size())));
   }
+}
+
+// A documented variable declared twice gets its fixed id twice: the SQLite error is a cache error
+// with the wrapper's text, and the cache file is removed.
+TEST(CacheGenerator, AnSQLiteErrorBecomesACacheErrorWithTheWrappersText) {
+  const Acquisition a(Acquisition::small());
+  std::vector<qdxsynth::VariableDeclaration> declarations = a.synth().variableDeclarations();
+  const auto marked = std::find_if(declarations.begin(), declarations.end(),
+                                   [](const auto& d) { return d.permanentName == "Collision_Energy_Act"; });
+  ASSERT_NE(marked, declarations.end());
+  qdxsynth::VariableDeclaration twice = *marked;
+  for (const auto& d : declarations) twice.index = std::max<std::uint16_t>(twice.index, d.index + 1);
+  declarations.push_back(twice);
+  std::vector<qdxsynth::Bytes> calibrations;
+  for (const auto& blob : a.synth().referenceCalibrationBlobs()) calibrations.push_back(qdxsynth::calibrationBlock(blob));
+  replaceHeader(a, true, calibrations, true, &declarations);
+  createCacheFile(a.cacheFile());
+  try {
+    qarn::test_support::capturedLog(
+        [&] { qarn::io::qdx2sql::generateSQLiteCache(a.mainFile(), a.cacheFile(), VariablesPrefs{}); });
+    ADD_FAILURE() << "no error";
+  } catch (const qarn::io::Qdx2SqlCacheError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Caught unexpected CppSQLite3Exception: SQLITE_CONSTRAINT[19]: UNIQUE constraint failed: "
+              "SupportedVariables.Variable");
+  }
+  EXPECT_FALSE(fs::exists(a.cacheFile()));
 }
 
 TEST(CacheGenerator, MessagesAboutMsMsMetadataAndCalibrationsAreWrittenOnce) {

@@ -194,6 +194,11 @@ TEST(GeneratedArrays, DamagedArraysAndBlocksFailNamingTheFile) {
        "ends before its end marker."},
       {"line version", qdxsynth::Codec::Vlc, [](qdxsynth::DamageOptions& d) { d.wrongLineVersion = true; },
        "expected version: 49056, got: 49057", true},
+      {"line count below the lines the block holds", qdxsynth::Codec::Vlc,
+       [](qdxsynth::DamageOptions& d) { d.lineCountLow = true; },
+       "claims 7 lines in its line count (block offset 24), which its arrays (fields 16, 17, 18, 19, 20: 24 bytes a "
+       "line) fill with 168 bytes, but the block holds ",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@ std::string notARegularFile(std::string const& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     if (errno == ENOENT) return "it does not exist";
+    if (errno == ELOOP) return "it is a symbolic-link loop (ELOOP)";
     return std::strerror(errno);
   }
   if (S_ISREG(status.st_mode)) return {};

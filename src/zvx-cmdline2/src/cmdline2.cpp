@@ -114,7 +114,9 @@ bool isEmptyText(boost::any const& value) {
     if (owner != nullptr) allowed = owner->constraintListToString(owner->getDependentConstraints(*parameter));
   }
   if (allowed.empty()) throw;
-  QARN_THROW(TCLAPS::ArgException(e.error() + "; '" + key + "' must be " + allowed, e.argId(), e.typeDescription()));
+  // Some descriptions start with their own verb ("be a list ..."), the others with what follows it.
+  std::string const must = allowed.rfind("be ", 0) == 0 ? "' must " : "' must be ";
+  QARN_THROW(TCLAPS::ArgException(e.error() + "; '" + key + must + allowed, e.argId(), e.typeDescription()));
 }
 
 }  // namespace

@@ -71,6 +71,21 @@ TEST(HostileSettings, EndTheRunBeforeAnyNodeRunsNamingKeyValueAndRange) {
       // A list is checked element by element.
       {"PeltaWorkflow.referenceMassLists", "(322.048121,inf)", true, "((322.048,inf))",
        "every element in [0,100000] (double)"},
+      // Values that are no list: the parser's words with the key and the value given.
+      {"PeltaWorkflow.referenceMassLists", "nan", false,
+       "Error while parsing vector input. Lists must have the format (1,2,3), lists of lists (1,2,3;4,5;;6,7,8,9) "
+       "(value given: 'nan')",
+       "with at least one list of at least 2 distinct positive values"},
+      {"PeltaWorkflow.referenceMassLists", "nan", true, "(value given: 'nan')",
+       "with at least one list of at least 2 distinct positive values"},
+      {ms + "Calibration.MassRecalibration.Calibration.segmentFreeLowerRtBoundaries", "1 2", true,
+       "Error while parsing vector input. Lists must have the format (1,2,3), lists of lists (1,2,3;4,5;;6,7,8,9) "
+       "(value given: '1 2')",
+       "with at least one list of at least 2 positive values"},
+      {"PeltaWorkflow.referenceMobilityCCSList", "/data/ccs-list.txt", false,
+       "Error while parsing vector input. Lists must have the format (1,2,3), lists of lists (1,2,3;4,5;;6,7,8,9) "
+       "(value given: '/data/ccs-list.txt')",
+       "every element in [0,100000] (double)"},
   };
 
   TempDir acquisitionDir;

@@ -1,5 +1,5 @@
 // Anything but a regular file in place of one of the acquisition's data files (a FIFO, a link to
-// a device, a directory) ends the run at once with exit status 1 and a message naming the file,
+// a device, a directory, a link to itself) ends the run at once with exit status 1 and a message naming the file,
 // for both finders: opening a FIFO or reading a device would block the run or never end.
 
 #include "child_run.hpp"
@@ -26,7 +26,7 @@ namespace {
 
 using testing::HasSubstr;
 
-enum class Kind { Fifo, DeviceLink, Directory };
+enum class Kind { Fifo, DeviceLink, Directory, LinkLoop };
 
 struct KindCase {
   Kind kind;
@@ -36,7 +36,8 @@ struct KindCase {
 
 std::vector<KindCase> const kKinds = {{Kind::Fifo, "FIFO", "it is a FIFO"},
                                       {Kind::DeviceLink, "link to /dev/zero", "it is a character device"},
-                                      {Kind::Directory, "directory", "it is a directory"}};
+                                      {Kind::Directory, "directory", "it is a directory"},
+                                      {Kind::LinkLoop, "link to itself", "it is a symbolic-link loop (ELOOP)"}};
 
 void replaceBy(std::string const& path, Kind kind) {
   boost::filesystem::remove(path);
@@ -44,6 +45,9 @@ void replaceBy(std::string const& path, Kind kind) {
     case Kind::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
     case Kind::DeviceLink: ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); break;
     case Kind::Directory: ASSERT_TRUE(boost::filesystem::create_directory(path)); break;
+    case Kind::LinkLoop:
+      ASSERT_EQ(::symlink(boost::filesystem::path(path).filename().c_str(), path.c_str()), 0);
+      break;
   }
 }
 
@@ -90,6 +94,36 @@ void expectEveryFileRefused(std::string const& finder, std::function<std::string
       EXPECT_THAT(said, HasSubstr(file)) << said;
       EXPECT_THAT(said, HasSubstr(k.said)) << said;
       EXPECT_THAT(r.out, testing::Not(HasSubstr("Running workflow...")));
+    }
+  }
+}
+
+// With the SQLite cache of an earlier run beside the files, the cache's check of the file sizes
+// meets them first; it refuses them as well, before asking for a size.
+TEST(RefusedInputs, EveryDataFileOfAnOlderFormatAcquisitionWithItsCacheMustBeARegularFile) {
+  TempDir first;
+  qdxsynth::Options options;
+  options.threads = 1;
+  std::string const original = qdxsynth::generate(options, first.path().string() + "/run.d").dDirectory.string();
+  RunResult const intact =
+      runChild(ZVX_PROGRAM, first, {"--ff", "3d", "--readconfig", writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, first, original)});
+  ASSERT_EQ(intact.status, 0) << everything(intact);
+  ASSERT_TRUE(boost::filesystem::exists(original + "/analysis.sqlite"));
+  for (std::string const name : {"analysis.qdx", "analysis.qdx_idx", "analysis.qdx_xtr"}) {
+    for (KindCase const& k : kKinds) {
+      SCOPED_TRACE(name + " replaced by a " + k.name);
+      TempDir dir;
+      std::string const directory = dir.path().string() + "/run.d";
+      boost::filesystem::copy(original, directory, boost::filesystem::copy_options::recursive);
+      std::string const file = directory + "/" + name;
+      replaceBy(file, k.kind);
+      RunResult const r =
+          runChild(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, dir, directory)});
+      EXPECT_EQ(r.status, 1) << everything(r);
+      std::string const said = everything(r);
+      EXPECT_THAT(said, HasSubstr(file)) << said;
+      EXPECT_THAT(said, HasSubstr(k.said)) << said;
+      EXPECT_THAT(said, testing::Not(HasSubstr("file_size"))) << said;
     }
   }
 }

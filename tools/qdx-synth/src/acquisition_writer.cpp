@@ -133,6 +133,47 @@ std::vector<std::uint8_t> damagedCalibrationBlob(const Plan& plan, const Spectru
   return tofBlob(k);
 }
 
+/// The index damage of the damaged spectrum k: entries holds every container of the spectra in
+/// file order, conditionEntry and lineEntry the position of each spectrum's condition and line
+/// entry (moved along with a swap); `duplicated` becomes the entry written twice.
+void damageIndexEntries(const Plan& plan, const std::vector<Placement>& placed, std::vector<std::size_t>& conditionEntry,
+                        const std::vector<std::size_t>& lineEntry, std::vector<Bytes>& entries, std::size_t& duplicated,
+                        std::vector<synthcommon::DamageTruth>& damage) {
+  const DamageOptions& d = plan.options.damage;
+  const std::uint32_t k = plan.damageSpectrum;
+  const std::size_t i = k - 1;
+  const auto need = [&](const char* what, bool given, const char* missing) {
+    if (!given) throw std::invalid_argument(std::string("damage ") + what + ": spectrum " + std::to_string(k) + " " + missing);
+  };
+  if (d.indexSwappedConditions) {
+    need("idx-swapped-conditions", i + 1 < plan.spectra.size(), "is the last one");
+    std::swap(entries[conditionEntry[i]], entries[conditionEntry[i + 1]]);
+    std::swap(conditionEntry[i], conditionEntry[i + 1]);
+    damage.push_back({"idx-swapped-conditions", k,
+                      "the index containers of the conditions of spectra " + std::to_string(k) + " and " +
+                          std::to_string(k + 1) + " are swapped"});
+  }
+  if (d.indexSwappedLines) {
+    std::size_t j = i + 1;
+    while (j < plan.spectra.size() && !plan.spectra[j].line) ++j;
+    need("idx-swapped-lines", plan.spectra[i].line && j < plan.spectra.size(), "has no line spectrum after it");
+    std::swap(entries[lineEntry[i]], entries[lineEntry[j]]);
+    damage.push_back({"idx-swapped-lines", k,
+                      "the index containers of the line spectra of spectra " + std::to_string(k) + " and " +
+                          std::to_string(j + 1) + " are swapped"});
+  }
+  if (d.indexDuplicateCondition) {
+    duplicated = conditionEntry[i];
+    damage.push_back({"idx-duplicate-condition", k, "the index container of its condition is written twice"});
+  }
+  if (d.indexConditionOffset) {
+    need("idx-condition-offset", i + 1 < plan.spectra.size(), "is the last one");
+    entries[conditionEntry[i]] = indexEntry(restype::kSpectrumCondition, k - 1, placed[i + 1].condition);
+    damage.push_back({"idx-condition-offset", k,
+                      "its condition entry points to the condition block of spectrum " + std::to_string(k + 1)});
+  }
+}
+
 void cut(const std::filesystem::path& file, std::uint64_t size) { std::filesystem::resize_file(file, size); }
 
 }  // namespace
@@ -279,6 +320,16 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
             ByteWriter(slot.line).patchU32(20, 9);
             truth.damage.push_back({"msms-line-layout", s.id, "the MS/MS line spectrum block names layout 9"});
           }
+          if (damaged && d.lineCountLow) {
+            if (slot.built.position.size() <= 7) {
+              throw std::invalid_argument("damage line-count-low: spectrum " + std::to_string(s.id) +
+                                          " has no more than seven lines");
+            }
+            ByteWriter(slot.line).patchU32(24, 7);
+            truth.damage.push_back({"line-count-low", s.id,
+                                    "the line spectrum block claims 7 of its " +
+                                        std::to_string(slot.built.position.size()) + " lines"});
+          }
           if (damaged && d.msmsLineCount) {
             ByteWriter(slot.line).patchU32(24, 1u << 28);
             truth.damage.push_back({"msms-line-count", s.id, "the MS/MS line spectrum block claims 2^28 lines"});
@@ -384,20 +435,37 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
   if (head.instrumentInfoOffset >= 0) {
     index.write(indexEntry(restype::kInstrumentInfo, 0, static_cast<std::uint64_t>(head.instrumentInfoOffset)));
   }
+  // The entries of the spectra are made first, so that the index damage can move them.
+  std::vector<Bytes> entries;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> conditionEntry(plan.spectra.size(), kNone);
+  std::vector<std::size_t> lineEntry(plan.spectra.size(), kNone);
   std::size_t segmentIndex = 0;
   for (std::size_t i = 0; i < plan.spectra.size(); ++i) {
     const SpectrumPlan& s = plan.spectra[i];
     if (i == 0 || plan.spectra[i - 1].segment != s.segment) {
-      index.write(indexEntry(restype::kSegmentCondition, s.segment - 1, segmentOffsets[segmentIndex++]));
+      entries.push_back(indexEntry(restype::kSegmentCondition, s.segment - 1, segmentOffsets[segmentIndex++]));
     }
-    indexOffsets[i] = index.offset();
-    index.write(indexEntry(restype::kSpectrumCondition, s.id - 1, placed[i].condition));
+    conditionEntry[i] = entries.size();
+    entries.push_back(indexEntry(restype::kSpectrumCondition, s.id - 1, placed[i].condition));
     if (s.line) {
-      index.write(indexEntry(restype::kLineSpectrum, s.id - 1, placed[i].line));
+      lineEntry[i] = entries.size();
+      entries.push_back(indexEntry(restype::kLineSpectrum, s.id - 1, placed[i].line));
     }
     if (s.profile) {
-      index.write(indexEntry(restype::kScanSpectrum, s.id - 1, placed[i].scan));
+      entries.push_back(indexEntry(restype::kScanSpectrum, s.id - 1, placed[i].scan));
     }
+  }
+  std::size_t duplicated = kNone;
+  if (plan.damageSpectrum != 0) {
+    damageIndexEntries(plan, placed, conditionEntry, lineEntry, entries, duplicated, truth.damage);
+  }
+  std::vector<std::size_t> conditionOwner(entries.size(), kNone);
+  for (std::size_t i = 0; i < plan.spectra.size(); ++i) conditionOwner[conditionEntry[i]] = i;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    if (conditionOwner[e] != kNone) indexOffsets[conditionOwner[e]] = index.offset();
+    index.write(entries[e]);
+    if (e == duplicated) index.write(entries[e]);
   }
   index.write(indexEntry(restype::kIgnoredIndexEntry, 0, 0));
   index.write(plainBlock(restype::kEnd));

@@ -115,7 +115,8 @@ Damage (for reader tests):
   --damage zero-size|short-size|pool-zero-size|entry-short-size|version|line-version|
            truncated-qdx|truncated-idx|truncated-xtr|codec-count|zlib-short|no-compression-info|
            disordered-lines|idx-cut-at-entry|xtr-empty-container|rt-backwards|msms-line-layout|
-           msms-line-count (repeatable)
+           msms-line-count|line-count-low|idx-swapped-conditions|idx-swapped-lines|
+           idx-duplicate-condition|idx-condition-offset (repeatable)
   --damage-line-intensity X every line intensity of the damaged spectrum is X (a number, nan, inf, -inf)
   --damage-spectrum N       the spectrum to damage (default: see README)
   --damage-calibration F=X  the damaged spectrum's calibration blob holds X in field F (c1, time-base, time-delay)
@@ -226,7 +227,12 @@ synthcommon::OptionTable ownOptions(Options& o) {
              {"xtr-empty-container", &DamageOptions::extraEmptyContainer},
              {"rt-backwards", &DamageOptions::rtBackwards},
              {"msms-line-layout", &DamageOptions::msmsLineLayout},
-             {"msms-line-count", &DamageOptions::msmsLineCount}};
+             {"msms-line-count", &DamageOptions::msmsLineCount},
+             {"line-count-low", &DamageOptions::lineCountLow},
+             {"idx-swapped-conditions", &DamageOptions::indexSwappedConditions},
+             {"idx-swapped-lines", &DamageOptions::indexSwappedLines},
+             {"idx-duplicate-condition", &DamageOptions::indexDuplicateCondition},
+             {"idx-condition-offset", &DamageOptions::indexConditionOffset}};
          d.*chooseWord(k, v, kinds) = true;
        }},
       {"damage-spectrum", [&](auto& k, auto& v) { d.spectrum = parseInteger<std::uint32_t>(k, v); }},

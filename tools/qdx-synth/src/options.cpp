@@ -52,6 +52,7 @@ bool DamageOptions::any() const {
          disorderedLines ||
          truncatedMain || truncatedIndex || truncatedExtra || codecCountExceedsData || zlibCutShort ||
          noCompressionInfo || indexCutAtEntry || extraEmptyContainer || rtBackwards || msmsLineLayout || msmsLineCount ||
+         lineCountLow || indexSwappedConditions || indexSwappedLines || indexDuplicateCondition || indexConditionOffset ||
          lineIntensity.has_value() || calibrationField.has_value();
 }
 
@@ -190,6 +191,8 @@ void validate(const Options& o) {
   }
   if (d.wrongLineVersion && !o.hasLine()) reject("damage line-version", "needs line spectra");
   if (d.disorderedLines && !o.hasLine()) reject("damage disordered-lines", "needs line spectra");
+  if (d.lineCountLow && !o.hasLine()) reject("damage line-count-low", "needs line spectra");
+  if (d.indexSwappedLines && !o.hasLine()) reject("damage idx-swapped-lines", "needs line spectra");
   if (d.spectrum > o.spectra) reject("damage-spectrum", "must name a spectrum (1 to " + std::to_string(o.spectra) + ")");
 }
 
@@ -277,6 +280,11 @@ std::vector<std::pair<std::string, std::string>> describe(const Options& o) {
   add("damage-version", flag(d.wrongVersion));
   add("damage-line-version", flag(d.wrongLineVersion));
   add("damage-disordered-lines", flag(d.disorderedLines));
+  add("damage-line-count-low", flag(d.lineCountLow));
+  add("damage-idx-swapped-conditions", flag(d.indexSwappedConditions));
+  add("damage-idx-swapped-lines", flag(d.indexSwappedLines));
+  add("damage-idx-duplicate-condition", flag(d.indexDuplicateCondition));
+  add("damage-idx-condition-offset", flag(d.indexConditionOffset));
   add("damage-truncated-qdx", flag(d.truncatedMain));
   add("damage-truncated-idx", flag(d.truncatedIndex));
   add("damage-truncated-xtr", flag(d.truncatedExtra));

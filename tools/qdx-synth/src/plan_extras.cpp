@@ -87,7 +87,8 @@ void planDamageAndInfo(Plan& plan) {
   } else if (d.any()) {
     const bool needsProfile = d.codecCountExceedsData || d.zlibCutShort;
     const bool msms = d.msmsLineLayout || d.msmsLineCount;
-    const bool needsLine = d.wrongLineVersion || d.disorderedLines || msms || d.lineIntensity.has_value();
+    const bool needsLine = d.wrongLineVersion || d.disorderedLines || msms || d.lineIntensity.has_value() ||
+                           d.lineCountLow || d.indexSwappedLines;
     const bool needsBlock = d.truncatedMain;
     std::vector<std::uint32_t> candidates;
     for (const SpectrumPlan& s : plan.spectra) {
@@ -110,7 +111,7 @@ void planDamageAndInfo(Plan& plan) {
     throw std::invalid_argument("option damage-spectrum: spectrum " + std::to_string(plan.damageSpectrum) +
                                 " has no line or scan block to cut");
   }
-  if (damaged && (d.wrongLineVersion || d.disorderedLines) && !damaged->line) {
+  if (damaged && (d.wrongLineVersion || d.disorderedLines || d.lineCountLow || d.indexSwappedLines) && !damaged->line) {
     throw std::invalid_argument("option damage-spectrum: spectrum " + std::to_string(plan.damageSpectrum) +
                                 " has no line block");
   }

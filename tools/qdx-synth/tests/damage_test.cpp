@@ -142,6 +142,55 @@ const DamageCase kCases[] = {
        EXPECT_EQ(plain::blockAt(a.main, scan).size, 44u + plain::le32(a.main, scan + 24));
        EXPECT_THROW(plain::readProfile(a.main, scan, a.codec), std::runtime_error);
      }},
+    {"line-count-low", &qdxsynth::DamageOptions::lineCountLow, qdxsynth::Codec::Vlc,
+     [](const auto& d, std::uint32_t s, const auto& r) {
+       const plain::Acquisition a(d);
+       const std::uint64_t line = a.blockOf(s, 0x1002);
+       EXPECT_EQ(plain::le32(a.main, line + 24), 7u);
+       EXPECT_EQ(plain::blockAt(a.main, line).size, r.truth.frames[s - 1].blockSize) << "the block keeps its size";
+       EXPECT_GT(r.truth.frames[s - 1].numPeaks, 7);
+     }},
+    {"idx-swapped-conditions", &qdxsynth::DamageOptions::indexSwappedConditions, qdxsynth::Codec::Vlc,
+     [](const auto& d, std::uint32_t s, const auto&) {
+       std::vector<std::uint32_t> conditions;
+       for (const plain::IndexEntry& e : plain::indexEntries(plain::readBytes(d / "analysis.qdx_idx"))) {
+         if (e.type == 0x2002) conditions.push_back(e.entryIndex + 1);
+       }
+       ASSERT_GT(conditions.size(), s);
+       EXPECT_EQ(conditions[s - 1], s + 1);
+       EXPECT_EQ(conditions[s], s);
+       EXPECT_EQ(conditions[s - 2], s - 1);
+     }},
+    {"idx-swapped-lines", &qdxsynth::DamageOptions::indexSwappedLines, qdxsynth::Codec::Vlc,
+     [](const auto& d, std::uint32_t s, const auto&) {
+       // The line entry after the damaged spectrum's condition entry is the next line spectrum's.
+       const auto entries = plain::indexEntries(plain::readBytes(d / "analysis.qdx_idx"));
+       std::uint32_t condition = 0;
+       std::vector<std::pair<std::uint32_t, std::uint32_t>> mismatched;  // (condition, line entry)
+       for (const plain::IndexEntry& e : entries) {
+         if (e.type == 0x2002) condition = e.entryIndex + 1;
+         if (e.type == 0x1002 && e.entryIndex + 1 != condition) mismatched.emplace_back(condition, e.entryIndex + 1);
+       }
+       ASSERT_EQ(mismatched.size(), 2u);
+       EXPECT_EQ(mismatched[0].first, s);
+       EXPECT_EQ(mismatched[0].second, mismatched[1].first);
+       EXPECT_EQ(mismatched[1].second, s);
+     }},
+    {"idx-duplicate-condition", &qdxsynth::DamageOptions::indexDuplicateCondition, qdxsynth::Codec::Vlc,
+     [](const auto& d, std::uint32_t s, const auto&) {
+       std::size_t copies = 0;
+       for (const plain::IndexEntry& e : plain::indexEntries(plain::readBytes(d / "analysis.qdx_idx"))) {
+         if (e.type == 0x2002 && e.entryIndex + 1 == s) ++copies;
+       }
+       EXPECT_EQ(copies, 2u);
+     }},
+    {"idx-condition-offset", &qdxsynth::DamageOptions::indexConditionOffset, qdxsynth::Codec::Vlc,
+     [](const auto& d, std::uint32_t s, const auto&) {
+       const plain::Acquisition a(d);
+       // The condition number the block at the entry's offset carries.
+       EXPECT_EQ(plain::le32(a.main, conditionOf(a, s) + 16), s + 1);
+       EXPECT_EQ(plain::le32(a.main, conditionOf(a, s + 1) + 16), s + 1);
+     }},
     {"no-compression-info", &qdxsynth::DamageOptions::noCompressionInfo, qdxsynth::Codec::Vlc,
      [](const auto& d, std::uint32_t, const auto&) {
        const plain::Acquisition a(d);

@@ -10,8 +10,9 @@ namespace qarn::io::mavo {
 /// null for any other exception, which the caller handles its own way.
 char const* olderFormatFailureEvent(std::exception const& e);
 
-/// The text of that event: `file`, the file the node reads; for a spectrum's stored calibration
-/// that is refused, the file that holds it and the spectrum ("<file>, spectrum <id>").
+/// The text of that event: `file`, the file the node reads; for damaged data of one spectrum (its
+/// stored calibration, its line block), the file that holds it and the spectrum ("<file>, spectrum
+/// <id>").
 std::string olderFormatFailureText(std::exception const& e, std::string const& file);
 
 }  // namespace qarn::io::mavo

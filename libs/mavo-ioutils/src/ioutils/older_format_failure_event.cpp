@@ -13,7 +13,7 @@ char const* olderFormatFailureEvent(std::exception const& e) {
 }
 
 std::string olderFormatFailureText(std::exception const& e, std::string const& file) {
-  if (auto const* stored = dynamic_cast<Qdx2SqlStoredCalibrationError const*>(&e))
+  if (auto const* stored = dynamic_cast<Qdx2SqlSpectrumFormatError const*>(&e))
     return stored->file() + ", spectrum " + std::to_string(stored->spectrum());
   return file;
 }

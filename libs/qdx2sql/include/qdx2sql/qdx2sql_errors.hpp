@@ -28,12 +28,11 @@ class Qdx2SqlFileFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// A spectrum's own stored calibration that cannot be read or gives no usable m/z axis: a format
-/// error that also tells the file holding the calibration and the spectrum, for the texts of the
-/// events that report it.
-class Qdx2SqlStoredCalibrationError : public Qdx2SqlFileFormatError {
+/// A format error in the data of one spectrum: it also tells the file holding the damaged bytes
+/// and the spectrum, for the texts of the events that report it.
+class Qdx2SqlSpectrumFormatError : public Qdx2SqlFileFormatError {
  public:
-  Qdx2SqlStoredCalibrationError(const std::string& message, std::string file, std::int64_t spectrum)
+  Qdx2SqlSpectrumFormatError(const std::string& message, std::string file, std::int64_t spectrum)
       : Qdx2SqlFileFormatError(message), file_(std::move(file)), spectrum_(spectrum) {}
   const std::string& file() const { return file_; }
   std::int64_t spectrum() const { return spectrum_; }
@@ -41,6 +40,12 @@ class Qdx2SqlStoredCalibrationError : public Qdx2SqlFileFormatError {
  private:
   std::string file_;
   std::int64_t spectrum_;
+};
+
+/// A spectrum's own stored calibration that cannot be read or gives no usable m/z axis.
+class Qdx2SqlStoredCalibrationError : public Qdx2SqlSpectrumFormatError {
+ public:
+  using Qdx2SqlSpectrumFormatError::Qdx2SqlSpectrumFormatError;
 };
 
 /// The SQLite cache of an acquisition cannot be built, read or placed.

@@ -114,15 +114,16 @@ void CacheGenerator::fillSqlCacheFromQdx(const boost::filesystem::path& mainFile
   LoggerStream(logger_, Level::TRACE) << "QDX file scanned successfully.";
   mainSize_ = main.fileSize();
   for (const auto& [path, size] : {std::pair{&indexFile, &indexSize_}, std::pair{&extraFile, &extraSize_}}) {
-    checkIfQdxExists(*path);
+    checkQdxCompanionFile(*path);
     *size = boost::filesystem::file_size(*path);
   }
 
-  readIndexFile(indexFile);  // step 4
+  readIndexFile(indexFile, main);  // step 4
   readExtraFile(extraFile);  // step 5
   writeReferenceTransformators();  // step 6
   writeAcquisitionKeys();          // step 7
   readVariableTables(main);        // step 8
+  indexChecks_->confirmRemaining(main);
 
   insertSupportedVariables();  // step 9
   createCacheIndexes(db_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qdx2sql/index_entry_checks.hpp"
 #include "qdx2sql/ref_trafos.hpp"
 #include "qdx2sql/variable_descriptions.hpp"
 
@@ -19,6 +20,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -67,7 +69,8 @@ class CacheGenerator {
   void readCompressionInfo(QDXBlockedReader& main);
   void readInstrumentInfo(QDXBlockedReader& main);
   void insertSerialNumber();
-  void readIndexFile(const boost::filesystem::path& indexFile);
+  /// Step 4; `main` is read only where two index entries point to one block.
+  void readIndexFile(const boost::filesystem::path& indexFile, QDXBlockedReader& main);
   void readExtraFile(const boost::filesystem::path& extraFile);
   /// After the extra file: every quick-info record named a spectrum of the index file
   /// (`withoutCondition` did not, the first being `firstWithoutCondition`), and every spectrum
@@ -140,6 +143,10 @@ class CacheGenerator {
   bool noParentWarned_ = false;
   bool noReferenceNoted_ = false;
   bool noTransformatorNoted_ = false;
+
+  /// The index file's entries, checked against each other in step 4 and against the conditions
+  /// of the main file in step 8.
+  std::optional<IndexEntryChecks> indexChecks_;
 
   // Variable tables.
   bool segmentSeen_ = false;

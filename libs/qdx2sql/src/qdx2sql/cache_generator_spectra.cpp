@@ -64,8 +64,9 @@ void bindArrayId(CppSQLite3Statement& s, int index, std::uint64_t offset, std::u
 
 }  // namespace
 
-void CacheGenerator::readIndexFile(const boost::filesystem::path& indexFile) {
+void CacheGenerator::readIndexFile(const boost::filesystem::path& indexFile, QDXBlockedReader& main) {
   QDXBlockedReader index(indexFile);
+  indexChecks_.emplace(index.path(), main.path());
   LoggerStream(logger_, Level::TRACE) << "IDX file opened successfully.";
   spectrumInsert_ = db_.compileStatement(
       "INSERT INTO Spectra (Id, Segment, LineIndexId, LineIntensityId, LineIndexWidthId, LinePeakAreaId, LineSnrId, "
@@ -96,6 +97,7 @@ void CacheGenerator::readIndexFile(const boost::filesystem::path& indexFile) {
     switch (entry.entryType) {
       case ResourceType::kSpectrumCondition:
         LoggerStream(logger_, Level::TRACE) << "IDX: RESTYPE_SPECTRUM_CONDITION #" << entry.entryIndexNo;
+        indexChecks_->spectrumCondition(entry, segmentSeen ? std::optional<std::uint32_t>(segment) : std::nullopt, main);
         flush();
         spectrumInsert_.bind(kId, static_cast<long long>(entry.entryIndexNo) + 1);
         if (segmentSeen) {
@@ -110,6 +112,7 @@ void CacheGenerator::readIndexFile(const boost::filesystem::path& indexFile) {
         break;
       case ResourceType::kLineSpectrum:
         LoggerStream(logger_, Level::TRACE) << "IDX: RESTYPE_LINE_SPECTRUM";
+        indexChecks_->spectrumData(entry);
         bindArrayId(spectrumInsert_, kLineIndexId, entry.offset, ArrayId::kLinePositions);
         bindArrayId(spectrumInsert_, kLineIntensityId, entry.offset, ArrayId::kLineIntensities);
         bindArrayId(spectrumInsert_, kLineIndexWidthId, entry.offset, ArrayId::kLineWidths);
@@ -121,6 +124,7 @@ void CacheGenerator::readIndexFile(const boost::filesystem::path& indexFile) {
         break;
       case ResourceType::kScanSpectrum:
         LoggerStream(logger_, Level::TRACE) << "IDX: RESTYPE_SCAN_SPECTRUM";
+        indexChecks_->spectrumData(entry);
         bindArrayId(spectrumInsert_, kProfileIntensityId, entry.offset, ArrayId::kProfileIntensities);
         bindArrayId(spectrumInsert_, kProfileMzId, entry.offset, ArrayId::kProfileMz);
         pendingHasData = true;
@@ -130,6 +134,7 @@ void CacheGenerator::readIndexFile(const boost::filesystem::path& indexFile) {
         LoggerStream(logger_, Level::TRACE) << "IDX: RESTYPE_SEGMENT_CONDITION found.";
         segment = segmentSeen ? segment + 1 : 1;
         segmentSeen = true;
+        indexChecks_->segmentCondition(entry, segment, main);
         break;
       default:
         break;

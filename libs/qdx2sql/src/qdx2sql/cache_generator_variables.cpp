@@ -61,6 +61,7 @@ void CacheGenerator::readVariableTables(QDXBlockedReader& main) {
 }
 
 void CacheGenerator::copySegmentVariables(QDXBlockedReader& main) {
+  const std::uint64_t start = main.currentPos();
   QDX::SegmentConditionBlock block;
   block.Read(main);
   const std::uint32_t s = block.segmentNumber;
@@ -70,6 +71,7 @@ void CacheGenerator::copySegmentVariables(QDXBlockedReader& main) {
   segmentNumber_ = expected;
   // A format error, so that it is reported as damage of the main file (the walk attaches it).
   if (s != expected) QARN_THROW(Qdx2SqlFileFormatError("Expected consecutive numbering of segments starting at one."));
+  indexChecks_->confirmSegmentCondition(start, s);
 
   const VariableSettings settings(descriptions_, keys_, block.pool);
   settings.logAllSettings();
@@ -93,6 +95,7 @@ void CacheGenerator::copySegmentVariables(QDXBlockedReader& main) {
 }
 
 void CacheGenerator::copySpectrumVariables(QDXBlockedReader& main) {
+  const std::uint64_t start = main.currentPos();
   QDX::SpectrumConditionBlock block;
   block.Read(main);
   const std::uint32_t c = block.conditionNumber;
@@ -108,6 +111,7 @@ void CacheGenerator::copySpectrumVariables(QDXBlockedReader& main) {
                                       ": contains segment number #" + std::to_string(s) + ", expected #" +
                                       std::to_string(segmentNumber_)));
   }
+  indexChecks_->confirmSpectrumCondition(start, c, s);
 
   const VariableSettings settings(descriptions_, keys_, block.pool);
   settings.logAllSettings();

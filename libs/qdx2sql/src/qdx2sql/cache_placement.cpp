@@ -188,6 +188,9 @@ bool isConsistentSQLiteCache(CppSQLite3DB& db, const fs::path& mainFile, const f
   const std::int64_t idxSize = requireInteger(q, 2, "Info.IDXSize", cacheFile);
   const std::pair<fs::path, std::int64_t> files[] = {
       {mainFile, qdxSize}, {withExtension(mainFile, ".qdx_idx"), idxSize}, {withExtension(mainFile, ".qdx_xtr"), xtrSize}};
+  // A FIFO, a device or a directory in place of the index or the extra file is refused before its
+  // size is asked for.
+  for (const auto& [file, recorded] : files) checkQdxCompanionFile(file);
   for (const auto& [file, recorded] : files) {
     if (recorded < 0 || fs::file_size(file) != static_cast<std::uintmax_t>(recorded)) {
       LoggerStream(logger(), Level::INFO) << "The SQLite cache was generated for differently-sized QDX/XTR/IDX => inconsistent.";

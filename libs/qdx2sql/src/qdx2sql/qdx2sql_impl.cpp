@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <cstdlib>
 #include <stdexcept>
 #include <type_traits>
 
@@ -193,20 +194,46 @@ bool Qdx2SqlImpl::readLineHeader(std::uint64_t arrayId) {
   if (arrayId != lineId_) {
     lineId_ = 0;
     const ArrayId id = ArrayId::fromValue(arrayId);
-    linePresent_ = reader_->guarded([&] {
-      reader_->SeekFromBeg(id.position());
-      const bool present = line_.ReadHeaderAndSeekToFieldData(*reader_, id.type());
-      // The fields of a block are read one by one in the caller's order: the window is made to
-      // start at the block (unless it holds the block already), so that a later field read first
-      // does not leave the earlier ones outside it.
-      reader_->holdInBuffer(id.position(), line_.header.size);
-      return present;
-    });
+    try {
+      linePresent_ = reader_->guarded([&] {
+        reader_->SeekFromBeg(id.position());
+        const bool present = line_.ReadHeaderAndSeekToFieldData(*reader_, id.type());
+        // The fields of a block are read one by one in the caller's order: the window is made to
+        // start at the block (unless it holds the block already), so that a later field read
+        // first does not leave the earlier ones outside it.
+        reader_->holdInBuffer(id.position(), line_.header.size);
+        return present;
+      });
+    } catch (const Qdx2SqlFileFormatError& e) {
+      throwLineBlockError(arrayId, e);
+    }
     lineId_ = arrayId;
   } else if (linePresent_) {
     reader_->guarded([&] { reader_->SeekFromBeg(line_.fieldPosition()); });
   }
   return linePresent_;
+}
+
+void Qdx2SqlImpl::throwLineBlockError(std::uint64_t arrayId, const Qdx2SqlFileFormatError& cause) {
+  // A damaged block is told with the spectrum whose line block it is, looked up in the cache only
+  // now; a spectrum the cache does not name leaves the error as it is.
+  std::int64_t spectrum = 0;
+  try {
+    CppSQLite3Statement select = db_->compileStatement("SELECT Id FROM Spectra WHERE LineIndexId = ?");
+    select.bind(1, static_cast<long long>(lineIndexIdOf(arrayId)));
+    CppSQLite3Query q = select.execQuery();
+    if (!q.eof() && q.fieldDataType(0) == SQLITE_INTEGER) spectrum = q.getInt64Field(0);
+  } catch (const CppSQLite3Exception&) {
+    spectrum = 0;
+  }
+  if (spectrum == 0) throw;
+  const std::string file = analysisFile_.string();
+  tims::withFilePath(file, [&] {
+    QARN_THROW(Qdx2SqlSpectrumFormatError("Line spectrum " + std::to_string(spectrum) + " of '" + file +
+                                              "' cannot be read: " + cause.what(),
+                                          file, spectrum));
+  });
+  std::abort();  // not reached: withFilePath rethrows
 }
 
 std::uint64_t Qdx2SqlImpl::getArrayLength(std::uint64_t arrayId) {

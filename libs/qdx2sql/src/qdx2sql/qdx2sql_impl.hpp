@@ -28,6 +28,7 @@ class CppSQLite3DB;
 namespace qarn::io {
 
 class CalibratorAmiReader;
+class Qdx2SqlFileFormatError;
 
 /// Everything an open older-format acquisition holds: the main file's reader, the shared cache
 /// connection, the array codec, the two held blocks and the calibration source.
@@ -80,6 +81,10 @@ class Qdx2SqlImpl {
   /// Reads the line header for `arrayId` (type 16..21) unless held, and seeks to the field's data;
   /// whether the block holds the field.
   bool readLineHeader(std::uint64_t arrayId);
+  /// Call only inside a catch handler of `cause`: throws Qdx2SqlSpectrumFormatError "Line
+  /// spectrum <id> of '<analysis.qdx>' cannot be read: <cause>" for the spectrum whose line block
+  /// `arrayId` names, or rethrows `cause` when the cache names none.
+  [[noreturn]] void throwLineBlockError(std::uint64_t arrayId, const Qdx2SqlFileFormatError& cause);
   template <class T>
   void readLineField(std::uint64_t arrayId, std::vector<T>& out);
   void computeLineMz(std::uint64_t arrayId, std::vector<double>& out);

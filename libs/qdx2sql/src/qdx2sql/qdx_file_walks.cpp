@@ -34,6 +34,7 @@ QdxIndexEntry readIndexEntry(QDXBlockedReader& reader) {
   entry.entryType = loadLE<std::uint16_t>(bytes.data());
   entry.entryIndexNo = loadLE<std::uint32_t>(bytes.data() + 12);
   entry.offset = loadLE<std::uint64_t>(bytes.data() + 16);
+  entry.position = reader.currentPos();
   return entry;
 }
 

@@ -13,13 +13,15 @@
 namespace qarn::io {
 
 /// One entry of the index file: the resource type of the indexed block, the number of the
-/// spectrum condition it belongs to, and its absolute position in the main file.
+/// spectrum condition it belongs to, its absolute position in the main file, and the position of
+/// the entry's container in the index file.
 struct QdxIndexEntry {
   static constexpr std::uint32_t kBytes = 24;
 
   std::uint16_t entryType = 0;
   std::uint32_t entryIndexNo = 0;
   std::uint64_t offset = 0;
+  std::uint64_t position = 0;
 };
 
 /// Walks the main file: `visit` sees each block's header with the stream at the block's start

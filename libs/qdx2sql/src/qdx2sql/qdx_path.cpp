@@ -4,6 +4,8 @@
 
 #include <qdx2sql/qdx2sql_errors.hpp>
 
+#include <tims-data-reader/file_path_info.hpp>
+
 #include <qarn/diag/throw.hpp>
 #include <qarn/logging/logger.hpp>
 #include <qarn/logging/logger_stream.hpp>
@@ -27,6 +29,17 @@ void checkIfQdxExists(const fs::path& path, const QdxFileSystem& fileSystem) {
     }
     QARN_THROW(Qdx2SqlFileNotFoundError("'" + path.string() + "' is not a regular file (expecting name of analysis.qdx)."));
   }
+}
+
+void checkQdxCompanionFile(const fs::path& path) {
+  const std::string why = qarn::sys::notARegularFile(path.string());
+  if (why.empty()) return;
+  tims::withFilePath(path.string(), [&] {
+    if (why == "it does not exist") {
+      QARN_THROW(Qdx2SqlFileNotFoundError("Specified QDX file '" + path.string() + "' doesn't exist."));
+    }
+    QARN_THROW(Qdx2SqlCannotOpenFileError("'" + path.string() + "' is not a regular file: " + why + "."));
+  });
 }
 
 fs::path checkAndGetQdxPath(const fs::path& path, const QdxFileSystem& fileSystem) {

@@ -12,6 +12,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <fstream>
 #include <stdexcept>
@@ -32,7 +36,10 @@ namespace {
 /// connection then creates the log's shared-memory file ("-shm") beside the store, and may
 /// replay a log into it.
 bool walInPlay(const std::string& path) {
-  if (fs::exists(path + "-wal")) return true;
+  // Anything under the log's name counts, also a link that names no file.
+  boost::system::error_code ec;
+  const fs::file_type wal = fs::symlink_status(path + "-wal", ec).type();
+  if (wal != fs::file_not_found && wal != fs::status_error) return true;
   std::ifstream in(path, std::ios::binary);
   char header[20] = {};
   in.read(header, sizeof header);
@@ -71,13 +78,12 @@ DataHolder::DataHolder(const fs::path& analysisDirectory, bool isTdf)
 
   databasePath_ = (analysisDirectory / (isTdf ? "analysis.tdf" : "analysis.tsf")).string();
   binaryPath_ = (analysisDirectory / (isTdf ? "analysis.tdf_bin" : "analysis.tsf_bin")).string();
-  if (!fs::exists(databasePath_)) fileError(databasePath_ + " doesn't exist.", databasePath_);
-  if (!fs::exists(binaryPath_)) fileError(binaryPath_ + " doesn't exist.", binaryPath_);
-  // A FIFO, a device or a directory in place of a file would block the open or never end a read.
+  // A FIFO, a device, a directory or a symbolic-link loop in place of a file would block the open,
+  // never end a read or name no file.
   for (std::string const* path : {&databasePath_, &binaryPath_}) {
-    if (std::string const why = qarn::sys::notARegularFile(*path); !why.empty()) {
-      fileError(*path + " is not a regular file: " + why + ".", *path);
-    }
+    std::string const why = qarn::sys::notARegularFile(*path);
+    if (why == "it does not exist") fileError(*path + " doesn't exist.", *path);
+    if (!why.empty()) fileError(*path + " is not a regular file: " + why + ".", *path);
   }
 
   withFilePath(databasePath_, [&] {
@@ -101,7 +107,19 @@ DataHolder::DataHolder(const fs::path& analysisDirectory, bool isTdf)
     }
   });
 
-  stream_.open(binaryPath_, std::ios::in | std::ios::binary);
+  // Opened without blocking, so that a FIFO put in the file's place since it was looked at above
+  // cannot hang the run: the stream then opens the file that descriptor holds, a regular file.
+  const int fd = ::open(binaryPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) fileError("Can't open file: " + binaryPath_ + " for reading.", binaryPath_);
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) {
+    stream_.open("/proc/self/fd/" + std::to_string(fd), std::ios::in | std::ios::binary);
+    // Without /proc the path is opened again: it named a regular file a moment ago.
+    if (!stream_.is_open()) stream_.open(binaryPath_, std::ios::in | std::ios::binary);
+  }
+  ::close(fd);
+  if (!regular) fileError(binaryPath_ + " is not a regular file: " + qarn::sys::notARegularFile(binaryPath_) + ".", binaryPath_);
   if (!stream_.is_open()) fileError("Can't open file: " + binaryPath_ + " for reading.", binaryPath_);
 }
 

@@ -65,6 +65,11 @@ struct DamageOptions {
   bool rtBackwards = false;         ///< its quick-info retention time lies 18 s before the one stored
   bool msmsLineLayout = false;      ///< (an MS/MS spectrum) its line block names layout 9
   bool msmsLineCount = false;       ///< (an MS/MS spectrum) its line block claims 2^28 lines
+  bool lineCountLow = false;        ///< its line block claims 7 lines (it holds more)
+  bool indexSwappedConditions = false;  ///< analysis.qdx_idx: its condition container and the next spectrum's swapped
+  bool indexSwappedLines = false;   ///< analysis.qdx_idx: its line container and the next line spectrum's swapped
+  bool indexDuplicateCondition = false;  ///< analysis.qdx_idx: its condition container written twice in a row
+  bool indexConditionOffset = false;  ///< analysis.qdx_idx: its condition entry points to the next spectrum's block
   std::optional<double> lineIntensity;  ///< every line intensity of it is this value (nan, inf, -1e9, ...)
   std::optional<CalibrationFieldDamage> calibrationField;  ///< a field of its own calibration blob
   std::uint32_t spectrum = 0;

@@ -8,7 +8,9 @@
 
 #include <qarn/diag/throw.hpp>
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <stdexcept>
 
 namespace QARN::io::QDX {
@@ -32,6 +34,8 @@ bool LineSpectrumBlock::ReadHeaderAndSeekToFieldData(qarn::io::QDXBlockedReader&
   const std::uint64_t end = start + header.size;
   std::uint32_t offset = 0;
   std::uint32_t format = kFloatValues;
+  std::array<std::uint32_t, 6> fieldOffsets{};
+  std::uint32_t extendedBytes = 0;
   const auto selectIn = [&](auto& extended) {
     using Extended = typename std::remove_reference_t<decltype(extended)>::element_type;
     extended = std::make_shared<Extended>();
@@ -41,6 +45,8 @@ bool LineSpectrumBlock::ReadHeaderAndSeekToFieldData(qarn::io::QDXBlockedReader&
       QARN_THROW(std::invalid_argument("Requested field ID out of range: #" + std::to_string(fieldId)));
     }
     offset = extended->FieldOffset(fieldId);
+    fieldOffsets = extended->fieldOffsets;
+    extendedBytes = Extended::kBytes;
   };
   switch (lineLayout) {
     case 1:
@@ -60,17 +66,47 @@ bool LineSpectrumBlock::ReadHeaderAndSeekToFieldData(qarn::io::QDXBlockedReader&
   }
 
   fieldFormat_ = format;
+  const auto checkCount = [&] {
+    checkLineCountFitsSize(fieldOffsets, extendedBytes, lineLayout == 1 ? 4 : 8, lineLayout == 2 ? 8 : 4, start);
+  };
   if (offset == 0) {
+    checkCount();
     fieldCount_ = 0;
     fieldPosition_ = 0;
     return false;
   }
   const std::uint64_t valueBytes = format == kDoubleValues ? 8 : 4;
   CQDXUtil::CheckInside(x + offset, lineCount, valueBytes, end, "line field values");
+  checkCount();
   reader.SeekFromBeg(x + offset);
   fieldCount_ = lineCount;
   fieldPosition_ = reader.tell();
   return true;
+}
+
+void LineSpectrumBlock::checkLineCountFitsSize(const std::array<std::uint32_t, 6>& fieldOffsets,
+                                               std::uint32_t extendedBytes, std::uint32_t positionBytes,
+                                               std::uint32_t attributeBytes, std::uint64_t start) const {
+  // Every present field holds one value per line, and the block holds nothing else behind its
+  // two headers: a line count that does not fill the block exactly is not the block's own. (A
+  // count too large for the block is refused as well when a field is read.)
+  std::uint64_t valueBytes = 0;
+  for (std::size_t i = 0; i < fieldOffsets.size(); ++i) {
+    if (fieldOffsets[i] != 0) valueBytes += i == 0 ? positionBytes : attributeBytes;
+  }
+  const std::uint64_t held = header.size - kHeaderBytes - std::min<std::uint64_t>(header.size - kHeaderBytes, extendedBytes);
+  const std::uint64_t needed = valueBytes * lineCount;
+  if (needed == held) return;
+  std::string fields;
+  for (std::size_t i = 0; i < fieldOffsets.size(); ++i) {
+    if (fieldOffsets[i] != 0) fields += (fields.empty() ? "" : ", ") + std::to_string(16 + i);
+  }
+  QARN_THROW(qarn::io::Qdx2SqlFileFormatError(
+      "QDX: the line spectrum block at position " + std::to_string(start) + " (size " + std::to_string(header.size) +
+      ") claims " + std::to_string(lineCount) + " lines in its line count (block offset 24), which its arrays (fields " +
+      (fields.empty() ? std::string("none") : fields) + ": " + std::to_string(valueBytes) + " bytes a line) fill with " +
+      std::to_string(needed) + " bytes, but the block holds " + std::to_string(held) +
+      " bytes behind its headers: the line count does not fit the block's size"));
 }
 
 void LineSpectrumBlock::ReadFieldValues(qarn::io::QDXBlockedReader& reader, std::vector<double>& out) {

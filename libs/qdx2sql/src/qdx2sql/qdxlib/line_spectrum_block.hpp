@@ -4,6 +4,7 @@
 #include "qdx2sql/qdxlib/extended_line_block.hpp"
 #include "qdx2sql/resource_header.hpp"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,7 +39,8 @@ class LineSpectrumBlock {
 
   /// Reads the header at the reader's stream position and selects field 16..21: true with the
   /// stream at the field's first value, false (count 0) when the field is absent. The field's
-  /// values must lie inside the block. A layout other than 1..3 throws Qdx2SqlFileFormatError
+  /// values must lie inside the block, and the line count must fill the block exactly (its
+  /// present fields, one value per line each, hold every byte behind the two headers). A layout other than 1..3 throws Qdx2SqlFileFormatError
   /// "Shouldn't happen"; another field id std::invalid_argument "Requested field ID out of range:
   /// #<id>".
   bool ReadHeaderAndSeekToFieldData(qarn::io::QDXBlockedReader& reader, std::uint8_t fieldId);
@@ -53,6 +55,11 @@ class LineSpectrumBlock {
   void ReadFieldValues(qarn::io::QDXBlockedReader& reader, std::vector<double>& out);
 
  private:
+  /// Throws Qdx2SqlFileFormatError naming the line count when count x (the value widths of the
+  /// present fields) differs from the bytes behind the headers.
+  void checkLineCountFitsSize(const std::array<std::uint32_t, 6>& fieldOffsets, std::uint32_t extendedBytes,
+                              std::uint32_t positionBytes, std::uint32_t attributeBytes, std::uint64_t start) const;
+
   std::uint32_t fieldFormat_ = 0;
   std::uint64_t fieldCount_ = 0;
   std::uint64_t fieldPosition_ = 0;
