@@ -407,6 +407,8 @@ void TopLevelZvxWorkflow::concludeCalibrationStates(bool completed) {
   } catch (std::exception const& e) {
     LoggerStream(localLogger_, Level::ERROR) << e.what() << "; the next run on the acquisition removes it";
   }
+  // A connection that met an error (a full disk) may have left the database's companions.
+  qarn::io::calibration::closeCalibrationDatabase(acquisitionDirectory_);
 }
 
 template <class FF>

@@ -17,6 +17,8 @@
 #include <boost/filesystem/path.hpp>
 
 #include <fcntl.h>
+#include <linux/falloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +58,11 @@ bool isKey(std::string const& key) {
            return c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
          });
 }
+
+/// Room kept for the removal of a state (beyond the marker's end, the marker's text unchanged):
+/// a full disk must not keep a failed run's state. The database's size, and this on top.
+constexpr long long kReserveMargin = 256 * 1024;
+constexpr long long kReserveLimit = 4LL * 1024 * 1024;
 
 struct Marker {
   std::string path;
@@ -196,6 +203,52 @@ std::pair<bool, long long> removeState(std::string const& file, Marker const& ma
   }
 }
 
+/// Frees the room reserved beyond the end of the marker's text (see markCalibrationStatePending).
+void releaseReserve(std::string const& markerPath) {
+  int const fd = ::open(markerPath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && static_cast<long long>(info.st_blocks) * 512 > info.st_size) {
+    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, info.st_size, kReserveLimit + kReserveMargin);
+  }
+  ::close(fd);
+}
+
+/// The size of a file, 0 without one.
+long long sizeOf(std::string const& file) {
+  struct stat info {};
+  return ::stat(file.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+}
+
+/// Whether this process has `file` open (its own locks are not seen by F_GETLK).
+bool openHere(std::string const& file) {
+  struct stat target {};
+  if (::stat(file.c_str(), &target) != 0) return false;
+  boost::system::error_code ec;
+  for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat info {};
+    if (::stat(it->path().c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino) return true;
+  }
+  return static_cast<bool>(ec);
+}
+
+/// Whether a connection uses the write-ahead log whose shared-memory file is `shm`: one of this
+/// process has it or the log open, or another process holds SQLite's lock on it (the byte every
+/// connection to the database keeps a shared lock on).
+bool sharedMemoryInUse(std::string const& shm, std::string const& wal) {
+  if (openHere(shm) || openHere(wal)) return true;
+  int const fd = ::open(shm.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 128;  // SQLite's "dead man switch" byte: past the eight lock bytes from 120
+  lock.l_len = 1;
+  bool const inUse = ::fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+  ::close(fd);
+  return inUse;
+}
+
 void removeDatabaseFile(std::string const& file) {
   boost::system::error_code ec;
   fs::remove(file, ec);
@@ -218,6 +271,12 @@ std::string markCalibrationStatePending(std::string const& calibrationFile, std:
                  calibrationFile);
   }
   int error = qarn::sys::writeAll(fd, text);
+  // Room for the removal of the state, should the disk be full by then; without it (no room now,
+  // or a file system that keeps none) the removal may still find some.
+  if (error == 0) {
+    long long const reserve = std::min(kReserveLimit, sizeOf(calibrationFile) + sizeOf(calibrationFile + "-wal")) + kReserveMargin;
+    ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(text.size()), reserve);
+  }
   // On disk before the state's commit: a kill after the commit finds the marker.
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
@@ -235,6 +294,7 @@ std::size_t discardPendingCalibrationStates(std::string const& directory) {
   std::size_t removed = 0;
   for (Marker const& marker : markersIn(directory)) {
     boost::system::error_code ec;
+    releaseReserve(marker.path);
     if (fs::exists(file, ec)) {
       std::pair<bool, long long> outcome;
       try {
@@ -254,6 +314,30 @@ std::size_t discardPendingCalibrationStates(std::string const& directory) {
     fs::remove(marker.path, ec);
   }
   return removed;
+}
+
+void closeCalibrationDatabase(std::string const& directory) {
+  std::string const file = getCalibrationFile(directory);
+  std::string const wal = file + "-wal";
+  std::string const shm = file + "-shm";
+  boost::system::error_code ec;
+  if (!fs::exists(wal, ec) && !fs::exists(shm, ec)) return;
+  if (!fs::exists(file, ec)) return;
+  // The last connection to close checkpoints the log and removes both companions.
+  try {
+    CppSQLite3DB db;
+    db.setBusyTimeout(0);
+    db.open(file, CppSQLite3DB::OpenMode::ReadWrite);
+    db.execDML("PRAGMA wal_checkpoint(TRUNCATE)");
+  } catch (std::exception const& e) {
+    LoggerStream(logger(), Level::DEBUG) << "No checkpoint of " << file << ": " << e.what();
+  }
+  // A log that holds nothing (as one left by a connection that met a full disk), with no other
+  // connection on it, is nothing but a leftover.
+  if (fs::exists(wal, ec) && sizeOf(wal) == 0 && !sharedMemoryInUse(shm, wal)) {
+    fs::remove(wal, ec);
+    if (!ec) fs::remove(shm, ec);
+  }
 }
 
 std::size_t keepPendingCalibrationStates(std::string const& directory) {
