@@ -147,3 +147,44 @@ TEST_F(PendingStatesTest, TheCompanionsOfAFailedConnectionGoUnlessAConnectionUse
 
 }  // namespace
 }  // namespace calibration_writer_test
+
+namespace calibration_writer_test {
+namespace {
+
+// A marker that notes the commit of its run's result files: its state follows that commit's
+// journal. Standing, the commit was not final and the state goes; gone, the state stays; a note
+// cut short by a kill (no line break) counts as none, and the state goes.
+TEST_F(PendingStatesTest, AStateFollowsTheJournalOfTheCommitItsMarkerNotes) {
+  struct Case {
+    char const* name;
+    bool journalStands;
+    bool cutShort;
+    bool kept;
+  };
+  for (Case const c : {Case{"journal standing", true, false, false}, Case{"journal gone", false, false, true},
+                       Case{"note cut short", false, true, false}}) {
+    SCOPED_TRACE(c.name);
+    std::string const before = boost::filesystem::exists(file) ? dump(file) : "none";
+    std::string const key = writeState(true);
+    std::string const journal = directory + "/run.d.features.0a1b-2c3d-4e5f.commit";
+    std::ofstream(journal) << "zvx output commit 1\n";
+    std::string const marker = directory + "/calibration.sqlite." + key + ".pending";
+    if (c.cutShort) {
+      std::ofstream(marker, std::ios::app) << "outputs committed unless " << journal;
+    } else {
+      qarn::io::calibration::notePendingCalibrationStatesCommitting(directory, journal);
+    }
+    if (!c.journalStands) boost::filesystem::remove(journal);
+    capturedLog([&] { EXPECT_EQ(discardPendingCalibrationStates(directory), c.kept ? 0u : 1u); });
+    EXPECT_TRUE(markers().empty());
+    if (c.kept) {
+      EXPECT_NE(dump(file), before);
+    } else {
+      EXPECT_EQ(boost::filesystem::exists(file) ? dump(file) : "none", before);
+    }
+    boost::filesystem::remove(journal);
+  }
+}
+
+}  // namespace
+}  // namespace calibration_writer_test

@@ -59,6 +59,10 @@ bool isKey(std::string const& key) {
          });
 }
 
+/// What a marker says after its four lines once the run's result files are being committed: the
+/// commit's journal. While that journal stands the commit is not final and the state goes with a
+/// failed run; once it is gone the commit was final and the state stays with the results.
+constexpr char const* kCommitPrefix = "outputs committed unless ";
 /// Room kept for the removal of a state (beyond the marker's end, the marker's text unchanged):
 /// a full disk must not keep a failed run's state. The database's size, and this on top.
 constexpr long long kReserveMargin = 256 * 1024;
@@ -70,6 +74,14 @@ struct Marker {
   bool createdFile = false;
   std::optional<long long> sequence;  // none: the table had no row for CalibrationState
   bool sequenceKnown = false;
+  /// The journal of the commit of the run's result files, when the commit had begun.
+  std::optional<std::string> journal;
+  /// Whether the run's result files were committed, so that the state belongs to them.
+  bool outputsCommitted() const {
+    if (!journal) return false;
+    boost::system::error_code ec;
+    return fs::symlink_status(*journal, ec).type() == fs::file_not_found;
+  }
 };
 
 template <class E>
@@ -104,7 +116,14 @@ std::optional<Marker> readMarker(std::string const& path, std::string const& key
     return std::nullopt;
   }
   if (key != keyOfName || !isKey(key) || (created != "0" && created != "1")) return std::nullopt;
-  Marker marker{path, key, created == "1", std::nullopt, false};
+  Marker marker{path, key, created == "1", std::nullopt, false, std::nullopt};
+  // A complete fifth line (ended by its line break) names the commit's journal; a line cut short
+  // by a kill is none, and the commit then had not got past its journal.
+  std::string commit;
+  if (std::getline(in, commit) && !in.eof() && commit.rfind(kCommitPrefix, 0) == 0 &&
+      commit.size() > std::strlen(kCommitPrefix)) {
+    marker.journal = commit.substr(std::strlen(kCommitPrefix));
+  }
   if (sequence == "none") {
     marker.sequenceKnown = true;
   } else if (sequence != "unknown") {
@@ -294,6 +313,13 @@ std::size_t discardPendingCalibrationStates(std::string const& directory) {
   std::size_t removed = 0;
   for (Marker const& marker : markersIn(directory)) {
     boost::system::error_code ec;
+    if (marker.outputsCommitted()) {
+      // The run's result files were committed: its state is theirs and stays.
+      fs::remove(marker.path, ec);
+      LoggerStream(logger(), Level::INFO) << "Kept the calibration state " << marker.key << " in " << file
+                                          << ": the results of its run were committed";
+      continue;
+    }
     releaseReserve(marker.path);
     if (fs::exists(file, ec)) {
       std::pair<bool, long long> outcome;
@@ -314,6 +340,24 @@ std::size_t discardPendingCalibrationStates(std::string const& directory) {
     fs::remove(marker.path, ec);
   }
   return removed;
+}
+
+void notePendingCalibrationStatesCommitting(std::string const& directory, std::string const& journal) {
+  if (journal.empty() || journal.find('\n') != std::string::npos) {
+    QARN_THROW(std::logic_error("Not a commit journal to note in a calibration marker: '" + journal + "'"));
+  }
+  for (Marker const& marker : markersIn(directory)) {
+    int const fd = ::open(marker.path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    std::string const line = std::string(kCommitPrefix) + journal + "\n";
+    int error = fd < 0 ? errno : qarn::sys::writeAll(fd, line);
+    if (fd >= 0 && error == 0 && ::fsync(fd) != 0) error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+      throwForFile(std::runtime_error("Couldn't note the commit of the results in the marker '" + marker.path +
+                                      "': " + std::strerror(error)),
+                   marker.path);
+    }
+  }
 }
 
 void closeCalibrationDatabase(std::string const& directory) {
