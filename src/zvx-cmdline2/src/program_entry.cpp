@@ -16,12 +16,14 @@
 #include <qarn/logging/console_line.hpp>
 #include <qarn/logging/file_sinks.hpp>
 #include <qarn/logging/logger_stream.hpp>
+#include <qdx2sql/cache_build_stop.hpp>
 #include <sqlite/cppsqlite3_exception.hpp>
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/exception/errinfo_file_name.hpp>
 #include <boost/exception/get_error_info.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -35,6 +37,9 @@ using qarn::logging::Level;
 using qarn::logging::LoggerStream;
 
 namespace {
+
+/// How long a stop before the run waits for a cache build to remove its files.
+constexpr std::chrono::seconds kCacheBuildPatience{10};
 
 [[noreturn]] void finderMissing() {
   std::cout.flush();
@@ -152,7 +157,12 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
   // Until the run starts, nothing of it exists that would have to be discarded: a stop ends the
   // program at once, also while the workflow is built and its parameters are set (which reads
   // the acquisition and may take long on a slow file system).
-  stopSignals.setStopAction([&stopped] { std::_Exit(stopped()); });
+  // An older-format cache being built then removes its build files first (it checks for the stop
+  // between the blocks it reads); the wait for that is bounded.
+  stopSignals.setStopAction([&stopped] {
+    qarn::io::qdx2sql::CacheBuildStop::stopAndWait(kCacheBuildPatience);
+    std::_Exit(stopped());
+  });
   // The watcher must not reach the workflow or `stopped` once they are gone (destroyed first).
   qarn::OnDestruction const withdrawStopAction([&stopSignals] { stopSignals.setStopAction({}); });
   // The required keys that were given nowhere, for the report of a missing one.
@@ -184,7 +194,11 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     if (stopSignals.signalTaken() != 0) return stopped();
 
     // From now on a stop goes through the run's cancellation, which discards what it wrote.
-    stopSignals.setStopAction([&workflow] { workflow->requestCancellation(); });
+    stopSignals.setStopAction([&workflow] {
+      workflow->requestCancellation();
+      // A cache that a node builds stops too (the run's end waits for its node).
+      qarn::io::qdx2sql::CacheBuildStop::stopAndWait(std::chrono::milliseconds(0));
+    });
     std::cout << "Running workflow..." << std::flush;
     // The line is completed by "  Done."; a log line written before that (a warning, progress)
     // ends it first, and "  Done." then stands on a line of its own.

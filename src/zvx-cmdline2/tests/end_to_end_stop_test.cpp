@@ -7,6 +7,9 @@
 
 #include "child_run.hpp"
 
+#include "example_run.hpp"
+
+#include <qdxsynth/generator.hpp>
 #include <sqlite/cppsqlite3_db.hpp>
 #include <tdfsynth/generator.hpp>
 
@@ -237,6 +240,43 @@ TEST(EndToEndStopLatency, ASigtermInAnyPhaseEndsTheRunWithinASecond) {
     EXPECT_EQ(acquisition.results(), kOlderResults);
   }
   EXPECT_GT(stoppedRuns, 0) << "every run completed before its signal: the acquisition is too small";
+}
+
+// SIGINT or SIGTERM while the older-format cache is built (before any node runs): the build
+// stops between two blocks and removes its build file and that file's journal before the program
+// ends; no cache and nothing of the build is left for the next run.
+TEST(EndToEndStop3d, AStopDuringTheCacheBuildRemovesItsFiles) {
+  for (int const signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    TempDir dir;
+    qdxsynth::Options options;
+    options.seed = 5;
+    options.threads = 1;
+    options.spectra = 30000;
+    std::string const directory = qdxsynth::generate(options, dir.path().string() + "/big.d").dDirectory.string();
+    std::string const config = writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, dir, directory);
+    auto const buildFiles = [&directory] {
+      std::vector<std::string> found;
+      for (auto const& entry : boost::filesystem::directory_iterator(directory)) {
+        std::string const name = entry.path().filename().string();
+        if (name.find(".building") != std::string::npos) found.push_back(name);
+      }
+      return found;
+    };
+    ChildProcess child(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", config});
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (buildFiles().empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_FALSE(buildFiles().empty()) << "the cache build was not seen";
+    auto const sent = std::chrono::steady_clock::now();
+    child.signal(signal);
+    RunResult const r = child.finish();
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+    EXPECT_EQ(r.status, 128 + signal) << r.out << r.err;
+    EXPECT_THAT(buildFiles(), testing::IsEmpty());
+    EXPECT_FALSE(boost::filesystem::exists(directory + "/analysis.sqlite"));
+  }
 }
 
 // One run per acquisition: while another holder has the directory's lock, a run exits 1 saying so
