@@ -111,6 +111,22 @@ void discardOutputs(qarn::mavo::TopLevelWorkflow& workflow, qarn::logging::Logge
   }
 }
 
+/// When the run had already met an output that could not be written (its event let the run go
+/// on), that is the cause of what failed after it (a full disk, the file named): the headline
+/// names it. False, with nothing written, when there was none.
+bool headlineFirstFailure(FailureReport& report, qarn::mavo::TopLevelWorkflow const* workflow) {
+  if (workflow == nullptr) return false;
+  std::vector<std::string> failed;
+  try {
+    failed = workflow->getFailedOutputs();
+  } catch (...) {
+    return false;
+  }
+  if (failed.empty()) return false;
+  report.headline("*** output not written: " + failed.front() + "; the run did not complete ***");
+  return true;
+}
+
 }  // namespace
 
 bool is4d(int& argc, char**& argv) {
@@ -263,6 +279,12 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
   } catch (CppSQLite3Exception const& e) {
     FailureReport report(logger);
     report.detail("*** caught CppSQLite3Exception ***");
+    if (headlineFirstFailure(report, workflow.get())) {
+      report.detail(std::string("errorMessage() = ") + e.what());
+      report.pointToDetails();
+      std::cout.flush();
+      return 1;
+    }
     // SQLite names no file: the reader that met the error attached the database it reads.
     std::string text = e.what();
     if (auto const* file = boost::get_error_info<boost::errinfo_file_name>(e);
@@ -276,7 +298,11 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     // symbolisation may wait for addr2line, goes into the log file after that.
     FailureReport report(logger);
     report.detail("*** caught std::exception: ***");
-    report.headline("what() = " + failureText(e, notGiven));
+    if (headlineFirstFailure(report, workflow.get())) {
+      report.detail("what() = " + failureText(e, notGiven));
+    } else {
+      report.headline("what() = " + failureText(e, notGiven));
+    }
     report.pointToDetails();
     report.detail("boost::diagnostic_information() = ", [&e] { return boost::diagnostic_information(e); });
   } catch (...) {

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdint>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,24 @@ TEST_P(FullDisk, TheRunFailsNamingTheFullDiskAndKeepsNothing) {
   // The program's own logging configuration: its log file in the acquisition, on the full disk.
   RunResult const r = runChild(ZVX_PROGRAM, dir, args, {{"QARN_LOGGING_LOGCONF_PATH", ""}});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
+  // The headline, the program's first error line on the console, names the full disk and the
+  // file that met it; the console does not point to a log file that could not be written.
+  std::string const console = r.out + r.err;
+  std::string headline;
+  std::istringstream lines(console);
+  for (std::string line; headline.empty() && std::getline(lines, line);) {
+    if (line.find("[ERROR] qarn.zvx.cmdline: ") != std::string::npos) headline = line;
+  }
+  EXPECT_THAT(headline, testing::AnyOf(HasSubstr("database or disk is full"), HasSubstr("No space left on device"))) << console;
+  EXPECT_THAT(headline, HasSubstr(directory));
+  for (char const* misleading : {"this run has not written it", "Invalid sqlite format"}) {
+    EXPECT_THAT(console, testing::Not(HasSubstr(misleading)));
+  }
+  // The console points to the log file when that holds the headline, and says that it could not
+  // be written when it lost records.
+  std::string const log = fs::exists(directory + "/zvx-cmdline2.log") ? readFile(directory + "/zvx-cmdline2.log") : "";
+  bool const logged = !headline.empty() && log.find(headline.substr(headline.find("qarn.zvx.cmdline: "))) != std::string::npos;
+  EXPECT_THAT(console, HasSubstr(logged ? "details: see the log file" : "the log file could not be written")) << console;
 
   // Nothing of the run is left: the same names with the same bytes, the same states.
   auto const after = contentsOf(directory);
@@ -183,11 +202,11 @@ TEST(FullDiskAfterTheNewState, TheRunStillTakesItsStateBack) {
 INSTANTIATE_TEST_SUITE_P(Finders, FullDisk,
                          // From the first writes of the run (the calibration state, the cache)
                          // to the result files.
-                         testing::Values(FullDiskCase{"FourD50kB", "4d", 50u << 10}, FullDiskCase{"FourD200kB", "4d", 200u << 10},
+                         testing::Values(FullDiskCase{"FourDNoRoom", "4d", 0}, FullDiskCase{"FourD50kB", "4d", 50u << 10}, FullDiskCase{"FourD200kB", "4d", 200u << 10},
                                          FullDiskCase{"FourD400kB", "4d", 400u << 10},
                                          FullDiskCase{"ThreeDCache100kB", "3d", 100u << 10, true},
                                          FullDiskCase{"ThreeDCache200kB", "3d", 200u << 10, true},
-                                         FullDiskCase{"ThreeD100kB", "3d", 100u << 10},
+                                         FullDiskCase{"ThreeDNoRoom", "3d", 0}, FullDiskCase{"ThreeD100kB", "3d", 100u << 10},
                                          FullDiskCase{"ThreeD300kB", "3d", 300u << 10}),
                          [](testing::TestParamInfo<FullDiskCase> const& info) { return info.param.name; });
 
