@@ -38,6 +38,9 @@ using qarn::logging::LoggerStream;
 
 namespace {
 
+/// The last record of a complete run.
+constexpr char const* kRunCompleted = "The run completed: its results are committed";
+
 /// How long a stop before the run waits for a cache build to remove its files.
 constexpr std::chrono::seconds kCacheBuildPatience{10};
 
@@ -259,19 +262,24 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     }
     // Only now do the outputs written under temporary names take their final names.
     workflow->concludeRun(true);
+    auto const failedOutputs = workflow->getFailedOutputs();
+    // The rest of the run's end (the graph's teardown) takes a moment: a stop in it is told too.
+    workflow.reset();
+    stopSignals.stopWatching();
     if (int const late = stopSignals.lateSignal(); late != 0) {
       LoggerStream(logger, Level::WARN) << StopSignals::nameOf(late)
                                         << " came after the commit had begun: the results were committed";
     }
     // An enabled output that could not be written fails the run, although the other outputs
     // were kept.
-    auto const failedOutputs = workflow->getFailedOutputs();
     if (!failedOutputs.empty()) {
       for (auto const& failure : failedOutputs) {
         LoggerStream(logger, Level::ERROR) << "*** output not written: " << failure << " ***";
       }
       return 1;
     }
+    // The last line of a complete run's log: a log cut short by a kill lacks it.
+    LoggerStream(logger, Level::INFO) << kRunCompleted;
     return 0;
   } catch (TCLAPS::ExitException const& e) {
     std::cout.flush();

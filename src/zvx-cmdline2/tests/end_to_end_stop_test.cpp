@@ -216,6 +216,37 @@ INSTANTIATE_TEST_SUITE_P(
                     KillPoint{"SigkillAfterTheBackupsRemoved", "commit:7", SIGKILL, true, true}),
     [](testing::TestParamInfo<KillPoint> const& info) { return info.param.name; });
 
+// A stop in the last moments of a complete run, once its results are committed (the graph is
+// being taken down): the run keeps them and exits 0, its log says that the stop came after the
+// results were committed, and its last line says that the run completed.
+TEST(EndToEndStopLate, AStopAfterTheCommitIsToldBeforeTheLogSaysTheRunCompleted) {
+  for (int const signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    TempDir dir;
+    Acquisition const acquisition(dir);
+    RunResult const r = stopAt(dir, acquisition, "teardown", signal);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    expectTheNewSet(acquisition.results());
+    std::string const name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    EXPECT_THAT(r.entryRecords("WARN "),
+                testing::ElementsAre(name + " received after the commit of the results had begun: the commit completes "
+                                            "and the run keeps its new outputs",
+                                     name + " came after the commit had begun: the results were committed"));
+    ASSERT_FALSE(r.log.empty());
+    EXPECT_EQ(r.log.back().message, "The run completed: its results are committed");
+  }
+  // A complete run's log ends with that line too; a run that is stopped has none.
+  TempDir dir;
+  Acquisition const acquisition(dir);
+  RunResult const complete = runChild(ZVX_PROGRAM, dir, acquisition.arguments());
+  ASSERT_EQ(complete.status, 0) << complete.out << complete.err;
+  ASSERT_FALSE(complete.log.empty());
+  EXPECT_EQ(complete.log.back().message, "The run completed: its results are committed");
+  RunResult const stopped = stopAt(dir, acquisition, "reading", SIGTERM);
+  EXPECT_EQ(stopped.status, 128 + SIGTERM);
+  for (auto const& record : stopped.log) EXPECT_NE(record.message, "The run completed: its results are committed");
+}
+
 // A stop in any phase of a run of a few seconds ends it at once: SIGTERM sent at several moments
 // after the run has started (reading, clustering, deisotoping, MS/MS, by the run's own pace) ends
 // the program with 143 within a second of the signal, the older results as they were. The
