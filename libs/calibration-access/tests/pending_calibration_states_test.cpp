@@ -5,7 +5,14 @@
 
 #include <calibration-writer/pending_calibration_states.hpp>
 
+#include <sqlite/cppsqlite3_db.hpp>
+
 #include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
 
 namespace calibration_writer_test {
 namespace {
@@ -96,6 +103,87 @@ TEST_F(PendingStatesTest, AMarkerOfAStateNeverCommittedOrAMalformedOneIsOnlyRemo
   EXPECT_NE(log.find("Removed the malformed marker"), std::string::npos) << log;
   EXPECT_TRUE(markers().empty());
   EXPECT_EQ(dump(file), before);
+}
+
+}  // namespace
+}  // namespace calibration_writer_test
+
+namespace calibration_writer_test {
+namespace {
+
+std::string readText(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An empty write-ahead log and its shared memory that a failed connection left go, and only
+// while no connection uses them (one of this process keeps them); a marker keeps its four lines
+// with the room it holds on the disk.
+TEST_F(PendingStatesTest, TheCompanionsOfAFailedConnectionGoUnlessAConnectionUsesThem) {
+  writeCommittedState();
+  std::string const before = dump(file);
+  std::string const key = writeState(true);
+  std::string const marker = directory + "/calibration.sqlite." + key + ".pending";
+  std::string const text = readText(marker);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+
+  for (bool const held : {true, false}) {
+    SCOPED_TRACE(held ? "a connection open" : "no connection");
+    std::ofstream(file + "-wal").flush();
+    std::ofstream(file + "-shm").flush();
+    std::unique_ptr<CppSQLite3DB> connection;
+    if (held) {
+      connection = std::make_unique<CppSQLite3DB>();
+      connection->open(file, CppSQLite3DB::OpenMode::ReadOnly);
+      connection->execScalar("SELECT count(*) FROM CalibrationState");
+    }
+    qarn::io::calibration::closeCalibrationDatabase(directory);
+    EXPECT_EQ(boost::filesystem::exists(file + "-wal"), held);
+    EXPECT_EQ(boost::filesystem::exists(file + "-shm"), held);
+  }
+  capturedLog([&] { EXPECT_EQ(discardPendingCalibrationStates(directory), 1u); });
+  EXPECT_EQ(dump(file), before);
+}
+
+}  // namespace
+}  // namespace calibration_writer_test
+
+namespace calibration_writer_test {
+namespace {
+
+// A marker that notes the commit of its run's result files: its state follows that commit's
+// journal. Standing, the commit was not final and the state goes; gone, the state stays; a note
+// cut short by a kill (no line break) counts as none, and the state goes.
+TEST_F(PendingStatesTest, AStateFollowsTheJournalOfTheCommitItsMarkerNotes) {
+  struct Case {
+    char const* name;
+    bool journalStands;
+    bool cutShort;
+    bool kept;
+  };
+  for (Case const c : {Case{"journal standing", true, false, false}, Case{"journal gone", false, false, true},
+                       Case{"note cut short", false, true, false}}) {
+    SCOPED_TRACE(c.name);
+    std::string const before = boost::filesystem::exists(file) ? dump(file) : "none";
+    std::string const key = writeState(true);
+    std::string const journal = directory + "/run.d.features.0a1b-2c3d-4e5f.commit";
+    std::ofstream(journal) << "zvx output commit 1\n";
+    std::string const marker = directory + "/calibration.sqlite." + key + ".pending";
+    if (c.cutShort) {
+      std::ofstream(marker, std::ios::app) << "outputs committed unless " << journal;
+    } else {
+      qarn::io::calibration::notePendingCalibrationStatesCommitting(directory, journal);
+    }
+    if (!c.journalStands) boost::filesystem::remove(journal);
+    capturedLog([&] { EXPECT_EQ(discardPendingCalibrationStates(directory), c.kept ? 0u : 1u); });
+    EXPECT_TRUE(markers().empty());
+    if (c.kept) {
+      EXPECT_NE(dump(file), before);
+    } else {
+      EXPECT_EQ(boost::filesystem::exists(file) ? dump(file) : "none", before);
+    }
+    boost::filesystem::remove(journal);
+  }
 }
 
 }  // namespace

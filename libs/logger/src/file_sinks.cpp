@@ -4,6 +4,8 @@
 
 #include <qarn/logging/event.hpp>
 
+#include <cstring>
+
 namespace qarn::logging {
 
 namespace {
@@ -20,6 +22,17 @@ std::vector<std::string> logFilePaths(Logger const& logger, Level::type level) {
     paths.push_back(static_cast<impl::RollingFileSink const&>(*info.sink).path());
   }
   return paths;
+}
+
+std::vector<std::string> failedLogFiles(Logger const& logger, Level::type level) {
+  std::vector<std::string> failed;
+  if (!logger.isEnabled(level)) return failed;
+  for (auto const& info : logger.implementation().sinks) {
+    if (info.level > level || !isFileSink(info)) continue;
+    auto const& sink = static_cast<impl::RollingFileSink const&>(*info.sink);
+    if (int const error = sink.writeError(); error != 0) failed.push_back(sink.path() + ": " + std::strerror(error));
+  }
+  return failed;
 }
 
 void logToSinks(Logger const& logger, Level::type level, std::string const& message, bool files) {

@@ -81,8 +81,14 @@ void RollingFileSink::write(Event const& event) {
   boost::lock_guard<boost::mutex> lock(mutex_);
   doCheckLogFileSize();
   if (fileStream_.is_open()) {
+    errno = 0;
     fileStream_.write(event.text.data(), static_cast<std::streamsize>(event.text.size()));
     fileStream_.flush();
+    if (!fileStream_) {
+      // Lost (a full disk): noted for whoever points to the file; the next record tries again.
+      writeError_.store(errno != 0 ? errno : EIO);
+      fileStream_.clear();
+    }
   } else {
     output_message(Status::ERROR, event.text.c_str());
   }

@@ -9,6 +9,7 @@
 #include <boost/thread/lock_guard.hpp>
 #include <boost/thread/mutex.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -47,6 +48,9 @@ public:
   std::int64_t maxFileSize() const { return maxFileSize_; }
   std::int32_t maxBackups() const { return maxBackups_; }
   RollingType rollingType() const { return rollingType_; }
+  /// The error (an errno value) of the latest record that could not be written whole, 0 while
+  /// every record was.
+  int writeError() const { return writeError_.load(); }
 
 private:
   void doCheckLogFileSize();
@@ -67,6 +71,7 @@ private:
   std::uint32_t nextBackupIndex_ = 0;
   RollingType rollingType_ = RollingType::resetOldest;
   boost::mutex mutex_;
+  std::atomic<int> writeError_{0};
 };
 
 }  // namespace qarn::logging::impl

@@ -10,7 +10,8 @@ class TemporaryOutputFile;
 
 /// The points of commitOutputFiles that an observer hears about, in order.
 enum class OutputCommitStep {
-  /// The commit's journal stands beside the first output; no output name has changed yet.
+  /// The commit's journal stands beside the first output (the step names the journal); no output
+  /// name has changed yet.
   JournalWritten,
   /// The older file of this output (and its companions) has a second name, its backup.
   BackupMade,
@@ -20,6 +21,9 @@ enum class OutputCommitStep {
   Committed,
   /// The backups are removed; nothing of the commit is left beside the outputs.
   Finished,
+  /// Only after a failure in steps 1 to 4: the outputs are as before the commit, and the journal
+  /// (the step names it) is still there; it is removed right after.
+  Undone,
 };
 
 /// The name of a step, as the log shows it.

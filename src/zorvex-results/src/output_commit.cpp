@@ -259,6 +259,7 @@ char const* toString(OutputCommitStep step) {
     case OutputCommitStep::Renamed: return "renamed";
     case OutputCommitStep::Committed: return "committed";
     case OutputCommitStep::Finished: return "finished";
+    case OutputCommitStep::Undone: return "undone";
   }
   return "unknown";
 }
@@ -288,7 +289,7 @@ void commitOutputFiles(std::vector<TemporaryOutputFile*> const& files, std::func
   std::pair<std::string, std::string> const written = writeJournal(files.front()->outputName(), journalText(entries));
   std::string const& journal = written.first;
   std::string const& token = written.second;
-  notify(OutputCommitStep::JournalWritten, std::string());
+  notify(OutputCommitStep::JournalWritten, journal);
   LoggerStream(logger, Level::DEBUG) << "Committing " << files.size() << " output files (journal '" << journal << "')";
 
   // Undoes steps 2 and 3 and removes the journal, then throws `failure`. When the undoing fails,
@@ -296,6 +297,7 @@ void commitOutputFiles(std::vector<TemporaryOutputFile*> const& files, std::func
   auto fail = [&](std::string const& failure) {
     try {
       undo(entries, token, logger);
+      notify(OutputCommitStep::Undone, journal);
       fs::remove(fs::path(journal));
     } catch (std::exception const& e) {
       LoggerStream(logger, Level::ERROR) << "Couldn't undo the commit of journal '" << journal << "' (" << e.what()

@@ -91,7 +91,10 @@ TEST(OutputCommit, MovesEveryFileIntoPlaceAndLeavesNothingBeside) {
     EXPECT_TRUE(outputs.featuresFile->committed());
     EXPECT_TRUE(outputs.mgfFile->committed());
 
-    std::vector<std::pair<OutputCommitStep, std::string>> expected = {{OutputCommitStep::JournalWritten, ""}};
+    // The journal step names the journal: "<first output>.<token>.commit".
+    ASSERT_FALSE(steps.empty());
+    EXPECT_THAT(steps.front().second, testing::MatchesRegex(outputs.features + R"(\.[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}\.commit)"));
+    std::vector<std::pair<OutputCommitStep, std::string>> expected = {{OutputCommitStep::JournalWritten, steps.front().second}};
     if (older) {
       expected.emplace_back(OutputCommitStep::BackupMade, outputs.features);
       expected.emplace_back(OutputCommitStep::BackupMade, outputs.mgf);
@@ -113,12 +116,21 @@ TEST(OutputCommit, AStopBeforeTheCommitIsFinalKeepsTheOlderFiles) {
     outputs.writeOlder();
     outputs.stage();
     int asked = 0;
+    // An undone commit is announced while its journal still stands (so that what belongs to the
+    // commit can go first); a stop before the journal undoes nothing.
+    std::vector<OutputCommitStep> undone;
     try {
-      commitOutputFiles(outputs.files(), [&asked, askedBeforeStop] { return asked++ >= askedBeforeStop; });
+      commitOutputFiles(outputs.files(), [&asked, askedBeforeStop] { return asked++ >= askedBeforeStop; },
+                        [&undone](OutputCommitStep step, std::string const& journal) {
+                          if (step != OutputCommitStep::Undone) return;
+                          undone.push_back(step);
+                          EXPECT_TRUE(fs::exists(journal)) << journal;
+                        });
       ADD_FAILURE() << "committed";
     } catch (std::runtime_error const& e) {
       EXPECT_THAT(e.what(), testing::HasSubstr("stopped before its outputs were committed"));
     }
+    EXPECT_EQ(undone.size(), askedBeforeStop == 0 ? 0u : 1u);
     outputs.featuresFile.reset();
     outputs.mgfFile.reset();
     EXPECT_EQ(contentsOf(dir), outputs.older());

@@ -321,9 +321,11 @@ void TopLevelZvxWorkflow::prepareRun() {
     lockDirectory(acquisitionDirectory_);
     if (!cacheScope_) cacheScope_ = std::make_unique<qarn::io::qdx2sql::TemporaryCacheScope>();
     try {
-      recoverOutputFiles(outputNames_);
-      // A killed run may have left its calibration state behind.
+      // A killed run may have left its calibration state behind. Its markers are read while the
+      // journal of a commit that run began still stands: the journal decides for the states and
+      // the result files alike (a failure here leaves both for the next run).
       qarn::io::calibration::discardPendingCalibrationStates(acquisitionDirectory_);
+      recoverOutputFiles(outputNames_);
     } catch (...) {
       runLock_.release();
       throw;
@@ -401,12 +403,15 @@ void TopLevelZvxWorkflow::concludeCalibrationStates(bool completed) {
     return;
   }
   // Discarding is part of a failure that is reported already: its own failure is logged, and
-  // the marker stays for the next run's recovery.
+  // the marker stays for the next run's recovery. A state whose results were committed stays
+  // (discardPendingCalibrationStates decides by the commit's journal).
   try {
     qarn::io::calibration::discardPendingCalibrationStates(acquisitionDirectory_);
   } catch (std::exception const& e) {
     LoggerStream(localLogger_, Level::ERROR) << e.what() << "; the next run on the acquisition removes it";
   }
+  // A connection that met an error (a full disk) may have left the database's companions.
+  qarn::io::calibration::closeCalibrationDatabase(acquisitionDirectory_);
 }
 
 template <class FF>
@@ -437,6 +442,16 @@ void TopLevelZvxWorkflow::concludeSinks(bool completed) {
     for (TemporaryOutputFile* file : pendingOutputFiles(mgf)) files.push_back(file);
     commitOutputFiles(files, [this] { return isCancellationRequested(); },
                       [this](OutputCommitStep step, std::string const& output) {
+                        // The calibration states follow the journal of the commit: noted in
+                        // their markers before any result file moves, discarded before the
+                        // journal of a commit that was undone goes (a failure to discard leaves
+                        // the journal, so the next run does it).
+                        if (step == OutputCommitStep::JournalWritten && !acquisitionDirectory_.empty()) {
+                          qarn::io::calibration::notePendingCalibrationStatesCommitting(acquisitionDirectory_, output);
+                        }
+                        if (step == OutputCommitStep::Undone && !acquisitionDirectory_.empty()) {
+                          qarn::io::calibration::discardPendingCalibrationStates(acquisitionDirectory_);
+                        }
                         if (step == OutputCommitStep::Committed) outputsCommitted_.store(true);
                         if (commitObserver_) commitObserver_(step, output);
                       });

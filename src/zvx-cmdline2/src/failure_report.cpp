@@ -43,6 +43,13 @@ void FailureReport::detail(std::string const& prefix, std::function<std::string(
 
 void FailureReport::pointToDetails() {
   if (!hasLogFile() || !logger_.isEnabled(Level::ERROR)) return;
+  // A log file that lost records (its disk is full) holds no details to point to.
+  std::vector<std::string> const failed = qarn::logging::failedLogFiles(logger_, Level::ERROR);
+  if (!failed.empty()) {
+    qarn::logging::logToSinks(logger_, Level::ERROR, "the log file could not be written, its details are lost: " + failed.front(),
+                              false);
+    return;
+  }
   qarn::logging::logToSinks(logger_, Level::ERROR, "details: see the log file " + logFiles_.front(), false);
 }
 

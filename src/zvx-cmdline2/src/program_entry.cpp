@@ -16,12 +16,14 @@
 #include <qarn/logging/console_line.hpp>
 #include <qarn/logging/file_sinks.hpp>
 #include <qarn/logging/logger_stream.hpp>
+#include <qdx2sql/cache_build_stop.hpp>
 #include <sqlite/cppsqlite3_exception.hpp>
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/exception/errinfo_file_name.hpp>
 #include <boost/exception/get_error_info.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -35,6 +37,12 @@ using qarn::logging::Level;
 using qarn::logging::LoggerStream;
 
 namespace {
+
+/// The last record of a complete run.
+constexpr char const* kRunCompleted = "The run completed: its results are committed";
+
+/// How long a stop before the run waits for a cache build to remove its files.
+constexpr std::chrono::seconds kCacheBuildPatience{10};
 
 [[noreturn]] void finderMissing() {
   std::cout.flush();
@@ -118,6 +126,22 @@ void discardOutputs(qarn::mavo::TopLevelWorkflow& workflow, qarn::logging::Logge
   }
 }
 
+/// When the run had already met an output that could not be written (its event let the run go
+/// on), that is the cause of what failed after it (a full disk, the file named): the headline
+/// names it. False, with nothing written, when there was none.
+bool headlineFirstFailure(FailureReport& report, qarn::mavo::TopLevelWorkflow const* workflow) {
+  if (workflow == nullptr) return false;
+  std::vector<std::string> failed;
+  try {
+    failed = workflow->getFailedOutputs();
+  } catch (...) {
+    return false;
+  }
+  if (failed.empty()) return false;
+  report.headline("*** output not written: " + failed.front() + "; the run did not complete ***");
+  return true;
+}
+
 }  // namespace
 
 bool is4d(int& argc, char**& argv) {
@@ -174,7 +198,12 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
   // Until the run starts, nothing of it exists that would have to be discarded: a stop ends the
   // program at once, also while the workflow is built and its parameters are set (which reads
   // the acquisition and may take long on a slow file system).
-  stopSignals.setStopAction([&stopped] { std::_Exit(stopped()); });
+  // An older-format cache being built then removes its build files first (it checks for the stop
+  // between the blocks it reads); the wait for that is bounded.
+  stopSignals.setStopAction([&stopped] {
+    qarn::io::qdx2sql::CacheBuildStop::stopAndWait(kCacheBuildPatience);
+    std::_Exit(stopped());
+  });
   // The watcher must not reach the workflow or `stopped` once they are gone (destroyed first).
   qarn::OnDestruction const withdrawStopAction([&stopSignals] { stopSignals.setStopAction({}); });
   // The required keys that were given nowhere, for the report of a missing one.
@@ -207,7 +236,11 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     if (stopSignals.signalTaken() != 0) return stopped();
 
     // From now on a stop goes through the run's cancellation, which discards what it wrote.
-    stopSignals.setStopAction([&workflow] { workflow->requestCancellation(); });
+    stopSignals.setStopAction([&workflow] {
+      workflow->requestCancellation();
+      // A cache that a node builds stops too (the run's end waits for its node).
+      qarn::io::qdx2sql::CacheBuildStop::stopAndWait(std::chrono::milliseconds(0));
+    });
     std::cout << "Running workflow..." << std::flush;
     // The line is completed by "  Done."; a log line written before that (a warning, progress)
     // ends it first, and "  Done." then stands on a line of its own.
@@ -252,19 +285,24 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     }
     // Only now do the outputs written under temporary names take their final names.
     workflow->concludeRun(true);
+    auto const failedOutputs = workflow->getFailedOutputs();
+    // The rest of the run's end (the graph's teardown) takes a moment: a stop in it is told too.
+    workflow.reset();
+    stopSignals.stopWatching();
     if (int const late = stopSignals.lateSignal(); late != 0) {
       LoggerStream(logger, Level::WARN) << StopSignals::nameOf(late)
                                         << " came after the commit had begun: the results were committed";
     }
     // An enabled output that could not be written fails the run, although the other outputs
     // were kept.
-    auto const failedOutputs = workflow->getFailedOutputs();
     if (!failedOutputs.empty()) {
       for (auto const& failure : failedOutputs) {
         LoggerStream(logger, Level::ERROR) << "*** output not written: " << failure << " ***";
       }
       return 1;
     }
+    // The last line of a complete run's log: a log cut short by a kill lacks it.
+    LoggerStream(logger, Level::INFO) << kRunCompleted;
     return 0;
   } catch (TCLAPS::ExitException const& e) {
     std::cout.flush();
@@ -272,6 +310,12 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
   } catch (CppSQLite3Exception const& e) {
     FailureReport report(logger);
     report.detail("*** caught CppSQLite3Exception ***");
+    if (headlineFirstFailure(report, workflow.get())) {
+      report.detail(std::string("errorMessage() = ") + e.what());
+      report.pointToDetails();
+      std::cout.flush();
+      return 1;
+    }
     // SQLite names no file: the reader that met the error attached the database it reads.
     std::string text = e.what();
     if (auto const* file = boost::get_error_info<boost::errinfo_file_name>(e);
@@ -285,7 +329,11 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
     // symbolisation may wait for addr2line, goes into the log file after that.
     FailureReport report(logger);
     report.detail("*** caught std::exception: ***");
-    report.headline("what() = " + failureText(e, notGiven));
+    if (headlineFirstFailure(report, workflow.get())) {
+      report.detail("what() = " + failureText(e, notGiven));
+    } else {
+      report.headline("what() = " + failureText(e, notGiven));
+    }
     report.pointToDetails();
     report.detail("boost::diagnostic_information() = ", [&e] { return boost::diagnostic_information(e); });
   } catch (...) {

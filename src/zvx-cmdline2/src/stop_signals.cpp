@@ -42,9 +42,17 @@ StopSignals::StopSignals(bool restoreMaskAtEnd) : restoreMaskAtEnd_(restoreMaskA
 }
 
 StopSignals::~StopSignals() {
-  ending_.store(true);
-  watcher_.join();
+  stopWatching();
   if (restoreMaskAtEnd_) pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+void StopSignals::stopWatching() {
+  ending_.store(true);
+  if (watcher_.joinable()) watcher_.join();
+  sigset_t const set = stopSignalSet();
+  timespec const now{0, 0};
+  std::lock_guard<std::mutex> lock(actionMutex_);
+  for (int taken = sigtimedwait(&set, nullptr, &now); taken > 0; taken = sigtimedwait(&set, nullptr, &now)) handle(taken);
 }
 
 void StopSignals::setStopAction(std::function<void()> action) {

@@ -180,6 +180,51 @@ TEST(CalibrationStop, AfterAKillTheNextRunRemovesTheLeftState) {
   EXPECT_EQ(databaseContent(acquisition.database), acquisition.older);
 }
 
+/// Whether the acquisition holds the run's result files.
+bool hasResults(CalibratedAcquisition const& acquisition) {
+  std::set<std::string> const names = namesIn(acquisition.directory);
+  return names.count("cal.d.features") == 1 && names.count("cal.mgf") == 1;
+}
+
+// Killed during the commit of its result files, the run leaves its new state with its marker;
+// one record decides both for the next run, the commit's journal: while it stood (after the
+// renames), the results go and so does the state; once it was gone (the commit final, the marker
+// not yet removed, or the backups not yet), the results stay and so does the state.
+TEST(CalibrationStop, AKillDuringTheCommitKeepsOrDiscardsTheResultsAndTheStateTogether) {
+  struct Case {
+    char const* point;
+    bool committed;
+  };
+  // Without older results: 1 the journal, 2 and 3 the renames, 4 the journal removed (final),
+  // 5 the end of the commit (the markers are removed after it).
+  for (Case const c : {Case{"commit:1", false}, Case{"commit:3", false}, Case{"commit:4", true}, Case{"commit:5", true}}) {
+    SCOPED_TRACE(c.point);
+    TempDir dir;
+    CalibratedAcquisition const acquisition(dir);
+    ChildProcess killed(ZVX_STOP_PROGRAM, dir, acquisition.arguments(), {{"ZVX_TEST_PAUSE_AT", c.point}});
+    ASSERT_TRUE(killed.waitUntilStopped());
+    killed.signal(SIGKILL);
+    ASSERT_EQ(killed.finish().status, 128 + SIGKILL);
+    EXPECT_EQ(stateCount(acquisition.database), acquisition.olderStates + 1);
+
+    // The next run recovers before any node runs; stopped while reading, it changes nothing else.
+    ChildProcess next(ZVX_STOP_PROGRAM, dir, acquisition.arguments(), {{"ZVX_TEST_PAUSE_AT", "reading"}});
+    ASSERT_TRUE(next.waitUntilStopped());
+    next.signal(SIGTERM);
+    next.signal(SIGCONT);
+    RunResult const r = next.finish();
+    ASSERT_EQ(r.status, 128 + SIGTERM) << r.out << r.err;
+    EXPECT_EQ(hasResults(acquisition), c.committed);
+    EXPECT_EQ(stateCount(acquisition.database), acquisition.olderStates + (c.committed ? 1 : 0));
+    if (!c.committed) {
+      EXPECT_EQ(databaseContent(acquisition.database), acquisition.older);
+    }
+    for (auto const& name : namesIn(acquisition.directory)) {
+      EXPECT_THAT(name, testing::Not(testing::AnyOf(HasSubstr(".pending"), HasSubstr(".commit"), HasSubstr(".tmp"))));
+    }
+  }
+}
+
 // A complete run keeps its new state, and nothing of the marker is left.
 TEST(CalibrationStop, ACompleteRunKeepsItsNewState) {
   TempDir dir;

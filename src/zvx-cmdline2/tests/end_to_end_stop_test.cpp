@@ -7,6 +7,9 @@
 
 #include "child_run.hpp"
 
+#include "example_run.hpp"
+
+#include <qdxsynth/generator.hpp>
 #include <sqlite/cppsqlite3_db.hpp>
 #include <tdfsynth/generator.hpp>
 
@@ -213,6 +216,37 @@ INSTANTIATE_TEST_SUITE_P(
                     KillPoint{"SigkillAfterTheBackupsRemoved", "commit:7", SIGKILL, true, true}),
     [](testing::TestParamInfo<KillPoint> const& info) { return info.param.name; });
 
+// A stop in the last moments of a complete run, once its results are committed (the graph is
+// being taken down): the run keeps them and exits 0, its log says that the stop came after the
+// results were committed, and its last line says that the run completed.
+TEST(EndToEndStopLate, AStopAfterTheCommitIsToldBeforeTheLogSaysTheRunCompleted) {
+  for (int const signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    TempDir dir;
+    Acquisition const acquisition(dir);
+    RunResult const r = stopAt(dir, acquisition, "teardown", signal);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    expectTheNewSet(acquisition.results());
+    std::string const name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    EXPECT_THAT(r.entryRecords("WARN "),
+                testing::ElementsAre(name + " received after the commit of the results had begun: the commit completes "
+                                            "and the run keeps its new outputs",
+                                     name + " came after the commit had begun: the results were committed"));
+    ASSERT_FALSE(r.log.empty());
+    EXPECT_EQ(r.log.back().message, "The run completed: its results are committed");
+  }
+  // A complete run's log ends with that line too; a run that is stopped has none.
+  TempDir dir;
+  Acquisition const acquisition(dir);
+  RunResult const complete = runChild(ZVX_PROGRAM, dir, acquisition.arguments());
+  ASSERT_EQ(complete.status, 0) << complete.out << complete.err;
+  ASSERT_FALSE(complete.log.empty());
+  EXPECT_EQ(complete.log.back().message, "The run completed: its results are committed");
+  RunResult const stopped = stopAt(dir, acquisition, "reading", SIGTERM);
+  EXPECT_EQ(stopped.status, 128 + SIGTERM);
+  for (auto const& record : stopped.log) EXPECT_NE(record.message, "The run completed: its results are committed");
+}
+
 // A stop in any phase of a run of a few seconds ends it at once: SIGTERM sent at several moments
 // after the run has started (reading, clustering, deisotoping, MS/MS, by the run's own pace) ends
 // the program with 143 within a second of the signal, the older results as they were. The
@@ -237,6 +271,43 @@ TEST(EndToEndStopLatency, ASigtermInAnyPhaseEndsTheRunWithinASecond) {
     EXPECT_EQ(acquisition.results(), kOlderResults);
   }
   EXPECT_GT(stoppedRuns, 0) << "every run completed before its signal: the acquisition is too small";
+}
+
+// SIGINT or SIGTERM while the older-format cache is built (before any node runs): the build
+// stops between two blocks and removes its build file and that file's journal before the program
+// ends; no cache and nothing of the build is left for the next run.
+TEST(EndToEndStop3d, AStopDuringTheCacheBuildRemovesItsFiles) {
+  for (int const signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    TempDir dir;
+    qdxsynth::Options options;
+    options.seed = 5;
+    options.threads = 1;
+    options.spectra = 30000;
+    std::string const directory = qdxsynth::generate(options, dir.path().string() + "/big.d").dDirectory.string();
+    std::string const config = writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, dir, directory);
+    auto const buildFiles = [&directory] {
+      std::vector<std::string> found;
+      for (auto const& entry : boost::filesystem::directory_iterator(directory)) {
+        std::string const name = entry.path().filename().string();
+        if (name.find(".building") != std::string::npos) found.push_back(name);
+      }
+      return found;
+    };
+    ChildProcess child(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", config});
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (buildFiles().empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_FALSE(buildFiles().empty()) << "the cache build was not seen";
+    auto const sent = std::chrono::steady_clock::now();
+    child.signal(signal);
+    RunResult const r = child.finish();
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+    EXPECT_EQ(r.status, 128 + signal) << r.out << r.err;
+    EXPECT_THAT(buildFiles(), testing::IsEmpty());
+    EXPECT_FALSE(boost::filesystem::exists(directory + "/analysis.sqlite"));
+  }
 }
 
 // One run per acquisition: while another holder has the directory's lock, a run exits 1 saying so

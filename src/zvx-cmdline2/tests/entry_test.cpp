@@ -276,10 +276,13 @@ TEST(ProgramEntry, GivenValuesReachTheWorkflowThroughMappingsAndDerivedParameter
             "Source.ratio=0.5\n"
             "analysisDirectory=/data/run.d\n"
             "chargeLimit=7\n");
-  // The tree's text form comes first, as a record of its own.
+  // The tree's text form comes first, as a record of its own; the log ends with the line that
+  // says that the run completed.
   auto const infos = r.entryRecords("INFO ");
-  ASSERT_EQ(infos.size(), 2u);
+  ASSERT_EQ(infos.size(), 3u);
   EXPECT_THAT(infos[0], StartsWith("Parameters for ParameterSet path '':"));
+  ASSERT_FALSE(r.log.empty());
+  EXPECT_EQ(r.log.back().message, "The run completed: its results are committed");
 }
 
 TEST(ProgramEntry, LaterOptionWordWinsWithANotice) {

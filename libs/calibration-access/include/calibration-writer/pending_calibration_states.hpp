@@ -13,7 +13,9 @@
 // sequence before it). When the run completes, the markers go and the states stay
 // (keepPendingCalibrationStates); when it fails or is stopped, the states named go with them
 // (discardPendingCalibrationStates), and the next run on the acquisition does the same first
-// thing, for a run that was killed before it could. The database layout is untouched.
+// thing, for a run that was killed before it could. The database layout is untouched. A marker
+// keeps room on the disk beyond its text (allocated, not written), freed before its state is
+// removed, so that a run that failed on a full disk can still take its state back.
 namespace qarn::io::calibration {
 
 /// Writes the marker of the state `key` of `calibrationFile` (call while the writer holds the
@@ -23,9 +25,22 @@ namespace qarn::io::calibration {
 std::string markCalibrationStatePending(std::string const& calibrationFile, std::string const& key, bool createdFile);
 /// Removes every state named by a marker in `directory` from its calibration database, puts the
 /// state sequence back, removes a database file that was made for such a state and holds no
-/// other, then the markers. Returns the number of states removed. Throws when the database
-/// cannot be changed (the marker then stays for the next run), naming the file.
+/// other, then the markers. A marker that notes a commit of its run's result files whose journal
+/// is gone (notePendingCalibrationStatesCommitting) names a state of committed results: that
+/// state stays and only its marker goes. Returns the number of states removed. Throws when the
+/// database cannot be changed (the marker then stays for the next run), naming the file.
 std::size_t discardPendingCalibrationStates(std::string const& directory);
+/// Notes in every marker in `directory` that the run's result files are being committed with the
+/// journal `journal` (its path; call once the journal stands, before any result file is moved).
+/// From then on one record decides both: while the journal stands, the commit is undone and the
+/// states are discarded; once it is gone, the results and the states stay. The marker's four
+/// lines are kept; the note is a fifth. Throws naming the marker when one cannot be written.
+void notePendingCalibrationStatesCommitting(std::string const& directory, std::string const& journal);
+/// Leaves no companion beside the calibration database of `directory` that a run which met an
+/// error left: checkpoints its write-ahead log (the last connection's close then removes the log
+/// and its shared memory), and removes an empty log and its shared memory that no connection
+/// uses. Never throws.
+void closeCalibrationDatabase(std::string const& directory);
 /// Removes the markers in `directory`: their states are part of a completed run and stay.
 /// Returns the number of markers removed.
 std::size_t keepPendingCalibrationStates(std::string const& directory);

@@ -16,14 +16,19 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <boost/filesystem/path.hpp>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace qarn::io::calibration {
 
@@ -83,6 +88,26 @@ std::optional<std::pair<unsigned long long, unsigned long long>> identityOf(std:
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return std::nullopt;
   return std::pair{static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino)};
+}
+
+/// SQLite's codes of a failure to reach the file's bytes (busy, out of memory, read-only, I/O,
+/// full, cannot open), extended codes included.
+bool isAccessFailure(int code) {
+  switch (code & 0xff) {
+    case 5: case 7: case 8: case 10: case 13: case 14: return true;
+    default: return false;
+  }
+}
+
+/// " (No space left on device: the disk that holds it is full)" when the folder of `file` has no
+/// room left (SQLite reports a failed growth of its shared memory as an I/O error), else nothing.
+std::string diskFullNote(std::string const& file) {
+  std::string folder = boost::filesystem::path(file).parent_path().string();
+  if (folder.empty()) folder = ".";
+  struct statvfs info {};
+  if (::statvfs(folder.c_str(), &info) != 0) return {};
+  if (static_cast<unsigned long long>(info.f_bavail) * info.f_frsize >= 64ULL * 1024) return {};
+  return std::string(" (") + std::strerror(ENOSPC) + ": the disk that holds it is full)";
 }
 
 template <class E>
@@ -197,6 +222,15 @@ bool CalibrationWriterSqliteImpl::checkSchema() {
       return false;
     }
     return true;
+  } catch (CppSQLite3Exception const& e) {
+    // A file that cannot be read now (a full disk, an I/O error) is not one of a wrong format.
+    if (isAccessFailure(e.errorCode())) {
+      throwForFile(std::runtime_error("Couldn't read the calibration file " + file_ + ": " + e.what() + diskFullNote(file_)),
+                   file_);
+    }
+    LoggerStream(logger_, Level::ERROR) << "Invalid format for writing sqlite calibration detected in " << file_
+                                        << " reason " << e.what();
+    return false;
   } catch (std::exception const& e) {
     LoggerStream(logger_, Level::ERROR) << "Invalid format for writing sqlite calibration detected in " << file_
                                         << " reason " << e.what();

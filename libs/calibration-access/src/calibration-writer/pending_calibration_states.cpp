@@ -17,6 +17,8 @@
 #include <boost/filesystem/path.hpp>
 
 #include <fcntl.h>
+#include <linux/falloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,12 +59,29 @@ bool isKey(std::string const& key) {
          });
 }
 
+/// What a marker says after its four lines once the run's result files are being committed: the
+/// commit's journal. While that journal stands the commit is not final and the state goes with a
+/// failed run; once it is gone the commit was final and the state stays with the results.
+constexpr char const* kCommitPrefix = "outputs committed unless ";
+/// Room kept for the removal of a state (beyond the marker's end, the marker's text unchanged):
+/// a full disk must not keep a failed run's state. The database's size, and this on top.
+constexpr long long kReserveMargin = 256 * 1024;
+constexpr long long kReserveLimit = 4LL * 1024 * 1024;
+
 struct Marker {
   std::string path;
   std::string key;
   bool createdFile = false;
   std::optional<long long> sequence;  // none: the table had no row for CalibrationState
   bool sequenceKnown = false;
+  /// The journal of the commit of the run's result files, when the commit had begun.
+  std::optional<std::string> journal;
+  /// Whether the run's result files were committed, so that the state belongs to them.
+  bool outputsCommitted() const {
+    if (!journal) return false;
+    boost::system::error_code ec;
+    return fs::symlink_status(*journal, ec).type() == fs::file_not_found;
+  }
 };
 
 template <class E>
@@ -97,7 +116,14 @@ std::optional<Marker> readMarker(std::string const& path, std::string const& key
     return std::nullopt;
   }
   if (key != keyOfName || !isKey(key) || (created != "0" && created != "1")) return std::nullopt;
-  Marker marker{path, key, created == "1", std::nullopt, false};
+  Marker marker{path, key, created == "1", std::nullopt, false, std::nullopt};
+  // A complete fifth line (ended by its line break) names the commit's journal; a line cut short
+  // by a kill is none, and the commit then had not got past its journal.
+  std::string commit;
+  if (std::getline(in, commit) && !in.eof() && commit.rfind(kCommitPrefix, 0) == 0 &&
+      commit.size() > std::strlen(kCommitPrefix)) {
+    marker.journal = commit.substr(std::strlen(kCommitPrefix));
+  }
   if (sequence == "none") {
     marker.sequenceKnown = true;
   } else if (sequence != "unknown") {
@@ -196,6 +222,52 @@ std::pair<bool, long long> removeState(std::string const& file, Marker const& ma
   }
 }
 
+/// Frees the room reserved beyond the end of the marker's text (see markCalibrationStatePending).
+void releaseReserve(std::string const& markerPath) {
+  int const fd = ::open(markerPath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && static_cast<long long>(info.st_blocks) * 512 > info.st_size) {
+    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, info.st_size, kReserveLimit + kReserveMargin);
+  }
+  ::close(fd);
+}
+
+/// The size of a file, 0 without one.
+long long sizeOf(std::string const& file) {
+  struct stat info {};
+  return ::stat(file.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+}
+
+/// Whether this process has `file` open (its own locks are not seen by F_GETLK).
+bool openHere(std::string const& file) {
+  struct stat target {};
+  if (::stat(file.c_str(), &target) != 0) return false;
+  boost::system::error_code ec;
+  for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat info {};
+    if (::stat(it->path().c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino) return true;
+  }
+  return static_cast<bool>(ec);
+}
+
+/// Whether a connection uses the write-ahead log whose shared-memory file is `shm`: one of this
+/// process has it or the log open, or another process holds SQLite's lock on it (the byte every
+/// connection to the database keeps a shared lock on).
+bool sharedMemoryInUse(std::string const& shm, std::string const& wal) {
+  if (openHere(shm) || openHere(wal)) return true;
+  int const fd = ::open(shm.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 128;  // SQLite's "dead man switch" byte: past the eight lock bytes from 120
+  lock.l_len = 1;
+  bool const inUse = ::fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+  ::close(fd);
+  return inUse;
+}
+
 void removeDatabaseFile(std::string const& file) {
   boost::system::error_code ec;
   fs::remove(file, ec);
@@ -218,6 +290,12 @@ std::string markCalibrationStatePending(std::string const& calibrationFile, std:
                  calibrationFile);
   }
   int error = qarn::sys::writeAll(fd, text);
+  // Room for the removal of the state, should the disk be full by then; without it (no room now,
+  // or a file system that keeps none) the removal may still find some.
+  if (error == 0) {
+    long long const reserve = std::min(kReserveLimit, sizeOf(calibrationFile) + sizeOf(calibrationFile + "-wal")) + kReserveMargin;
+    ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(text.size()), reserve);
+  }
   // On disk before the state's commit: a kill after the commit finds the marker.
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
@@ -235,6 +313,14 @@ std::size_t discardPendingCalibrationStates(std::string const& directory) {
   std::size_t removed = 0;
   for (Marker const& marker : markersIn(directory)) {
     boost::system::error_code ec;
+    if (marker.outputsCommitted()) {
+      // The run's result files were committed: its state is theirs and stays.
+      fs::remove(marker.path, ec);
+      LoggerStream(logger(), Level::INFO) << "Kept the calibration state " << marker.key << " in " << file
+                                          << ": the results of its run were committed";
+      continue;
+    }
+    releaseReserve(marker.path);
     if (fs::exists(file, ec)) {
       std::pair<bool, long long> outcome;
       try {
@@ -254,6 +340,48 @@ std::size_t discardPendingCalibrationStates(std::string const& directory) {
     fs::remove(marker.path, ec);
   }
   return removed;
+}
+
+void notePendingCalibrationStatesCommitting(std::string const& directory, std::string const& journal) {
+  if (journal.empty() || journal.find('\n') != std::string::npos) {
+    QARN_THROW(std::logic_error("Not a commit journal to note in a calibration marker: '" + journal + "'"));
+  }
+  for (Marker const& marker : markersIn(directory)) {
+    int const fd = ::open(marker.path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    std::string const line = std::string(kCommitPrefix) + journal + "\n";
+    int error = fd < 0 ? errno : qarn::sys::writeAll(fd, line);
+    if (fd >= 0 && error == 0 && ::fsync(fd) != 0) error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+      throwForFile(std::runtime_error("Couldn't note the commit of the results in the marker '" + marker.path +
+                                      "': " + std::strerror(error)),
+                   marker.path);
+    }
+  }
+}
+
+void closeCalibrationDatabase(std::string const& directory) {
+  std::string const file = getCalibrationFile(directory);
+  std::string const wal = file + "-wal";
+  std::string const shm = file + "-shm";
+  boost::system::error_code ec;
+  if (!fs::exists(wal, ec) && !fs::exists(shm, ec)) return;
+  if (!fs::exists(file, ec)) return;
+  // The last connection to close checkpoints the log and removes both companions.
+  try {
+    CppSQLite3DB db;
+    db.setBusyTimeout(0);
+    db.open(file, CppSQLite3DB::OpenMode::ReadWrite);
+    db.execDML("PRAGMA wal_checkpoint(TRUNCATE)");
+  } catch (std::exception const& e) {
+    LoggerStream(logger(), Level::DEBUG) << "No checkpoint of " << file << ": " << e.what();
+  }
+  // A log that holds nothing (as one left by a connection that met a full disk), with no other
+  // connection on it, is nothing but a leftover.
+  if (fs::exists(wal, ec) && sizeOf(wal) == 0 && !sharedMemoryInUse(shm, wal)) {
+    fs::remove(wal, ec);
+    if (!ec) fs::remove(shm, ec);
+  }
 }
 
 std::size_t keepPendingCalibrationStates(std::string const& directory) {

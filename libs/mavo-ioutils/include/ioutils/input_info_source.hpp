@@ -83,6 +83,8 @@ private:
   char const* describeOlderFormat(MsInputInfo& info);
   /// The event with the file name through the callback; thrown when there is none.
   void report(std::string const& eventName) const;
+  /// The same with `info` as the event's information in place of the file's name.
+  void report(std::string const& eventName, std::string const& info) const;
   /// Logs the facade's error `e` at ERROR with the file it names, then reports the event.
   void reportFailure(std::string const& eventName, std::exception const& e);
   [[noreturn]] void raise(std::string const& eventName) const;

@@ -175,16 +175,24 @@ bool InputInfoSource::produce(MsInputInfo& info, qarn::mavo::IMetaData& /*metada
   return true;
 }
 
-void InputInfoSource::report(std::string const& eventName) const {
-  ProcessingEvent const event(eventName, fileName_);
+void InputInfoSource::report(std::string const& eventName) const { report(eventName, fileName_); }
+
+void InputInfoSource::report(std::string const& eventName, std::string const& info) const {
+  ProcessingEvent const event(eventName, info);
   if (callback_ == nullptr) QARN_THROW(event);
   callback_->reportEvent(event);
 }
 
 void InputInfoSource::reportFailure(std::string const& eventName, std::exception const& e) {
-  LoggerStream(logger_, Level::ERROR) << "Could not read '" << fileName_ << "' (" << qarn::io::tims::failurePlace(e, fileName_)
-                                      << "): " << e.what();
-  report(eventName);
+  std::string const place = qarn::io::tims::failurePlace(e, fileName_);
+  LoggerStream(logger_, Level::ERROR) << "Could not read '" << fileName_ << "' (" << place << "): " << e.what();
+  // A cache that could not be written (a full disk) is named with the reason: the acquisition
+  // itself is fine.
+  if (eventName == ev::fileCannotWriteCache) {
+    report(eventName, fileName_ + " (" + place + "): " + e.what());
+  } else {
+    report(eventName);
+  }
 }
 
 void InputInfoSource::produceFromOlderFormat(MsInputInfo& info) {

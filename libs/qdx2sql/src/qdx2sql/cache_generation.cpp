@@ -3,6 +3,7 @@
 #include "qdx2sql/cache_generator.hpp"
 #include "qdx2sql/cache_schema.hpp"
 
+#include <qdx2sql/cache_build_stop.hpp>
 #include <qdx2sql/qdx2sql_errors.hpp>
 
 #include <tims-data-reader/file_path_info.hpp>
@@ -62,6 +63,9 @@ void discard(std::unique_ptr<CppSQLite3DB>& db, const fs::path& cacheFile) noexc
 std::unique_ptr<CppSQLite3DB> generateSQLiteCache(const boost::filesystem::path& mainFile,
                                                   const boost::filesystem::path& cacheFile, const VariablesPrefs& prefs) {
   checkGivenCacheFile(cacheFile);
+  // Until the files of a stopped build are removed, the program's stop waits for it.
+  const CacheBuildStop::ActiveBuild active;
+  CacheBuildStop::throwIfStopped();
   auto db = std::make_unique<CppSQLite3DB>();
   try {
     try {
@@ -84,6 +88,7 @@ std::unique_ptr<CppSQLite3DB> generateSQLiteCache(const boost::filesystem::path&
         generator.fillSqlCacheFromQdx(mainFile, prefs.allVariables(), prefs.requestedVariables);
         generator.finalizeStatements();
       }
+      CacheBuildStop::throwIfStopped();
       db->execDML("COMMIT TRANSACTION");
     } catch (const CppSQLite3Exception& e) {
       throwConvertedCppSQLite3Exception(e, cacheFile);

@@ -1,5 +1,7 @@
 #include "qdx2sql/cache_generator.hpp"
 
+#include <qdx2sql/cache_build_stop.hpp>
+
 #include "qdx2sql/acquisition_date_time.hpp"
 #include "qdx2sql/cache_schema.hpp"
 #include "qdx2sql/hex_text.hpp"
@@ -132,6 +134,7 @@ void CacheGenerator::fillSqlCacheFromQdx(const boost::filesystem::path& mainFile
 
 void CacheGenerator::readHead(QDXBlockedReader& main, bool allVariables, const std::set<std::string>& requestedNames) {
   walkMainFile(main, [&](const QDX::ResourceHeader& header, QDXBlockedReader& reader) {
+    CacheBuildStop::throwIfStopped();
     switch (header.type) {
       case ResourceType::kAnalysisHeader:
         readAnalysisHeader(reader, allVariables, requestedNames);

@@ -4,6 +4,8 @@
 
 #include "qdx2sql/cache_generator.hpp"
 
+#include <qdx2sql/cache_build_stop.hpp>
+
 #include "qdx2sql/qdx_blocked_reader.hpp"
 #include "qdx2sql/qdx_file_walks.hpp"
 #include "qdx2sql/qdxlib/quick_info_entry_block.hpp"
@@ -94,6 +96,7 @@ void CacheGenerator::readIndexFile(const boost::filesystem::path& indexFile, QDX
   };
 
   walkIndexFile(index, [&](const QdxIndexEntry& entry) {
+    CacheBuildStop::throwIfStopped();
     switch (entry.entryType) {
       case ResourceType::kSpectrumCondition:
         LoggerStream(logger_, Level::TRACE) << "IDX: RESTYPE_SPECTRUM_CONDITION #" << entry.entryIndexNo;
@@ -159,6 +162,7 @@ void CacheGenerator::readExtraFile(const boost::filesystem::path& extraFile) {
   std::uint32_t previousSpectrum = 0;
   double previousRt = 0.0;
   walkExtraFile(extra, [&](QDXBlockedReader& reader, std::uint64_t entryEnd) {
+    CacheBuildStop::throwIfStopped();
     q.Read(reader, entryEnd);
     const std::uint32_t m = q.spectrumNumber();
     const long long condition = static_cast<long long>(m) - 1;

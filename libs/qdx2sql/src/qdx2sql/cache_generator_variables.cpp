@@ -3,6 +3,8 @@
 
 #include "qdx2sql/cache_generator.hpp"
 
+#include <qdx2sql/cache_build_stop.hpp>
+
 #include "qdx2sql/qdx_blocked_reader.hpp"
 #include "qdx2sql/qdx_file_walks.hpp"
 #include "qdx2sql/qdxlib/segment_condition_block.hpp"
@@ -44,6 +46,7 @@ void CacheGenerator::readVariableTables(QDXBlockedReader& main) {
   segmentNumber_ = 0;
   // Goes on where the first pass stopped.
   walkMainFile(main, [&](const QDX::ResourceHeader& header, QDXBlockedReader& reader) {
+    CacheBuildStop::throwIfStopped();
     switch (header.type) {
       case ResourceType::kSegmentCondition:
         copySegmentVariables(reader);

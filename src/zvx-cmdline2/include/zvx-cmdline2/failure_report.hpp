@@ -32,7 +32,8 @@ public:
   /// notices of the symbolisation are written after it as records of their own, to the log files.
   void detail(std::string const& prefix, std::function<std::string()> const& makeText);
   /// On the console only: where the details are ("details: see the log file <path>"); nothing
-  /// when there is no log file.
+  /// when there is no log file; when the log file lost records (a full disk), that it could not
+  /// be written ("the log file could not be written, its details are lost: <path>: <reason>").
   void pointToDetails();
 
 private:

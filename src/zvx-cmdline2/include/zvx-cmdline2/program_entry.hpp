@@ -36,8 +36,11 @@ bool is4d(int& argc, char**& argv);
 /// their own): the run is cancelled (`requestCancellation`), its outputs are discarded, and the
 /// status is 128 + the signal (130, 143). One decision settles the end of a run: a signal taken
 /// before the commit of the outputs begins stops the run (outputs discarded, older files kept);
-/// once the commit has begun, it completes, the log says that the results were committed, and
-/// the status is that of the completed run. Both signals stay blocked after the return.
+/// once the commit has begun, it completes, the log says that the results were committed (also
+/// for a signal taken while the run's graph is taken down afterwards), and the status is that of
+/// the completed run. Both signals stay blocked after the return. The last record of a complete
+/// run (status 0) is the INFO record "The run completed: its results are committed", so that a
+/// log cut short by a kill can be told from a complete one.
 int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflow);
 /// The same with `beforeCommit` called after a complete run, just before the decision: tests
 /// hold the run there to send a stop at that moment.

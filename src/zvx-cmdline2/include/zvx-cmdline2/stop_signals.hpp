@@ -41,6 +41,10 @@ public:
   /// to the process but not taken yet by the watcher is taken here and counts), and then every
   /// later signal is a late one; false when the run was stopped.
   bool beginCommit();
+  /// Ends the watcher (idempotent; the destructor does it too), then takes the signals already
+  /// sent and not taken yet, each as the watcher would have: once this returns, every signal sent
+  /// before is accounted for in signalTaken() or lateSignal(), and later ones are not taken.
+  void stopWatching();
   /// The first signal that stopped the run (SIGINT or SIGTERM), 0 while none did.
   int signalTaken() const { return signal_.load(); }
   /// The first signal taken after beginCommit(), 0 while none was.

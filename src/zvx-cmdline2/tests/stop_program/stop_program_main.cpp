@@ -9,7 +9,8 @@
 //                file: the first MS/MS item at its sink after the writer is done, or the writer's
 //                end when MS/MS items reached the sink before it (the sink keeps those until then),
 //   "beforeCommit" a complete run just before its end is decided (the commit not begun),
-//   "commit:<k>" the k-th step of the commit of the result files (1 the journal written, ...).
+//   "commit:<k>" the k-th step of the commit of the result files (1 the journal written, ...),
+//   "teardown"   the workflow's destruction after a complete run (its results committed).
 
 #include <zvx-cmdline2/program_entry.hpp>
 
@@ -100,6 +101,8 @@ public:
   }
 
   ~PausingWorkflow() override {
+    // The teardown of a run whose results are committed (the graph goes after this).
+    if (point_ == "teardown") std::raise(SIGSTOP);
     readingTap_.reset();
     auto& msms = dynamic_cast<qarn::mavo::IContinueNotifier&>(getChildByName("MsmsSqliteOutput"));
     tbb::flow::remove_edge(msms.continue_msg_port(), msmsStored_);

@@ -12,6 +12,10 @@ namespace qarn::logging {
 /// asynchronous sink are not looked into) write records of `level` to, in the logger's order.
 std::vector<std::string> logFilePaths(Logger const& logger, Level::type level);
 
+/// The files among those of `logFilePaths` that lost a record (one could not be written whole),
+/// each as "<path>: <the system's reason>", in the logger's order.
+std::vector<std::string> failedLogFiles(Logger const& logger, Level::type level);
+
 /// Writes one record of `level` to a part of the logger's sinks only: to its file sinks (those of
 /// `logFilePaths`) when `files` is true, to all its other sinks (the console's) otherwise. Each
 /// sink's own threshold holds; a sink that fails to write is skipped. Nothing is written when the
