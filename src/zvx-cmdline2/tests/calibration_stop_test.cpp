@@ -94,13 +94,7 @@ struct CalibratedAcquisition {
   /// An older-format acquisition with a calibration segment and no calibration database.
   struct OlderFormat {};
   CalibratedAcquisition(TempDir const& dir, OlderFormat) : finder("3d") {
-    qdxsynth::Options options;
-    options.seed = 7;
-    options.threads = 1;
-    options.spectra = 400;
-    options.calibrants = qdxsynth::CalibrantMode::Segment;
-    options.calibrationSpectra = 6;
-    options.mzShiftPpm = 20.0;
+    qdxsynth::Options const options = recalibratingAcquisition(400);
     directory = qdxsynth::generate(options, dir.path().string() + "/cal.d").dDirectory.string();
     database = directory + "/calibration.sqlite";
     config = writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, dir, directory);

@@ -22,6 +22,17 @@ tdfsynth::Options recalibratingStore(std::uint32_t frames) {
   return options;
 }
 
+qdxsynth::Options recalibratingAcquisition(std::uint32_t spectra) {
+  qdxsynth::Options options;
+  options.seed = 7;
+  options.threads = 1;
+  options.spectra = spectra;
+  options.calibrants = qdxsynth::CalibrantMode::Segment;
+  options.calibrationSpectra = 6;
+  options.mzShiftPpm = 20.0;
+  return options;
+}
+
 tdfsynth::GenerationResult generateRun(TempDir const& dir, std::string const& name) {
   tdfsynth::Options options;
   options.seed = 7;

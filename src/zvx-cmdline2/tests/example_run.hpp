@@ -2,6 +2,7 @@
 
 #include "temp_dir.hpp"
 
+#include <qdxsynth/options.hpp>
 #include <tdfsynth/generator.hpp>
 
 #include <cstdint>
@@ -18,6 +19,11 @@ tdfsynth::GenerationResult generateRun(TempDir const& dir, std::string const& na
 /// example's keys: calibrants in its first 6 MS1 frames, the stored calibration reading m/z 20 ppm
 /// high, no temperature drift (seed 7).
 tdfsynth::Options recalibratingStore(std::uint32_t frames);
+
+/// The older-format counterpart: `spectra` spectra whose calibration segment of 6 spectra
+/// recalibrates with the 3D example's keys, the stored calibrations reading m/z 20 ppm high
+/// (seed 7, one thread).
+qdxsynth::Options recalibratingAcquisition(std::uint32_t spectra);
 
 /// The bundled example configuration with the analysis directory replaced and `extraLines`
 /// appended, written into `dir` as "run.config"; returns its path.

@@ -111,13 +111,7 @@ TEST_P(FullDisk, TheRunFailsNamingTheFullDiskAndKeepsNothing) {
     directory = tdfsynth::generate(options, disk + "/cal.d").dDirectory.string();
     config = writeConfig(dir, directory);
   } else {
-    qdxsynth::Options options;
-    options.seed = 7;
-    options.threads = 1;
-    options.spectra = 200;
-    options.calibrants = qdxsynth::CalibrantMode::Segment;
-    options.calibrationSpectra = 6;
-    options.mzShiftPpm = 20.0;
+    qdxsynth::Options const options = recalibratingAcquisition(200);
     directory = qdxsynth::generate(options, disk + "/cal.d").dDirectory.string();
     config = writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, dir, directory);
   }
