@@ -145,7 +145,8 @@ TEST(QdxPeakShapes, NearIsobarsEluteWithTheirPartnerAFewPpmAway) {
   }
   EXPECT_EQ(partners, 5u);
   std::vector<double> plain;
-  for (const auto& f : qdxsynth::Synthesizer(fixtures::small()).plannedTruth().features) plain.push_back(f.monoisotopicMz);
+  const qdxsynth::Synthesizer plainSynth(fixtures::small());  // outlives the loop over its truth
+  for (const auto& f : plainSynth.plannedTruth().features) plain.push_back(f.monoisotopicMz);
   std::sort(others.begin(), others.end());
   std::sort(plain.begin(), plain.end());
   EXPECT_EQ(others, plain);
