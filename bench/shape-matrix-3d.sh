@@ -116,9 +116,9 @@ run_cell() {
     --min-recall 0 --min-precision 0 >"$report" 2>&1 || true
   local findable recall precision twice mz
   findable=$(awk '/^recall / { sub(/^\(/, "", $3); print $3 "/" $5; exit }' "$report")
-  recall=$(awk '/^recall / { print $2; exit }' "$report")
-  precision=$(awk '/^matched twice/ { for (i = 1; i < NF; ++i) if ($i == "precision") { print $(i + 1); exit } }' "$report")
-  twice=$(awk '/^matched twice/ { print $3; exit }' "$report")
+  recall=$(report_recall "$report")
+  precision=$(report_precision "$report")
+  twice=$(report_twice "$report")
   mz=$(awk '/^median \|error\|/ { print $6; exit }' "$report")
   printf '%-12s %9s %8s %10s %6s %7s\n' "$name" "${findable:--}" "${recall:--}" "${precision:--}" "${twice:--}" \
     "${mz:--}" >"$row"

@@ -138,9 +138,9 @@ run_cell() {
   "$scorer" --features "$acquisition/$name.d.features" --truth "$bench_dir/$name.truth.sqlite" --ppm "$ppm" \
     --min-recall 0 --min-precision 0 >"$report" 2>&1 || true
   local recall precision twice mz recall3
-  recall=$(awk '/^recall / { print $2; exit }' "$report")
-  precision=$(awk '/^matched twice/ { for (i = 1; i < NF; ++i) if ($i == "precision") { print $(i + 1); exit } }' "$report")
-  twice=$(awk '/^matched twice/ { print $3; exit }' "$report")
+  recall=$(report_recall "$report")
+  precision=$(report_precision "$report")
+  twice=$(report_twice "$report")
   mz=$(awk '/^  m\/z S\/N>=20/ { print $4; exit }' "$report")
   recall3=$(awk '/^recall of findable features with 3 or more/ { print $11; exit }' "$report")
   printf '%-28s %8s %8s %10s %8s %9s %7s\n' "$name" "${recall:--}" "${recall3:--}" "${precision:--}" "${twice:--}" "${mz:--}" \

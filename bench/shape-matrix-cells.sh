@@ -1,4 +1,5 @@
-# Shared by the shape-matrix scripts (sourced, not run): the loop over their cells and the table.
+# Shared by the shape-matrix scripts (sourced, not run): the loop over their cells, the table and the
+# figures of a score report.
 # The sourcing script defines the array `cells` (each entry "name|..."), the variable `bench_dir`
 # and the function run_cell, which writes the cell's line of the table to $bench_dir/<name>.row.
 
@@ -29,3 +30,11 @@ print_table() {
     if [ -f "$row" ]; then tee -a "$table" <"$row"; else printf '%s no result\n' "${cell%%|*}" | tee -a "$table"; fi
   done
 }
+
+# Usage: report_recall|report_precision|report_twice REPORT. The one-to-one recall, precision and
+# planted features matched twice of a zvx-feature-score report.
+report_recall() { awk '/^recall / { print $2; exit }' "$1"; }
+report_precision() {
+  awk '/^matched twice/ { for (i = 1; i < NF; ++i) if ($i == "precision") { print $(i + 1); exit } }' "$1"
+}
+report_twice() { awk '/^matched twice/ { print $3; exit }' "$1"; }
