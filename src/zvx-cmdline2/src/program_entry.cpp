@@ -272,7 +272,14 @@ int runProgram(int argc, char** argv, TopLevelWorkflowFactory const& makeWorkflo
       discardOutputs(*workflow, logger);
       if (stopSignals.signalTaken() != 0) return stopped();
       FailureReport report(logger);
-      report.headline("*** workflow aborted by an event" + abortingEventText(*workflow) + "; the run did not complete ***");
+      // As for a failure thrown: an output that could not be written before it is the cause.
+      std::string const aborted = "*** workflow aborted by an event" + abortingEventText(*workflow) +
+                                  "; the run did not complete ***";
+      if (headlineFirstFailure(report, workflow.get())) {
+        report.detail(aborted);
+      } else {
+        report.headline(aborted);
+      }
       report.pointToDetails();
       return 1;
     }

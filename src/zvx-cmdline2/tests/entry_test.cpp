@@ -162,6 +162,11 @@ TEST(ProgramEntry, OutputsAreCommittedOnlyAfterACompleteRunAndAFailedOutputFails
        "failedOutput", 1, "committed\n", {"*** output not written: Sink.Noted (item 1, maxCharge 4) ***"}},
       {"aborted run", withDirectory({"--Sink.raiseOn", "1", "--Sink.raise", "(Fatal)"}), "", 1, "discarded\n",
        {"*** workflow aborted by an event: Sink.Fatal (item 1, maxCharge 4); the run did not complete ***"}},
+      // An output that could not be written before the abort is its cause, and heads the report.
+      {"aborted run after a failed output", withDirectory({"--Sink.raiseOn", "1", "--Sink.raise", "(Noted,Fatal)"}),
+       "failedOutput", 1, "discarded\n",
+       {"*** output not written: Sink.Noted (item 1, maxCharge 4); the run did not complete ***",
+        "*** workflow aborted by an event: Sink.Fatal (item 1, maxCharge 4); the run did not complete ***"}},
       {"run ended by an exception", withDirectory({"--Sink.raiseOn", "0", "--Sink.raise", "(exception)"}), "", 1,
        "discarded\n", {}},
       // No run: nothing to conclude.
