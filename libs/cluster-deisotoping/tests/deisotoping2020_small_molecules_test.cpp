@@ -2,8 +2,8 @@
 // compounds (random formulas with chlorine and bromine, whose isotope envelopes reach far past
 // the six masses of a pattern row) with a pattern file of the planted rows among unrelated ones:
 // every written feature holds its monoisotopic m/z inside its own m/z range and at least
-// minNumClusters clusters, and on the large set it finds no fewer compounds than the 2015 search
-// on the same data.
+// minNumClusters clusters, no compound is written twice (from its upper isotopes or its tail), and
+// on the large set it finds no fewer compounds than the 2015 search on the same data.
 #include <cluster-deisotoping/charge_conversion.hpp>
 #include <cluster-deisotoping/node/lcms_cluster_deisotoping.hpp>
 
@@ -132,7 +132,10 @@ struct Figures {
   std::size_t ghosts = 0;
   std::size_t found = 0;
   std::size_t planted = 0;
+  /// Features beyond the first on one compound's envelope that are no other compound's.
+  std::size_t duplicates = 0;
   std::vector<std::string> ghostLines;
+  std::vector<std::string> duplicateLines;
 };
 
 template <class Table>
@@ -162,6 +165,34 @@ Figures score(DeisotopedClusterMap<Table> const& map, std::vector<PlantedFeature
   for (PlantedFeature const& f : features) {
     if (std::any_of(map.m_clusters.begin(), map.m_clusters.end(), [&](auto const& c) { return matches(c, f); })) ++out.found;
   }
+  // The features on each compound's envelope (co-eluting, their monoisotopic m/z from one isotope
+  // step below its first isotope to its last, whatever their charge), but those that are another
+  // compound's: beyond the first, the compound written again from other peaks.
+  for (PlantedFeature const& f : features) {
+    float const rt = grid.frameRt(0) + grid.secondsPerFrame * static_cast<float>(f.apexFrame);
+    double const step = 1.00336 / f.charge;
+    std::ostringstream line;
+    line.precision(8);
+    std::size_t onCompound = 0;
+    for (auto const& c : map.m_clusters) {
+      if (!c.m_rtInterval.contains(rt) || c.m_monoMz < f.monoMz() - step - 0.02 || c.m_monoMz > f.isotopeMz.back() + 0.02) {
+        continue;
+      }
+      if (!matches(c, f) &&
+          std::any_of(features.begin(), features.end(), [&](PlantedFeature const& o) { return matches(c, o); })) {
+        continue;
+      }
+      ++onCompound;
+      line << " [z " << c.m_charge << " at M" << std::showpos << (c.m_monoMz - f.monoMz()) / step << std::noshowpos
+           << ", " << c.m_components.size() << " clusters]";
+    }
+    if (onCompound < 2) continue;
+    out.duplicates += onCompound - 1;
+    std::ostringstream head;
+    head.precision(8);
+    head << f.formula << " z " << f.charge << " mono " << f.monoMz() << " rt " << rt << " ->";
+    out.duplicateLines.push_back(head.str() + line.str());
+  }
   return out;
 }
 
@@ -176,8 +207,8 @@ Figures runNode(Table const& table, std::vector<PlantedFeature> const& features,
 }
 
 std::ostream& operator<<(std::ostream& out, Figures const& f) {
-  return out << f.written << " written, " << f.correct << " correct, " << f.ghosts << " ghosts, found " << f.found
-             << " of " << f.planted;
+  return out << f.written << " written, " << f.correct << " correct, " << f.ghosts << " ghosts, " << f.duplicates
+             << " duplicates, found " << f.found << " of " << f.planted;
 }
 
 TEST(SmallMolecules2020, PlantedHalogenatedCompoundsGiveNoGhostFeatures) {
@@ -203,8 +234,13 @@ TEST(SmallMolecules2020, PlantedHalogenatedCompoundsGiveNoGhostFeatures) {
           std::to_string(c.compounds) + " compounds" + (ionMobility ? " (4D raster)" : " (LC-MS)");
       std::cout << what << ": 2015 " << older << "; 2020 " << newer << "\n";
       for (std::string const& line : newer.ghostLines) std::cout << "   2020 ghost: " << line << "\n";
+      for (std::string const& line : older.duplicateLines) std::cout << "   2015 twice: " << line << "\n";
+      for (std::string const& line : newer.duplicateLines) std::cout << "   2020 twice: " << line << "\n";
       EXPECT_EQ(newer.ghosts, 0u) << what;
       EXPECT_EQ(older.ghosts, 0u) << what;
+      // Each compound once: no second feature from its upper isotopes or its tail.
+      EXPECT_EQ(newer.duplicateLines, std::vector<std::string>{}) << what;
+      EXPECT_EQ(older.duplicateLines, std::vector<std::string>{}) << what;
       // On the few compounds of the small sets the 2020 search may miss one the 2015 search
       // finds (its score can prefer a pattern placed two isotopes up); on the large set it finds
       // at least as many.

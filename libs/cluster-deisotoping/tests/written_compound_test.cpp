@@ -1,7 +1,7 @@
 // When a small-molecule cluster counts as a part of a compound already written: a member its
-// pattern explains, a weaker piece of a member's trace, or a cluster one to four isotope steps
-// past the compound's highest member that elutes with it and is not brighter than its largest
-// member; and when it is a compound of its own.
+// pattern explains, a weaker piece of a member's trace, or a cluster above the compound's most
+// intense member, one to four isotope steps past the nearest member below it, that elutes with it
+// and is not brighter than its largest member; and when it is a compound of its own.
 #include <cluster-deisotoping/written_compound.hpp>
 
 #include "deisotoping2020_test_support.hpp"
@@ -39,17 +39,53 @@ struct Written {
   bool part(std::uint64_t id) const { return seedPartOfWritten(input, id, compound, kTolerance); }
 };
 
-TEST(WrittenCompound, AMemberIsAPartUnlessThePatternLeavesMostOfItUnexplained) {
+TEST(WrittenCompound, TheMostIntenseMemberIsAPartUnlessThePatternLeavesMostOfItUnexplained) {
   struct Case {
     float observed, expected;
     bool part;
-  } const cases[] = {{700, 700, true}, {700, 420, true}, {700, 360, true}, {700, 340, false}, {700, 0, false}};
+  } const cases[] = {{1000, 1000, true}, {1000, 600, true}, {1000, 510, true}, {1000, 490, false}, {1000, 0, false}};
   for (Case const& c : cases) {
     Written w(1);
-    w.compound.members[2].observed = c.observed;
-    w.compound.members[2].expected = c.expected;
-    EXPECT_EQ(w.part(w.compound.members[2].id), c.part) << c.observed << " / " << c.expected;
+    w.compound.members[0].observed = c.observed;
+    w.compound.members[0].expected = c.expected;
+    EXPECT_EQ(w.part(w.compound.members[0].id), c.part) << c.observed << " / " << c.expected;
   }
+}
+
+TEST(WrittenCompound, AMemberAboveTheMostIntenseOneIsAPartWhateverItsPatternUnlessItElutesElsewhere) {
+  // The pattern found for an envelope may miss the shares of its upper isotopes by far.
+  struct Case {
+    std::size_t member;
+    float observed, expected;
+  } const cases[] = {{1, 300, 300}, {1, 300, 0}, {2, 700, 340}, {2, 700, 0}, {3, 200, 20}};
+  for (std::int32_t const z : {1, 2}) {
+    for (Case const& c : cases) {
+      Written w(z);
+      w.compound.members[c.member].observed = c.observed;
+      w.compound.members[c.member].expected = c.expected;
+      EXPECT_TRUE(w.part(w.compound.members[c.member].id)) << "z " << z << ", member " << c.member;
+    }
+  }
+  Written w(1);
+  w.compound.members[2].expected = 0;
+  w.compound.rt = {51.0f, 55.0f};
+  EXPECT_FALSE(w.part(w.compound.members[2].id));
+}
+
+TEST(WrittenCompound, APositionTheReadingBridgedAboveTheMostIntenseMemberIsAPart) {
+  // Members M, M+1, M+2 and M+4 (at charge z): the reading stepped over M+3, whose measured peak
+  // lies far above the pattern's share.
+  for (std::int32_t const z : {1, 2}) {
+    Written w(z);
+    std::uint64_t const bridged = w.compound.members[3].id;
+    w.compound.members[3].id = w.input.addTrace(300.0 + 3.9941 / z, 50.0f, 150.0f);
+    EXPECT_TRUE(w.part(bridged)) << "z " << z;
+  }
+  // A brighter cluster there, or one below the most intense member, is a compound of its own.
+  Written w(1);
+  std::uint64_t const bright = w.input.addTrace(300.0 + 3.00041, 50.0f, 1001.0f);
+  EXPECT_FALSE(w.part(bright));
+  EXPECT_FALSE(w.part(w.input.addTrace(300.0 - 1.00336, 50.0f, 100.0f)));
 }
 
 TEST(WrittenCompound, ATailUpToFourStepsPastTheHighestMemberIsAPartAtEitherCharge) {
@@ -77,13 +113,16 @@ TEST(WrittenCompound, ATailThatIsBrighterOrElutesElsewhereIsACompoundOfItsOwn) {
 }
 
 TEST(WrittenCompound, AWeakerPieceOfAMembersTraceIsAPart) {
+  // At the most intense member, where no step from a member below reaches.
   Written w(2);
-  double const memberMz = 300.0 + 1.00336 / 2;
+  double const memberMz = 300.0;
   EXPECT_TRUE(w.part(w.input.addTrace(memberMz + 0.004, 49.0f, 20.0f)));
-  EXPECT_TRUE(w.part(w.input.addTrace(memberMz, 51.0f, 300.0f)));
-  EXPECT_FALSE(w.part(w.input.addTrace(memberMz, 51.0f, 301.0f)));
+  EXPECT_TRUE(w.part(w.input.addTrace(memberMz, 51.0f, 1000.0f)));
+  EXPECT_FALSE(w.part(w.input.addTrace(memberMz, 51.0f, 1001.0f)));
   EXPECT_FALSE(w.part(w.input.addTrace(memberMz + 0.006, 49.0f, 20.0f)));
   EXPECT_FALSE(w.part(w.input.addTrace(memberMz, 53.0f, 20.0f)));
+  // At an upper member a brighter piece is still an upper isotope of the compound.
+  EXPECT_TRUE(w.part(w.input.addTrace(memberMz + 1.00336 / 2, 51.0f, 301.0f)));
 }
 
 TEST(WrittenCompound, ACompoundWithoutMembersOrChargeExplainsNothing) {

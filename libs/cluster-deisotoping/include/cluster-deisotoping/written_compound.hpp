@@ -27,15 +27,17 @@ struct WrittenCompound {
 /// compound:
 /// - it is a member of the compound whose intensity the compound's pattern explains: what the
 ///   pattern does not explain is less than half of what the member holds;
-/// - or it lies at a member's m/z, its apex inside the compound's retention-time interval, and is
-///   no more intense than that member: a piece of the member's elution that the clustering split
-///   off;
-/// - or it lies one to four isotope steps (at the compound's charge) above the compound's highest
-///   member, its apex inside the compound's retention-time interval, and is no more intense than
-///   the compound's most intense member: the envelope of a chlorine or bromine compound goes on
-///   past the six peaks of its pattern row, with strong peaks every second step. (A weaker
-///   compound that starts there and elutes with it is lost: the price of not writing every such
-///   envelope twice.)
+/// - or it lies at another member's m/z, its apex inside the compound's retention-time interval,
+///   and is no more intense than that member: a piece of the member's elution that the clustering
+///   split off;
+/// - or it lies one to four isotope steps (at the compound's charge) above the nearest member
+///   below it, that member being the compound's most intense one or one above it, its apex inside
+///   the compound's retention-time interval, and it is no more intense than the compound's most
+///   intense member: an upper isotope of the envelope (a member or a position the reading
+///   bridged) whose measured share strays from the pattern found for it, or the envelope of a
+///   chlorine or bromine compound going on past the six peaks of its pattern row, with strong
+///   peaks every second step. (A weaker compound that starts there and elutes with it is lost:
+///   the price of not writing every such envelope twice.)
 bool seedPartOfWritten(InputDataBase const& input, std::uint64_t seed, WrittenCompound const& written,
                        double massTolerance);
 
