@@ -1,7 +1,8 @@
 // When a small-molecule cluster counts as a part of a compound already written: a member its
 // pattern explains, a weaker piece of a member's trace, or a cluster above the compound's most
 // intense member, one to four isotope steps past the nearest member below it, that elutes with it
-// and is not brighter than its largest member; and when it is a compound of its own.
+// and is not brighter than its largest member (past the highest member: than the two highest);
+// and when it is a compound of its own.
 #include <cluster-deisotoping/written_compound.hpp>
 
 #include "deisotoping2020_test_support.hpp"
@@ -104,9 +105,16 @@ TEST(WrittenCompound, ATailUpToFourStepsPastTheHighestMemberIsAPartAtEitherCharg
 }
 
 TEST(WrittenCompound, ATailThatIsBrighterOrElutesElsewhereIsACompoundOfItsOwn) {
+  // The bound is the brighter of the two highest members (M+2 at 700, M+3 at 200), not the most
+  // intense one (M at 1000): a co-eluting compound that starts in the tail is found.
+  for (std::int32_t const z : {1, 2}) {
+    for (double const mass : {0.997, 1.997, 3.994}) {
+      Written w(z);
+      EXPECT_TRUE(w.part(w.above(mass, 50.0f, 700.0f))) << "z " << z << ", " << mass << " Da past";
+      EXPECT_FALSE(w.part(w.above(mass, 50.0f, 701.0f))) << "z " << z << ", " << mass << " Da past";
+    }
+  }
   Written w(1);
-  EXPECT_TRUE(w.part(w.above(1.997, 50.0f, 1000.0f)));
-  EXPECT_FALSE(w.part(w.above(1.997, 50.0f, 1001.0f)));
   EXPECT_FALSE(w.part(w.above(1.997, 53.0f)));
   EXPECT_FALSE(w.part(w.above(1.997, 47.0f)));
   EXPECT_TRUE(w.part(w.above(1.997, 52.0f)));

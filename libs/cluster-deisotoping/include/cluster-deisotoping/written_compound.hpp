@@ -33,11 +33,12 @@ struct WrittenCompound {
 /// - or it lies one to four isotope steps (at the compound's charge) above the nearest member
 ///   below it, that member being the compound's most intense one or one above it, its apex inside
 ///   the compound's retention-time interval, and it is no more intense than the compound's most
-///   intense member: an upper isotope of the envelope (a member or a position the reading
-///   bridged) whose measured share strays from the pattern found for it, or the envelope of a
-///   chlorine or bromine compound going on past the six peaks of its pattern row, with strong
-///   peaks every second step. (A weaker compound that starts there and elutes with it is lost:
-///   the price of not writing every such envelope twice.)
+///   intense member (past the highest member: than the brighter of the two highest members): an
+///   upper isotope of the envelope (a member or a position the reading bridged) whose measured
+///   share strays from the pattern found for it, or the envelope of a chlorine or bromine compound
+///   going on past the six peaks of its pattern row, with strong peaks every second step but
+///   falling off past its largest peak. (A weaker compound that starts there and elutes with it is
+///   lost: the price of not writing every such envelope twice.)
 bool seedPartOfWritten(InputDataBase const& input, std::uint64_t seed, WrittenCompound const& written,
                        double massTolerance);
 
