@@ -121,16 +121,31 @@ TEST(WrittenCompound, ATailThatIsBrighterOrElutesElsewhereIsACompoundOfItsOwn) {
 }
 
 TEST(WrittenCompound, AWeakerPieceOfAMembersTraceIsAPart) {
-  // At the most intense member, where no step from a member below reaches.
   Written w(2);
-  double const memberMz = 300.0;
+  double const memberMz = 300.0 + 1.00336 / 2;
   EXPECT_TRUE(w.part(w.input.addTrace(memberMz + 0.004, 49.0f, 20.0f)));
-  EXPECT_TRUE(w.part(w.input.addTrace(memberMz, 51.0f, 1000.0f)));
-  EXPECT_FALSE(w.part(w.input.addTrace(memberMz, 51.0f, 1001.0f)));
+  EXPECT_TRUE(w.part(w.input.addTrace(memberMz, 51.0f, 300.0f)));
+  EXPECT_FALSE(w.part(w.input.addTrace(memberMz, 51.0f, 301.0f)));
   EXPECT_FALSE(w.part(w.input.addTrace(memberMz + 0.006, 49.0f, 20.0f)));
   EXPECT_FALSE(w.part(w.input.addTrace(memberMz, 53.0f, 20.0f)));
-  // At an upper member a brighter piece is still an upper isotope of the compound.
-  EXPECT_TRUE(w.part(w.input.addTrace(memberMz + 1.00336 / 2, 51.0f, 301.0f)));
+  // The same at the most intense member.
+  EXPECT_TRUE(w.part(w.input.addTrace(300.004, 49.0f, 20.0f)));
+  EXPECT_TRUE(w.part(w.input.addTrace(300.0, 51.0f, 1000.0f)));
+  EXPECT_FALSE(w.part(w.input.addTrace(300.0, 51.0f, 1001.0f)));
+}
+
+TEST(WrittenCompound, AClusterBesideAnUpperMembersPeakIsAnotherIonsPeak) {
+  // Tens of ppm beside M+1 or M+2, an isotope step above the member below within the step's
+  // scatter: the member holds that isotope position, so the cluster is another ion's.
+  for (std::int32_t const z : {1, 2}) {
+    for (double const offset : {-0.013, 0.012}) {
+      Written w(z);
+      for (double const member : {1.00336, 1.99705}) {
+        EXPECT_FALSE(w.part(w.input.addTrace(300.0 + (member + offset) / z, 50.0f, 150.0f)))
+            << "z " << z << ", " << offset << " Da beside the member " << member << " Da up";
+      }
+    }
+  }
 }
 
 TEST(WrittenCompound, ACompoundWithoutMembersOrChargeExplainsNothing) {
