@@ -159,11 +159,12 @@ TEST(WrittenCompound, ACompoundWithoutMembersOrChargeExplainsNothing) {
   EXPECT_FALSE(seedPartOfWritten(w.input, w.compound.members[0].id, noCharge, kTolerance));
 }
 
-TEST(WrittenCompound, TheTailBoxReachesFourStepsBelowTheCluster) {
+TEST(WrittenCompound, TheSearchBoxReachesFourStepsBelowTheClusterAndTheToleranceAbove) {
   Written w(1);
   Box3D const box = tailSearchBox(w.input, w.compound.members[3].id, kTolerance);
   EXPECT_LE(box.mz.lower, 303.00041 - 4 * 1.00336 - kTolerance);
-  EXPECT_GE(box.mz.upper, 303.00041);
+  // A piece of a member whose peaks lie all above the member's.
+  EXPECT_GE(box.mz.upper, 303.00041 + kTolerance);
 }
 
 }  // namespace

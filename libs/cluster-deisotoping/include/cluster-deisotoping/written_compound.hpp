@@ -43,8 +43,9 @@ struct WrittenCompound {
 bool seedPartOfWritten(InputDataBase const& input, std::uint64_t seed, WrittenCompound const& written,
                        double massTolerance);
 
-/// The part of m/z space below cluster `seed`'s box in which the highest member of a compound
-/// whose tail it could be lies: its box widened downwards by four isotope steps at charge 1.
+/// The part of m/z space around cluster `seed`'s box in which a member of a compound it could be
+/// a part of lies: its box widened downwards by four isotope steps at charge 1 (the member below
+/// a tail or upper isotope) and upwards by the mass tolerance (the member of which it is a piece).
 Box3D tailSearchBox(InputDataBase const& input, std::uint64_t seed, double massTolerance);
 
 }  // namespace qarn::algorithm::cluster_deisotoping
