@@ -134,16 +134,22 @@ TEST(WrittenCompound, AWeakerPieceOfAMembersTraceIsAPart) {
   EXPECT_FALSE(w.part(w.input.addTrace(300.0, 51.0f, 1001.0f)));
 }
 
-TEST(WrittenCompound, AClusterBesideAnUpperMembersPeakIsAnotherIonsPeak) {
-  // Tens of ppm beside M+1 or M+2, an isotope step above the member below within the step's
-  // scatter: the member holds that isotope position, so the cluster is another ion's.
+TEST(WrittenCompound, AClusterBesideAnUpperMembersPeakAndBrighterIsAnotherIonsPeak) {
+  // Beside M+1 (300) or M+2 (700), an isotope step above the member below within the step's
+  // scatter: brighter than the member that holds that isotope position, the cluster is another
+  // ion's; weaker, it is a piece of the member whose m/z scatters past the tolerance.
+  struct Case {
+    double member, offset;
+    float apex;
+    bool part;
+  } const cases[] = {{1.00336, -0.013, 301.0f, false}, {1.00336, 0.012, 301.0f, false},
+                     {1.99705, -0.013, 701.0f, false}, {1.99705, 0.012, 701.0f, false},
+                     {1.00336, -0.006, 20.0f, true},   {1.99705, -0.006, 20.0f, true}};
   for (std::int32_t const z : {1, 2}) {
-    for (double const offset : {-0.013, 0.012}) {
+    for (Case const& c : cases) {
       Written w(z);
-      for (double const member : {1.00336, 1.99705}) {
-        EXPECT_FALSE(w.part(w.input.addTrace(300.0 + (member + offset) / z, 50.0f, 150.0f)))
-            << "z " << z << ", " << offset << " Da beside the member " << member << " Da up";
-      }
+      EXPECT_EQ(w.part(w.input.addTrace(300.0 + (c.member + c.offset) / z, 50.0f, c.apex)), c.part)
+          << "z " << z << ", " << c.offset << " Da beside the member " << c.member << " Da up, apex " << c.apex;
     }
   }
 }

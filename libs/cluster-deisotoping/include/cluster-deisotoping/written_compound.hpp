@@ -38,8 +38,9 @@ struct WrittenCompound {
 ///   share strays from the pattern found for it, or the envelope of a chlorine or bromine compound
 ///   going on past the six peaks of its pattern row, with strong peaks every second step but
 ///   falling off past its largest peak. (A weaker compound that starts there and elutes with it is
-///   lost: the price of not writing every such envelope twice.) A cluster at the isotope position
-///   of another member (beside it, not a piece of it) is never part: that position is taken.
+///   lost: the price of not writing every such envelope twice.) A cluster brighter than the
+///   member at its isotope position (beside it, not a piece of it) is never part: that position
+///   is taken.
 bool seedPartOfWritten(InputDataBase const& input, std::uint64_t seed, WrittenCompound const& written,
                        double massTolerance);
 
