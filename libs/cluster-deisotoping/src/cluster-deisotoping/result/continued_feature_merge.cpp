@@ -20,9 +20,9 @@ namespace {
 /// A continuing cluster may overlap the one it continues by this share of the shorter of the
 /// two: more, and the two are parallel traces (two ions), not one trace cut in two.
 constexpr double kMostOverlap = 0.25;
-/// ... and lie inside the taking feature's retention-time interval widened on either side by
-/// this share of it: the weak end of a tail drops below the line detection for a while before
-/// its last lines.
+/// ... and start or end inside the taking feature's retention-time interval widened on either
+/// side by this share of it: the weak end of a tail drops below the line detection for a while
+/// before its last lines, and a trace cut into several pieces has pieces that reach beyond.
 constexpr double kReach = 0.5;
 /// ... and at the m/z of the cluster it continues within this many deisotoping tolerances: the
 /// few counts of a remnant's lines scatter more than the compound's trace.
@@ -56,13 +56,13 @@ Piece pieceOf(InputDataBase const& input, std::uint64_t id) {
 }
 
 /// Whether `piece` continues the trace of `of`: the same m/z within `tolerance`, overlapping
-/// it by at most kMostOverlap of the shorter one, inside [begin, end].
+/// it by at most kMostOverlap of the shorter one, and meeting [begin, end].
 bool continues(Piece const& piece, Piece const& of, double tolerance, double begin, double end) {
   if (!(std::abs(piece.mz - of.mz) <= tolerance)) return false;
   double const overlap = std::min(piece.end, of.end) - std::max(piece.begin, of.begin);
   double const shorter = std::min(piece.end - piece.begin, of.end - of.begin);
   if (overlap > kMostOverlap * std::max(shorter, 0.0)) return false;
-  return piece.begin >= begin && piece.end <= end;
+  return piece.begin <= end && piece.end >= begin;
 }
 
 class Merge {
