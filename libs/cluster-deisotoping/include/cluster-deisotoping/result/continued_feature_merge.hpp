@@ -28,9 +28,12 @@ struct DeisotopingParameters;
 /// The most intense such feature takes it (ties: the earlier in `selection`), at the end of a
 /// chain the strongest. The first `assigned` features of `selection` (those assigned to
 /// precursors, whose positions the assignments hold) take remnants but are never taken, so
-/// their positions stay. A feature without a known monoisotopic cluster is left as it is.
-/// Returns the number of features merged; a logic error for an empty entry or a member outside
-/// the input.
+/// their positions stay; where an assigned feature is itself such a piece of a stronger feature
+/// of its charge that is not assigned, that feature moves into the assigned one's place (the
+/// intervals joined), each stronger feature to the first assigned piece of it. A feature
+/// without a known monoisotopic cluster is left as it is.
+/// Returns the number of features merged or moved; a logic error for an empty entry or a member
+/// outside the input.
 std::size_t mergeContinuedFeatures(InputDataBase const& input, ClusterList& selection, std::size_t assigned,
                                    DeisotopingParameters const& params);
 
