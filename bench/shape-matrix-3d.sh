@@ -19,9 +19,11 @@
 #   widths     mixed elution widths: RT sigma x 0.5-3 per feature
 #   isobar     200 features get a near-isobaric partner (same charge and elution) 10-15 ppm away;
 #              a pair closer than 1.1 x half the FWHM (11 ppm at R 50,000), where the generator's
-#              centroiding merges the two lines in many spectra, is not separable: both its
-#              features are left out of recall (written features matching them still count as
-#              correct)
+#              centroiding merges the two lines in many spectra, is not separable, nor is a pair
+#              one of whose features has less than half its counts on lines of its own (the
+#              truth's OwnLineIntensity: with centroid scatter a weak partner's lines fall into the
+#              strong one's in many spectra): both its features are left out of recall (written
+#              features matching them still count as correct)
 #   scatter    centroids scatter by 109.5 / sqrt(counts) ppm (2 ppm at 3,000 counts)
 #   combined   all four together
 #   shapes     tail, widths and scatter together (no partners)
@@ -78,14 +80,16 @@ cells=(
 )
 for ((s = 2; s <= seeds; ++s)); do cells+=("isobar-s$s|$((30 + s * 7))|${isobar[*]}"); done
 
-# Pairs of near-isobars closer than 1.1 x half the FWHM are not separable: both leave recall.
+# Pairs of near-isobars closer than 1.1 x half the FWHM, or with a feature whose counts lie mostly
+# on its partner's lines, are not separable: both leave recall.
 mark_inseparable() {
   local truth=$1
   sqlite3 "$truth" "
     UPDATE Features SET ObservedIntensity = 0 WHERE GroupId IN (
       SELECT a.GroupId FROM Features a JOIN Features b ON a.GroupId = b.GroupId AND a.Id < b.Id
       WHERE a.GroupId > 0 AND b.Kind = 'isobar'
-        AND abs(a.MonoisotopicMz - b.MonoisotopicMz) / a.MonoisotopicMz * 1e6 < 1.1 * 0.5 * 1e6 / $resolving_power);"
+        AND (abs(a.MonoisotopicMz - b.MonoisotopicMz) / a.MonoisotopicMz * 1e6 < 1.1 * 0.5 * 1e6 / $resolving_power
+             OR 2 * a.OwnLineIntensity < a.ObservedIntensity OR 2 * b.OwnLineIntensity < b.ObservedIntensity));"
 }
 
 run_cell() {

@@ -98,10 +98,15 @@ struct PeakTestWorkspace {
 
 /// Test 1's non-random verdict for the peak at m/z `x` against the neighbour columns (none
 /// empty): the median second-nearest partner distance exceeds A times the median nearest
-/// distance. `ws.cursors` holds one cursor per neighbour (see minDistancePartner) and
-/// `ws.nearest`, `ws.secondNearest` one slot each. Inline: called per peak.
+/// distance, or the median nearest distance lies within `reachPpm` ppm of x. The second form
+/// keeps a line whose partners scatter by a few ppm from spectrum to spectrum while another true
+/// line lies close beside it (a near-isobar), so that the ratio of the two distances stays small
+/// although the line recurs in every neighbour; random peaks, spread over the whole m/z range,
+/// almost never meet a partner that close in most neighbours. 0 leaves the ratio test alone.
+/// `ws.cursors` holds one cursor per neighbour (see minDistancePartner) and `ws.nearest`,
+/// `ws.secondNearest` one slot each. Inline: called per peak.
 inline bool nonRandomPeak(double x, std::vector<std::span<double const>> const& neighbors, double nonRandomFactor,
-                          PeakTestWorkspace& ws) {
+                          PeakTestWorkspace& ws, double reachPpm = 0.0) {
   std::size_t const k = neighbors.size();
   for (std::size_t j = 0; j < k; ++j) {
     auto const v = neighbors[j];
@@ -115,15 +120,17 @@ inline bool nonRandomPeak(double x, std::vector<std::span<double const>> const& 
   }
   double const dist1 = medianMinValue(ws.nearest);
   double const dist2 = medianMinValue(ws.secondNearest);
-  return dist2 > nonRandomFactor * dist1;
+  return dist2 > nonRandomFactor * dist1 || dist1 <= reachPpm * 1.0e-6 * x;
 }
 
 /// The half of test 1 that needs no noise statistics: `verdicts[i]` = 1 when peak i of `mz` is
 /// non-random against `neighbors`, else 0. Returns false, leaving `verdicts` empty, when some
 /// neighbour is empty (test 1 then keeps every row). Spectra may be judged in any order and at
 /// the same time, each with its own workspace.
+/// `reachPpm` as for nonRandomPeak.
 bool nonRandomPeakVerdicts(std::span<double const> mz, std::vector<std::span<double const>> const& neighbors,
-                           double nonRandomFactor, std::vector<std::uint8_t>& verdicts, PeakTestWorkspace& ws);
+                           double nonRandomFactor, std::vector<std::uint8_t>& verdicts, PeakTestWorkspace& ws,
+                           double reachPpm = 0.0);
 
 /// The samples test 1 feeds into the noise statistics for one spectrum, given the verdicts of
 /// nonRandomPeakVerdicts: the intensity of every 10th random (not non-random) peak, in row order.
@@ -168,10 +175,10 @@ template <class Intensity>
 void indicesOfNonRandomAndIntensivePeaks(std::span<double const> mz, std::span<Intensity const> intensity,
                                          std::vector<std::span<double const>> const& neighbors,
                                          double nonRandomFactor, double intensityFactor, NoiseStatistics& noise,
-                                         std::vector<std::size_t>& out, PeakTestWorkspace& ws) {
+                                         std::vector<std::size_t>& out, PeakTestWorkspace& ws, double reachPpm = 0.0) {
   // The estimate is read before this spectrum's samples go in.
   double const threshold = noise.quantileEstimate(2);
-  bool const comparable = nonRandomPeakVerdicts(mz, neighbors, nonRandomFactor, ws.verdicts, ws);
+  bool const comparable = nonRandomPeakVerdicts(mz, neighbors, nonRandomFactor, ws.verdicts, ws, reachPpm);
   noiseSamplesOfRandomPeaks(std::span<std::uint8_t const>(ws.verdicts), intensity, ws.samples);
   for (double const sample : ws.samples) noise.add(sample);
   keptRowsOfTest1(std::span<std::uint8_t const>(ws.verdicts), comparable, intensity, intensityFactor, threshold, out);

@@ -50,6 +50,10 @@ public:
         metaDataSink_(std::move(metaDataSink)),
         noiseSink_(std::move(noiseSink)) {}
 
+  /// Test 1 also takes a peak as non-random when its median nearest partner lies within `ppm`
+  /// ppm (see nonRandomPeak); 0, the default, leaves the distance-ratio test alone.
+  void setStructuredReachPpm(double ppm) { structuredReachPpm_ = ppm; }
+
   /// Empties the buffers, forgets the stream's running numbers and starts new noise statistics.
   void initialize() {
     std::size_t const n = n_;
@@ -145,7 +149,7 @@ private:
     using IntensityValue = typename std::decay_t<decltype(intensity)>::value_type;
     indicesOfNonRandomAndIntensivePeaks(mzOf(tested), std::span<IntensityValue const>(intensity.data(), intensity.size()),
                                         neighborRanges_, nonRandomFactor_, intensityFactor_, noiseStatistics_, kept_,
-                                        workspace_);
+                                        workspace_, structuredReachPpm_);
     if (!kept_.empty()) {
       trace() << "randomPeakId, buffer_index, nonRandomPeaks.size(), max, " << p << " " << kept_.size() << " "
               << kept_.back();
@@ -246,6 +250,7 @@ private:
   mutable qarn::logging::Logger logger_;
   std::uint32_t n_;
   double nonRandomFactor_;
+  double structuredReachPpm_ = 0.0;
   double intensityFactor_;
   double isolationTolerance_;
   TPeaklistBackInserter peaklistSink_;

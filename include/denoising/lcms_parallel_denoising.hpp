@@ -43,6 +43,11 @@ public:
   LcmsParallelDenoising(LcmsParallelDenoising const&) = delete;
   LcmsParallelDenoising& operator=(LcmsParallelDenoising const&) = delete;
 
+  /// Test 1 also takes a peak as non-random when its median nearest partner lies within `ppm`
+  /// ppm (see nonRandomPeak); 0, the default, leaves the distance-ratio test alone. Set before
+  /// the first submission.
+  void setStructuredReachPpm(double ppm) { structuredReachPpm_ = ppm; }
+
   /// Forgets the stream and starts new noise statistics (the planned steps not run yet are
   /// dropped).
   void initialize();
@@ -92,6 +97,7 @@ private:
 
   std::size_t n_;
   double nonRandomFactor_;
+  double structuredReachPpm_ = 0.0;
   double intensityFactor_;
   double isolationTolerance_;
   std::size_t batchSpectra_;

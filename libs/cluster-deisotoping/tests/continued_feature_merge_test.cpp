@@ -107,7 +107,9 @@ TEST(ContinuedFeatureMerge, TakesThePiecesOfACompoundsTracesAndLeavesOtherIons) 
       {"last lines after a gap", {{500.0, 170.0f, 172.0f}, {500.5, 171.0f, 173.0f}}, 2, true},
       {"weak lines scattered 20 ppm", {{500.0, 151.0f, 156.0f}, {500.51, 151.0f, 155.0f}}, 2, true},
       {"a reading of another charge", {{500.0, 151.0f, 156.0f}, {501.0, 152.0f, 155.0f}}, 1, true},
+      {"reaching past half the compound's span", {{500.0, 170.0f, 185.0f}, {500.5, 168.0f, 181.0f}}, 2, true},
       {"beyond half the compound's span", {{500.0, 176.0f, 180.0f}, {500.5, 176.0f, 180.0f}}, 2, false},
+      {"one piece beyond half the span", {{500.0, 170.0f, 174.0f}, {500.5, 176.0f, 180.0f}}, 2, false},
       {"a parallel trace (second ion)", {{500.003, 110.0f, 140.0f}, {500.503, 110.0f, 140.0f}}, 2, false},
       {"an isotope the compound lacks", {{500.0, 151.0f, 156.0f}, {501.5, 151.0f, 156.0f}}, 2, false},
       {"monoisotopic m/z apart", {{500.25, 151.0f, 156.0f}, {500.75, 151.0f, 156.0f}}, 4, false},
@@ -178,6 +180,43 @@ TEST(ContinuedFeatureMerge, TheStrongestTakesThePiecesAndAssignedFeaturesStay) {
     EXPECT_EQ(k.merge(2), 0u);  // the piece is assigned too
     EXPECT_EQ(k.merge(1), 1u);
     EXPECT_EQ(k.selection.front()->m_rtInterval.upper, 158.0f);
+  }
+}
+
+// An assigned feature that is a piece of a stronger feature of its charge (the precursor fell
+// on the cut end of the traces) is replaced by that feature, in its place: the precursor's
+// feature is the whole compound and the compound is written once.
+TEST(ContinuedFeatureMerge, AnAssignedPieceGivesItsPlaceToTheWholeCompound) {
+  struct Case {
+    std::string name;
+    std::vector<std::tuple<double, float, float>> piece;
+    std::int32_t charge;
+    bool replaced;
+  };
+  std::vector<Case> const cases = {
+      {"the tail of every trace", {{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}, 2, true},
+      {"the compound's monoisotopic cluster", {{500.0, 100.0f, 150.0f}}, 2, true},
+      {"a reading of another charge", {{500.0, 151.0f, 156.0f}, {501.0, 152.0f, 155.0f}}, 1, false},
+      {"a second ion beside it", {{500.003, 110.0f, 140.0f}, {500.503, 110.0f, 140.0f}}, 2, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Compound k;
+    if (c.name == "the compound's monoisotopic cluster") {
+      k.shareMono({{500.5, 120.0f, 140.0f}}, 2);
+    } else {
+      k.feature(c.piece, c.charge);
+    }
+    // The piece first, as the assigned feature; the compound after it.
+    std::swap(k.selection[0], k.selection[1]);
+    std::shared_ptr<IsotopeClusterBase> const compound = k.selection[1];
+    std::shared_ptr<IsotopeClusterBase> const piece = k.selection[0];
+    EXPECT_EQ(k.merge(1), c.replaced ? 1u : 0u);
+    ASSERT_EQ(k.selection.size(), c.replaced ? 1u : 2u);
+    EXPECT_EQ(k.selection.front(), c.replaced ? compound : piece);
+    if (c.replaced) {
+      EXPECT_EQ(compound->m_rtInterval, (ClosedInterval<float>{100.0f, std::max(150.0f, piece->m_rtInterval.upper)}));
+    }
   }
 }
 

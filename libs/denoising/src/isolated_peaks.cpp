@@ -27,7 +27,8 @@ void indicesForNeighbors(std::size_t i, std::size_t s, std::size_t nNeighbors, s
 }
 
 bool nonRandomPeakVerdicts(std::span<double const> mz, std::vector<std::span<double const>> const& neighbors,
-                           double nonRandomFactor, std::vector<std::uint8_t>& verdicts, PeakTestWorkspace& ws) {
+                           double nonRandomFactor, std::vector<std::uint8_t>& verdicts, PeakTestWorkspace& ws,
+                           double reachPpm) {
   verdicts.clear();
   for (auto const& neighbor : neighbors)
     if (neighbor.empty()) return false;
@@ -37,7 +38,7 @@ bool nonRandomPeakVerdicts(std::span<double const> mz, std::vector<std::span<dou
   ws.secondNearest.resize(k);
   verdicts.resize(mz.size());
   for (std::size_t i = 0; i < mz.size(); ++i)
-    verdicts[i] = nonRandomPeak(mz[i], neighbors, nonRandomFactor, ws) ? std::uint8_t{1} : std::uint8_t{0};
+    verdicts[i] = nonRandomPeak(mz[i], neighbors, nonRandomFactor, ws, reachPpm) ? std::uint8_t{1} : std::uint8_t{0};
   return true;
 }
 

@@ -208,7 +208,7 @@ void LcmsParallelDenoising::runPlanned() {
     local.neighbors.clear();
     for (std::size_t j = 0; j < nNeighbors; ++j) local.neighbors.push_back(mzOf(slot(neighbors_[action.neighbors + j]).peaks));
     comparable_[t] = nonRandomPeakVerdicts(mzOf(slot(action.spectrum).peaks), local.neighbors, nonRandomFactor_,
-                                           verdicts_[t], local.test)
+                                           verdicts_[t], local.test, structuredReachPpm_)
                          ? 1
                          : 0;
     auto const& intensity = slot(action.spectrum).peaks.getColumn<tags::Intensity>();

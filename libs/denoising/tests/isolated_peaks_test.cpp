@@ -117,6 +117,42 @@ TEST(IsolatedPeaks, NonRandomNeedsTheSecondDistanceStrictlyAboveTheFactorTimesTh
   }
 }
 
+TEST(IsolatedPeaks, APartnerWithinTheReachMakesAPeakNonRandomWhateverTheDistanceRatio) {
+  // The tested line at 600; in each of four neighbours its own line lies `own` ppm away and a
+  // near-isobar's line 12 ppm above 600: D1 = own, D2 = the gap to the isobar, so the ratio
+  // stays below 8 for own >= 1.4 ppm although the line recurs in every neighbour.
+  struct Case {
+    double ownPpm;
+    double reachPpm;
+    bool nonRandom;
+  };
+  Case const cases[] = {
+      {0.5, 0.0, true},     // the ratio test alone: 11.5 / 0.5 > 8
+      {2.0, 0.0, false},    // 10 / 2 < 8: taken for noise without a reach
+      {2.0, 10.0, true},    // within the reach
+      {10.0, 10.0, true},   // at the reach (inclusive)
+      {10.5, 10.0, false},  // beyond it, and the ratio fails
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE("own line " + std::to_string(c.ownPpm) + " ppm, reach " + std::to_string(c.reachPpm) + " ppm");
+    double const x = 600.0;
+    std::vector<double> const neighbour{x + c.ownPpm * 6.0e-4, x + 12.0 * 6.0e-4};
+    Spans const spans(4, std::span<double const>(neighbour));
+    PeakTestWorkspace ws;
+    ws.cursors.assign(4, 0);
+    ws.nearest.resize(4);
+    ws.secondNearest.resize(4);
+    EXPECT_EQ(nonRandomPeak(x, spans, 8.0, ws, c.reachPpm), c.nonRandom);
+  }
+  // A noise peak, its nearest partners half an m/z unit away, stays random with the reach.
+  std::vector<double> const far{599.5, 601.5};
+  PeakTestWorkspace ws;
+  ws.cursors.assign(4, 0);
+  ws.nearest.resize(4);
+  ws.secondNearest.resize(4);
+  EXPECT_FALSE(nonRandomPeak(600.0, Spans(4, std::span<double const>(far)), 8.0, ws, 10.0));
+}
+
 TEST(IsolatedPeaks, AnEmptyNeighbourKeepsEveryRowAndLeavesTheNoiseAlone) {
   std::vector<double> spread;
   for (int i = 0; i < 30; ++i) spread.push_back(100.0 + i);

@@ -79,10 +79,12 @@ std::vector<Peaklist> run(std::size_t count, std::uint32_t seed, std::size_t emp
 float rtOf(std::size_t j) { return 0.5f * static_cast<float>(j); }
 
 /// The streaming denoiser over the first `submitted` spectra, with finalProcessing when `finish`.
-Emitted streaming(std::vector<Peaklist> const& spectra, std::uint32_t n, std::size_t submitted, bool finish) {
+Emitted streaming(std::vector<Peaklist> const& spectra, std::uint32_t n, std::size_t submitted, bool finish,
+                  double reachPpm = 0.0) {
   Emitted out;
   Streaming d(qarn::logging::Logger::getLogger("test"), n, kNonRandomFactor, kIntensityFactor, kIsolationTolerance,
               std::back_inserter(out.peaklists), std::back_inserter(out.rts), std::back_inserter(out.noise));
+  d.setStructuredReachPpm(reachPpm);
   d.initialize();
   for (std::size_t j = 0; j < submitted; ++j) d.submit(spectra[j], rtOf(j));
   if (finish) d.finalProcessing();
@@ -91,10 +93,11 @@ Emitted streaming(std::vector<Peaklist> const& spectra, std::uint32_t n, std::si
 
 /// The batched denoiser likewise; without `finish` it catches up after the last submission.
 Emitted batched(std::vector<Peaklist> const& spectra, std::uint32_t n, std::size_t submitted, bool finish,
-                std::size_t batch) {
+                std::size_t batch, double reachPpm = 0.0) {
   Emitted out;
   LcmsParallelDenoising d(n, kNonRandomFactor, kIntensityFactor, kIsolationTolerance, out.peaklists, out.rts,
                           out.noise, batch);
+  d.setStructuredReachPpm(reachPpm);
   d.initialize();
   for (std::size_t j = 0; j < submitted; ++j) d.submit(Peaklist(spectra[j]), rtOf(j));
   if (finish) {
@@ -145,6 +148,37 @@ TEST(LcmsParallelDenoising, WholeStreamsMatchTheStreamingDenoiser) {
         }
       }
     }
+  }
+}
+
+TEST(LcmsParallelDenoising, WithAStructuredReachStreamsStillMatchTheStreamingDenoiser) {
+  // 40 lines that recur with a scatter of +-3 ppm, each with a twin 12 ppm above, among 150
+  // random peaks: the distance ratio alone takes many of them for noise, a reach of 10 ppm keeps
+  // them, in both denoisers alike.
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> mzRange(100.0, 1000.0);
+  std::uniform_real_distribution<double> scatter(-3.0e-6, 3.0e-6);
+  std::vector<double> lines(40);
+  for (double& f : lines) f = mzRange(random);
+  std::vector<Peaklist> spectra;
+  for (std::size_t j = 0; j < 30; ++j) {
+    std::vector<double> mz;
+    for (double f : lines) {
+      mz.push_back(f * (1.0 + scatter(random)));
+      mz.push_back(f * (1.0 + 12.0e-6 + scatter(random)));
+    }
+    for (int k = 0; k < 150; ++k) mz.push_back(mzRange(random));
+    std::sort(mz.begin(), mz.end());
+    Peaklist p;
+    for (std::size_t r = 0; r < mz.size(); ++r) p.push_back(Peaklist::row_type(mz[r], static_cast<double>(r), 10.0f));
+    spectra.push_back(std::move(p));
+  }
+  auto const without = streaming(spectra, 2, spectra.size(), true);
+  auto const expected = streaming(spectra, 2, spectra.size(), true, 10.0);
+  EXPECT_FALSE(without.peaklists == expected.peaklists) << "the reach keeps no further line of these spectra";
+  for (std::size_t batch : {1u, 4u, 64u}) {
+    SCOPED_TRACE("batch " + std::to_string(batch));
+    expectSame(expected, batched(spectra, 2, spectra.size(), true, batch, 10.0));
   }
 }
 

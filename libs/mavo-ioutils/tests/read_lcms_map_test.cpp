@@ -80,6 +80,7 @@ std::vector<Peaklist> denoisedAlone(std::size_t first, std::size_t last) {
         LcmsMapDenoisingSettings::nonRandomFactor, LcmsMapDenoisingSettings::intensityFactor,
         LcmsMapDenoisingSettings::isolationTolerance, std::back_inserter(out), std::back_inserter(rts),
         std::back_inserter(noise));
+  d.setStructuredReachPpm(LcmsMapDenoisingSettings::structuredReachPpm);
   d.initialize();
   for (std::size_t j = first; j <= last; ++j) d.submit(spectrumPeaks(j), static_cast<float>(2.0 + j));
   d.finalProcessing();

@@ -370,6 +370,9 @@ void writeAcquisition(const Plan& plan, const std::filesystem::path& directory, 
         for (const auto& [feature, count] : b.perFeature) {
           truth.features[feature].observedIntensity += count;
         }
+        for (const auto& [feature, count] : b.ownLines) {
+          truth.features[feature].ownLineIntensity += count;
+        }
         statistics.linePeaks += b.position.size();
         if (s.profile && threads > 1) {
           // Few slots hold a profile at a time; give its memory back.

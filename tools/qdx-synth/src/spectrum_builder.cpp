@@ -53,6 +53,7 @@ void SpectrumBuilder::build(const SpectrumPlan& s, BuiltSpectrum& out) {
   out.snr.clear();
   out.profile.clear();
   out.perFeature.clear();
+  out.ownLines.clear();
   out.tally = {};
   out.tic = 0.0;
   out.maxIntensity = 0.0;
@@ -137,7 +138,36 @@ void SpectrumBuilder::centroid(BuiltSpectrum& out) const {
     out.width.push_back(kSigmaToFwhm * sigma);
     out.area.push_back(count);
     out.snr.push_back(count * snrScale);
+    ownerOfLine(i, j, count, out);
     i = j;
+  }
+}
+
+void SpectrumBuilder::ownerOfLine(std::size_t first, std::size_t last, double count, BuiltSpectrum& out) const {
+  // A line holds a few ions: the feature with most counts among them is found by summing each
+  // feature's ions in place.
+  for (std::size_t k = first; k < last; ++k) {
+    const Ion& ion = ions_[k];
+    if (ion.source != kSourceFeature) {
+      continue;
+    }
+    bool seen = false;
+    for (std::size_t m = first; m < k && !seen; ++m) {
+      seen = ions_[m].source == kSourceFeature && ions_[m].owner == ion.owner;
+    }
+    if (seen) {
+      continue;
+    }
+    double own = 0.0;
+    for (std::size_t m = k; m < last; ++m) {
+      if (ions_[m].source == kSourceFeature && ions_[m].owner == ion.owner) {
+        own += ions_[m].count;
+      }
+    }
+    if (2.0 * own > count) {
+      out.ownLines.emplace_back(ion.owner, static_cast<std::uint64_t>(own));
+      return;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "plan.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -27,6 +28,9 @@ struct BuiltSpectrum {
   std::vector<double> profile;    ///< counts per index point (empty without a profile block)
   Tally tally;
   std::vector<std::pair<std::uint32_t, std::uint64_t>> perFeature;  ///< feature index, counts
+  /// Feature index and counts of the feature's ions on a centroid line whose counts are mostly
+  /// that feature's (one entry per such line).
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> ownLines;
   double tic = 0.0;
   double maxIntensity = 0.0;
 };
@@ -50,6 +54,9 @@ class SpectrumBuilder {
   void addSpecies(const Species& s, double expectedTotal, double g, std::uint8_t source, std::uint32_t owner);
   void addNoise(const SpectrumPlan& spectrum, double meanPeaks);
   void centroid(BuiltSpectrum& out) const;
+  /// Records the feature that owns more than half of the `count` counts of the line made of the
+  /// ions [first, last), if any, in out.ownLines.
+  void ownerOfLine(std::size_t first, std::size_t last, double count, BuiltSpectrum& out) const;
   void renderProfile(BuiltSpectrum& out) const;
 
   const Plan& plan_;

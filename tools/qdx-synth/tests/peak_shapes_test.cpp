@@ -190,3 +190,48 @@ TEST(QdxPeakShapes, CentroidScatterFallsWithTheSquareRootOfTheCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A feature's own-line counts are those on centroid lines it dominates: a partner closer than
+// half a peak width shares the stronger partner's lines (the weaker keeps few counts of its own),
+// one three half-widths away keeps its lines apart.
+TEST(QdxPeakShapes, AWeakPartnerInsideHalfAPeakWidthHasFewCountsOnLinesOfItsOwn) {
+  struct Case {
+    double ppmMin, ppmMax;
+    bool shared;
+  };
+  const Case cases[] = {{4.0, 5.0, true}, {30.0, 35.0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ppmMin) + "-" + std::to_string(c.ppmMax) + " ppm");
+    Options o = fixtures::small();
+    o.denseFeatures = 0;
+    o.noisePeaks = 0.0;
+    o.isobarPartners = 3;
+    o.isobarPpmMin = c.ppmMin;
+    o.isobarPpmMax = c.ppmMax;
+    fixtures::Written w(o);
+    const auto& features = w.result.truth.features;
+    std::size_t pairs = 0;
+    for (const synthcommon::FeatureTruth& p : features) {
+      if (p.kind != "isobar") continue;
+      const auto main = std::find_if(features.begin(), features.end(), [&p](const synthcommon::FeatureTruth& f) {
+        return f.group == p.group && f.id != p.id;
+      });
+      ASSERT_NE(main, features.end());
+      ++pairs;
+      const synthcommon::FeatureTruth& weaker = main->observedIntensity < p.observedIntensity ? *main : p;
+      const synthcommon::FeatureTruth& stronger = &weaker == &p ? *main : p;
+      ASSERT_GT(weaker.observedIntensity, 0u);
+      EXPECT_LE(weaker.ownLineIntensity, weaker.observedIntensity);
+      EXPECT_LE(stronger.ownLineIntensity, stronger.observedIntensity);
+      EXPECT_EQ(2 * weaker.ownLineIntensity < weaker.observedIntensity, c.shared)
+          << "feature " << weaker.id << ": " << weaker.ownLineIntensity << " of " << weaker.observedIntensity
+          << " counts on its own lines";
+      EXPECT_GT(2 * stronger.ownLineIntensity, stronger.observedIntensity) << "feature " << stronger.id;
+    }
+    EXPECT_EQ(pairs, 3u);
+  }
+}
+
+}  // namespace

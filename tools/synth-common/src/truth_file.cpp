@@ -16,7 +16,8 @@ const char* kSchema =
     "CREATE TABLE Features (Id INTEGER PRIMARY KEY, Kind TEXT NOT NULL, GroupId INTEGER NOT NULL, MonoisotopicMz REAL "
     "NOT NULL, Charge INTEGER NOT NULL, NeutralMass REAL NOT NULL, RtApex REAL NOT NULL, RtSigma REAL NOT NULL, "
     "OneOverK0Apex REAL NOT NULL, OneOverK0Sigma REAL NOT NULL, ScanApex REAL NOT NULL, Intensity REAL NOT NULL, "
-    "ObservedIntensity INTEGER NOT NULL, NumIsotopes INTEGER NOT NULL, SignalToNoise REAL NOT NULL);"
+    "ObservedIntensity INTEGER NOT NULL, NumIsotopes INTEGER NOT NULL, SignalToNoise REAL NOT NULL, OwnLineIntensity "
+    "INTEGER NOT NULL);"
     "CREATE TABLE FeatureIsotopes (Feature INTEGER NOT NULL, Isotope INTEGER NOT NULL, Mz REAL NOT NULL, Fraction "
     "REAL NOT NULL, PRIMARY KEY (Feature, Isotope));"
     "CREATE TABLE Precursors (Id INTEGER PRIMARY KEY, Feature INTEGER NOT NULL, Mode TEXT NOT NULL, ParentFrame "
@@ -96,7 +97,7 @@ void writeTruth(const Truth& truth, const std::filesystem::path& file) {
   }
   {
     CppSQLite3Statement s = db.compileStatement(
-        "INSERT INTO Features VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO Features VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     CppSQLite3Statement iso = db.compileStatement("INSERT INTO FeatureIsotopes VALUES (?, ?, ?, ?)");
     for (const FeatureTruth& f : truth.features) {
       int c = 1;
@@ -115,6 +116,7 @@ void writeTruth(const Truth& truth, const std::filesystem::path& file) {
       s.bind(c++, f.observedIntensity);
       s.bind(c++, f.isotopes.mz.size());
       s.bind(c++, f.signalToNoise);
+      s.bind(c++, f.ownLineIntensity);
       s.execDML();
       writeEnvelope(iso, f.id, f.isotopes);
     }
@@ -256,7 +258,17 @@ Truth loadTruth(const std::filesystem::path& file) {
   auto u32 = [](const CppSQLite3Query& q, int c) { return static_cast<std::uint32_t>(q.getInt64Field(c)); };
   {
     auto isotopes = readEnvelopes(db, "SELECT Feature, Mz, Fraction FROM FeatureIsotopes ORDER BY Feature, Isotope");
-    for (CppSQLite3Query q = db.execQuery("SELECT * FROM Features ORDER BY Id"); !q.eof(); q.nextRow()) {
+    CppSQLite3Query q = db.execQuery("SELECT * FROM Features ORDER BY Id");
+    // Truth files written before a column existed lack it (SignalToNoise, then OwnLineIntensity):
+    // such a value reads as unknown.
+    int signalToNoiseColumn = -1;
+    int ownLineColumn = -1;
+    for (int c = 0; c < q.numFields(); ++c) {
+      const std::string name = q.fieldName(c);
+      if (name == "SignalToNoise") signalToNoiseColumn = c;
+      if (name == "OwnLineIntensity") ownLineColumn = c;
+    }
+    for (; !q.eof(); q.nextRow()) {
       FeatureTruth f;
       f.id = u32(q, 0);
       f.kind = q.getStringField(1);
@@ -271,8 +283,8 @@ Truth loadTruth(const std::filesystem::path& file) {
       f.scanApex = q.getFloatField(10);
       f.intensity = q.getFloatField(11);
       f.observedIntensity = static_cast<std::uint64_t>(q.getInt64Field(12));
-      // Truth files written before the column existed end with NumIsotopes.
-      f.signalToNoise = q.numFields() > 14 ? q.getFloatField(14) : 0.0;
+      f.signalToNoise = signalToNoiseColumn >= 0 ? q.getFloatField(signalToNoiseColumn) : 0.0;
+      f.ownLineIntensity = ownLineColumn >= 0 ? static_cast<std::uint64_t>(q.getInt64Field(ownLineColumn)) : 0;
       f.isotopes = isotopes[f.id];
       t.features.push_back(std::move(f));
     }

@@ -8,7 +8,9 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,7 @@ Truth everyTable() {
   f.intensity = 12345.5;
   f.observedIntensity = 12001;
   f.signalToNoise = 4.5;
+  f.ownLineIntensity = 11873;
   f.isotopes = {{501.25, 501.75, 502.25}, {0.5, 0.3, 0.2}};
   t.features.push_back(f);
   synthcommon::PrecursorTruth p;
@@ -116,8 +119,8 @@ TEST(SynthCommonTruthFile, EveryTableReadsBackAsWritten) {
   ASSERT_EQ(b.features.size(), 1u);
   const auto& f = b.features[0];
   const auto& fa = a.features[0];
-  EXPECT_EQ(std::tie(f.id, f.kind, f.group, f.charge, f.observedIntensity),
-            std::tie(fa.id, fa.kind, fa.group, fa.charge, fa.observedIntensity));
+  EXPECT_EQ(std::tie(f.id, f.kind, f.group, f.charge, f.observedIntensity, f.ownLineIntensity),
+            std::tie(fa.id, fa.kind, fa.group, fa.charge, fa.observedIntensity, fa.ownLineIntensity));
   EXPECT_EQ(std::tie(f.monoisotopicMz, f.neutralMass, f.rtApex, f.rtSigma, f.oneOverK0Apex, f.oneOverK0Sigma,
                      f.scanApex, f.intensity, f.signalToNoise),
             std::tie(fa.monoisotopicMz, fa.neutralMass, fa.rtApex, fa.rtSigma, fa.oneOverK0Apex, fa.oneOverK0Sigma,
@@ -174,19 +177,34 @@ TEST(SynthCommonTruthFile, EveryTableReadsBackAsWritten) {
             std::tie(a.damage[0].kind, a.damage[0].frame, a.damage[0].detail));
 }
 
-TEST(SynthCommonTruthFile, OlderFilesWithoutSignalToNoiseReadAsUnknown) {
-  qarn::test_support::TempDir dir("synth-common");
-  const std::filesystem::path file = dir.file("old.truth.sqlite");
-  synthcommon::writeTruth(everyTable(), file);
-  {
-    CppSQLite3DB db;
-    db.open(file.string());
-    db.execDML("ALTER TABLE Features DROP COLUMN SignalToNoise");
+TEST(SynthCommonTruthFile, OlderFilesWithoutTheLaterColumnsReadThemAsUnknown) {
+  // Files of the oldest format end with NumIsotopes; the next added SignalToNoise, the latest
+  // OwnLineIntensity after it.
+  struct Case {
+    std::vector<const char*> dropped;
+    double signalToNoise;
+    std::uint64_t ownLineIntensity;
+  };
+  const Case cases[] = {
+      {{"OwnLineIntensity"}, 4.5, 0},
+      {{"OwnLineIntensity", "SignalToNoise"}, 0.0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("without ") + c.dropped.back());
+    qarn::test_support::TempDir dir("synth-common");
+    const std::filesystem::path file = dir.file("old.truth.sqlite");
+    synthcommon::writeTruth(everyTable(), file);
+    {
+      CppSQLite3DB db;
+      db.open(file.string());
+      for (const char* column : c.dropped) db.execDML((std::string("ALTER TABLE Features DROP COLUMN ") + column).c_str());
+    }
+    const Truth t = synthcommon::loadTruth(file);
+    ASSERT_EQ(t.features.size(), 1u);
+    EXPECT_EQ(t.features[0].signalToNoise, c.signalToNoise);
+    EXPECT_EQ(t.features[0].ownLineIntensity, c.ownLineIntensity);
+    EXPECT_EQ(t.features[0].observedIntensity, 12001u);
   }
-  const Truth t = synthcommon::loadTruth(file);
-  ASSERT_EQ(t.features.size(), 1u);
-  EXPECT_EQ(t.features[0].signalToNoise, 0.0);
-  EXPECT_EQ(t.features[0].observedIntensity, 12001u);
 }
 
 TEST(SynthCommonTruthFile, WhatIsNotATruthFileIsRefusedByName) {

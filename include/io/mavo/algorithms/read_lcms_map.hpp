@@ -24,10 +24,15 @@ namespace qarn::io::mavo {
 using NoiseRecords = std::vector<qarn::algorithm::NoiseIntensityDistributionProperties>;
 
 /// The settings of the LC-MS denoiser a map read uses: 2 neighbour spectra on each side,
-/// non-random factor 8, intensity factor 2, isolation tolerance 0.02 (m/z).
+/// non-random factor 8, intensity factor 2, isolation tolerance 0.02 (m/z), and a peak whose
+/// median nearest partner in the neighbours lies within 10 ppm is non-random too: the centroid
+/// of a line of a few hundred counts scatters by several ppm, and beside a near-isobar 10-15 ppm
+/// away the distance ratio alone takes such a line for noise (and its intensity then feeds the
+/// noise statistics, which next drop strong lines as well).
 struct LcmsMapDenoisingSettings {
   static constexpr std::uint32_t nNeighborsOnEachSide = 2;
   static constexpr double nonRandomFactor = 8.0;
+  static constexpr double structuredReachPpm = 10.0;
   static constexpr double intensityFactor = 2.0;
   static constexpr double isolationTolerance = 0.02;
 };
@@ -67,6 +72,7 @@ qarn::algorithm::LCMSMap readLCMSMap(Source& source, bool enableDenoising, bool 
   // The streaming denoiser's results, computed in batches of spectra on the arena's cores.
   qarn::algorithm::LcmsParallelDenoising denoiser(D::nNeighborsOnEachSide, D::nonRandomFactor, D::intensityFactor,
                                                   D::isolationTolerance, denoisedPeaklists, denoisedRts, noise);
+  denoiser.setStructuredReachPpm(D::structuredReachPpm);
   if (enableDenoising) denoiser.initialize();
 
   LCMSMap map;

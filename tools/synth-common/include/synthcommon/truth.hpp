@@ -38,6 +38,10 @@ struct FeatureTruth {
   /// Expected counts in the feature's apex bin (best case: apex frame, apex scan, strongest
   /// isotope, peak centred in its bin) over the mean count of a noise peak; 0 when not known.
   double signalToNoise = 0.0;
+  /// Of the observed counts, those on centroid lines whose counts are mostly this feature's: the
+  /// rest went into lines of a stronger neighbour (a near-isobar, a noise peak) closer than the
+  /// centroiding tells apart. 0 when the generator does not count it.
+  std::uint64_t ownLineIntensity = 0;
   Envelope isotopes;
 };
 

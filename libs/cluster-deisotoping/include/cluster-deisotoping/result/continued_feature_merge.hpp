@@ -22,14 +22,18 @@ struct DeisotopingParameters;
 ///   each of whose other clusters is one of that feature's or continues one of them: a cluster
 ///   continues another when it lies at its m/z within twice the tolerance (a remnant's few counts
 ///   scatter), overlaps it in retention time by at most a quarter of the shorter of the two (more,
-///   and they are two ions side by side) and lies inside the taking feature's retention-time
-///   interval widened by half of it on either side.
+///   and they are two ions side by side) and meets the taking feature's retention-time interval
+///   widened by half of it on either side (a piece may reach beyond: a trace cut into several
+///   pieces).
 /// The most intense such feature takes it (ties: the earlier in `selection`), at the end of a
 /// chain the strongest. The first `assigned` features of `selection` (those assigned to
 /// precursors, whose positions the assignments hold) take remnants but are never taken, so
-/// their positions stay. A feature without a known monoisotopic cluster is left as it is.
-/// Returns the number of features merged; a logic error for an empty entry or a member outside
-/// the input.
+/// their positions stay; where an assigned feature is itself such a piece of a stronger feature
+/// of its charge that is not assigned, that feature moves into the assigned one's place (the
+/// intervals joined), each stronger feature to the first assigned piece of it. A feature
+/// without a known monoisotopic cluster is left as it is.
+/// Returns the number of features merged or moved; a logic error for an empty entry or a member
+/// outside the input.
 std::size_t mergeContinuedFeatures(InputDataBase const& input, ClusterList& selection, std::size_t assigned,
                                    DeisotopingParameters const& params);
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,9 +21,9 @@ namespace {
 /// A continuing cluster may overlap the one it continues by this share of the shorter of the
 /// two: more, and the two are parallel traces (two ions), not one trace cut in two.
 constexpr double kMostOverlap = 0.25;
-/// ... and lie inside the taking feature's retention-time interval widened on either side by
-/// this share of it: the weak end of a tail drops below the line detection for a while before
-/// its last lines.
+/// ... and start or end inside the taking feature's retention-time interval widened on either
+/// side by this share of it: the weak end of a tail drops below the line detection for a while
+/// before its last lines, and a trace cut into several pieces has pieces that reach beyond.
 constexpr double kReach = 0.5;
 /// ... and at the m/z of the cluster it continues within this many deisotoping tolerances: the
 /// few counts of a remnant's lines scatter more than the compound's trace.
@@ -56,13 +57,13 @@ Piece pieceOf(InputDataBase const& input, std::uint64_t id) {
 }
 
 /// Whether `piece` continues the trace of `of`: the same m/z within `tolerance`, overlapping
-/// it by at most kMostOverlap of the shorter one, inside [begin, end].
+/// it by at most kMostOverlap of the shorter one, and meeting [begin, end].
 bool continues(Piece const& piece, Piece const& of, double tolerance, double begin, double end) {
   if (!(std::abs(piece.mz - of.mz) <= tolerance)) return false;
   double const overlap = std::min(piece.end, of.end) - std::max(piece.begin, of.begin);
   double const shorter = std::min(piece.end - piece.begin, of.end - of.begin);
   if (overlap > kMostOverlap * std::max(shorter, 0.0)) return false;
-  return piece.begin >= begin && piece.end <= end;
+  return piece.begin <= end && piece.end >= begin;
 }
 
 class Merge {
@@ -108,6 +109,48 @@ class Merge {
     return best;
   }
 
+  /// Where an assigned feature (one of the first `assigned`) is a piece of a stronger feature
+  /// of its charge that is not assigned, the stronger one moves into the assigned one's place
+  /// (the intervals joined; its own place left out of the selection): the precursor's feature
+  /// is then the whole compound, and a cluster is the monoisotopic cluster of one feature of a
+  /// charge at most. Each such stronger feature goes to the first assigned piece of it. Returns
+  /// the number of features moved.
+  std::size_t adoptWholes(std::size_t assigned) {
+    std::vector<bool> used(features_.size(), false);
+    std::vector<bool> gone(selection_.size(), false);
+    std::size_t moved = 0;
+    for (std::size_t a = 0; a < features_.size(); ++a) {
+      Feature const& piece = features_[a];
+      if (piece.position >= assigned) continue;
+      double const tolerance = params_.massToleranceAt(piece.monoMz);
+      auto const first = std::partition_point(order_.begin(), order_.end(), [&](std::size_t k) {
+        return features_[k].monoMz < piece.monoMz - tolerance;
+      });
+      std::optional<std::size_t> best;
+      for (auto it = first; it != order_.end(); ++it) {
+        Feature const& f = features_[*it];
+        if (f.monoMz > piece.monoMz + tolerance) break;
+        if (f.position < assigned || used[*it] || f.charge != piece.charge || !stronger(f, piece) || !partOf(piece, f)) {
+          continue;
+        }
+        if (!best || stronger(f, features_[*best])) best = *it;
+      }
+      if (!best) continue;
+      used[*best] = true;
+      std::shared_ptr<IsotopeClusterBase>& slot = selection_[piece.position];
+      std::shared_ptr<IsotopeClusterBase>& whole = selection_[features_[*best].position];
+      whole->m_rtInterval.lower = std::min(whole->m_rtInterval.lower, slot->m_rtInterval.lower);
+      whole->m_rtInterval.upper = std::max(whole->m_rtInterval.upper, slot->m_rtInterval.upper);
+      whole->m_mzInterval.lower = std::min(whole->m_mzInterval.lower, slot->m_mzInterval.lower);
+      whole->m_mzInterval.upper = std::max(whole->m_mzInterval.upper, slot->m_mzInterval.upper);
+      slot = std::move(whole);
+      gone[features_[*best].position] = true;
+      ++moved;
+    }
+    drop(gone);
+    return moved;
+  }
+
   std::size_t run(std::size_t assigned) {
     std::vector<std::optional<std::size_t>> taker(features_.size());
     for (std::size_t g = 0; g < features_.size(); ++g) {
@@ -129,13 +172,7 @@ class Merge {
       gone[features_[g].position] = true;
       ++merged;
     }
-    if (merged > 0) {
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < selection_.size(); ++i) {
-        if (!gone[i]) selection_[kept++] = std::move(selection_[i]);
-      }
-      selection_.resize(kept);
-    }
+    drop(gone);
     return merged;
   }
 
@@ -170,6 +207,16 @@ class Merge {
     return true;
   }
 
+  /// Leaves the entries marked `gone` out of the selection, the others in their order.
+  void drop(std::vector<bool> const& gone) {
+    if (std::find(gone.begin(), gone.end(), true) == gone.end()) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < selection_.size(); ++i) {
+      if (!gone[i]) selection_[kept++] = std::move(selection_[i]);
+    }
+    selection_.resize(kept);
+  }
+
   InputDataBase const& input_;
   ClusterList& selection_;
   DeisotopingParameters const& params_;
@@ -184,7 +231,8 @@ std::size_t mergeContinuedFeatures(InputDataBase const& input, ClusterList& sele
   for (auto const& c : selection) {
     if (!c) throwLogic("in mergeContinuedFeatures: empty selection entry");
   }
-  return Merge(input, selection, params).run(assigned);
+  std::size_t const merged = Merge(input, selection, params).run(assigned);
+  return merged + Merge(input, selection, params).adoptWholes(assigned);
 }
 
 }  // namespace qarn::algorithm::cluster_deisotoping
