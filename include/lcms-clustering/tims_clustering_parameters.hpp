@@ -115,11 +115,13 @@ inline constexpr double kDefaultHalvesMzWidthReach = 4.0;
 /// window, wide ones (low resolving power, tailing) keep their flanks, and the reach is the same
 /// to both sides, so that no flank is kept on one side and cut on the other.
 inline constexpr double kDefaultMzWidthReach = 3.5;
-/// A piece of a Gaussian flank or of an exponential tail holds several times more intensity in
-/// the half of its m/z range that faces its ion (measured: 2.4 for the tail of a peak at
-/// resolving power 25,000 whose tail's time constant is 2.5 sigma); a second ion beside the
-/// first makes a bump whose two halves hold about as much.
-inline constexpr double kDefaultMzFlankRatio = 2.0;
+/// A piece of a Gaussian flank or of an exponential tail holds more intensity in the half of its
+/// m/z range that faces its ion (measured: 2.4 for the tail piece of a peak at resolving power
+/// 25,000 whose tail's time constant is 2.5 sigma, less for short pieces of long tails); a
+/// second ion beside the first makes a bump whose two halves hold about as much. At 2 a third
+/// of the tail pieces of resolving power 30,000-50,000 were kept (precision 0.92 on tails of
+/// 2-3 sigma, 0.98 at 1.25).
+inline constexpr double kDefaultMzFlankRatio = 1.25;
 /// A cut-off flank or tail holds a few per cent of its ion's intensity (5 % for the tail above).
 inline constexpr double kDefaultMzFlankShare = 0.1;
 /// 100 ppm: 3 standard deviations of a peak at resolving power 12,000 (0.16 Da at m/z 1600).
