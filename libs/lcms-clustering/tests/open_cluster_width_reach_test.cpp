@@ -125,6 +125,8 @@ bool handedOver(ClusteringParameters const& params, std::vector<Peak> const& per
   std::vector<TimsCluster> out;
   table.finish(out, 10.5);
   EXPECT_EQ(table.size(), 1u);
+  // Large and long enough to be handed over: only the drop keeps it back.
+  EXPECT_EQ(table.flanksDropped(), out.empty() ? 1u : 0u);
   return out.size() == 1;
 }
 
