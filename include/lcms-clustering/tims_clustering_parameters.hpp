@@ -63,6 +63,16 @@ struct TimsClusteringParameters {
   /// The halves may also lie apart by this many m/z standard deviations of the wider one (0:
   /// mzTolerance only).
   double halvesMzWidthReach = 0;
+  /// The limits windows (heuristics 4 to 12): a cluster admits a peak only within this many of
+  /// its own m/z standard deviations of its centroid (at least mzTolerance, at most
+  /// mzReachLimit ppm; 0: no such bound).
+  double mzWidthReach = 0;
+  double mzReachLimit = 0;
+  /// With the width reach: a closing cluster beside a stronger open one whose intensity falls
+  /// away from it by this ratio, and which holds at most mzFlankShare of its intensity, is the
+  /// far flank or tail of its ion and dropped (a ratio of 0: never).
+  double mzFlankRatio = 0;
+  double mzFlankShare = 0;
   /// The split of closed clusters at an elution valley whose two sides have m/z means apart
   /// (elutionSplit* keys; a separation or valley ratio of 0 switches it off).
   double elutionSplitSeparation = 0;
@@ -100,6 +110,22 @@ inline constexpr double kDefaultHalvesProfileMatch = 0.5;
 /// into pieces).
 inline constexpr int kDefaultClusteringHeuristic = 8;
 inline constexpr double kDefaultHalvesMzWidthReach = 4.0;
+/// A cluster reaches 3 of its own m/z standard deviations to either side (a Gaussian peak holds
+/// all but 0.3 % of its intensity there), at least mzTolerance: narrow ions keep the 0.03 Da
+/// window, wide ones (low resolving power, tailing) keep their flanks, and the reach is the same
+/// to both sides, so that no flank is kept on one side and cut on the other.
+inline constexpr double kDefaultMzWidthReach = 3.5;
+/// A piece of a Gaussian flank or of an exponential tail holds more intensity in the half of its
+/// m/z range that faces its ion (measured: 2.4 for the tail piece of a peak at resolving power
+/// 25,000 whose tail's time constant is 2.5 sigma, less for short pieces of long tails); a
+/// second ion beside the first makes a bump whose two halves hold about as much. At 2 a third
+/// of the tail pieces of resolving power 30,000-50,000 were kept (precision 0.92 on tails of
+/// 2-3 sigma, 0.98 at 1.25).
+inline constexpr double kDefaultMzFlankRatio = 1.25;
+/// A cut-off flank or tail holds a few per cent of its ion's intensity (5 % for the tail above).
+inline constexpr double kDefaultMzFlankShare = 0.1;
+/// 100 ppm: 3 standard deviations of a peak at resolving power 12,000 (0.16 Da at m/z 1600).
+inline constexpr double kDefaultMzReachLimit = 100.0;
 
 /// Defaults of the split of clusters at an elution valley.
 inline constexpr double kDefaultElutionSplitSeparation = 6.0;

@@ -70,13 +70,37 @@ struct ClusteringParameters {
   std::int32_t mobilityCheckMode = 3;
   /// Not consulted by the table or the clusterer.
   std::int32_t reservedMode = 0;
+  /// In window modes 2 and 4, a cluster also admits only the peaks closer to its m/z centroid
+  /// than this many of its own intensity-weighted m/z standard deviations, or than the centroid
+  /// window (mzTolerance) where that is wider, and never farther than mzReachLimitPpm: the reach
+  /// follows the width of the ion the cluster holds, the same to both sides (0: no such bound; the
+  /// bins searched then decide how far a cluster reaches).
+  double mzWidthReach = 0.0;
+  /// The farthest reach of mzWidthReach, in ppm of the peak's m/z; the bins searched for a peak
+  /// cover it.
+  double mzReachLimitPpm = 0.0;
+  /// A closing cluster that adjoins an open one at least 1 / flankShare times as intense in m/z
+  /// (their peaks' ranges within the centroid window), lies inside its frames, matches its mean
+  /// frame and mobility within flankProfileMatch pooled standard deviations, and whose
+  /// intensity falls away from it (the half of its m/z range that faces the open one holds at
+  /// least flankRatio times the intensity of the other half) is the far flank or tail of that
+  /// cluster's ion, cut off by the width reach: it is dropped rather than handed over. Merged
+  /// into the ion, a tail would pull its centroid off the apex; left alone, the flanks of an
+  /// ion's isotopes make a ghost feature beside it (0: never; only with mzWidthReach).
+  double flankRatio = 0.0;
+  double flankShare = 0.1;
+  double flankProfileMatch = 0.5;
   /// Fewest frames (rtMax - rtMin + 1) a closed cluster needs to be handed over.
   std::size_t minClusterLength = 1;
   /// m/z-dependent tolerance; copied with the record, never called by the table or clusterer.
   std::function<double(double)> mzToleranceFunction;
 
   /// The centroid m/z window and bins that mzTolerance and mzToleranceInPpm describe.
-  MzWindow mzWindow() const { return MzWindow::of(mzTolerance, mzToleranceInPpm); }
+  MzWindow mzWindow() const {
+    MzWindow w = MzWindow::of(mzTolerance, mzToleranceInPpm);
+    if (mzWidthReach > 0 && (windowMode == 2 || windowMode == 4)) w.reachPpm = mzReachLimitPpm;
+    return w;
+  }
 };
 
 }  // namespace qarn::algorithm::timsclustering

@@ -41,23 +41,34 @@ struct MzWindow {
   bool relative = false;
   /// Width of one bin (m/z units).
   double binWidth = 0.03;
+  /// The bins searched for a peak at mz also cover every centroid closer than mz / 1e6 times
+  /// this (0: the window alone), for clusters that reach farther than the window.
+  double reachPpm = 0.0;
 
   static constexpr double ppmBinReferenceMz = 1000.0;
 
-  static MzWindow absolute(double tolerance) { return MzWindow{tolerance, false, tolerance}; }
+  static MzWindow absolute(double tolerance) { return MzWindow{tolerance, false, tolerance, 0.0}; }
   static MzWindow ppm(double tolerance) {
-    return MzWindow{tolerance, true, ppmBinReferenceMz / 1e6 * tolerance};
+    return MzWindow{tolerance, true, ppmBinReferenceMz / 1e6 * tolerance, 0.0};
   }
   static MzWindow of(double tolerance, bool relative) { return relative ? ppm(tolerance) : absolute(tolerance); }
 
   /// Half-width of the window around a peak at mz.
   double halfWidth(double mz) const { return relative ? mz / 1e6 * tolerance : tolerance; }
+  /// The farthest reach of a cluster's centroid from a peak at mz: the window, or the reach of
+  /// reachPpm where that is wider.
+  double reach(double mz) const {
+    double const h = halfWidth(mz);
+    if (!(reachPpm > 0)) return h;
+    double const r = mz / 1e6 * reachPpm;
+    return r > h ? r : h;
+  }
   /// Bin of a cluster centroid x.
   std::size_t bin(double x) const { return mzBin(x, binWidth); }
   /// The bins from lowBin(mz) to highBin(mz) hold every cluster whose centroid lies within the
-  /// window of mz: the bin of a centroid grows with the centroid.
-  std::size_t lowBin(double mz) const { return clampedBin((mz - halfWidth(mz) - binWidth) / binWidth); }
-  std::size_t highBin(double mz) const { return clampedBin((mz + halfWidth(mz) - binWidth) / binWidth); }
+  /// reach of mz: the bin of a centroid grows with the centroid.
+  std::size_t lowBin(double mz) const { return clampedBin((mz - reach(mz) - binWidth) / binWidth); }
+  std::size_t highBin(double mz) const { return clampedBin((mz + reach(mz) - binWidth) / binWidth); }
 };
 
 }  // namespace qarn::algorithm::timsclustering

@@ -9,6 +9,7 @@
 #include <lcms-clustering/detail/largest_first_jobs.hpp>
 #include <lcms-clustering/detail/mobility_scan_width.hpp>
 #include <lcms-clustering/detail/mz_bins.hpp>
+#include <lcms-clustering/detail/running_statistic.hpp>
 #include <lcms-clustering/detail/serial_position_set.hpp>
 #include <lcms-clustering/detail/slot_draw.hpp>
 #include <lcms-clustering/detail/throw_functions.hpp>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -79,11 +81,13 @@ public:
     open_ = 0;
     closedCount_ = 0;
     mergedCount_ = 0;
+    flanksDropped_ = 0;
   }
 
   void setParameter(ClusteringParameters const& parameters) override {
     params_ = parameters;
     window_ = params_.mzWindow();
+    observedLimits_ = params_.mzWidthReach > 0 && (params_.windowMode == 2 || params_.windowMode == 4);
   }
   ClusteringParameters const& parameters() const { return params_; }
 
@@ -122,7 +126,7 @@ public:
     slot.live = true;
     slot.external = true;
     externalIds_.emplace(slot.cluster->id, s);
-    hot_[s].assign(*slot.cluster);
+    hot_[s].assign(*slot.cluster, observedLimits_);
     link(s, window_.bin(slot.cluster->mzStat.mean));
     ++open_;
     rtKey_[s] = CloseBuckets::keyOf(slot.cluster->rtMax);
@@ -176,6 +180,9 @@ public:
   std::size_t totalNbrClosed() const override { return closedCount_; }
   /// Clusters merged into another one since the last clear.
   std::size_t mergedCount() const { return mergedCount_; }
+  /// Clusters large enough to be handed over that were dropped as the flank or tail of an open
+  /// cluster's ion since the last clear.
+  std::size_t flanksDropped() const { return flanksDropped_; }
 
   /// Logs at INFO, on the statistics logger, how the open clusters spread over the m/z bins.
   void getStatistics() override {
@@ -345,18 +352,26 @@ private:
     double mzMean = 0;
     double mzMin = 0;
     double mzMax = 0;
-    double mobMean = 0;
     double mobMin = 0;
     double mobMax = 0;
     double sumI = 0;
+    /// Kept in single precision, so that the record stays one cache line: the mobility centroid
+    /// serves only the centroid mobility window of heuristic 1, the m/z standard deviation the
+    /// width reach.
+    float mobMean = 0;
+    float mzSd = 0;
     std::uint32_t prev = npos;
     std::uint32_t next = npos;
 
-    void assign(TCluster const& c) {
+    /// With `observed`, the m/z limits are the extremes of the cluster's peaks rather than its
+    /// centroid plus or minus two standard deviations (within them): the width reach bounds
+    /// the window then, and a tailing ion's skewed peaks keep their tail.
+    void assign(TCluster const& c, bool observed) {
       mzMean = c.mzStat.mean;
-      mzMin = c.mzMin;
-      mzMax = c.mzMax;
-      mobMean = c.mobStat.mean;
+      mzMin = observed ? c.mzObservedMin : c.mzMin;
+      mzMax = observed ? c.mzObservedMax : c.mzMax;
+      mobMean = static_cast<float>(c.mobStat.mean);
+      mzSd = static_cast<float>(std::sqrt(c.mzStat.variance));
       mobMin = c.mobMin;
       mobMax = c.mobMax;
       sumI = c.sumI;
@@ -477,12 +492,20 @@ private:
   bool admitted(Hot const& c, Peak const& p, double halfWidth, double mobilityMargin, double mobilityTolerance) const {
     if (params_.windowMode == 2 || params_.windowMode == 4) {
       if (!(c.mzMin - params_.mzDistance <= p.mz && p.mz <= c.mzMax + params_.mzDistance)) return false;
+      if (params_.mzWidthReach > 0 && !(std::fabs(c.mzMean - p.mz) < widthReach(c, p.mz, halfWidth))) return false;
     } else if (!(std::fabs(c.mzMean - p.mz) < halfWidth)) {
       return false;
     }
     if (params_.mobilityCheckMode == 3 || params_.windowMode == 4)
       return c.mobMin - mobilityMargin <= p.mobility && p.mobility <= c.mobMax + mobilityMargin;
-    return std::fabs(c.mobMean - p.mobility) < mobilityTolerance;
+    return std::fabs(static_cast<double>(c.mobMean) - static_cast<double>(p.mobility)) < mobilityTolerance;
+  }
+
+  /// How far from its m/z centroid cluster c admits a peak at mz (see mzWidthReach): its own
+  /// width times mzWidthReach, at least the centroid window `halfWidth`, at most the bins' reach.
+  double widthReach(Hot const& c, double mz, double halfWidth) const {
+    double const own = params_.mzWidthReach * static_cast<double>(c.mzSd);
+    return std::min(std::max(own, halfWidth), window_.reach(mz));
   }
 
   template <class Context>
@@ -531,7 +554,7 @@ private:
       }
       for (std::size_t k = 0; k < admittedCount; ++k)
         if (admittedSlots[k] != choice) mergeBridged(choice, admittedSlots[k], halfWidth, context);
-      hot_[choice].assign(c);
+      hot_[choice].assign(c, observedLimits_);
       std::size_t const bin = window_.bin(c.mzStat.mean);
       if (bin != slot.bin) {
         unlink(choice);
@@ -562,7 +585,7 @@ private:
     }
     slot.live = true;
     slot.external = false;
-    hot_[s].assign(*slot.cluster);
+    hot_[s].assign(*slot.cluster, observedLimits_);
     link(s, window_.bin(slot.cluster->mzStat.mean));
     context.opened(s, slot.cluster->id);
     context.touched(s, slot.cluster->rtMax);
@@ -711,6 +734,45 @@ private:
     }
   }
 
+  /// Whether the closing cluster of slot s (already unlinked from its bin) is the flank or tail
+  /// of an open cluster's ion (see ClusteringParameters::flankRatio).
+  bool isFlankOfOpenCluster(std::uint32_t s) const {
+    TCluster const& t = *slots_[s].cluster;
+    if (t.peaks.empty()) return false;
+    // The intensity of the lower and the upper half of its m/z range.
+    double const middle = 0.5 * (t.mzObservedMin + t.mzObservedMax);
+    double lower = 0.0;
+    double upper = 0.0;
+    for (Peak const& q : t.peaks) (q.mz < middle ? lower : upper) += q.intensity;
+    double const window = window_.halfWidth(t.mzStat.mean);
+    double const reach = window_.reach(t.mzStat.mean) + window;
+    std::size_t const low = window_.bin(t.mzObservedMin - reach);
+    std::size_t const high = window_.bin(t.mzObservedMax + reach);
+    double const weakest = t.sumI / params_.flankShare;
+    for (std::size_t bin = low; bin <= high; ++bin) {
+      for (std::uint32_t o = bins_.head(bin); o != npos; o = hot_[o].next) {
+        if (o == s || !(hot_[o].sumI >= weakest)) continue;
+        TCluster const& c = *slots_[o].cluster;
+        bool const above = t.mzStat.mean > c.mzStat.mean;
+        if (above ? !(t.mzObservedMin <= c.mzObservedMax + window) : !(t.mzObservedMax >= c.mzObservedMin - window))
+          continue;
+        if (t.rtMin < c.rtMin || t.rtMax > c.rtMax) continue;
+        if (!sameProfile(t.rtStat, c.rtStat) || !sameProfile(t.mobStat, c.mobStat)) continue;
+        double const near = above ? lower : upper;
+        double const far = above ? upper : lower;
+        if (near >= params_.flankRatio * far) return true;
+      }
+      if (bin == high) break;
+    }
+    return false;
+  }
+
+  /// Means within flankProfileMatch pooled standard deviations.
+  bool sameProfile(RunningStatistic const& a, RunningStatistic const& b) const {
+    double const sd = std::sqrt(0.5 * (a.variance + b.variance));
+    return std::fabs(a.mean - b.mean) <= params_.flankProfileMatch * sd;
+  }
+
   /// Closes the open cluster of slot s: hands it over or discards it (keeping a small record
   /// for reuse when `recycle`; its destruction would only be traced).
   void close(std::uint32_t s, std::vector<TCluster>& out, std::size_t& handedOver, bool recycle) {
@@ -720,7 +782,9 @@ private:
     if (slot.external) externalIds_.erase(c.id);
     bool const handOver = c.peaks.size() >= params_.minClusterSize &&
                           c.rtMax - c.rtMin + 1 >= static_cast<double>(params_.minClusterLength);
-    if (handOver) {
+    bool const flank = handOver && observedLimits_ && params_.flankRatio > 0 && isFlankOfOpenCluster(s);
+    if (flank) ++flanksDropped_;
+    if (handOver && !flank) {
       // Merged pieces were appended whole; peaks are handed over in the order they stream in.
       bool const tracing = logger_.isEnabled(logging::Level::TRACE);
       if (!peakOrderDeferred_ || tracing) putInStreamOrder(c);
@@ -746,6 +810,8 @@ private:
 
   ClusteringParameters params_;
   MzWindow window_ = params_.mzWindow();
+  /// The hot records hold the observed m/z extremes as limits (a width reach is set).
+  bool observedLimits_ = false;
   ChunkedStorage<Slot> slots_;
   std::vector<Hot> hot_;
   /// Close-bucket key of each open cluster's rtMax; NaN for a free slot.
@@ -762,6 +828,7 @@ private:
   std::size_t open_ = 0;
   std::size_t closedCount_ = 0;
   std::size_t mergedCount_ = 0;
+  std::size_t flanksDropped_ = 0;
   bool peakOrderDeferred_ = false;
   /// Live entries of the bucket being closed.
   std::vector<std::uint32_t> closing_;

@@ -113,6 +113,30 @@ void declareTimsClusteringParameters(mavo::IParameterSet& d) {
                  "standard deviations of the wider of the two clusters: the flanks of an ion whose raw peaks are "
                  "wider than mzTolerance open clusters of their own farther away (0: mzTolerance only)",
                  kDefaultHalvesMzWidthReach, false, bounds::real(0.0, 100.0));
+  d.addParameter("mzWidthReach",
+                 "with the limits windows (clusteringHeuristic 4 to 12), a cluster admits a peak only when the peak "
+                 "lies closer to the cluster's m/z centroid than this many of the cluster's own intensity-weighted "
+                 "m/z standard deviations, or than mzTolerance where that is farther, and never farther than "
+                 "mzReachLimit: the reach follows the width of the ion the cluster holds, the same to both sides "
+                 "(0: no such bound, the m/z bins searched decide)",
+                 kDefaultMzWidthReach, false, bounds::real(0.0, 100.0));
+  d.addParameter("mzReachLimit",
+                 "the farthest reach of mzWidthReach, in ppm of the peak's m/z (the open clusters of that range "
+                 "are searched for every peak)",
+                 kDefaultMzReachLimit, false, bounds::real(0.0, 10000.0));
+  d.addParameter("mzFlankRatio",
+                 "with mzWidthReach, a closing cluster is dropped rather than handed over when an open cluster at "
+                 "least 1 / mzFlankShare times as intense adjoins it in m/z (their raw peaks' m/z ranges within "
+                 "mzTolerance of each other), spans its frames, matches its mean frame and mobility within "
+                 "halvesProfileMatch pooled standard deviations, and the half of its m/z range that faces that "
+                 "cluster holds at least this many times the intensity of its other half: the far flank or tail of "
+                 "the open cluster's ion that the reach cut off, whose isotopes would make a ghost feature beside "
+                 "the ion (a second ion makes a bump whose halves hold about as much) (0: never dropped)",
+                 kDefaultMzFlankRatio, false, bounds::real(0.0, 1000.0));
+  d.addParameter("mzFlankShare",
+                 "the greatest share of the adjoining open cluster's summed intensity that a cluster dropped by "
+                 "mzFlankRatio holds",
+                 kDefaultMzFlankShare, false, bounds::real(0.0, 1.0));
   d.addParameter("elutionSplitSeparation",
                  "split a closed cluster in two at the deepest valley of its chromatogram (summed intensity per frame, "
                  "lightly smoothed) where the intensity-weighted m/z means of the frames before and after it lie at "
@@ -216,6 +240,10 @@ bool readTimsClusteringParameters(mavo::IParameterSet const& s, TimsClusteringPa
   p.mzSplitFarMinShare = s.getParameterValue<double>("mzSplitFarMinShare");
   p.halvesProfileMatch = s.getParameterValue<double>("halvesProfileMatch");
   p.halvesMzWidthReach = s.getParameterValue<double>("halvesMzWidthReach");
+  p.mzWidthReach = s.getParameterValue<double>("mzWidthReach");
+  p.mzReachLimit = s.getParameterValue<double>("mzReachLimit");
+  p.mzFlankRatio = s.getParameterValue<double>("mzFlankRatio");
+  p.mzFlankShare = s.getParameterValue<double>("mzFlankShare");
   p.elutionSplitSeparation = s.getParameterValue<double>("elutionSplitSeparation");
   p.elutionSplitMinDistance = s.getParameterValue<double>("elutionSplitMinDistance");
   p.elutionSplitValleyRatio = s.getParameterValue<double>("elutionSplitValleyRatio");
@@ -309,6 +337,11 @@ void applyTimsClusteringParameters(ClusteringParameters& c, TimsClusteringParame
   // 4 to 12: the m/z and mobility limits windows.
   c.windowMode = 4;
   c.mzDistance = h == 8 ? p.mzTolerance : p.mzDistance;
+  c.mzWidthReach = p.mzWidthReach;
+  c.mzReachLimitPpm = p.mzReachLimit;
+  c.flankRatio = p.mzFlankShare > 0 ? p.mzFlankRatio : 0.0;
+  c.flankShare = p.mzFlankShare;
+  c.flankProfileMatch = p.halvesProfileMatch;
   switch (h) {
     case 5:
       c.selectionType = MaxMzDensity;

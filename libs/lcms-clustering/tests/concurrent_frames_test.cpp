@@ -246,6 +246,14 @@ TEST(ConcurrentFrames, ClustersEqualTheSerialRunUnderEveryRule) {
          p.selectionType = MaxMeanIntensity;
          p.mzTolerance = 0.005;
        }},
+      {"limits windows with a width reach of 200 ppm and the drop of cut-off flanks",
+       [](ClusteringParameters& p) {
+         p.windowMode = 4;
+         p.mzDistance = p.mzTolerance;
+         p.mzWidthReach = 3.5;
+         p.mzReachLimitPpm = 200;
+         p.flankRatio = 2;
+       }},
       {"relative tolerance: 10 ppm", [](ClusteringParameters& p) {
          p.mzTolerance = 10;
          p.mzToleranceInPpm = true;

@@ -83,7 +83,8 @@ TEST(TimsClusteringParameters, TuningKeysThenNodeKeysInOrderWithTheirDefaults) {
       "writeClusters=bool:false", "mzSplitSeparation=double:4", "mzSplitMinDistance=double:0.003",
       "mzSplitMinShare=double:0.05", "mzSplitProfileSeparation=double:2.8", "mzSplitProfileShift=double:1",
       "mzSplitFarSeparation=double:6", "mzSplitFarMinShare=double:0.01",
-      "halvesProfileMatch=double:0.5", "halvesMzWidthReach=double:4", "elutionSplitSeparation=double:6", "elutionSplitMinDistance=double:0.0008",
+      "halvesProfileMatch=double:0.5", "halvesMzWidthReach=double:4", "mzWidthReach=double:3.5", "mzReachLimit=double:100",
+      "mzFlankRatio=double:1.25", "mzFlankShare=double:0.1", "elutionSplitSeparation=double:6", "elutionSplitMinDistance=double:0.0008",
       "elutionSplitValleyRatio=double:0.9", "elutionSplitMinShare=double:0.05",
       "mzWidthSplitFactor=double:0", "mzWidthSplitMinSeparation=double:1.5",
       "mzWidthSplitMinShare=double:0.15", "mzWidthSplitMisfitRatio=double:0.7", "mzWidthSplitProfileShift=double:1.5",
@@ -278,6 +279,12 @@ TEST(TimsClusteringParameters, HeuristicsConfigureTheClusterer) {
     EXPECT_EQ(p.minClusterLength, 4u) << what;
     EXPECT_TRUE(p.sortByIntensity) << what;
     EXPECT_FALSE(p.mzToleranceInPpm) << what;
+    // The width reach and the drop of cut-off flanks go with the limits windows only.
+    bool const limits = c.windowMode == 4;
+    EXPECT_EQ(p.mzWidthReach, limits ? kDefaultMzWidthReach : 0.0) << what;
+    EXPECT_EQ(p.mzReachLimitPpm, limits ? kDefaultMzReachLimit : 0.0) << what;
+    EXPECT_EQ(p.flankRatio, limits ? kDefaultMzFlankRatio : 0.0) << what;
+    EXPECT_EQ(p.flankShare, limits ? kDefaultMzFlankShare : 0.1) << what;
     auto const& table = dynamic_cast<TimsUniqueTable<TimsCluster>&>(body.clusterer().openClusterManager());
     EXPECT_EQ(table.parameters().selectionType, c.selection) << what;
     EXPECT_EQ(table.parameters().mzDistance, c.mzDistance) << what;

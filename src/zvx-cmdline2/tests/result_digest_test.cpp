@@ -41,8 +41,8 @@ namespace {
 // run this test, take the digests it prints on failure, check with the end-to-end scores
 // (EndToEnd4d) that the new results are sound, and state the change of results in the commit.
 // A change that is not meant to change results must leave them as they are.
-constexpr char const* kFeaturesDigest = "da2410dd208a62d1";
-constexpr char const* kMgfDigest = "53cf6aee26cffeab";
+constexpr char const* kFeaturesDigest = "22a61da66fcf4a78";
+constexpr char const* kMgfDigest = "7852284569196151";
 
 /// About a million MS1 peaks and a few hundred QUELF precursors: enough for every parallel path
 /// (frame chunks, several precursors in flight), a few seconds per run.
