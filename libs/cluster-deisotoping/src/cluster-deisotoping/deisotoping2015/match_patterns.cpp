@@ -1,5 +1,6 @@
 #include <cluster-deisotoping/deisotoping2015/match_patterns.hpp>
 
+#include <cluster-deisotoping/isotope_steps.hpp>
 #include <cluster-deisotoping/isotp_pattern.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
 #include <cluster-deisotoping/misc/scratch_lease.hpp>
@@ -32,13 +33,6 @@ bool leavesOutFirstMembers(Match& upper, Match& full, float seedIntensity) {
   return full.components.front()->intensity >= kFirstMemberShare * seedIntensity;
 }
 
-/// The distances (Da, at charge 1) between neighbouring isotopes of small molecules lie between
-/// 0.9935 (the 81Br or 37Cl peak above a 13C one) and 1.0034 (13C); n steps lie between n times
-/// these. The margin takes the measured m/z's scatter.
-constexpr double kStepLow = 0.9935;
-constexpr double kStepHigh = 1.00336;
-constexpr double kStepMargin = 0.005;
-
 /// Small molecules: the intensities of positions `start` to `end` taking at each position the
 /// most intense candidate whose distance from the seed (grid index `s`) is a whole number of
 /// isotope steps of a small molecule; a position without one counts 0. Whether any position's
@@ -54,11 +48,8 @@ bool getStepIntensities(std::vector<float>& out, ComponentGrid const& grid, std:
     if (i == s) {
       value = position.empty() ? 0.0f : position.front().intensity;
     } else {
-      double const steps = static_cast<double>(std::abs(i - s));
-      double const margin = tolerance * charge + kStepMargin;
       for (ComponentData const& c : position) {
-        double const distance = std::abs(c.mz - seedMz) * charge;
-        if (steps * kStepLow - margin <= distance && distance <= steps * kStepHigh + margin) {
+        if (atIsotopeSteps(std::abs(c.mz - seedMz) * charge, std::abs(i - s), tolerance * charge)) {
           value = c.intensity;
           break;
         }
