@@ -167,6 +167,41 @@ TEST(IsotopeCandidates2020, MultiplePatternsPerEndPositionWithDuplicatesDroppedP
   EXPECT_EQ(fits.size(), 3u);
 }
 
+// Another ion's peak 25 mDa beside the isotope two steps below the seed is the brightest
+// candidate there (not brighter than the seed): small molecules ask for the pattern of the
+// candidates at whole isotope steps from the seed too, a position whose only candidate lies off
+// the steps counting 0; peptides ask only with the search intensities.
+TEST(IsotopeCandidates2020, SmallMoleculesAlsoAskWithTheCandidatesAtIsotopeStepsFromTheSeed) {
+  struct Case {
+    SubstanceClass::name substance;
+    bool asksWithStepPeaks;
+  };
+  for (Case const c : {Case{SubstanceClass::Peptides, false}, Case{SubstanceClass::SmallMolecules, true}}) {
+    ScriptedSource source;
+    source.multiple = true;
+    source.make = [](ScriptedSource::Request const& r) { return patternOf(*r.intensities); };
+    CandidateTable table(5);
+    table[0].push_back(SimpleIsotope(0, false, 90, std::nullopt, 497.975));  // off the steps
+    table[0].push_back(SimpleIsotope(1, false, 40, std::nullopt, 498.0));
+    table[1].push_back(SimpleIsotope(2, false, 30, std::nullopt, 498.97));  // off the steps
+    table[2].push_back(SimpleIsotope(3, true, 100, std::nullopt, 500.0));
+    table[3].push_back(SimpleIsotope(4, false, 60, std::nullopt, 501.0));
+    table[4].push_back(SimpleIsotope(5, false, 20, std::nullopt, 502.0));
+    DeisotopingParameters p;
+    p.substanceClass = c.substance;
+    Point4D const seedPoint{10.0f, 500.0, 100.0f, std::nullopt};
+    createPatternFits(source, table, p, seedPoint, 1);
+    bool askedWithSteps = false;
+    bool askedWithSearch = false;
+    for (auto const& r : source.requests) {
+      askedWithSteps = askedWithSteps || *r.intensities == std::vector<float>{40, 0, 100};
+      askedWithSearch = askedWithSearch || *r.intensities == std::vector<float>{90, 30, 100};
+    }
+    EXPECT_EQ(askedWithSteps, c.asksWithStepPeaks) << c.substance;
+    EXPECT_TRUE(askedWithSearch) << c.substance;
+  }
+}
+
 TEST(IsotopeCandidates2020, SearchIntensitiesSkipCandidatesBrighterThanTheSeed) {
   CandidateTable table = fullTable();
   table[1] = {SimpleIsotope(7, false, 150.0f, std::nullopt, 500.5), SimpleIsotope(8, false, 70.0f, std::nullopt, 500.5)};

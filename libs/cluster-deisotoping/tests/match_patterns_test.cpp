@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -35,9 +36,12 @@ public:
   bool additionalAvailable = false;
   bool multiple = false;
   std::vector<Call> calls;
+  /// The intensities of the requests that had some.
+  std::vector<std::vector<float>> queried;
 
   IsotpPattern getPattern(double mz, std::int32_t z, std::vector<float> const* intensities, bool a) override {
     calls.push_back({mz, z, intensities ? intensities->size() : 0, a});
+    if (intensities) queried.push_back(*intensities);
     return make(a);
   }
   std::shared_ptr<MzPredictor> getPredictor(double, std::int32_t, double) override { return nullptr; }
@@ -153,6 +157,38 @@ TEST(MatchPatterns, MultiplePatternsAreAskedPerFilledEndWithTheGridIntensities) 
   std::vector<std::size_t> expected{4, 3, 4, 2, 3, 2};
   ASSERT_EQ(source.calls.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(source.calls[i].intensities, expected[i]) << i;
+}
+
+// Another ion's peak 25 mDa beside an isotope two steps below the seed is the most intense
+// candidate there: small molecules ask for the pattern of the peaks at whole isotope steps from
+// the seed as well (the pattern of the other ion's intensities is another compound's); a position
+// whose only candidate lies off the steps counts 0 in that request. Peptides ask only with the
+// most intense candidates.
+TEST(MatchPatterns, SmallMoleculesAlsoAskWithThePeaksAtIsotopeStepsFromTheSeed) {
+  struct Case {
+    SubstanceClass::name substance;
+    bool asksWithStepPeaks;
+  };
+  for (Case const c : {Case{SubstanceClass::Peptides, false}, Case{SubstanceClass::SmallMolecules, true}}) {
+    FakeSource source;
+    source.multiple = true;
+    source.make = [](bool) { return patternOf({1, 1, 1}); };
+    ComponentGrid grid = gridOf({0, 400, 100, 300, 200, 0, 0});
+    // At index 1 (two steps below the seed at 1000): the brighter peak lies off the steps.
+    grid[1].front().mz = 997.975;
+    ComponentData onStep(-2, 998.0, 150.0f, 9);
+    onStep.correlatesFlag = true;
+    grid[1].push_back(onStep);
+    // At index 2 the only peak lies off the steps.
+    grid[2].front().mz = 998.97;
+    matchPatterns(source, grid, params([&](DeisotopingParameters& p) { p.substanceClass = c.substance; }), 300.0f,
+                  1000.0, 1, 2, false, nullptr);
+    std::vector<float> const stepPeaks{150.0f, 0.0f, 300.0f, 200.0f};
+    bool const asked = std::find(source.queried.begin(), source.queried.end(), stepPeaks) != source.queried.end();
+    EXPECT_EQ(asked, c.asksWithStepPeaks) << c.substance;
+    std::vector<float> const brightest{400.0f, 100.0f, 300.0f, 200.0f};
+    EXPECT_NE(std::find(source.queried.begin(), source.queried.end(), brightest), source.queried.end()) << c.substance;
+  }
 }
 
 TEST(MatchPatterns, APlacementWithoutSelectionNeverReachesTheMatchShortEvenWithoutRequiredComponents) {

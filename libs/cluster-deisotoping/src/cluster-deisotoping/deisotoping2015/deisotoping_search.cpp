@@ -40,6 +40,16 @@ namespace qarn::algorithm::cluster_deisotoping::deisotoping2015::detail {
 using qarn::logging::Level;
 using qarn::logging::LoggerStream;
 
+namespace {
+
+/// Small molecules: a cluster whose apex holds more than this many times what it holds at the
+/// seed's point is mostly another ion's elution (isotopes of two compounds eluting a few seconds
+/// apart, merged into one cluster). Its elution says nothing of whether its share at the seed's
+/// point elutes with the seed, so it is taken to: the pattern fit judges that share.
+constexpr float kMergedApexExcess = 2.0f;
+
+}  // namespace
+
 std::int32_t filledPositions(ComponentGrid const& grid) {
   std::int32_t count = 0;
   for (auto const& position : grid) count += position.empty() ? 0 : 1;
@@ -460,7 +470,10 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
         if (c.id >= data.clusters.size() || data.clusters[c.id] == nullptr) {
           throwLogic("in deisotoping: component refers to cluster " + std::to_string(c.id) + " outside the input");
         }
-        c.correlatesFlag = seedCluster.calcCorrelation(*data.clusters[c.id], p) >= p.minCorrelation;
+        PeakCluster const& other = *data.clusters[c.id];
+        c.correlatesFlag = seedCluster.calcCorrelation(other, p) >= p.minCorrelation ||
+                           (p.substanceClass == SubstanceClass::SmallMolecules && c.intensity > 0.0f &&
+                            other.getApexIntensity() > kMergedApexExcess * c.intensity);
       }
     }
   }

@@ -1,5 +1,6 @@
 #include <cluster-deisotoping/deisotoping2015/match_patterns.hpp>
 
+#include <cluster-deisotoping/isotope_steps.hpp>
 #include <cluster-deisotoping/isotp_pattern.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
 #include <cluster-deisotoping/misc/scratch_lease.hpp>
@@ -32,6 +33,34 @@ bool leavesOutFirstMembers(Match& upper, Match& full, float seedIntensity) {
   return full.components.front()->intensity >= kFirstMemberShare * seedIntensity;
 }
 
+/// Small molecules: the intensities of positions `start` to `end` taking at each position the
+/// most intense candidate whose distance from the seed (grid index `s`) is a whole number of
+/// isotope steps of a small molecule; a position without one counts 0. Whether any position's
+/// intensity differs from that of its most intense candidate (another ion's peak a few tens of
+/// ppm beside the isotope: the pattern looked up on those intensities is another's).
+bool getStepIntensities(std::vector<float>& out, ComponentGrid const& grid, std::int32_t start, std::int32_t end,
+                        std::int32_t s, double seedMz, std::int32_t z, double tolerance) {
+  bool differs = false;
+  double const charge = static_cast<double>(std::abs(z));
+  for (std::int32_t i = std::max(start, 0); i < std::min(end, gridSize(grid)); ++i) {
+    auto const& position = grid[static_cast<std::size_t>(i)];
+    float value = 0.0f;
+    if (i == s) {
+      value = position.empty() ? 0.0f : position.front().intensity;
+    } else {
+      for (ComponentData const& c : position) {
+        if (atIsotopeSteps(std::abs(c.mz - seedMz) * charge, std::abs(i - s), tolerance * charge)) {
+          value = c.intensity;
+          break;
+        }
+      }
+    }
+    if (value != (position.empty() ? 0.0f : position.front().intensity)) differs = true;
+    out.push_back(value);
+  }
+  return differs;
+}
+
 /// What the pattern matching of one thread keeps from one call to the next, so that judging a
 /// placement allocates nothing once the buffers have grown: the candidate patterns of a placement
 /// (the first few current), the selection and intensities of the grid, and two matches, the one
@@ -40,6 +69,7 @@ struct MatchScratch {
   std::vector<IsotpPattern> patterns;
   ComponentSelection selection;
   std::vector<float> intensities;
+  std::vector<float> stepIntensities;
   std::optional<Match> judged;
   std::optional<Match> best;
 };
@@ -176,6 +206,13 @@ std::optional<Match> matchPatterns(PatternSource& source, ComponentGrid const& g
           scratch.intensities.clear();
           if (getGridIntensities(scratch.intensities, grid, f, e) < required) continue;
           source.fillPattern(nextPattern(scratch.patterns, used), m0, z, &scratch.intensities, a);
+          // Small molecules: the pattern of the peaks at isotope steps from the seed too, where
+          // another ion's peak beside an isotope is the most intense candidate there.
+          if (params.substanceClass != SubstanceClass::SmallMolecules) continue;
+          scratch.stepIntensities.clear();
+          if (getStepIntensities(scratch.stepIntensities, grid, f, e, s, seedMz, z, tolerance)) {
+            source.fillPattern(nextPattern(scratch.patterns, used), m0, z, &scratch.stepIntensities, a);
+          }
         }
       } else {
         source.fillPattern(nextPattern(scratch.patterns, used), m0, z, nullptr, a);

@@ -2,6 +2,7 @@
 
 #include <cluster-deisotoping/deisotoping2015/match_patterns.hpp>
 #include <cluster-deisotoping/input/input_data_base.hpp>
+#include <cluster-deisotoping/isotope_steps.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
 #include <cluster-deisotoping/mz_predictor.hpp>
 #include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
@@ -105,6 +106,34 @@ std::vector<float> getSearchIntensities(CandidateTable const& table, std::size_t
   return out;
 }
 
+namespace {
+
+/// Small molecules: the search intensities of positions `start` to `end` taken, at each position
+/// but the seed's, from the candidates whose distance from the seed is a whole number of isotope
+/// steps (another ion's peak a few tens of ppm beside an isotope is left out: the pattern looked
+/// up on its intensity is another compound's).
+std::vector<float> getStepIntensities(CandidateTable const& table, std::size_t start, std::size_t end, float ceiling,
+                                      double seedMz, std::int32_t charge, double tolerance) {
+  std::vector<float> out(end > start ? end - start : 0, 0.0f);
+  if (table.empty() || table[table.size() / 2].empty()) return out;
+  std::size_t const s = table.size() / 2;
+  float const reference = ceiling * table[s].front().intensity;
+  double const z = static_cast<double>(std::abs(charge));
+  for (std::size_t i = start; i < end && i < table.size(); ++i) {
+    auto const steps = static_cast<std::int32_t>(i > s ? i - s : s - i);
+    for (SimpleIsotope const& c : table[i]) {
+      if (c.intensity > reference) continue;
+      if (i == s || atIsotopeSteps(std::abs(mzOf(c) - seedMz) * z, steps, tolerance * z)) {
+        out[i - start] = c.intensity;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 bool containsPattern(std::vector<IsotpPattern> const& patterns, IsotpPattern const& pattern) {
   return std::any_of(patterns.begin(), patterns.end(),
                      [&](IsotpPattern const& p) { return p.intensities == pattern.intensities; });
@@ -140,6 +169,10 @@ std::vector<PatternFit> createPatternFits(PatternSource& source, CandidateTable 
           std::vector<float> const search = getSearchIntensities(
               table, j, e, parameters.substanceClass == SubstanceClass::SmallMolecules ? kSmallMoleculeSeedMargin : 1.0f);
           collect(source.getPattern(firstMz, charge, &search, flag), e);
+          if (parameters.substanceClass != SubstanceClass::SmallMolecules) continue;
+          std::vector<float> const steps = getStepIntensities(table, j, e, kSmallMoleculeSeedMargin, seedPoint.mz,
+                                                              charge, parameters.massToleranceAt(seedPoint.mz));
+          if (steps != search) collect(source.getPattern(firstMz, charge, &steps, flag), e);
         }
       } else {
         collect(source.getPattern(firstMz, charge, nullptr, flag), h + j);

@@ -14,6 +14,12 @@
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
 
+/// A small molecule's first (monoisotopic) position is a member while it holds less than this
+/// many times its scaled share, plus the threshold: the pattern row found for a chlorine or
+/// bromine envelope may give the monoisotopic peak a smaller share than measured, and without a
+/// member there the fit is refused and the envelope is read from its M+2 peak.
+constexpr float kSmallMoleculeFirstExcess = 2.0f;
+
 template <class T>
 std::string join(std::vector<T> const& values) {
   std::ostringstream out;
@@ -118,14 +124,15 @@ void PatternFit::_markMembers(std::int32_t from, std::int32_t to, DeisotopingPar
   std::vector<float> const& p = getScaledPattern();
   if (membership.size() != m.size()) membership.resize(m.size(), false);
   float const threshold = m[static_cast<std::size_t>(seedIndex)] * parameters.isotopeThreshold2;
-  std::int32_t const allowedGaps =
-      parameters.substanceClass == SubstanceClass::SmallMolecules ? parameters.smallMoleculesAllowedGaps : 0;
+  bool const smallMolecule = parameters.substanceClass == SubstanceClass::SmallMolecules;
+  std::int32_t const allowedGaps = smallMolecule ? parameters.smallMoleculesAllowedGaps : 0;
   std::int32_t gaps = 0;
   bool previousWasGap = false;
   std::int32_t const step = from > to ? -1 : 1;
   for (std::int32_t i = from; i != to; i += step) {
     auto const k = static_cast<std::size_t>(i);
-    if (m[k] > 0.0f && m[k] < p[k] + threshold) {
+    float const bound = smallMolecule && k == 0 ? kSmallMoleculeFirstExcess * p[k] : p[k];
+    if (m[k] > 0.0f && m[k] < bound + threshold) {
       membership[k] = true;
       previousWasGap = false;
       continue;
