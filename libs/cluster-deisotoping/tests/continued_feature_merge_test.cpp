@@ -220,6 +220,44 @@ TEST(ContinuedFeatureMerge, AnAssignedPieceGivesItsPlaceToTheWholeCompound) {
   }
 }
 
+// A piece of the compound's monoisotopic trace that shares one of the compound's isotope traces
+// is a piece of the compound, whatever else it holds (an isotope the compound lacks, a weak one
+// scattered past the tolerance); sharing an isotope trace alone is not enough: the monoisotopic
+// trace must continue the compound's, at its charge.
+TEST(ContinuedFeatureMerge, APieceSharingAnIsotopeTraceIsTakenWhateverItsOtherClusters) {
+  struct Case {
+    std::string name;
+    std::vector<std::tuple<double, float, float>> pieces;
+    std::int32_t charge;
+    std::vector<int> shared;  ///< positions in the compound's traces
+    bool merged;
+  };
+  std::vector<Case> const cases = {
+      {"an isotope the compound lacks", {{500.0, 151.0f, 156.0f}, {501.5, 151.0f, 156.0f}}, 2, {1}, true},
+      {"a weak isotope scattered 30 ppm", {{500.0, 151.0f, 156.0f}, {501.015, 151.0f, 154.0f}}, 2, {1}, true},
+      {"the front of the trace", {{500.0, 88.0f, 99.0f}, {502.0, 90.0f, 95.0f}}, 2, {1, 2}, true},
+      {"no isotope shared", {{500.0, 151.0f, 156.0f}, {501.5, 151.0f, 156.0f}}, 2, {}, false},
+      {"another charge", {{500.0, 151.0f, 156.0f}, {501.5, 151.0f, 156.0f}}, 1, {1}, false},
+      {"a parallel monoisotopic trace", {{500.003, 110.0f, 140.0f}, {501.5, 110.0f, 140.0f}}, 2, {1}, false},
+      {"monoisotopic trace beyond half the span", {{500.0, 176.0f, 180.0f}, {501.5, 176.0f, 180.0f}}, 2, {1}, false},
+      {"monoisotopic m/z apart (30 ppm)", {{500.015, 151.0f, 156.0f}, {501.5, 151.0f, 156.0f}}, 2, {1}, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Compound k;
+    std::vector<std::uint64_t> shared;
+    for (int position : c.shared) shared.push_back(k.traces[static_cast<std::size_t>(position)]);
+    k.feature(c.pieces, c.charge, 50.0f, shared);
+    EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
+    ASSERT_EQ(k.selection.size(), c.merged ? 1u : 2u);
+    if (c.merged) {
+      ClosedInterval<float> const& rt = k.selection.front()->m_rtInterval;
+      EXPECT_EQ(rt.lower, std::min(100.0f, std::get<1>(c.pieces.front())));
+      EXPECT_EQ(rt.upper, std::max(150.0f, std::get<2>(c.pieces.front())));
+    }
+  }
+}
+
 TEST(ContinuedFeatureMerge, AFeatureWithoutKnownMonoisotopicClusterStaysAndEmptyEntriesAreRefused) {
   Compound k;
   k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}).m_monoisotopicComponent.reset();

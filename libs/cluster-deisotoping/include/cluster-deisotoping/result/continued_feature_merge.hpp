@@ -24,7 +24,11 @@ struct DeisotopingParameters;
 ///   scatter), overlaps it in retention time by at most a quarter of the shorter of the two (more,
 ///   and they are two ions side by side) and meets the taking feature's retention-time interval
 ///   widened by half of it on either side (a piece may reach beyond: a trace cut into several
-///   pieces).
+///   pieces);
+/// - a feature of the same charge whose monoisotopic cluster continues a more intense feature's
+///   and that shares one of its isotope clusters, whatever its other clusters: an isotope trace
+///   is one ion's, so the two are pieces of one compound cut in retention time (the piece may
+///   hold an isotope the compound lacks, or a weak one that scattered further).
 /// The most intense such feature takes it (ties: the earlier in `selection`), at the end of a
 /// chain the strongest. The first `assigned` features of `selection` (those assigned to
 /// precursors, whose positions the assignments hold) take remnants but are never taken, so

@@ -182,7 +182,10 @@ class Merge {
     return a.intensity != b.intensity ? a.intensity > b.intensity : a.position < b.position;
   }
 
-  /// A feature of the same charge with f's monoisotopic cluster, or a feature (of any charge)
+  /// A feature of the same charge with f's monoisotopic cluster; a feature of the same charge
+  /// whose monoisotopic cluster continues f's and that shares one of f's isotope clusters (an
+  /// isotope trace is one ion's: the two are pieces of one compound, whatever their other
+  /// clusters, an isotope f lacks or a weak one scattered further); or a feature (of any charge)
   /// whose monoisotopic cluster is f's or continues it and whose other clusters are f's or
   /// continue one of them: every cluster of it is a piece of f's traces.
   bool partOf(Feature const& remnant, Feature const& f) const {
@@ -200,11 +203,19 @@ class Merge {
     if (remnant.mono != f.mono && !continuesMember(remnant.mono, std::span<std::uint64_t const>(&f.mono, 1))) {
       return false;
     }
+    if (remnant.charge == f.charge && sharesIsotope(remnant, f)) return true;
     for (std::uint64_t id : remnant.members) {
       if (id == remnant.mono || std::binary_search(f.members.begin(), f.members.end(), id)) continue;
       if (!continuesMember(id, f.members)) return false;
     }
     return true;
+  }
+
+  /// Whether a cluster other than the monoisotopic ones is a member of both features.
+  static bool sharesIsotope(Feature const& a, Feature const& b) {
+    return std::any_of(a.members.begin(), a.members.end(), [&](std::uint64_t id) {
+      return id != a.mono && id != b.mono && std::binary_search(b.members.begin(), b.members.end(), id);
+    });
   }
 
   /// Leaves the entries marked `gone` out of the selection, the others in their order.
