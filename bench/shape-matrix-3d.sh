@@ -29,8 +29,9 @@
 #   shapes     tail, widths and scatter together (no partners)
 # Two more seeds of the isobar cell (isobar-s2, isobar-s3) follow with --seeds 3.
 #
-# Columns: cell, matched/findable planted features, recall, precision, matched twice, median
-# |m/z error| (ppm).
+# Columns: cell, matched/findable planted features, recall, recall3 (of the findable features with 3
+# or more planted isotopes: a feature needs 3 isotope clusters by default), precision, matched
+# twice, median |m/z error| (ppm).
 #
 # Usage: bench/shape-matrix-3d.sh [--program PATH] [--seeds N]
 #   BENCH_DIR (default build/bench-shapes-3d) holds the acquisitions, logs and score reports; an
@@ -118,17 +119,18 @@ run_cell() {
   fi
   "$scorer" --features "$acquisition/$name.d.features" --truth "$scored" --ppm 5 \
     --min-recall 0 --min-precision 0 >"$report" 2>&1 || true
-  local findable recall precision twice mz
+  local findable recall recall3 precision twice mz
   findable=$(awk '/^recall / { sub(/^\(/, "", $3); print $3 "/" $5; exit }' "$report")
   recall=$(report_recall "$report")
+  recall3=$(report_recall3 "$report")
   precision=$(report_precision "$report")
   twice=$(report_twice "$report")
   mz=$(awk '/^median \|error\|/ { print $6; exit }' "$report")
-  printf '%-12s %9s %8s %10s %6s %7s\n' "$name" "${findable:--}" "${recall:--}" "${precision:--}" "${twice:--}" \
-    "${mz:--}" >"$row"
+  printf '%-12s %9s %8s %8s %10s %6s %7s\n' "$name" "${findable:--}" "${recall:--}" "${recall3:--}" "${precision:--}" \
+    "${twice:--}" "${mz:--}" >"$row"
 }
 
 # JOBS cells run side by side.
 source bench/shape-matrix-cells.sh
 run_cells "${JOBS:-2}"
-print_table '%-12s %9s %8s %10s %6s %7s\n' cell matched recall precision twice mz_ppm
+print_table '%-12s %9s %8s %8s %10s %6s %7s\n' cell matched recall recall3 precision twice mz_ppm

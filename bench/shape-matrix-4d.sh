@@ -142,7 +142,7 @@ run_cell() {
   precision=$(report_precision "$report")
   twice=$(report_twice "$report")
   mz=$(awk '/^  m\/z S\/N>=20/ { print $4; exit }' "$report")
-  recall3=$(awk '/^recall of findable features with 3 or more/ { print $11; exit }' "$report")
+  recall3=$(report_recall3 "$report")
   printf '%-28s %8s %8s %10s %8s %9s %7s\n' "$name" "${recall:--}" "${recall3:--}" "${precision:--}" "${twice:--}" "${mz:--}" \
     "$(cat "$time_file")" >"$row"
 }

@@ -31,9 +31,11 @@ print_table() {
   done
 }
 
-# Usage: report_recall|report_precision|report_twice REPORT. The one-to-one recall, precision and
+# Usage: report_recall|report_recall3|report_precision|report_twice REPORT. The one-to-one recall
+# (of all findable planted features, and of those with 3 or more planted isotopes), precision and
 # planted features matched twice of a zvx-feature-score report.
 report_recall() { awk '/^recall / { print $2; exit }' "$1"; }
+report_recall3() { awk '/^recall of findable features with 3 or more/ { print $11; exit }' "$1"; }
 report_precision() {
   awk '/^matched twice/ { for (i = 1; i < NF; ++i) if ($i == "precision") { print $(i + 1); exit } }' "$1"
 }
