@@ -10,7 +10,8 @@ class InputDataBase;
 struct DeisotopingParameters;
 
 /// Where a compound tails (or fronts) the LC-MS trace clustering can cut the weak end of its
-/// traces into clusters of their own, and the search reads them as a feature of their own: one
+/// traces into clusters of their own (and the raster clustering of ion-mobility data an ion's
+/// elution into pieces a few frames apart), and the search reads them as a feature of their own: one
 /// that takes the compound's monoisotopic cluster with remnants for its other isotopes, or one
 /// of remnants only, sharing some of the compound's clusters or none. Each such feature is
 /// merged into the compound's feature (the retention-time and m/z intervals joined, the feature
@@ -21,7 +22,9 @@ struct DeisotopingParameters;
 ///   more intense feature's, whose monoisotopic cluster is that feature's or continues it, and
 ///   each of whose other clusters is one of that feature's or continues one of them: a cluster
 ///   continues another when it lies at its m/z within twice the tolerance (a remnant's few counts
-///   scatter), overlaps it in retention time by at most a quarter of the shorter of the two (more,
+///   scatter), at its mobility where the clusters have a mobility axis (each one's apex inside the
+///   other's mobility trace at half its height: an ion of that m/z apart in mobility is another
+///   ion), overlaps it in retention time by at most a quarter of the shorter of the two (more,
 ///   and they are two ions side by side) and meets the taking feature's retention-time interval
 ///   widened by half of it on either side (a piece may reach beyond: a trace cut into several
 ///   pieces).
