@@ -204,6 +204,43 @@ TEST(ContinuedFeatureMerge, APieceOfAnIonsElutionIsMergedOnlyAtItsMobility) {
   }
 }
 
+// In ion-mobility data the clustering may cut an ion's monoisotopic peak in two halves side by
+// side in m/z; a weaker feature on the other half with the compound's clusters else is the same
+// ion. A second ion (another charge, an isotope of its own, beyond the tolerance, at another
+// mobility) stays, and LC-MS traces are not taken so.
+TEST(ContinuedFeatureMerge, TheOtherHalfOfAMonoisotopicPeakCutInMzIsTheSameIon) {
+  struct Case {
+    std::string name;
+    double mz;
+    float from;
+    float to;
+    std::int32_t charge;
+    std::optional<Mobility> mobility;
+    bool ownIsotope;
+    bool merged;
+  };
+  Mobility const at{1.000f, 0.985f, 1.015f};
+  std::vector<Case> const cases = {
+      {"the lower half", 499.996, 101.0f, 149.0f, 2, at, false, true},
+      {"the upper half", 500.004, 103.0f, 150.0f, 2, at, false, true},
+      {"another charge", 499.996, 101.0f, 149.0f, 1, at, false, false},
+      {"an isotope of its own", 499.996, 101.0f, 149.0f, 2, at, true, false},
+      {"beyond the tolerance", 499.992, 101.0f, 149.0f, 2, at, false, false},
+      {"at another mobility", 499.996, 101.0f, 149.0f, 2, Mobility{1.040f, 1.025f, 1.055f}, false, false},
+  };
+  for (bool const lcms : {false, true}) {
+    for (Case const& c : cases) {
+      SCOPED_TRACE(c.name + (lcms ? " (LC-MS)" : ""));
+      Compound k(lcms ? std::nullopt : std::optional<Mobility>(at));
+      if (!lcms) k.pieceMobility = c.mobility;
+      std::vector<std::tuple<double, float, float>> pieces{{c.mz, c.from, c.to}};
+      if (c.ownIsotope) pieces.emplace_back(501.5, 110.0f, 140.0f);
+      k.feature(pieces, c.charge, 50.0f, {k.traces[1], k.traces[2]});
+      EXPECT_EQ(k.merge(), c.merged && !lcms ? 1u : 0u);
+    }
+  }
+}
+
 // A cluster is the monoisotopic cluster of one feature of a charge at most: a weaker feature of
 // the same charge with the compound's monoisotopic cluster is merged, whatever its other
 // clusters; one of another charge is a rival reading and stays unless all of it is the

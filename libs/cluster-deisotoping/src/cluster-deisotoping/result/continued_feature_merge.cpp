@@ -88,6 +88,18 @@ bool sameMobility(Piece const& a, Piece const& b) {
   return inside(*a.mobility, b.mobilityInterval) && inside(*b.mobility, a.mobilityInterval);
 }
 
+/// Whether the clusters `a` and `b`, both with a mobility axis, are the two halves of one
+/// ion's peak that the ion-mobility clustering cut in m/z: at one m/z within `tolerance` and
+/// one mobility, over one elution (overlapping by more than kMostOverlap of the shorter one).
+/// LC-MS traces are not cut so.
+bool halvesOfOnePeak(Piece const& a, Piece const& b, double tolerance) {
+  if (!a.mobility || !b.mobility) return false;
+  if (!(std::abs(a.mz - b.mz) <= tolerance) || !sameMobility(a, b)) return false;
+  double const overlap = std::min(a.end, b.end) - std::max(a.begin, b.begin);
+  double const shorter = std::min(a.end - a.begin, b.end - b.begin);
+  return overlap > kMostOverlap * std::max(shorter, 0.0);
+}
+
 /// Whether `piece` continues the trace of `of`: the same m/z within `tolerance` and the same
 /// mobility, overlapping it by at most kMostOverlap of the shorter one, and meeting [begin, end].
 bool continues(Piece const& piece, Piece const& of, double tolerance, double begin, double end) {
@@ -216,6 +228,10 @@ class Merge {
     return a.intensity != b.intensity ? a.intensity > b.intensity : a.position < b.position;
   }
 
+  bool splitPeak(std::uint64_t a, std::uint64_t b, double tolerance) const {
+    return halvesOfOnePeak(pieceOf(input_, a), pieceOf(input_, b), tolerance);
+  }
+
   /// The feature's mobility and the mobility interval of its most intense member, where the
   /// feature and that member have a mobility axis.
   void setMobility(Feature& f) const {
@@ -235,9 +251,10 @@ class Merge {
 
   /// A feature at f's mobility (each one's mobility inside the other's mobility interval;
   /// features without mobility always are) and of the same charge with f's monoisotopic
-  /// cluster, or a feature (of any charge) whose monoisotopic cluster is f's or continues it and
-  /// whose other clusters are f's or continue one of them: every cluster of it is a piece of f's
-  /// traces. Two ions of one m/z apart in mobility may share a monoisotopic cluster that holds
+  /// cluster, or of the same charge with the other half of f's monoisotopic peak (ion-mobility
+  /// data) and f's clusters else, or a feature (of any charge) whose monoisotopic cluster is f's
+  /// or continues it and whose other clusters are f's or continue one of them: every cluster of
+  /// it is a piece of f's traces. Two ions of one m/z apart in mobility may share a monoisotopic cluster that holds
   /// them both.
   bool partOf(Feature const& remnant, Feature const& f) const {
     if (remnant.mobility && f.mobility &&
@@ -246,6 +263,12 @@ class Merge {
       return false;
     }
     if (remnant.mono == f.mono && remnant.charge == f.charge) return true;
+    if (remnant.charge == f.charge && splitPeak(remnant.mono, f.mono, params_.massToleranceAt(f.monoMz)) &&
+        std::all_of(remnant.members.begin(), remnant.members.end(), [&](std::uint64_t id) {
+          return id == remnant.mono || std::binary_search(f.members.begin(), f.members.end(), id);
+        })) {
+      return true;
+    }
     double const reach = kReach * (f.rtEnd - f.rtBegin);
     double const begin = f.rtBegin - reach;
     double const end = f.rtEnd + reach;
