@@ -191,6 +191,14 @@ TEST(ContinuedFeatureMerge, APieceOfAnIonsElutionIsMergedOnlyAtItsMobility) {
     EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
     EXPECT_EQ(k.selection.size(), c.merged ? 1u : 2u);
   }
+  // A feature of comparable intensity (two fifths of the compound's) at the compound's m/z and
+  // mobility an elution apart is another ion.
+  {
+    Compound k(compound);
+    k.pieceMobility = compound;
+    k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}, 2, 4000.0f);
+    EXPECT_EQ(k.merge(), 0u);
+  }
   // A weak ion of the compound's m/z apart in mobility whose monoisotopic peaks fell into the
   // compound's monoisotopic cluster is another ion; at the compound's mobility it is a piece.
   // (Its own piece no stronger than the shared cluster, the feature's mobility interval is the

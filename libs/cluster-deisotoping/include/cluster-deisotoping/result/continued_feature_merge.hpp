@@ -30,7 +30,8 @@ struct DeisotopingParameters;
 ///   continues another when it lies at its m/z within twice the tolerance (a remnant's few counts
 ///   scatter), at its mobility where the clusters have a mobility axis (each one's apex inside the
 ///   other's mobility trace at half its height: an ion of that m/z apart in mobility is another
-///   ion), overlaps it in retention time by at most a quarter of the shorter of the two (more,
+///   ion; and the feature holding at most a quarter of the taking feature's intensity: a piece
+///   is the weak end of an elution), overlaps it in retention time by at most a quarter of the shorter of the two (more,
 ///   and they are two ions side by side) and meets the taking feature's retention-time interval
 ///   widened by half of it on either side (a piece may reach beyond: a trace cut into several
 ///   pieces).

@@ -29,6 +29,10 @@ constexpr double kReach = 0.5;
 /// few counts of a remnant's lines scatter more than the compound's trace.
 constexpr double kToleranceFactor = 2.0;
 
+/// With a mobility axis, a feature continuing a stronger one's traces holds at most this share
+/// of its intensity.
+constexpr float kMostPieceShare = 0.25f;
+
 /// Two pieces lie at one mobility when each one's apex lies where the other's mobility trace
 /// holds at least this share of its maximum (the raw extents of two ions 1.5 mobility sigmas
 /// apart overlap far; at half height they do not).
@@ -269,6 +273,9 @@ class Merge {
         })) {
       return true;
     }
+    // In ion-mobility data a cut-off piece of an ion's elution is its weak end; a feature of
+    // comparable intensity at that m/z and mobility an elution apart is another ion.
+    if (remnant.mobility && f.mobility && !(remnant.intensity <= kMostPieceShare * f.intensity)) return false;
     double const reach = kReach * (f.rtEnd - f.rtBegin);
     double const begin = f.rtBegin - reach;
     double const end = f.rtEnd + reach;
