@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -18,19 +19,43 @@
 namespace qarn::algorithm::cluster_deisotoping {
 namespace {
 
-/// One piece of a trace: an input cluster at one m/z over a retention-time interval.
+/// A mobility trace: the apex and the interval where the trace holds half its maximum.
+struct Mobility {
+  float apex = 0.0f;
+  float lower = 0.0f;
+  float upper = 0.0f;
+};
+
+/// One piece of a trace: an input cluster at one m/z over a retention-time interval, with or
+/// without a mobility axis.
 class TracePiece : public test::FixedCluster {
 public:
-  TracePiece(double mz, float from, float to)
-      : FixedCluster(mz, 100.0f, Point2D{0.5f * (from + to), std::nullopt}, Point2D2{mz, 100.0f}), from(from), to(to) {}
+  TracePiece(double mz, float from, float to, std::optional<Mobility> mobility)
+      : FixedCluster(mz, 100.0f,
+                     Point2D{0.5f * (from + to), mobility ? std::optional<float>(mobility->apex) : std::nullopt},
+                     Point2D2{mz, 100.0f}),
+        from(from), to(to), mobility(mobility) {}
   ClosedInterval<float> getIntervalRt(bool) const override { return {from, to}; }
+  /// The whole extent twice as wide as the trace at half height.
+  ClosedInterval<float> getIntervalMob(bool) const override {
+    if (!mobility) throw std::logic_error("no mobility axis");
+    float const half = mobility->upper - mobility->lower;
+    return {mobility->lower - 0.5f * half, mobility->upper + 0.5f * half};
+  }
+  std::optional<ClosedInterval<float>> getMobilogramInterval(float fraction, float) const override {
+    if (!mobility || fraction != 0.5f) return std::nullopt;
+    return ClosedInterval<float>{mobility->lower, mobility->upper};
+  }
   float from;
   float to;
+  std::optional<Mobility> mobility;
 };
 
 class Pieces : public test::FixedInput {
 public:
-  std::uint64_t piece(double mz, float from, float to) { return add(std::make_unique<TracePiece>(mz, from, to)); }
+  std::uint64_t piece(double mz, float from, float to, std::optional<Mobility> mobility = std::nullopt) {
+    return add(std::make_unique<TracePiece>(mz, from, to, mobility));
+  }
 };
 
 /// A feature of given members (the first its monoisotopic cluster).
@@ -62,16 +87,19 @@ struct Compound {
   std::vector<std::uint64_t> traces;
   DeisotopingParameters params;  // 0.007 Da
 
-  Compound() {
-    for (int k = 0; k < 3; ++k) traces.push_back(input.piece(500.0 + 0.5 * k, 100.0f, 150.0f));
+  /// `mobility`: the traces' mobility extent (ion-mobility data), none for LC-MS traces; the
+  /// pieces of `feature` take `pieceMobility`.
+  explicit Compound(std::optional<Mobility> mobility = std::nullopt) {
+    for (int k = 0; k < 3; ++k) traces.push_back(input.piece(500.0 + 0.5 * k, 100.0f, 150.0f, mobility));
     selection.push_back(std::make_shared<Feature>(traces, 2, 500.0, 10000.0f, 100.0f, 150.0f));
+    if (mobility) selection.front()->m_mobility = mobility->apex;
   }
   /// Adds a feature of the pieces (mz, from, to), the first its monoisotopic one; `shared` are
   /// clusters of the compound's it takes as well.
   Feature& feature(std::vector<std::tuple<double, float, float>> const& pieces, std::int32_t charge = 2,
                    float intensity = 50.0f, std::vector<std::uint64_t> shared = {}) {
     std::vector<std::uint64_t> ids;
-    for (auto const& [mz, from, to] : pieces) ids.push_back(input.piece(mz, from, to));
+    for (auto const& [mz, from, to] : pieces) ids.push_back(input.piece(mz, from, to, pieceMobility));
     ids.insert(ids.end(), shared.begin(), shared.end());
     float from = 1e9f, to = -1e9f;
     for (auto const& [mz, a, b] : pieces) {
@@ -79,17 +107,21 @@ struct Compound {
       to = std::max(to, b);
     }
     auto f = std::make_shared<Feature>(ids, charge, std::get<0>(pieces.front()), intensity, from, to);
+    if (pieceMobility) f->m_mobility = pieceMobility->apex;
     selection.push_back(f);
     return *f;
   }
   Feature& shareMono(std::vector<std::tuple<double, float, float>> const& others, std::int32_t charge) {
     std::vector<std::uint64_t> ids{traces.front()};
-    for (auto const& [mz, from, to] : others) ids.push_back(input.piece(mz, from, to));
+    for (auto const& [mz, from, to] : others) ids.push_back(input.piece(mz, from, to, pieceMobility));
     auto f = std::make_shared<Feature>(ids, charge, 500.0, 50.0f, 100.0f, 150.0f);
+    if (pieceMobility) f->m_mobility = pieceMobility->apex;
     selection.push_back(f);
     return *f;
   }
   std::size_t merge(std::size_t assigned = 0) { return mergeContinuedFeatures(input, selection, assigned, params); }
+
+  std::optional<Mobility> pieceMobility;
 };
 
 // A weak feature whose every cluster is a piece of the compound's traces after (or before) them
@@ -129,6 +161,91 @@ TEST(ContinuedFeatureMerge, TakesThePiecesOfACompoundsTracesAndLeavesOtherIons) 
       expected.upper = std::max(expected.upper, to);
     }
     EXPECT_EQ(k.selection.front()->m_rtInterval, expected);
+  }
+}
+
+// In ion-mobility data an ion's elution cut into pieces a few frames apart is one ion only at
+// one mobility: a later piece at the compound's m/z is merged when each one's apex lies inside
+// the other's mobility trace at half height, and stays when it is another ion of that m/z apart
+// in mobility (inside the other's whole extent, as two ions 1.5 sigmas apart are).
+TEST(ContinuedFeatureMerge, APieceOfAnIonsElutionIsMergedOnlyAtItsMobility) {
+  struct Case {
+    std::string name;
+    Mobility piece;
+    bool merged;
+  };
+  Mobility const compound{1.000f, 0.985f, 1.015f};
+  std::vector<Case> const cases = {
+      {"the same mobility", {1.002f, 0.990f, 1.012f}, true},
+      {"a narrower piece inside", {0.996f, 0.992f, 1.001f}, true},
+      {"another ion, apart in mobility", {1.040f, 1.025f, 1.055f}, false},
+      {"another ion inside the whole extent only", {1.019f, 1.004f, 1.034f}, false},
+      {"overlapping, its apex outside the compound's", {1.020f, 0.998f, 1.040f}, false},
+      {"the compound's apex outside the piece's", {1.010f, 1.003f, 1.030f}, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Compound k(compound);
+    k.pieceMobility = c.piece;
+    k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}});
+    EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
+    EXPECT_EQ(k.selection.size(), c.merged ? 1u : 2u);
+  }
+  // A feature of comparable intensity (two fifths of the compound's) at the compound's m/z and
+  // mobility an elution apart is another ion.
+  {
+    Compound k(compound);
+    k.pieceMobility = compound;
+    k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}, 2, 4000.0f);
+    EXPECT_EQ(k.merge(), 0u);
+  }
+  // A weak ion of the compound's m/z apart in mobility whose monoisotopic peaks fell into the
+  // compound's monoisotopic cluster is another ion; at the compound's mobility it is a piece.
+  // (Its own piece no stronger than the shared cluster, the feature's mobility interval is the
+  // shared cluster's: the cases of one ion inside the other's interval only are left out.)
+  for (Case const& c : std::vector<Case>(cases.begin(), cases.begin() + 4)) {
+    SCOPED_TRACE("sharing the monoisotopic cluster: " + c.name);
+    Compound k(compound);
+    k.pieceMobility = c.piece;
+    k.shareMono({{500.5, 110.0f, 140.0f}}, 2);
+    EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
+  }
+}
+
+// In ion-mobility data the clustering may cut an ion's monoisotopic peak in two halves side by
+// side in m/z; a weaker feature on the other half with the compound's clusters else is the same
+// ion. A second ion (another charge, an isotope of its own, beyond the tolerance, at another
+// mobility) stays, and LC-MS traces are not taken so.
+TEST(ContinuedFeatureMerge, TheOtherHalfOfAMonoisotopicPeakCutInMzIsTheSameIon) {
+  struct Case {
+    std::string name;
+    double mz;
+    float from;
+    float to;
+    std::int32_t charge;
+    std::optional<Mobility> mobility;
+    bool ownIsotope;
+    bool merged;
+  };
+  Mobility const at{1.000f, 0.985f, 1.015f};
+  std::vector<Case> const cases = {
+      {"the lower half", 499.996, 101.0f, 149.0f, 2, at, false, true},
+      {"the upper half", 500.004, 103.0f, 150.0f, 2, at, false, true},
+      {"another charge", 499.996, 101.0f, 149.0f, 1, at, false, false},
+      {"an isotope of its own", 499.996, 101.0f, 149.0f, 2, at, true, false},
+      {"beyond the tolerance", 499.992, 101.0f, 149.0f, 2, at, false, false},
+      {"at another mobility", 499.996, 101.0f, 149.0f, 2, Mobility{1.040f, 1.025f, 1.055f}, false, false},
+  };
+  for (bool const lcms : {false, true}) {
+    for (Case const& c : cases) {
+      SCOPED_TRACE(c.name + (lcms ? " (LC-MS)" : ""));
+      Compound k(lcms ? std::nullopt : std::optional<Mobility>(at));
+      if (!lcms) k.pieceMobility = c.mobility;
+      std::vector<std::tuple<double, float, float>> pieces{{c.mz, c.from, c.to}};
+      if (c.ownIsotope) pieces.emplace_back(501.5, 110.0f, 140.0f);
+      k.feature(pieces, c.charge, 50.0f, {k.traces[1], k.traces[2]});
+      EXPECT_EQ(k.merge(), c.merged && !lcms ? 1u : 0u);
+    }
   }
 }
 

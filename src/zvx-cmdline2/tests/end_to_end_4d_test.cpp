@@ -301,7 +301,9 @@ TEST(EndToEnd4d, SampledProfilesWithoutCountingNoiseGiveOneFeaturePerIon) {
 // 0.03-0.06 Da away that the limits window widened by mzTolerance let in: measured recall 0.8947,
 // precision 0.9927 (0.8945 and 0.9917 before), pairs 0.9573, crowded 0.9434; the 9 planted
 // features matched twice (8 before) are each written twice at one m/z a few frames apart (pieces
-// of an elution), which the reach does not touch.
+// of an elution), which the reach does not touch. The merge of continued features joins such a
+// piece to its ion's feature where both lie at one mobility: 7 planted features matched twice,
+// precision 0.9930, recall unchanged.
 TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
   // Floors of the optimised program: under the address sanitizer the run takes longer than a child
   // may run, and the smaller hard cases above take the same code paths there.
@@ -324,7 +326,7 @@ TEST(EndToEnd4d, TheDenseHardCaseMeetsItsFloorsPerKind) {
                                {"--min-recall", "0.894", "--min-precision", "0.99", "--min-kind-recall", "regular=0.964",
                                 "--min-kind-recall", "mobility-pair=0.957", "--min-kind-recall", "interleaved=0.914",
                                 "--min-kind-recall", "weak=0.21", "--min-kind-recall", "dense=0.943",
-                                "--max-matched-twice", "9", "--max-median-ppm", "0.1", "--min-mgf-match", "1"},
+                                "--max-matched-twice", "7", "--max-median-ppm", "0.1", "--min-mgf-match", "1"},
                                report);
   EXPECT_EQ(status, 0) << report;
   std::cout << report;

@@ -10,18 +10,28 @@ class InputDataBase;
 struct DeisotopingParameters;
 
 /// Where a compound tails (or fronts) the LC-MS trace clustering can cut the weak end of its
-/// traces into clusters of their own, and the search reads them as a feature of their own: one
+/// traces into clusters of their own (and the raster clustering of ion-mobility data an ion's
+/// elution into pieces a few frames apart, or its monoisotopic peak in two halves of one m/z
+/// range), and the search reads them as a feature of their own: one
 /// that takes the compound's monoisotopic cluster with remnants for its other isotopes, or one
 /// of remnants only, sharing some of the compound's clusters or none. Each such feature is
 /// merged into the compound's feature (the retention-time and m/z intervals joined, the feature
 /// itself left out of `selection`; the clusters that were its own are members of no feature):
 /// - a feature whose monoisotopic cluster is the monoisotopic cluster of a more intense feature
 ///   of the same charge: a cluster is the monoisotopic cluster of one feature of a charge at most;
+/// - in ion-mobility data, a feature of the same charge whose other clusters are all a more
+///   intense feature's and whose monoisotopic cluster is the other half of that feature's
+///   monoisotopic peak, cut in m/z by the clustering: at its m/z within the deisotoping
+///   tolerance, at its mobility, over the same elution (overlapping by more than a quarter of
+///   the shorter one);
 /// - a feature (of any charge) with its monoisotopic m/z within the deisotoping tolerance of a
 ///   more intense feature's, whose monoisotopic cluster is that feature's or continues it, and
 ///   each of whose other clusters is one of that feature's or continues one of them: a cluster
 ///   continues another when it lies at its m/z within twice the tolerance (a remnant's few counts
-///   scatter), overlaps it in retention time by at most a quarter of the shorter of the two (more,
+///   scatter), at its mobility where the clusters have a mobility axis (each one's apex inside the
+///   other's mobility trace at half its height: an ion of that m/z apart in mobility is another
+///   ion; and the feature holding at most a quarter of the taking feature's intensity: a piece
+///   is the weak end of an elution), overlaps it in retention time by at most a quarter of the shorter of the two (more,
 ///   and they are two ions side by side) and meets the taking feature's retention-time interval
 ///   widened by half of it on either side (a piece may reach beyond: a trace cut into several
 ///   pieces);

@@ -254,14 +254,13 @@ void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, 
   if (cancelRequested()) return cleanOutput(output);
   std::size_t const assigned = selection.size();
   selectClusters(tree, selection, m_params, positions);
-  // LC-MS traces cut in the weak end of a tail make features of their own: merged into the
-  // compound's feature. (The raster clusters of ion-mobility data and the small-molecule and
-  // 2020 searches are left as they are.)
-  if constexpr (!kIonMobility) {
-    if (!m_params.newDeisotoping && m_params.substanceClass != SubstanceClass::SmallMolecules) {
-      std::size_t const merged = mergeContinuedFeatures(*data, selection, assigned, m_params);
-      if (merged > 0) info(m_logger, std::to_string(merged) + " features merged into the features whose traces they continue.");
-    }
+  // Traces cut in the weak end of a tail (LC-MS traces, or an ion's elution cut into pieces a
+  // few frames apart by the raster clustering of ion-mobility data) make features of their own:
+  // merged into the compound's feature. (The small-molecule and 2020 searches are left as they
+  // are.)
+  if (!m_params.newDeisotoping && m_params.substanceClass != SubstanceClass::SmallMolecules) {
+    std::size_t const merged = mergeContinuedFeatures(*data, selection, assigned, m_params);
+    if (merged > 0) info(m_logger, std::to_string(merged) + " features merged into the features whose traces they continue.");
   }
   // Each record from its cluster alone (whose members and quality the search made): written in
   // place on the pool.

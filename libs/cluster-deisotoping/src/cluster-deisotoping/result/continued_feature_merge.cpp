@@ -29,11 +29,24 @@ constexpr double kReach = 0.5;
 /// few counts of a remnant's lines scatter more than the compound's trace.
 constexpr double kToleranceFactor = 2.0;
 
-/// An input cluster as one piece of a trace: its m/z and retention-time extent.
+/// With a mobility axis, a feature continuing a stronger one's traces holds at most this share
+/// of its intensity.
+constexpr float kMostPieceShare = 0.25f;
+
+/// Two pieces lie at one mobility when each one's apex lies where the other's mobility trace
+/// holds at least this share of its maximum (the raw extents of two ions 1.5 mobility sigmas
+/// apart overlap far; at half height they do not).
+constexpr float kMobilityFraction = 0.5f;
+
+/// An input cluster as one piece of a trace: its m/z and retention-time extent, and with a
+/// mobility axis its apex mobility and the extent of its mobility trace at kMobilityFraction of
+/// its maximum (the raw extent without a mobility trace).
 struct Piece {
   double mz = 0.0;
   double begin = 0.0;
   double end = 0.0;
+  std::optional<float> mobility;
+  ClosedInterval<float> mobilityInterval{};
 };
 
 struct Feature {
@@ -45,21 +58,57 @@ struct Feature {
   std::vector<std::uint64_t> members;  ///< ascending
   double rtBegin = 0.0;
   double rtEnd = 0.0;
+  /// With a mobility axis: the feature's mobility, and the mobility interval of its most
+  /// intense member as its mobility extent.
+  std::optional<float> mobility;
+  ClosedInterval<float> mobilityInterval{};
 };
+
+Piece pieceOf(PeakCluster const& c) {
+  ClosedInterval<float> const rt = c.getIntervalRt(true);
+  Piece piece{c.getMzCentroid(), rt.lower, rt.upper, std::nullopt, {}};
+  if (c.hasMobility()) {
+    piece.mobility = c.getApex4D(true).mobility;
+    piece.mobilityInterval = c.getMobilogramInterval(kMobilityFraction, 1.0f).value_or(c.getIntervalMob(true));
+  }
+  return piece;
+}
 
 Piece pieceOf(InputDataBase const& input, std::uint64_t id) {
   if (id >= input.clusters.size() || input.clusters[id] == nullptr) {
     throwLogic("in mergeContinuedFeatures: no such cluster " + std::to_string(id));
   }
-  PeakCluster const& c = *input.clusters[id];
-  ClosedInterval<float> const rt = c.getIntervalRt(true);
-  return Piece{c.getMzCentroid(), rt.lower, rt.upper};
+  return pieceOf(*input.clusters[id]);
 }
 
-/// Whether `piece` continues the trace of `of`: the same m/z within `tolerance`, overlapping
-/// it by at most kMostOverlap of the shorter one, and meeting [begin, end].
+/// Whether the two pieces lie at one mobility: each one's apex inside the other's mobility
+/// interval (two ions of one m/z apart in mobility are two ions). Pieces without a mobility axis
+/// always do.
+bool sameMobility(Piece const& a, Piece const& b) {
+  if (!a.mobility || !b.mobility) return true;
+  auto const inside = [](float value, ClosedInterval<float> const& interval) {
+    return value >= interval.lower && value <= interval.upper;
+  };
+  return inside(*a.mobility, b.mobilityInterval) && inside(*b.mobility, a.mobilityInterval);
+}
+
+/// Whether the clusters `a` and `b`, both with a mobility axis, are the two halves of one
+/// ion's peak that the ion-mobility clustering cut in m/z: at one m/z within `tolerance` and
+/// one mobility, over one elution (overlapping by more than kMostOverlap of the shorter one).
+/// LC-MS traces are not cut so.
+bool halvesOfOnePeak(Piece const& a, Piece const& b, double tolerance) {
+  if (!a.mobility || !b.mobility) return false;
+  if (!(std::abs(a.mz - b.mz) <= tolerance) || !sameMobility(a, b)) return false;
+  double const overlap = std::min(a.end, b.end) - std::max(a.begin, b.begin);
+  double const shorter = std::min(a.end - a.begin, b.end - b.begin);
+  return overlap > kMostOverlap * std::max(shorter, 0.0);
+}
+
+/// Whether `piece` continues the trace of `of`: the same m/z within `tolerance` and the same
+/// mobility, overlapping it by at most kMostOverlap of the shorter one, and meeting [begin, end].
 bool continues(Piece const& piece, Piece const& of, double tolerance, double begin, double end) {
   if (!(std::abs(piece.mz - of.mz) <= tolerance)) return false;
+  if (!sameMobility(piece, of)) return false;
   double const overlap = std::min(piece.end, of.end) - std::max(piece.begin, of.begin);
   double const shorter = std::min(piece.end - piece.begin, of.end - of.begin);
   if (overlap > kMostOverlap * std::max(shorter, 0.0)) return false;
@@ -84,6 +133,7 @@ class Merge {
       std::sort(f.members.begin(), f.members.end());
       f.rtBegin = c.m_rtInterval.lower;
       f.rtEnd = c.m_rtInterval.upper;
+      setMobility(f);
       features_.push_back(std::move(f));
     }
     order_.resize(features_.size());
@@ -182,14 +232,54 @@ class Merge {
     return a.intensity != b.intensity ? a.intensity > b.intensity : a.position < b.position;
   }
 
-  /// A feature of the same charge with f's monoisotopic cluster; a feature of the same charge
-  /// whose monoisotopic cluster continues f's and that shares one of f's isotope clusters (an
-  /// isotope trace is one ion's: the two are pieces of one compound, whatever their other
-  /// clusters, an isotope f lacks or a weak one scattered further); or a feature (of any charge)
-  /// whose monoisotopic cluster is f's or continues it and whose other clusters are f's or
-  /// continue one of them: every cluster of it is a piece of f's traces.
+  bool splitPeak(std::uint64_t a, std::uint64_t b, double tolerance) const {
+    return halvesOfOnePeak(pieceOf(input_, a), pieceOf(input_, b), tolerance);
+  }
+
+  /// The feature's mobility and the mobility interval of its most intense member, where the
+  /// feature and that member have a mobility axis.
+  void setMobility(Feature& f) const {
+    if (!selection_[f.position]->m_mobility) return;
+    PeakCluster const* strongest = nullptr;
+    for (std::uint64_t id : f.members) {
+      if (id >= input_.clusters.size() || input_.clusters[id] == nullptr) {
+        throwLogic("in mergeContinuedFeatures: no such cluster " + std::to_string(id));
+      }
+      PeakCluster const& c = *input_.clusters[id];
+      if (strongest == nullptr || c.getApexIntensity() > strongest->getApexIntensity()) strongest = &c;
+    }
+    if (strongest == nullptr || !strongest->hasMobility()) return;
+    f.mobility = selection_[f.position]->m_mobility;
+    f.mobilityInterval = pieceOf(*strongest).mobilityInterval;
+  }
+
+  /// A feature at f's mobility (each one's mobility inside the other's mobility interval;
+  /// features without mobility always are) and
+  /// - of the same charge with f's monoisotopic cluster, or with the other half of f's
+  ///   monoisotopic peak (ion-mobility data) and f's clusters else;
+  /// - of the same charge, whose monoisotopic cluster continues f's and that shares one of f's
+  ///   isotope clusters (an isotope trace is one ion's: the two are pieces of one compound,
+  ///   whatever their other clusters, an isotope f lacks or a weak one scattered further);
+  /// - or (of any charge) whose monoisotopic cluster is f's or continues it and whose other
+  ///   clusters are f's or continue one of them: every cluster of it is a piece of f's traces.
+  /// In ion-mobility data the last two take only a weak piece (see kMostPieceShare). Two ions of
+  /// one m/z apart in mobility may share a monoisotopic cluster that holds them both.
   bool partOf(Feature const& remnant, Feature const& f) const {
+    if (remnant.mobility && f.mobility &&
+        !sameMobility(Piece{0.0, 0.0, 0.0, remnant.mobility, remnant.mobilityInterval},
+                      Piece{0.0, 0.0, 0.0, f.mobility, f.mobilityInterval})) {
+      return false;
+    }
     if (remnant.mono == f.mono && remnant.charge == f.charge) return true;
+    if (remnant.charge == f.charge && splitPeak(remnant.mono, f.mono, params_.massToleranceAt(f.monoMz)) &&
+        std::all_of(remnant.members.begin(), remnant.members.end(), [&](std::uint64_t id) {
+          return id == remnant.mono || std::binary_search(f.members.begin(), f.members.end(), id);
+        })) {
+      return true;
+    }
+    // In ion-mobility data a cut-off piece of an ion's elution is its weak end; a feature of
+    // comparable intensity at that m/z and mobility an elution apart is another ion.
+    if (remnant.mobility && f.mobility && !(remnant.intensity <= kMostPieceShare * f.intensity)) return false;
     double const reach = kReach * (f.rtEnd - f.rtBegin);
     double const begin = f.rtBegin - reach;
     double const end = f.rtEnd + reach;
