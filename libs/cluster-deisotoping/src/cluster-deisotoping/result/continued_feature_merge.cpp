@@ -144,6 +144,13 @@ class Merge {
 
   /// The strongest feature (index into features_) that takes feature g, if any.
   std::optional<std::size_t> takerOf(std::size_t g) const {
+    return strongestWhole(g, [](std::size_t) { return true; });
+  }
+
+  /// The strongest feature (index into features_) at feature g's monoisotopic m/z, stronger
+  /// than g, that g is a part of and that `eligible` accepts, if any.
+  template <class Eligible>
+  std::optional<std::size_t> strongestWhole(std::size_t g, Eligible const& eligible) const {
     Feature const& remnant = features_[g];
     double const tolerance = params_.massToleranceAt(remnant.monoMz);
     auto const first = std::partition_point(order_.begin(), order_.end(), [&](std::size_t a) {
@@ -153,7 +160,7 @@ class Merge {
     for (auto it = first; it != order_.end(); ++it) {
       Feature const& f = features_[*it];
       if (f.monoMz > remnant.monoMz + tolerance) break;
-      if (*it == g || !stronger(f, remnant) || !partOf(remnant, f)) continue;
+      if (*it == g || !eligible(*it) || !stronger(f, remnant) || !partOf(remnant, f)) continue;
       if (!best || stronger(f, features_[*best])) best = *it;
     }
     return best;
@@ -172,19 +179,9 @@ class Merge {
     for (std::size_t a = 0; a < features_.size(); ++a) {
       Feature const& piece = features_[a];
       if (piece.position >= assigned) continue;
-      double const tolerance = params_.massToleranceAt(piece.monoMz);
-      auto const first = std::partition_point(order_.begin(), order_.end(), [&](std::size_t k) {
-        return features_[k].monoMz < piece.monoMz - tolerance;
+      std::optional<std::size_t> const best = strongestWhole(a, [&](std::size_t k) {
+        return features_[k].position >= assigned && !used[k] && features_[k].charge == piece.charge;
       });
-      std::optional<std::size_t> best;
-      for (auto it = first; it != order_.end(); ++it) {
-        Feature const& f = features_[*it];
-        if (f.monoMz > piece.monoMz + tolerance) break;
-        if (f.position < assigned || used[*it] || f.charge != piece.charge || !stronger(f, piece) || !partOf(piece, f)) {
-          continue;
-        }
-        if (!best || stronger(f, features_[*best])) best = *it;
-      }
       if (!best) continue;
       used[*best] = true;
       std::shared_ptr<IsotopeClusterBase>& slot = selection_[piece.position];
