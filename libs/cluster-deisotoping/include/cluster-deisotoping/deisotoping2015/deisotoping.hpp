@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cluster-deisotoping/geometry.hpp>
+
 #include <boost/icl/discrete_interval.hpp>
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace qarn::logging {
@@ -40,6 +43,13 @@ void deisotoping(std::shared_ptr<InputDataBase const> const& input, IsotpCluster
 /// bound kind), each times the polarity. A logic error "size > 1, by >= 0 and from > to" for an
 /// upper bound one below the lower bound, a std::length_error further below.
 std::vector<std::int32_t> buildChargeList(boost::icl::discrete_interval<int> const& range, std::int32_t polarity);
+
+/// The point a seed's hypotheses start from, the same in both searches: the seed's apex, or where
+/// its apex may be saturated (at least `saturationFraction` of the input's largest apex, when that
+/// is above 0) its most intense point below that threshold. `saturated` tells which; with `traced`
+/// the choice is written to `trace`.
+Point4D seedPointOf(PeakCluster const& seed, float saturationFraction, float maxApexIntensity, bool traced,
+                    std::ostream& trace, bool& saturated);
 
 /// Whether the debug trace asks for `seed`: trace requested, and the seed at the traced position.
 /// Both searches trace the same seeds.

@@ -86,18 +86,8 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
   if (!seedCluster.seedCondition(p)) return;
 
   bool saturated = false;
-  Point4D seedPoint;
-  if (p.saturationFraction > 0.0f) {
-    float const threshold = p.saturationFraction * input->maxApexIntensity;
-    saturated = seedCluster.getApexIntensity() >= threshold;
-    if (traced) trace << "   saturation possible: " << (saturated ? 1 : 0) << '\n';
-    std::optional<Point4D> below;
-    if (saturated) below = seedCluster.getMaxBelowThreshold(threshold);
-    seedPoint = below ? *below : seedCluster.getApex4D(false);
-  } else {
-    if (traced) trace << "   saturation possible: " << 0 << '\n';
-    seedPoint = seedCluster.getApex4D(false);
-  }
+  Point4D const seedPoint =
+      seedPointOf(seedCluster, p.saturationFraction, input->maxApexIntensity, traced, trace, saturated);
 
   std::vector<std::int32_t> const charges = buildChargeList(p.chargeRange, p.polarity);
   std::vector<std::shared_ptr<IsotopeCluster>> made(charges.size());

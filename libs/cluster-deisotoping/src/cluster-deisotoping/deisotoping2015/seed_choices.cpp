@@ -6,10 +6,26 @@
 #include <qarn/diag/throw.hpp>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+
+Point4D seedPointOf(PeakCluster const& seed, float saturationFraction, float maxApexIntensity, bool traced,
+                    std::ostream& trace, bool& saturated) {
+  saturated = false;
+  if (!(saturationFraction > 0.0f)) {
+    if (traced) trace << "   saturation possible: " << 0 << '\n';
+    return seed.getApex4D(false);
+  }
+  float const threshold = saturationFraction * maxApexIntensity;
+  saturated = seed.getApexIntensity() >= threshold;
+  if (traced) trace << "   saturation possible: " << (saturated ? 1 : 0) << '\n';
+  std::optional<Point4D> below;
+  if (saturated) below = seed.getMaxBelowThreshold(threshold);
+  return below ? *below : seed.getApex4D(false);
+}
 
 std::vector<std::int32_t> buildChargeList(boost::icl::discrete_interval<int> const& range, std::int32_t polarity) {
   int const from = range.lower();

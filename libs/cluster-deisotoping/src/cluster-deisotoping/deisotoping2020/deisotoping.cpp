@@ -97,18 +97,10 @@ void Search::seed(std::uint64_t n, std::ostringstream& trace) {
     return;
   }
 
-  Point4D seedPoint;
-  if (params.saturationFraction > 0.0f) {
-    float const threshold = params.saturationFraction * input->maxApexIntensity;
-    bool const saturated = seedCluster.getApexIntensity() >= threshold;
-    if (traced) trace << "   saturation possible: " << (saturated ? 1 : 0) << '\n';
-    std::optional<Point4D> below;
-    if (saturated) below = seedCluster.getMaxBelowThreshold(threshold);
-    seedPoint = below ? *below : seedCluster.getApex4D(false);
-  } else {
-    if (traced) trace << "   saturation possible: " << 0 << '\n';
-    seedPoint = seedCluster.getApex4D(false);
-  }
+  bool saturated = false;
+  Point4D const seedPoint =
+      deisotoping2015::seedPointOf(seedCluster, params.saturationFraction, input->maxApexIntensity, traced, trace,
+                                   saturated);
 
   IsotopeClusterList clusters;
   for (std::int32_t const z : deisotoping2015::buildChargeList(params.chargeRange, params.polarity)) {
