@@ -5,11 +5,13 @@
 #include <lcms-clustering/detail/close_buckets.hpp>
 #include <lcms-clustering/detail/cluster_selection.hpp>
 #include <lcms-clustering/detail/clustering_parameters.hpp>
+#include <lcms-clustering/detail/cut_off_flank.hpp>
 #include <lcms-clustering/detail/i_open_cluster_manager.hpp>
 #include <lcms-clustering/detail/largest_first_jobs.hpp>
 #include <lcms-clustering/detail/mobility_scan_width.hpp>
 #include <lcms-clustering/detail/mz_bins.hpp>
-#include <lcms-clustering/detail/running_statistic.hpp>
+#include <lcms-clustering/detail/open_cluster_record.hpp>
+#include <lcms-clustering/detail/open_cluster_slot.hpp>
 #include <lcms-clustering/detail/serial_position_set.hpp>
 #include <lcms-clustering/detail/slot_draw.hpp>
 #include <lcms-clustering/detail/throw_functions.hpp>
@@ -337,46 +339,10 @@ public:
   logging::Logger& statisticsLogger() { return statisticsLogger_; }
 
 private:
-  /// A cluster record; while `live` it is an open cluster, otherwise a discarded record kept
-  /// (when present) so that the next new cluster reuses its peak storage.
-  struct Slot {
-    std::optional<TCluster> cluster;
-    std::size_t bin = 0;
-    bool live = false;
-    bool external = false;
-  };
+  using Slot = OpenClusterSlot<TCluster>;
 
-  /// What the windows and the default rule read of an open cluster, one cache line per slot,
-  /// with the slot's neighbours in its bin list.
-  struct alignas(64) Hot {
-    double mzMean = 0;
-    double mzMin = 0;
-    double mzMax = 0;
-    double mobMin = 0;
-    double mobMax = 0;
-    double sumI = 0;
-    /// Kept in single precision, so that the record stays one cache line: the mobility centroid
-    /// serves only the centroid mobility window of heuristic 1, the m/z standard deviation the
-    /// width reach.
-    float mobMean = 0;
-    float mzSd = 0;
-    std::uint32_t prev = npos;
-    std::uint32_t next = npos;
-
-    /// With `observed`, the m/z limits are the extremes of the cluster's peaks rather than its
-    /// centroid plus or minus two standard deviations (within them): the width reach bounds
-    /// the window then, and a tailing ion's skewed peaks keep their tail.
-    void assign(TCluster const& c, bool observed) {
-      mzMean = c.mzStat.mean;
-      mzMin = observed ? c.mzObservedMin : c.mzMin;
-      mzMax = observed ? c.mzObservedMax : c.mzMax;
-      mobMean = static_cast<float>(c.mobStat.mean);
-      mzSd = static_cast<float>(std::sqrt(c.mzStat.variance));
-      mobMin = c.mobMin;
-      mobMax = c.mobMax;
-      sumI = c.sumI;
-    }
-  };
+  /// What the windows and the default rule read of an open cluster (see OpenClusterRecord).
+  using Hot = OpenClusterRecord;
 
   /// Slots and bookkeeping of one-by-one insertion.
   struct SerialContext {
@@ -397,13 +363,7 @@ private:
     void dropExternal(std::int64_t id) { table.externalIds_.erase(id); }
   };
 
-  /// A cluster opened by a task of insertFrame: the serial position of its first peak, its slot
-  /// and the id it drew.
-  struct Created {
-    std::uint32_t serial;
-    std::uint32_t slot;
-    std::int64_t id;
-  };
+  using Created = CreatedCluster;
 
   /// Slots and bookkeeping of one task of insertFrame: new clusters take slots drawn from the
   /// frame's block; bucket entries are kept by serial position and added in serial order
@@ -735,15 +695,11 @@ private:
   }
 
   /// Whether the closing cluster of slot s (already unlinked from its bin) is the flank or tail
-  /// of an open cluster's ion (see ClusteringParameters::flankRatio).
+  /// of an open cluster's ion (see ClusteringParameters::flankRatio and isCutOffFlankOf).
   bool isFlankOfOpenCluster(std::uint32_t s) const {
     TCluster const& t = *slots_[s].cluster;
     if (t.peaks.empty()) return false;
-    // The intensity of the lower and the upper half of its m/z range.
-    double const middle = 0.5 * (t.mzObservedMin + t.mzObservedMax);
-    double lower = 0.0;
-    double upper = 0.0;
-    for (Peak const& q : t.peaks) (q.mz < middle ? lower : upper) += q.intensity;
+    MzHalves const halves = mzHalvesOf(t);
     double const window = window_.halfWidth(t.mzStat.mean);
     double const reach = window_.reach(t.mzStat.mean) + window;
     std::size_t const low = window_.bin(t.mzObservedMin - reach);
@@ -752,25 +708,11 @@ private:
     for (std::size_t bin = low; bin <= high; ++bin) {
       for (std::uint32_t o = bins_.head(bin); o != npos; o = hot_[o].next) {
         if (o == s || !(hot_[o].sumI >= weakest)) continue;
-        TCluster const& c = *slots_[o].cluster;
-        bool const above = t.mzStat.mean > c.mzStat.mean;
-        if (above ? !(t.mzObservedMin <= c.mzObservedMax + window) : !(t.mzObservedMax >= c.mzObservedMin - window))
-          continue;
-        if (t.rtMin < c.rtMin || t.rtMax > c.rtMax) continue;
-        if (!sameProfile(t.rtStat, c.rtStat) || !sameProfile(t.mobStat, c.mobStat)) continue;
-        double const near = above ? lower : upper;
-        double const far = above ? upper : lower;
-        if (near >= params_.flankRatio * far) return true;
+        if (isCutOffFlankOf(t, halves, *slots_[o].cluster, window, params_)) return true;
       }
       if (bin == high) break;
     }
     return false;
-  }
-
-  /// Means within flankProfileMatch pooled standard deviations.
-  bool sameProfile(RunningStatistic const& a, RunningStatistic const& b) const {
-    double const sd = std::sqrt(0.5 * (a.variance + b.variance));
-    return std::fabs(a.mean - b.mean) <= params_.flankProfileMatch * sd;
   }
 
   /// Closes the open cluster of slot s: hands it over or discards it (keeping a small record

@@ -25,4 +25,12 @@ struct SlotRange {
   std::size_t grab = 1;
 };
 
+/// A cluster opened by a task of a parallel frame insertion: the serial position of its first
+/// peak, its slot and the id it drew.
+struct CreatedCluster {
+  std::uint32_t serial;
+  std::uint32_t slot;
+  std::int64_t id;
+};
+
 }  // namespace qarn::algorithm::timsclustering
