@@ -375,6 +375,44 @@ TEST(ContinuedFeatureMerge, APieceSharingAnIsotopeTraceIsTakenWhateverItsOtherCl
   }
 }
 
+// In LC-MS data a piece of the compound's charge may hold an isotope trace of a stronger feature
+// beside it (a near-isobar's, read into the piece) as long as another of its isotope clusters
+// continues one of the compound's traces; the neighbour stays as it is. Ion-mobility pieces are
+// not taken so.
+TEST(ContinuedFeatureMerge, AnLcmsPieceMayHoldAStrongerNeighboursIsotopeTrace) {
+  struct Case {
+    std::string name;
+    std::vector<std::tuple<double, float, float>> pieces;
+    std::int32_t charge;
+    float neighbourIntensity;
+    bool mobility;
+    bool merged;
+  };
+  std::vector<Case> const cases = {
+      {"another isotope continues", {{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}, 2, 200.0f, false, true},
+      {"nothing but the neighbour's trace besides the monoisotopic one", {{500.0, 151.0f, 156.0f}}, 2, 200.0f, false,
+       false},
+      {"a weaker neighbour", {{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}, 2, 20.0f, false, false},
+      {"another charge", {{500.0, 151.0f, 156.0f}, {501.0, 151.0f, 158.0f}}, 1, 200.0f, false, false},
+      {"ion-mobility data", {{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}, 2, 200.0f, true, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<Mobility> const mobility =
+        c.mobility ? std::optional<Mobility>(Mobility{1.0f, 0.98f, 1.02f}) : std::nullopt;
+    Compound k(mobility);
+    k.pieceMobility = mobility;
+    // The neighbour: a near-isobar's trace beside the compound's second isotope, eluting with the piece.
+    std::uint64_t const neighbour = k.feature({{501.493, 140.0f, 170.0f}}, 2, c.neighbourIntensity).members.front().id;
+    k.feature(c.pieces, c.charge, 50.0f, {neighbour});
+    EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
+    ASSERT_EQ(k.selection.size(), c.merged ? 2u : 3u);
+    if (c.merged) {
+      EXPECT_EQ(k.selection.front()->m_rtInterval, (ClosedInterval<float>{100.0f, 158.0f}));
+    }
+  }
+}
+
 TEST(ContinuedFeatureMerge, AFeatureWithoutKnownMonoisotopicClusterStaysAndEmptyEntriesAreRefused) {
   Compound k;
   k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}).m_monoisotopicComponent.reset();

@@ -34,7 +34,9 @@ struct DeisotopingParameters;
 ///   is the weak end of an elution), overlaps it in retention time by at most a quarter of the shorter of the two (more,
 ///   and they are two ions side by side) and meets the taking feature's retention-time interval
 ///   widened by half of it on either side (a piece may reach beyond: a trace cut into several
-///   pieces);
+///   pieces); in LC-MS data a piece of the same charge may also hold clusters of a feature more
+///   intense than itself (a near-isobar's isotope trace read into the piece) where another of its
+///   isotope clusters continues one of that feature's;
 /// - a feature of the same charge whose monoisotopic cluster continues a more intense feature's
 ///   and that shares one of its isotope clusters, whatever its other clusters: an isotope trace
 ///   is one ion's, so the two are pieces of one compound cut in retention time (the piece may

@@ -136,6 +136,13 @@ class Merge {
       setMobility(f);
       features_.push_back(std::move(f));
     }
+    // The intensity of the strongest feature holding each cluster.
+    for (Feature const& f : features_) {
+      for (std::uint64_t id : f.members) {
+        if (id >= strongestHolder_.size()) strongestHolder_.resize(id + 1, 0.0f);
+        strongestHolder_[id] = std::max(strongestHolder_[id], f.intensity);
+      }
+    }
     order_.resize(features_.size());
     for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
     std::sort(order_.begin(), order_.end(),
@@ -291,11 +298,27 @@ class Merge {
       return false;
     }
     if (remnant.charge == f.charge && sharesIsotope(remnant, f)) return true;
+    // In LC-MS data a piece of f's charge may also hold a cluster of a stronger feature beside
+    // it (a near-isobar's isotope trace read into the piece), as long as another of its isotope
+    // clusters continues one of f's.
+    bool const mayBorrow = remnant.charge == f.charge && !remnant.mobility && !f.mobility;
+    bool borrowed = false;
+    bool continued = false;
     for (std::uint64_t id : remnant.members) {
       if (id == remnant.mono || std::binary_search(f.members.begin(), f.members.end(), id)) continue;
-      if (!continuesMember(id, f.members)) return false;
+      if (continuesMember(id, f.members)) {
+        continued = true;
+        continue;
+      }
+      if (!mayBorrow || !heldByStronger(id, remnant)) return false;
+      borrowed = true;
     }
-    return true;
+    return !borrowed || continued;
+  }
+
+  /// Whether cluster `id` is a member of a feature more intense than `remnant`.
+  bool heldByStronger(std::uint64_t id, Feature const& remnant) const {
+    return id < strongestHolder_.size() && strongestHolder_[id] > remnant.intensity;
   }
 
   /// Whether a cluster other than the monoisotopic ones is a member of both features.
@@ -319,6 +342,7 @@ class Merge {
   ClusterList& selection_;
   DeisotopingParameters const& params_;
   std::vector<Feature> features_;
+  std::vector<float> strongestHolder_;  ///< by cluster id: the intensity of its strongest feature (0: none)
   std::vector<std::size_t> order_;  ///< features_ by monoisotopic m/z (charges mixed: a remnant may be read at another charge)
 };
 
