@@ -117,7 +117,8 @@ public:
         clusterConcurrently(map, clusters);
       } else {
         clustering::qmrStyleClustering<Attribute>(
-            p.mzTolerance, p.minClusterSize, 1, [this] { return getPeaklist(); }, push, meanUpdate_);
+            p.mzTolerance, p.minClusterSize, 1, [this] { return getPeaklist(); }, push, meanUpdate_,
+            traceRules());
       }
     } catch (CancellationRequested const&) {
       debug() << "Clustering cancelled.";
@@ -150,7 +151,8 @@ public:
     try {
       clustering::concurrentQmrStyleClustering<Attribute>(
           p.mzTolerance, p.minClusterSize, 1, map.size(), [this](std::size_t row) { return spectrumAt(row); },
-          [this](std::size_t row) { beforeSpectrum(row); }, push, meanUpdate_);
+          [this](std::size_t row) { beforeSpectrum(row); }, push, meanUpdate_, clustering::ConcurrentTraceSettings{},
+          traceRules());
     } catch (...) {
       // The rows of the batches pushed so far are written, as on one thread; the stream's error
       // is the one that leaves.
@@ -164,6 +166,11 @@ public:
       throw;
     }
     settle();
+  }
+
+  /// The departures from the plain streaming rules that the parameters select.
+  clustering::TraceRules traceRules() const {
+    return clustering::TraceRules{params_->shareTraceWindows};
   }
 
   /// The pull function: the next spectrum of the current map as a view of its peak list, or

@@ -93,7 +93,7 @@ void continueClustersIndexed(InputSpectrum<A> const& s, PreparedTraceSpectrum co
   if (open < settings.minParallelClusters || tbb::this_task_arena::max_concurrency() <= 1) {
     lookUp(0, open, false);
     for (std::size_t k = 0; k < open; ++k)
-      extendCluster(state.open[k], s, state.available, windows[k][0], windows[k][1], index);
+      extendCluster(state.open[k], s, state.available, windows[k][0], windows[k][1], index, state.shareWindows);
     return;
   }
   marks.reset(s.mz.size());
@@ -111,7 +111,8 @@ void continueClustersIndexed(InputSpectrum<A> const& s, PreparedTraceSpectrum co
           for (std::size_t k = r.begin(); k < r.end(); ++k) {
             std::uint32_t const lo = windows[k][0];
             std::uint32_t const hi = windows[k][1];
-            if (lo < hi && !marks.shared(lo, hi)) extendCluster(state.open[k], s, state.available, lo, hi, index);
+            if (lo < hi && !marks.shared(lo, hi))
+              extendCluster(state.open[k], s, state.available, lo, hi, index, state.shareWindows);
           }
         },
         tbb::simple_partitioner(), context);
@@ -119,7 +120,8 @@ void continueClustersIndexed(InputSpectrum<A> const& s, PreparedTraceSpectrum co
   for (std::size_t k = 0; k < open; ++k) {
     std::uint32_t const lo = windows[k][0];
     std::uint32_t const hi = windows[k][1];
-    if (lo < hi && marks.shared(lo, hi)) extendCluster(state.open[k], s, state.available, lo, hi, index);
+    if (lo < hi && marks.shared(lo, hi))
+      extendCluster(state.open[k], s, state.available, lo, hi, index, state.shareWindows);
   }
 }
 
@@ -132,15 +134,17 @@ void continueClustersIndexed(InputSpectrum<A> const& s, PreparedTraceSpectrum co
 /// and more than once for a spectrum, also ahead of the stream. proceed(i) is called on the
 /// calling thread before spectrum i and once more, with i = count, before the last batch; an
 /// exception from it or from push ends the run at once (the batches pushed so far stay
-/// delivered). The threads are those of the calling task arena.
+/// delivered). The threads are those of the calling task arena. `rules` as for
+/// qmrStyleClustering.
 template <class A, class Tolerance, class SpectrumAt, class Proceed, class Push>
 void concurrentQmrStyleClustering(Tolerance const& tolerance, std::size_t minClusterSize, std::uint64_t allowance,
                                   std::size_t count, SpectrumAt const& spectrumAt, Proceed&& proceed, Push&& push,
                                   MeanMzUpdate meanUpdate = MeanMzUpdate::running,
-                                  ConcurrentTraceSettings const& settings = {}) {
+                                  ConcurrentTraceSettings const& settings = {}, TraceRules rules = {}) {
   logging::Logger logger = qmrStyleClusteringLogger();
   TraceClusteringState<A> state;
   state.meanUpdate = meanUpdate;
+  state.shareWindows = rules.shareWindows;
   std::vector<std::array<std::uint32_t, 2>> windows;
   SharedWindowMarks marks;
   std::size_t const chunk = settings.chunkSpectra > 0 ? settings.chunkSpectra : 1;

@@ -77,6 +77,12 @@ enum class MeanMzUpdate {
   recomputed,
 };
 
+/// A departure from the plain streaming rules, off by default (see extendCluster).
+struct TraceRules {
+  /// The peaks of a cluster's window besides the one it takes may still continue other clusters.
+  bool shareWindows = false;
+};
+
 /// An open cluster with the running sums of its weighted mean m/z and the spectrum of its last
 /// peak (kept beside the peaks, so that the closing check reads no peak storage).
 template <class A>
@@ -114,7 +120,9 @@ struct TraceClusteringState {
   using Cluster = typename OutputPeak<A>::Cluster;
 
   std::vector<OpenCluster<A>> open;
-  /// One flag per peak of the current spectrum: 1 while the peak may still be taken.
+  /// One flag per peak of the current spectrum: 1 while the peak may still be taken or seed a
+  /// cluster, 2 while it lies in the window of a cluster that took another peak but may still be
+  /// taken by another cluster (only with shareWindows), 0 once taken or in a seed's window.
   std::vector<unsigned char> available;
   /// Peak positions of the current spectrum by decreasing intensity.
   std::vector<std::uint32_t> byIntensity;
@@ -125,6 +133,9 @@ struct TraceClusteringState {
   /// Clusters emitted since the start of the stream.
   std::size_t emitted = 0;
   MeanMzUpdate meanUpdate = MeanMzUpdate::running;
+  /// Whether the peaks of a window besides the one its cluster takes may still continue other
+  /// clusters (see extendCluster); they seed none either way.
+  bool shareWindows = false;
 
   void newCluster(OutputPeak<A> const& seed) {
     OpenCluster<A> c;
@@ -183,7 +194,7 @@ void seedNewClusters(InputSpectrum<A> const& s, TraceClusteringState<A>& state, 
   auto& available = state.available;
   std::size_t const before = state.open.size();
   for (std::uint32_t const j : order) {
-    if (!available[j]) continue;
+    if (available[j] != 1) continue;
     double const mz = s.mz[j];
     state.newCluster(OutputPeak<A>{index, mz, s.intensity[j], s.attributeAt(j)});
     double const t = tolerance(mz);
@@ -221,17 +232,27 @@ void startNewClusters2(InputSpectrum<A> const& s, TraceClusteringState<A>& state
 
 /// Extends cluster `c` by spectrum `index` within the peak positions [lo, hi) of its window:
 /// it takes the most intense available peak (the lower m/z on equal intensity) and makes every
-/// peak of the window unavailable; nothing when the window holds no available peak.
+/// peak of the window unavailable; nothing when the window holds no available peak. With
+/// `shareWindow` only the peak taken becomes unavailable; the window's other peaks may still
+/// continue other clusters but seed none. A weak line a little over the tolerance beside a strong
+/// one, whose scattered centroids fall into the strong line's window in many spectra, would
+/// otherwise lose those peaks, and its trace would fall into pieces too short for a feature.
 template <class A>
 void extendCluster(OpenCluster<A>& c, InputSpectrum<A> const& s, std::vector<unsigned char>& available,
-                   std::size_t lo, std::size_t hi, std::uint64_t index) {
+                   std::size_t lo, std::size_t hi, std::uint64_t index, bool shareWindow = false) {
   if (hi <= lo) return;
   std::size_t const n = s.mz.size();
   std::size_t best = n;
   for (std::size_t k = lo; k < hi; ++k)
-    if (available[k] && (best == n || s.intensity[k] > s.intensity[best])) best = k;
+    if (available[k] != 0 && (best == n || s.intensity[k] > s.intensity[best])) best = k;
   if (best == n) return;
   c.add(OutputPeak<A>{index, s.mz[best], s.intensity[best], s.attributeAt(best)});
+  if (shareWindow) {
+    for (std::size_t k = lo; k < hi; ++k)
+      if (available[k] == 1) available[k] = 2;
+    available[best] = 0;
+    return;
+  }
   std::fill(available.begin() + static_cast<std::ptrdiff_t>(lo), available.begin() + static_cast<std::ptrdiff_t>(hi),
             static_cast<unsigned char>(0));
 }
@@ -251,7 +272,7 @@ void continueClusters(InputSpectrum<A> const& s, TraceClusteringState<A>& state,
     double const t = tolerance(mean);
     auto const lo = static_cast<std::size_t>(std::lower_bound(first, s.mz.end(), mean - t) - first);
     auto const hi = static_cast<std::size_t>(std::lower_bound(first, s.mz.end(), mean + t) - first);
-    extendCluster(c, s, state.available, lo, hi, index);
+    extendCluster(c, s, state.available, lo, hi, index, state.shareWindows);
   }
   startNewClusters2(s, state, tolerance, index, logger);
 }
@@ -302,12 +323,14 @@ inline logging::Logger& qmrStyleClusteringLogger() {
 /// A spectrum whose m/z values are not finite and ascending, or whose intensities are not
 /// finite, throws std::invalid_argument. An exception from pull or push ends the run at once:
 /// the open clusters are dropped, the batches pushed so far stay delivered.
+/// `rules` selects the departures from the plain rules (see TraceRules).
 template <class A, class Tolerance, class Pull, class Push>
 void qmrStyleClustering(Tolerance const& tolerance, std::size_t minClusterSize, std::uint64_t allowance, Pull&& pull,
-                        Push&& push, MeanMzUpdate meanUpdate = MeanMzUpdate::running) {
+                        Push&& push, MeanMzUpdate meanUpdate = MeanMzUpdate::running, TraceRules rules = {}) {
   logging::Logger logger = qmrStyleClusteringLogger();
   TraceClusteringState<A> state;
   state.meanUpdate = meanUpdate;
+  state.shareWindows = rules.shareWindows;
   std::uint64_t i = 0;
   for (;; ++i) {
     std::optional<InputSpectrum<A>> spectrum = pull();

@@ -45,6 +45,10 @@ void declareClusteringWithSplittingParameters(mavo::IParameterSet& d) {
   d.addParameter("checkSplitting", "check and characterize potential cluster splittings", true, false);
   d.addParameter("initialClusteringMethod", "Select initial clustering method.", std::string("qmr_style"), false,
                  values({"qmr_style"}));
+  d.addParameter("shareTraceWindows",
+                 "the peaks in a trace's m/z window besides the one it takes may still continue other traces (they "
+                 "start none)",
+                 false, false);
 }
 
 std::string numberText(double v) {
@@ -81,6 +85,7 @@ void readClusteringWithSplittingParameters(mavo::IParameterSet const& s, Cluster
   p.doSplitting = s.getParameterValue<bool>("doSplitting");
   p.checkSplitting = s.getParameterValue<bool>("checkSplitting");
   p.initialClusteringMethod = s.getParameterValue<std::string>("initialClusteringMethod");
+  p.shareTraceWindows = s.getParameterValue<bool>("shareTraceWindows");
   if ((p.doSplitting || p.checkSplitting) && !p.doMzCleanup)
     timsclustering::throwInvalidArgument("Cleanup is required before splitting.");
 }

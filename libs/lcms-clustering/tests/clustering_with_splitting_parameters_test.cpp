@@ -52,7 +52,7 @@ std::string valueText(boost::any const& v) {
   return os.str();
 }
 
-TEST(ClusteringWithSplittingParameters, TenKeysInOrderWithDefaultsDescriptionsAndRequiredFlags) {
+TEST(ClusteringWithSplittingParameters, KeysInOrderWithDefaultsDescriptionsAndRequiredFlags) {
   RecordingSet set;
   Body::getParameterDefinition(set);
   std::vector<std::string> declared;
@@ -71,6 +71,8 @@ TEST(ClusteringWithSplittingParameters, TenKeysInOrderWithDefaultsDescriptionsAn
       "doSplitting=bool:true | do cluster splitting",
       "checkSplitting=bool:true | check and characterize potential cluster splittings",
       "initialClusteringMethod=string:qmr_style | Select initial clustering method.",
+      "shareTraceWindows=bool:false | the peaks in a trace's m/z window besides the one it takes may still "
+      "continue other traces (they start none)",
   };
   EXPECT_EQ(declared, expected);
 }

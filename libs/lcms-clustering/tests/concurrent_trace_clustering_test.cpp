@@ -95,7 +95,7 @@ struct Outcome {
 };
 
 Outcome serial(Stream const& s, Tolerance tolerance, std::size_t minSize, std::uint64_t allowance, MeanMzUpdate update,
-           std::size_t stopAt = SIZE_MAX) {
+           std::size_t stopAt = SIZE_MAX, TraceRules rules = {}) {
   Outcome run;
   std::size_t next = 0;
   try {
@@ -106,7 +106,7 @@ Outcome serial(Stream const& s, Tolerance tolerance, std::size_t minSize, std::u
           if (next == s.mz.size()) return std::nullopt;
           return s.at(next++);
         },
-        [&](Batch&& batch) { run.batches.push_back(batch); }, update);
+        [&](Batch&& batch) { run.batches.push_back(batch); }, update, rules);
   } catch (std::exception const& e) {
     run.error = e.what();
   }
@@ -115,7 +115,7 @@ Outcome serial(Stream const& s, Tolerance tolerance, std::size_t minSize, std::u
 
 Outcome concurrent(Stream const& s, Tolerance tolerance, std::size_t minSize, std::uint64_t allowance,
                MeanMzUpdate update, ConcurrentTraceSettings const& settings, std::size_t stopAt = SIZE_MAX,
-               int threads = 4) {
+               int threads = 4, TraceRules rules = {}) {
   Outcome run;
   tbb::task_arena arena(threads);
   arena.execute([&] {
@@ -125,7 +125,7 @@ Outcome concurrent(Stream const& s, Tolerance tolerance, std::size_t minSize, st
           [stopAt](std::size_t i) {
             if (i == stopAt) throw std::runtime_error("stopped");
           },
-          [&](Batch&& batch) { run.batches.push_back(batch); }, update, settings);
+          [&](Batch&& batch) { run.batches.push_back(batch); }, update, settings, rules);
     } catch (std::exception const& e) {
       run.error = e.what();
     }
@@ -141,6 +141,7 @@ struct Case {
   MeanMzUpdate update;
   ConcurrentTraceSettings settings;
   int threads = 4;
+  TraceRules rules = {};
 };
 
 TEST(ConcurrentTraceClustering, PushesTheBatchesOfTheOneByOneRun) {
@@ -155,16 +156,20 @@ TEST(ConcurrentTraceClustering, PushesTheBatchesOfTheOneByOneRun) {
       {"OneSpectrumPerChunkSerialLookup", {0.02, false}, 2, 1, MeanMzUpdate::running, {1, 1u << 30, 1}},
       {"DefaultSettings", {0.02, false}, 2, 1, MeanMzUpdate::running, {}},
       {"OneThread", {0.02, false}, 2, 1, MeanMzUpdate::running, fine, 1},
+      // Windows shared: clusters whose windows overlap are extended in order of age in both runs.
+      {"SharedWindows", {0.02, false}, 2, 1, MeanMzUpdate::running, fine, 4, {true}},
+      {"SharedWindowsDefaultSettings", {0.02, false}, 2, 1, MeanMzUpdate::running, {}, 4, {true}},
   };
   for (Case const& c : cases) {
     for (unsigned seed : {1u, 2u}) {
       Stream const s = generate(seed, 80, 400, c.tolerance(300.0));
-      Outcome const expected = serial(s, c.tolerance, c.minSize, c.allowance, c.update);
+      Outcome const expected = serial(s, c.tolerance, c.minSize, c.allowance, c.update, SIZE_MAX, c.rules);
       ASSERT_TRUE(expected.error.empty()) << expected.error;
       std::size_t clusters = 0;
       for (Batch const& b : expected.batches) clusters += b.size();
       EXPECT_GT(clusters, 100u) << c.name;
-      Outcome const got = concurrent(s, c.tolerance, c.minSize, c.allowance, c.update, c.settings, SIZE_MAX, c.threads);
+      Outcome const got =
+          concurrent(s, c.tolerance, c.minSize, c.allowance, c.update, c.settings, SIZE_MAX, c.threads, c.rules);
       EXPECT_EQ(got.error, "") << c.name;
       EXPECT_TRUE(got.batches == expected.batches) << c.name << " seed " << seed;
     }

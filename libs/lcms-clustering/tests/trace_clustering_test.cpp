@@ -32,7 +32,8 @@ struct ConstantTolerance {
 /// Streams `spectra` through the clustering and returns every pushed batch.
 template <class Tolerance = ConstantTolerance>
 std::vector<Batch> stream(std::vector<Spectrum> const& spectra, Tolerance tolerance, std::size_t minSize,
-                          std::uint64_t allowance = 1, MeanMzUpdate update = MeanMzUpdate::running) {
+                          std::uint64_t allowance = 1, MeanMzUpdate update = MeanMzUpdate::running,
+                          TraceRules rules = {}) {
   std::vector<std::vector<double>> mz(spectra.size());
   std::vector<std::vector<float>> intensity(spectra.size());
   for (std::size_t s = 0; s < spectra.size(); ++s)
@@ -62,7 +63,7 @@ std::vector<Batch> stream(std::vector<Spectrum> const& spectra, Tolerance tolera
         }
         batches.push_back(text);
       },
-      update);
+      update, rules);
   return batches;
 }
 
@@ -121,6 +122,50 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"EmptyStreamPushesOneEmptyBatch", {}, 5, 1, {{}}},
         StreamCase{"OneSpectrumPushesOnlyAtTheEnd", {{{100, 10}}}, 5, 1, {{{{0, 100}}}}}),
     [](::testing::TestParamInfo<StreamCase> const& info) { return info.param.name; });
+
+// With shared windows, the peaks of a cluster's window besides the one it takes may continue other
+// clusters, but seed none. Each case gives the batches of the plain rules and of shared windows.
+struct SharedWindowCase {
+  std::string name;
+  std::vector<Spectrum> spectra;
+  std::vector<Batch> plain;
+  std::vector<Batch> shared;
+};
+
+void PrintTo(SharedWindowCase const& c, std::ostream* os) { *os << c.name; }
+
+class SharedWindowCases : public ::testing::TestWithParam<SharedWindowCase> {};
+
+TEST_P(SharedWindowCases, PushTheExpectedBatches) {
+  SharedWindowCase const& c = GetParam();
+  EXPECT_EQ(stream(c.spectra, ConstantTolerance{10}, 1), c.plain);
+  EXPECT_EQ(stream(c.spectra, ConstantTolerance{10}, 1, 1, MeanMzUpdate::running, TraceRules{true}), c.shared);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TraceClustering, SharedWindowCases,
+    ::testing::Values(
+        // A weak line 12 beside a strong one scatters into the strong line's window [90, 110) in
+        // spectra 1 and 2: under the plain rules the window uses its peak up, the weak trace
+        // misses two spectra and is closed, and its line seeds a new trace in spectrum 3. Shared,
+        // the weak trace takes the peak in the strong window and stays whole.
+        SharedWindowCase{"AWeakLineBesideAStrongOneStaysOneTrace",
+                         {{{100, 100}, {112, 10}}, {{100, 100}, {108, 10}}, {{100, 100}, {108, 10}},
+                          {{100, 100}, {112, 10}}},
+                         {{}, {}, {{{0, 112}}}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}}, {{3, 112}}}},
+                         {{}, {}, {}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}}, {{0, 112}, {1, 108}, {2, 108}, {3, 112}}}}},
+        // The peaks of a window that no other cluster takes seed no cluster either way.
+        SharedWindowCase{"TheWindowsOtherPeaksSeedNothing",
+                         {{{100, 100}}, {{95, 10}, {100, 100}, {105, 10}}},
+                         {{}, {{{0, 100}, {1, 100}}}},
+                         {{}, {{{0, 100}, {1, 100}}}}},
+        // The older cluster still takes the most intense peak of its window first; the younger
+        // one, whose window [105, 125) holds both peaks, takes the one left over.
+        SharedWindowCase{"TheOlderClusterStillChoosesFirst",
+                         {{{100, 100}}, {{100, 100}, {115, 50}}, {{106, 10}, {108, 100}}},
+                         {{}, {}, {{{0, 100}, {1, 100}, {2, 108}}, {{1, 115}}}},
+                         {{}, {}, {{{0, 100}, {1, 100}, {2, 108}}, {{1, 115}, {2, 106}}}}}),
+    [](::testing::TestParamInfo<SharedWindowCase> const& info) { return info.param.name; });
 
 TEST(TraceClustering, FollowsTheIntensityWeightedMeanOfItsPeaks) {
   // Mean after 104 is (100 * 10 + 104 * 30) / 40 = 103, so 107.5 lies in [98, 108): taken. A
