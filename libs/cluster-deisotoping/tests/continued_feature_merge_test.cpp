@@ -413,6 +413,41 @@ TEST(ContinuedFeatureMerge, AnLcmsPieceMayHoldAStrongerNeighboursIsotopeTrace) {
   }
 }
 
+// In LC-MS data a piece two or more of whose isotope clusters continue the compound's traces may
+// hold as many isotopes the compound lacks (weak ones it did not reach); fewer continuing, more
+// lacking, or ion-mobility data, and it stays.
+TEST(ContinuedFeatureMerge, AnLcmsPieceWithTwoContinuedIsotopesMayHoldIsotopesTheCompoundLacks) {
+  struct Case {
+    std::string name;
+    std::vector<std::tuple<double, float, float>> pieces;
+    bool mobility;
+    bool merged;
+  };
+  std::tuple<double, float, float> const mono{500.0, 151.0f, 156.0f};
+  std::tuple<double, float, float> const first{500.5, 151.0f, 158.0f};
+  std::tuple<double, float, float> const second{501.0, 151.0f, 155.0f};
+  std::tuple<double, float, float> const lacking{501.5, 151.0f, 155.0f};
+  std::vector<Case> const cases = {
+      {"two continue, one lacking", {mono, first, second, lacking}, false, true},
+      {"one continues, one lacking", {mono, first, lacking}, false, false},
+      {"two continue, three lacking",
+       {mono, first, second, lacking, {502.0, 151.0f, 155.0f}, {502.5, 151.0f, 155.0f}},
+       false,
+       false},
+      {"ion-mobility data", {mono, first, second, lacking}, true, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<Mobility> const mobility =
+        c.mobility ? std::optional<Mobility>(Mobility{1.0f, 0.98f, 1.02f}) : std::nullopt;
+    Compound k(mobility);
+    k.pieceMobility = mobility;
+    k.feature(c.pieces);
+    EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
+    EXPECT_EQ(k.selection.size(), c.merged ? 1u : 2u);
+  }
+}
+
 TEST(ContinuedFeatureMerge, AFeatureWithoutKnownMonoisotopicClusterStaysAndEmptyEntriesAreRefused) {
   Compound k;
   k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}).m_monoisotopicComponent.reset();

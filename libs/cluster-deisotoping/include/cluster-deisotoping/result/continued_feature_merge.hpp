@@ -36,7 +36,9 @@ struct DeisotopingParameters;
 ///   widened by half of it on either side (a piece may reach beyond: a trace cut into several
 ///   pieces); in LC-MS data a piece of the same charge may also hold clusters of a feature more
 ///   intense than itself (a near-isobar's isotope trace read into the piece) where another of its
-///   isotope clusters continues one of that feature's;
+///   isotope clusters continues one of that feature's, and one two or more of whose isotope
+///   clusters continue that feature's may hold as many others that do not (weak isotopes the
+///   feature lacks);
 /// - a feature of the same charge whose monoisotopic cluster continues a more intense feature's
 ///   and that shares one of its isotope clusters, whatever its other clusters: an isotope trace
 ///   is one ion's, so the two are pieces of one compound cut in retention time (the piece may

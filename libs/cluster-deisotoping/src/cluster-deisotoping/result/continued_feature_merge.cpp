@@ -29,6 +29,11 @@ constexpr double kReach = 0.5;
 /// few counts of a remnant's lines scatter more than the compound's trace.
 constexpr double kToleranceFactor = 2.0;
 
+/// An LC-MS piece may hold isotope clusters that continue none of the taking feature's when at
+/// least this many of its isotope clusters (besides the monoisotopic one) do, and no fewer than
+/// the others.
+constexpr std::size_t kLeastContinuedIsotopes = 2;
+
 /// With a mobility axis, a feature continuing a stronger one's traces holds at most this share
 /// of its intensity.
 constexpr float kMostPieceShare = 0.25f;
@@ -300,20 +305,27 @@ class Merge {
     if (remnant.charge == f.charge && sharesIsotope(remnant, f)) return true;
     // In LC-MS data a piece of f's charge may also hold a cluster of a stronger feature beside
     // it (a near-isobar's isotope trace read into the piece), as long as another of its isotope
-    // clusters continues one of f's.
-    bool const mayBorrow = remnant.charge == f.charge && !remnant.mobility && !f.mobility;
-    bool borrowed = false;
-    bool continued = false;
+    // clusters continues one of f's; and a piece two or more of whose isotope clusters continue
+    // f's may hold as many others that do not (a weak isotope f lacks, or one that scattered
+    // further).
+    bool const lcmsPiece = remnant.charge == f.charge && !remnant.mobility && !f.mobility;
+    std::size_t borrowed = 0;
+    std::size_t continued = 0;
+    std::size_t other = 0;
     for (std::uint64_t id : remnant.members) {
       if (id == remnant.mono || std::binary_search(f.members.begin(), f.members.end(), id)) continue;
       if (continuesMember(id, f.members)) {
-        continued = true;
-        continue;
+        ++continued;
+      } else if (!lcmsPiece) {
+        return false;
+      } else if (heldByStronger(id, remnant)) {
+        ++borrowed;
+      } else {
+        ++other;
       }
-      if (!mayBorrow || !heldByStronger(id, remnant)) return false;
-      borrowed = true;
     }
-    return !borrowed || continued;
+    if (other > 0 && !(continued >= kLeastContinuedIsotopes && other <= continued)) return false;
+    return (borrowed == 0 && other == 0) || continued > 0;
   }
 
   /// Whether cluster `id` is a member of a feature more intense than `remnant`.
