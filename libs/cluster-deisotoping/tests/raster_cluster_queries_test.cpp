@@ -364,5 +364,57 @@ TEST(RasterClusterQueries, TheFloatFormAnswersOnlyThePointLookupAndAClusterWitho
   EXPECT_EQ(target.getChromatogramIntensRange().size(), 4u);
 }
 
+
+/// A seed of `sigma` mobility cells over 36 columns (3 rows, the middle one the apex), and a weak
+/// isotope of the same ion a tenth as intense, `shift` cells beside it, whose counts scatter by
+/// `scatter` of the seed's apex up and down from column to column and that covers only the
+/// columns `first` to `last` − 1 (a weak cluster sinks into the noise beyond its top).
+struct WideIon {
+  char const* name;
+  double sigma;
+  double shift;
+  double scatter;
+  int first;
+  int last;
+  int bins;
+  bool correlates;
+};
+
+TEST(RasterClusterQueries, CorrelationOfAWideIonIsJudgedAcrossItsWidth) {
+  std::vector<WideIon> const ions = {
+      // A wide ion's weak isotope holds a few counts per column: judged pixel by pixel it does not
+      // elute with its seed (0.53), over pairs of columns it does.
+      {"wide ion, scattered isotope", 6.0, 0.0, 0.03, 9, 27, 2, true},
+      {"wide ion, clean isotope", 6.0, 0.0, 0.0, 9, 27, 2, true},
+      // Bins make no unrelated cluster elute with the seed: 1.5 sigmas apart it stays apart.
+      {"wide ion, cluster 1.5 sigmas beside it", 6.0, 9.0, 0.02, 9, 27, 2, false},
+      // A narrow ion's columns are each a bin: its scattered isotope is judged as before.
+      {"narrow ion, scattered isotope", 2.0, 0.0, 0.03, 14, 22, 1, false},
+  };
+  RasterClusterFixture const fixture;
+  DeisotopingParameters const params;
+  double const rowShare[] = {0.6, 1.0, 0.6};
+  for (WideIon const& ion : ions) {
+    SCOPED_TRACE(ion.name);
+    Rows seed(3, std::vector<float>(36, 0.0f));
+    Rows isotope(3, std::vector<float>(36, 0.0f));
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 36; ++c) {
+        auto const profile = [&](double centre) {
+          double const d = (c - centre) / ion.sigma;
+          return rowShare[r] * std::exp(-0.5 * d * d);
+        };
+        seed[r][c] = static_cast<float>(1000.0 * profile(18.0));
+        double const scattered = 0.1 * profile(18.0 + ion.shift) + ((r + c) % 2 == 0 ? ion.scatter : -ion.scatter);
+        if (c >= ion.first && c < ion.last && scattered > 0.0) isotope[r][c] = static_cast<float>(1000.0 * scattered);
+      }
+    }
+    RasterCluster const a = fixture.pooled(spec(seed, 4, 2));
+    RasterCluster const b = fixture.pooled(spec(isotope, 4, 2));
+    EXPECT_EQ(a.correlationBinColumns(), ion.bins);
+    EXPECT_EQ(a.calcCorrelation(b, params) >= params.minCorrelation, ion.correlates) << a.calcCorrelation(b, params);
+  }
+}
+
 }  // namespace
 }  // namespace qarn::algorithm::cluster_deisotoping

@@ -143,9 +143,13 @@ public:
   /// entirely beside the image's mobility cells gives 0).
   float intensityInWindow(Box3D const& window, float cap) const override;
   /// Pearson correlation of the codes of the common pixels that are non-zero in both; 0 with
-  /// fewer than `minPointsInCommon` of them or without variance. `other` must be a raster cluster
-  /// (else std::bad_cast).
+  /// fewer than `minPointsInCommon` of them or without variance. The codes of each row are
+  /// summed over bins of correlationBinColumns() columns first (each pixel its own bin for a
+  /// narrow cluster). `other` must be a raster cluster (else std::bad_cast).
   double calcCorrelation(PeakCluster const& other, DeisotopingParameters const& params) const override;
+  /// The mobility columns summed into one bin by calcCorrelation: the columns at or above half
+  /// the mobilogram's maximum over the bins wanted across them (6), at least 1.
+  int correlationBinColumns() const;
   /// The first pixel of the greatest code at or below threshold / intensScale (at most 65535).
   std::optional<Point4D> getMaxBelowThreshold(float threshold) const override;
   /// Larger apex intensity first; equal apex intensities by smaller sequence number. `other` must

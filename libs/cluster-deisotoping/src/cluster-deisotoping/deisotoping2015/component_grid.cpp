@@ -12,8 +12,12 @@ namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 namespace {
 
 /// How far outside a predicted interval (in isotope tolerances) a cluster's m/z at the seed
-/// position may lie for its m/z centroid to be looked at (keepInInterval).
-constexpr double kPixelMarginTolerances = 0.5;
+/// position may lie for its m/z centroid to be looked at (keepInInterval). An ion wide in
+/// mobility spreads its counts over many pixels: a weak isotope's pixel at the seed position then
+/// holds one or two raw peaks, and its m/z scatters by the flight-time peak's width (several
+/// tolerances at a resolving power of 15,000-20,000), where the centroid of the whole cluster lies
+/// inside. Only positions that no pixel reaches take such a cluster, by its centroid.
+constexpr double kPixelMarginTolerances = 4.0;
 
 /// Keeps the candidates whose m/z at the seed position lies in `interval`; where none does, the
 /// ion-mobility clusters whose raw m/z centroid lies there, each taking that m/z. The m/z of a

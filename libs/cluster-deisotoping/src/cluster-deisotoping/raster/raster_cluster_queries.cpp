@@ -24,6 +24,9 @@ namespace {
 constexpr float kMinIntensity = 1e-5f;
 /// The largest 16-bit code.
 constexpr double kMaxCode16 = 65535.0;
+/// The correlation of two clusters is judged on about this many bins of mobility columns across
+/// the half-height width of the first one's mobilogram (correlationBinColumns).
+constexpr int kCorrelationBinsPerHalfWidth = 6;
 
 /// The centre of raster cell k, in single precision.
 float cellCentre(Raster1D<float> const& axis, std::uint64_t k) {
@@ -219,6 +222,15 @@ float RasterCluster::intensityInWindow(Box3D const& window, float cap) const {
   return static_cast<float>(m_intensScale * sum);
 }
 
+int RasterCluster::correlationBinColumns() const {
+  if (m_mobilogram.size() == 0) _computeMobilogram();
+  auto const& sums = m_mobilogram.getColumn<tags::Intensity>();
+  if (sums.empty()) return 1;
+  float const half = 0.5f * *std::max_element(sums.begin(), sums.end());
+  auto const wide = static_cast<int>(std::count_if(sums.begin(), sums.end(), [&](float v) { return v >= half; }));
+  return std::max(wide / kCorrelationBinsPerHalfWidth, 1);
+}
+
 double RasterCluster::calcCorrelation(PeakCluster const& other, DeisotopingParameters const& params) const {
   auto const& peer = dynamic_cast<RasterCluster const&>(other);
   cv::Mat const& a = intensInt();
@@ -227,18 +239,33 @@ double RasterCluster::calcCorrelation(PeakCluster const& other, DeisotopingParam
   int const common = getCommonRange(peer, aColumn, aRow, bColumn, bRow, columns, rows);
   if (static_cast<std::uint64_t>(common) < params.minPointsInCommon) return 0.0;
 
-  // Two passes over the common block: counts and sums (exact in integers), then the centred sums.
-  // Pixels where either code is 0 take part with weight 0, which keeps the loops free of branches
-  // and adds nothing to the sums.
+  // The codes are summed over bins of `width` mobility columns of each row: this cluster's ion
+  // judged at about the same number of points across its half-height width whatever that width.
+  // A wide ion spreads its counts over many columns, so that a weak isotope's column holds a few
+  // counts and its scatter hides the shape the isotope shares with the seed; a narrow ion's
+  // columns are each a bin. Two passes over the common block: counts and sums (exact in
+  // integers), then the centred sums. Bins where either sum is 0 take part with weight 0, which
+  // keeps the loops free of branches and adds nothing to the sums.
+  int const width = std::min(correlationBinColumns(), std::max(columns, 1));
+  auto const binSums = [&](int r, int c, std::uint64_t& x, std::uint64_t& y) {
+    std::uint16_t const* xs = a.ptr<std::uint16_t>(aRow + r) + aColumn;
+    std::uint16_t const* ys = b.ptr<std::uint16_t>(bRow + r) + bColumn;
+    x = 0;
+    y = 0;
+    for (int k = c; k < std::min(c + width, columns); ++k) {
+      x += xs[k];
+      y += ys[k];
+    }
+  };
   std::uint64_t n = 0, sumA = 0, sumB = 0;
   for (int r = 0; r < rows; ++r) {
-    std::uint16_t const* x = a.ptr<std::uint16_t>(aRow + r) + aColumn;
-    std::uint16_t const* y = b.ptr<std::uint16_t>(bRow + r) + bColumn;
-    for (int c = 0; c < columns; ++c) {
-      std::uint64_t const both = (x[c] != 0) & (y[c] != 0);
+    for (int c = 0; c < columns; c += width) {
+      std::uint64_t x = 0, y = 0;
+      binSums(r, c, x, y);
+      std::uint64_t const both = (x != 0) & (y != 0);
       n += both;
-      sumA += both * x[c];
-      sumB += both * y[c];
+      sumA += both * x;
+      sumB += both * y;
     }
   }
   // Without pairs there is nothing to correlate, also when no minimum is asked for.
@@ -247,12 +274,12 @@ double RasterCluster::calcCorrelation(PeakCluster const& other, DeisotopingParam
   double const meanA = static_cast<double>(sumA) / count, meanB = static_cast<double>(sumB) / count;
   double cov = 0.0, varA = 0.0, varB = 0.0;
   for (int r = 0; r < rows; ++r) {
-    std::uint16_t const* x = a.ptr<std::uint16_t>(aRow + r) + aColumn;
-    std::uint16_t const* y = b.ptr<std::uint16_t>(bRow + r) + bColumn;
-    for (int c = 0; c < columns; ++c) {
-      double const both = (x[c] != 0) & (y[c] != 0);
-      double const dx = both * (x[c] - meanA);
-      double const dy = both * (y[c] - meanB);
+    for (int c = 0; c < columns; c += width) {
+      std::uint64_t x = 0, y = 0;
+      binSums(r, c, x, y);
+      double const both = (x != 0) & (y != 0);
+      double const dx = both * (static_cast<double>(x) - meanA);
+      double const dy = both * (static_cast<double>(y) - meanB);
       cov += dx * dy;
       varA += dx * dx;
       varB += dy * dy;
