@@ -36,13 +36,14 @@ namespace {
 // split by a joint fit of both ions' patterns, the clusters split by their m/z populations
 // with the two halves of one ion merged, a weak population far from a strong one cut off, the
 // clusters split at an elution valley whose sides have m/z means apart, and the clusters wider in
-// m/z than one ion split into two co-eluting ions changed them on purpose).
+// m/z than one ion split into two co-eluting ions, and a peak inside a neighbour ion's cluster
+// window kept from a stronger cluster that reaches it only by its width changed them on purpose).
 // Regenerate them ONLY when a change is meant to change results (a fix of the algorithms, new rows in the files):
 // run this test, take the digests it prints on failure, check with the end-to-end scores
 // (EndToEnd4d) that the new results are sound, and state the change of results in the commit.
 // A change that is not meant to change results must leave them as they are.
-constexpr char const* kFeaturesDigest = "22a61da66fcf4a78";
-constexpr char const* kMgfDigest = "7852284569196151";
+constexpr char const* kFeaturesDigest = "14c80d9d50d2fcec";
+constexpr char const* kMgfDigest = "4addc44a11a146c5";
 
 /// About a million MS1 peaks and a few hundred QUELF precursors: enough for every parallel path
 /// (frame chunks, several precursors in flight), a few seconds per run.
