@@ -27,6 +27,17 @@ inline bool sameProfile(RunningStatistic const& a, RunningStatistic const& b, do
   return std::fabs(a.mean - b.mean) <= match * sd;
 }
 
+/// Whether the half of cluster t's m/z range (of m/z halves `halves`) that faces cluster c holds
+/// at least `ratio` times its other half: t's intensity falls away from c, as a flank or tail of
+/// c's ion does (a second ion makes a bump whose halves hold about as much).
+template <class TCluster>
+bool fallsAwayFrom(TCluster const& t, MzHalves const& halves, TCluster const& c, double ratio) {
+  bool const above = t.mzStat.mean > c.mzStat.mean;
+  double const near = above ? halves.lower : halves.upper;
+  double const far = above ? halves.upper : halves.lower;
+  return near >= ratio * far;
+}
+
 /// Whether closing cluster t (of m/z halves `halves`) is the far flank or tail of the more
 /// intense open cluster c's ion that the width reach cut off: their raw peaks' m/z ranges within
 /// `window` of each other, t inside c's frames, both at one mean frame and mobility
@@ -45,9 +56,7 @@ bool isCutOffFlankOf(TCluster const& t, MzHalves const& halves, TCluster const& 
       !sameProfile(t.mobStat, c.mobStat, params.flankProfileMatch)) {
     return false;
   }
-  double const near = above ? halves.lower : halves.upper;
-  double const far = above ? halves.upper : halves.lower;
-  return near >= params.flankRatio * far;
+  return fallsAwayFrom(t, halves, c, params.flankRatio);
 }
 
 }  // namespace qarn::algorithm::timsclustering

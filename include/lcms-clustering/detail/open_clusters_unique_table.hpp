@@ -64,6 +64,11 @@ public:
   static constexpr std::size_t kRecycledPeaks = 4;
   /// Most free slots a task of insertFrame takes at a time.
   static constexpr std::size_t kSlotGrab = 64;
+  /// With the width reach, a cluster holding a peak inside its centroid window takes it from a
+  /// stronger one that reaches it only by its width when it holds at least this share of that
+  /// one's intensity (a neighbour ion's cluster, not a few stray peaks of the stronger ion's
+  /// flank) and its intensity does not fall away from that one (its flank or tail).
+  static constexpr double kInsideShare = 0.03;
 
   TimsUniqueTable()
       : logger_(logging::Logger::getLogger("qarn.algorithm.clustering.tims.map")),
@@ -481,6 +486,13 @@ private:
     std::uint32_t choice = npos;
     bool const bySumI = params_.selectionType == MaxSumIntensity;
     double bestSumI = 0.0;
+    // With the width reach, a cluster that holds the peak inside its centroid window goes before
+    // a stronger one that reaches it only by its width (see kInsideShare): a wide cluster of a
+    // stronger ion, widened further by every neighbour's peak it takes, does not take the peaks
+    // of a neighbour ion 0.03-0.06 Da away that has a cluster of its own there.
+    bool const reach = params_.mzWidthReach > 0;
+    std::uint32_t inside = npos;
+    double bestInsideSumI = 0.0;
     std::array<std::uint32_t, maxBridged> admittedSlots;
     std::size_t admittedCount = 0;
     for (std::size_t bin = low; bin <= high; ++bin) {
@@ -494,11 +506,23 @@ private:
             bestSumI = hot.sumI;
             choice = s;
           }
+          if (reach && std::fabs(hot.mzMean - p.mz) < halfWidth && hot.sumI > bestInsideSumI) {
+            bestInsideSumI = hot.sumI;
+            inside = s;
+          }
         } else if (selection.offer(*slots_[s].cluster, p)) {
           choice = s;
         }
       }
       if (bin == high) break;
+    }
+    if (inside != npos && inside != choice && hot_[inside].sumI >= kInsideShare * bestSumI) {
+      // Not where the cluster holding the peak is the reaching one's own flank or tail (its
+      // intensity falling away from it, see flankRatio): that one would take the ion's peaks
+      // and grow into a ghost beside it.
+      TCluster const& t = *slots_[inside].cluster;
+      TCluster const& reaching = *slots_[choice].cluster;
+      if (!(params_.flankRatio > 0 && fallsAwayFrom(t, mzHalvesOf(t), reaching, params_.flankRatio))) choice = inside;
     }
 
     if (choice != npos) {

@@ -337,6 +337,49 @@ TEST(ContinuedFeatureMerge, AnAssignedPieceGivesItsPlaceToTheWholeCompound) {
   }
 }
 
+// One ion that a precursor was assigned twice (the two halves of its monoisotopic peak, cut in
+// m/z): the weaker half is merged into the stronger assigned feature when every precursor that
+// holds it holds that feature too, and the precursors' later positions move up by one; a half
+// that some other precursor holds alone, or a merge without the assignments, keeps it.
+TEST(ContinuedFeatureMerge, AnIonAssignedTwiceToOnePrecursorIsWrittenOnce) {
+  struct Case {
+    std::string name;
+    PrecursorMap assignments;  ///< positions: 0 the compound, 1 its other half, 2 another ion
+    bool known;                ///< the assignments passed to the merge
+    PrecursorMap after;
+  };
+  std::vector<Case> const cases = {
+      {"both halves to one precursor", {{7, {0, 1}}, {9, {2}}}, true, {{7, {0}}, {9, {1}}}},
+      {"the half to two precursors with the compound", {{7, {0, 1}}, {8, {2, 1, 0}}}, true, {{7, {0}}, {8, {1, 0}}}},
+      {"the half to a precursor of its own too", {{7, {0, 1}}, {8, {1}}, {9, {2}}}, true, {{7, {0, 1}}, {8, {1}}, {9, {2}}}},
+      {"the assignments unknown", {{7, {0, 1}}, {9, {2}}}, false, {{7, {0, 1}}, {9, {2}}}},
+  };
+  Mobility const at{1.000f, 0.985f, 1.015f};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Compound k(at);
+    k.pieceMobility = at;
+    std::shared_ptr<IsotopeClusterBase> const compound = k.selection[0];
+    k.feature({{499.996, 101.0f, 152.0f}}, 2, 5000.0f, {k.traces[1], k.traces[2]});
+    k.feature({{700.0, 100.0f, 150.0f}, {700.5, 100.0f, 150.0f}}, 2, 3000.0f);
+    std::shared_ptr<IsotopeClusterBase> const other = k.selection[2];
+    PrecursorMap assignments = c.assignments;
+    bool const merged = c.after != c.assignments;
+    EXPECT_EQ(mergeContinuedFeatures(k.input, k.selection, 3, k.params, c.known ? &assignments : nullptr),
+              merged ? 1u : 0u);
+    EXPECT_EQ(assignments, c.after);
+    ASSERT_EQ(k.selection.size(), merged ? 2u : 3u);
+    EXPECT_EQ(k.selection.front(), compound);
+    EXPECT_EQ(k.selection.back(), other);
+    EXPECT_EQ(compound->m_rtInterval, (ClosedInterval<float>{100.0f, merged ? 152.0f : 150.0f}));
+  }
+  // An assigned position past the assigned features is a caller's error.
+  Compound k;
+  PrecursorMap wrong{{7, {1}}};
+  k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}});
+  EXPECT_THROW(mergeContinuedFeatures(k.input, k.selection, 1, k.params, &wrong), std::logic_error);
+}
+
 // A piece of the compound's monoisotopic trace that shares one of the compound's isotope traces
 // is a piece of the compound, whatever else it holds (an isotope the compound lacks, a weak one
 // scattered past the tolerance); sharing an isotope trace alone is not enough: the monoisotopic

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qarn::algorithm::timsclustering {
@@ -106,6 +107,71 @@ TEST(OpenClusterWidthReach, TheBinsSearchedCoverTheReach) {
   EXPECT_EQ(p.mzWindow().reachPpm, 100.0);
   p.windowMode = 0;
   EXPECT_EQ(p.mzWindow().reachPpm, 0.0);
+}
+
+/// Inserts the open clusters `strong` and `neighbour`, then the probe; which of them received it
+/// ("strong", "neighbour" or "" for a new cluster).
+std::string receiverOf(ClusteringParameters const& params, std::vector<Peak> const& strong,
+                       std::vector<Peak> const& neighbour, Peak const& probe) {
+  Table table;
+  table.setParameter(params);
+  std::map<std::int64_t, std::string> names;
+  for (auto const& [peaks, name] : {std::pair{&strong, "strong"}, std::pair{&neighbour, "neighbour"}}) {
+    TimsCluster c = clusterOf(*peaks);
+    names[c.id] = name;
+    table.insert(std::move(c));
+  }
+  std::string receiver;
+  table.insert(probe);
+  table.forEachOpenCluster([&](TimsCluster const& open) {
+    if (names.count(open.id) == 0) return;
+    if (open.peaks.size() == (names[open.id] == "strong" ? strong : neighbour).size() + 1) receiver = names[open.id];
+  });
+  return receiver;
+}
+
+// A peak that a wide (or widened) strong cluster reaches only by its width goes to a neighbour
+// ion's cluster that holds it inside its centroid window: the strong ion does not take its
+// neighbour's peaks. A cluster of a few stray peaks (under 3 % of the strong one) or one whose
+// intensity falls away from the strong one (its flank or tail, which would grow into a ghost)
+// does not take the strong ion's flank, and without the reach the more intense cluster takes
+// every peak that both admit.
+TEST(OpenClusterWidthReach, APeakInsideANeighboursWindowIsTheNeighboursNotTheReachingCluster) {
+  // The strong wide ion of the test above (centroid 1000.025, 3.5 sd: 0.081), at intensity 100
+  // per peak; a neighbour centred at 1000.085, 0.06 away, with a bump of its own or falling away
+  // from the strong ion.
+  auto const strong = [](double intensity) {
+    return std::vector<Peak>{at(999.985, intensity), at(1000.025, 4 * intensity), at(1000.065, intensity)};
+  };
+  auto const neighbour = [](double intensity, bool fallingAway) {
+    return std::vector<Peak>{at(1000.08, (fallingAway ? 5 : 1) * intensity), at(1000.085, 2 * intensity),
+                             at(1000.09, intensity)};
+  };
+  struct Case {
+    char const* what;
+    double reach;
+    double flankRatio;
+    double neighbourIntensity;
+    bool fallingAway;
+    double probe;
+    std::string receiver;
+  };
+  Case const cases[] = {
+      {"reach: a peak of the neighbour ion", 3.5, 1.25, 100, false, 1000.075, "neighbour"},
+      {"reach: a peak of the neighbour weaker than the strong ion", 3.5, 1.25, 10, false, 1000.075, "neighbour"},
+      {"reach: a peak inside the strong ion's window stays its", 3.5, 1.25, 100, false, 1000.05, "strong"},
+      {"reach: a few stray peaks do not take the flank", 3.5, 1.25, 1, false, 1000.075, "strong"},
+      {"reach: the strong ion's tail does not take its flank", 3.5, 1.25, 10, true, 1000.075, "strong"},
+      {"reach, no flank test: the tail takes it", 3.5, 0, 10, true, 1000.075, "neighbour"},
+      {"no reach: the more intense cluster takes it", 0, 1.25, 100, false, 1000.075, "strong"},
+  };
+  for (Case const& c : cases) {
+    ClusteringParameters params = limitsWindow(c.reach);
+    params.flankRatio = c.flankRatio;
+    EXPECT_EQ(receiverOf(params, strong(100), neighbour(c.neighbourIntensity, c.fallingAway), at(c.probe, 1)),
+              c.receiver)
+        << c.what;
+  }
 }
 
 /// A strong ion open over frames 2 to 10 (m/z 999.98 to 1000.02) and, closing before it at

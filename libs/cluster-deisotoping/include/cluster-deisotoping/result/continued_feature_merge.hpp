@@ -45,14 +45,17 @@ struct DeisotopingParameters;
 ///   hold an isotope the compound lacks, or a weak one that scattered further).
 /// The most intense such feature takes it (ties: the earlier in `selection`), at the end of a
 /// chain the strongest. The first `assigned` features of `selection` (those assigned to
-/// precursors, whose positions the assignments hold) take remnants but are never taken, so
-/// their positions stay; where an assigned feature is itself such a piece of a stronger feature
-/// of its charge that is not assigned, that feature moves into the assigned one's place (the
-/// intervals joined), each stronger feature to the first assigned piece of it. A feature
-/// without a known monoisotopic cluster is left as it is.
-/// Returns the number of features merged or moved; a logic error for an empty entry or a member
-/// outside the input.
+/// precursors, whose positions `assignments` holds) take remnants; one of them is taken only by
+/// a stronger assigned feature that every precursor holding it holds as well (one ion that a
+/// precursor was assigned twice, for example both halves of its monoisotopic peak): it leaves
+/// the selection and `assignments`, whose later positions move up by one. Without `assignments`
+/// the assigned features are never taken. Where an assigned feature is such a piece of a
+/// stronger feature of its charge that is not assigned, that feature moves into the assigned
+/// one's place (the intervals joined), each stronger feature to the first assigned piece of it.
+/// A feature without a known monoisotopic cluster is left as it is.
+/// Returns the number of features merged or moved; a logic error for an empty entry, a member
+/// outside the input or an assigned position at or past `assigned`.
 std::size_t mergeContinuedFeatures(InputDataBase const& input, ClusterList& selection, std::size_t assigned,
-                                   DeisotopingParameters const& params);
+                                   DeisotopingParameters const& params, PrecursorMap* assignments = nullptr);
 
 }  // namespace qarn::algorithm::cluster_deisotoping

@@ -258,8 +258,12 @@ void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, 
   // few frames apart by the raster clustering of ion-mobility data) make features of their own:
   // merged into the compound's feature. (The small-molecule and 2020 searches are left as they
   // are.)
+  // In ion-mobility data a piece assigned to the precursors of a stronger assigned feature (one
+  // ion a precursor was assigned twice: both halves of a monoisotopic peak cut in m/z) is merged
+  // too; LC-MS results keep every assigned feature.
   if (!m_params.newDeisotoping && m_params.substanceClass != SubstanceClass::SmallMolecules) {
-    std::size_t const merged = mergeContinuedFeatures(*data, selection, assigned, m_params);
+    std::size_t const merged = mergeContinuedFeatures(*data, selection, assigned, m_params,
+                                                      kIonMobility ? &output.m_assignments : nullptr);
     if (merged > 0) info(m_logger, std::to_string(merged) + " features merged into the features whose traces they continue.");
   }
   // Each record from its cluster alone (whose members and quality the search made): written in

@@ -210,10 +210,24 @@ class Merge {
     return moved;
   }
 
-  std::size_t run(std::size_t assigned) {
+  /// Merges every taken feature into its taker; an assigned feature (see holders) is taken only
+  /// by a stronger assigned feature that each of its precursors holds too, and leaves
+  /// `assignments` (the later positions renumbered). Returns the number of features merged and
+  /// lowers `assigned` by the assigned ones among them.
+  std::size_t run(std::size_t& assigned, PrecursorMap* assignments) {
+    std::vector<std::vector<std::uint64_t>> const holders = holdersOf(assigned, assignments);
     std::vector<std::optional<std::size_t>> taker(features_.size());
     for (std::size_t g = 0; g < features_.size(); ++g) {
-      if (features_[g].position >= assigned) taker[g] = takerOf(g);
+      std::size_t const position = features_[g].position;
+      if (position >= assigned) {
+        taker[g] = takerOf(g);
+      } else if (!holders[position].empty()) {
+        std::vector<std::uint64_t> const& mine = holders[position];
+        taker[g] = strongestWhole(g, [&](std::size_t k) {
+          std::size_t const at = features_[k].position;
+          return at < assigned && std::includes(holders[at].begin(), holders[at].end(), mine.begin(), mine.end());
+        });
+      }
     }
     std::vector<bool> gone(selection_.size(), false);
     std::size_t merged = 0;
@@ -231,11 +245,49 @@ class Merge {
       gone[features_[g].position] = true;
       ++merged;
     }
+    if (assignments != nullptr) renumber(*assignments, gone);
+    assigned -= static_cast<std::size_t>(std::count(gone.begin(), gone.begin() + static_cast<std::ptrdiff_t>(assigned), true));
     drop(gone);
     return merged;
   }
 
  private:
+  /// Per position of an assigned feature, the numbers of the precursors that hold it
+  /// (ascending); all empty without `assignments`.
+  static std::vector<std::vector<std::uint64_t>> holdersOf(std::size_t assigned, PrecursorMap const* assignments) {
+    std::vector<std::vector<std::uint64_t>> holders(assigned);
+    if (assignments == nullptr) return holders;
+    for (auto const& [number, positions] : *assignments) {
+      for (std::uint64_t position : positions) {
+        if (position >= assigned) {
+          throwLogic("in mergeContinuedFeatures: precursor " + std::to_string(number) + " holds position " +
+                     std::to_string(position) + " past the assigned features");
+        }
+        // The map is ordered by precursor number: each list stays ascending.
+        if (holders[position].empty() || holders[position].back() != number) holders[position].push_back(number);
+      }
+    }
+    return holders;
+  }
+
+  /// Leaves the positions marked `gone` out of each precursor's list (their takers are there)
+  /// and moves the later ones up to their places after the drop.
+  static void renumber(PrecursorMap& assignments, std::vector<bool> const& gone) {
+    std::vector<std::uint64_t> after(gone.size());
+    std::uint64_t kept = 0;
+    for (std::size_t i = 0; i < gone.size(); ++i) {
+      after[i] = kept;
+      if (!gone[i]) ++kept;
+    }
+    for (auto& [number, positions] : assignments) {
+      std::size_t out = 0;
+      for (std::uint64_t position : positions) {
+        if (!gone[position]) positions[out++] = after[position];
+      }
+      positions.resize(out);
+    }
+  }
+
   /// More intense, or as intense and earlier in the selection.
   static bool stronger(Feature const& a, Feature const& b) {
     return a.intensity != b.intensity ? a.intensity > b.intensity : a.position < b.position;
@@ -361,11 +413,12 @@ class Merge {
 }  // namespace
 
 std::size_t mergeContinuedFeatures(InputDataBase const& input, ClusterList& selection, std::size_t assigned,
-                                   DeisotopingParameters const& params) {
+                                   DeisotopingParameters const& params, PrecursorMap* assignments) {
   for (auto const& c : selection) {
     if (!c) throwLogic("in mergeContinuedFeatures: empty selection entry");
   }
-  std::size_t const merged = Merge(input, selection, params).run(assigned);
+  if (assigned > selection.size()) throwLogic("in mergeContinuedFeatures: more assigned features than selected");
+  std::size_t const merged = Merge(input, selection, params).run(assigned, assignments);
   return merged + Merge(input, selection, params).adoptWholes(assigned);
 }
 
