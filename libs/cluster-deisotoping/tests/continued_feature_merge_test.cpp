@@ -94,6 +94,11 @@ struct Compound {
     selection.push_back(std::make_shared<Feature>(traces, 2, 500.0, 10000.0f, 100.0f, 150.0f));
     if (mobility) selection.front()->m_mobility = mobility->apex;
   }
+  /// Traces and pieces over one mobility extent in ion-mobility data, none in LC-MS data.
+  explicit Compound(bool ionMobility) : Compound(extentIf(ionMobility)) { pieceMobility = extentIf(ionMobility); }
+  static std::optional<Mobility> extentIf(bool ionMobility) {
+    return ionMobility ? std::optional<Mobility>(Mobility{1.0f, 0.98f, 1.02f}) : std::nullopt;
+  }
   /// Adds a feature of the pieces (mz, from, to), the first its monoisotopic one; `shared` are
   /// clusters of the compound's it takes as well.
   Feature& feature(std::vector<std::tuple<double, float, float>> const& pieces, std::int32_t charge = 2,
@@ -441,10 +446,7 @@ TEST(ContinuedFeatureMerge, AnLcmsPieceMayHoldAStrongerNeighboursIsotopeTrace) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<Mobility> const mobility =
-        c.mobility ? std::optional<Mobility>(Mobility{1.0f, 0.98f, 1.02f}) : std::nullopt;
-    Compound k(mobility);
-    k.pieceMobility = mobility;
+    Compound k(c.mobility);
     // The neighbour: a near-isobar's trace beside the compound's second isotope, eluting with the piece.
     std::uint64_t const neighbour = k.feature({{501.493, 140.0f, 170.0f}}, 2, c.neighbourIntensity).members.front().id;
     k.feature(c.pieces, c.charge, 50.0f, {neighbour});
@@ -481,10 +483,7 @@ TEST(ContinuedFeatureMerge, AnLcmsPieceWithTwoContinuedIsotopesMayHoldIsotopesTh
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<Mobility> const mobility =
-        c.mobility ? std::optional<Mobility>(Mobility{1.0f, 0.98f, 1.02f}) : std::nullopt;
-    Compound k(mobility);
-    k.pieceMobility = mobility;
+    Compound k(c.mobility);
     k.feature(c.pieces);
     EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
     EXPECT_EQ(k.selection.size(), c.merged ? 1u : 2u);
