@@ -24,6 +24,10 @@ struct DeisotopingParameters;
 ///   monoisotopic peak, cut in m/z by the clustering: at its m/z within the deisotoping
 ///   tolerance, at its mobility, over the same elution (overlapping by more than a quarter of
 ///   the shorter one);
+/// - in LC-MS data, a feature (of any charge) whose other clusters are all a more intense
+///   feature's and whose monoisotopic cluster is a sliver beside that feature's monoisotopic
+///   trace (side by side as above, lasting at most a quarter of it): stray centroids of the line
+///   read with the feature's own isotopes;
 /// - a feature (of any charge) with its monoisotopic m/z within the deisotoping tolerance of a
 ///   more intense feature's, whose monoisotopic cluster is that feature's or continues it, and
 ///   each of whose other clusters is one of that feature's or continues one of them: a cluster

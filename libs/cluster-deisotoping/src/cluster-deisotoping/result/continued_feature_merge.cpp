@@ -34,6 +34,11 @@ constexpr double kToleranceFactor = 2.0;
 /// the others.
 constexpr std::size_t kLeastContinuedIsotopes = 2;
 
+/// An LC-MS sliver of a trace beside a feature's monoisotopic trace lasts at most this share of
+/// it: stray centroids of the line make a trace of a few spectra, while a second ion side by side
+/// elutes with the first over most of its elution.
+constexpr double kMostSliverShare = 0.25;
+
 /// With a mobility axis, a feature continuing a stronger one's traces holds at most this share
 /// of its intensity.
 constexpr float kMostPieceShare = 0.25f;
@@ -97,16 +102,20 @@ bool sameMobility(Piece const& a, Piece const& b) {
   return inside(*a.mobility, b.mobilityInterval) && inside(*b.mobility, a.mobilityInterval);
 }
 
-/// Whether the clusters `a` and `b`, both with a mobility axis, are the two halves of one
-/// ion's peak that the ion-mobility clustering cut in m/z: at one m/z within `tolerance` and
-/// one mobility, over one elution (overlapping by more than kMostOverlap of the shorter one).
-/// LC-MS traces are not cut so.
-bool halvesOfOnePeak(Piece const& a, Piece const& b, double tolerance) {
-  if (!a.mobility || !b.mobility) return false;
+/// Whether the clusters `a` and `b` lie side by side: at one m/z within `tolerance` and one
+/// mobility, over one elution (overlapping by more than kMostOverlap of the shorter one).
+bool sideBySide(Piece const& a, Piece const& b, double tolerance) {
   if (!(std::abs(a.mz - b.mz) <= tolerance) || !sameMobility(a, b)) return false;
   double const overlap = std::min(a.end, b.end) - std::max(a.begin, b.begin);
   double const shorter = std::min(a.end - a.begin, b.end - b.begin);
   return overlap > kMostOverlap * std::max(shorter, 0.0);
+}
+
+/// Whether the clusters `a` and `b`, both with a mobility axis, are the two halves of one
+/// ion's peak that the ion-mobility clustering cut in m/z (side by side). LC-MS traces are not
+/// cut so.
+bool halvesOfOnePeak(Piece const& a, Piece const& b, double tolerance) {
+  return a.mobility && b.mobility && sideBySide(a, b, tolerance);
 }
 
 /// Whether `piece` continues the trace of `of`: the same m/z within `tolerance` and the same
@@ -280,11 +289,22 @@ class Merge {
       return false;
     }
     if (remnant.mono == f.mono && remnant.charge == f.charge) return true;
-    if (remnant.charge == f.charge && splitPeak(remnant.mono, f.mono, params_.massToleranceAt(f.monoMz)) &&
-        std::all_of(remnant.members.begin(), remnant.members.end(), [&](std::uint64_t id) {
-          return id == remnant.mono || std::binary_search(f.members.begin(), f.members.end(), id);
-        })) {
+    bool const othersAreFs = std::all_of(remnant.members.begin(), remnant.members.end(), [&](std::uint64_t id) {
+      return id == remnant.mono || std::binary_search(f.members.begin(), f.members.end(), id);
+    });
+    if (remnant.charge == f.charge && othersAreFs && splitPeak(remnant.mono, f.mono, params_.massToleranceAt(f.monoMz))) {
       return true;
+    }
+    // In LC-MS data a sliver of a trace beside f's monoisotopic trace (stray centroids of one line
+    // over a small part of its elution) with nothing else but f's clusters reads f's own peaks, at
+    // any charge.
+    if (!remnant.mobility && !f.mobility && othersAreFs && remnant.mono != f.mono) {
+      Piece const sliver = pieceOf(input_, remnant.mono);
+      Piece const trace = pieceOf(input_, f.mono);
+      if (sliver.end - sliver.begin <= kMostSliverShare * (trace.end - trace.begin) &&
+          sideBySide(sliver, trace, params_.massToleranceAt(f.monoMz))) {
+        return true;
+      }
     }
     // In ion-mobility data a cut-off piece of an ion's elution is its weak end; a feature of
     // comparable intensity at that m/z and mobility an elution apart is another ion.
