@@ -487,6 +487,42 @@ TEST(ContinuedFeatureMerge, AnLcmsSliverBesideTheMonoisotopicTraceWithOnlyTheCom
   }
 }
 
+// In LC-MS data a weak line beside a stronger near-isobar loses its peaks to it where that one
+// peaks, and its trace falls into pieces further apart than the reach: a piece of the weak
+// feature's charge whose gap to the feature is covered by the near-isobar's monoisotopic trace is
+// merged all the same. A gap the neighbour does not cover, a neighbour of another charge or one
+// weaker than the feature leaves the piece as it is.
+TEST(ContinuedFeatureMerge, AnLcmsPieceBeyondTheReachIsMergedWhereAStrongerNearIsobarCoversTheGap) {
+  struct Case {
+    std::string name;
+    float pieceFrom;
+    float pieceTo;
+    std::int32_t neighbourCharge;
+    float neighbourIntensity;
+    bool merged;
+  };
+  std::vector<Case> const cases = {
+      {"the gap under a stronger near-isobar", 140.0f, 149.0f, 2, 10000.0f, true},
+      {"the neighbour's trace ends inside the gap", 176.0f, 180.0f, 2, 10000.0f, false},
+      {"a neighbour of another charge", 140.0f, 149.0f, 3, 10000.0f, false},
+      {"a neighbour weaker than the feature", 140.0f, 149.0f, 2, 55.0f, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The neighbour: the compound at m/z 500 over 100-150 s; the weak feature 12 ppm above it.
+    Compound k;
+    k.selection.front()->m_charge = c.neighbourCharge;
+    k.selection.front()->m_peakIntensity = c.neighbourIntensity;
+    k.feature({{500.006, 101.0f, 110.0f}, {500.506, 101.0f, 110.0f}}, 2, 60.0f);
+    k.feature({{500.006, c.pieceFrom, c.pieceTo}, {500.506, c.pieceFrom, c.pieceTo}}, 2, 50.0f);
+    EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
+    ASSERT_EQ(k.selection.size(), c.merged ? 2u : 3u);
+    if (c.merged) {
+      EXPECT_EQ(k.selection[1]->m_rtInterval, (ClosedInterval<float>{101.0f, c.pieceTo}));
+    }
+  }
+}
+
 TEST(ContinuedFeatureMerge, AFeatureWithoutKnownMonoisotopicClusterStaysAndEmptyEntriesAreRefused) {
   Compound k;
   k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}).m_monoisotopicComponent.reset();

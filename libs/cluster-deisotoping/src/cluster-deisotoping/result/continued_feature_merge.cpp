@@ -310,8 +310,18 @@ class Merge {
     // comparable intensity at that m/z and mobility an elution apart is another ion.
     if (remnant.mobility && f.mobility && !(remnant.intensity <= kMostPieceShare * f.intensity)) return false;
     double const reach = kReach * (f.rtEnd - f.rtBegin);
-    double const begin = f.rtBegin - reach;
-    double const end = f.rtEnd + reach;
+    double begin = f.rtBegin - reach;
+    double end = f.rtEnd + reach;
+    // In LC-MS data a weak line beside a stronger near-isobar loses its peaks to it where that one
+    // peaks: a piece of f's charge beyond the reach, the gap between its monoisotopic trace and
+    // f's covered by the monoisotopic trace of such a neighbour, continues f all the same.
+    if (remnant.charge == f.charge && !remnant.mobility && !f.mobility && remnant.mono != f.mono) {
+      Piece const mono = pieceOf(input_, remnant.mono);
+      if (!(mono.begin <= end && mono.end >= begin) && shadowedGap(remnant, f, mono, pieceOf(input_, f.mono))) {
+        begin = std::min(begin, mono.begin);
+        end = std::max(end, mono.end);
+      }
+    }
     auto const continuesMember = [&](std::uint64_t id, std::span<std::uint64_t const> of) {
       Piece const piece = pieceOf(input_, id);
       return std::any_of(of.begin(), of.end(), [&](std::uint64_t member) {
@@ -346,6 +356,29 @@ class Merge {
     }
     if (other > 0 && !(continued >= kLeastContinuedIsotopes && other <= continued)) return false;
     return (borrowed == 0 && other == 0) || continued > 0;
+  }
+
+  /// Whether the retention-time gap between the monoisotopic traces `mono` (of `remnant`) and
+  /// `of` (of f) is covered by the monoisotopic trace of a feature of f's charge more intense than
+  /// f, at f's monoisotopic m/z within kToleranceFactor deisotoping tolerances (a near-isobar
+  /// whose line took the weak one's peaks there).
+  bool shadowedGap(Feature const& remnant, Feature const& f, Piece const& mono, Piece const& of) const {
+    double const gapBegin = mono.end < of.begin ? mono.end : of.end;
+    double const gapEnd = mono.end < of.begin ? of.begin : mono.begin;
+    if (!(gapBegin < gapEnd)) return false;
+    double const tolerance = kToleranceFactor * params_.massToleranceAt(f.monoMz);
+    auto const first = std::partition_point(order_.begin(), order_.end(), [&](std::size_t a) {
+      return features_[a].monoMz < f.monoMz - tolerance;
+    });
+    for (auto it = first; it != order_.end() && features_[*it].monoMz <= f.monoMz + tolerance; ++it) {
+      Feature const& g = features_[*it];
+      if (g.position == f.position || g.position == remnant.position || g.charge != f.charge || !stronger(g, f)) {
+        continue;
+      }
+      Piece const trace = pieceOf(input_, g.mono);
+      if (trace.begin <= gapBegin && trace.end >= gapEnd) return true;
+    }
+    return false;
   }
 
   /// Whether cluster `id` is a member of a feature more intense than `remnant`.
