@@ -187,15 +187,20 @@ TEST(ComponentGrid, CandidatesAreOrderedByIntensityAndTheMostIntenseSetsTheNextR
                                                  {1, 501.0, 10.0f, weak}}));
   ASSERT_EQ(predictor.calls.size(), 3u);
   EXPECT_EQ(predictor.calls[0], std::make_pair(kSeedMz, 1));
-  EXPECT_EQ(predictor.calls[1], std::make_pair(501.05, 2));  // from the strongest candidate
-  EXPECT_EQ(predictor.calls[2], std::make_pair(502.05, 3));
+  // From the strongest candidate, averaged with the seed carried to position 1 (the interval's
+  // centre, 501), then with both carried to position 2 (the centre 502.025).
+  EXPECT_NEAR(predictor.calls[1].first, 0.5 * (501.0 + 501.05), 1e-9);
+  EXPECT_EQ(predictor.calls[1].second, 2);
+  EXPECT_NEAR(predictor.calls[2].first, (2.0 * 502.025 + 502.05) / 3.0, 1e-9);
+  EXPECT_EQ(predictor.calls[2].second, 3);
   EXPECT_EQ(grid[2].size(), 1u);
   EXPECT_TRUE(grid[3].empty());
 }
 
 // In crowded ion-mobility data a cluster's pixel m/z at the seed position can lie just outside the
-// predicted interval while its m/z centroid lies well inside: the walk must not end there.
-TEST(ComponentGrid, AnIonMobilityClusterWhosePixelMzMissesTheIntervalIsPlacedByItsCentroid) {
+// predicted interval while its m/z centroid lies well inside, and so can the one scattered centroid
+// of a weak LC-MS trace in the seed's spectrum: the walk must not end there.
+TEST(ComponentGrid, AClusterWhoseMzAtTheSeedMissesTheIntervalIsPlacedByItsCentroid) {
   // The predicted interval of position 1 is [500.9, 501.1]; the default tolerance is 0.007 Da.
   struct Case {
     char const* what;
@@ -209,7 +214,8 @@ TEST(ComponentGrid, AnIonMobilityClusterWhosePixelMzMissesTheIntervalIsPlacedByI
   std::vector<Case> const cases = {
       {"pixel just outside, centroid inside", true, true, 501.102, 501.03, std::nullopt, 501.03},
       {"pixel just below, centroid inside", true, true, 500.898, 500.97, std::nullopt, 500.97},
-      {"a cluster without mobility keeps its pixel", false, true, 501.102, 501.03, std::nullopt, std::nullopt},
+      {"an LC-MS trace, centroid inside", false, true, 501.102, 501.03, std::nullopt, 501.03},
+      {"an LC-MS trace, centroid outside as well", false, true, 501.102, 501.101, std::nullopt, std::nullopt},
       {"a weak cluster's pixel several tolerances outside", true, true, 501.125, 501.03, std::nullopt, 501.03},
       {"pixel too far outside", true, true, 501.13, 501.03, std::nullopt, std::nullopt},
       {"centroid outside as well", true, true, 501.102, 501.101, std::nullopt, std::nullopt},
@@ -234,10 +240,9 @@ TEST(ComponentGrid, AnIonMobilityClusterWhosePixelMzMissesTheIntervalIsPlacedByI
     }
     ASSERT_EQ(grid[1].size(), 1u) << c.what;
     EXPECT_EQ(grid[1].front().mz, *c.expectedMz) << c.what;
-    // The walk goes on from the m/z that placed the cluster, for an ion-mobility cluster averaged
-    // with the seed's carried to position 1 (the interval's centre, 501).
-    bool const mobilityFound = c.mobility && !c.pixelInsideMz;
-    double const reference = mobilityFound ? 0.5 * (501.0 + *c.expectedMz) : *c.expectedMz;
+    // The walk goes on from the m/z that placed the cluster averaged with the seed's carried to
+    // position 1 (the interval's centre, 501); an enforced seed's grid from the pixel alone.
+    double const reference = c.byCentroid ? 0.5 * (501.0 + *c.expectedMz) : *c.expectedMz;
     ASSERT_GE(predictor.calls.size(), 2u) << c.what;
     EXPECT_NEAR(predictor.calls[1].first, reference, 1e-9) << c.what;
     EXPECT_EQ(predictor.calls[1].second, 2) << c.what;
@@ -245,9 +250,10 @@ TEST(ComponentGrid, AnIonMobilityClusterWhosePixelMzMissesTheIntervalIsPlacedByI
 }
 
 // A weak ion-mobility cluster's pixel at the seed position holds few raw peaks, whose mean m/z can
-// lie well off the cluster's centroid although inside the interval, and a weak centroid scatters
-// too: the next isotope is predicted from the mean of the positions found so far (the centroid
-// where it lies inside), else the walk ends where one position's offset and the next one's add up.
+// lie well off the cluster's centroid although inside the interval, a weak LC-MS trace's m/z there
+// is one scattered centroid, and a weak centroid scatters too: the next isotope is predicted from
+// the mean of the positions found so far (the centroid where it lies inside), else the walk ends
+// where one position's offset and the next one's add up.
 TEST(ComponentGrid, TheNextIsotopeIsPredictedFromTheMeanOfThePositionsFoundOnTheWay) {
   // Position 1 is searched in [500.9, 501.1] (centre 501); position 2 holds a cluster at 501.92,
   // inside the interval measured from 501.005 ([501.905, 502.105]) but not from 501.03 or 501.06.
@@ -262,7 +268,7 @@ TEST(ComponentGrid, TheNextIsotopeIsPredictedFromTheMeanOfThePositionsFoundOnThe
   std::vector<Case> const cases = {
       {"centroid inside: averaged with the seed's", true, true, 501.01, 0.5 * (501.0 + 501.01), true},
       {"centroid outside the interval: the pixel, averaged", true, true, 501.2, 0.5 * (501.0 + 501.06), false},
-      {"a cluster without mobility: its pixel alone", false, true, 501.01, 501.06, false},
+      {"an LC-MS trace: its centroid, averaged", false, true, 501.01, 0.5 * (501.0 + 501.01), true},
       {"an enforced seed's grid: the pixel alone", true, false, 501.01, 501.06, false},
   };
   for (Case const& c : cases) {

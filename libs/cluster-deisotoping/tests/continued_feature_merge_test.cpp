@@ -490,6 +490,81 @@ TEST(ContinuedFeatureMerge, AnLcmsPieceWithTwoContinuedIsotopesMayHoldIsotopesTh
   }
 }
 
+// In LC-MS data a sliver of a trace beside the compound's monoisotopic trace (at its m/z, over a
+// small part of its elution) whose other clusters are all the compound's reads the compound's own
+// peaks again, at whatever charge, and is merged; one with a cluster of its own, one further off
+// than the tolerance, one over most of the elution (a second ion beside the compound), or one in
+// ion-mobility data stays.
+TEST(ContinuedFeatureMerge, AnLcmsSliverBesideTheMonoisotopicTraceWithOnlyTheCompoundsClustersIsMerged) {
+  struct Case {
+    std::string name;
+    std::vector<std::tuple<double, float, float>> pieces;
+    std::int32_t charge;
+    std::vector<int> shared;  ///< positions in the compound's traces
+    bool mobility;
+    bool merged;
+  };
+  std::vector<Case> const cases = {
+      {"another charge (the even isotopes)", {{500.001, 100.0f, 101.0f}}, 1, {2}, false, true},
+      {"the same charge", {{500.001, 120.0f, 123.0f}}, 2, {1, 2}, false, true},
+      {"a cluster of its own", {{500.001, 100.0f, 101.0f}, {502.0, 100.0f, 101.0f}}, 1, {2}, false, false},
+      {"further off than the tolerance (20 ppm)", {{500.01, 100.0f, 101.0f}}, 1, {2}, false, false},
+      {"over most of the elution", {{500.001, 105.0f, 145.0f}}, 1, {2}, false, false},
+      {"ion-mobility data", {{500.001, 100.0f, 101.0f}}, 1, {2}, true, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<Mobility> const mobility =
+        c.mobility ? std::optional<Mobility>(Mobility{1.0f, 0.98f, 1.02f}) : std::nullopt;
+    Compound k(mobility);
+    k.pieceMobility = mobility;
+    std::vector<std::uint64_t> shared;
+    for (int position : c.shared) shared.push_back(k.traces[static_cast<std::size_t>(position)]);
+    k.feature(c.pieces, c.charge, 50.0f, shared);
+    EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
+    ASSERT_EQ(k.selection.size(), c.merged ? 1u : 2u);
+    if (c.merged) {
+      EXPECT_EQ(k.selection.front()->m_rtInterval, (ClosedInterval<float>{100.0f, 150.0f}));
+    }
+  }
+}
+
+// In LC-MS data a weak line beside a stronger near-isobar loses its peaks to it where that one
+// peaks, and its trace falls into pieces further apart than the reach: a piece of the weak
+// feature's charge whose gap to the feature is covered by the near-isobar's monoisotopic trace is
+// merged all the same. A gap the neighbour does not cover, a neighbour of another charge or one
+// weaker than the feature leaves the piece as it is.
+TEST(ContinuedFeatureMerge, AnLcmsPieceBeyondTheReachIsMergedWhereAStrongerNearIsobarCoversTheGap) {
+  struct Case {
+    std::string name;
+    float pieceFrom;
+    float pieceTo;
+    std::int32_t neighbourCharge;
+    float neighbourIntensity;
+    bool merged;
+  };
+  std::vector<Case> const cases = {
+      {"the gap under a stronger near-isobar", 140.0f, 149.0f, 2, 10000.0f, true},
+      {"the neighbour's trace ends inside the gap", 176.0f, 180.0f, 2, 10000.0f, false},
+      {"a neighbour of another charge", 140.0f, 149.0f, 3, 10000.0f, false},
+      {"a neighbour weaker than the feature", 140.0f, 149.0f, 2, 55.0f, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The neighbour: the compound at m/z 500 over 100-150 s; the weak feature 12 ppm above it.
+    Compound k;
+    k.selection.front()->m_charge = c.neighbourCharge;
+    k.selection.front()->m_peakIntensity = c.neighbourIntensity;
+    k.feature({{500.006, 101.0f, 110.0f}, {500.506, 101.0f, 110.0f}}, 2, 60.0f);
+    k.feature({{500.006, c.pieceFrom, c.pieceTo}, {500.506, c.pieceFrom, c.pieceTo}}, 2, 50.0f);
+    EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
+    ASSERT_EQ(k.selection.size(), c.merged ? 2u : 3u);
+    if (c.merged) {
+      EXPECT_EQ(k.selection[1]->m_rtInterval, (ClosedInterval<float>{101.0f, c.pieceTo}));
+    }
+  }
+}
+
 TEST(ContinuedFeatureMerge, AFeatureWithoutKnownMonoisotopicClusterStaysAndEmptyEntriesAreRefused) {
   Compound k;
   k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}).m_monoisotopicComponent.reset();

@@ -38,10 +38,11 @@ void findComponents(ComponentGrid& grid, InputDataBase const& input, ComponentDa
 /// sign gives the direction): for each, an empty position that receives the input's clusters at
 /// the seed position (mobility within `mobilityTolerance_`) whose m/z lies in the predicted
 /// interval, most intense first, measured from the m/z of the most intense candidate of the last
-/// position that had one. A cluster's m/z is its m/z at the seed position; where no cluster's
-/// lies in the interval, the ion-mobility clusters whose m/z there lies at most half a tolerance
-/// outside it and whose raw m/z centroid lies inside are placed, each with its centroid as its
-/// component's m/z. An empty position is a gap: small molecules bridge up to
+/// position that had one (with `byCentroid`, from the mean of the positions found so far). A
+/// cluster's m/z is its m/z at the seed position; where no cluster's lies in the interval, the
+/// clusters (ion-mobility clusters and LC-MS traces alike) whose m/z there lies at most half a
+/// tolerance outside it and whose raw m/z centroid lies inside are placed, each with its centroid
+/// as its component's m/z. An empty position is a gap: small molecules bridge up to
 /// `smallMoleculesAllowedGaps` of them, never two in a row; other classes stop at the first. The
 /// gap that ends the walk stays appended. Nothing for |steps| <= 1.
 void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& grid, MzPredictor const& predictor,

@@ -24,6 +24,10 @@ struct DeisotopingParameters;
 ///   monoisotopic peak, cut in m/z by the clustering: at its m/z within the deisotoping
 ///   tolerance, at its mobility, over the same elution (overlapping by more than a quarter of
 ///   the shorter one);
+/// - in LC-MS data, a feature (of any charge) whose other clusters are all a more intense
+///   feature's and whose monoisotopic cluster is a sliver beside that feature's monoisotopic
+///   trace (side by side as above, lasting at most a quarter of it): stray centroids of the line
+///   read with the feature's own isotopes;
 /// - a feature (of any charge) with its monoisotopic m/z within the deisotoping tolerance of a
 ///   more intense feature's, whose monoisotopic cluster is that feature's or continues it, and
 ///   each of whose other clusters is one of that feature's or continues one of them: a cluster
@@ -34,7 +38,10 @@ struct DeisotopingParameters;
 ///   is the weak end of an elution), overlaps it in retention time by at most a quarter of the shorter of the two (more,
 ///   and they are two ions side by side) and meets the taking feature's retention-time interval
 ///   widened by half of it on either side (a piece may reach beyond: a trace cut into several
-///   pieces); in LC-MS data a piece of the same charge may also hold clusters of a feature more
+///   pieces), in LC-MS data for a piece of the same charge also where the gap between its
+///   monoisotopic cluster and the feature's is covered by the monoisotopic cluster of a feature
+///   of that charge more intense than the taking one, at its m/z within twice the tolerance (a
+///   near-isobar whose line took the weak one's peaks where it peaks); in LC-MS data a piece of the same charge may also hold clusters of a feature more
 ///   intense than itself (a near-isobar's isotope trace read into the piece) where another of its
 ///   isotope clusters continues one of that feature's, and one two or more of whose isotope
 ///   clusters continue that feature's may hold as many others that do not (weak isotopes the

@@ -20,12 +20,14 @@ namespace {
 constexpr double kPixelMarginTolerances = 4.0;
 
 /// Keeps the candidates whose m/z at the seed position lies in `interval`; where none does, the
-/// ion-mobility clusters whose raw m/z centroid lies there, each taking that m/z. The m/z of a
+/// clusters whose raw m/z centroid lies there, each taking that m/z. The m/z of an ion-mobility
 /// cluster's pixel is the mean of the few raw peaks around it; in crowded data, where neighbours a
 /// few ppm away share the pixels, it scatters by several ppm, more than the isotope tolerance
-/// leaves at high m/z, and the walk ended at an isotope of the seed's own ion. The centroid, the
-/// estimate the monoisotopic m/z is made of, bridges that gap; where a pixel lies inside, the
-/// pixels decide as before, since a merged neighbour can pull a centroid as far.
+/// leaves at high m/z, and the walk ended at an isotope of the seed's own ion. The m/z of an LC-MS
+/// trace at the seed position is the one centroid of that spectrum, which scatters as much on a
+/// weak line. The centroid over the whole cluster, the estimate the monoisotopic m/z is made of,
+/// bridges that gap; where a point lies inside, the points decide as before, since a merged
+/// neighbour can pull a centroid as far.
 void keepInInterval(InputDataBase const& input, std::vector<std::pair<std::uint64_t, Point2D2>>& candidates,
                     ClosedInterval<double> const& interval) {
   bool const anyPixelInside = std::any_of(candidates.begin(), candidates.end(),
@@ -34,7 +36,7 @@ void keepInInterval(InputDataBase const& input, std::vector<std::pair<std::uint6
   for (auto& candidate : candidates) {
     if (!anyPixelInside) {
       PeakCluster const& cluster = *input.clusters[candidate.first];
-      if (!cluster.hasMobility() || !interval.contains(cluster.getRawMzCentroid())) continue;
+      if (!interval.contains(cluster.getRawMzCentroid())) continue;
       candidate.second.mz = cluster.getRawMzCentroid();
     } else if (!interval.contains(candidate.second.mz)) {
       continue;
@@ -46,19 +48,19 @@ void keepInInterval(InputDataBase const& input, std::vector<std::pair<std::uint6
 
 /// The m/z from which the walk predicts the next isotope after `found`, the most intense
 /// candidate of a position searched in `interval`, `observations` positions (the seed's included)
-/// having been found before it. For an ion-mobility cluster it is the mean of every position's
-/// m/z found so far, each carried to this position by the predicted spacing: the cluster's raw
-/// m/z centroid where that lies in the interval (else its m/z at the seed position) and, for the
-/// earlier positions, the centre of the interval, predicted from their mean. A weak cluster's
-/// pixel at the seed position holds few raw peaks, and a weak cluster's centroid scatters too, by
-/// several mDa; measured from one such position alone, the next isotope fell outside its interval
-/// and the walk ended at the third or fourth isotope. Other clusters, and the grid of a seed
-/// enforced for a precursor (placed by the pixels alone), go on from the pixel's m/z.
+/// having been found before it. It is the mean of every position's m/z found so far, each
+/// carried to this position by the predicted spacing: the cluster's raw m/z centroid where that
+/// lies in the interval (else its m/z at the seed position) and, for the earlier positions, the
+/// centre of the interval, predicted from their mean. A weak ion-mobility cluster's pixel at the
+/// seed position holds few raw peaks, a weak LC-MS trace's m/z there is one scattered centroid,
+/// and a weak cluster's centroid scatters too, by several mDa; measured from one such position
+/// alone, the next isotope fell outside its interval and the walk ended at the third or fourth
+/// isotope. The grid of a seed enforced for a precursor (placed by the pixels alone) goes on from
+/// the pixel's m/z.
 double nextReference(InputDataBase const& input, ComponentData const& found, ClosedInterval<double> const& interval,
                      bool byCentroid, std::int32_t observations) {
   if (!byCentroid) return found.mz;
   PeakCluster const& cluster = *input.clusters[found.id];
-  if (!cluster.hasMobility()) return found.mz;
   double const centroid = cluster.getRawMzCentroid();
   double const observed = interval.contains(centroid) ? centroid : found.mz;
   double const carried = 0.5 * (interval.lower + interval.upper);

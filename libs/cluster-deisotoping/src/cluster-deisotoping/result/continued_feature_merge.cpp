@@ -34,6 +34,11 @@ constexpr double kToleranceFactor = 2.0;
 /// the others.
 constexpr std::size_t kLeastContinuedIsotopes = 2;
 
+/// An LC-MS sliver of a trace beside a feature's monoisotopic trace lasts at most this share of
+/// it: stray centroids of the line make a trace of a few spectra, while a second ion side by side
+/// elutes with the first over most of its elution.
+constexpr double kMostSliverShare = 0.25;
+
 /// With a mobility axis, a feature continuing a stronger one's traces holds at most this share
 /// of its intensity.
 constexpr float kMostPieceShare = 0.25f;
@@ -97,16 +102,20 @@ bool sameMobility(Piece const& a, Piece const& b) {
   return inside(*a.mobility, b.mobilityInterval) && inside(*b.mobility, a.mobilityInterval);
 }
 
-/// Whether the clusters `a` and `b`, both with a mobility axis, are the two halves of one
-/// ion's peak that the ion-mobility clustering cut in m/z: at one m/z within `tolerance` and
-/// one mobility, over one elution (overlapping by more than kMostOverlap of the shorter one).
-/// LC-MS traces are not cut so.
-bool halvesOfOnePeak(Piece const& a, Piece const& b, double tolerance) {
-  if (!a.mobility || !b.mobility) return false;
+/// Whether the clusters `a` and `b` lie side by side: at one m/z within `tolerance` and one
+/// mobility, over one elution (overlapping by more than kMostOverlap of the shorter one).
+bool sideBySide(Piece const& a, Piece const& b, double tolerance) {
   if (!(std::abs(a.mz - b.mz) <= tolerance) || !sameMobility(a, b)) return false;
   double const overlap = std::min(a.end, b.end) - std::max(a.begin, b.begin);
   double const shorter = std::min(a.end - a.begin, b.end - b.begin);
   return overlap > kMostOverlap * std::max(shorter, 0.0);
+}
+
+/// Whether the clusters `a` and `b`, both with a mobility axis, are the two halves of one
+/// ion's peak that the ion-mobility clustering cut in m/z (side by side). LC-MS traces are not
+/// cut so.
+bool halvesOfOnePeak(Piece const& a, Piece const& b, double tolerance) {
+  return a.mobility && b.mobility && sideBySide(a, b, tolerance);
 }
 
 /// Whether `piece` continues the trace of `of`: the same m/z within `tolerance` and the same
@@ -332,18 +341,39 @@ class Merge {
       return false;
     }
     if (remnant.mono == f.mono && remnant.charge == f.charge) return true;
-    if (remnant.charge == f.charge && splitPeak(remnant.mono, f.mono, params_.massToleranceAt(f.monoMz)) &&
-        std::all_of(remnant.members.begin(), remnant.members.end(), [&](std::uint64_t id) {
-          return id == remnant.mono || std::binary_search(f.members.begin(), f.members.end(), id);
-        })) {
+    bool const othersAreFs = std::all_of(remnant.members.begin(), remnant.members.end(), [&](std::uint64_t id) {
+      return id == remnant.mono || std::binary_search(f.members.begin(), f.members.end(), id);
+    });
+    if (remnant.charge == f.charge && othersAreFs && splitPeak(remnant.mono, f.mono, params_.massToleranceAt(f.monoMz))) {
       return true;
+    }
+    // In LC-MS data a sliver of a trace beside f's monoisotopic trace (stray centroids of one line
+    // over a small part of its elution) with nothing else but f's clusters reads f's own peaks, at
+    // any charge.
+    if (!remnant.mobility && !f.mobility && othersAreFs && remnant.mono != f.mono) {
+      Piece const sliver = pieceOf(input_, remnant.mono);
+      Piece const trace = pieceOf(input_, f.mono);
+      if (sliver.end - sliver.begin <= kMostSliverShare * (trace.end - trace.begin) &&
+          sideBySide(sliver, trace, params_.massToleranceAt(f.monoMz))) {
+        return true;
+      }
     }
     // In ion-mobility data a cut-off piece of an ion's elution is its weak end; a feature of
     // comparable intensity at that m/z and mobility an elution apart is another ion.
     if (remnant.mobility && f.mobility && !(remnant.intensity <= kMostPieceShare * f.intensity)) return false;
     double const reach = kReach * (f.rtEnd - f.rtBegin);
-    double const begin = f.rtBegin - reach;
-    double const end = f.rtEnd + reach;
+    double begin = f.rtBegin - reach;
+    double end = f.rtEnd + reach;
+    // In LC-MS data a weak line beside a stronger near-isobar loses its peaks to it where that one
+    // peaks: a piece of f's charge beyond the reach, the gap between its monoisotopic trace and
+    // f's covered by the monoisotopic trace of such a neighbour, continues f all the same.
+    if (remnant.charge == f.charge && !remnant.mobility && !f.mobility && remnant.mono != f.mono) {
+      Piece const mono = pieceOf(input_, remnant.mono);
+      if (!(mono.begin <= end && mono.end >= begin) && shadowedGap(remnant, f, mono, pieceOf(input_, f.mono))) {
+        begin = std::min(begin, mono.begin);
+        end = std::max(end, mono.end);
+      }
+    }
     auto const continuesMember = [&](std::uint64_t id, std::span<std::uint64_t const> of) {
       Piece const piece = pieceOf(input_, id);
       return std::any_of(of.begin(), of.end(), [&](std::uint64_t member) {
@@ -378,6 +408,29 @@ class Merge {
     }
     if (other > 0 && !(continued >= kLeastContinuedIsotopes && other <= continued)) return false;
     return (borrowed == 0 && other == 0) || continued > 0;
+  }
+
+  /// Whether the retention-time gap between the monoisotopic traces `mono` (of `remnant`) and
+  /// `of` (of f) is covered by the monoisotopic trace of a feature of f's charge more intense than
+  /// f, at f's monoisotopic m/z within kToleranceFactor deisotoping tolerances (a near-isobar
+  /// whose line took the weak one's peaks there).
+  bool shadowedGap(Feature const& remnant, Feature const& f, Piece const& mono, Piece const& of) const {
+    double const gapBegin = mono.end < of.begin ? mono.end : of.end;
+    double const gapEnd = mono.end < of.begin ? of.begin : mono.begin;
+    if (!(gapBegin < gapEnd)) return false;
+    double const tolerance = kToleranceFactor * params_.massToleranceAt(f.monoMz);
+    auto const first = std::partition_point(order_.begin(), order_.end(), [&](std::size_t a) {
+      return features_[a].monoMz < f.monoMz - tolerance;
+    });
+    for (auto it = first; it != order_.end() && features_[*it].monoMz <= f.monoMz + tolerance; ++it) {
+      Feature const& g = features_[*it];
+      if (g.position == f.position || g.position == remnant.position || g.charge != f.charge || !stronger(g, f)) {
+        continue;
+      }
+      Piece const trace = pieceOf(input_, g.mono);
+      if (trace.begin <= gapBegin && trace.end >= gapEnd) return true;
+    }
+    return false;
   }
 
   /// Whether cluster `id` is a member of a feature more intense than `remnant`.
