@@ -217,6 +217,7 @@ TEST(ComponentGrid, AClusterWhoseMzAtTheSeedMissesTheIntervalIsPlacedByItsCentro
       {"an LC-MS trace, centroid inside", false, true, 501.102, 501.03, std::nullopt, 501.03},
       {"an LC-MS trace, centroid outside as well", false, true, 501.102, 501.101, std::nullopt, std::nullopt},
       {"a weak cluster's pixel several tolerances outside", true, true, 501.125, 501.03, std::nullopt, 501.03},
+      {"an LC-MS trace's point several tolerances outside", false, true, 501.115, 501.03, std::nullopt, std::nullopt},
       {"pixel too far outside", true, true, 501.13, 501.03, std::nullopt, std::nullopt},
       {"centroid outside as well", true, true, 501.102, 501.101, std::nullopt, std::nullopt},
       {"a pixel inside decides alone", true, true, 501.102, 501.03, 501.06, 501.06},

@@ -4,6 +4,7 @@
 #include <cluster-deisotoping/mz_predictor.hpp>
 #include <cluster-deisotoping/peak_cluster.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,7 +80,10 @@ public:
   void buildBoxTree(qarn::mavo::IAlgorithmCallback const*) override {}
   void buildPointTree(qarn::mavo::IAlgorithmCallback const*) override {}
   Box3D getWindow(PrecursorInfo const&, float) const override { return {}; }
-  bool hasMobility() const override { return false; }
+  /// Ion-mobility data when any cluster has a mobility.
+  bool hasMobility() const override {
+    return std::any_of(m_owned.begin(), m_owned.end(), [](auto const& c) { return c->hasMobility(); });
+  }
 
   FixedCluster& cluster(std::uint64_t id) { return *m_owned.at(id); }
 

@@ -18,6 +18,10 @@ namespace {
 /// tolerances at a resolving power of 15,000-20,000), where the centroid of the whole cluster lies
 /// inside. Only positions that no pixel reaches take such a cluster, by its centroid.
 constexpr double kPixelMarginTolerances = 4.0;
+/// The same for an LC-MS trace, whose m/z at the seed position is one centroid of one spectrum:
+/// a weak line's centroid scatters by a few ppm, not by a peak's width, and a margin of 4
+/// tolerances took the traces of near-isobars 10-15 ppm away as isotopes.
+constexpr double kCentroidMarginTolerances = 0.5;
 
 /// Keeps the candidates whose m/z at the seed position lies in `interval`; where none does, the
 /// clusters whose raw m/z centroid lies there, each taking that m/z. The m/z of an ion-mobility
@@ -78,6 +82,7 @@ void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Poi
   std::int32_t const step = steps > 0 ? 1 : -1;
   std::int32_t const allowedGaps =
       parameters.substanceClass == SubstanceClass::SmallMolecules ? parameters.smallMoleculesAllowedGaps : 0;
+  double const marginTolerances = input.hasMobility() ? kPixelMarginTolerances : kCentroidMarginTolerances;
   double reference = predictor.seedMz();
   std::int32_t observations = 1;  // the seed
   std::int32_t gaps = 0;
@@ -87,7 +92,8 @@ void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Poi
     std::vector<ComponentData>& position = positionOf(p);
     // Looked up somewhat wider on either side, since a cluster's pixel m/z at the seed position
     // may lie outside the interval where its centroid lies inside (keepInInterval).
-    double const margin = byCentroid ? kPixelMarginTolerances * parameters.massToleranceAt(reference) : 0.0;
+    double const margin =
+        byCentroid ? marginTolerances * parameters.massToleranceAt(reference) : 0.0;
     auto candidates = input.getIntersecting(seedPosition, parameters.mobilityTolerance_,
                                             ClosedInterval<double>(interval.lower - margin, interval.upper + margin));
     if (byCentroid) keepInInterval(input, candidates, interval);
