@@ -401,5 +401,83 @@ TEST(ComponentGrid, CorrelatesFailsUntilTheFlagIsSet) {
   EXPECT_FALSE(c.correlates());
 }
 
+/// A cluster with correlation bins of `columns` mobility columns and `area` in any window (the
+/// window asked for recorded): the seed of an ion wide in mobility and its isotopes, whose single
+/// pixel at the seed position scatters.
+class AreaCluster : public FixedCluster {
+public:
+  AreaCluster(double mz, float pixel, double area, int columns, Point2D apex)
+      : FixedCluster(mz, pixel, apex, Point2D2{mz, pixel}), area(area), columns(columns) {}
+  int correlationBinColumns() const override { return columns; }
+  std::optional<ClosedInterval<float>> getMobilogramInterval(float, float) const override {
+    return ClosedInterval<float>(0.85f, 0.95f);
+  }
+  double getAreaIntensity(ClosedInterval<float> const& rt, std::optional<ClosedInterval<float>> const& mobility,
+                          bool) const override {
+    askedRt = rt;
+    askedMobility = mobility;
+    return area;
+  }
+  double area;
+  int columns;
+  mutable std::optional<ClosedInterval<float>> askedRt;
+  mutable std::optional<ClosedInterval<float>> askedMobility;
+};
+
+TEST(ComponentGrid, TheIsotopesOfASeedWideInMobilityAreReadOverItsArea) {
+  // The seed at 500 (pixel 1000, area 2000), candidates at 501 (pixels 100 and 40) and 502
+  // (pixel 20). Over the seed's area the weaker pixel at 501 is the stronger isotope; the
+  // readings take the pixels' scale by the seed's pixel over its area (1 / 2).
+  struct Case {
+    char const* what;
+    int seedColumns;
+    bool mobility;      // of the seed position
+    double weakArea;    // of the cluster whose pixel is 40
+    float strong, weak, next;  // the intensities expected
+  };
+  std::vector<Case> const cases = {
+      {"a wide seed: read over its area, ordered by the reading", 3, true, 140.0, 60.0f, 70.0f, 30.0f},
+      {"a cluster without intensity in the area keeps its pixel", 3, true, 0.0, 60.0f, 40.0f, 30.0f},
+      {"a seed of two-column bins: the pixels", 2, true, 140.0, 100.0f, 40.0f, 20.0f},
+      {"a position without mobility: the pixels", 3, false, 140.0, 100.0f, 40.0f, 20.0f},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Point2D const position{10.0f, c.mobility ? std::optional<float>(0.9f) : std::nullopt};
+    Point2D const apex{10.0f, std::optional<float>(0.9f)};
+    FixedInput input;
+    input.add(std::make_unique<AreaCluster>(kSeedMz, 1000.0f, 2000.0, c.seedColumns, apex));
+    auto strong = std::make_unique<AreaCluster>(501.0, 100.0f, 120.0, 1, apex);
+    AreaCluster const& strongRef = *strong;
+    std::uint64_t const strongId = input.add(std::move(strong));
+    std::uint64_t const weakId = input.add(std::make_unique<AreaCluster>(501.01, 40.0f, c.weakArea, 1, apex));
+    input.add(std::make_unique<AreaCluster>(502.0, 20.0f, 60.0, 1, apex));
+    RecordingPredictor const predictor(kSeedMz, 3);
+    DeisotopingParameters params;
+    ComponentGrid const grid = findComponents(input, seedEntry(), predictor, position, params);
+
+    ASSERT_EQ(grid.size(), 5u);
+    EXPECT_EQ(grid[2], (std::vector<ComponentData>{seedEntry()}));  // the seed keeps its pixel
+    ASSERT_EQ(grid[3].size(), 2u);
+    bool const byReading = c.weak > c.strong;
+    EXPECT_EQ(grid[3][0].id, byReading ? weakId : strongId);
+    EXPECT_EQ(grid[3][0].intensity, byReading ? c.weak : c.strong);
+    EXPECT_EQ(grid[3][1].intensity, byReading ? c.strong : c.weak);
+    EXPECT_EQ(grid[3][0].heldIntensity, grid[3][0].intensity);
+    ASSERT_EQ(grid[4].size(), 1u);
+    EXPECT_EQ(grid[4].front().intensity, c.next);
+    // Every isotope is read over the seed's elution and its mobility above half height.
+    if (c.strong != 100.0f) {
+      ASSERT_TRUE(strongRef.askedRt && strongRef.askedMobility);
+      EXPECT_EQ(strongRef.askedRt->lower, 9.0f);
+      EXPECT_EQ(strongRef.askedRt->upper, 11.0f);
+      EXPECT_EQ(strongRef.askedMobility->lower, 0.85f);
+      EXPECT_EQ(strongRef.askedMobility->upper, 0.95f);
+    } else {
+      EXPECT_FALSE(strongRef.askedRt);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

@@ -75,6 +75,9 @@ public:
   /// m/z and intensity of the cluster at the point's retention time (and mobility, within the
   /// tolerance); absent where the cluster does not reach.
   virtual std::optional<Point2D2> getPointAt(Point2D const& point, float mobilityTolerance) const = 0;
+  /// The mobility columns the cluster's correlation sums into one bin: 1, each point its own,
+  /// by default; more for an ion wide in mobility.
+  virtual int correlationBinColumns() const;
   /// The cluster's intensity inside the window, each contribution at most `cap`; 0 outside.
   virtual float intensityInWindow(Box3D const& window, float cap) const = 0;
   /// Similarity of the two clusters' chromatograms; 0 when it cannot be computed.

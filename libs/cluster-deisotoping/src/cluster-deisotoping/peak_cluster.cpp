@@ -6,6 +6,8 @@ PeakCluster::~PeakCluster() = default;
 
 void PeakCluster::prepareConcurrentQueries() const {}
 
+int PeakCluster::correlationBinColumns() const { return 1; }
+
 bool PeakCluster::biggerThan(PeakCluster const& other) const { return getApexIntensity() > other.getApexIntensity(); }
 
 Box3D boundingBoxOf(PeakCluster const& cluster, bool useCentroid, bool raw) {

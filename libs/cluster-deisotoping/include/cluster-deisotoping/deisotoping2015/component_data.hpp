@@ -13,7 +13,8 @@ struct ComponentData {
   std::int32_t pos = 0;
   /// m/z of the cluster at the seed's retention time (and mobility); for the seed, of the seed point.
   double mz = 0.0;
-  /// Intensity of the cluster at that point; for the seed, of the seed point. A grid matched
+  /// Intensity of the cluster at that point (for a seed wide in mobility, read over the seed's
+  /// area: findComponents); for the seed, of the seed point. A grid matched
   /// without what another ion explains holds only what is left of it here.
   float intensity = 0.0f;
   /// Intensity the cluster holds at that point, whatever was taken out of `intensity` for another

@@ -22,6 +22,12 @@ namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 /// the positions above it after it. Each direction is walked for at most min(h, `maxIsotopes`) - 1
 /// positions; positions not reached or without candidates stay empty.
 ///
+/// The candidates' intensities are their pixels at the seed position, except for a seed wide in
+/// mobility (3 or more columns to a correlation bin, at a position with mobility): there each
+/// candidate holds what its cluster holds over the seed's retention-time extent and the seed's
+/// mobility interval above half height, times the seed's intensity over the seed's own such area
+/// (its pixel where the area holds nothing of it). The seed's entry stays as given.
+///
 /// A predictor without isotopes (a mass without pattern) gives the seed's position alone, and a
 /// `maxIsotopes` below 1 walks no position, so that the seed always sits in the middle and every
 /// walk ends at its bound.

@@ -149,7 +149,7 @@ public:
   double calcCorrelation(PeakCluster const& other, DeisotopingParameters const& params) const override;
   /// The mobility columns summed into one bin by calcCorrelation: the columns at or above half
   /// the mobilogram's maximum over the bins wanted across them (6), at least 1.
-  int correlationBinColumns() const;
+  int correlationBinColumns() const override;
   /// The first pixel of the greatest code at or below threshold / intensScale (at most 65535).
   std::optional<Point4D> getMaxBelowThreshold(float threshold) const override;
   /// Larger apex intensity first; equal apex intensities by smaller sequence number. `other` must

@@ -72,11 +72,57 @@ double nextReference(InputDataBase const& input, ComponentData const& found, Clo
   return (earlier * carried + observed) / (earlier + 1.0);
 }
 
+/// How an ion's isotopes are read at the seed position. An ion wide in mobility spreads its counts
+/// over many pixels: a weak isotope's pixel there holds a raw peak or two, so that its intensity
+/// scatters by more than the pattern error allows, and at the lowest signal every isotope's pixel
+/// holds the same single count. What an isotope's cluster holds over the seed's elution and the
+/// seed's mobility interval above half its height grows with the isotope's abundance as a narrow
+/// ion's pixel does; scaled by the seed's pixel over the seed's own area, it keeps the pixels'
+/// scale. Narrow ions (fewer correlation bin columns than kWideBinColumns) and clusters without
+/// mobility are read at their pixel.
+struct Reading {
+  bool overArea = false;
+  ClosedInterval<float> rt;
+  ClosedInterval<float> mobility;
+  double scale = 0.0;
+
+  /// The intensity of `cluster`, whose pixel at the seed position holds `pixel`.
+  float of(PeakCluster const& cluster, float pixel) const {
+    if (!overArea) return pixel;
+    double const area = cluster.getAreaIntensity(rt, mobility, false);
+    return area > 0.0 ? static_cast<float>(area * scale) : pixel;
+  }
+};
+
+/// The correlation bin columns (PeakCluster::correlationBinColumns) from which a seed's ion is
+/// read over its area: about 18 mobility columns or more at half height (6 bins of 3). Ions of up
+/// to about twice the common width keep the pixel, whose raw peaks still read them: read over the
+/// area as well, one of them was lost among ions twice as wide and a few among crowded ones, where
+/// another ion's counts fall into the window.
+constexpr int kWideBinColumns = 3;
+
+Reading readingOf(InputDataBase const& input, ComponentData const& seed, Point2D const& seedPosition) {
+  Reading reading;
+  if (!seedPosition.mobility || seed.id >= input.clusters.size() || input.clusters[seed.id] == nullptr) return reading;
+  PeakCluster const& cluster = *input.clusters[seed.id];
+  if (!cluster.hasMobility() || cluster.correlationBinColumns() < kWideBinColumns) return reading;
+  std::optional<ClosedInterval<float>> const mobility = cluster.getMobilogramInterval(0.5f, 1.0f);
+  if (!mobility) return reading;
+  reading.rt = cluster.getIntervalRt(false);
+  reading.mobility = *mobility;
+  double const area = cluster.getAreaIntensity(reading.rt, reading.mobility, false);
+  if (!(area > 0.0)) return reading;
+  reading.scale = static_cast<double>(seed.intensity) / area;
+  reading.overArea = true;
+  return reading;
+}
+
 /// The walk of one direction, from position ±1 up to (not including) `steps`, its sign giving the
-/// direction: `positionOf(p)` gives the empty position p that receives its candidates.
+/// direction: `positionOf(p)` gives the empty position p that receives its candidates, whose
+/// intensities are read as `reading` gives.
 template <class PositionOf>
 void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Point2D const& seedPosition,
-                   std::int32_t steps, DeisotopingParameters const& parameters, bool byCentroid,
+                   std::int32_t steps, DeisotopingParameters const& parameters, bool byCentroid, Reading const& reading,
                    PositionOf&& positionOf) {
   if (std::abs(static_cast<std::int64_t>(steps)) <= 1) return;
   std::int32_t const step = steps > 0 ? 1 : -1;
@@ -97,6 +143,7 @@ void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Poi
     auto candidates = input.getIntersecting(seedPosition, parameters.mobilityTolerance_,
                                             ClosedInterval<double>(interval.lower - margin, interval.upper + margin));
     if (byCentroid) keepInInterval(input, candidates, interval);
+    for (auto& [id, point] : candidates) point.intensity = reading.of(*input.clusters[id], point.intensity);
     if (candidates.empty()) {
       ++gaps;
       if (gaps > allowedGaps || previousWasGap) return;
@@ -133,17 +180,18 @@ void findComponents(ComponentGrid& grid, InputDataBase const& input, ComponentDa
   grid[side].push_back(seed);
   if (h < 1) return;
   std::int32_t const walk = std::max(std::min(h, parameters.maxIsotopes), 1);
+  Reading const reading = readingOf(input, seed, seedPosition);
   auto const at = [&](std::int32_t p) -> std::vector<ComponentData>& {
     return grid[static_cast<std::size_t>(static_cast<std::int64_t>(side) + p)];
   };
-  walkDirection(input, predictor, seedPosition, -walk, parameters, byCentroid, at);
-  walkDirection(input, predictor, seedPosition, walk, parameters, byCentroid, at);
+  walkDirection(input, predictor, seedPosition, -walk, parameters, byCentroid, reading, at);
+  walkDirection(input, predictor, seedPosition, walk, parameters, byCentroid, reading, at);
 }
 
 void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& grid, MzPredictor const& predictor,
                                    Point2D const& seedPosition, std::int32_t steps,
                                    DeisotopingParameters const& parameters, bool byCentroid) {
-  walkDirection(input, predictor, seedPosition, steps, parameters, byCentroid,
+  walkDirection(input, predictor, seedPosition, steps, parameters, byCentroid, Reading{},
                 [&](std::int32_t) -> std::vector<ComponentData>& { return grid.emplace_back(); });
 }
 
