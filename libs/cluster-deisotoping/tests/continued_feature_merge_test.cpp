@@ -514,10 +514,7 @@ TEST(ContinuedFeatureMerge, AnLcmsSliverBesideTheMonoisotopicTraceWithOnlyTheCom
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<Mobility> const mobility =
-        c.mobility ? std::optional<Mobility>(Mobility{1.0f, 0.98f, 1.02f}) : std::nullopt;
-    Compound k(mobility);
-    k.pieceMobility = mobility;
+    Compound k(c.mobility);
     std::vector<std::uint64_t> shared;
     for (int position : c.shared) shared.push_back(k.traces[static_cast<std::size_t>(position)]);
     k.feature(c.pieces, c.charge, 50.0f, shared);
