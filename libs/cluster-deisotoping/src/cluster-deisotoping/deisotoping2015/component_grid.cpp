@@ -143,7 +143,9 @@ void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Poi
     auto candidates = input.getIntersecting(seedPosition, parameters.mobilityTolerance_,
                                             ClosedInterval<double>(interval.lower - margin, interval.upper + margin));
     if (byCentroid) keepInInterval(input, candidates, interval);
-    for (auto& [id, point] : candidates) point.intensity = reading.of(*input.clusters[id], point.intensity);
+    if (reading.overArea) {
+      for (auto& [id, point] : candidates) point.intensity = reading.of(*input.clusters[id], point.intensity);
+    }
     if (candidates.empty()) {
       ++gaps;
       if (gaps > allowedGaps || previousWasGap) return;

@@ -150,11 +150,14 @@ class Merge {
       setMobility(f);
       features_.push_back(std::move(f));
     }
-    // The intensity of the strongest feature holding each cluster.
-    for (Feature const& f : features_) {
-      for (std::uint64_t id : f.members) {
-        if (id >= strongestHolder_.size()) strongestHolder_.resize(id + 1, 0.0f);
-        strongestHolder_[id] = std::max(strongestHolder_[id], f.intensity);
+    // The intensity of the strongest feature holding each cluster, read by the LC-MS rules only
+    // (heldByStronger): ion-mobility runs skip the table, which spans every cluster id.
+    if (!input.hasMobility()) {
+      for (Feature const& f : features_) {
+        for (std::uint64_t id : f.members) {
+          if (id >= strongestHolder_.size()) strongestHolder_.resize(id + 1, 0.0f);
+          strongestHolder_[id] = std::max(strongestHolder_[id], f.intensity);
+        }
       }
     }
     order_.resize(features_.size());
