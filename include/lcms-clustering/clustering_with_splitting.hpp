@@ -170,7 +170,7 @@ public:
 
   /// The departures from the plain streaming rules that the parameters select.
   clustering::TraceRules traceRules() const {
-    return clustering::TraceRules{params_->shareTraceWindows};
+    return clustering::TraceRules{params_->shareTraceWindows, params_->bridgeHiddenSpectra};
   }
 
   /// The pull function: the next spectrum of the current map as a view of its peak list, or

@@ -40,7 +40,7 @@ inline constexpr double kWidestMzTolerance = mavo::bounds::kWidestMassTolerance;
 /// The smallest minClusterSize: a cluster row needs at least one peak.
 inline constexpr int kSmallestClusterSize = 1;
 
-/// The values of the eleven parameters. Until setParameters has read a value its default stands,
+/// The values of the twelve parameters. Until setParameters has read a value its default stands,
 /// so a record left by a failed setParameters holds only values that passed their checks.
 struct ClusteringWithSplittingParameters {
   MzTolerance mzTolerance;
@@ -53,9 +53,10 @@ struct ClusteringWithSplittingParameters {
   bool checkSplitting = true;
   std::string initialClusteringMethod = "qmr_style";
   bool shareTraceWindows = false;
+  bool bridgeHiddenSpectra = false;
 };
 
-/// Declares the eleven parameters, in this order.
+/// Declares the twelve parameters, in this order.
 void declareClusteringWithSplittingParameters(mavo::IParameterSet& d);
 
 /// std::invalid_argument with `message`, carrying the parameter key.

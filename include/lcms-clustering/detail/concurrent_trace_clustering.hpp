@@ -66,6 +66,20 @@ struct PreparedTraceSpectrum {
 
 namespace trace_detail {
 
+/// With hidden spectra bridged, counts spectrum `index` as hidden for every open cluster that took
+/// no peak in it and has a more intense peak beside it (noteHiddenSpectrum), as continueClusters
+/// does; the mean of such a cluster is the one its window was looked up with.
+template <class A, class Tolerance>
+void noteHiddenSpectra(InputSpectrum<A> const& s, TraceClusteringState<A>& state, Tolerance const& tolerance,
+                       std::uint64_t index) {
+  if (!state.bridgeHidden) return;
+  for (OpenCluster<A>& c : state.open) {
+    if (c.lastSpectrum == index) continue;
+    double const mean = c.meanMz(state.meanUpdate);
+    noteHiddenSpectrum(c, s, mean, tolerance(mean), index);
+  }
+}
+
 /// Extends the open clusters by spectrum `index` as continueClusters does (oldest first). The
 /// windows [lo, hi) of all clusters are looked up first, then taken in order of age. With many
 /// open clusters and more than one thread, the lookups run on parallel tasks (each depends only
@@ -94,6 +108,7 @@ void continueClustersIndexed(InputSpectrum<A> const& s, PreparedTraceSpectrum co
     lookUp(0, open, false);
     for (std::size_t k = 0; k < open; ++k)
       extendCluster(state.open[k], s, state.available, windows[k][0], windows[k][1], index, state.shareWindows);
+    noteHiddenSpectra(s, state, tolerance, index);
     return;
   }
   marks.reset(s.mz.size());
@@ -123,6 +138,7 @@ void continueClustersIndexed(InputSpectrum<A> const& s, PreparedTraceSpectrum co
     if (lo < hi && marks.shared(lo, hi))
       extendCluster(state.open[k], s, state.available, lo, hi, index, state.shareWindows);
   }
+  noteHiddenSpectra(s, state, tolerance, index);
 }
 
 }  // namespace trace_detail
@@ -145,6 +161,7 @@ void concurrentQmrStyleClustering(Tolerance const& tolerance, std::size_t minClu
   TraceClusteringState<A> state;
   state.meanUpdate = meanUpdate;
   state.shareWindows = rules.shareWindows;
+  state.bridgeHidden = rules.bridgeHiddenSpectra;
   std::vector<std::array<std::uint32_t, 2>> windows;
   SharedWindowMarks marks;
   std::size_t const chunk = settings.chunkSpectra > 0 ? settings.chunkSpectra : 1;

@@ -81,6 +81,9 @@ enum class MeanMzUpdate {
 struct TraceRules {
   /// The peaks of a cluster's window besides the one it takes may still continue other clusters.
   bool shareWindows = false;
+  /// A spectrum in which a cluster takes no peak while a more intense peak lies within twice the
+  /// tolerance of its mean m/z does not count as missing for it (see noteHiddenSpectrum).
+  bool bridgeHiddenSpectra = false;
 };
 
 /// An open cluster with the running sums of its weighted mean m/z and the spectrum of its last
@@ -91,12 +94,16 @@ struct OpenCluster {
   double sumMzIntensity = 0.0;
   double sumIntensity = 0.0;
   std::uint64_t lastSpectrum = 0;
+  /// The spectra since the last peak in which the cluster's line was hidden by a more intense
+  /// neighbour (counted only with TraceRules::bridgeHiddenSpectra).
+  std::uint64_t hidden = 0;
 
   void add(OutputPeak<A> const& peak) {
     peaks.push_back(peak);
     sumMzIntensity += peak.mz * static_cast<double>(peak.intensity);
     sumIntensity += static_cast<double>(peak.intensity);
     lastSpectrum = peak.spectrum;
+    hidden = 0;
   }
 
   /// (sum of m/z times intensity) / (sum of intensity), both in double precision.
@@ -136,6 +143,9 @@ struct TraceClusteringState {
   /// Whether the peaks of a window besides the one its cluster takes may still continue other
   /// clusters (see extendCluster); they seed none either way.
   bool shareWindows = false;
+  /// Whether spectra in which a cluster's line was hidden by a more intense neighbour do not
+  /// count as missing (see noteHiddenSpectrum).
+  bool bridgeHidden = false;
 
   void newCluster(OutputPeak<A> const& seed) {
     OpenCluster<A> c;
@@ -257,6 +267,30 @@ void extendCluster(OpenCluster<A>& c, InputSpectrum<A> const& s, std::vector<uns
             static_cast<unsigned char>(0));
 }
 
+/// Counts spectrum `index` as hidden for cluster `c` when the cluster took no peak in it and a
+/// peak of at least twice the intensity of the cluster's last one lies within twice the tolerance
+/// `t` of its mean m/z. The tolerance is about half a peak width, and two lines closer than a peak
+/// width are not always told apart: they merge into one line at the stronger one, holding the
+/// counts of both, so at least twice the weaker line's. A weak trace beside a strong one loses its
+/// line in the spectra where the two merge, often two in a row, which would close it and leave its
+/// elution in pieces too short for a feature. The trace's own line scattered just outside its
+/// window holds about its own counts and hides nothing. closeOldClusters bridges at most as many
+/// hidden spectra as the cluster has peaks besides its seed. Reads only the spectrum and the
+/// cluster, so clusters may be looked at in any order.
+template <class A>
+void noteHiddenSpectrum(OpenCluster<A>& c, InputSpectrum<A> const& s, double mean, double t, std::uint64_t index) {
+  if (c.lastSpectrum == index || c.peaks.empty()) return;
+  float const merged = 2.0f * c.peaks.back().intensity;
+  auto const first = s.mz.begin();
+  auto k = static_cast<std::size_t>(std::lower_bound(first, s.mz.end(), mean - 2.0 * t) - first);
+  for (; k < s.mz.size() && s.mz[k] <= mean + 2.0 * t; ++k) {
+    if (s.intensity[k] >= merged) {
+      ++c.hidden;
+      return;
+    }
+  }
+}
+
 /// Extends the open clusters, oldest first, by spectrum `index`: a cluster takes the most
 /// intense available peak (the lower m/z on equal intensity) in [mean - t, mean + t), t the
 /// tolerance at its mean m/z, and makes every peak of that window unavailable. The peaks left
@@ -273,13 +307,18 @@ void continueClusters(InputSpectrum<A> const& s, TraceClusteringState<A>& state,
     auto const lo = static_cast<std::size_t>(std::lower_bound(first, s.mz.end(), mean - t) - first);
     auto const hi = static_cast<std::size_t>(std::lower_bound(first, s.mz.end(), mean + t) - first);
     extendCluster(c, s, state.available, lo, hi, index, state.shareWindows);
+    if (state.bridgeHidden) noteHiddenSpectrum(c, s, mean, t, index);
   }
   startNewClusters2(s, state, tolerance, index, logger);
 }
 
 /// Closes, at spectrum `current`, every open cluster whose last peak lies more than
-/// allowance + 1 spectra back: one of at least `minClusterSize` peaks joins the batch, a smaller
-/// one is dropped. The batch then goes to `push`, also when it is empty.
+/// allowance + 1 spectra back, not counting the spectra in which its line was hidden (see
+/// noteHiddenSpectrum), at most as many as it has peaks besides its seed: a stray centroid of a
+/// strong line that seeded a cluster of its own beside it is not kept open by that line, and a
+/// trace is not held through more hidden spectra than it was seen in. One of at least
+/// `minClusterSize` peaks joins the batch, a smaller one is dropped. The batch then goes to
+/// `push`, also when it is empty.
 template <class A, class Push>
 void closeOldClusters(TraceClusteringState<A>& state, std::size_t minClusterSize, std::uint64_t allowance, Push& push,
                       std::uint64_t current, logging::Logger& logger) {
@@ -287,9 +326,11 @@ void closeOldClusters(TraceClusteringState<A>& state, std::size_t minClusterSize
   std::size_t kept = 0;
   for (std::size_t k = 0; k < open.size(); ++k) {
     OpenCluster<A>& c = open[k];
-    // The last peak lies before `current`, so the gap counts at least 1.
+    // The last peak lies before `current`, so the gap counts at least 1; the hidden spectra lie
+    // inside it, and an open cluster holds at least its seed.
     std::uint64_t const last = c.lastSpectrum;
-    if (current - last - 1 > allowance) {
+    std::uint64_t const bridged = std::min<std::uint64_t>(c.hidden, c.peaks.size() - 1);
+    if (current - last - 1 - bridged > allowance) {
       if (c.peaks.size() >= minClusterSize) {
         state.batch.push_back(std::move(c.peaks));
         ++state.emitted;
@@ -331,6 +372,7 @@ void qmrStyleClustering(Tolerance const& tolerance, std::size_t minClusterSize, 
   TraceClusteringState<A> state;
   state.meanUpdate = meanUpdate;
   state.shareWindows = rules.shareWindows;
+  state.bridgeHidden = rules.bridgeHiddenSpectra;
   std::uint64_t i = 0;
   for (;; ++i) {
     std::optional<InputSpectrum<A>> spectrum = pull();

@@ -49,6 +49,10 @@ void declareClusteringWithSplittingParameters(mavo::IParameterSet& d) {
                  "the peaks in a trace's m/z window besides the one it takes may still continue other traces (they "
                  "start none)",
                  false, false);
+  d.addParameter("bridgeHiddenSpectra",
+                 "a spectrum in which a trace takes no peak while a more intense peak lies within twice the m/z "
+                 "tolerance of it does not count as missing for the trace (its line may have merged into that peak)",
+                 false, false);
 }
 
 std::string numberText(double v) {
@@ -86,6 +90,7 @@ void readClusteringWithSplittingParameters(mavo::IParameterSet const& s, Cluster
   p.checkSplitting = s.getParameterValue<bool>("checkSplitting");
   p.initialClusteringMethod = s.getParameterValue<std::string>("initialClusteringMethod");
   p.shareTraceWindows = s.getParameterValue<bool>("shareTraceWindows");
+  p.bridgeHiddenSpectra = s.getParameterValue<bool>("bridgeHiddenSpectra");
   if ((p.doSplitting || p.checkSplitting) && !p.doMzCleanup)
     timsclustering::throwInvalidArgument("Cleanup is required before splitting.");
 }

@@ -73,6 +73,9 @@ TEST(ClusteringWithSplittingParameters, KeysInOrderWithDefaultsDescriptionsAndRe
       "initialClusteringMethod=string:qmr_style | Select initial clustering method.",
       "shareTraceWindows=bool:false | the peaks in a trace's m/z window besides the one it takes may still "
       "continue other traces (they start none)",
+      "bridgeHiddenSpectra=bool:false | a spectrum in which a trace takes no peak while a more intense peak lies "
+      "within twice the m/z tolerance of it does not count as missing for the trace (its line may have merged into "
+      "that peak)",
   };
   EXPECT_EQ(declared, expected);
 }

@@ -159,6 +159,10 @@ TEST(ConcurrentTraceClustering, PushesTheBatchesOfTheOneByOneRun) {
       // Windows shared: clusters whose windows overlap are extended in order of age in both runs.
       {"SharedWindows", {0.02, false}, 2, 1, MeanMzUpdate::running, fine, 4, {true}},
       {"SharedWindowsDefaultSettings", {0.02, false}, 2, 1, MeanMzUpdate::running, {}, 4, {true}},
+      // Hidden spectra bridged: each cluster's count of them depends on the spectrum alone.
+      {"HiddenSpectraBridged", {0.02, false}, 2, 1, MeanMzUpdate::running, fine, 4, {false, true}},
+      {"SharedWindowsHiddenSpectraBridged", {0.02, false}, 2, 1, MeanMzUpdate::running, fine, 4, {true, true}},
+      {"HiddenSpectraBridgedDefaultSettings", {0.02, false}, 2, 1, MeanMzUpdate::running, {}, 4, {true, true}},
   };
   for (Case const& c : cases) {
     for (unsigned seed : {1u, 2u}) {
@@ -168,6 +172,14 @@ TEST(ConcurrentTraceClustering, PushesTheBatchesOfTheOneByOneRun) {
       std::size_t clusters = 0;
       for (Batch const& b : expected.batches) clusters += b.size();
       EXPECT_GT(clusters, 100u) << c.name;
+      if (c.rules.bridgeHiddenSpectra) {
+        // The stream has hidden spectra that change the clusters, so both runs must count them.
+        TraceRules plain = c.rules;
+        plain.bridgeHiddenSpectra = false;
+        EXPECT_FALSE(serial(s, c.tolerance, c.minSize, c.allowance, c.update, SIZE_MAX, plain).batches ==
+                     expected.batches)
+            << c.name;
+      }
       Outcome const got =
           concurrent(s, c.tolerance, c.minSize, c.allowance, c.update, c.settings, SIZE_MAX, c.threads, c.rules);
       EXPECT_EQ(got.error, "") << c.name;

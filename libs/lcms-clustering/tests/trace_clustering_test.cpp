@@ -167,6 +167,62 @@ INSTANTIATE_TEST_SUITE_P(
                          {{}, {}, {{{0, 100}, {1, 100}, {2, 108}}, {{1, 115}, {2, 106}}}}}),
     [](::testing::TestParamInfo<SharedWindowCase> const& info) { return info.param.name; });
 
+// With hidden spectra bridged, a spectrum in which a cluster takes no peak while a peak of at least
+// twice its last one lies within twice the tolerance of its mean does not count as missing, up to
+// as many such spectra as the cluster has peaks besides its seed. Each case gives the batches of
+// the plain rules and of bridged hidden spectra (tolerance 10, allowance 1).
+struct HiddenSpectrumCase {
+  std::string name;
+  std::vector<Spectrum> spectra;
+  std::vector<Batch> plain;
+  std::vector<Batch> bridged;
+};
+
+void PrintTo(HiddenSpectrumCase const& c, std::ostream* os) { *os << c.name; }
+
+class HiddenSpectrumCases : public ::testing::TestWithParam<HiddenSpectrumCase> {};
+
+TEST_P(HiddenSpectrumCases, PushTheExpectedBatches) {
+  HiddenSpectrumCase const& c = GetParam();
+  EXPECT_EQ(stream(c.spectra, ConstantTolerance{10}, 1), c.plain);
+  EXPECT_EQ(stream(c.spectra, ConstantTolerance{10}, 1, 1, MeanMzUpdate::running, TraceRules{false, true}), c.bridged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TraceClustering, HiddenSpectrumCases,
+    ::testing::Values(
+        // A weak line 15 beside a strong one merges into it in spectra 2 and 3: under the plain
+        // rules the weak trace misses two spectra and is closed, and its line seeds a new trace in
+        // spectrum 4. Bridged, the strong line hides it there and the trace stays whole.
+        HiddenSpectrumCase{"AWeakLineMergedIntoAStrongOneStaysOneTrace",
+                           {{{100, 100}, {115, 10}}, {{100, 100}, {115, 10}}, {{100, 100}}, {{100, 100}},
+                            {{100, 100}, {115, 10}}},
+                           {{}, {}, {}, {{{0, 115}, {1, 115}}}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}}, {{4, 115}}}},
+                           {{}, {}, {}, {}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}}, {{0, 115}, {1, 115}, {4, 115}}}}},
+        // A cluster of its seed alone, a stray centroid beside a strong line, bridges nothing.
+        HiddenSpectrumCase{"ASeedAloneIsNotKeptOpen",
+                           {{{100, 100}, {115, 10}}, {{100, 100}}, {{100, 100}}, {{100, 100}, {115, 10}}},
+                           {{}, {}, {{{0, 115}}}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}}, {{3, 115}}}},
+                           {{}, {}, {{{0, 115}}}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}}, {{3, 115}}}}},
+        // A neighbour of less than twice the trace's last peak, or one more than twice the
+        // tolerance away, cannot hold the trace's line: the gap closes the trace as before.
+        HiddenSpectrumCase{"AWeakerNeighbourHidesNothing",
+                           {{{100, 15}, {115, 10}}, {{100, 15}, {115, 10}}, {{100, 15}}, {{100, 15}}, {{100, 15}, {115, 10}}},
+                           {{}, {}, {}, {{{0, 115}, {1, 115}}}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}}, {{4, 115}}}},
+                           {{}, {}, {}, {{{0, 115}, {1, 115}}}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}}, {{4, 115}}}}},
+        HiddenSpectrumCase{"ANeighbourBeyondTwiceTheToleranceHidesNothing",
+                           {{{94, 100}, {115, 10}}, {{94, 100}, {115, 10}}, {{94, 100}}, {{94, 100}}, {{94, 100}, {115, 10}}},
+                           {{}, {}, {}, {{{0, 115}, {1, 115}}}, {{{0, 94}, {1, 94}, {2, 94}, {3, 94}, {4, 94}}, {{4, 115}}}},
+                           {{}, {}, {}, {{{0, 115}, {1, 115}}}, {{{0, 94}, {1, 94}, {2, 94}, {3, 94}, {4, 94}}, {{4, 115}}}}},
+        // A trace bridges at most as many hidden spectra in a row as it has peaks besides its seed:
+        // two peaks bridge one of three hidden spectra, so the gap of three closes it.
+        HiddenSpectrumCase{"NoMoreHiddenSpectraThanPeaksBesidesTheSeed",
+                           {{{100, 100}, {115, 10}}, {{100, 100}, {115, 10}}, {{100, 100}}, {{100, 100}}, {{100, 100}},
+                            {{100, 100}, {115, 10}}},
+                           {{}, {}, {}, {{{0, 115}, {1, 115}}}, {}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}, {5, 100}}, {{5, 115}}}},
+                           {{}, {}, {}, {}, {{{0, 115}, {1, 115}}}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}, {5, 100}}, {{5, 115}}}}}),
+    [](::testing::TestParamInfo<HiddenSpectrumCase> const& info) { return info.param.name; });
+
 TEST(TraceClustering, FollowsTheIntensityWeightedMeanOfItsPeaks) {
   // Mean after 104 is (100 * 10 + 104 * 30) / 40 = 103, so 107.5 lies in [98, 108): taken. A
   // cluster that kept the m/z of its seed would have left it to a new cluster.
