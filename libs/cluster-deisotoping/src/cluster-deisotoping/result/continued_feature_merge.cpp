@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
@@ -160,6 +161,14 @@ class Merge {
         }
       }
     }
+    // In LC-MS data the features by their monoisotopic cluster: a feature whose monoisotopic m/z
+    // its isotopes pulled off that cluster's (a near-isobar's isotope read into it) still shares
+    // the cluster with the feature of that cluster.
+    if (!input.hasMobility()) {
+      byMono_.reserve(features_.size());
+      for (std::size_t i = 0; i < features_.size(); ++i) byMono_.emplace_back(features_[i].mono, i);
+      std::sort(byMono_.begin(), byMono_.end());
+    }
     order_.resize(features_.size());
     for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
     std::sort(order_.begin(), order_.end(),
@@ -186,6 +195,15 @@ class Merge {
       if (f.monoMz > remnant.monoMz + tolerance) break;
       if (*it == g || !eligible(*it) || !stronger(f, remnant) || !partOf(remnant, f)) continue;
       if (!best || stronger(f, features_[*best])) best = *it;
+    }
+    // A cluster is the monoisotopic cluster of one feature of a charge at most, wherever the
+    // two features' monoisotopic m/z lie.
+    auto const same = std::equal_range(byMono_.begin(), byMono_.end(), std::pair{remnant.mono, std::size_t{0}},
+                                       [](auto const& a, auto const& b) { return a.first < b.first; });
+    for (auto it = same.first; it != same.second; ++it) {
+      Feature const& f = features_[it->second];
+      if (it->second == g || f.charge != remnant.charge || !eligible(it->second) || !stronger(f, remnant)) continue;
+      if (!best || stronger(f, features_[*best])) best = it->second;
     }
     return best;
   }
@@ -233,6 +251,11 @@ class Merge {
       std::size_t const position = features_[g].position;
       if (position >= assigned) {
         taker[g] = takerOf(g);
+      } else if (assignments != nullptr && !input_.hasMobility()) {
+        // In LC-MS data an assigned piece goes to the stronger assigned feature of its compound
+        // whichever precursors hold that one: its own precursors then hold the taker (one
+        // compound, one feature).
+        taker[g] = strongestWhole(g, [&](std::size_t k) { return features_[k].position < assigned; });
       } else if (!holders[position].empty()) {
         std::vector<std::uint64_t> const& mine = holders[position];
         taker[g] = strongestWhole(g, [&](std::size_t k) {
@@ -242,12 +265,14 @@ class Merge {
       }
     }
     std::vector<bool> gone(selection_.size(), false);
+    std::vector<std::optional<std::size_t>> into(selection_.size());  ///< LC-MS: an assigned piece's taker
     std::size_t merged = 0;
     for (std::size_t g = 0; g < features_.size(); ++g) {
       if (!taker[g]) continue;
       // Takers are strictly stronger, so the chain ends.
       std::size_t root = *taker[g];
       while (taker[root]) root = *taker[root];
+      if (!input_.hasMobility() && features_[g].position < assigned) into[features_[g].position] = features_[root].position;
       IsotopeClusterBase& into = *selection_[features_[root].position];
       IsotopeClusterBase const& from = *selection_[features_[g].position];
       into.m_rtInterval.lower = std::min(into.m_rtInterval.lower, from.m_rtInterval.lower);
@@ -257,7 +282,7 @@ class Merge {
       gone[features_[g].position] = true;
       ++merged;
     }
-    if (assignments != nullptr) renumber(*assignments, gone);
+    if (assignments != nullptr) renumber(*assignments, gone, into);
     assigned -= static_cast<std::size_t>(std::count(gone.begin(), gone.begin() + static_cast<std::ptrdiff_t>(assigned), true));
     drop(gone);
     return merged;
@@ -282,9 +307,11 @@ class Merge {
     return holders;
   }
 
-  /// Leaves the positions marked `gone` out of each precursor's list (their takers are there)
-  /// and moves the later ones up to their places after the drop.
-  static void renumber(PrecursorMap& assignments, std::vector<bool> const& gone) {
+  /// Leaves the positions marked `gone` out of each precursor's list (their takers are there, or
+  /// take their place where `into` names them and the list lacks them) and moves the later ones
+  /// up to their places after the drop.
+  static void renumber(PrecursorMap& assignments, std::vector<bool> const& gone,
+                       std::vector<std::optional<std::size_t>> const& into) {
     std::vector<std::uint64_t> after(gone.size());
     std::uint64_t kept = 0;
     for (std::size_t i = 0; i < gone.size(); ++i) {
@@ -293,8 +320,15 @@ class Merge {
     }
     for (auto& [number, positions] : assignments) {
       std::size_t out = 0;
-      for (std::uint64_t position : positions) {
-        if (!gone[position]) positions[out++] = after[position];
+      std::vector<std::uint64_t> const before = positions;
+      for (std::uint64_t position : before) {
+        if (!gone[position]) {
+          positions[out++] = after[position];
+        } else if (into[position] && std::find(before.begin(), before.end(), *into[position]) == before.end() &&
+                   std::find(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(out),
+                             after[*into[position]]) == positions.begin() + static_cast<std::ptrdiff_t>(out)) {
+          positions[out++] = after[*into[position]];
+        }
       }
       positions.resize(out);
     }
@@ -463,6 +497,7 @@ class Merge {
   DeisotopingParameters const& params_;
   std::vector<Feature> features_;
   std::vector<float> strongestHolder_;  ///< by cluster id: the intensity of its strongest feature (0: none)
+  std::vector<std::pair<std::uint64_t, std::size_t>> byMono_;  ///< LC-MS: (monoisotopic cluster, feature), ascending
   std::vector<std::size_t> order_;  ///< features_ by monoisotopic m/z (charges mixed: a remnant may be read at another charge)
 };
 
