@@ -387,13 +387,12 @@ class Merge {
     // In LC-MS data a sliver of a trace beside f's monoisotopic trace (stray centroids of one line
     // over a small part of its elution) with nothing else but f's clusters reads f's own peaks, at
     // any charge.
-    if (!remnant.mobility && !f.mobility && othersAreFs && remnant.mono != f.mono) {
-      Piece const sliver = pieceOf(input_, remnant.mono);
-      Piece const trace = pieceOf(input_, f.mono);
-      if (sliver.end - sliver.begin <= kMostSliverShare * (trace.end - trace.begin) &&
-          sideBySide(sliver, trace, params_.massToleranceAt(f.monoMz))) {
-        return true;
-      }
+    // So is one of f's charge that shares an isotope cluster of f, whatever its other clusters: an
+    // isotope trace is one ion's.
+    if (!remnant.mobility && !f.mobility && remnant.mono != f.mono &&
+        (othersAreFs || (remnant.charge == f.charge && sharesIsotope(remnant, f))) &&
+        sliverBeside(pieceOf(input_, remnant.mono), pieceOf(input_, f.mono), params_.massToleranceAt(f.monoMz))) {
+      return true;
     }
     // In ion-mobility data a cut-off piece of an ion's elution is its weak end; a feature of
     // comparable intensity at that m/z and mobility an elution apart is another ion.
@@ -437,7 +436,7 @@ class Merge {
         ++continued;
       } else if (!lcmsPiece) {
         return false;
-      } else if (heldByStronger(id, remnant)) {
+      } else if (heldByStronger(id, remnant) || besideMember(id, f)) {
         ++borrowed;
       } else {
         ++other;
@@ -468,6 +467,25 @@ class Merge {
       if (trace.begin <= gapBegin && trace.end >= gapEnd) return true;
     }
     return false;
+  }
+
+  /// Whether `sliver` lies beside `trace` (side by side within `tolerance`) over at most
+  /// kMostSliverShare of its elution.
+  static bool sliverBeside(Piece const& sliver, Piece const& trace, double tolerance) {
+    return sliver.end - sliver.begin <= kMostSliverShare * (trace.end - trace.begin) &&
+           sideBySide(sliver, trace, tolerance);
+  }
+
+  /// Whether cluster `id` is a sliver beside one of f's isotope traces, at its m/z within
+  /// kToleranceFactor tolerances (the few counts of a piece's weak isotope scatter; and where f's
+  /// trace holds a near-isobar's line too, the piece's own line runs beside it).
+  bool besideMember(std::uint64_t id, Feature const& f) const {
+    Piece const sliver = pieceOf(input_, id);
+    return std::any_of(f.members.begin(), f.members.end(), [&](std::uint64_t member) {
+      if (member == f.mono) return false;
+      Piece const trace = pieceOf(input_, member);
+      return sliverBeside(sliver, trace, kToleranceFactor * params_.massToleranceAt(trace.mz));
+    });
   }
 
   /// Whether cluster `id` is a member of a feature more intense than `remnant`.
