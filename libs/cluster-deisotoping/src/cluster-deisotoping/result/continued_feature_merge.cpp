@@ -454,11 +454,13 @@ class Merge {
     double const gapBegin = mono.end < of.begin ? mono.end : of.end;
     double const gapEnd = mono.end < of.begin ? of.begin : mono.begin;
     if (!(gapBegin < gapEnd)) return false;
-    double const tolerance = kToleranceFactor * params_.massToleranceAt(f.monoMz);
+    // Either piece's m/z is a scattered reading of the weak line: the neighbour lies near their mean.
+    double const mz = 0.5 * (mono.mz + of.mz);
+    double const tolerance = kToleranceFactor * params_.massToleranceAt(mz);
     auto const first = std::partition_point(order_.begin(), order_.end(), [&](std::size_t a) {
-      return features_[a].monoMz < f.monoMz - tolerance;
+      return features_[a].monoMz < mz - tolerance;
     });
-    for (auto it = first; it != order_.end() && features_[*it].monoMz <= f.monoMz + tolerance; ++it) {
+    for (auto it = first; it != order_.end() && features_[*it].monoMz <= mz + tolerance; ++it) {
       Feature const& g = features_[*it];
       if (g.position == f.position || g.position == remnant.position || g.charge != f.charge || !stronger(g, f)) {
         continue;
