@@ -388,7 +388,7 @@ TEST(ContinuedFeatureMerge, AnIonAssignedTwiceToOnePrecursorIsWrittenOnce) {
 // A piece of the compound's monoisotopic trace that shares one of the compound's isotope traces
 // is a piece of the compound, whatever else it holds (an isotope the compound lacks, a weak one
 // scattered past the tolerance); sharing an isotope trace alone is not enough: the monoisotopic
-// trace must continue the compound's, at its charge.
+// trace must continue the compound's, at its charge or (LC-MS data) at one that divides it.
 TEST(ContinuedFeatureMerge, APieceSharingAnIsotopeTraceIsTakenWhateverItsOtherClusters) {
   struct Case {
     std::string name;
@@ -402,7 +402,10 @@ TEST(ContinuedFeatureMerge, APieceSharingAnIsotopeTraceIsTakenWhateverItsOtherCl
       {"a weak isotope scattered 30 ppm", {{500.0, 151.0f, 156.0f}, {501.015, 151.0f, 154.0f}}, 2, {1}, true},
       {"the front of the trace", {{500.0, 88.0f, 99.0f}, {502.0, 90.0f, 95.0f}}, 2, {1, 2}, true},
       {"no isotope shared", {{500.0, 151.0f, 156.0f}, {501.5, 151.0f, 156.0f}}, 2, {}, false},
-      {"another charge", {{500.0, 151.0f, 156.0f}, {501.5, 151.0f, 156.0f}}, 1, {1}, false},
+      {"a charge that does not divide the compound's", {{500.0, 151.0f, 156.0f}, {501.5, 151.0f, 156.0f}}, 3, {1},
+       false},
+      // Read at half its charge the compound's tail lands on its even isotopes.
+      {"half the compound's charge", {{500.0, 151.0f, 156.0f}, {502.0, 151.0f, 156.0f}}, 1, {2}, true},
       {"a parallel monoisotopic trace", {{500.003, 110.0f, 140.0f}, {501.5, 110.0f, 140.0f}}, 2, {1}, false},
       {"monoisotopic trace beyond half the span", {{500.0, 176.0f, 180.0f}, {501.5, 176.0f, 180.0f}}, 2, {1}, false},
       {"monoisotopic m/z apart (30 ppm)", {{500.015, 151.0f, 156.0f}, {501.5, 151.0f, 156.0f}}, 2, {1}, false},

@@ -52,10 +52,12 @@ struct DeisotopingParameters;
 ///   isotope clusters continues one of that feature's, and one two or more of whose isotope
 ///   clusters continue that feature's may hold as many others that do not (weak isotopes the
 ///   feature lacks);
-/// - a feature of the same charge whose monoisotopic cluster continues a more intense feature's
-///   and that shares one of its isotope clusters, whatever its other clusters: an isotope trace
-///   is one ion's, so the two are pieces of one compound cut in retention time (the piece may
-///   hold an isotope the compound lacks, or a weak one that scattered further).
+/// - a feature of the same charge (in LC-MS data also of a charge that divides the feature's:
+///   its isotopes land on every few isotopes of the compound) whose monoisotopic cluster
+///   continues a more intense feature's and that shares one of its isotope clusters, whatever its
+///   other clusters: an isotope trace is one ion's, so the two are pieces of one compound cut in
+///   retention time (the piece may hold an isotope the compound lacks, or a weak one that
+///   scattered further).
 /// The most intense such feature takes it (ties: the earlier in `selection`), at the end of a
 /// chain the strongest. The first `assigned` features of `selection` (those assigned to
 /// precursors, whose positions `assignments` holds) take remnants; one of them is taken only by

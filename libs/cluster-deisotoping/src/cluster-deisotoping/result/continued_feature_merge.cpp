@@ -364,7 +364,7 @@ class Merge {
   /// features without mobility always are) and
   /// - of the same charge with f's monoisotopic cluster, or with the other half of f's
   ///   monoisotopic peak (ion-mobility data) and f's clusters else;
-  /// - of the same charge, whose monoisotopic cluster continues f's and that shares one of f's
+  /// - of the same charge (LC-MS: or one dividing f's), whose monoisotopic cluster continues f's and that shares one of f's
   ///   isotope clusters (an isotope trace is one ion's: the two are pieces of one compound,
   ///   whatever their other clusters, an isotope f lacks or a weak one scattered further);
   /// - or (of any charge) whose monoisotopic cluster is f's or continues it and whose other
@@ -420,7 +420,11 @@ class Merge {
     if (remnant.mono != f.mono && !continuesMember(remnant.mono, std::span<std::uint64_t const>(&f.mono, 1))) {
       return false;
     }
-    if (remnant.charge == f.charge && sharesIsotope(remnant, f)) return true;
+    // In LC-MS data so is a reading of it at a charge that divides f's: its isotopes land on every
+    // (f.charge / charge)-th isotope of f, and its monoisotopic trace continues f's.
+    bool const dividingCharge = !remnant.mobility && !f.mobility && remnant.charge > 0 &&
+                                f.charge % remnant.charge == 0;
+    if ((remnant.charge == f.charge || dividingCharge) && sharesIsotope(remnant, f)) return true;
     // In LC-MS data a piece of f's charge may also hold a cluster of a stronger feature beside
     // it (a near-isobar's isotope trace read into the piece), as long as another of its isotope
     // clusters continues one of f's; and a piece two or more of whose isotope clusters continue
