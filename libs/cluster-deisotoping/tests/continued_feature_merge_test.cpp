@@ -388,7 +388,7 @@ TEST(ContinuedFeatureMerge, AnIonAssignedTwiceToOnePrecursorIsWrittenOnce) {
 // A piece of the compound's monoisotopic trace that shares one of the compound's isotope traces
 // is a piece of the compound, whatever else it holds (an isotope the compound lacks, a weak one
 // scattered past the tolerance); sharing an isotope trace alone is not enough: the monoisotopic
-// trace must continue the compound's, at its charge.
+// trace must continue the compound's, at its charge or (LC-MS data) at one that divides it.
 TEST(ContinuedFeatureMerge, APieceSharingAnIsotopeTraceIsTakenWhateverItsOtherClusters) {
   struct Case {
     std::string name;
@@ -402,7 +402,10 @@ TEST(ContinuedFeatureMerge, APieceSharingAnIsotopeTraceIsTakenWhateverItsOtherCl
       {"a weak isotope scattered 30 ppm", {{500.0, 151.0f, 156.0f}, {501.015, 151.0f, 154.0f}}, 2, {1}, true},
       {"the front of the trace", {{500.0, 88.0f, 99.0f}, {502.0, 90.0f, 95.0f}}, 2, {1, 2}, true},
       {"no isotope shared", {{500.0, 151.0f, 156.0f}, {501.5, 151.0f, 156.0f}}, 2, {}, false},
-      {"another charge", {{500.0, 151.0f, 156.0f}, {501.5, 151.0f, 156.0f}}, 1, {1}, false},
+      {"a charge that does not divide the compound's", {{500.0, 151.0f, 156.0f}, {501.5, 151.0f, 156.0f}}, 3, {1},
+       false},
+      // Read at half its charge the compound's tail lands on its even isotopes.
+      {"half the compound's charge", {{500.0, 151.0f, 156.0f}, {502.0, 151.0f, 156.0f}}, 1, {2}, true},
       {"a parallel monoisotopic trace", {{500.003, 110.0f, 140.0f}, {501.5, 110.0f, 140.0f}}, 2, {1}, false},
       {"monoisotopic trace beyond half the span", {{500.0, 176.0f, 180.0f}, {501.5, 176.0f, 180.0f}}, 2, {1}, false},
       {"monoisotopic m/z apart (30 ppm)", {{500.015, 151.0f, 156.0f}, {501.5, 151.0f, 156.0f}}, 2, {1}, false},
@@ -508,6 +511,8 @@ TEST(ContinuedFeatureMerge, AnLcmsSliverBesideTheMonoisotopicTraceWithOnlyTheCom
       {"another charge (the even isotopes)", {{500.001, 100.0f, 101.0f}}, 1, {2}, false, true},
       {"the same charge", {{500.001, 120.0f, 123.0f}}, 2, {1, 2}, false, true},
       {"a cluster of its own", {{500.001, 100.0f, 101.0f}, {502.0, 100.0f, 101.0f}}, 1, {2}, false, false},
+      {"a cluster of its own and an isotope trace of the compound's at its charge",
+       {{500.001, 120.0f, 123.0f}, {501.5, 120.0f, 123.0f}}, 2, {1}, false, true},
       {"further off than the tolerance (20 ppm)", {{500.01, 100.0f, 101.0f}}, 1, {2}, false, false},
       {"over most of the elution", {{500.001, 105.0f, 145.0f}}, 1, {2}, false, false},
       {"ion-mobility data", {{500.001, 100.0f, 101.0f}}, 1, {2}, true, false},
@@ -539,12 +544,18 @@ TEST(ContinuedFeatureMerge, AnLcmsPieceBeyondTheReachIsMergedWhereAStrongerNearI
     std::int32_t neighbourCharge;
     float neighbourIntensity;
     bool merged;
+    double takingOffset = 0.006;  ///< Da above the neighbour
+    double pieceOffset = 0.006;
   };
   std::vector<Case> const cases = {
       {"the gap under a stronger near-isobar", 140.0f, 149.0f, 2, 10000.0f, true},
       {"the neighbour's trace ends inside the gap", 176.0f, 180.0f, 2, 10000.0f, false},
       {"a neighbour of another charge", 140.0f, 149.0f, 3, 10000.0f, false},
       {"a neighbour weaker than the feature", 140.0f, 149.0f, 2, 55.0f, false},
+      // The pieces' readings of the weak line scatter: the neighbour lies within twice the
+      // tolerance (0.014 Da) of their mean, though beyond it from the taking piece.
+      {"the neighbour near the mean of the pieces' m/z", 140.0f, 149.0f, 2, 10000.0f, true, 0.015, 0.011},
+      {"the neighbour beyond twice the tolerance of both", 140.0f, 149.0f, 2, 10000.0f, false, 0.015, 0.015},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -552,13 +563,90 @@ TEST(ContinuedFeatureMerge, AnLcmsPieceBeyondTheReachIsMergedWhereAStrongerNearI
     Compound k;
     k.selection.front()->m_charge = c.neighbourCharge;
     k.selection.front()->m_peakIntensity = c.neighbourIntensity;
-    k.feature({{500.006, 101.0f, 110.0f}, {500.506, 101.0f, 110.0f}}, 2, 60.0f);
-    k.feature({{500.006, c.pieceFrom, c.pieceTo}, {500.506, c.pieceFrom, c.pieceTo}}, 2, 50.0f);
+    k.feature({{500.0 + c.takingOffset, 101.0f, 110.0f}, {500.5 + c.takingOffset, 101.0f, 110.0f}}, 2, 60.0f);
+    k.feature({{500.0 + c.pieceOffset, c.pieceFrom, c.pieceTo}, {500.5 + c.pieceOffset, c.pieceFrom, c.pieceTo}}, 2,
+              50.0f);
     EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
     ASSERT_EQ(k.selection.size(), c.merged ? 2u : 3u);
     if (c.merged) {
       EXPECT_EQ(k.selection[1]->m_rtInterval, (ClosedInterval<float>{101.0f, c.pieceTo}));
     }
+  }
+}
+
+// In LC-MS data an assigned feature on the compound's monoisotopic trace goes to the compound
+// whichever precursors hold them, and its precursors then hold the compound; in ion-mobility
+// data only where the compound's precursors hold the piece's too. Without the assignments the
+// assigned features stay.
+TEST(ContinuedFeatureMerge, AnLcmsAssignedPieceGoesToTheAssignedCompoundWithItsPrecursors) {
+  struct Case {
+    std::string name;
+    PrecursorMap assignments;  ///< positions: 0 the compound, 1 the piece, 2 another ion
+    bool ionMobility;
+    bool known;
+    PrecursorMap after;
+  };
+  std::vector<Case> const cases = {
+      {"a precursor of its own", {{7, {0}}, {8, {1}}, {9, {2}}}, false, true, {{7, {0}}, {8, {0}}, {9, {1}}}},
+      {"a precursor holding the compound too", {{7, {0}}, {8, {1, 0}}, {9, {2}}}, false, true,
+       {{7, {0}}, {8, {0}}, {9, {1}}}},
+      {"the piece first in a precursor's list", {{7, {1, 2}}, {8, {0}}}, false, true, {{7, {0, 1}}, {8, {0}}}},
+      {"the assignments unknown", {{7, {0}}, {8, {1}}, {9, {2}}}, false, false, {{7, {0}}, {8, {1}}, {9, {2}}}},
+      {"ion-mobility data", {{7, {0}}, {8, {1}}, {9, {2}}}, true, true, {{7, {0}}, {8, {1}}, {9, {2}}}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Compound k(c.ionMobility);
+    std::shared_ptr<IsotopeClusterBase> const compound = k.selection[0];
+    k.shareMono({{500.5, 100.0f, 150.0f}}, 2);
+    k.feature({{700.0, 100.0f, 150.0f}, {700.5, 100.0f, 150.0f}}, 2, 3000.0f);
+    PrecursorMap assignments = c.assignments;
+    bool const merged = c.after != c.assignments;
+    EXPECT_EQ(mergeContinuedFeatures(k.input, k.selection, 3, k.params, c.known ? &assignments : nullptr),
+              merged ? 1u : 0u);
+    EXPECT_EQ(assignments, c.after);
+    ASSERT_EQ(k.selection.size(), merged ? 2u : 3u);
+    EXPECT_EQ(k.selection.front(), compound);
+  }
+}
+
+// In LC-MS data a feature on the compound's monoisotopic cluster whose isotopes (a near-isobar's
+// read into it) pulled its monoisotopic m/z beyond the tolerance still shares the cluster: of the
+// compound's charge it is merged, of another charge it stays.
+TEST(ContinuedFeatureMerge, AnLcmsFeatureOnTheCompoundsMonoisotopicClusterIsMergedWhereverItsMz) {
+  for (std::int32_t charge : {2, 3}) {
+    SCOPED_TRACE(charge);
+    Compound k;
+    Feature& f = k.shareMono({{500.52, 100.0f, 150.0f}}, charge);
+    f.m_monoMz = 500.012;
+    EXPECT_EQ(k.merge(), charge == 2 ? 1u : 0u);
+    EXPECT_EQ(k.selection.size(), charge == 2 ? 1u : 2u);
+  }
+}
+
+// In LC-MS data a piece continuing the compound's monoisotopic and M+1 traces may hold a sliver
+// beside the compound's M+2 trace (its own weak line beside a trace that holds a near-isobar's
+// too): within twice the tolerance, over at most a quarter of that trace. Lasting longer or
+// lying further off, it is a cluster of its own and the piece stays.
+TEST(ContinuedFeatureMerge, AnLcmsPieceMayHoldASliverBesideAnIsotopeTraceOfTheCompound) {
+  struct Case {
+    std::string name;
+    double mz;
+    float from;
+    float to;
+    bool merged;
+  };
+  std::vector<Case> const cases = {
+      {"a sliver beside the M+2 trace", 501.010, 140.0f, 146.0f, true},
+      {"over most of the M+2 trace", 501.010, 110.0f, 150.0f, false},
+      {"further off than twice the tolerance", 501.020, 140.0f, 146.0f, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Compound k;
+    k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}, {c.mz, c.from, c.to}});
+    EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
+    EXPECT_EQ(k.selection.size(), c.merged ? 1u : 2u);
   }
 }
 

@@ -262,8 +262,7 @@ void LcmsClusterDeisotoping<InputTable>::_process(InputTable const* inputConst, 
   // ion a precursor was assigned twice: both halves of a monoisotopic peak cut in m/z) is merged
   // too; LC-MS results keep every assigned feature.
   if (!m_params.newDeisotoping && m_params.substanceClass != SubstanceClass::SmallMolecules) {
-    std::size_t const merged = mergeContinuedFeatures(*data, selection, assigned, m_params,
-                                                      kIonMobility ? &output.m_assignments : nullptr);
+    std::size_t const merged = mergeContinuedFeatures(*data, selection, assigned, m_params, &output.m_assignments);
     if (merged > 0) info(m_logger, std::to_string(merged) + " features merged into the features whose traces they continue.");
   }
   // Each record from its cluster alone (whose members and quality the search made): written in

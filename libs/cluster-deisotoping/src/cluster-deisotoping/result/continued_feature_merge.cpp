@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping {
@@ -160,6 +161,14 @@ class Merge {
         }
       }
     }
+    // In LC-MS data the features by their monoisotopic cluster: a feature whose monoisotopic m/z
+    // its isotopes pulled off that cluster's (a near-isobar's isotope read into it) still shares
+    // the cluster with the feature of that cluster.
+    if (!input.hasMobility()) {
+      byMono_.reserve(features_.size());
+      for (std::size_t i = 0; i < features_.size(); ++i) byMono_.emplace_back(features_[i].mono, i);
+      std::sort(byMono_.begin(), byMono_.end());
+    }
     order_.resize(features_.size());
     for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
     std::sort(order_.begin(), order_.end(),
@@ -186,6 +195,15 @@ class Merge {
       if (f.monoMz > remnant.monoMz + tolerance) break;
       if (*it == g || !eligible(*it) || !stronger(f, remnant) || !partOf(remnant, f)) continue;
       if (!best || stronger(f, features_[*best])) best = *it;
+    }
+    // A cluster is the monoisotopic cluster of one feature of a charge at most, wherever the
+    // two features' monoisotopic m/z lie.
+    auto const same = std::equal_range(byMono_.begin(), byMono_.end(), std::pair{remnant.mono, std::size_t{0}},
+                                       [](auto const& a, auto const& b) { return a.first < b.first; });
+    for (auto it = same.first; it != same.second; ++it) {
+      Feature const& f = features_[it->second];
+      if (it->second == g || f.charge != remnant.charge || !eligible(it->second) || !stronger(f, remnant)) continue;
+      if (!best || stronger(f, features_[*best])) best = it->second;
     }
     return best;
   }
@@ -233,6 +251,11 @@ class Merge {
       std::size_t const position = features_[g].position;
       if (position >= assigned) {
         taker[g] = takerOf(g);
+      } else if (assignments != nullptr && !input_.hasMobility()) {
+        // In LC-MS data an assigned piece goes to the stronger assigned feature of its compound
+        // whichever precursors hold that one: its own precursors then hold the taker (one
+        // compound, one feature).
+        taker[g] = strongestWhole(g, [&](std::size_t k) { return features_[k].position < assigned; });
       } else if (!holders[position].empty()) {
         std::vector<std::uint64_t> const& mine = holders[position];
         taker[g] = strongestWhole(g, [&](std::size_t k) {
@@ -242,12 +265,14 @@ class Merge {
       }
     }
     std::vector<bool> gone(selection_.size(), false);
+    std::vector<std::optional<std::size_t>> into(selection_.size());  ///< LC-MS: an assigned piece's taker
     std::size_t merged = 0;
     for (std::size_t g = 0; g < features_.size(); ++g) {
       if (!taker[g]) continue;
       // Takers are strictly stronger, so the chain ends.
       std::size_t root = *taker[g];
       while (taker[root]) root = *taker[root];
+      if (!input_.hasMobility() && features_[g].position < assigned) into[features_[g].position] = features_[root].position;
       IsotopeClusterBase& into = *selection_[features_[root].position];
       IsotopeClusterBase const& from = *selection_[features_[g].position];
       into.m_rtInterval.lower = std::min(into.m_rtInterval.lower, from.m_rtInterval.lower);
@@ -257,7 +282,7 @@ class Merge {
       gone[features_[g].position] = true;
       ++merged;
     }
-    if (assignments != nullptr) renumber(*assignments, gone);
+    if (assignments != nullptr) renumber(*assignments, gone, into);
     assigned -= static_cast<std::size_t>(std::count(gone.begin(), gone.begin() + static_cast<std::ptrdiff_t>(assigned), true));
     drop(gone);
     return merged;
@@ -282,9 +307,11 @@ class Merge {
     return holders;
   }
 
-  /// Leaves the positions marked `gone` out of each precursor's list (their takers are there)
-  /// and moves the later ones up to their places after the drop.
-  static void renumber(PrecursorMap& assignments, std::vector<bool> const& gone) {
+  /// Leaves the positions marked `gone` out of each precursor's list (their takers are there, or
+  /// take their place where `into` names them and the list lacks them) and moves the later ones
+  /// up to their places after the drop.
+  static void renumber(PrecursorMap& assignments, std::vector<bool> const& gone,
+                       std::vector<std::optional<std::size_t>> const& into) {
     std::vector<std::uint64_t> after(gone.size());
     std::uint64_t kept = 0;
     for (std::size_t i = 0; i < gone.size(); ++i) {
@@ -293,8 +320,15 @@ class Merge {
     }
     for (auto& [number, positions] : assignments) {
       std::size_t out = 0;
-      for (std::uint64_t position : positions) {
-        if (!gone[position]) positions[out++] = after[position];
+      std::vector<std::uint64_t> const before = positions;
+      for (std::uint64_t position : before) {
+        if (!gone[position]) {
+          positions[out++] = after[position];
+        } else if (into[position] && std::find(before.begin(), before.end(), *into[position]) == before.end() &&
+                   std::find(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(out),
+                             after[*into[position]]) == positions.begin() + static_cast<std::ptrdiff_t>(out)) {
+          positions[out++] = after[*into[position]];
+        }
       }
       positions.resize(out);
     }
@@ -330,7 +364,7 @@ class Merge {
   /// features without mobility always are) and
   /// - of the same charge with f's monoisotopic cluster, or with the other half of f's
   ///   monoisotopic peak (ion-mobility data) and f's clusters else;
-  /// - of the same charge, whose monoisotopic cluster continues f's and that shares one of f's
+  /// - of the same charge (LC-MS: or one dividing f's), whose monoisotopic cluster continues f's and that shares one of f's
   ///   isotope clusters (an isotope trace is one ion's: the two are pieces of one compound,
   ///   whatever their other clusters, an isotope f lacks or a weak one scattered further);
   /// - or (of any charge) whose monoisotopic cluster is f's or continues it and whose other
@@ -353,13 +387,12 @@ class Merge {
     // In LC-MS data a sliver of a trace beside f's monoisotopic trace (stray centroids of one line
     // over a small part of its elution) with nothing else but f's clusters reads f's own peaks, at
     // any charge.
-    if (!remnant.mobility && !f.mobility && othersAreFs && remnant.mono != f.mono) {
-      Piece const sliver = pieceOf(input_, remnant.mono);
-      Piece const trace = pieceOf(input_, f.mono);
-      if (sliver.end - sliver.begin <= kMostSliverShare * (trace.end - trace.begin) &&
-          sideBySide(sliver, trace, params_.massToleranceAt(f.monoMz))) {
-        return true;
-      }
+    // So is one of f's charge that shares an isotope cluster of f, whatever its other clusters: an
+    // isotope trace is one ion's.
+    if (!remnant.mobility && !f.mobility && remnant.mono != f.mono &&
+        (othersAreFs || (remnant.charge == f.charge && sharesIsotope(remnant, f))) &&
+        sliverBeside(pieceOf(input_, remnant.mono), pieceOf(input_, f.mono), params_.massToleranceAt(f.monoMz))) {
+      return true;
     }
     // In ion-mobility data a cut-off piece of an ion's elution is its weak end; a feature of
     // comparable intensity at that m/z and mobility an elution apart is another ion.
@@ -387,7 +420,11 @@ class Merge {
     if (remnant.mono != f.mono && !continuesMember(remnant.mono, std::span<std::uint64_t const>(&f.mono, 1))) {
       return false;
     }
-    if (remnant.charge == f.charge && sharesIsotope(remnant, f)) return true;
+    // In LC-MS data so is a reading of it at a charge that divides f's: its isotopes land on every
+    // (f.charge / charge)-th isotope of f, and its monoisotopic trace continues f's.
+    bool const dividingCharge = !remnant.mobility && !f.mobility && remnant.charge > 0 &&
+                                f.charge % remnant.charge == 0;
+    if ((remnant.charge == f.charge || dividingCharge) && sharesIsotope(remnant, f)) return true;
     // In LC-MS data a piece of f's charge may also hold a cluster of a stronger feature beside
     // it (a near-isobar's isotope trace read into the piece), as long as another of its isotope
     // clusters continues one of f's; and a piece two or more of whose isotope clusters continue
@@ -403,7 +440,7 @@ class Merge {
         ++continued;
       } else if (!lcmsPiece) {
         return false;
-      } else if (heldByStronger(id, remnant)) {
+      } else if (heldByStronger(id, remnant) || besideMember(id, f)) {
         ++borrowed;
       } else {
         ++other;
@@ -421,11 +458,13 @@ class Merge {
     double const gapBegin = mono.end < of.begin ? mono.end : of.end;
     double const gapEnd = mono.end < of.begin ? of.begin : mono.begin;
     if (!(gapBegin < gapEnd)) return false;
-    double const tolerance = kToleranceFactor * params_.massToleranceAt(f.monoMz);
+    // Either piece's m/z is a scattered reading of the weak line: the neighbour lies near their mean.
+    double const mz = 0.5 * (mono.mz + of.mz);
+    double const tolerance = kToleranceFactor * params_.massToleranceAt(mz);
     auto const first = std::partition_point(order_.begin(), order_.end(), [&](std::size_t a) {
-      return features_[a].monoMz < f.monoMz - tolerance;
+      return features_[a].monoMz < mz - tolerance;
     });
-    for (auto it = first; it != order_.end() && features_[*it].monoMz <= f.monoMz + tolerance; ++it) {
+    for (auto it = first; it != order_.end() && features_[*it].monoMz <= mz + tolerance; ++it) {
       Feature const& g = features_[*it];
       if (g.position == f.position || g.position == remnant.position || g.charge != f.charge || !stronger(g, f)) {
         continue;
@@ -434,6 +473,25 @@ class Merge {
       if (trace.begin <= gapBegin && trace.end >= gapEnd) return true;
     }
     return false;
+  }
+
+  /// Whether `sliver` lies beside `trace` (side by side within `tolerance`) over at most
+  /// kMostSliverShare of its elution.
+  static bool sliverBeside(Piece const& sliver, Piece const& trace, double tolerance) {
+    return sliver.end - sliver.begin <= kMostSliverShare * (trace.end - trace.begin) &&
+           sideBySide(sliver, trace, tolerance);
+  }
+
+  /// Whether cluster `id` is a sliver beside one of f's isotope traces, at its m/z within
+  /// kToleranceFactor tolerances (the few counts of a piece's weak isotope scatter; and where f's
+  /// trace holds a near-isobar's line too, the piece's own line runs beside it).
+  bool besideMember(std::uint64_t id, Feature const& f) const {
+    Piece const sliver = pieceOf(input_, id);
+    return std::any_of(f.members.begin(), f.members.end(), [&](std::uint64_t member) {
+      if (member == f.mono) return false;
+      Piece const trace = pieceOf(input_, member);
+      return sliverBeside(sliver, trace, kToleranceFactor * params_.massToleranceAt(trace.mz));
+    });
   }
 
   /// Whether cluster `id` is a member of a feature more intense than `remnant`.
@@ -463,6 +521,7 @@ class Merge {
   DeisotopingParameters const& params_;
   std::vector<Feature> features_;
   std::vector<float> strongestHolder_;  ///< by cluster id: the intensity of its strongest feature (0: none)
+  std::vector<std::pair<std::uint64_t, std::size_t>> byMono_;  ///< LC-MS: (monoisotopic cluster, feature), ascending
   std::vector<std::size_t> order_;  ///< features_ by monoisotopic m/z (charges mixed: a remnant may be read at another charge)
 };
 
