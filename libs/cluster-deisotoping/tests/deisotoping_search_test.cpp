@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -129,6 +131,33 @@ TEST(DeisotopingSearch, AnEnforcedSeedNeedsOnlyMinNumClustersEnforce) {
     test::RecordingLogger log(Level::WARN);
     deisotoping(input, tree, chargeOne(), nullptr, log.logger);
     EXPECT_EQ(tree.size(), enforced ? 1u : 0u) << enforced;
+  }
+}
+
+TEST(DeisotopingSearch, AnEnforcedLcmsSeedPlacesAScatteredIsotopeByItsCentroidAnIonMobilitySeedByItsPixel) {
+  // The M+1 cluster's point lies 1.3 tolerances above its centroid: outside the predicted
+  // interval, within the half-tolerance margin of an LC-MS trace. The enforced seed's reading of
+  // two clusters is written only where its grid places that cluster by its centroid.
+  DeisotopingParameters const p = chargeOne();
+  double const scatter = 1.3 * p.massToleranceAt(1001.0025);
+  for (bool ionMobility : {false, true}) {
+    auto input = std::make_shared<test::FixedInput>();
+    std::optional<float> const mobility = ionMobility ? std::optional<float>(1.0f) : std::nullopt;
+    input->add(std::make_unique<test::FixedCluster>(1001.0025, 550.0f, Point2D{10.0f, mobility},
+                                                    Point2D2{1001.0025 + scatter, 550.0f}));
+    input->add(std::make_unique<test::FixedCluster>(1000.0, 1000.0f, Point2D{10.0f, mobility},
+                                                    Point2D2{1000.0, 1000.0f}));
+    input->intensityOrder = {1, 0};
+    input->maxApexIntensity = 1000.0f;
+    input->cluster(1).enforce = true;
+    IsotpClusterTree<Cluster3D> tree;
+    test::RecordingLogger log(Level::WARN);
+    deisotoping(input, tree, p, nullptr, log.logger);
+    ASSERT_EQ(tree.size(), ionMobility ? 0u : 1u) << ionMobility;
+    if (ionMobility) continue;
+    auto const& c = dynamic_cast<IsotopeCluster const&>(*tree.getAll()[0].m_cluster);
+    EXPECT_NEAR(c.m_monoMz, 1000.0, 1e-9);
+    EXPECT_EQ(c.seedId, 1u);
   }
 }
 

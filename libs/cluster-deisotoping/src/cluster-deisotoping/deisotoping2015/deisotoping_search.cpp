@@ -432,10 +432,16 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
   double const tolerance = p.massToleranceAt(seedPoint.mz);
   std::shared_ptr<MzPredictor> const predictor = source->getPredictor(seedPoint.mz, z, tolerance);
   Point2D const position{seedPoint.rt, seedPoint.mobility};
-  // A seed enforced for a precursor keeps readings that fit no pattern well: its grid is placed by
-  // the pixels alone, so that a centroid-placed neighbour's isotope never joins such a reading.
+  // A seed enforced for a precursor keeps readings that fit no pattern well: in ion-mobility data
+  // its grid is placed by the pixels alone, so that a neighbour's isotope placed by its centroid
+  // (up to 4 tolerances off) never joins such a reading. An LC-MS trace is placed by its centroid
+  // only where its point in the seed's spectrum lies at most half a tolerance outside the
+  // interval, as in every other seed's grid: that point is the one centroid of a weak line, which
+  // scatters by as much, and the precursors of a weak broad compound sit on its strongest
+  // isotopes, whose grids by the points alone lost the isotope that scattered out (the
+  // monoisotopic one, or the next one up) and with it the compound.
   matched = false;
-  findComponents(grid, data, seedEntry, *predictor, position, p, !seedCluster.enforce);
+  findComponents(grid, data, seedEntry, *predictor, position, p, !seedCluster.enforce || !data.hasMobility());
 
   bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
   std::optional<std::uint64_t> traceId;
