@@ -89,6 +89,14 @@ struct Search {
                  ComponentGrid const& grid, std::int32_t required, std::shared_ptr<IsotopeCluster> const& doubled,
                  std::shared_ptr<IsotopeCluster> const& lower, IsotopeClusterList& candidates,
                  std::ostringstream& trace);
+  /// Takes out of the list (and out of `made`) each LC-MS reading of the seed kept only for a
+  /// precursor at a charge z whose multiple's grid holds co-eluting peaks between all its
+  /// isotopes (readsEveryKthIsotope): the heavier ion read at a fraction of its charge. Without
+  /// the rule such a reading, far off the pattern, stayed a feature and took the precursor.
+  void dropDividedChargeReadings(std::vector<std::int32_t> const& charges,
+                                 std::vector<std::shared_ptr<IsotopeCluster>>& made,
+                                 std::vector<ComponentGrid> const& grids, std::vector<bool> const& matched,
+                                 IsotopeClusterList& candidates, std::ostringstream& trace) const;
   /// Marks each component of `grid` by its correlation with the cluster at its middle position;
   /// with `keepMarked`, a component marked as correlating already stays so.
   void correlateWithMiddle(ComponentGrid& grid, bool keepMarked = false) const;

@@ -2,6 +2,7 @@
 
 #include <cluster-deisotoping/deisotoping2015/cluster_conflicts.hpp>
 #include <cluster-deisotoping/deisotoping2015/deisotoping.hpp>
+#include <cluster-deisotoping/deisotoping2015/divided_charge_reading.hpp>
 #include <cluster-deisotoping/deisotoping2015/component_grid.hpp>
 #include <cluster-deisotoping/deisotoping2015/interleaved_peeling.hpp>
 #include <cluster-deisotoping/deisotoping2015/isotope_cluster.hpp>
@@ -104,6 +105,7 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
                          passMatched);
     matched[i] = passMatched;
   }
+  dropDividedChargeReadings(charges, made, grids, matched, candidates, trace);
   // A good charge-2z reading that starts at the first peak of the charge-z ion of an interleaved
   // pair and takes the 2z ion's peaks with it.
   std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
@@ -140,6 +142,32 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
     if (!matched[d] || !notGood(made[d]) || charges[d] % 2 != 0) continue;
     if (std::find(charges.begin(), charges.end(), charges[d] / 2) == charges.end()) continue;
     peeledUpperPass(n, seedCluster, seedPoint, saturated, traced, charges[d], grids[d], candidates, trace);
+  }
+}
+
+void Search::dropDividedChargeReadings(std::vector<std::int32_t> const& charges,
+                                       std::vector<std::shared_ptr<IsotopeCluster>>& made,
+                                       std::vector<ComponentGrid> const& grids, std::vector<bool> const& matched,
+                                       IsotopeClusterList& candidates, std::ostringstream& trace) const {
+  if (input->hasMobility()) return;
+  for (std::size_t i = 0; i < charges.size(); ++i) {
+    std::shared_ptr<IsotopeCluster> const& lower = made[i];
+    if (!lower || !lower->m_enforced) continue;
+    for (std::size_t d = 0; d < charges.size(); ++d) {
+      if (!matched[d] || charges[d] == charges[i] || charges[d] % charges[i] != 0) continue;
+      if (lower->match.memberComponents.empty()) lower->match.calcMemberComponents();
+      if (!readsEveryKthIsotope(lower->match.memberComponents, grids[d], charges[d] / charges[i])) continue;
+      auto const kept = std::find(candidates.begin(), candidates.end(), lower);
+      if (kept != candidates.end()) {
+        if (lower->m_traceId) {
+          trace << ">>>>>>>>> delete isotope cluster " << lower->m_id << ", kept for a precursor at charge "
+                << charges[i] << ": the charge " << charges[d] << " grid holds peaks between all its isotopes\n";
+        }
+        candidates.erase(kept);
+      }
+      made[i] = nullptr;
+      break;
+    }
   }
 }
 

@@ -1,0 +1,38 @@
+#include <cluster-deisotoping/deisotoping2015/divided_charge_reading.hpp>
+
+#include <algorithm>
+
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+namespace {
+
+/// Whether the grid position of isotope position `pos` holds a component that correlates with the
+/// seed (its correlation mark set and true).
+bool correlatingAt(ComponentGrid const& grid, std::int64_t pos) {
+  std::int64_t const middle = static_cast<std::int64_t>(grid.size() / 2);
+  std::int64_t const index = pos + middle;
+  if (index < 0 || index >= static_cast<std::int64_t>(grid.size())) return false;
+  return std::any_of(grid[static_cast<std::size_t>(index)].begin(), grid[static_cast<std::size_t>(index)].end(),
+                     [](ComponentData const& c) { return c.correlatesFlag.value_or(false); });
+}
+
+}  // namespace
+
+bool readsEveryKthIsotope(std::vector<ComponentData> const& members, ComponentGrid const& multipleGrid,
+                          std::int32_t k) {
+  if (k < 2 || multipleGrid.empty()) return false;
+  bool anyPair = false;
+  auto const correlates = [](ComponentData const& c) { return c.correlatesFlag.value_or(false); };
+  for (ComponentData const& low : members) {
+    if (!correlates(low)) continue;
+    bool const neighbour = std::any_of(members.begin(), members.end(),
+                                       [&](ComponentData const& c) { return c.pos == low.pos + 1 && correlates(c); });
+    if (!neighbour) continue;
+    anyPair = true;
+    for (std::int32_t j = 1; j < k; ++j) {
+      if (!correlatingAt(multipleGrid, static_cast<std::int64_t>(k) * low.pos + j)) return false;
+    }
+  }
+  return anyPair;
+}
+
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015
