@@ -528,6 +528,8 @@ TEST(ContinuedFeatureMerge, AnLcmsSliverBesideTheMonoisotopicTraceWithOnlyTheCom
        {{500.010, 99.0f, 101.0f}, {502.0, 99.0f, 101.0f}}, 2, {1, 2}, false, false, 500.001},
       {"twice the tolerance off at another charge", {{500.010, 99.0f, 101.0f}}, 1, {2}, false, false, 500.001},
       {"further off than twice the tolerance", {{500.015, 99.0f, 101.0f}}, 2, {1, 2}, false, false, 500.001},
+      {"twice the tolerance off over most of the elution (a near-isobar)", {{500.010, 105.0f, 145.0f}}, 2, {1, 2},
+       false, false, 500.001},
       {"twice the tolerance off in ion-mobility data", {{500.010, 99.0f, 101.0f}}, 2, {1, 2}, true, false, 500.001},
   };
   for (Case const& c : cases) {
