@@ -497,7 +497,9 @@ TEST(ContinuedFeatureMerge, AnLcmsPieceWithTwoContinuedIsotopesMayHoldIsotopesTh
 // small part of its elution) whose other clusters are all the compound's reads the compound's own
 // peaks again, at whatever charge, and is merged; one with a cluster of its own, one further off
 // than the tolerance, one over most of the elution (a second ion beside the compound), or one in
-// ion-mobility data stays.
+// ion-mobility data stays. A sliver of the compound's charge holding its isotope traces and
+// clusters continuing them (the scattered rising edge of a tailing compound) lies beside it within
+// twice the tolerance; with a cluster of its own, at another charge or further off it stays.
 TEST(ContinuedFeatureMerge, AnLcmsSliverBesideTheMonoisotopicTraceWithOnlyTheCompoundsClustersIsMerged) {
   struct Case {
     std::string name;
@@ -506,6 +508,8 @@ TEST(ContinuedFeatureMerge, AnLcmsSliverBesideTheMonoisotopicTraceWithOnlyTheCom
     std::vector<int> shared;  ///< positions in the compound's traces
     bool mobility;
     bool merged;
+    /// The feature's monoisotopic m/z where its isotopes pull it off its monoisotopic cluster's.
+    std::optional<double> monoMz = std::nullopt;
   };
   std::vector<Case> const cases = {
       {"another charge (the even isotopes)", {{500.001, 100.0f, 101.0f}}, 1, {2}, false, true},
@@ -516,17 +520,31 @@ TEST(ContinuedFeatureMerge, AnLcmsSliverBesideTheMonoisotopicTraceWithOnlyTheCom
       {"further off than the tolerance (20 ppm)", {{500.01, 100.0f, 101.0f}}, 1, {2}, false, false},
       {"over most of the elution", {{500.001, 105.0f, 145.0f}}, 1, {2}, false, false},
       {"ion-mobility data", {{500.001, 100.0f, 101.0f}}, 1, {2}, true, false},
+      {"twice the tolerance off with the compound's isotope traces", {{500.010, 99.0f, 101.0f}}, 2, {1, 2}, false,
+       true, 500.001},
+      {"twice the tolerance off with the M+1 trace and a piece continuing the M+2 trace",
+       {{500.010, 99.0f, 101.0f}, {501.004, 95.0f, 99.5f}}, 2, {1}, false, true, 500.001},
+      {"twice the tolerance off with a cluster of its own",
+       {{500.010, 99.0f, 101.0f}, {502.0, 99.0f, 101.0f}}, 2, {1, 2}, false, false, 500.001},
+      {"twice the tolerance off at another charge", {{500.010, 99.0f, 101.0f}}, 1, {2}, false, false, 500.001},
+      {"further off than twice the tolerance", {{500.015, 99.0f, 101.0f}}, 2, {1, 2}, false, false, 500.001},
+      {"twice the tolerance off over most of the elution (a near-isobar)", {{500.010, 105.0f, 145.0f}}, 2, {1, 2},
+       false, false, 500.001},
+      {"twice the tolerance off in ion-mobility data", {{500.010, 99.0f, 101.0f}}, 2, {1, 2}, true, false, 500.001},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     Compound k(c.mobility);
     std::vector<std::uint64_t> shared;
     for (int position : c.shared) shared.push_back(k.traces[static_cast<std::size_t>(position)]);
-    k.feature(c.pieces, c.charge, 50.0f, shared);
+    Feature& piece = k.feature(c.pieces, c.charge, 50.0f, shared);
+    if (c.monoMz) piece.m_monoMz = *c.monoMz;
     EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
     ASSERT_EQ(k.selection.size(), c.merged ? 1u : 2u);
     if (c.merged) {
-      EXPECT_EQ(k.selection.front()->m_rtInterval, (ClosedInterval<float>{100.0f, 150.0f}));
+      float from = 100.0f;
+      for (auto const& p : c.pieces) from = std::min(from, std::get<1>(p));
+      EXPECT_EQ(k.selection.front()->m_rtInterval, (ClosedInterval<float>{from, 150.0f}));
     }
   }
 }
@@ -650,10 +668,58 @@ TEST(ContinuedFeatureMerge, AnLcmsPieceMayHoldASliverBesideAnIsotopeTraceOfTheCo
   }
 }
 
-TEST(ContinuedFeatureMerge, AFeatureWithoutKnownMonoisotopicClusterStaysAndEmptyEntriesAreRefused) {
+// In LC-MS data a feature without a known monoisotopic cluster (a heavy ion whose weak
+// monoisotopic peak found none) at the compound's monoisotopic m/z and charge, whose clusters are
+// the compound's isotope traces or continue them, is a piece of the compound (known monoisotopic
+// cluster or not) and is merged; one with a cluster of its own, of another charge, at another m/z,
+// an elution away or in ion-mobility data stays, and a feature without a known monoisotopic
+// cluster takes no piece that has one.
+TEST(ContinuedFeatureMerge, AnLcmsFeatureWithoutKnownMonoisotopicClusterIsAPieceOfItsCompound) {
+  struct Case {
+    std::string name;
+    std::vector<std::tuple<double, float, float>> pieces;
+    std::vector<int> shared;  ///< positions in the compound's traces
+    bool compoundMonoKnown = true;
+    bool pieceMonoKnown = false;
+    std::int32_t charge = 2;
+    double monoMz = 500.0;
+    bool mobility = false;
+    bool merged = false;
+  };
+  std::vector<Case> const cases = {
+      {"sharing the isotope traces, its others continuing them",
+       {{500.502, 92.0f, 100.5f}, {501.003, 90.0f, 100.5f}}, {1, 2}, true, false, 2, 500.0, false, true},
+      {"both without a known monoisotopic cluster",
+       {{500.502, 92.0f, 100.5f}, {501.003, 90.0f, 100.5f}}, {1, 2}, false, false, 2, 500.0, false, true},
+      {"continuing the traces alone", {{500.502, 151.0f, 156.0f}, {501.003, 151.0f, 158.0f}}, {}, true, false, 2,
+       500.0, false, true},
+      {"a cluster of its own", {{502.0, 92.0f, 100.5f}}, {1, 2}, true, false, 2, 500.0, false, false},
+      {"another charge", {{500.502, 92.0f, 100.5f}}, {1, 2}, true, false, 3, 500.0, false, false},
+      {"another monoisotopic m/z", {{500.502, 92.0f, 100.5f}}, {1, 2}, true, false, 2, 500.02, false, false},
+      {"an elution away", {{500.502, 200.0f, 210.0f}, {501.003, 200.0f, 210.0f}}, {}, true, false, 2, 500.0, false,
+       false},
+      {"ion-mobility data", {{500.502, 92.0f, 100.5f}}, {1, 2}, true, false, 2, 500.0, true, false},
+      {"a piece with a known one under a compound without",
+       {{500.0, 151.0f, 156.0f}, {500.502, 151.0f, 158.0f}}, {2}, false, true, 2, 500.0, false, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Compound k(c.mobility);
+    if (!c.compoundMonoKnown) k.selection.front()->m_monoisotopicComponent.reset();
+    std::vector<std::uint64_t> shared;
+    for (int position : c.shared) shared.push_back(k.traces[static_cast<std::size_t>(position)]);
+    Feature& piece = k.feature(c.pieces, c.charge, 50.0f, shared);
+    piece.m_monoMz = c.monoMz;
+    if (!c.pieceMonoKnown) piece.m_monoisotopicComponent.reset();
+    std::shared_ptr<IsotopeClusterBase> const compound = k.selection.front();
+    EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
+    ASSERT_EQ(k.selection.size(), c.merged ? 1u : 2u);
+    EXPECT_EQ(k.selection.front(), compound);
+  }
+}
+
+TEST(ContinuedFeatureMerge, EmptyEntriesAreRefused) {
   Compound k;
-  k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}}).m_monoisotopicComponent.reset();
-  EXPECT_EQ(k.merge(), 0u);
   k.selection.push_back(nullptr);
   EXPECT_THROW(k.merge(), std::logic_error);
 }

@@ -30,7 +30,9 @@ struct DeisotopingParameters;
 ///   feature's and whose monoisotopic cluster is a sliver beside that feature's monoisotopic
 ///   trace (side by side as above, lasting at most a quarter of it): stray centroids of the line
 ///   read with the feature's own isotopes; so is such a sliver of the same charge that shares one
-///   of the feature's isotope clusters, whatever its other clusters;
+///   of the feature's isotope clusters, whatever its other clusters, and one of the same charge
+///   within twice the tolerance that shares one of them and whose other clusters are all the
+///   feature's or continue them (see below; a tailing compound's scattered rising edge);
 /// - a feature (of any charge) with its monoisotopic m/z within the deisotoping tolerance of a
 ///   more intense feature's, whose monoisotopic cluster is that feature's or continues it, and
 ///   each of whose other clusters is one of that feature's or continues one of them: a cluster
@@ -69,7 +71,13 @@ struct DeisotopingParameters;
 /// the assigned features are never taken. Where an assigned feature is such a piece of a
 /// stronger feature of its charge that is not assigned, that feature moves into the assigned
 /// one's place (the intervals joined), each stronger feature to the first assigned piece of it.
-/// A feature without a known monoisotopic cluster is left as it is.
+/// In LC-MS data a feature without a known monoisotopic cluster (its weak monoisotopic peak found
+/// none) is such a piece of a more intense feature of its charge with its monoisotopic m/z within
+/// the tolerance (known monoisotopic cluster or not) where its clusters are that feature's or
+/// continue them, by the counts of an LC-MS piece above (at least one of them; clusters of a
+/// stronger feature, slivers beside, and weak isotopes the feature lacks as allowed there); it
+/// takes no feature with a known monoisotopic cluster. In ion-mobility data a feature without a
+/// known monoisotopic cluster is left as it is.
 /// Returns the number of features merged or moved; a logic error for an empty entry, a member
 /// outside the input or an assigned position at or past `assigned`.
 std::size_t mergeContinuedFeatures(InputDataBase const& input, ClusterList& selection, std::size_t assigned,

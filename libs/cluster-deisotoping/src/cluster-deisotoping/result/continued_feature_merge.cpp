@@ -60,11 +60,16 @@ struct Piece {
   ClosedInterval<float> mobilityInterval{};
 };
 
+/// No cluster id.
+constexpr std::uint64_t kNoCluster = UINT64_MAX;
+
 struct Feature {
   std::size_t position = 0;
   std::int32_t charge = 0;
   double monoMz = 0.0;
   float intensity = 0.0f;
+  /// The monoisotopic cluster; kNoCluster for an LC-MS feature without a known one (its weak
+  /// monoisotopic peak found no cluster).
   std::uint64_t mono = 0;
   std::vector<std::uint64_t> members;  ///< ascending
   double rtBegin = 0.0;
@@ -137,13 +142,15 @@ class Merge {
     features_.reserve(selection.size());
     for (std::size_t i = 0; i < selection.size(); ++i) {
       IsotopeClusterBase& c = *selection[i];
-      if (!c.m_monoisotopicComponent) continue;
+      // In LC-MS data a feature without a known monoisotopic cluster may still be a piece of a
+      // stronger one (see monolessPartOf); ion-mobility features without one are left as they are.
+      if (!c.m_monoisotopicComponent && input.hasMobility()) continue;
       Feature f;
       f.position = i;
       f.charge = c.m_charge;
       f.monoMz = c.m_monoMz;
       f.intensity = c.m_peakIntensity;
-      f.mono = *c.m_monoisotopicComponent;
+      f.mono = c.m_monoisotopicComponent.value_or(kNoCluster);
       for (SimpleIsotope const& member : c.getIsotopes()) f.members.push_back(member.id);
       std::sort(f.members.begin(), f.members.end());
       f.rtBegin = c.m_rtInterval.lower;
@@ -166,7 +173,9 @@ class Merge {
     // the cluster with the feature of that cluster.
     if (!input.hasMobility()) {
       byMono_.reserve(features_.size());
-      for (std::size_t i = 0; i < features_.size(); ++i) byMono_.emplace_back(features_[i].mono, i);
+      for (std::size_t i = 0; i < features_.size(); ++i) {
+        if (features_[i].mono != kNoCluster) byMono_.emplace_back(features_[i].mono, i);
+      }
       std::sort(byMono_.begin(), byMono_.end());
     }
     order_.resize(features_.size());
@@ -198,6 +207,7 @@ class Merge {
     }
     // A cluster is the monoisotopic cluster of one feature of a charge at most, wherever the
     // two features' monoisotopic m/z lie.
+    if (remnant.mono == kNoCluster) return best;
     auto const same = std::equal_range(byMono_.begin(), byMono_.end(), std::pair{remnant.mono, std::size_t{0}},
                                        [](auto const& a, auto const& b) { return a.first < b.first; });
     for (auto it = same.first; it != same.second; ++it) {
@@ -377,6 +387,7 @@ class Merge {
                       Piece{0.0, 0.0, 0.0, f.mobility, f.mobilityInterval})) {
       return false;
     }
+    if (remnant.mono == kNoCluster || f.mono == kNoCluster) return monolessPartOf(remnant, f);
     if (remnant.mono == f.mono && remnant.charge == f.charge) return true;
     bool const othersAreFs = std::all_of(remnant.members.begin(), remnant.members.end(), [&](std::uint64_t id) {
       return id == remnant.mono || std::binary_search(f.members.begin(), f.members.end(), id);
@@ -400,6 +411,17 @@ class Merge {
     double const reach = kReach * (f.rtEnd - f.rtBegin);
     double begin = f.rtBegin - reach;
     double end = f.rtEnd + reach;
+    // In LC-MS data a sliver of f's charge holding nothing but f's isotope clusters (one or more)
+    // and clusters continuing them lies beside f's monoisotopic trace within kToleranceFactor
+    // tolerances: the few counts of a tailing compound's rising edge scatter, as a remnant's do.
+    if (remnant.charge == f.charge && !remnant.mobility && !f.mobility && remnant.mono != f.mono &&
+        sharesIsotope(remnant, f)) {
+      if (!tally(remnant, f, begin, end, false).foreign &&
+          sliverBeside(pieceOf(input_, remnant.mono), pieceOf(input_, f.mono),
+                       kToleranceFactor * params_.massToleranceAt(f.monoMz))) {
+        return true;
+      }
+    }
     // In LC-MS data a weak line beside a stronger near-isobar loses its peaks to it where that one
     // peaks: a piece of f's charge beyond the reach, the gap between its monoisotopic trace and
     // f's covered by the monoisotopic trace of such a neighbour, continues f all the same.
@@ -410,14 +432,8 @@ class Merge {
         end = std::max(end, mono.end);
       }
     }
-    auto const continuesMember = [&](std::uint64_t id, std::span<std::uint64_t const> of) {
-      Piece const piece = pieceOf(input_, id);
-      return std::any_of(of.begin(), of.end(), [&](std::uint64_t member) {
-        Piece const trace = pieceOf(input_, member);
-        return continues(piece, trace, kToleranceFactor * params_.massToleranceAt(trace.mz), begin, end);
-      });
-    };
-    if (remnant.mono != f.mono && !continuesMember(remnant.mono, std::span<std::uint64_t const>(&f.mono, 1))) {
+    if (remnant.mono != f.mono &&
+        !continuesMember(remnant.mono, std::span<std::uint64_t const>(&f.mono, 1), begin, end)) {
       return false;
     }
     // In LC-MS data so is a reading of it at a charge that divides f's: its isotopes land on every
@@ -431,23 +447,72 @@ class Merge {
     // f's may hold as many others that do not (a weak isotope f lacks, or one that scattered
     // further).
     bool const lcmsPiece = remnant.charge == f.charge && !remnant.mobility && !f.mobility;
-    std::size_t borrowed = 0;
-    std::size_t continued = 0;
-    std::size_t other = 0;
+    Tally const t = tally(remnant, f, begin, end, lcmsPiece);
+    if (t.foreign) return false;
+    return accepted(t);
+  }
+
+  /// An LC-MS feature `remnant` without a known monoisotopic cluster (its weak monoisotopic peak
+  /// found none) is a piece of f, a feature of its charge at its monoisotopic m/z, where its
+  /// clusters are f's isotope clusters or continue them by the rules of an LC-MS piece (see
+  /// accepted): the isotope traces of one compound cut in retention time, or read twice. A
+  /// feature with a known monoisotopic cluster is no piece of one without.
+  bool monolessPartOf(Feature const& remnant, Feature const& f) const {
+    if (remnant.mono != kNoCluster || remnant.charge != f.charge || remnant.mobility || f.mobility) return false;
+    double const reach = kReach * (f.rtEnd - f.rtBegin);
+    Tally const t = tally(remnant, f, f.rtBegin - reach, f.rtEnd + reach, true);
+    return t.shared + t.continued > 0 && accepted(t);
+  }
+
+  /// A piece's clusters besides its monoisotopic one, read against feature f's.
+  struct Tally {
+    std::size_t shared = 0;     ///< f's own
+    std::size_t continued = 0;  ///< continuing one of f's
+    std::size_t borrowed = 0;   ///< a stronger feature's, or a sliver beside one of f's isotope traces
+    std::size_t other = 0;      ///< none of these
+    bool foreign = false;       ///< a cluster neither f's nor continuing f's where only those may be
+  };
+
+  /// The tally of remnant's clusters against f's, the continuing ones meeting [begin, end]. Where
+  /// it may hold borrowed and other clusters (`othersAllowed`: an LC-MS piece of f's charge) they
+  /// are counted; else the first such cluster sets `foreign` and ends the tally.
+  Tally tally(Feature const& remnant, Feature const& f, double begin, double end, bool othersAllowed) const {
+    Tally t;
     for (std::uint64_t id : remnant.members) {
-      if (id == remnant.mono || std::binary_search(f.members.begin(), f.members.end(), id)) continue;
-      if (continuesMember(id, f.members)) {
-        ++continued;
-      } else if (!lcmsPiece) {
-        return false;
+      if (id == remnant.mono) continue;
+      if (std::binary_search(f.members.begin(), f.members.end(), id)) {
+        ++t.shared;
+      } else if (continuesMember(id, f.members, begin, end)) {
+        ++t.continued;
+      } else if (!othersAllowed) {
+        t.foreign = true;
+        return t;
       } else if (heldByStronger(id, remnant) || besideMember(id, f)) {
-        ++borrowed;
+        ++t.borrowed;
       } else {
-        ++other;
+        ++t.other;
       }
     }
-    if (other > 0 && !(continued >= kLeastContinuedIsotopes && other <= continued)) return false;
-    return (borrowed == 0 && other == 0) || continued > 0;
+    return t;
+  }
+
+  /// Whether an LC-MS piece with tally `t` is a piece of f: it may hold a cluster of a stronger
+  /// feature beside it (a near-isobar's isotope trace read into the piece) as long as another of
+  /// its clusters continues one of f's; and one kLeastContinuedIsotopes or more of whose clusters
+  /// continue f's may hold as many others that do not (a weak isotope f lacks, or one that
+  /// scattered further).
+  static bool accepted(Tally const& t) {
+    if (t.other > 0 && !(t.continued >= kLeastContinuedIsotopes && t.other <= t.continued)) return false;
+    return (t.borrowed == 0 && t.other == 0) || t.continued > 0;
+  }
+
+  /// Whether cluster `id` continues one of the clusters `of` (see continues), meeting [begin, end].
+  bool continuesMember(std::uint64_t id, std::span<std::uint64_t const> of, double begin, double end) const {
+    Piece const piece = pieceOf(input_, id);
+    return std::any_of(of.begin(), of.end(), [&](std::uint64_t member) {
+      Piece const trace = pieceOf(input_, member);
+      return continues(piece, trace, kToleranceFactor * params_.massToleranceAt(trace.mz), begin, end);
+    });
   }
 
   /// Whether the retention-time gap between the monoisotopic traces `mono` (of `remnant`) and
@@ -466,7 +531,8 @@ class Merge {
     });
     for (auto it = first; it != order_.end() && features_[*it].monoMz <= mz + tolerance; ++it) {
       Feature const& g = features_[*it];
-      if (g.position == f.position || g.position == remnant.position || g.charge != f.charge || !stronger(g, f)) {
+      if (g.position == f.position || g.position == remnant.position || g.charge != f.charge || g.mono == kNoCluster ||
+          !stronger(g, f)) {
         continue;
       }
       Piece const trace = pieceOf(input_, g.mono);
