@@ -125,6 +125,12 @@ struct Compound {
     return *f;
   }
   std::size_t merge(std::size_t assigned = 0) { return mergeContinuedFeatures(input, selection, assigned, params); }
+  /// Merges and checks that the merge took one feature out of the selection, or none.
+  void expectMerged(bool merged) {
+    std::size_t const before = selection.size();
+    EXPECT_EQ(merge(), merged ? 1u : 0u);
+    EXPECT_EQ(selection.size(), merged ? before - 1 : before);
+  }
 
   std::optional<Mobility> pieceMobility;
 };
@@ -193,8 +199,7 @@ TEST(ContinuedFeatureMerge, APieceOfAnIonsElutionIsMergedOnlyAtItsMobility) {
     Compound k(compound);
     k.pieceMobility = c.piece;
     k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}});
-    EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
-    EXPECT_EQ(k.selection.size(), c.merged ? 1u : 2u);
+    k.expectMerged(c.merged);
   }
   // A feature of comparable intensity (two fifths of the compound's) at the compound's m/z and
   // mobility an elution apart is another ion.
@@ -488,8 +493,7 @@ TEST(ContinuedFeatureMerge, AnLcmsPieceWithTwoContinuedIsotopesMayHoldIsotopesTh
     SCOPED_TRACE(c.name);
     Compound k(c.mobility);
     k.feature(c.pieces);
-    EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
-    EXPECT_EQ(k.selection.size(), c.merged ? 1u : 2u);
+    k.expectMerged(c.merged);
   }
 }
 
@@ -663,8 +667,7 @@ TEST(ContinuedFeatureMerge, AnLcmsPieceMayHoldASliverBesideAnIsotopeTraceOfTheCo
     SCOPED_TRACE(c.name);
     Compound k;
     k.feature({{500.0, 151.0f, 156.0f}, {500.5, 151.0f, 158.0f}, {c.mz, c.from, c.to}});
-    EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
-    EXPECT_EQ(k.selection.size(), c.merged ? 1u : 2u);
+    k.expectMerged(c.merged);
   }
 }
 
