@@ -125,6 +125,15 @@ struct Compound {
     return *f;
   }
   std::size_t merge(std::size_t assigned = 0) { return mergeContinuedFeatures(input, selection, assigned, params); }
+  /// Merges with the first three features assigned to precursors as `given` says (the
+  /// assignments unknown to the merge where `known` is false) and checks the merge count and the
+  /// precursors' features after it against `after`. Returns whether a feature was merged.
+  bool expectAssignedMerge(PrecursorMap given, bool known, PrecursorMap const& after) {
+    bool const merged = after != given;
+    EXPECT_EQ(mergeContinuedFeatures(input, selection, 3, params, known ? &given : nullptr), merged ? 1u : 0u);
+    EXPECT_EQ(given, after);
+    return merged;
+  }
   /// Merges and checks that the merge took one feature out of the selection, or none.
   void expectMerged(bool merged) {
     std::size_t const before = selection.size();
@@ -373,11 +382,7 @@ TEST(ContinuedFeatureMerge, AnIonAssignedTwiceToOnePrecursorIsWrittenOnce) {
     k.feature({{499.996, 101.0f, 152.0f}}, 2, 5000.0f, {k.traces[1], k.traces[2]});
     k.feature({{700.0, 100.0f, 150.0f}, {700.5, 100.0f, 150.0f}}, 2, 3000.0f);
     std::shared_ptr<IsotopeClusterBase> const other = k.selection[2];
-    PrecursorMap assignments = c.assignments;
-    bool const merged = c.after != c.assignments;
-    EXPECT_EQ(mergeContinuedFeatures(k.input, k.selection, 3, k.params, c.known ? &assignments : nullptr),
-              merged ? 1u : 0u);
-    EXPECT_EQ(assignments, c.after);
+    bool const merged = k.expectAssignedMerge(c.assignments, c.known, c.after);
     ASSERT_EQ(k.selection.size(), merged ? 2u : 3u);
     EXPECT_EQ(k.selection.front(), compound);
     EXPECT_EQ(k.selection.back(), other);
@@ -622,11 +627,7 @@ TEST(ContinuedFeatureMerge, AnLcmsAssignedPieceGoesToTheAssignedCompoundWithItsP
     std::shared_ptr<IsotopeClusterBase> const compound = k.selection[0];
     k.shareMono({{500.5, 100.0f, 150.0f}}, 2);
     k.feature({{700.0, 100.0f, 150.0f}, {700.5, 100.0f, 150.0f}}, 2, 3000.0f);
-    PrecursorMap assignments = c.assignments;
-    bool const merged = c.after != c.assignments;
-    EXPECT_EQ(mergeContinuedFeatures(k.input, k.selection, 3, k.params, c.known ? &assignments : nullptr),
-              merged ? 1u : 0u);
-    EXPECT_EQ(assignments, c.after);
+    bool const merged = k.expectAssignedMerge(c.assignments, c.known, c.after);
     ASSERT_EQ(k.selection.size(), merged ? 2u : 3u);
     EXPECT_EQ(k.selection.front(), compound);
   }
