@@ -123,24 +123,27 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"OneSpectrumPushesOnlyAtTheEnd", {{{100, 10}}}, 5, 1, {{{{0, 100}}}}}),
     [](::testing::TestParamInfo<StreamCase> const& info) { return info.param.name; });
 
-// With shared windows, the peaks of a cluster's window besides the one it takes may continue other
-// clusters, but seed none. Each case gives the batches of the plain rules and of shared windows.
-struct SharedWindowCase {
+// A case of an optional trace rule: the batches of the plain rules and of the rule switched on
+// (tolerance 10, allowance 1).
+struct TraceRuleCase {
   std::string name;
   std::vector<Spectrum> spectra;
   std::vector<Batch> plain;
-  std::vector<Batch> shared;
+  std::vector<Batch> ruled;
 };
 
-void PrintTo(SharedWindowCase const& c, std::ostream* os) { *os << c.name; }
+void PrintTo(TraceRuleCase const& c, std::ostream* os) { *os << c.name; }
 
-class SharedWindowCases : public ::testing::TestWithParam<SharedWindowCase> {};
-
-TEST_P(SharedWindowCases, PushTheExpectedBatches) {
-  SharedWindowCase const& c = GetParam();
+void expectBatches(TraceRuleCase const& c, TraceRules rules) {
   EXPECT_EQ(stream(c.spectra, ConstantTolerance{10}, 1), c.plain);
-  EXPECT_EQ(stream(c.spectra, ConstantTolerance{10}, 1, 1, MeanMzUpdate::running, TraceRules{true}), c.shared);
+  EXPECT_EQ(stream(c.spectra, ConstantTolerance{10}, 1, 1, MeanMzUpdate::running, rules), c.ruled);
 }
+
+// With shared windows, the peaks of a cluster's window besides the one it takes may continue other
+// clusters, but seed none.
+class SharedWindowCases : public ::testing::TestWithParam<TraceRuleCase> {};
+
+TEST_P(SharedWindowCases, PushTheExpectedBatches) { expectBatches(GetParam(), TraceRules{true}); }
 
 INSTANTIATE_TEST_SUITE_P(
     TraceClustering, SharedWindowCases,
@@ -149,44 +152,30 @@ INSTANTIATE_TEST_SUITE_P(
         // spectra 1 and 2: under the plain rules the window uses its peak up, the weak trace
         // misses two spectra and is closed, and its line seeds a new trace in spectrum 3. Shared,
         // the weak trace takes the peak in the strong window and stays whole.
-        SharedWindowCase{"AWeakLineBesideAStrongOneStaysOneTrace",
+        TraceRuleCase{"AWeakLineBesideAStrongOneStaysOneTrace",
                          {{{100, 100}, {112, 10}}, {{100, 100}, {108, 10}}, {{100, 100}, {108, 10}},
                           {{100, 100}, {112, 10}}},
                          {{}, {}, {{{0, 112}}}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}}, {{3, 112}}}},
                          {{}, {}, {}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}}, {{0, 112}, {1, 108}, {2, 108}, {3, 112}}}}},
         // The peaks of a window that no other cluster takes seed no cluster either way.
-        SharedWindowCase{"TheWindowsOtherPeaksSeedNothing",
+        TraceRuleCase{"TheWindowsOtherPeaksSeedNothing",
                          {{{100, 100}}, {{95, 10}, {100, 100}, {105, 10}}},
                          {{}, {{{0, 100}, {1, 100}}}},
                          {{}, {{{0, 100}, {1, 100}}}}},
         // The older cluster still takes the most intense peak of its window first; the younger
         // one, whose window [105, 125) holds both peaks, takes the one left over.
-        SharedWindowCase{"TheOlderClusterStillChoosesFirst",
+        TraceRuleCase{"TheOlderClusterStillChoosesFirst",
                          {{{100, 100}}, {{100, 100}, {115, 50}}, {{106, 10}, {108, 100}}},
                          {{}, {}, {{{0, 100}, {1, 100}, {2, 108}}, {{1, 115}}}},
                          {{}, {}, {{{0, 100}, {1, 100}, {2, 108}}, {{1, 115}, {2, 106}}}}}),
-    [](::testing::TestParamInfo<SharedWindowCase> const& info) { return info.param.name; });
+    [](::testing::TestParamInfo<TraceRuleCase> const& info) { return info.param.name; });
 
 // With hidden spectra bridged, a spectrum in which a cluster takes no peak while a peak of at least
 // twice its last one lies within twice the tolerance of its mean does not count as missing, up to
-// as many such spectra as the cluster has peaks besides its seed. Each case gives the batches of
-// the plain rules and of bridged hidden spectra (tolerance 10, allowance 1).
-struct HiddenSpectrumCase {
-  std::string name;
-  std::vector<Spectrum> spectra;
-  std::vector<Batch> plain;
-  std::vector<Batch> bridged;
-};
+// as many such spectra as the cluster has peaks besides its seed.
+class HiddenSpectrumCases : public ::testing::TestWithParam<TraceRuleCase> {};
 
-void PrintTo(HiddenSpectrumCase const& c, std::ostream* os) { *os << c.name; }
-
-class HiddenSpectrumCases : public ::testing::TestWithParam<HiddenSpectrumCase> {};
-
-TEST_P(HiddenSpectrumCases, PushTheExpectedBatches) {
-  HiddenSpectrumCase const& c = GetParam();
-  EXPECT_EQ(stream(c.spectra, ConstantTolerance{10}, 1), c.plain);
-  EXPECT_EQ(stream(c.spectra, ConstantTolerance{10}, 1, 1, MeanMzUpdate::running, TraceRules{false, true}), c.bridged);
-}
+TEST_P(HiddenSpectrumCases, PushTheExpectedBatches) { expectBatches(GetParam(), TraceRules{false, true}); }
 
 INSTANTIATE_TEST_SUITE_P(
     TraceClustering, HiddenSpectrumCases,
@@ -194,34 +183,34 @@ INSTANTIATE_TEST_SUITE_P(
         // A weak line 15 beside a strong one merges into it in spectra 2 and 3: under the plain
         // rules the weak trace misses two spectra and is closed, and its line seeds a new trace in
         // spectrum 4. Bridged, the strong line hides it there and the trace stays whole.
-        HiddenSpectrumCase{"AWeakLineMergedIntoAStrongOneStaysOneTrace",
+        TraceRuleCase{"AWeakLineMergedIntoAStrongOneStaysOneTrace",
                            {{{100, 100}, {115, 10}}, {{100, 100}, {115, 10}}, {{100, 100}}, {{100, 100}},
                             {{100, 100}, {115, 10}}},
                            {{}, {}, {}, {{{0, 115}, {1, 115}}}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}}, {{4, 115}}}},
                            {{}, {}, {}, {}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}}, {{0, 115}, {1, 115}, {4, 115}}}}},
         // A cluster of its seed alone, a stray centroid beside a strong line, bridges nothing.
-        HiddenSpectrumCase{"ASeedAloneIsNotKeptOpen",
+        TraceRuleCase{"ASeedAloneIsNotKeptOpen",
                            {{{100, 100}, {115, 10}}, {{100, 100}}, {{100, 100}}, {{100, 100}, {115, 10}}},
                            {{}, {}, {{{0, 115}}}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}}, {{3, 115}}}},
                            {{}, {}, {{{0, 115}}}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}}, {{3, 115}}}}},
         // A neighbour of less than twice the trace's last peak, or one more than twice the
         // tolerance away, cannot hold the trace's line: the gap closes the trace as before.
-        HiddenSpectrumCase{"AWeakerNeighbourHidesNothing",
+        TraceRuleCase{"AWeakerNeighbourHidesNothing",
                            {{{100, 15}, {115, 10}}, {{100, 15}, {115, 10}}, {{100, 15}}, {{100, 15}}, {{100, 15}, {115, 10}}},
                            {{}, {}, {}, {{{0, 115}, {1, 115}}}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}}, {{4, 115}}}},
                            {{}, {}, {}, {{{0, 115}, {1, 115}}}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}}, {{4, 115}}}}},
-        HiddenSpectrumCase{"ANeighbourBeyondTwiceTheToleranceHidesNothing",
+        TraceRuleCase{"ANeighbourBeyondTwiceTheToleranceHidesNothing",
                            {{{94, 100}, {115, 10}}, {{94, 100}, {115, 10}}, {{94, 100}}, {{94, 100}}, {{94, 100}, {115, 10}}},
                            {{}, {}, {}, {{{0, 115}, {1, 115}}}, {{{0, 94}, {1, 94}, {2, 94}, {3, 94}, {4, 94}}, {{4, 115}}}},
                            {{}, {}, {}, {{{0, 115}, {1, 115}}}, {{{0, 94}, {1, 94}, {2, 94}, {3, 94}, {4, 94}}, {{4, 115}}}}},
         // A trace bridges at most as many hidden spectra in a row as it has peaks besides its seed:
         // two peaks bridge one of three hidden spectra, so the gap of three closes it.
-        HiddenSpectrumCase{"NoMoreHiddenSpectraThanPeaksBesidesTheSeed",
+        TraceRuleCase{"NoMoreHiddenSpectraThanPeaksBesidesTheSeed",
                            {{{100, 100}, {115, 10}}, {{100, 100}, {115, 10}}, {{100, 100}}, {{100, 100}}, {{100, 100}},
                             {{100, 100}, {115, 10}}},
                            {{}, {}, {}, {{{0, 115}, {1, 115}}}, {}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}, {5, 100}}, {{5, 115}}}},
                            {{}, {}, {}, {}, {{{0, 115}, {1, 115}}}, {{{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}, {5, 100}}, {{5, 115}}}}}),
-    [](::testing::TestParamInfo<HiddenSpectrumCase> const& info) { return info.param.name; });
+    [](::testing::TestParamInfo<TraceRuleCase> const& info) { return info.param.name; });
 
 TEST(TraceClustering, FollowsTheIntensityWeightedMeanOfItsPeaks) {
   // Mean after 104 is (100 * 10 + 104 * 30) / 40 = 103, so 107.5 lies in [98, 108): taken. A
