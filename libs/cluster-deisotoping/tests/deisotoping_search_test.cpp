@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 namespace {
@@ -187,6 +189,73 @@ TEST(DeisotopingSearch, TracedPassesGetTheirIdentifierPerAbsoluteChargeAndOneTra
   EXPECT_NE(records[0].find(">>>>>>>>> created new isotope-cluster:"), std::string::npos);
   EXPECT_NE(records[1].find(">>>>>>>>> delete isotope cluster 0, conflicting with cluster 1:"), std::string::npos);
   EXPECT_NE(records[2].find(">>>>>>>>> delete isotope cluster 1, conflicting with cluster 2:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015
+
+namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
+namespace {
+
+/// A fixed LC-MS cluster that correlates fully with the clusters of its own elution group and not
+/// at all with the others.
+class GroupCluster : public test::FixedCluster {
+public:
+  GroupCluster(double mz, float intensity, int group)
+      : FixedCluster(mz, intensity, Point2D{10.0f, std::nullopt}, Point2D2{mz, intensity}), group(group) {}
+  double calcCorrelation(PeakCluster const& other, DeisotopingParameters const&) const override {
+    auto const* grouped = dynamic_cast<GroupCluster const*>(&other);
+    return grouped != nullptr && grouped->group == group ? 1.0 : 0.0;
+  }
+
+private:
+  int group;
+};
+
+TEST(DeisotopingSearch, AChargeTwoIonWhoseOddIsotopesDoNotCoEluteIsNotReadAtChargeOneFromItsEvenOnes) {
+  // The isotopes of a charge-2 ion at m/z 1000 (the pattern of a mass near 2000). Its odd
+  // isotopes may be trace pieces shared with another ion that do not correlate with the even
+  // ones: the charge-2 reading then fails the correlated fraction, and the even isotopes alone,
+  // one whole step apart, read as a charge-1 ion.
+  struct Case {
+    std::string name;
+    bool oddPresent;
+    int oddGroup;
+    std::int32_t expectedCharge;
+  };
+  std::vector<Case> const cases = {
+      {"all isotopes co-elute", true, 0, 2},
+      {"the odd isotopes do not co-elute", true, 1, 2},
+      {"no peaks between the even isotopes", false, 0, 1},
+  };
+  std::vector<float> const intensities = {5850.0f, 6560.0f, 4250.0f, 2010.0f, 760.0f};
+  for (Case const& c : cases) {
+    auto input = std::make_shared<test::FixedInput>();
+    for (std::size_t i = 0; i < intensities.size(); ++i) {
+      bool const odd = i % 2 == 1;
+      if (odd && !c.oddPresent) continue;
+      input->add(std::make_unique<GroupCluster>(1000.0 + 0.50125 * static_cast<double>(i), intensities[i],
+                                                odd ? c.oddGroup : 0));
+    }
+    std::vector<std::uint64_t> order(input->size());
+    for (std::uint64_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint64_t a, std::uint64_t b) {
+      return input->cluster(a).getApexIntensity() > input->cluster(b).getApexIntensity();
+    });
+    input->intensityOrder = order;
+    input->maxApexIntensity = 6560.0f;
+    DeisotopingParameters p;
+    p.chargeRange = boost::icl::discrete_interval<int>(1, 2);
+    p.saturationFraction = 0.0f;
+    IsotpClusterTree<Cluster3D> tree;
+    test::RecordingLogger log(Level::WARN);
+    deisotoping(input, tree, p, nullptr, log.logger);
+    std::vector<IsotpClusterTreeValue> const all = tree.getAll();
+    ASSERT_EQ(all.size(), 1u) << c.name;
+    auto const& cluster = dynamic_cast<IsotopeCluster const&>(*all[0].m_cluster);
+    EXPECT_EQ(cluster.m_charge, c.expectedCharge) << c.name;
+    EXPECT_NEAR(cluster.m_monoMz, 1000.0, 1e-9) << c.name;
+  }
 }
 
 }  // namespace

@@ -65,5 +65,39 @@ TEST(DividedChargeReading, AnEmptyOrUnmarkedGridHoldsNothingBetween) {
   EXPECT_FALSE(readsEveryKthIsotope(members, unmarked, 2));
 }
 
+/// Members by cluster id at m/z 1000 + id / 2 (a charge-2 spacing: even ids are the isotopes of a
+/// charge-1 reading, odd ones the peaks between them).
+std::vector<ComponentData> membersOf(std::vector<std::uint64_t> const& ids) {
+  std::vector<ComponentData> members;
+  for (std::uint64_t id : ids) members.emplace_back(0, 1000.0 + 0.5 * static_cast<double>(id), 100.0f, id);
+  return members;
+}
+
+TEST(DividedChargeReading, ExplainsAFractionalReadingOnlyWithAllItsIsotopesAPeakBetweenAndABetterFit) {
+  struct FitCase {
+    std::string name;
+    std::vector<std::uint64_t> lower;
+    double lowerError;
+    std::vector<std::uint64_t> multiple;
+    double multipleError;
+    bool expected;
+  };
+  std::vector<FitCase> const cases = {
+      {"every isotope, the peaks between, a better fit", {0, 2, 4}, 0.10, {0, 1, 2, 3, 4, 5}, 0.054, true},
+      {"one peak between is enough", {0, 2, 4}, 0.10, {0, 2, 3, 4}, 0.05, true},
+      {"a worse fit", {0, 2, 4}, 0.05, {0, 1, 2, 3, 4, 5}, 0.08, false},
+      {"an equal fit", {0, 2, 4}, 0.05, {0, 1, 2, 3, 4}, 0.05, false},
+      {"an isotope of the charge-z reading left out", {0, 2, 4}, 0.10, {0, 1, 2, 3}, 0.02, false},
+      {"more only beyond its isotopes", {2, 4}, 0.10, {0, 1, 2, 4, 5}, 0.02, false},
+      {"nothing more", {0, 2, 4}, 0.10, {0, 2, 4}, 0.02, false},
+      {"an empty charge-z reading", {}, 0.10, {0, 1, 2}, 0.02, false},
+  };
+  for (FitCase const& c : cases) {
+    EXPECT_EQ(explainsFractionalReading(membersOf(c.lower), c.lowerError, membersOf(c.multiple), c.multipleError),
+              c.expected)
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

@@ -97,6 +97,23 @@ struct Search {
                                  std::vector<std::shared_ptr<IsotopeCluster>>& made,
                                  std::vector<ComponentGrid> const& grids, std::vector<bool> const& matched,
                                  IsotopeClusterList& candidates, std::ostringstream& trace) const;
+  /// Takes out of the list (and out of `made`) each LC-MS reading of the seed at a charge z whose
+  /// multiple k*z gave no good reading of its own while the charge-kz grid, every peak taken as
+  /// co-eluting, gives a good one that explains the charge-z reading and more
+  /// (explainsFractionalReading): a peak between its isotopes, where a charge-z ion has none, and
+  /// a better fit of the pattern over those additional peaks. The heavier ion's odd isotopes may
+  /// be short pieces of traces shared with another ion that do not correlate with the seed; read
+  /// at the fraction of its charge, every k-th isotope of it became a feature of its own. A true
+  /// interleaved z/2z pair, whose 2z ion elutes with the z ion, gives its seeds a good reading at
+  /// 2z (left to the interleaved passes), or a 2z reading that mixes the two ions and fits worse.
+  /// The charge-kz reading takes the charge-z reading's place in the list: its peaks between are
+  /// the heavier ion's isotopes whether or not their trace pieces correlate with the seed, by the
+  /// same evidence that drops the charge-z reading.
+  void replaceFractionalReadings(std::uint64_t n, Point4D const& seedPoint, bool saturated,
+                                 std::vector<std::int32_t> const& charges,
+                                 std::vector<std::shared_ptr<IsotopeCluster>>& made,
+                                 std::vector<ComponentGrid> const& grids, std::vector<bool> const& matched,
+                                 std::int32_t required, IsotopeClusterList& candidates, std::ostringstream& trace);
   /// Marks each component of `grid` by its correlation with the cluster at its middle position;
   /// with `keepMarked`, a component marked as correlating already stays so.
   void correlateWithMiddle(ComponentGrid& grid, bool keepMarked = false) const;

@@ -19,4 +19,14 @@ namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 bool readsEveryKthIsotope(std::vector<ComponentData> const& members, ComponentGrid const& multipleGrid,
                           std::int32_t k);
 
+/// Whether a seed's reading at a multiple k*z of the charge z, made with every peak of its grid
+/// taken as co-eluting (`multipleMembers`, pattern error `multipleError`), explains the seed's
+/// charge-z reading (`lowerMembers`, `lowerError`) and more: it holds every member cluster of the
+/// charge-z reading, at least one member more whose m/z lies between the charge-z reading's
+/// lightest and heaviest members (a peak between its isotopes, where a charge-z ion has none), and
+/// fits its pattern better over those additional peaks (a smaller error). False for an empty
+/// charge-z reading.
+bool explainsFractionalReading(std::vector<ComponentData> const& lowerMembers, double lowerError,
+                               std::vector<ComponentData> const& multipleMembers, double multipleError);
+
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

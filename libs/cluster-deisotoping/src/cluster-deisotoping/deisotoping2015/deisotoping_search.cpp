@@ -106,9 +106,10 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
     matched[i] = passMatched;
   }
   dropDividedChargeReadings(charges, made, grids, matched, candidates, trace);
+  std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
+  replaceFractionalReadings(n, seedPoint, saturated, charges, made, grids, matched, required, candidates, trace);
   // A good charge-2z reading that starts at the first peak of the charge-z ion of an interleaved
   // pair and takes the 2z ion's peaks with it.
-  std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
   for (std::size_t d = 0; d < charges.size(); ++d) {
     if (!made[d] || !matched[d] || charges[d] % 2 != 0) continue;
     auto const half = std::find(charges.begin(), charges.end(), charges[d] / 2);
@@ -166,6 +167,52 @@ void Search::dropDividedChargeReadings(std::vector<std::int32_t> const& charges,
         candidates.erase(kept);
       }
       made[i] = nullptr;
+      break;
+    }
+  }
+}
+
+void Search::replaceFractionalReadings(std::uint64_t n, Point4D const& seedPoint, bool saturated,
+                                       std::vector<std::int32_t> const& charges,
+                                       std::vector<std::shared_ptr<IsotopeCluster>>& made,
+                                       std::vector<ComponentGrid> const& grids, std::vector<bool> const& matched,
+                                       std::int32_t required, IsotopeClusterList& candidates,
+                                       std::ostringstream& trace) {
+  if (input->hasMobility()) return;
+  std::vector<bool> replaced(charges.size(), false);
+  for (std::size_t i = 0; i < charges.size(); ++i) {
+    std::shared_ptr<IsotopeCluster> const lower = made[i];
+    if (!lower) continue;
+    auto const kept = std::find(candidates.begin(), candidates.end(), lower);
+    if (kept == candidates.end()) continue;
+    for (std::size_t d = 0; d < charges.size(); ++d) {
+      if (!matched[d] || charges[d] == charges[i] || charges[d] % charges[i] != 0) continue;
+      if (made[d] && made[d]->match.good()) continue;
+      ComponentGrid coEluting = grids[d];
+      for (auto& position : coEluting) {
+        for (ComponentData& c : position) c.correlatesFlag = true;
+      }
+      std::optional<Match> multiple =
+          matchPatterns(*source, coEluting, params, reference, seedPoint.mz, charges[d], required, false, nullptr);
+      if (!multiple) continue;
+      if (lower->match.memberComponents.empty()) lower->match.calcMemberComponents();
+      multiple->calcMemberComponents();
+      if (!explainsFractionalReading(lower->match.memberComponents, lower->match.error, multiple->memberComponents,
+                                     multiple->error)) {
+        continue;
+      }
+      std::optional<std::uint64_t> const traceId = lower->m_traceId;
+      if (traceId) {
+        trace << ">>>>>>>>> delete isotope cluster " << lower->m_id << " at charge " << charges[i]
+              << ": a charge " << charges[d] << " reading of the seed explains its isotopes and peaks between them"
+              << " with a pattern error of " << multiple->error << '\n';
+      }
+      candidates.erase(kept);
+      made[i] = nullptr;
+      if (!replaced[d]) {
+        replaced[d] = true;
+        addCluster(n, seedPoint, saturated, std::move(*multiple), charges[d], traceId, candidates, trace);
+      }
       break;
     }
   }

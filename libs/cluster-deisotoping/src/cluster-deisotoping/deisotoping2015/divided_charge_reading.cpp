@@ -35,4 +35,21 @@ bool readsEveryKthIsotope(std::vector<ComponentData> const& members, ComponentGr
   return anyPair;
 }
 
+bool explainsFractionalReading(std::vector<ComponentData> const& lowerMembers, double lowerError,
+                               std::vector<ComponentData> const& multipleMembers, double multipleError) {
+  if (lowerMembers.empty() || !(multipleError < lowerError)) return false;
+  auto const held = [&](ComponentData const& c) {
+    return std::any_of(multipleMembers.begin(), multipleMembers.end(),
+                       [&](ComponentData const& m) { return m.id == c.id; });
+  };
+  if (!std::all_of(lowerMembers.begin(), lowerMembers.end(), held)) return false;
+  auto const [lightest, heaviest] = std::minmax_element(
+      lowerMembers.begin(), lowerMembers.end(), [](ComponentData const& a, ComponentData const& b) { return a.mz < b.mz; });
+  return std::any_of(multipleMembers.begin(), multipleMembers.end(), [&](ComponentData const& m) {
+    bool const ofLower =
+        std::any_of(lowerMembers.begin(), lowerMembers.end(), [&](ComponentData const& c) { return c.id == m.id; });
+    return !ofLower && m.mz > lightest->mz && m.mz < heaviest->mz;
+  });
+}
+
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015
