@@ -243,6 +243,36 @@ TEST(Match, MustCorrelatePositionsFollowTheCriterion) {
   EXPECT_FALSE(missing.correlationsOk());
 }
 
+TEST(Match, UndecidedCorrelationsLeaveTheCorrelatedFraction) {
+  // Four essential positions, 0.75 of them to correlate; position 3 does not correlate.
+  std::vector<float> const pattern{0.6f, 1.0f, 0.8f, 0.5f};
+  DeisotopingParameters params;
+  params.minCorrelatedFraction = 0.75;
+  params.isotopePatternCoverage = 0.99;
+  struct Case {
+    std::vector<bool> correlates;
+    std::vector<bool> undecided;
+    bool ok;
+  };
+  std::vector<Case> const cases = {
+      {{true, true, true, false}, {}, true},                               // 3 of 4
+      {{true, true, false, false}, {}, false},                             // 2 of 4
+      {{true, true, false, false}, {false, false, false, true}, false},    // 2 of 3
+      {{true, true, true, false}, {false, false, false, true}, true},      // 3 of 3
+      {{true, false, true, false}, {false, true, false, true}, true},      // 2 of 2
+      {{true, false, false, false}, {false, true, false, true}, false},    // 1 of 2
+      {{true, true, true, true}, {false, false, false, true}, true},       // correlating wins
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    Match m = matchOf(pattern, scaled(pattern), params, 1, 100.0f, cases[k].correlates);
+    for (std::size_t i = 0; i < cases[k].undecided.size(); ++i) {
+      m.components[i]->correlationUndecided = cases[k].undecided[i];
+    }
+    EXPECT_EQ(bits(m.essential), "1111") << k;
+    EXPECT_EQ(m.correlationsOk(), cases[k].ok) << k;
+  }
+}
+
 TEST(Match, TailWalksBridgeOneGapOnlyForSmallMolecules) {
   // Only the middle peak is essential; the data fit the pattern at scale 0.01 where present ('1'),
   // are missing ('0'), misfit ('x': residual 0.45) or nearly fit ('y': residual 0.01).

@@ -281,6 +281,41 @@ TEST(CorrelateSignals, RefusesUnequalLengths) {
 
 // --- interval over a threshold ----------------------------------------------------------------
 
+TEST(FollowsProfile, TellsAnElutionFromScatterAboutOneLevel) {
+  // 0.5 s spectra; a Gaussian elution (sigma 10 s, apex 360 counts at 20 s) and the same top with
+  // counting scatter of +-20.
+  std::vector<float> x, gaussian;
+  for (int k = 0; k <= 80; ++k) {
+    x.push_back(0.5f * static_cast<float>(k));
+    float const t = (x.back() - 20.0f) / 10.0f;
+    gaussian.push_back(360.0f * std::exp(-0.5f * t * t));
+  }
+  std::vector<float> scattered = gaussian;
+  for (std::size_t k = 0; k < scattered.size(); ++k) scattered[k] += k % 2 == 0 ? 20.0f : -20.0f;
+  struct Case {
+    std::vector<float> const* y;
+    float lower, upper;
+    bool profile;
+    char const* what;
+  };
+  std::vector<Case> const cases = {
+      {&gaussian, 0.0f, 40.0f, true, "the whole elution"},
+      {&scattered, 0.0f, 40.0f, true, "the whole elution with scatter"},
+      {&scattered, 5.0f, 12.0f, true, "a flank with scatter"},
+      {&scattered, 18.0f, 21.5f, false, "the top with scatter: 8 samples"},
+      {&gaussian, 18.0f, 21.5f, true, "the top without scatter"},
+      {&scattered, 19.0f, 20.5f, true, "4 samples: too few to tell"},
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(utils::followsProfile(x, *c.y, c.lower, c.upper), c.profile) << c.what;
+  }
+  std::vector<float> const constant(x.size(), 100.0f);
+  EXPECT_TRUE(utils::followsProfile(x, constant, 0.0f, 40.0f));
+  std::vector<float> const shortY(3, 1.0f);
+  EXPECT_EQ(messageOf<std::invalid_argument>([&] { utils::followsProfile(x, shortY, 0.0f, 1.0f); }),
+            "sizes of x and y don't match.");
+}
+
 TEST(GetRangeOverThreshold, CrossingsScaledAroundTheApexAndCut) {
   std::vector<float> const x = {0, 1, 2, 3, 4, 5, 6};
   std::vector<float> const y = {0, 2, 4, 10, 4, 2, 0};

@@ -25,6 +25,11 @@ struct ComponentData {
   /// Whether the cluster's elution correlates with the seed cluster; empty until the search
   /// evaluates it. Read through `correlates()`.
   std::optional<bool> correlatesFlag;
+  /// Whether a cluster that does not correlate says nothing about co-elution either: an LC-MS
+  /// piece lying within the seed's retention-time range where the seed's own profile shows no
+  /// trend (Search::chargePass). Such a position counts neither for nor against the seed's
+  /// correlated fraction.
+  bool correlationUndecided = false;
 
   ComponentData() = default;
   ComponentData(std::int32_t pos, double mz, float intensity, std::uint64_t id)

@@ -152,6 +152,9 @@ public:
   std::int32_t numEssential = -1;
   std::int32_t numEssentialExisting = -1;
   std::int32_t numEssentialCorrelating = -1;
+  /// Essential positions whose component neither correlates nor is known not to
+  /// (ComponentData::correlationUndecided): left out of the correlated fraction's base.
+  std::int32_t numEssentialUndecided = -1;
   std::vector<bool> members;
   std::optional<MatchQuality> quality;
   std::vector<ComponentData> memberComponents;

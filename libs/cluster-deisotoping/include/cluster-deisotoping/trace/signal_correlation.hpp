@@ -63,4 +63,16 @@ void correlateSignals(std::span<float const> x1, std::span<float const> y1, std:
                       std::span<float const> y2, double step, double maxShift, double minOverlap,
                       std::uint64_t minPoints, double& corrZero, double& best, double& bestShift);
 
+/// Whether the trace's samples over [lower, upper] (the part findRange gives) follow a profile
+/// rather than scatter about one level: the mean square of their successive differences is below
+/// their variance. For independent scatter about a constant level that ratio (von Neumann's) is
+/// about 2, for a smooth profile sampled densely it is near 0; 1 lies halfway. A correlation
+/// with a trace that scatters about one level over the common range measures the scatter alone.
+/// Fewer than 5 samples, or samples of one value, count as a profile: a straight ramp over n
+/// samples has the ratio 12 / (n (n + 1)), 1 at n = 3 and 0.6 at n = 4, too near the cut to tell
+/// a flank from scatter.
+///
+/// Error: std::invalid_argument "sizes of x and y don't match." (with a stack trace).
+bool followsProfile(std::span<float const> x, std::span<float const> y, float lower, float upper);
+
 }  // namespace qarn::algorithm::utils

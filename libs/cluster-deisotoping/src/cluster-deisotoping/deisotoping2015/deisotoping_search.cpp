@@ -17,6 +17,7 @@
 #include <cluster-deisotoping/pattern_factory.hpp>
 #include <cluster-deisotoping/pattern_source.hpp>
 #include <cluster-deisotoping/plotting/plot_entries.hpp>
+#include <cluster-deisotoping/trace/signal_correlation.hpp>
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <qarn/diag/throw.hpp>
@@ -497,6 +498,27 @@ std::shared_ptr<IsotopeCluster> Search::addCluster(std::uint64_t n, Point4D cons
   return cluster;
 }
 
+namespace {
+
+/// Whether an LC-MS trace piece that does not correlate with the seed says nothing of whether it
+/// co-elutes: the seed's samples follow an elution profile over the seed's whole range, and the
+/// piece lies within that range where the seed's samples scatter about one level
+/// (utils::followsProfile), as on the broad top of a slow elution. The clustering cuts a weak
+/// isotope's trace into short pieces there, and a piece's correlation with the seed over the few
+/// spectra they share measures the two traces' scatter alone. A seed that is itself a sliver,
+/// scattering over its whole range, has no profile for a piece to lie on.
+bool saysNothingOfElution(PeakCluster const& seed, PeakCluster const& piece) {
+  auto const seedRt = seed.getChromatogramRtRange();
+  auto const seedIntensity = seed.getChromatogramIntensRange();
+  auto const pieceRt = piece.getChromatogramRtRange();
+  if (seedRt.empty() || pieceRt.empty()) return false;
+  if (pieceRt.front() < seedRt.front() || pieceRt.back() > seedRt.back()) return false;
+  return utils::followsProfile(seedRt, seedIntensity, seedRt.front(), seedRt.back()) &&
+         !utils::followsProfile(seedRt, seedIntensity, pieceRt.front(), pieceRt.back());
+}
+
+}  // namespace
+
 std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster const& seedCluster,
                                                    Point4D const& seedPoint, bool saturated, bool traced,
                                                    std::int32_t z, IsotopeClusterList& candidates,
@@ -545,6 +567,8 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
         c.correlatesFlag = seedCluster.calcCorrelation(other, p) >= p.minCorrelation ||
                            (p.substanceClass == SubstanceClass::SmallMolecules && c.intensity > 0.0f &&
                             other.getApexIntensity() > kMergedApexExcess * c.intensity);
+        c.correlationUndecided =
+            !*c.correlatesFlag && !data.hasMobility() && saysNothingOfElution(seedCluster, other);
       }
     }
   }

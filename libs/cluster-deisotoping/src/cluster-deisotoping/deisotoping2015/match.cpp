@@ -88,6 +88,7 @@ void Match::setInputs(std::int32_t patternStart_, std::int32_t seedGridIndex, st
   numEssential = -1;
   numEssentialExisting = -1;
   numEssentialCorrelating = -1;
+  numEssentialUndecided = -1;
   members.clear();
   quality.reset();
   memberComponents.clear();
@@ -269,17 +270,21 @@ void Match::calcNumbers() {
   numEssential = 0;
   numEssentialExisting = 0;
   numEssentialCorrelating = 0;
+  numEssentialUndecided = 0;
   for (std::size_t i = 0; i < size(); ++i) {
     if (!essential[i]) continue;
     ++numEssential;
     if (!components[i]) continue;
     ++numEssentialExisting;
     if (components[i]->correlates()) ++numEssentialCorrelating;
+    else if (components[i]->correlationUndecided) ++numEssentialUndecided;
   }
 }
 
 void Match::ensureNumbers() {
-  if (numEssential < 0 || numEssentialExisting < 0 || numEssentialCorrelating < 0) calcNumbers();
+  if (numEssential < 0 || numEssentialExisting < 0 || numEssentialCorrelating < 0 || numEssentialUndecided < 0) {
+    calcNumbers();
+  }
 }
 
 bool Match::correlationsOk() {
@@ -291,7 +296,9 @@ bool Match::correlationsOk() {
     return true;
   }
   ensureNumbers();
-  return static_cast<double>(numEssentialCorrelating) >= numEssential * p.minCorrelatedFraction;
+  // A position whose correlation says nothing either way counts neither for nor against the seed.
+  double const judged = numEssential - numEssentialUndecided;
+  return static_cast<double>(numEssentialCorrelating) >= judged * p.minCorrelatedFraction;
 }
 
 std::pair<std::int32_t, std::int32_t> Match::getEssentialRange() const {

@@ -160,4 +160,24 @@ void correlateSignals(std::span<float const> x1, std::span<float const> y1, std:
   }
 }
 
+bool followsProfile(std::span<float const> x, std::span<float const> y, float lower, float upper) {
+  std::span<float const> px, py;
+  details::findRange(x, y, lower, upper, px, py);
+  std::size_t const n = py.size();
+  if (n < 5) return true;
+  double mean = 0.0;
+  for (float const v : py) mean += v;
+  mean /= static_cast<double>(n);
+  double squares = 0.0;
+  for (float const v : py) squares += (v - mean) * (v - mean);
+  if (!(squares > 0.0)) return true;
+  double successive = 0.0;
+  for (std::size_t k = 1; k < n; ++k) {
+    double const d = static_cast<double>(py[k]) - py[k - 1];
+    successive += d * d;
+  }
+  // Mean square successive difference against the variance, both over their degrees of freedom.
+  return successive / static_cast<double>(n - 1) < squares / static_cast<double>(n - 1);
+}
+
 }  // namespace qarn::algorithm::utils
