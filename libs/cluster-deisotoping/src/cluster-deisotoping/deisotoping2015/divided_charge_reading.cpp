@@ -43,12 +43,14 @@ bool explainsFractionalReading(std::vector<ComponentData> const& lowerMembers, d
                        [&](ComponentData const& m) { return m.id == c.id; });
   };
   if (!std::all_of(lowerMembers.begin(), lowerMembers.end(), held)) return false;
-  auto const [lightest, heaviest] = std::minmax_element(
-      lowerMembers.begin(), lowerMembers.end(), [](ComponentData const& a, ComponentData const& b) { return a.mz < b.mz; });
+  auto const range = std::minmax_element(lowerMembers.begin(), lowerMembers.end(),
+                                         [](ComponentData const& a, ComponentData const& b) { return a.mz < b.mz; });
+  double const lightest = range.first->mz;
+  double const heaviest = range.second->mz;
   return std::any_of(multipleMembers.begin(), multipleMembers.end(), [&](ComponentData const& m) {
     bool const ofLower =
         std::any_of(lowerMembers.begin(), lowerMembers.end(), [&](ComponentData const& c) { return c.id == m.id; });
-    return !ofLower && m.mz > lightest->mz && m.mz < heaviest->mz;
+    return !ofLower && m.mz > lightest && m.mz < heaviest;
   });
 }
 
