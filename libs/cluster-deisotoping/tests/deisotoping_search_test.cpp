@@ -4,6 +4,7 @@
 #include <cluster-deisotoping/deisotoping2015/isotope_cluster.hpp>
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
 #include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
+#include <cluster-deisotoping/trace/signal_correlation.hpp>
 
 #include "deisotoping2015_test_support.hpp"
 #include "input_test_support.hpp"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -255,6 +257,98 @@ TEST(DeisotopingSearch, AChargeTwoIonWhoseOddIsotopesDoNotCoEluteIsNotReadAtChar
     auto const& cluster = dynamic_cast<IsotopeCluster const&>(*all[0].m_cluster);
     EXPECT_EQ(cluster.m_charge, c.expectedCharge) << c.name;
     EXPECT_NEAR(cluster.m_monoMz, 1000.0, 1e-9) << c.name;
+  }
+}
+
+/// An LC-MS trace (piece) with samples, present at the seed's retention time of 20 s where it has
+/// a point: it correlates with another as the traces' samples do.
+class TraceCluster : public test::FixedCluster {
+public:
+  /// A trace without a point in the seed's spectrum is a piece elsewhere, no seed.
+  TraceCluster(double mz, float pointIntensity, std::optional<Point2D2> point, std::vector<float> rt,
+               std::vector<float> intensity)
+      : FixedCluster(mz, pointIntensity, Point2D{20.0f, std::nullopt}, point), rt(std::move(rt)),
+        intensity(std::move(intensity)) {}
+  bool seedCondition(DeisotopingParameters const&) const override { return point.has_value(); }
+  rt_range getChromatogramRtRange() const override { return rt; }
+  intens_range getChromatogramIntensRange() const override { return intensity; }
+  ClosedInterval<float> getIntervalRt(bool) const override { return {rt.front(), rt.back()}; }
+  double calcCorrelation(PeakCluster const& other, DeisotopingParameters const& params) const override {
+    double zero = 0, best = 0, shift = 0;
+    utils::correlateSignals(rt, intensity, other.getChromatogramRtRange(), other.getChromatogramIntensRange(), 0.0,
+                            0.0, 0.0, params.minPointsInCommon, zero, best, shift);
+    return std::isnan(zero) ? 0.0 : zero;
+  }
+
+private:
+  std::vector<float> rt;
+  std::vector<float> intensity;
+};
+
+/// Fixed LC-MS clusters that also answer the box query: every trace whose centroid lies in the
+/// box's m/z interval and whose retention-time interval meets the box's.
+class TraceInput : public test::FixedInput {
+public:
+  std::vector<std::uint64_t> getIntersecting(Box3D const& box) const override {
+    std::vector<std::uint64_t> hits;
+    for (std::uint64_t id = 0; id < size(); ++id) {
+      PeakCluster const& c = *clusters[id];
+      ClosedInterval<float> const rt = c.getIntervalRt(false);
+      if (box.mz.contains(c.getRawMzCentroid()) && rt.lower <= box.rt.upper && box.rt.lower <= rt.upper) {
+        hits.push_back(id);
+      }
+    }
+    return hits;
+  }
+};
+
+TEST(DeisotopingSearch, AnLcmsIsotopeCutIntoPiecesIsJudgedOnItsPiecesJoinedAParallelLineIsNot) {
+  // A charge-1 compound eluting over 0-40 s (apex 20 s): M+0 and M+1 whole traces, its weak M+2
+  // line cut into three pieces by the scatter of its centroids. The piece in the seed's spectrum
+  // lies on the broad top, where its correlation with the seed measures the scatter alone; joined
+  // with the pieces before and after it, the line follows the seed. Where those pieces run
+  // beside the middle one (a near-isobar's line), nothing is joined and M+2 does not correlate.
+  auto const profile = [](float height, float noise, int period, float from, float to, std::vector<float>& rt,
+                          std::vector<float>& intensity) {
+    rt.clear();
+    intensity.clear();
+    for (int i = 0; static_cast<float>(i) + from <= to; ++i) {
+      float const t = from + static_cast<float>(i);
+      rt.push_back(t);
+      int const k = static_cast<int>(t);
+      intensity.push_back(height * std::exp(-0.5f * (t - 20.0f) * (t - 20.0f) / 64.0f) +
+                          (k % period == 0 ? noise : -0.5f * noise));
+    }
+  };
+  for (bool parallel : {false, true}) {
+    auto input = std::make_shared<TraceInput>();
+    std::vector<float> rt, intensity;
+    profile(1000.0f, 4.0f, 2, 0.0f, 40.0f, rt, intensity);
+    input->add(std::make_unique<TraceCluster>(1000.0, 1000.0f, Point2D2{1000.0, 1000.0f}, rt, intensity));
+    profile(550.0f, 2.0f, 2, 0.0f, 40.0f, rt, intensity);
+    std::reverse(intensity.begin(), intensity.end());  // the same profile, its noise mirrored
+    input->add(std::make_unique<TraceCluster>(1001.0025, 550.0f, Point2D2{1001.0025, 550.0f}, rt, intensity));
+    profile(180.0f, 24.0f, 3, 15.0f, 24.0f, rt, intensity);
+    input->add(std::make_unique<TraceCluster>(1002.005, 180.0f, Point2D2{1002.005, 180.0f}, rt, intensity));
+    float const before = parallel ? 16.0f : 13.0f;
+    float const after = parallel ? 23.0f : 26.0f;
+    profile(180.0f, 24.0f, 3, 2.0f, before, rt, intensity);
+    input->add(std::make_unique<TraceCluster>(1002.005, 100.0f, std::nullopt, rt, intensity));
+    profile(180.0f, 24.0f, 3, after, 38.0f, rt, intensity);
+    input->add(std::make_unique<TraceCluster>(1002.005, 100.0f, std::nullopt, rt, intensity));
+    input->intensityOrder = {0, 1, 2, 3, 4};
+    input->maxApexIntensity = 1000.0f;
+    DeisotopingParameters p;
+    p.chargeRange = boost::icl::discrete_interval<int>(1, 1);
+    p.saturationFraction = 0.0f;
+    IsotpClusterTree<Cluster3D> tree;
+    test::RecordingLogger log(Level::WARN);
+    deisotoping(input, tree, p, nullptr, log.logger);
+    std::vector<IsotpClusterTreeValue> const all = tree.getAll();
+    ASSERT_EQ(all.size(), parallel ? 0u : 1u) << parallel;
+    if (parallel) continue;
+    auto const& cluster = dynamic_cast<IsotopeCluster const&>(*all[0].m_cluster);
+    EXPECT_NEAR(cluster.m_monoMz, 1000.0, 1e-9);
   }
 }
 

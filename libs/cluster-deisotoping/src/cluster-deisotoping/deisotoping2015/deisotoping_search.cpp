@@ -17,6 +17,7 @@
 #include <cluster-deisotoping/pattern_factory.hpp>
 #include <cluster-deisotoping/pattern_source.hpp>
 #include <cluster-deisotoping/plotting/plot_entries.hpp>
+#include <cluster-deisotoping/trace/joined_trace.hpp>
 #include <cluster-deisotoping/trace/signal_correlation.hpp>
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
@@ -517,6 +518,53 @@ bool saysNothingOfElution(PeakCluster const& seed, PeakCluster const& piece) {
          !utils::followsProfile(seedRt, seedIntensity, pieceRt.front(), pieceRt.back());
 }
 
+/// The buffers of joinedCorrelates.
+struct JoinScratch {
+  std::vector<utils::TracePiece> pieces;
+  std::vector<float> rt;
+  std::vector<float> intensity;
+};
+
+/// Whether the line an LC-MS trace piece at an isotope position of seed `seedId` belongs to
+/// correlates with the seed, read on the piece joined with the other pieces of that line over the
+/// seed's retention-time range, the piece lying within that range: the traces whose raw m/z
+/// centroid lies within the isotope tolerance of the piece's, that lie within the seed's range and
+/// follow the piece or each other
+/// without running beside them (utils::joinPieces). A weak line's centroids scatter by more than
+/// the trace tolerance, and the clustering cuts its trace into short pieces along the elution;
+/// one such piece's correlation with the seed over the few spectra they share measures the
+/// scatter. A trace running beside the piece is a parallel line, a near-isobar's, and is not
+/// joined. False where the piece has no other piece to join.
+bool joinedCorrelates(InputDataBase const& data, std::uint64_t seedId, PeakCluster const& seed,
+                      std::uint64_t pieceId, PeakCluster const& piece, DeisotopingParameters const& p) {
+  auto const seedRt = seed.getChromatogramRtRange();
+  auto const pieceRt = piece.getChromatogramRtRange();
+  if (seedRt.empty() || pieceRt.empty()) return false;
+  if (pieceRt.front() < seedRt.front() || pieceRt.back() > seedRt.back()) return false;
+  double const centre = piece.getRawMzCentroid();
+  double const tolerance = p.massToleranceAt(centre);
+  Box3D const box{ClosedInterval<float>(seedRt.front(), seedRt.back()),
+                  ClosedInterval<double>(centre - tolerance, centre + tolerance), std::nullopt};
+  ScratchLease<JoinScratch> lease;
+  JoinScratch& s = lease.get();
+  s.pieces.clear();
+  s.pieces.push_back({pieceRt, piece.getChromatogramIntensRange()});
+  for (std::uint64_t const id : data.getIntersecting(box)) {
+    if (id == pieceId || id == seedId || id >= data.clusters.size() || data.clusters[id] == nullptr) continue;
+    PeakCluster const& other = *data.clusters[id];
+    auto const rt = other.getChromatogramRtRange();
+    if (rt.empty() || rt.front() < seedRt.front() || rt.back() > seedRt.back()) continue;
+    if (!(std::abs(other.getRawMzCentroid() - centre) <= tolerance)) continue;
+    if (rt.front() < pieceRt.back() && pieceRt.front() < rt.back()) continue;  // beside the piece
+    s.pieces.push_back({rt, other.getChromatogramIntensRange()});
+  }
+  if (s.pieces.size() < 2 || !utils::joinPieces(s.pieces, s.rt, s.intensity)) return false;
+  double corrZero = 0.0, best = 0.0, bestShift = 0.0;
+  utils::correlateSignals(seedRt, seed.getChromatogramIntensRange(), s.rt, s.intensity, 0.0, 0.0, 0.0,
+                          p.minPointsInCommon, corrZero, best, bestShift);
+  return !std::isnan(corrZero) && corrZero >= p.minCorrelation;
+}
+
 }  // namespace
 
 std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster const& seedCluster,
@@ -567,6 +615,9 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
         c.correlatesFlag = seedCluster.calcCorrelation(other, p) >= p.minCorrelation ||
                            (p.substanceClass == SubstanceClass::SmallMolecules && c.intensity > 0.0f &&
                             other.getApexIntensity() > kMergedApexExcess * c.intensity);
+        if (!*c.correlatesFlag && !data.hasMobility()) {
+          c.correlatesFlag = joinedCorrelates(data, n, seedCluster, c.id, other, p);
+        }
         c.correlationUndecided =
             !*c.correlatesFlag && !data.hasMobility() && saysNothingOfElution(seedCluster, other);
       }
