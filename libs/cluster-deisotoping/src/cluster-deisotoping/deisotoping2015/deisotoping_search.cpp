@@ -529,9 +529,9 @@ struct JoinScratch {
 /// correlates with the seed, read on the piece joined with the other pieces of that line over the
 /// seed's retention-time range, the piece lying within that range: the traces whose raw m/z
 /// centroid lies within the isotope tolerance of the piece's, that lie within the seed's range and
-/// follow the piece or each other
-/// without running beside them (utils::joinPieces). A weak line's centroids scatter by more than
-/// the trace tolerance, and the clustering cuts its trace into short pieces along the elution;
+/// follow the piece or each other without running beside them (utils::joinPieces). A weak line's
+/// centroids scatter by more than the trace tolerance, and the clustering cuts its trace into
+/// short pieces along the elution;
 /// one such piece's correlation with the seed over the few spectra they share measures the
 /// scatter. A trace running beside the piece is a parallel line, a near-isobar's, and is not
 /// joined. False where the piece has no other piece to join.
