@@ -89,6 +89,19 @@ DeisotopingParameters chargeOne() {
   return p;
 }
 
+/// The features that a search of `input` over the charges lowest..highest, without saturation and
+/// with the other parameters' defaults, leaves in its tree.
+std::vector<IsotpClusterTreeValue> featuresOf(std::shared_ptr<InputDataBase const> const& input, int lowest,
+                                              int highest) {
+  DeisotopingParameters p;
+  p.chargeRange = boost::icl::discrete_interval<int>(lowest, highest);
+  p.saturationFraction = 0.0f;
+  IsotpClusterTree<Cluster3D> tree;
+  test::RecordingLogger log(Level::WARN);
+  deisotoping(input, tree, p, nullptr, log.logger);
+  return tree.getAll();
+}
+
 TEST(DeisotopingSearch, CancellationBeforeASeedLeavesTheTreeAsItWasAndLogsNoFinalLine) {
   for (std::size_t pollsBeforeCancel : {0u, 1u, 3u}) {
     auto const input = test::oneChargeOneFeature();
@@ -246,13 +259,7 @@ TEST(DeisotopingSearch, AChargeTwoIonWhoseOddIsotopesDoNotCoEluteIsNotReadAtChar
     });
     input->intensityOrder = order;
     input->maxApexIntensity = 6560.0f;
-    DeisotopingParameters p;
-    p.chargeRange = boost::icl::discrete_interval<int>(1, 2);
-    p.saturationFraction = 0.0f;
-    IsotpClusterTree<Cluster3D> tree;
-    test::RecordingLogger log(Level::WARN);
-    deisotoping(input, tree, p, nullptr, log.logger);
-    std::vector<IsotpClusterTreeValue> const all = tree.getAll();
+    std::vector<IsotpClusterTreeValue> const all = featuresOf(input, 1, 2);
     ASSERT_EQ(all.size(), 1u) << c.name;
     auto const& cluster = dynamic_cast<IsotopeCluster const&>(*all[0].m_cluster);
     EXPECT_EQ(cluster.m_charge, c.expectedCharge) << c.name;
@@ -338,13 +345,7 @@ TEST(DeisotopingSearch, AnLcmsIsotopeCutIntoPiecesIsJudgedOnItsPiecesJoinedAPara
     input->add(std::make_unique<TraceCluster>(1002.005, 100.0f, std::nullopt, rt, intensity));
     input->intensityOrder = {0, 1, 2, 3, 4};
     input->maxApexIntensity = 1000.0f;
-    DeisotopingParameters p;
-    p.chargeRange = boost::icl::discrete_interval<int>(1, 1);
-    p.saturationFraction = 0.0f;
-    IsotpClusterTree<Cluster3D> tree;
-    test::RecordingLogger log(Level::WARN);
-    deisotoping(input, tree, p, nullptr, log.logger);
-    std::vector<IsotpClusterTreeValue> const all = tree.getAll();
+    std::vector<IsotpClusterTreeValue> const all = featuresOf(input, 1, 1);
     ASSERT_EQ(all.size(), parallel ? 0u : 1u) << parallel;
     if (parallel) continue;
     auto const& cluster = dynamic_cast<IsotopeCluster const&>(*all[0].m_cluster);
