@@ -33,6 +33,7 @@
 #include <deque>
 #include <exception>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -148,6 +149,22 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
   }
 }
 
+namespace {
+
+/// Whether charges[d] is a multiple k >= 2 of charges[i] whose pass matched.
+bool matchedMultiple(std::vector<std::int32_t> const& charges, std::vector<bool> const& matched, std::size_t d,
+                     std::size_t i) {
+  return matched[d] && charges[d] != charges[i] && charges[d] % charges[i] == 0;
+}
+
+/// The member components of `match`, filled on first use.
+std::vector<ComponentData> const& membersOf(Match& match) {
+  if (match.memberComponents.empty()) match.calcMemberComponents();
+  return match.memberComponents;
+}
+
+}  // namespace
+
 void Search::dropDividedChargeReadings(std::vector<std::int32_t> const& charges,
                                        std::vector<std::shared_ptr<IsotopeCluster>>& made,
                                        std::vector<ComponentGrid> const& grids, std::vector<bool> const& matched,
@@ -157,9 +174,8 @@ void Search::dropDividedChargeReadings(std::vector<std::int32_t> const& charges,
     std::shared_ptr<IsotopeCluster> const& lower = made[i];
     if (!lower || !lower->m_enforced) continue;
     for (std::size_t d = 0; d < charges.size(); ++d) {
-      if (!matched[d] || charges[d] == charges[i] || charges[d] % charges[i] != 0) continue;
-      if (lower->match.memberComponents.empty()) lower->match.calcMemberComponents();
-      if (!readsEveryKthIsotope(lower->match.memberComponents, grids[d], charges[d] / charges[i])) continue;
+      if (!matchedMultiple(charges, matched, d, i)) continue;
+      if (!readsEveryKthIsotope(membersOf(lower->match), grids[d], charges[d] / charges[i])) continue;
       auto const kept = std::find(candidates.begin(), candidates.end(), lower);
       if (kept != candidates.end()) {
         if (lower->m_traceId) {
@@ -188,8 +204,7 @@ void Search::replaceFractionalReadings(std::uint64_t n, Point4D const& seedPoint
     auto const kept = std::find(candidates.begin(), candidates.end(), lower);
     if (kept == candidates.end()) continue;
     for (std::size_t d = 0; d < charges.size(); ++d) {
-      if (!matched[d] || charges[d] == charges[i] || charges[d] % charges[i] != 0) continue;
-      if (made[d] && made[d]->match.good()) continue;
+      if (!matchedMultiple(charges, matched, d, i) || (made[d] && made[d]->match.good())) continue;
       ComponentGrid coEluting = grids[d];
       for (auto& position : coEluting) {
         for (ComponentData& c : position) c.correlatesFlag = true;
@@ -197,9 +212,7 @@ void Search::replaceFractionalReadings(std::uint64_t n, Point4D const& seedPoint
       std::optional<Match> multiple =
           matchPatterns(*source, coEluting, params, reference, seedPoint.mz, charges[d], required, false, nullptr);
       if (!multiple) continue;
-      if (lower->match.memberComponents.empty()) lower->match.calcMemberComponents();
-      multiple->calcMemberComponents();
-      if (!explainsFractionalReading(lower->match.memberComponents, lower->match.error, multiple->memberComponents,
+      if (!explainsFractionalReading(membersOf(lower->match), lower->match.error, membersOf(*multiple),
                                      multiple->error)) {
         continue;
       }
@@ -501,6 +514,11 @@ std::shared_ptr<IsotopeCluster> Search::addCluster(std::uint64_t n, Point4D cons
 
 namespace {
 
+/// Whether retention times `inner` (ascending, not empty) lie within `outer`'s range.
+bool within(std::span<float const> inner, std::span<float const> outer) {
+  return !outer.empty() && inner.front() >= outer.front() && inner.back() <= outer.back();
+}
+
 /// Whether an LC-MS trace piece that does not correlate with the seed says nothing of whether it
 /// co-elutes: the seed's samples follow an elution profile over the seed's whole range, and the
 /// piece lies within that range where the seed's samples scatter about one level
@@ -512,8 +530,7 @@ bool saysNothingOfElution(PeakCluster const& seed, PeakCluster const& piece) {
   auto const seedRt = seed.getChromatogramRtRange();
   auto const seedIntensity = seed.getChromatogramIntensRange();
   auto const pieceRt = piece.getChromatogramRtRange();
-  if (seedRt.empty() || pieceRt.empty()) return false;
-  if (pieceRt.front() < seedRt.front() || pieceRt.back() > seedRt.back()) return false;
+  if (pieceRt.empty() || !within(pieceRt, seedRt)) return false;
   return utils::followsProfile(seedRt, seedIntensity, seedRt.front(), seedRt.back()) &&
          !utils::followsProfile(seedRt, seedIntensity, pieceRt.front(), pieceRt.back());
 }
@@ -539,8 +556,7 @@ bool joinedCorrelates(InputDataBase const& data, std::uint64_t seedId, PeakClust
                       std::uint64_t pieceId, PeakCluster const& piece, DeisotopingParameters const& p) {
   auto const seedRt = seed.getChromatogramRtRange();
   auto const pieceRt = piece.getChromatogramRtRange();
-  if (seedRt.empty() || pieceRt.empty()) return false;
-  if (pieceRt.front() < seedRt.front() || pieceRt.back() > seedRt.back()) return false;
+  if (pieceRt.empty() || !within(pieceRt, seedRt)) return false;
   double const centre = piece.getRawMzCentroid();
   double const tolerance = p.massToleranceAt(centre);
   Box3D const box{ClosedInterval<float>(seedRt.front(), seedRt.back()),
@@ -553,7 +569,7 @@ bool joinedCorrelates(InputDataBase const& data, std::uint64_t seedId, PeakClust
     if (id == pieceId || id == seedId || id >= data.clusters.size() || data.clusters[id] == nullptr) continue;
     PeakCluster const& other = *data.clusters[id];
     auto const rt = other.getChromatogramRtRange();
-    if (rt.empty() || rt.front() < seedRt.front() || rt.back() > seedRt.back()) continue;
+    if (rt.empty() || !within(rt, seedRt)) continue;
     if (!(std::abs(other.getRawMzCentroid() - centre) <= tolerance)) continue;
     if (rt.front() < pieceRt.back() && pieceRt.front() < rt.back()) continue;  // beside the piece
     s.pieces.push_back({rt, other.getChromatogramIntensRange()});

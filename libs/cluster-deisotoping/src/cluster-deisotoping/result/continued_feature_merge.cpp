@@ -389,6 +389,9 @@ class Merge {
     }
     if (remnant.mono == kNoCluster || f.mono == kNoCluster) return monolessPartOf(remnant, f);
     if (remnant.mono == f.mono && remnant.charge == f.charge) return true;
+    bool const lcms = !remnant.mobility && !f.mobility;
+    // An LC-MS piece of f's charge on a monoisotopic cluster of its own.
+    bool const lcmsPieceBeside = lcms && remnant.charge == f.charge && remnant.mono != f.mono;
     bool const othersAreFs = std::all_of(remnant.members.begin(), remnant.members.end(), [&](std::uint64_t id) {
       return id == remnant.mono || std::binary_search(f.members.begin(), f.members.end(), id);
     });
@@ -400,7 +403,7 @@ class Merge {
     // any charge.
     // So is one of f's charge that shares an isotope cluster of f, whatever its other clusters: an
     // isotope trace is one ion's.
-    if (!remnant.mobility && !f.mobility && remnant.mono != f.mono &&
+    if (lcms && remnant.mono != f.mono &&
         (othersAreFs || (remnant.charge == f.charge && sharesIsotope(remnant, f))) &&
         sliverBeside(pieceOf(input_, remnant.mono), pieceOf(input_, f.mono), params_.massToleranceAt(f.monoMz))) {
       return true;
@@ -411,23 +414,21 @@ class Merge {
     double const reach = kReach * (f.rtEnd - f.rtBegin);
     double begin = f.rtBegin - reach;
     double end = f.rtEnd + reach;
-    // In LC-MS data a sliver of f's charge holding nothing but f's isotope clusters (one or more)
-    // and clusters continuing them lies beside f's monoisotopic trace within kToleranceFactor
-    // tolerances: the few counts of a tailing compound's rising edge scatter, as a remnant's do.
-    if (remnant.charge == f.charge && !remnant.mobility && !f.mobility && remnant.mono != f.mono &&
-        sharesIsotope(remnant, f)) {
-      if (!tally(remnant, f, begin, end, false).foreign &&
-          sliverBeside(pieceOf(input_, remnant.mono), pieceOf(input_, f.mono),
-                       kToleranceFactor * params_.massToleranceAt(f.monoMz))) {
+    // Two rules for an LC-MS piece of f's charge on a monoisotopic cluster of its own:
+    // - a sliver holding nothing but f's isotope clusters (one or more) and clusters continuing
+    //   them lies beside f's monoisotopic trace within kToleranceFactor tolerances: the few counts
+    //   of a tailing compound's rising edge scatter, as a remnant's do;
+    // - a weak line beside a stronger near-isobar loses its peaks to it where that one peaks: a
+    //   piece beyond the reach, the gap between its monoisotopic trace and f's covered by the
+    //   monoisotopic trace of such a neighbour, continues f all the same.
+    if (lcmsPieceBeside) {
+      Piece const mono = pieceOf(input_, remnant.mono);
+      Piece const of = pieceOf(input_, f.mono);
+      if (sharesIsotope(remnant, f) && !tally(remnant, f, begin, end, false).foreign &&
+          sliverBeside(mono, of, kToleranceFactor * params_.massToleranceAt(f.monoMz))) {
         return true;
       }
-    }
-    // In LC-MS data a weak line beside a stronger near-isobar loses its peaks to it where that one
-    // peaks: a piece of f's charge beyond the reach, the gap between its monoisotopic trace and
-    // f's covered by the monoisotopic trace of such a neighbour, continues f all the same.
-    if (remnant.charge == f.charge && !remnant.mobility && !f.mobility && remnant.mono != f.mono) {
-      Piece const mono = pieceOf(input_, remnant.mono);
-      if (!(mono.begin <= end && mono.end >= begin) && shadowedGap(remnant, f, mono, pieceOf(input_, f.mono))) {
+      if (!(mono.begin <= end && mono.end >= begin) && shadowedGap(remnant, f, mono, of)) {
         begin = std::min(begin, mono.begin);
         end = std::max(end, mono.end);
       }
@@ -438,16 +439,14 @@ class Merge {
     }
     // In LC-MS data so is a reading of it at a charge that divides f's: its isotopes land on every
     // (f.charge / charge)-th isotope of f, and its monoisotopic trace continues f's.
-    bool const dividingCharge = !remnant.mobility && !f.mobility && remnant.charge > 0 &&
-                                f.charge % remnant.charge == 0;
+    bool const dividingCharge = lcms && remnant.charge > 0 && f.charge % remnant.charge == 0;
     if ((remnant.charge == f.charge || dividingCharge) && sharesIsotope(remnant, f)) return true;
     // In LC-MS data a piece of f's charge may also hold a cluster of a stronger feature beside
     // it (a near-isobar's isotope trace read into the piece), as long as another of its isotope
     // clusters continues one of f's; and a piece two or more of whose isotope clusters continue
     // f's may hold as many others that do not (a weak isotope f lacks, or one that scattered
     // further).
-    bool const lcmsPiece = remnant.charge == f.charge && !remnant.mobility && !f.mobility;
-    Tally const t = tally(remnant, f, begin, end, lcmsPiece);
+    Tally const t = tally(remnant, f, begin, end, lcms && remnant.charge == f.charge);
     if (t.foreign) return false;
     return accepted(t);
   }
