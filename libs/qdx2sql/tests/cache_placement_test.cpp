@@ -2,6 +2,7 @@
 
 #include "facade_fixture.hpp"
 
+#include <qdx2sql/cache_build_stop.hpp>
 #include <qdx2sql/qdx2sql_errors.hpp>
 #include <qarn/test_support/temp_dir.hpp>
 
@@ -227,6 +228,18 @@ TEST(CachePlacement, AFailedOpeningDeletesTheTemporaryCacheItBuilt) {
                }),
                qarn::io::Qdx2SqlCalibrationStateError);
   EXPECT_EQ(temporaryCaches(), before);
+}
+
+// A stop asked before a build begins (the program is stopped while it sets up the run) ends the
+// build before it creates its file: nothing is left in the directory for the stopped program.
+TEST(CachePlacement, AStopAskedBeforeTheBuildLeavesNoBuildFile) {
+  Acquisition a(Acquisition::small());
+  qarn::io::qdx2sql::CacheBuildStop::stopAndWait(std::chrono::milliseconds(0));
+  struct Reset {
+    ~Reset() { qarn::io::qdx2sql::CacheBuildStop::reset(); }
+  } const reset;
+  EXPECT_THROW(facade_test::open(a.directory()), qarn::io::qdx2sql::CacheBuildStopped);
+  EXPECT_EQ(entriesOf(a.directory()), std::vector<std::string>(kAcquisitionEntries.begin(), kAcquisitionEntries.end() - 1));
 }
 
 TEST(CachePlacement, AnOutdatedCacheInADirectoryThatCannotTakeANewOneStaysAsItWas) {

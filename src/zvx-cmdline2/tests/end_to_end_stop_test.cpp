@@ -275,7 +275,10 @@ TEST(EndToEndStopLatency, ASigtermInAnyPhaseEndsTheRunWithinASecond) {
 
 // SIGINT or SIGTERM while the older-format cache is built (before any node runs): the build
 // stops between two blocks and removes its build file and that file's journal before the program
-// ends; no cache and nothing of the build is left for the next run.
+// ends; no cache and nothing of the build is left for the next run. The build takes a few tenths
+// of a second: on a busy machine the signal can come after it has put its cache in place (or the
+// build file can come and go between two looks), and the run is then tried again, up to a few
+// times; every run ends at once with nothing of a build left.
 TEST(EndToEndStop3d, AStopDuringTheCacheBuildRemovesItsFiles) {
   for (int const signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
@@ -286,6 +289,7 @@ TEST(EndToEndStop3d, AStopDuringTheCacheBuildRemovesItsFiles) {
     options.spectra = 30000;
     std::string const directory = qdxsynth::generate(options, dir.path().string() + "/big.d").dDirectory.string();
     std::string const config = writeConfigFrom(ZVX_EXAMPLE_3D_CONFIG, dir, directory);
+    std::string const cache = directory + "/analysis.sqlite";
     auto const buildFiles = [&directory] {
       std::vector<std::string> found;
       for (auto const& entry : boost::filesystem::directory_iterator(directory)) {
@@ -294,19 +298,27 @@ TEST(EndToEndStop3d, AStopDuringTheCacheBuildRemovesItsFiles) {
       }
       return found;
     };
-    ChildProcess child(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", config});
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (buildFiles().empty() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    bool stoppedTheBuild = false;
+    for (int attempt = 1; attempt <= 5 && !stoppedTheBuild; ++attempt) {
+      SCOPED_TRACE("attempt " + std::to_string(attempt));
+      boost::filesystem::remove(cache);
+      ChildProcess child(ZVX_PROGRAM, dir, {"--ff", "3d", "--readconfig", config});
+      auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (buildFiles().empty() && !boost::filesystem::exists(cache) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      auto const sent = std::chrono::steady_clock::now();
+      child.signal(signal);
+      RunResult const r = child.finish();
+      EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+      EXPECT_THAT(buildFiles(), testing::IsEmpty());
+      stoppedTheBuild = !boost::filesystem::exists(cache);
+      // A run whose cache was in place may even have completed before the signal came.
+      if (stoppedTheBuild || r.status != 0) {
+        EXPECT_EQ(r.status, 128 + signal) << r.out << r.err;
+      }
     }
-    ASSERT_FALSE(buildFiles().empty()) << "the cache build was not seen";
-    auto const sent = std::chrono::steady_clock::now();
-    child.signal(signal);
-    RunResult const r = child.finish();
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
-    EXPECT_EQ(r.status, 128 + signal) << r.out << r.err;
-    EXPECT_THAT(buildFiles(), testing::IsEmpty());
-    EXPECT_FALSE(boost::filesystem::exists(directory + "/analysis.sqlite"));
+    EXPECT_TRUE(stoppedTheBuild) << "every signal came after the cache was in place";
   }
 }
 

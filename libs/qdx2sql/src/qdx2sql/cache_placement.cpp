@@ -6,6 +6,7 @@
 #include "qdx2sql/qdx_path.hpp"
 #include "qdx2sql/temporary_caches.hpp"
 
+#include <qdx2sql/cache_build_stop.hpp>
 #include <qdx2sql/qdx2sql_errors.hpp>
 
 #include <tims-data-reader/file_path_info.hpp>
@@ -240,6 +241,10 @@ PlacedCache generateSQLiteCacheTmpIfNecessary(const fs::path& givenMainFile, con
   const fs::path mainFile = canonicalMainFile(givenMainFile);
   const fs::path cacheFile = cachePathOf(mainFile);
   const fs::path directory = cacheFile.parent_path().empty() ? fs::path(".") : cacheFile.parent_path();
+  // A stop waits from before the build file exists until the finished cache has its name, so that
+  // it never ends the program with a build file left behind.
+  const CacheBuildStop::ActiveBuild active;
+  CacheBuildStop::throwIfStopped();
   // Creating the build file is the test whether the directory can take a cache.
   const std::optional<fs::path> buildFile =
       createUniqueFile(directory, "." + cacheFile.filename().string() + ".%%%%-%%%%-%%%%-%%%%.building", creation);
@@ -284,6 +289,9 @@ PlacedCache generateTmpSQLiteCache(const fs::path& givenMainFile, const Variable
     }
   }
   const VariablesPrefs built = widenedPrefs(mainFile, prefs);
+  // As for a cache in the analysis directory, a stop waits from before the file exists.
+  const CacheBuildStop::ActiveBuild active;
+  CacheBuildStop::throwIfStopped();
   // The temporary folder itself may be reached through a link (as /tmp often is).
   const fs::path directory = fs::canonical(fs::temp_directory_path());
   const std::optional<fs::path> cacheFile = createUniqueFile(directory, "%%%%-%%%%-%%%%-%%%%-qdx.sqlite", creation);
