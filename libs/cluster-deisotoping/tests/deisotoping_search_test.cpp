@@ -309,6 +309,22 @@ public:
   }
 };
 
+/// The samples of an LC-MS trace at every second from `from` to `to`: `level` plus an elution of
+/// `height` at its apex `apex` (sigma 8 s), plus a scatter of +`noise` every `period`-th second
+/// and -`noise`/2 at the others.
+void elution(float height, float apex, float level, float noise, int period, float from, float to,
+             std::vector<float>& rt, std::vector<float>& intensity) {
+  rt.clear();
+  intensity.clear();
+  for (int i = 0; static_cast<float>(i) + from <= to; ++i) {
+    float const t = from + static_cast<float>(i);
+    rt.push_back(t);
+    int const k = static_cast<int>(t);
+    intensity.push_back(level + height * std::exp(-0.5f * (t - apex) * (t - apex) / 64.0f) +
+                        (k % period == 0 ? noise : -0.5f * noise));
+  }
+}
+
 TEST(DeisotopingSearch, AnLcmsIsotopeCutIntoPiecesIsJudgedOnItsPiecesJoinedAParallelLineIsNot) {
   // A charge-1 compound eluting over 0-40 s (apex 20 s): M+0 and M+1 whole traces, its weak M+2
   // line cut into three pieces by the scatter of its centroids. The piece in the seed's spectrum
@@ -316,17 +332,7 @@ TEST(DeisotopingSearch, AnLcmsIsotopeCutIntoPiecesIsJudgedOnItsPiecesJoinedAPara
   // with the pieces before and after it, the line follows the seed. Where those pieces run
   // beside the middle one (a near-isobar's line), nothing is joined and M+2 does not correlate.
   auto const profile = [](float height, float noise, int period, float from, float to, std::vector<float>& rt,
-                          std::vector<float>& intensity) {
-    rt.clear();
-    intensity.clear();
-    for (int i = 0; static_cast<float>(i) + from <= to; ++i) {
-      float const t = from + static_cast<float>(i);
-      rt.push_back(t);
-      int const k = static_cast<int>(t);
-      intensity.push_back(height * std::exp(-0.5f * (t - 20.0f) * (t - 20.0f) / 64.0f) +
-                          (k % period == 0 ? noise : -0.5f * noise));
-    }
-  };
+                          std::vector<float>& intensity) { elution(height, 20.0f, 0.0f, noise, period, from, to, rt, intensity); };
   for (bool parallel : {false, true}) {
     auto input = std::make_shared<TraceInput>();
     std::vector<float> rt, intensity;
@@ -335,7 +341,8 @@ TEST(DeisotopingSearch, AnLcmsIsotopeCutIntoPiecesIsJudgedOnItsPiecesJoinedAPara
     profile(550.0f, 2.0f, 2, 0.0f, 40.0f, rt, intensity);
     std::reverse(intensity.begin(), intensity.end());  // the same profile, its noise mirrored
     input->add(std::make_unique<TraceCluster>(1001.0025, 550.0f, Point2D2{1001.0025, 550.0f}, rt, intensity));
-    profile(180.0f, 24.0f, 3, 15.0f, 24.0f, rt, intensity);
+    profile(180.0f, 4.0f, 3, 15.0f, 24.0f, rt, intensity);
+    for (std::size_t k = 0; k < rt.size(); ++k) intensity[k] += 8.0f * (rt[k] - 19.5f);  // a slope of its own
     input->add(std::make_unique<TraceCluster>(1002.005, 180.0f, Point2D2{1002.005, 180.0f}, rt, intensity));
     float const before = parallel ? 16.0f : 13.0f;
     float const after = parallel ? 23.0f : 26.0f;
@@ -350,6 +357,42 @@ TEST(DeisotopingSearch, AnLcmsIsotopeCutIntoPiecesIsJudgedOnItsPiecesJoinedAPara
     if (parallel) continue;
     auto const& cluster = dynamic_cast<IsotopeCluster const&>(*all[0].m_cluster);
     EXPECT_NEAR(cluster.m_monoMz, 1000.0, 1e-9);
+  }
+}
+
+TEST(DeisotopingSearch, AnLcmsIsotopeWhoseTraceIsScatterAloneSaysNothingOfCoElution) {
+  // A charge-1 compound eluting over 0-40 s (apex 20 s) with a weak M+2 over the same range. Where
+  // the M+2 trace only scatters about one level, its correlation with the seed measures that
+  // scatter and the compound stands on M+0 and M+1. An M+2 eluting on its own (apex 32 s) does
+  // not co-elute. Where M+1 scatters as well, no isotope besides the seed shows co-elution.
+  struct Case {
+    char const* name;
+    bool scatteredM1;
+    float m2Height;  // an elution of its own at 32 s; 0: scatter about 180 alone
+    std::size_t features;
+  };
+  std::vector<Case> const cases = {
+      {"M+2 scatter", false, 0.0f, 1},
+      {"M+2 another elution", false, 180.0f, 0},
+      {"M+1 and M+2 scatter", true, 0.0f, 0},
+  };
+  for (Case const& c : cases) {
+    auto input = std::make_shared<TraceInput>();
+    std::vector<float> rt, intensity;
+    elution(1000.0f, 20.0f, 0.0f, 4.0f, 2, 0.0f, 40.0f, rt, intensity);
+    input->add(std::make_unique<TraceCluster>(1000.0, 1000.0f, Point2D2{1000.0, 1000.0f}, rt, intensity));
+    if (c.scatteredM1) elution(0.0f, 20.0f, 550.0f, 275.0f, 3, 0.0f, 40.0f, rt, intensity);
+    else elution(550.0f, 20.0f, 0.0f, 2.0f, 2, 0.0f, 40.0f, rt, intensity);
+    input->add(std::make_unique<TraceCluster>(1001.0025, 550.0f, Point2D2{1001.0025, 550.0f}, rt, intensity));
+    if (c.m2Height > 0.0f) elution(c.m2Height, 32.0f, 0.0f, 2.0f, 2, 0.0f, 40.0f, rt, intensity);
+    else elution(0.0f, 20.0f, 180.0f, 90.0f, 3, 0.0f, 40.0f, rt, intensity);
+    input->add(std::make_unique<TraceCluster>(1002.005, 180.0f, Point2D2{1002.005, 180.0f}, rt, intensity));
+    input->intensityOrder = {0, 1, 2};
+    input->maxApexIntensity = 1000.0f;
+    std::vector<IsotpClusterTreeValue> const all = featuresOf(input, 1, 1);
+    ASSERT_EQ(all.size(), c.features) << c.name;
+    if (c.features == 0) continue;
+    EXPECT_NEAR(dynamic_cast<IsotopeCluster const&>(*all[0].m_cluster).m_monoMz, 1000.0, 1e-9) << c.name;
   }
 }
 

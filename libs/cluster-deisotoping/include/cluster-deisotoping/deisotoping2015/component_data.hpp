@@ -27,8 +27,8 @@ struct ComponentData {
   std::optional<bool> correlatesFlag;
   /// Whether a cluster that does not correlate says nothing about co-elution either: an LC-MS
   /// piece lying within the seed's retention-time range where the seed's own profile shows no
-  /// trend (Search::chargePass). Such a position counts neither for nor against the seed's
-  /// correlated fraction.
+  /// trend, or whose own samples show none (Search::chargePass). Such a position counts neither
+  /// for nor against the seed's correlated fraction.
   bool correlationUndecided = false;
 
   ComponentData() = default;

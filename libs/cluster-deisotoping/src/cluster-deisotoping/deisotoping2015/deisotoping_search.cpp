@@ -524,15 +524,22 @@ bool within(std::span<float const> inner, std::span<float const> outer) {
 /// piece lies within that range where the seed's samples scatter about one level
 /// (utils::followsProfile), as on the broad top of a slow elution. The clustering cuts a weak
 /// isotope's trace into short pieces there, and a piece's correlation with the seed over the few
-/// spectra they share measures the two traces' scatter alone. A seed that is itself a sliver,
-/// scattering over its whole range, has no profile for a piece to lie on.
+/// spectra they share measures the two traces' scatter alone. So does a piece whose own samples
+/// scatter about one level, following no elution: a weak isotope's trace counting a few ions per
+/// spectrum, and lines of a near-isobar beside it that merge with it in some spectra, show the
+/// counting scatter and not the elution, wherever in the seed's range the piece lies; a piece
+/// eluting on its own still shows its own profile. A seed that is itself a sliver, scattering over
+/// its whole range, has no profile for a piece to lie on. (Match::correlationsOk still asks for an
+/// isotope besides the seed that correlates.)
 bool saysNothingOfElution(PeakCluster const& seed, PeakCluster const& piece) {
   auto const seedRt = seed.getChromatogramRtRange();
   auto const seedIntensity = seed.getChromatogramIntensRange();
   auto const pieceRt = piece.getChromatogramRtRange();
   if (pieceRt.empty() || !within(pieceRt, seedRt)) return false;
-  return utils::followsProfile(seedRt, seedIntensity, seedRt.front(), seedRt.back()) &&
-         !utils::followsProfile(seedRt, seedIntensity, pieceRt.front(), pieceRt.back());
+  if (!utils::followsProfile(seedRt, seedIntensity, seedRt.front(), seedRt.back())) return false;
+  if (!utils::followsProfile(seedRt, seedIntensity, pieceRt.front(), pieceRt.back())) return true;
+  auto const pieceIntensity = piece.getChromatogramIntensRange();
+  return !utils::followsProfile(pieceRt, pieceIntensity, pieceRt.front(), pieceRt.back());
 }
 
 /// The buffers of joinedCorrelates.

@@ -296,8 +296,11 @@ bool Match::correlationsOk() {
     return true;
   }
   ensureNumbers();
-  // A position whose correlation says nothing either way counts neither for nor against the seed.
+  // A position whose correlation says nothing either way counts neither for nor against the seed,
+  // as long as one besides the seed shows co-elution: a weak seed among scattering traces (a
+  // compound's tail remnant) has nothing else to stand on.
   double const judged = numEssential - numEssentialUndecided;
+  if (numEssentialUndecided > 0 && numEssentialCorrelating < 2) return false;
   return static_cast<double>(numEssentialCorrelating) >= judged * p.minCorrelatedFraction;
 }
 
