@@ -270,18 +270,22 @@ TEST(ContinuedFeatureMerge, TheOtherHalfOfAMonoisotopicPeakCutInMzIsTheSameIon) 
 
 // A cluster is the monoisotopic cluster of one feature of a charge at most: a weaker feature of
 // the same charge with the compound's monoisotopic cluster is merged, whatever its other
-// clusters; one of another charge is a rival reading and stays unless all of it is the
-// compound's.
+// clusters, and so (in LC-MS data) is one of a charge dividing the compound's; one of another
+// charge is a rival reading and stays unless all of it is the compound's.
 TEST(ContinuedFeatureMerge, AMonoisotopicClusterBelongsToOneFeatureOfACharge) {
   {
     Compound k;
     k.shareMono({{501.0, 100.0f, 150.0f}, {505.0, 120.0f, 130.0f}}, 2);
     EXPECT_EQ(k.merge(), 1u);
   }
-  {
+  // A weaker reading of the compound's monoisotopic trace at a charge dividing the compound's
+  // is the heavier ion read at a fraction of its charge, whatever its other clusters; at another
+  // charge it stays.
+  for (std::int32_t const charge : {1, 3}) {
+    SCOPED_TRACE(charge);
     Compound k;
-    k.shareMono({{505.0, 120.0f, 130.0f}}, 1);
-    EXPECT_EQ(k.merge(), 0u);
+    k.shareMono({{505.0, 120.0f, 130.0f}}, charge);
+    EXPECT_EQ(k.merge(), charge == 1 ? 1u : 0u);
   }
   {
     Compound k;

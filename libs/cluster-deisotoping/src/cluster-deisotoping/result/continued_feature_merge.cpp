@@ -206,13 +206,18 @@ class Merge {
       if (!best || stronger(f, features_[*best])) best = *it;
     }
     // A cluster is the monoisotopic cluster of one feature of a charge at most, wherever the
-    // two features' monoisotopic m/z lie.
+    // two features' monoisotopic m/z lie; nor is it that of a weaker feature whose charge divides
+    // the stronger one's: read from the same monoisotopic peak at a fraction of the charge, it
+    // takes every k-th isotope of the heavier ion (or scattered pieces of its lines beside them).
     if (remnant.mono == kNoCluster) return best;
     auto const same = std::equal_range(byMono_.begin(), byMono_.end(), std::pair{remnant.mono, std::size_t{0}},
                                        [](auto const& a, auto const& b) { return a.first < b.first; });
+    auto const sharesCharge = [&remnant](Feature const& f) {
+      return f.charge == remnant.charge || (remnant.charge != 0 && f.charge % remnant.charge == 0);
+    };
     for (auto it = same.first; it != same.second; ++it) {
       Feature const& f = features_[it->second];
-      if (it->second == g || f.charge != remnant.charge || !eligible(it->second) || !stronger(f, remnant)) continue;
+      if (it->second == g || !sharesCharge(f) || !eligible(it->second) || !stronger(f, remnant)) continue;
       if (!best || stronger(f, features_[*best])) best = it->second;
     }
     return best;
