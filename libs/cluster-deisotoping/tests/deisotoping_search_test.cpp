@@ -328,35 +328,47 @@ void elution(float height, float apex, float level, float noise, int period, flo
 TEST(DeisotopingSearch, AnLcmsIsotopeCutIntoPiecesIsJudgedOnItsPiecesJoinedAParallelLineIsNot) {
   // A charge-1 compound eluting over 0-40 s (apex 20 s): M+0 and M+1 whole traces, its weak M+2
   // line cut into three pieces by the scatter of its centroids. The piece in the seed's spectrum
-  // lies on the broad top, where its correlation with the seed measures the scatter alone; joined
-  // with the pieces before and after it, the line follows the seed. Where those pieces run
-  // beside the middle one (a near-isobar's line), nothing is joined and M+2 does not correlate.
+  // holds a few spectra whose scatter gives it a slope of its own, and alone it does not
+  // correlate with the seed; joined with the pieces before and after it, the line follows the
+  // seed. Where those pieces run beside the middle one (a near-isobar's line), nothing is joined
+  // and M+2 does not correlate; nor where they reach beyond the compound's elution (M+0 and M+1
+  // over 10-30 s): they are then a longer line's.
+  struct Case {
+    char const* name;
+    float before;  // the end of the piece before the middle one
+    float after;   // the start of the piece after it
+    float seedFrom;
+    float seedTo;
+    std::size_t features;
+  };
+  std::vector<Case> const cases = {
+      {"pieces of one line", 13.0f, 26.0f, 0.0f, 40.0f, 1},
+      {"a parallel line", 16.0f, 23.0f, 0.0f, 40.0f, 0},
+      {"pieces beyond the seed", 13.0f, 26.0f, 10.0f, 30.0f, 0},
+  };
   auto const profile = [](float height, float noise, int period, float from, float to, std::vector<float>& rt,
                           std::vector<float>& intensity) { elution(height, 20.0f, 0.0f, noise, period, from, to, rt, intensity); };
-  for (bool parallel : {false, true}) {
+  for (Case const& c : cases) {
     auto input = std::make_shared<TraceInput>();
     std::vector<float> rt, intensity;
-    profile(1000.0f, 4.0f, 2, 0.0f, 40.0f, rt, intensity);
+    profile(1000.0f, 4.0f, 2, c.seedFrom, c.seedTo, rt, intensity);
     input->add(std::make_unique<TraceCluster>(1000.0, 1000.0f, Point2D2{1000.0, 1000.0f}, rt, intensity));
-    profile(550.0f, 2.0f, 2, 0.0f, 40.0f, rt, intensity);
+    profile(550.0f, 2.0f, 2, c.seedFrom, c.seedTo, rt, intensity);
     std::reverse(intensity.begin(), intensity.end());  // the same profile, its noise mirrored
     input->add(std::make_unique<TraceCluster>(1001.0025, 550.0f, Point2D2{1001.0025, 550.0f}, rt, intensity));
     profile(180.0f, 4.0f, 3, 15.0f, 24.0f, rt, intensity);
     for (std::size_t k = 0; k < rt.size(); ++k) intensity[k] += 8.0f * (rt[k] - 19.5f);  // a slope of its own
     input->add(std::make_unique<TraceCluster>(1002.005, 180.0f, Point2D2{1002.005, 180.0f}, rt, intensity));
-    float const before = parallel ? 16.0f : 13.0f;
-    float const after = parallel ? 23.0f : 26.0f;
-    profile(180.0f, 24.0f, 3, 2.0f, before, rt, intensity);
+    profile(180.0f, 24.0f, 3, 2.0f, c.before, rt, intensity);
     input->add(std::make_unique<TraceCluster>(1002.005, 100.0f, std::nullopt, rt, intensity));
-    profile(180.0f, 24.0f, 3, after, 38.0f, rt, intensity);
+    profile(180.0f, 24.0f, 3, c.after, 38.0f, rt, intensity);
     input->add(std::make_unique<TraceCluster>(1002.005, 100.0f, std::nullopt, rt, intensity));
     input->intensityOrder = {0, 1, 2, 3, 4};
     input->maxApexIntensity = 1000.0f;
     std::vector<IsotpClusterTreeValue> const all = featuresOf(input, 1, 1);
-    ASSERT_EQ(all.size(), parallel ? 0u : 1u) << parallel;
-    if (parallel) continue;
-    auto const& cluster = dynamic_cast<IsotopeCluster const&>(*all[0].m_cluster);
-    EXPECT_NEAR(cluster.m_monoMz, 1000.0, 1e-9);
+    ASSERT_EQ(all.size(), c.features) << c.name;
+    if (c.features == 0) continue;
+    EXPECT_NEAR(dynamic_cast<IsotopeCluster const&>(*all[0].m_cluster).m_monoMz, 1000.0, 1e-9) << c.name;
   }
 }
 
