@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -644,6 +645,8 @@ TEST(Match, MonoisotopicMzApexAndMemberIntensityFromTheInput) {
   (void)top;
 }
 
+// The monoisotopic m/z passes over a first member whose cluster a merged neighbour pulled away
+// from the next two members, except in LC-MS data where that member is the seed.
 TEST(Match, TheMonoisotopicMzPassesOverAFirstMemberThatAMergedNeighbourPulledAway) {
   struct Case {
     char const* name;
@@ -661,16 +664,32 @@ TEST(Match, TheMonoisotopicMzPassesOverAFirstMemberThatAMergedNeighbourPulledAwa
       {"the first agrees with one of the next: the first member's", {1000.004, 1001.002, 1001.999}, 1000.004},
       {"two members only: the first member's", {1000.010, 1001.0}, 1000.010},
   };
-  for (Case const& c : cases) {
-    test::FixedInput input;
-    for (double const mz : c.centroids) {
-      input.add(std::make_unique<test::FixedCluster>(mz, 100.0f, Point2D{10.0f, {}}, std::nullopt));
+  // Ion-mobility clusters whatever the seed, and LC-MS traces whose seed is not the first member;
+  // an LC-MS seed's own trace as the first member is the reading's strongest line and keeps its
+  // own estimate.
+  struct Data {
+    char const* name;
+    std::optional<float> mobility;
+    std::int32_t seedPos;
+    bool firstMembersOwn;
+  };
+  Data const data[] = {{"ion mobility, seed first", 1.0f, 0, false},
+                       {"ion mobility, seed second", 1.0f, 1, false},
+                       {"LC-MS, seed second", std::nullopt, 1, false},
+                       {"LC-MS, seed first", std::nullopt, 0, true}};
+  for (Data const& d : data) {
+    for (Case const& c : cases) {
+      test::FixedInput input;
+      for (double const mz : c.centroids) {
+        input.add(std::make_unique<test::FixedCluster>(mz, 100.0f, Point2D{10.0f, d.mobility}, std::nullopt));
+      }
+      DeisotopingParameters params;
+      params.minNumClusters = 1;
+      std::vector<float> const pattern(c.centroids.size(), 1.0f);
+      Match m = matchOf(pattern, std::vector<float>(c.centroids.size(), 100.0f), params, d.seedPos);
+      EXPECT_NEAR(m.getMonoisotopicMz(input), d.firstMembersOwn ? c.centroids[0] : c.expected, 1e-9)
+          << d.name << ": " << c.name;
     }
-    DeisotopingParameters params;
-    params.minNumClusters = 1;
-    std::vector<float> const pattern(c.centroids.size(), 1.0f);
-    Match m = matchOf(pattern, std::vector<float>(c.centroids.size(), 100.0f), params);
-    EXPECT_NEAR(m.getMonoisotopicMz(input), c.expected, 1e-9) << c.name;
   }
 }
 

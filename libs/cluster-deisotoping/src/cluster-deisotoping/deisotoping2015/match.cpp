@@ -489,6 +489,11 @@ double Match::getMonoisotopicMz(InputDataBase const& data) {
   bool const nextAgree = std::abs(estimates[1] - estimates[2]) <= guard;
   bool const firstApart = std::abs(estimates[0] - estimates[1]) > guard && std::abs(estimates[0] - estimates[2]) > guard;
   if (!firstApart) return estimates[0];
+  // An LC-MS first member that is the seed's own trace is the reading's strongest line, whose
+  // centroid over the whole elution is its most precise estimate: there the weaker members next
+  // to it are the ones a near-isobar's lines pull (two of them together, when the two lines run
+  // 10-15 ppm apart).
+  if (!data.hasMobility() && lowest - members.begin() == seedPos) return estimates[0];
   if (nextAgree) return estimates[1];
   // No two agree: in crowded data the first and the third member can both hold a neighbour's
   // peaks, pulled to either side. The middle estimate lies between the two pulled ones.
