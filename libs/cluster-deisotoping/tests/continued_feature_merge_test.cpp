@@ -440,6 +440,34 @@ TEST(ContinuedFeatureMerge, APieceSharingAnIsotopeTraceIsTakenWhateverItsOtherCl
   }
 }
 
+// In LC-MS data a reading whose only cluster of its own is a monoisotopic sliver within the
+// compound's elution, its other clusters all the compound's, reads the compound's peaks: it is
+// merged whatever its charge and wherever the sliver's m/z. A monoisotopic trace lasting more than
+// a quarter of the compound's elution, or lying outside it, or another cluster of its own, is a
+// reading of its own; ion-mobility readings are left as they are.
+TEST(ContinuedFeatureMerge, AnLcmsReadingOfTheCompoundsClustersBehindASliverIsMerged) {
+  struct Case {
+    std::string name;
+    std::vector<std::tuple<double, float, float>> pieces;  ///< the monoisotopic one first
+    bool ionMobility;
+    bool merged;
+  };
+  std::vector<Case> const cases = {
+      {"a sliver one step below", {{499.5, 120.0f, 124.0f}}, false, true},
+      {"a sliver anywhere", {{498.71, 130.0f, 131.0f}}, false, true},
+      {"a monoisotopic trace over 30 % of the elution", {{499.5, 110.0f, 125.0f}}, false, false},
+      {"a sliver after the elution", {{499.5, 152.0f, 154.0f}}, false, false},
+      {"another cluster of its own", {{499.5, 120.0f, 124.0f}, {502.5, 120.0f, 124.0f}}, false, false},
+      {"ion-mobility data", {{499.5, 120.0f, 124.0f}}, true, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Compound k(c.ionMobility);
+    k.feature(c.pieces, 1, 50.0f, {k.traces[1], k.traces[2]});
+    k.expectMerged(c.merged);
+  }
+}
+
 // In LC-MS data a piece of the compound's charge may hold an isotope trace of a stronger feature
 // beside it (a near-isobar's, read into the piece) as long as another of its isotope clusters
 // continues one of the compound's traces; the neighbour stays as it is. Ion-mobility pieces are
@@ -464,8 +492,9 @@ TEST(ContinuedFeatureMerge, AnLcmsPieceMayHoldAStrongerNeighboursIsotopeTrace) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     Compound k(c.mobility);
-    // The neighbour: a near-isobar's trace beside the compound's second isotope, eluting with the piece.
-    std::uint64_t const neighbour = k.feature({{501.493, 140.0f, 170.0f}}, 2, c.neighbourIntensity).members.front().id;
+    // The neighbour: a near-isobar's trace beside the compound's second isotope, eluting with the
+    // piece (over 12 s: the piece's 5 s monoisotopic trace is no sliver of that elution).
+    std::uint64_t const neighbour = k.feature({{501.493, 148.0f, 160.0f}}, 2, c.neighbourIntensity).members.front().id;
     k.feature(c.pieces, c.charge, 50.0f, {neighbour});
     EXPECT_EQ(k.merge(), c.merged ? 1u : 0u);
     ASSERT_EQ(k.selection.size(), c.merged ? 2u : 3u);
@@ -530,7 +559,7 @@ TEST(ContinuedFeatureMerge, AnLcmsSliverBesideTheMonoisotopicTraceWithOnlyTheCom
       {"a cluster of its own", {{500.001, 100.0f, 101.0f}, {502.0, 100.0f, 101.0f}}, 1, {2}, false, false},
       {"a cluster of its own and an isotope trace of the compound's at its charge",
        {{500.001, 120.0f, 123.0f}, {501.5, 120.0f, 123.0f}}, 2, {1}, false, true},
-      {"further off than the tolerance (20 ppm)", {{500.01, 100.0f, 101.0f}}, 1, {2}, false, false},
+      {"further off than the tolerance (20 ppm)", {{500.01, 99.5f, 100.5f}}, 1, {2}, false, false},
       {"over most of the elution", {{500.001, 105.0f, 145.0f}}, 1, {2}, false, false},
       {"ion-mobility data", {{500.001, 100.0f, 101.0f}}, 1, {2}, true, false},
       {"twice the tolerance off with the compound's isotope traces", {{500.010, 99.0f, 101.0f}}, 2, {1, 2}, false,

@@ -175,8 +175,10 @@ class Merge {
       byMono_.reserve(features_.size());
       for (std::size_t i = 0; i < features_.size(); ++i) {
         if (features_[i].mono != kNoCluster) byMono_.emplace_back(features_[i].mono, i);
+        for (std::uint64_t id : features_[i].members) byMember_.emplace_back(id, i);
       }
       std::sort(byMono_.begin(), byMono_.end());
+      std::sort(byMember_.begin(), byMember_.end());
     }
     order_.resize(features_.size());
     for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
@@ -220,7 +222,32 @@ class Merge {
       if (it->second == g || !sharesCharge(f) || !eligible(it->second) || !stronger(f, remnant)) continue;
       if (!best || stronger(f, features_[*best])) best = it->second;
     }
+    // Nor is a reading whose clusters besides its monoisotopic one are all a stronger feature's,
+    // at any charge, while its monoisotopic cluster is a sliver within that feature's elution:
+    // all it reads of its own is a few stray centroids.
+    auto const other = std::find_if(remnant.members.begin(), remnant.members.end(),
+                                    [&remnant](std::uint64_t id) { return id != remnant.mono; });
+    if (other == remnant.members.end()) return best;
+    auto const holding = std::equal_range(byMember_.begin(), byMember_.end(), std::pair{*other, std::size_t{0}},
+                                          [](auto const& a, auto const& b) { return a.first < b.first; });
+    for (auto it = holding.first; it != holding.second; ++it) {
+      Feature const& f = features_[it->second];
+      if (it->second == g || !eligible(it->second) || !stronger(f, remnant) || !sliverReading(remnant, f)) continue;
+      if (!best || stronger(f, features_[*best])) best = it->second;
+    }
     return best;
+  }
+
+  /// Whether LC-MS feature `remnant` holds nothing of its own but its monoisotopic cluster, a
+  /// sliver (at most kMostSliverShare of f's elution) within f's elution, its other clusters all
+  /// f's.
+  bool sliverReading(Feature const& remnant, Feature const& f) const {
+    if (std::binary_search(f.members.begin(), f.members.end(), remnant.mono)) return false;
+    for (std::uint64_t id : remnant.members) {
+      if (id != remnant.mono && !std::binary_search(f.members.begin(), f.members.end(), id)) return false;
+    }
+    Piece const mono = pieceOf(input_, remnant.mono);
+    return mono.begin >= f.rtBegin && mono.end <= f.rtEnd && mono.end - mono.begin <= kMostSliverShare * (f.rtEnd - f.rtBegin);
   }
 
   /// Where an assigned feature (one of the first `assigned`) is a piece of a stronger feature
@@ -592,6 +619,7 @@ class Merge {
   std::vector<Feature> features_;
   std::vector<float> strongestHolder_;  ///< by cluster id: the intensity of its strongest feature (0: none)
   std::vector<std::pair<std::uint64_t, std::size_t>> byMono_;  ///< LC-MS: (monoisotopic cluster, feature), ascending
+  std::vector<std::pair<std::uint64_t, std::size_t>> byMember_;  ///< LC-MS: (member cluster, feature), ascending
   std::vector<std::size_t> order_;  ///< features_ by monoisotopic m/z (charges mixed: a remnant may be read at another charge)
 };
 
