@@ -466,6 +466,23 @@ TEST(ContinuedFeatureMerge, AnLcmsReadingOfTheCompoundsClustersBehindASliverIsMe
     k.feature(c.pieces, 1, 50.0f, {k.traces[1], k.traces[2]});
     k.expectMerged(c.merged);
   }
+  // So is a reading of the compound's charge from its M+1 trace up whose clusters of its own are
+  // slivers within the compound's elution; with a trace of its own, or at another charge, it stays.
+  struct Upper {
+    char const* name;
+    std::int32_t charge;
+    float to;  ///< the end of its M+1's trace (from 120 s)
+    bool merged;
+  };
+  for (Upper const& u : {Upper{"slivers beside the upper isotopes", 2, 124.0f, true},
+                         Upper{"a trace of its own", 2, 145.0f, false}, Upper{"another charge", 3, 124.0f, false}}) {
+    SCOPED_TRACE(u.name);
+    Compound k;
+    std::vector<std::uint64_t> const ids{k.traces[1], k.input.piece(501.5, 120.0f, u.to, std::nullopt),
+                                         k.input.piece(502.0, 121.0f, 123.0f, std::nullopt)};
+    k.selection.push_back(std::make_shared<Feature>(ids, u.charge, 500.5, 50.0f, 120.0f, u.to));
+    k.expectMerged(u.merged);
+  }
 }
 
 // In LC-MS data a piece of the compound's charge may hold an isotope trace of a stronger feature

@@ -223,31 +223,43 @@ class Merge {
       if (!best || stronger(f, features_[*best])) best = it->second;
     }
     // Nor is a reading whose clusters besides its monoisotopic one are all a stronger feature's,
-    // at any charge, while its monoisotopic cluster is a sliver within that feature's elution:
-    // all it reads of its own is a few stray centroids.
-    auto const other = std::find_if(remnant.members.begin(), remnant.members.end(),
-                                    [&remnant](std::uint64_t id) { return id != remnant.mono; });
-    if (other == remnant.members.end()) return best;
-    auto const holding = std::equal_range(byMember_.begin(), byMember_.end(), std::pair{*other, std::size_t{0}},
-                                          [](auto const& a, auto const& b) { return a.first < b.first; });
-    for (auto it = holding.first; it != holding.second; ++it) {
-      Feature const& f = features_[it->second];
-      if (it->second == g || !eligible(it->second) || !stronger(f, remnant) || !sliverReading(remnant, f)) continue;
-      if (!best || stronger(f, features_[*best])) best = it->second;
+    // at any charge, while its monoisotopic cluster is a sliver within that feature's elution, or
+    // one of that feature's charge read from one of its isotope clusters up with slivers beside
+    // its higher isotopes: all it reads of its own is a few stray centroids.
+    for (std::uint64_t const id : remnant.members) {
+      auto const holding = std::equal_range(byMember_.begin(), byMember_.end(), std::pair{id, std::size_t{0}},
+                                            [](auto const& a, auto const& b) { return a.first < b.first; });
+      for (auto it = holding.first; it != holding.second; ++it) {
+        Feature const& f = features_[it->second];
+        if (it->second == g || !eligible(it->second) || !stronger(f, remnant) || !sliverReading(remnant, f)) continue;
+        if (!best || stronger(f, features_[*best])) best = it->second;
+      }
     }
     return best;
   }
 
-  /// Whether LC-MS feature `remnant` holds nothing of its own but its monoisotopic cluster, a
-  /// sliver (at most kMostSliverShare of f's elution) within f's elution, its other clusters all
-  /// f's.
+  /// Whether LC-MS feature `remnant` reads nothing of its own but slivers (at most
+  /// kMostSliverShare of f's elution) within f's elution: its monoisotopic cluster such a sliver
+  /// and its other clusters all f's (at any charge); or, at f's charge, its monoisotopic cluster
+  /// one of f's isotope clusters and its others f's or such slivers, one at least.
   bool sliverReading(Feature const& remnant, Feature const& f) const {
-    if (std::binary_search(f.members.begin(), f.members.end(), remnant.mono)) return false;
-    for (std::uint64_t id : remnant.members) {
-      if (id != remnant.mono && !std::binary_search(f.members.begin(), f.members.end(), id)) return false;
+    auto const isF = [&f](std::uint64_t id) { return std::binary_search(f.members.begin(), f.members.end(), id); };
+    auto const sliver = [&](std::uint64_t id) {
+      Piece const piece = pieceOf(input_, id);
+      return piece.begin >= f.rtBegin && piece.end <= f.rtEnd &&
+             piece.end - piece.begin <= kMostSliverShare * (f.rtEnd - f.rtBegin);
+    };
+    if (!isF(remnant.mono)) {
+      return sliver(remnant.mono) && std::all_of(remnant.members.begin(), remnant.members.end(), [&](std::uint64_t id) {
+               return id == remnant.mono || isF(id);
+             });
     }
-    Piece const mono = pieceOf(input_, remnant.mono);
-    return mono.begin >= f.rtBegin && mono.end <= f.rtEnd && mono.end - mono.begin <= kMostSliverShare * (f.rtEnd - f.rtBegin);
+    // A reading of f's charge from one of f's isotope clusters up, whose clusters of its own are
+    // slivers within f's elution (beside f's higher isotopes).
+    bool const ownSliver = !std::all_of(remnant.members.begin(), remnant.members.end(), isF);
+    if (remnant.mono == f.mono || remnant.charge != f.charge || !ownSliver) return false;
+    return std::all_of(remnant.members.begin(), remnant.members.end(),
+                       [&](std::uint64_t id) { return isF(id) || sliver(id); });
   }
 
   /// Where an assigned feature (one of the first `assigned`) is a piece of a stronger feature
