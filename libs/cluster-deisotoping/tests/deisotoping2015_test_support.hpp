@@ -62,6 +62,22 @@ public:
   mutable int pointLookups = 0;
 };
 
+/// A fixed LC-MS cluster at its point (m/z, intensity) in the seed's spectrum at 10 s that
+/// correlates fully with the clusters of its own elution group and not at all with the others
+/// (a peak two ions share elutes as the one that carries most of it).
+class GroupCluster : public FixedCluster {
+public:
+  GroupCluster(double mz, float intensity, int group)
+      : FixedCluster(mz, intensity, Point2D{10.0f, std::nullopt}, Point2D2{mz, intensity}), group(group) {}
+  double calcCorrelation(PeakCluster const& other, DeisotopingParameters const&) const override {
+    auto const* grouped = dynamic_cast<GroupCluster const*>(&other);
+    return grouped != nullptr && grouped->group == group ? 1.0 : 0.0;
+  }
+
+private:
+  int group;
+};
+
 /// An input of fixed clusters. The point query answers every cluster whose point's m/z lies in
 /// the interval (in cluster order) and records the intervals it was asked for (under a lock: the
 /// search asks from several threads).

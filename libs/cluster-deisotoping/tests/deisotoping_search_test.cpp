@@ -206,27 +206,6 @@ TEST(DeisotopingSearch, TracedPassesGetTheirIdentifierPerAbsoluteChargeAndOneTra
   EXPECT_NE(records[2].find(">>>>>>>>> delete isotope cluster 1, conflicting with cluster 2:"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015
-
-namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
-namespace {
-
-/// A fixed LC-MS cluster that correlates fully with the clusters of its own elution group and not
-/// at all with the others.
-class GroupCluster : public test::FixedCluster {
-public:
-  GroupCluster(double mz, float intensity, int group)
-      : FixedCluster(mz, intensity, Point2D{10.0f, std::nullopt}, Point2D2{mz, intensity}), group(group) {}
-  double calcCorrelation(PeakCluster const& other, DeisotopingParameters const&) const override {
-    auto const* grouped = dynamic_cast<GroupCluster const*>(&other);
-    return grouped != nullptr && grouped->group == group ? 1.0 : 0.0;
-  }
-
-private:
-  int group;
-};
-
 TEST(DeisotopingSearch, AChargeTwoIonWhoseOddIsotopesDoNotCoEluteIsNotReadAtChargeOneFromItsEvenOnes) {
   // The isotopes of a charge-2 ion at m/z 1000 (the pattern of a mass near 2000). Its odd
   // isotopes may be trace pieces shared with another ion that do not correlate with the even
@@ -249,7 +228,7 @@ TEST(DeisotopingSearch, AChargeTwoIonWhoseOddIsotopesDoNotCoEluteIsNotReadAtChar
     for (std::size_t i = 0; i < intensities.size(); ++i) {
       bool const odd = i % 2 == 1;
       if (odd && !c.oddPresent) continue;
-      input->add(std::make_unique<GroupCluster>(1000.0 + 0.50125 * static_cast<double>(i), intensities[i],
+      input->add(std::make_unique<test::GroupCluster>(1000.0 + 0.50125 * static_cast<double>(i), intensities[i],
                                                 odd ? c.oddGroup : 0));
     }
     std::vector<std::uint64_t> order(input->size());

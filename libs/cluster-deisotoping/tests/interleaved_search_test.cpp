@@ -22,21 +22,6 @@ namespace {
 
 using qarn::logging::Level;
 
-/// A peak cluster that correlates with the clusters of its own ion only: a shared peak elutes
-/// mostly as the ion that carries most of it.
-class IonCluster : public test::FixedCluster {
-public:
-  IonCluster(double mz, float intensity, int ion)
-      : FixedCluster(mz, intensity, Point2D{10.0f, std::nullopt}, Point2D2{mz, intensity}), ion(ion) {}
-
-  double calcCorrelation(PeakCluster const& other, DeisotopingParameters const&) const override {
-    auto const* o = dynamic_cast<IonCluster const*>(&other);
-    return o != nullptr && o->ion == ion ? 1.0 : 0.0;
-  }
-
-  int ion;
-};
-
 struct Peak {
   double mz;
   float intensity;
@@ -57,7 +42,7 @@ std::vector<IsotpClusterTreeValue> search(std::vector<Peak> const& peaks) {
   auto input = std::make_shared<test::FixedInput>();
   float maxIntensity = 0.0f;
   for (Peak const& p : peaks) {
-    input->add(std::make_unique<IonCluster>(p.mz, p.intensity, p.ion));
+    input->add(std::make_unique<test::GroupCluster>(p.mz, p.intensity, p.ion));
     maxIntensity = std::max(maxIntensity, p.intensity);
   }
   std::vector<std::uint64_t> order(peaks.size());

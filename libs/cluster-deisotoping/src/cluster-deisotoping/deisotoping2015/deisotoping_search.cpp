@@ -531,12 +531,15 @@ bool within(std::span<float const> inner, std::span<float const> outer) {
 /// eluting on its own still shows its own profile. A seed that is itself a sliver, scattering over
 /// its whole range, has no profile for a piece to lie on. (Match::correlationsOk still asks for an
 /// isotope besides the seed that correlates.)
-bool saysNothingOfElution(PeakCluster const& seed, PeakCluster const& piece) {
+/// `seedFollows` gives whether the seed's samples follow an elution over its whole range (asked
+/// only where the piece lies within that range).
+template <class SeedFollows>
+bool saysNothingOfElution(PeakCluster const& seed, SeedFollows const& seedFollows, PeakCluster const& piece) {
   auto const seedRt = seed.getChromatogramRtRange();
   auto const seedIntensity = seed.getChromatogramIntensRange();
   auto const pieceRt = piece.getChromatogramRtRange();
   if (pieceRt.empty() || !within(pieceRt, seedRt)) return false;
-  if (!utils::followsProfile(seedRt, seedIntensity, seedRt.front(), seedRt.back())) return false;
+  if (!seedFollows()) return false;
   if (!utils::followsProfile(seedRt, seedIntensity, pieceRt.front(), pieceRt.back())) return true;
   auto const pieceIntensity = piece.getChromatogramIntensRange();
   return !utils::followsProfile(pieceRt, pieceIntensity, pieceRt.front(), pieceRt.back());
@@ -626,6 +629,15 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
     }
     return nullptr;
   }
+  // Whether the seed's samples follow an elution over its whole range: the same for every piece.
+  std::optional<bool> seedProfile;
+  auto const seedFollows = [&seedCluster, &seedProfile] {
+    if (!seedProfile) {
+      auto const rt = seedCluster.getChromatogramRtRange();
+      seedProfile = utils::followsProfile(rt, seedCluster.getChromatogramIntensRange(), rt.front(), rt.back());
+    }
+    return *seedProfile;
+  };
   for (auto& positionComponents : grid) {
     for (ComponentData& c : positionComponents) {
       if (c.id == n) {
@@ -642,7 +654,7 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
           c.correlatesFlag = joinedCorrelates(data, n, seedCluster, c.id, other, p);
         }
         c.correlationUndecided =
-            !*c.correlatesFlag && !data.hasMobility() && saysNothingOfElution(seedCluster, other);
+            !*c.correlatesFlag && !data.hasMobility() && saysNothingOfElution(seedCluster, seedFollows, other);
       }
     }
   }

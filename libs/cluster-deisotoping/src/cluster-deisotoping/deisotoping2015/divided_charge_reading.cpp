@@ -15,6 +15,11 @@ bool correlatingAt(ComponentGrid const& grid, std::int64_t pos) {
                      [](ComponentData const& c) { return c.correlatesFlag.value_or(false); });
 }
 
+/// Whether `components` holds cluster `id`.
+bool holds(std::vector<ComponentData> const& components, std::uint64_t id) {
+  return std::any_of(components.begin(), components.end(), [id](ComponentData const& c) { return c.id == id; });
+}
+
 }  // namespace
 
 bool readsEveryKthIsotope(std::vector<ComponentData> const& members, ComponentGrid const& multipleGrid,
@@ -38,19 +43,16 @@ bool readsEveryKthIsotope(std::vector<ComponentData> const& members, ComponentGr
 bool explainsFractionalReading(std::vector<ComponentData> const& lowerMembers, double lowerError,
                                std::vector<ComponentData> const& multipleMembers, double multipleError) {
   if (lowerMembers.empty() || !(multipleError < lowerError)) return false;
-  auto const held = [&](ComponentData const& c) {
-    return std::any_of(multipleMembers.begin(), multipleMembers.end(),
-                       [&](ComponentData const& m) { return m.id == c.id; });
-  };
-  if (!std::all_of(lowerMembers.begin(), lowerMembers.end(), held)) return false;
+  if (!std::all_of(lowerMembers.begin(), lowerMembers.end(),
+                   [&](ComponentData const& c) { return holds(multipleMembers, c.id); })) {
+    return false;
+  }
   auto const range = std::minmax_element(lowerMembers.begin(), lowerMembers.end(),
                                          [](ComponentData const& a, ComponentData const& b) { return a.mz < b.mz; });
   double const lightest = range.first->mz;
   double const heaviest = range.second->mz;
   return std::any_of(multipleMembers.begin(), multipleMembers.end(), [&](ComponentData const& m) {
-    bool const ofLower =
-        std::any_of(lowerMembers.begin(), lowerMembers.end(), [&](ComponentData const& c) { return c.id == m.id; });
-    return !ofLower && m.mz > lightest && m.mz < heaviest;
+    return !holds(lowerMembers, m.id) && m.mz > lightest && m.mz < heaviest;
   });
 }
 

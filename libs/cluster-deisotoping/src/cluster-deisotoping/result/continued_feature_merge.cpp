@@ -212,8 +212,7 @@ class Merge {
     // the stronger one's: read from the same monoisotopic peak at a fraction of the charge, it
     // takes every k-th isotope of the heavier ion (or scattered pieces of its lines beside them).
     if (remnant.mono == kNoCluster) return best;
-    auto const same = std::equal_range(byMono_.begin(), byMono_.end(), std::pair{remnant.mono, std::size_t{0}},
-                                       [](auto const& a, auto const& b) { return a.first < b.first; });
+    auto const same = entriesOf(byMono_, remnant.mono);
     auto const sharesCharge = [&remnant](Feature const& f) {
       return f.charge == remnant.charge || (remnant.charge != 0 && f.charge % remnant.charge == 0);
     };
@@ -227,8 +226,7 @@ class Merge {
     // one of that feature's charge read from one of its isotope clusters up with slivers beside
     // its higher isotopes: all it reads of its own is a few stray centroids.
     for (std::uint64_t const id : remnant.members) {
-      auto const holding = std::equal_range(byMember_.begin(), byMember_.end(), std::pair{id, std::size_t{0}},
-                                            [](auto const& a, auto const& b) { return a.first < b.first; });
+      auto const holding = entriesOf(byMember_, id);
       for (auto it = holding.first; it != holding.second; ++it) {
         Feature const& f = features_[it->second];
         if (it->second == g || !eligible(it->second) || !stronger(f, remnant) || !sliverReading(remnant, f)) continue;
@@ -236,6 +234,12 @@ class Merge {
       }
     }
     return best;
+  }
+
+  /// The entries of `table` (cluster id, feature), ascending, for cluster `id`.
+  static auto entriesOf(std::vector<std::pair<std::uint64_t, std::size_t>> const& table, std::uint64_t id) {
+    return std::equal_range(table.begin(), table.end(), std::pair{id, std::size_t{0}},
+                            [](auto const& a, auto const& b) { return a.first < b.first; });
   }
 
   /// Whether LC-MS feature `remnant` reads nothing of its own but slivers (at most
