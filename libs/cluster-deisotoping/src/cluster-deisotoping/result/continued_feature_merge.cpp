@@ -237,7 +237,9 @@ class Merge {
   }
 
   /// The entries of `table` (cluster id, feature), ascending, for cluster `id`.
-  static auto entriesOf(std::vector<std::pair<std::uint64_t, std::size_t>> const& table, std::uint64_t id) {
+  using ClusterTable = std::vector<std::pair<std::uint64_t, std::size_t>>;
+  static std::pair<ClusterTable::const_iterator, ClusterTable::const_iterator> entriesOf(ClusterTable const& table,
+                                                                                         std::uint64_t id) {
     return std::equal_range(table.begin(), table.end(), std::pair{id, std::size_t{0}},
                             [](auto const& a, auto const& b) { return a.first < b.first; });
   }
