@@ -259,6 +259,15 @@ public:
   rt_range getChromatogramRtRange() const override { return rt; }
   intens_range getChromatogramIntensRange() const override { return intensity; }
   ClosedInterval<float> getIntervalRt(bool) const override { return {rt.front(), rt.back()}; }
+  /// The first to the last sample at `fraction` of the highest or above (`scale` 1 alone).
+  ClosedInterval<float> getChromatogramInterval(float fraction, float, ClosedInterval<float>*) const override {
+    float const low = fraction * *std::max_element(intensity.begin(), intensity.end());
+    std::size_t first = 0;
+    while (intensity[first] < low) ++first;
+    std::size_t last = intensity.size() - 1;
+    while (intensity[last] < low) --last;
+    return {rt[first], rt[last]};
+  }
   double calcCorrelation(PeakCluster const& other, DeisotopingParameters const& params) const override {
     double zero = 0, best = 0, shift = 0;
     utils::correlateSignals(rt, intensity, other.getChromatogramRtRange(), other.getChromatogramIntensRange(), 0.0,
@@ -384,6 +393,45 @@ TEST(DeisotopingSearch, AnLcmsIsotopeWhoseTraceIsScatterAloneSaysNothingOfCoElut
     ASSERT_EQ(all.size(), c.features) << c.name;
     if (c.features == 0) continue;
     EXPECT_NEAR(dynamic_cast<IsotopeCluster const&>(*all[0].m_cluster).m_monoMz, 1000.0, 1e-9) << c.name;
+  }
+}
+
+TEST(DeisotopingSearch, AnLcmsIsotopeLineWithoutACentroidInTheSeedsSpectrumIsReadFromItsPieceByTheSeedsProfile) {
+  // A charge-1 compound with its apex at 20 s (sigma 8 s): M+0 and M+1 traces with points in the
+  // seed's spectrum, and a piece of its M+2 line that has none there (its centroids fell into
+  // another trace). Read at the seed's spectrum by the seed's profile, the piece gives M+2 and the
+  // compound its third cluster. A seed cut on the rising edge of its elution (its top at its last
+  // sample) holds no top to read by; a trace reaching beyond the seed's range is another
+  // compound's, no piece of the seed's line.
+  struct Case {
+    char const* name;
+    float seedTo;  // the end of the seed's and M+1's traces (from 0 s)
+    float pieceFrom;
+    float pieceTo;
+    std::size_t features;
+  };
+  std::vector<Case> const cases = {
+      {"a piece within the seed's elution", 40.0f, 22.0f, 28.0f, 1},
+      {"the seed a piece of the rising edge", 20.0f, 14.0f, 19.0f, 0},
+      {"a trace reaching beyond the seed's range", 40.0f, 22.0f, 46.0f, 0},
+  };
+  for (Case const& c : cases) {
+    auto input = std::make_shared<TraceInput>();
+    std::vector<float> rt, intensity;
+    elution(1000.0f, 20.0f, 0.0f, 2.0f, 2, 0.0f, c.seedTo, rt, intensity);
+    input->add(std::make_unique<TraceCluster>(1000.0, 1000.0f, Point2D2{1000.0, 1000.0f}, rt, intensity));
+    elution(550.0f, 20.0f, 0.0f, 1.0f, 2, 0.0f, c.seedTo, rt, intensity);
+    input->add(std::make_unique<TraceCluster>(1001.0025, 550.0f, Point2D2{1001.0025, 550.0f}, rt, intensity));
+    elution(180.0f, 20.0f, 0.0f, 1.0f, 2, c.pieceFrom, c.pieceTo, rt, intensity);
+    input->add(std::make_unique<TraceCluster>(1002.005, 180.0f, std::nullopt, rt, intensity));
+    input->intensityOrder = {0, 1, 2};
+    input->maxApexIntensity = 1000.0f;
+    std::vector<IsotpClusterTreeValue> const all = featuresOf(input, 1, 1);
+    ASSERT_EQ(all.size(), c.features) << c.name;
+    if (c.features == 0) continue;
+    auto const& cluster = dynamic_cast<IsotopeCluster const&>(*all[0].m_cluster);
+    EXPECT_NEAR(cluster.m_monoMz, 1000.0, 1e-9) << c.name;
+    EXPECT_EQ(cluster.m_charge, 1) << c.name;
   }
 }
 

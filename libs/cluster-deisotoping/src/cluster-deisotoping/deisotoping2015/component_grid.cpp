@@ -4,9 +4,13 @@
 #include <cluster-deisotoping/mz_predictor.hpp>
 #include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
 #include <cluster-deisotoping/peak_cluster.hpp>
+#include <cluster-deisotoping/trace/signal_correlation.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <span>
 
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 namespace {
@@ -117,13 +121,109 @@ Reading readingOf(InputDataBase const& input, ComponentData const& seed, Point2D
   return reading;
 }
 
+/// The value of samples (`rt` ascending, not empty) at `t`, linearly interpolated, the end values
+/// beyond them.
+float sampleAt(std::span<float const> rt, std::span<float const> intensity, float t) {
+  auto const upper = std::lower_bound(rt.begin(), rt.end(), t);
+  if (upper == rt.begin()) return intensity.front();
+  if (upper == rt.end()) return intensity.back();
+  auto const k = static_cast<std::size_t>(upper - rt.begin());
+  float const span = rt[k] - rt[k - 1];
+  float const w = span > 0.0f ? (t - rt[k - 1]) / span : 1.0f;
+  return intensity[k - 1] + w * (intensity[k] - intensity[k - 1]);
+}
+
+/// The samples a seed's trace needs at least for its profile to read a piece by.
+constexpr std::size_t kProfileSamples = 5;
+/// How far (as a share of the seed's intensity at its spectrum) the seed's samples must fall on
+/// either side of that spectrum for the seed's trace to hold the top of its elution.
+constexpr float kTopFall = 0.75f;
+
+/// Whether the seed's samples (`rt` ascending) fall on both sides of the seed's spectrum `t0`,
+/// where they read `top`, to kTopFall of it or below: the trace holds the top of its elution.
+/// The clustering cuts a line into pieces along its elution; a piece on the rising or falling
+/// edge has its highest sample at or next to its end and says nothing of where the compound's
+/// top lies. The compound is read from the piece that holds its top; read from an edge piece as
+/// well, it became a second feature of the same compound, or of a near-isobar pair whose line
+/// its pieces share.
+bool holdsTop(std::span<float const> rt, std::span<float const> intensity, float t0, float top) {
+  float const low = kTopFall * top;
+  bool before = false;
+  bool after = false;
+  for (std::size_t k = 0; k < rt.size(); ++k) {
+    if (!(intensity[k] <= low)) continue;
+    if (rt[k] < t0) before = true;
+    if (rt[k] > t0) after = true;
+  }
+  return before && after;
+}
+
+/// Whether an LC-MS seed's trace reads the pieces of its isotopes' lines by its profile
+/// (pieceNearSeed): it has samples enough, they follow an elution (a sliver or scatter has no
+/// profile to read by), and they hold the top of that elution (holdsTop).
+bool readsPiecesByProfile(PeakCluster const& seed, ComponentData const& seedEntry, float t0) {
+  auto const rt = seed.getChromatogramRtRange();
+  auto const intensity = seed.getChromatogramIntensRange();
+  if (rt.size() < kProfileSamples || !(seedEntry.intensity > 0.0f)) return false;
+  if (!utils::followsProfile(rt, intensity, rt.front(), rt.back())) return false;
+  return holdsTop(rt, intensity, t0, sampleAt(rt, intensity, t0));
+}
+
+/// LC-MS: the trace piece of an isotope whose line has no centroid in the seed's spectrum, where
+/// no trace reaches the seed's spectrum in `interval`: of the traces whose raw m/z centroid lies
+/// in `interval`, that lie within the seed's retention-time range and whose sample nearest the
+/// seed's spectrum lies within the seed's elution above half its height, the one
+/// with the sample nearest the seed's spectrum, read at the seed's spectrum by the seed's own
+/// profile (its sample there scaled by the seed's intensity at the seed's spectrum over the
+/// seed's at that sample). A weak line's centroids scatter by more than the trace tolerance, and
+/// the clustering cuts its trace into pieces with gaps between them, or leaves the centroid of
+/// the seed's spectrum outside the isotope's interval; there the isotope's position stayed empty
+/// and ended the walk. `seed` reads pieces by its profile (readsPiecesByProfile).
+std::optional<ComponentData> pieceNearSeed(InputDataBase const& input, PeakCluster const& seed, ComponentData const& seedEntry,
+                                           Point2D const& seedPosition, ClosedInterval<double> const& interval,
+                                           std::int32_t position) {
+  ClosedInterval<float> const core = seed.getChromatogramInterval(0.5f, 1.0f, nullptr);
+  auto const seedRt = seed.getChromatogramRtRange();
+  auto const seedIntensity = seed.getChromatogramIntensRange();
+  float const t0 = seedPosition.rt;
+  std::optional<ComponentData> best;
+  float bestDistance = 0.0f;
+  for (std::uint64_t const id : input.getIntersecting(Box3D{core, interval, std::nullopt})) {
+    if (id == seedEntry.id || id >= input.clusters.size() || input.clusters[id] == nullptr) continue;
+    PeakCluster const& piece = *input.clusters[id];
+    double const centroid = piece.getRawMzCentroid();
+    if (!interval.contains(centroid)) continue;
+    auto const rt = piece.getChromatogramRtRange();
+    auto const intensity = piece.getChromatogramIntensRange();
+    if (rt.size() < kProfileSamples) continue;  // a sliver, no piece of a line
+    // A trace reaching beyond the seed's range is not a piece of a line cut within the seed's
+    // elution: it is the trace of a compound eluting before or after the seed's.
+    if (rt.front() < seedRt.front() || rt.back() > seedRt.back()) continue;
+    // The piece's sample nearest the seed's spectrum, inside the seed's core.
+    auto const upper = std::lower_bound(rt.begin(), rt.end(), t0);
+    std::size_t k = static_cast<std::size_t>(upper - rt.begin());
+    if (k == rt.size() || (k > 0 && t0 - rt[k - 1] < rt[k] - t0)) --k;
+    if (!core.contains(rt[k])) continue;
+    float const distance = std::abs(rt[k] - t0);
+    if (best && !(distance < bestDistance)) continue;
+    float const seedThere = sampleAt(seedRt, seedIntensity, rt[k]);
+    if (!(seedThere > 0.0f) || !(intensity[k] > 0.0f)) continue;
+    best = ComponentData(position, centroid, intensity[k] * seedEntry.intensity / seedThere, id);
+    best->besideSeedSpectrum = true;
+    bestDistance = distance;
+  }
+  return best;
+}
+
 /// The walk of one direction, from position ±1 up to (not including) `steps`, its sign giving the
 /// direction: `positionOf(p)` gives the empty position p that receives its candidates, whose
-/// intensities are read as `reading` gives.
+/// intensities are read as `reading` gives. With `seed` (an LC-MS seed's trace, placed by the
+/// centroids) a position without candidates takes the trace piece nearest the seed's spectrum
+/// (pieceNearSeed).
 template <class PositionOf>
 void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Point2D const& seedPosition,
                    std::int32_t steps, DeisotopingParameters const& parameters, bool byCentroid, Reading const& reading,
-                   PositionOf&& positionOf) {
+                   PeakCluster const* seed, ComponentData const& seedEntry, PositionOf&& positionOf) {
   if (std::abs(static_cast<std::int64_t>(steps)) <= 1) return;
   std::int32_t const step = steps > 0 ? 1 : -1;
   std::int32_t const allowedGaps =
@@ -145,6 +245,15 @@ void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Poi
     if (byCentroid) keepInInterval(input, candidates, interval);
     if (reading.overArea) {
       for (auto& [id, point] : candidates) point.intensity = reading.of(*input.clusters[id], point.intensity);
+    }
+    if (candidates.empty() && seed != nullptr) {
+      if (std::optional<ComponentData> const piece = pieceNearSeed(input, *seed, seedEntry, seedPosition, interval, p)) {
+        position.push_back(*piece);
+        reference = nextReference(input, position.front(), interval, byCentroid, observations);
+        ++observations;
+        previousWasGap = false;
+        continue;
+      }
     }
     if (candidates.empty()) {
       ++gaps;
@@ -186,14 +295,19 @@ void findComponents(ComponentGrid& grid, InputDataBase const& input, ComponentDa
   auto const at = [&](std::int32_t p) -> std::vector<ComponentData>& {
     return grid[static_cast<std::size_t>(static_cast<std::int64_t>(side) + p)];
   };
-  walkDirection(input, predictor, seedPosition, -walk, parameters, byCentroid, reading, at);
-  walkDirection(input, predictor, seedPosition, walk, parameters, byCentroid, reading, at);
+  PeakCluster const* pieces = nullptr;
+  if (byCentroid && !input.hasMobility() && seed.id < input.clusters.size() && input.clusters[seed.id] != nullptr &&
+      readsPiecesByProfile(*input.clusters[seed.id], seed, seedPosition.rt)) {
+    pieces = input.clusters[seed.id];
+  }
+  walkDirection(input, predictor, seedPosition, -walk, parameters, byCentroid, reading, pieces, seed, at);
+  walkDirection(input, predictor, seedPosition, walk, parameters, byCentroid, reading, pieces, seed, at);
 }
 
 void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& grid, MzPredictor const& predictor,
                                    Point2D const& seedPosition, std::int32_t steps,
                                    DeisotopingParameters const& parameters, bool byCentroid) {
-  walkDirection(input, predictor, seedPosition, steps, parameters, byCentroid, Reading{},
+  walkDirection(input, predictor, seedPosition, steps, parameters, byCentroid, Reading{}, nullptr, ComponentData{},
                 [&](std::int32_t) -> std::vector<ComponentData>& { return grid.emplace_back(); });
 }
 
