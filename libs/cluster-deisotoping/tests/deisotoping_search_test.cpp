@@ -402,18 +402,21 @@ TEST(DeisotopingSearch, AnLcmsIsotopeLineWithoutACentroidInTheSeedsSpectrumIsRea
   // another trace). Read at the seed's spectrum by the seed's profile, the piece gives M+2 and the
   // compound its third cluster. A seed cut on the rising edge of its elution (its top at its last
   // sample) holds no top to read by; a trace reaching beyond the seed's range is another
-  // compound's, no piece of the seed's line.
+  // compound's, no piece of the seed's line; a piece rising where the seed falls (an elution of
+  // its own, apex 32 s) does not co-elute.
   struct Case {
     char const* name;
     float seedTo;  // the end of the seed's and M+1's traces (from 0 s)
     float pieceFrom;
     float pieceTo;
+    float pieceApex;
     std::size_t features;
   };
   std::vector<Case> const cases = {
-      {"a piece within the seed's elution", 40.0f, 22.0f, 28.0f, 1},
-      {"the seed a piece of the rising edge", 20.0f, 14.0f, 19.0f, 0},
-      {"a trace reaching beyond the seed's range", 40.0f, 22.0f, 46.0f, 0},
+      {"a piece within the seed's elution", 40.0f, 22.0f, 28.0f, 20.0f, 1},
+      {"the seed a piece of the rising edge", 20.0f, 14.0f, 19.0f, 20.0f, 0},
+      {"a trace reaching beyond the seed's range", 40.0f, 22.0f, 46.0f, 20.0f, 0},
+      {"a piece eluting on its own", 40.0f, 22.0f, 28.0f, 32.0f, 0},
   };
   for (Case const& c : cases) {
     auto input = std::make_shared<TraceInput>();
@@ -422,7 +425,7 @@ TEST(DeisotopingSearch, AnLcmsIsotopeLineWithoutACentroidInTheSeedsSpectrumIsRea
     input->add(std::make_unique<TraceCluster>(1000.0, 1000.0f, Point2D2{1000.0, 1000.0f}, rt, intensity));
     elution(550.0f, 20.0f, 0.0f, 1.0f, 2, 0.0f, c.seedTo, rt, intensity);
     input->add(std::make_unique<TraceCluster>(1001.0025, 550.0f, Point2D2{1001.0025, 550.0f}, rt, intensity));
-    elution(180.0f, 20.0f, 0.0f, 1.0f, 2, c.pieceFrom, c.pieceTo, rt, intensity);
+    elution(180.0f, c.pieceApex, 0.0f, 1.0f, 2, c.pieceFrom, c.pieceTo, rt, intensity);
     input->add(std::make_unique<TraceCluster>(1002.005, 180.0f, std::nullopt, rt, intensity));
     input->intensityOrder = {0, 1, 2};
     input->maxApexIntensity = 1000.0f;

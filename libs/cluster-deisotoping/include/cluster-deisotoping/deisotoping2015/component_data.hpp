@@ -30,9 +30,6 @@ struct ComponentData {
   /// trend, or whose own samples show none (Search::chargePass). Such a position counts neither
   /// for nor against the seed's correlated fraction.
   bool correlationUndecided = false;
-  /// Whether the cluster is an LC-MS trace piece that does not reach the seed's spectrum, read
-  /// there by the seed's profile (findComponents): it must show its co-elution itself.
-  bool besideSeedSpectrum = false;
 
   ComponentData() = default;
   ComponentData(std::int32_t pos, double mz, float intensity, std::uint64_t id)

@@ -178,7 +178,8 @@ bool readsPiecesByProfile(PeakCluster const& seed, ComponentData const& seedEntr
 /// seed's at that sample). A weak line's centroids scatter by more than the trace tolerance, and
 /// the clustering cuts its trace into pieces with gaps between them, or leaves the centroid of
 /// the seed's spectrum outside the isotope's interval; there the isotope's position stayed empty
-/// and ended the walk. `seed` reads pieces by its profile (readsPiecesByProfile).
+/// and ended the walk. `seed` reads pieces by its profile (readsPiecesByProfile). The piece's
+/// co-elution with the seed is judged as any isotope trace's is (Search::chargePass).
 std::optional<ComponentData> pieceNearSeed(InputDataBase const& input, PeakCluster const& seed, ComponentData const& seedEntry,
                                            Point2D const& seedPosition, ClosedInterval<double> const& interval,
                                            std::int32_t position) {
@@ -209,7 +210,6 @@ std::optional<ComponentData> pieceNearSeed(InputDataBase const& input, PeakClust
     float const seedThere = sampleAt(seedRt, seedIntensity, rt[k]);
     if (!(seedThere > 0.0f) || !(intensity[k] > 0.0f)) continue;
     best = ComponentData(position, centroid, intensity[k] * seedEntry.intensity / seedThere, id);
-    best->besideSeedSpectrum = true;
     bestDistance = distance;
   }
   return best;

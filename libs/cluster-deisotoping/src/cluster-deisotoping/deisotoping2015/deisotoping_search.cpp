@@ -653,8 +653,8 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
         if (!*c.correlatesFlag && !data.hasMobility()) {
           c.correlatesFlag = joinedCorrelates(data, n, seedCluster, c.id, other, p);
         }
-        c.correlationUndecided = !*c.correlatesFlag && !data.hasMobility() && !c.besideSeedSpectrum &&
-                                 saysNothingOfElution(seedCluster, seedFollows, other);
+        c.correlationUndecided =
+            !*c.correlatesFlag && !data.hasMobility() && saysNothingOfElution(seedCluster, seedFollows, other);
       }
     }
   }
