@@ -169,6 +169,21 @@ bool readsPiecesByProfile(PeakCluster const& seed, ComponentData const& seedEntr
   return holdsTop(rt, intensity, t0, sampleAt(rt, intensity, t0));
 }
 
+/// The seed a walk reads isotope pieces by (pieceNearSeed): an LC-MS seed's trace placed by the
+/// centroids, else none. Whether its profile reads pieces (readsPiecesByProfile) is decided at
+/// the first empty position of either direction, so that a seed whose isotopes all reach its
+/// spectrum costs nothing more.
+struct PieceReading {
+  PeakCluster const* seed = nullptr;
+  std::optional<bool> reads;
+
+  bool readsPieces(ComponentData const& seedEntry, float t0) {
+    if (seed == nullptr) return false;
+    if (!reads) reads = readsPiecesByProfile(*seed, seedEntry, t0);
+    return *reads;
+  }
+};
+
 /// LC-MS: the trace piece of an isotope whose line has no centroid in the seed's spectrum, where
 /// no trace reaches the seed's spectrum in `interval`: of the traces whose raw m/z centroid lies
 /// in `interval`, that lie within the seed's retention-time range and whose sample nearest the
@@ -217,13 +232,12 @@ std::optional<ComponentData> pieceNearSeed(InputDataBase const& input, PeakClust
 
 /// The walk of one direction, from position ±1 up to (not including) `steps`, its sign giving the
 /// direction: `positionOf(p)` gives the empty position p that receives its candidates, whose
-/// intensities are read as `reading` gives. With `seed` (an LC-MS seed's trace, placed by the
-/// centroids) a position without candidates takes the trace piece nearest the seed's spectrum
-/// (pieceNearSeed).
+/// intensities are read as `reading` gives. Where `pieces` reads pieces, a position without
+/// candidates takes the trace piece nearest the seed's spectrum (pieceNearSeed).
 template <class PositionOf>
 void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Point2D const& seedPosition,
                    std::int32_t steps, DeisotopingParameters const& parameters, bool byCentroid, Reading const& reading,
-                   PeakCluster const* seed, ComponentData const& seedEntry, PositionOf&& positionOf) {
+                   PieceReading& pieces, ComponentData const& seedEntry, PositionOf&& positionOf) {
   if (std::abs(static_cast<std::int64_t>(steps)) <= 1) return;
   std::int32_t const step = steps > 0 ? 1 : -1;
   std::int32_t const allowedGaps =
@@ -246,8 +260,9 @@ void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Poi
     if (reading.overArea) {
       for (auto& [id, point] : candidates) point.intensity = reading.of(*input.clusters[id], point.intensity);
     }
-    if (candidates.empty() && seed != nullptr) {
-      if (std::optional<ComponentData> const piece = pieceNearSeed(input, *seed, seedEntry, seedPosition, interval, p)) {
+    if (candidates.empty() && pieces.readsPieces(seedEntry, seedPosition.rt)) {
+      if (std::optional<ComponentData> const piece =
+              pieceNearSeed(input, *pieces.seed, seedEntry, seedPosition, interval, p)) {
         position.push_back(*piece);
         reference = nextReference(input, position.front(), interval, byCentroid, observations);
         ++observations;
@@ -295,11 +310,8 @@ void findComponents(ComponentGrid& grid, InputDataBase const& input, ComponentDa
   auto const at = [&](std::int32_t p) -> std::vector<ComponentData>& {
     return grid[static_cast<std::size_t>(static_cast<std::int64_t>(side) + p)];
   };
-  PeakCluster const* pieces = nullptr;
-  if (byCentroid && !input.hasMobility() && seed.id < input.clusters.size() && input.clusters[seed.id] != nullptr &&
-      readsPiecesByProfile(*input.clusters[seed.id], seed, seedPosition.rt)) {
-    pieces = input.clusters[seed.id];
-  }
+  PieceReading pieces;
+  if (byCentroid && !input.hasMobility() && seed.id < input.clusters.size()) pieces.seed = input.clusters[seed.id];
   walkDirection(input, predictor, seedPosition, -walk, parameters, byCentroid, reading, pieces, seed, at);
   walkDirection(input, predictor, seedPosition, walk, parameters, byCentroid, reading, pieces, seed, at);
 }
@@ -307,7 +319,8 @@ void findComponents(ComponentGrid& grid, InputDataBase const& input, ComponentDa
 void findComponentsSingleDirection(InputDataBase const& input, ComponentGrid& grid, MzPredictor const& predictor,
                                    Point2D const& seedPosition, std::int32_t steps,
                                    DeisotopingParameters const& parameters, bool byCentroid) {
-  walkDirection(input, predictor, seedPosition, steps, parameters, byCentroid, Reading{}, nullptr, ComponentData{},
+  PieceReading none;
+  walkDirection(input, predictor, seedPosition, steps, parameters, byCentroid, Reading{}, none, ComponentData{},
                 [&](std::int32_t) -> std::vector<ComponentData>& { return grid.emplace_back(); });
 }
 
