@@ -438,5 +438,70 @@ TEST(DeisotopingSearch, AnLcmsIsotopeLineWithoutACentroidInTheSeedsSpectrumIsRea
   }
 }
 
+TEST(DeisotopingSearch, AnLcmsCompoundBesideANearIsobarIsJudgedWithoutTheSamplesMergedWithItsLines) {
+  // A charge-1 compound eluting over 0-40 s (apex 20 s) with a near-isobar twice as strong 12 mDa
+  // above each of its three lines, eluting with it. In a few spectra, different ones for each line, the
+  // centroiding merges a line with the partner's: the compound's trace holds both intensities there
+  // and the partner's trace has a hole. On those spikes the compound's isotopes fail the
+  // correlation with its seed; without them they follow it. The same spikes where the partner's
+  // traces have all their samples are the compound's own and it is not read; nor where the lines
+  // merge in most spectra, so that a hole says nothing of which trace took the merged centroid;
+  // nor where the seed's line is whole and only its isotopes show spikes.
+  struct Case {
+    char const* name;
+    bool holes;        // the partner's traces lack the spectra where the compound's spike
+    bool mostlyMerged;  // the lines merge in every second spectrum over the elution's top as well
+    bool seedMerged;   // the seed's line merges with its partner's too
+    std::size_t features;  // of the compound, at m/z 1000
+  };
+  std::vector<Case> const cases = {
+      {"spikes at the partner's holes", true, false, true, 1},
+      {"spikes of the compound's own", false, false, true, 0},
+      {"lines merged in most spectra", true, true, true, 0},
+      {"a whole seed line", true, false, false, 0},
+  };
+  struct Line {
+    double mz;
+    float height;
+    std::vector<float> spikes;
+  };
+  std::vector<Line> const lines = {
+      {1000.0, 1000.0f, {13, 17, 22, 26}}, {1001.0025, 550.0f, {15, 19, 24, 28}}, {1002.005, 180.0f, {14, 18, 23, 27}}};
+  for (Case const& c : cases) {
+    auto input = std::make_shared<TraceInput>();
+    std::vector<float> rt, intensity;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      Line const& line = lines[l];
+      std::vector<float> spikes = l > 0 || c.seedMerged ? line.spikes : std::vector<float>{};
+      if (c.mostlyMerged) {
+        for (float t = 6.0f + static_cast<float>(l % 2); t <= 34.0f; t += 2.0f) {
+          if (std::find(spikes.begin(), spikes.end(), t) == spikes.end()) spikes.push_back(t);
+        }
+      }
+      elution(line.height, 20.0f, 0.0f, 0.0f, 1, 0.0f, 40.0f, rt, intensity);
+      std::vector<float> partnerRt, partnerIntensity;
+      for (std::size_t k = 0; k < rt.size(); ++k) {
+        bool const merged = std::find(spikes.begin(), spikes.end(), rt[k]) != spikes.end();
+        if (!merged || !c.holes) {
+          partnerRt.push_back(rt[k]);
+          partnerIntensity.push_back(2.0f * intensity[k]);
+        }
+        if (merged) intensity[k] *= 3.0f;
+      }
+      input->add(std::make_unique<TraceCluster>(line.mz, line.height, Point2D2{line.mz, line.height}, rt, intensity));
+      double const partnerMz = line.mz + 0.012;
+      input->add(std::make_unique<TraceCluster>(partnerMz, 2.0f * line.height, Point2D2{partnerMz, 2.0f * line.height},
+                                                partnerRt, partnerIntensity));
+    }
+    input->intensityOrder = {1, 0, 3, 2, 5, 4};
+    input->maxApexIntensity = 2000.0f;
+    std::vector<IsotpClusterTreeValue> const all = featuresOf(input, 1, 1);
+    std::size_t const atCompound = static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [](auto const& v) {
+      return std::abs(dynamic_cast<IsotopeCluster const&>(*v.m_cluster).m_monoMz - 1000.0) < 1e-6;
+    }));
+    EXPECT_EQ(atCompound, c.features) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015

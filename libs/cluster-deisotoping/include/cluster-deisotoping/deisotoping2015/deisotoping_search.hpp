@@ -46,6 +46,15 @@ struct Search {
   void candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::ostringstream& trace);
   /// Offers a seed's candidates to the tree.
   void offer(IsotopeClusterList const& candidates, std::ostringstream& trace);
+  /// The seed's LC-MS reading once more where its charge pass found none in `grid`: the traces
+  /// that did not correlate with the seed are taken to where they correlate with it once the
+  /// samples of both traces merged with a near-isobar's lines are left out
+  /// (utils::withoutMergedSamples; the seed's own trace must hold such samples). A near-isobar a
+  /// peak width or less beside a compound merges with its lines in some spectra, different ones
+  /// for each line, and the spikes alone fail the correlation of the compound's traces. A good
+  /// reading or none.
+  std::optional<Match> mergedFreeReading(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,
+                                         std::int32_t z, std::int32_t required, ComponentGrid const& grid) const;
   /// One charge pass; returns the cluster it made (whether the list kept it or not) and leaves in
   /// `grid` (whatever it held, its buffers reused) the grid it found; `matched` tells whether the
   /// pass matched it (false when it ended before).

@@ -18,6 +18,7 @@
 #include <cluster-deisotoping/pattern_source.hpp>
 #include <cluster-deisotoping/plotting/plot_entries.hpp>
 #include <cluster-deisotoping/trace/joined_trace.hpp>
+#include <cluster-deisotoping/trace/merged_samples.hpp>
 #include <cluster-deisotoping/trace/signal_correlation.hpp>
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
@@ -591,6 +592,39 @@ bool joinedCorrelates(InputDataBase const& data, std::uint64_t seedId, PeakClust
   return !std::isnan(corrZero) && corrZero >= p.minCorrelation;
 }
 
+/// The buffers of Search::mergedFreeReading.
+struct MergedScratch {
+  ComponentGrid retry;
+  std::vector<utils::TracePiece> parallel;
+  std::vector<float> seedRt;
+  std::vector<float> seedIntensity;
+  std::vector<float> rt;
+  std::vector<float> intensity;
+};
+
+/// Fills `parallel` with the LC-MS traces beside `trace` (cluster `id`): those whose raw m/z
+/// centroid lies within twice the isotope tolerance of its own and whose retention-time range
+/// overlaps its range. Lines that close merge into one centroid in the spectra where the
+/// centroiding cannot part them.
+void parallelTraces(InputDataBase const& data, std::uint64_t id, PeakCluster const& trace,
+                    DeisotopingParameters const& p, std::vector<utils::TracePiece>& parallel) {
+  parallel.clear();
+  auto const rt = trace.getChromatogramRtRange();
+  if (rt.empty()) return;
+  double const centre = trace.getRawMzCentroid();
+  double const reach = 2.0 * p.massToleranceAt(centre);
+  Box3D const box{ClosedInterval<float>(rt.front(), rt.back()), ClosedInterval<double>(centre - reach, centre + reach),
+                  std::nullopt};
+  for (std::uint64_t const other : data.getIntersecting(box)) {
+    if (other == id || other >= data.clusters.size() || data.clusters[other] == nullptr) continue;
+    PeakCluster const& beside = *data.clusters[other];
+    auto const otherRt = beside.getChromatogramRtRange();
+    if (otherRt.empty() || !(otherRt.front() < rt.back() && rt.front() < otherRt.back())) continue;
+    if (!(std::abs(beside.getRawMzCentroid() - centre) <= reach)) continue;
+    parallel.push_back({otherRt, beside.getChromatogramIntensRange()});
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster const& seedCluster,
@@ -666,7 +700,56 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
   std::optional<Match> best = matchPatterns(*source, grid, params, reference, seedPoint.mz, z, required,
                                             seedCluster.enforce, tracedPass ? &trace : nullptr);
   matched = true;
+  if (!best && !data.hasMobility()) {
+    best = mergedFreeReading(n, seedCluster, seedPoint, z, required, grid);
+    if (best && tracedPass) {
+      trace << ">>>>>>>>> a good match with the traces that correlate with the seed without their samples merged"
+            << " with a near-isobar's line\n";
+    }
+  }
   if (!best) return nullptr;
   return addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
+}
+
+std::optional<Match> Search::mergedFreeReading(std::uint64_t n, PeakCluster const& seedCluster,
+                                               Point4D const& seedPoint, std::int32_t z, std::int32_t required,
+                                               ComponentGrid const& grid) const {
+  InputDataBase const& data = *input;
+  DeisotopingParameters const& p = *params;
+  ScratchLease<MergedScratch> lease;
+  MergedScratch& s = lease.get();
+  // A compound beside a near-isobar has a line beside each of its lines: the seed's trace and an
+  // isotope's trace both show merged samples, in spectra of their own. A trace alone with a spike
+  // where a line beside it has a hole says too little to set aside a failed correlation.
+  parallelTraces(data, n, seedCluster, p, s.parallel);
+  if (utils::withoutMergedSamples(seedCluster.getChromatogramRtRange(), seedCluster.getChromatogramIntensRange(),
+                                  s.parallel, s.seedRt, s.seedIntensity) == 0) {
+    return std::nullopt;
+  }
+  s.retry = grid;
+  bool changed = false;
+  for (auto& position : s.retry) {
+    for (ComponentData& c : position) {
+      if (c.id == n || c.correlatesFlag.value_or(false)) continue;
+      PeakCluster const& piece = *data.clusters[c.id];
+      parallelTraces(data, c.id, piece, p, s.parallel);
+      if (utils::withoutMergedSamples(piece.getChromatogramRtRange(), piece.getChromatogramIntensRange(), s.parallel,
+                                      s.rt, s.intensity) == 0) {
+        continue;
+      }
+      double corrZero = 0.0, best = 0.0, bestShift = 0.0;
+      utils::correlateSignals(s.seedRt, s.seedIntensity, s.rt, s.intensity, 0.0, 0.0, 0.0, p.minPointsInCommon,
+                              corrZero, best, bestShift);
+      if (std::isnan(corrZero) || corrZero < p.minCorrelation) continue;
+      c.correlatesFlag = true;
+      c.correlationUndecided = false;
+      changed = true;
+    }
+  }
+  if (!changed) return std::nullopt;
+  std::optional<Match> best =
+      matchPatterns(*source, s.retry, params, reference, seedPoint.mz, z, required, seedCluster.enforce, nullptr);
+  if (!best || !best->good()) return std::nullopt;
+  return best;
 }
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015::detail
