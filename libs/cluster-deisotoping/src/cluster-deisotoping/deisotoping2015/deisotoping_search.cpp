@@ -18,6 +18,7 @@
 #include <cluster-deisotoping/pattern_source.hpp>
 #include <cluster-deisotoping/plotting/plot_entries.hpp>
 #include <cluster-deisotoping/trace/joined_trace.hpp>
+#include <cluster-deisotoping/trace/merged_samples.hpp>
 #include <cluster-deisotoping/trace/signal_correlation.hpp>
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
@@ -591,6 +592,64 @@ bool joinedCorrelates(InputDataBase const& data, std::uint64_t seedId, PeakClust
   return !std::isnan(corrZero) && corrZero >= p.minCorrelation;
 }
 
+/// How far from an LC-MS trace's m/z centroid (in isotope tolerances) the traces of a parallel
+/// line are looked for (correlatesWithoutMergedSamples): lines closer than about a peak's width
+/// are centroided as one in some spectra. Three tolerances are 21 ppm at the 7 ppm of the bundled
+/// LC-MS configuration, a peak's full width at half height at a resolving power of 50,000.
+constexpr double kParallelLineTolerances = 3.0;
+
+/// The buffers of correlatesWithoutMergedSamples.
+struct MergedScratch {
+  std::vector<utils::TracePiece> parallel;
+  std::vector<float> rt;
+  std::vector<float> intensity;
+};
+
+/// Whether an LC-MS trace at an isotope position of seed `seedId` correlates with the seed once
+/// the samples that a parallel line merged into it are left out (utils::dropMergedSamples). A
+/// near-isobar's line a peak width or less beside the isotope, eluting with it, is centroided
+/// together with it in some spectra: the one centroid holds both lines' counts and falls on one
+/// of the two traces, leaving a gap in the other. Those samples stand above the isotope's own
+/// elution, and a weak isotope's trace holding a few of them reads as another elution. The
+/// parallel lines are the traces within kParallelLineTolerances of the trace's centroid that run
+/// beside it. False where there is none, where no sample of the trace lies in such a gap, or where
+/// the samples kept do not cover the seed's apex from both sides.
+bool correlatesWithoutMergedSamples(InputDataBase const& data, std::uint64_t seedId, PeakCluster const& seed,
+                                    std::uint64_t pieceId, PeakCluster const& piece, DeisotopingParameters const& p) {
+  auto const pieceRt = piece.getChromatogramRtRange();
+  if (pieceRt.empty()) return false;
+  double const centre = piece.getRawMzCentroid();
+  double const reach = kParallelLineTolerances * p.massToleranceAt(centre);
+  Box3D const box{ClosedInterval<float>(pieceRt.front(), pieceRt.back()),
+                  ClosedInterval<double>(centre - reach, centre + reach), std::nullopt};
+  ScratchLease<MergedScratch> lease;
+  MergedScratch& s = lease.get();
+  s.parallel.clear();
+  for (std::uint64_t const id : data.getIntersecting(box)) {
+    if (id == pieceId || id == seedId || id >= data.clusters.size() || data.clusters[id] == nullptr) continue;
+    PeakCluster const& other = *data.clusters[id];
+    auto const rt = other.getChromatogramRtRange();
+    if (rt.empty() || !(std::abs(other.getRawMzCentroid() - centre) <= reach)) continue;
+    if (!(rt.front() < pieceRt.back() && pieceRt.front() < rt.back())) continue;  // not beside the trace
+    s.parallel.push_back({rt, other.getChromatogramIntensRange()});
+  }
+  if (s.parallel.empty()) return false;
+  if (utils::dropMergedSamples({pieceRt, piece.getChromatogramIntensRange()}, s.parallel, s.rt, s.intensity) == 0) {
+    return false;
+  }
+  // The samples kept within the seed's range lie on both sides of its apex: a few samples on one
+  // flank, or a seed that rises or falls only, correlate with any flank.
+  auto const seedRt = seed.getChromatogramRtRange();
+  float const apex = seed.getChromatogramRtApex();
+  bool const before = std::any_of(s.rt.begin(), s.rt.end(), [&](float t) { return t >= seedRt.front() && t < apex; });
+  bool const after = std::any_of(s.rt.begin(), s.rt.end(), [&](float t) { return t > apex && t <= seedRt.back(); });
+  if (!before || !after) return false;
+  double corrZero = 0.0, best = 0.0, bestShift = 0.0;
+  utils::correlateSignals(seedRt, seed.getChromatogramIntensRange(), s.rt, s.intensity, 0.0, 0.0, 0.0,
+                          p.minPointsInCommon, corrZero, best, bestShift);
+  return !std::isnan(corrZero) && corrZero >= p.minCorrelation;
+}
+
 }  // namespace
 
 std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster const& seedCluster,
@@ -651,7 +710,8 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
                            (p.substanceClass == SubstanceClass::SmallMolecules && c.intensity > 0.0f &&
                             other.getApexIntensity() > kMergedApexExcess * c.intensity);
         if (!*c.correlatesFlag && !data.hasMobility()) {
-          c.correlatesFlag = joinedCorrelates(data, n, seedCluster, c.id, other, p);
+          c.correlatesFlag = joinedCorrelates(data, n, seedCluster, c.id, other, p) ||
+                             correlatesWithoutMergedSamples(data, n, seedCluster, c.id, other, p);
         }
         c.correlationUndecided =
             !*c.correlatesFlag && !data.hasMobility() && saysNothingOfElution(seedCluster, seedFollows, other);
