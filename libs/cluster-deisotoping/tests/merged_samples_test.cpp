@@ -21,7 +21,7 @@ struct Samples {
 };
 
 TEST(DropMergedSamples, LeavesOutSpikesInAParallelLinesGapsAndKeepsTheRest) {
-  // The trace rises 10, 20, 30, 20, 10 over 1-5 s unless a case changes it.
+  // A trace over 1-5 s and the traces of parallel lines beside it.
   struct Case {
     std::string name;
     Samples trace;
