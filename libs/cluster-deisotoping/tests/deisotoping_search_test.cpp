@@ -445,8 +445,9 @@ TEST(DeisotopingSearch, AnLcmsCompoundBesideANearIsobarIsJudgedWithoutTheSamples
   // and the partner's trace has a hole. On those spikes the compound's isotopes fail the
   // correlation with its seed; without them they follow it. The same spikes where the partner's
   // traces have all their samples are the compound's own and it is not read; nor where the lines
-  // merge in most spectra, so that a hole says nothing of which trace took the merged centroid;
-  // nor where the seed's line is whole and only its isotopes show spikes.
+  // merge in most spectra, so that a hole says nothing of which trace took the merged centroid.
+  // Where the seed's line is whole and only its isotopes show spikes, each isotope is judged on its
+  // own without them, and the compound is read as well.
   struct Case {
     char const* name;
     bool holes;        // the partner's traces lack the spectra where the compound's spike
@@ -458,7 +459,7 @@ TEST(DeisotopingSearch, AnLcmsCompoundBesideANearIsobarIsJudgedWithoutTheSamples
       {"spikes at the partner's holes", true, false, true, 1},
       {"spikes of the compound's own", false, false, true, 0},
       {"lines merged in most spectra", true, true, true, 0},
-      {"a whole seed line", true, false, false, 0},
+      {"a whole seed line", true, false, false, 1},
   };
   struct Line {
     double mz;
@@ -500,6 +501,65 @@ TEST(DeisotopingSearch, AnLcmsCompoundBesideANearIsobarIsJudgedWithoutTheSamples
       return std::abs(dynamic_cast<IsotopeCluster const&>(*v.m_cluster).m_monoMz - 1000.0) < 1e-6;
     }));
     EXPECT_EQ(atCompound, c.features) << c.name;
+  }
+}
+
+TEST(DeisotopingSearch, AnLcmsIsotopeIsJudgedWithoutTheSamplesANearIsobarsLineMergedIntoIt) {
+  // A charge-1 compound eluting over 0-40 s (apex 20 s) whose weak M+2 line runs beside a
+  // near-isobar's line 12 mDa above it, twice as high and eluting with it. Over a stretch of
+  // spectra on the falling flank the two lines are centroided as one: the M+2 trace holds both
+  // lines' counts there and the other line's trace has no samples. That hump leaves M+2
+  // uncorrelated with the seed; without it M+2 follows the seed. Where the other line has samples of its own at the spikes, or lies
+  // farther away than a line's width (between two isotopes), the spikes are M+2's own.
+  struct Case {
+    char const* name;
+    double otherOffset;  // the other line's m/z above M+2
+    bool otherGaps;      // whether the other line lacks the spectra of the spikes
+    std::size_t features;
+  };
+  std::vector<Case> const cases = {
+      {"the other line has gaps at the spikes", 0.012, true, 1},
+      {"the other line has samples of its own at the spikes", 0.012, false, 0},
+      {"the other line lies beyond a line's width", 0.05, true, 0},
+      {"the other line lies between two isotopes", 0.3, true, 0},
+  };
+  std::vector<float> const merged = {23.0f, 24.0f, 25.0f, 26.0f, 27.0f, 28.0f};
+  auto const isMerged = [&](float t) { return std::find(merged.begin(), merged.end(), t) != merged.end(); };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto input = std::make_shared<TraceInput>();
+    std::vector<float> rt, intensity;
+    elution(1000.0f, 20.0f, 0.0f, 4.0f, 2, 0.0f, 40.0f, rt, intensity);
+    input->add(std::make_unique<TraceCluster>(1000.0, 1000.0f, Point2D2{1000.0, 1000.0f}, rt, intensity));
+    elution(550.0f, 20.0f, 0.0f, 2.0f, 2, 0.0f, 40.0f, rt, intensity);
+    input->add(std::make_unique<TraceCluster>(1001.0025, 550.0f, Point2D2{1001.0025, 550.0f}, rt, intensity));
+    std::vector<float> otherRt, otherIntensity;
+    elution(400.0f, 20.0f, 0.0f, 6.0f, 3, 0.0f, 40.0f, otherRt, otherIntensity);
+    elution(180.0f, 20.0f, 0.0f, 2.0f, 2, 0.0f, 40.0f, rt, intensity);
+    for (std::size_t k = 0; k < rt.size(); ++k) {
+      if (isMerged(rt[k])) intensity[k] += otherIntensity[k];
+    }
+    float const m2Point = intensity[20];
+    input->add(std::make_unique<TraceCluster>(1002.005, m2Point, Point2D2{1002.005, m2Point}, rt, intensity));
+    if (c.otherGaps) {
+      std::vector<float> keptRt, keptIntensity;
+      for (std::size_t k = 0; k < otherRt.size(); ++k) {
+        if (isMerged(otherRt[k])) continue;
+        keptRt.push_back(otherRt[k]);
+        keptIntensity.push_back(otherIntensity[k]);
+      }
+      otherRt = keptRt;
+      otherIntensity = keptIntensity;
+    }
+    input->add(
+        std::make_unique<TraceCluster>(1002.005 + c.otherOffset, 400.0f, std::nullopt, otherRt, otherIntensity));
+    input->intensityOrder.clear();
+    for (std::uint64_t id = 0; id < input->size(); ++id) input->intensityOrder.push_back(id);
+    input->maxApexIntensity = 1000.0f;
+    std::vector<IsotpClusterTreeValue> const all = featuresOf(input, 1, 1);
+    ASSERT_EQ(all.size(), c.features);
+    if (c.features == 0) continue;
+    EXPECT_NEAR(dynamic_cast<IsotopeCluster const&>(*all[0].m_cluster).m_monoMz, 1000.0, 1e-9);
   }
 }
 

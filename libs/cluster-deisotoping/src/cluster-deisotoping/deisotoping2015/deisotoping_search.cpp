@@ -592,7 +592,18 @@ bool joinedCorrelates(InputDataBase const& data, std::uint64_t seedId, PeakClust
   return !std::isnan(corrZero) && corrZero >= p.minCorrelation;
 }
 
-/// The buffers of Search::mergedFreeReading.
+/// How far from an LC-MS trace's m/z centroid (in isotope tolerances) the traces of a parallel
+/// line are looked for (parallelTraces): lines closer than about a peak's width are centroided as
+/// one in some spectra. Three tolerances are 21 ppm at the 7 ppm of the bundled LC-MS
+/// configuration, a peak's full width at half height at a resolving power of 50,000.
+constexpr double kParallelLineTolerances = 3.0;
+/// The same reach for a seed's reading tried once more without the merged samples of the seed
+/// and its isotopes (Search::mergedFreeReading): twice the isotope tolerance, the reach of a
+/// near-isobar whose lines the seed's own trace shares. Three tolerances there take lines of other
+/// compounds too and add false readings.
+constexpr double kSeedParallelLineTolerances = 2.0;
+
+/// The buffers of Search::mergedFreeReading and correlatesWithoutMergedSamples.
 struct MergedScratch {
   ComponentGrid retry;
   std::vector<utils::TracePiece> parallel;
@@ -602,27 +613,60 @@ struct MergedScratch {
   std::vector<float> intensity;
 };
 
-/// Fills `parallel` with the LC-MS traces beside `trace` (cluster `id`): those whose raw m/z
-/// centroid lies within twice the isotope tolerance of its own and whose retention-time range
-/// overlaps its range. Lines that close merge into one centroid in the spectra where the
-/// centroiding cannot part them.
+/// Fills `parallel` with the LC-MS traces beside `trace` (cluster `id`) other than cluster
+/// `alsoSkip`: those whose raw m/z centroid lies within `tolerances` isotope tolerances of its own
+/// and whose retention-time range overlaps its range. Lines that close merge into one centroid in
+/// the spectra where the centroiding cannot part them.
 void parallelTraces(InputDataBase const& data, std::uint64_t id, PeakCluster const& trace,
-                    DeisotopingParameters const& p, std::vector<utils::TracePiece>& parallel) {
+                    DeisotopingParameters const& p, double tolerances, std::uint64_t alsoSkip,
+                    std::vector<utils::TracePiece>& parallel) {
   parallel.clear();
   auto const rt = trace.getChromatogramRtRange();
   if (rt.empty()) return;
   double const centre = trace.getRawMzCentroid();
-  double const reach = 2.0 * p.massToleranceAt(centre);
+  double const reach = tolerances * p.massToleranceAt(centre);
   Box3D const box{ClosedInterval<float>(rt.front(), rt.back()), ClosedInterval<double>(centre - reach, centre + reach),
                   std::nullopt};
   for (std::uint64_t const other : data.getIntersecting(box)) {
-    if (other == id || other >= data.clusters.size() || data.clusters[other] == nullptr) continue;
+    if (other == id || other == alsoSkip || other >= data.clusters.size() || data.clusters[other] == nullptr) continue;
     PeakCluster const& beside = *data.clusters[other];
     auto const otherRt = beside.getChromatogramRtRange();
     if (otherRt.empty() || !(otherRt.front() < rt.back() && rt.front() < otherRt.back())) continue;
     if (!(std::abs(beside.getRawMzCentroid() - centre) <= reach)) continue;
     parallel.push_back({otherRt, beside.getChromatogramIntensRange()});
   }
+}
+
+/// Whether an LC-MS trace at an isotope position of seed `seedId` correlates with the seed once
+/// the samples that a parallel line merged into it are left out (utils::withoutMergedSamples). A
+/// near-isobar's line a peak width or less beside the isotope, eluting with it, is centroided
+/// together with it in some spectra: the one centroid holds both lines' counts and falls on one
+/// of the two traces, leaving a hole in the other. Those samples stand above the isotope's own
+/// elution, and a weak isotope's trace holding a few of them reads as another elution. The
+/// parallel lines are the traces within kParallelLineTolerances of the trace's centroid that run
+/// beside it. False where no sample of the trace is such a merge, or where the samples kept do
+/// not cover the seed's apex from both sides.
+bool correlatesWithoutMergedSamples(InputDataBase const& data, std::uint64_t seedId, PeakCluster const& seed,
+                                    std::uint64_t pieceId, PeakCluster const& piece, DeisotopingParameters const& p) {
+  ScratchLease<MergedScratch> lease;
+  MergedScratch& s = lease.get();
+  parallelTraces(data, pieceId, piece, p, kParallelLineTolerances, seedId, s.parallel);
+  if (s.parallel.empty()) return false;
+  if (utils::withoutMergedSamples(piece.getChromatogramRtRange(), piece.getChromatogramIntensRange(), s.parallel, s.rt,
+                                  s.intensity) == 0) {
+    return false;
+  }
+  // The samples kept within the seed's range lie on both sides of its apex: a few samples on one
+  // flank, or a seed that rises or falls only, correlate with any flank.
+  auto const seedRt = seed.getChromatogramRtRange();
+  float const apex = seed.getChromatogramRtApex();
+  bool const before = std::any_of(s.rt.begin(), s.rt.end(), [&](float t) { return t >= seedRt.front() && t < apex; });
+  bool const after = std::any_of(s.rt.begin(), s.rt.end(), [&](float t) { return t > apex && t <= seedRt.back(); });
+  if (!before || !after) return false;
+  double corrZero = 0.0, best = 0.0, bestShift = 0.0;
+  utils::correlateSignals(seedRt, seed.getChromatogramIntensRange(), s.rt, s.intensity, 0.0, 0.0, 0.0,
+                          p.minPointsInCommon, corrZero, best, bestShift);
+  return !std::isnan(corrZero) && corrZero >= p.minCorrelation;
 }
 
 }  // namespace
@@ -685,7 +729,8 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
                            (p.substanceClass == SubstanceClass::SmallMolecules && c.intensity > 0.0f &&
                             other.getApexIntensity() > kMergedApexExcess * c.intensity);
         if (!*c.correlatesFlag && !data.hasMobility()) {
-          c.correlatesFlag = joinedCorrelates(data, n, seedCluster, c.id, other, p);
+          c.correlatesFlag = joinedCorrelates(data, n, seedCluster, c.id, other, p) ||
+                             correlatesWithoutMergedSamples(data, n, seedCluster, c.id, other, p);
         }
         c.correlationUndecided =
             !*c.correlatesFlag && !data.hasMobility() && saysNothingOfElution(seedCluster, seedFollows, other);
@@ -721,7 +766,7 @@ std::optional<Match> Search::mergedFreeReading(std::uint64_t n, PeakCluster cons
   // A compound beside a near-isobar has a line beside each of its lines: the seed's trace and an
   // isotope's trace both show merged samples, in spectra of their own. A trace alone with a spike
   // where a line beside it has a hole says too little to set aside a failed correlation.
-  parallelTraces(data, n, seedCluster, p, s.parallel);
+  parallelTraces(data, n, seedCluster, p, kSeedParallelLineTolerances, n, s.parallel);
   if (utils::withoutMergedSamples(seedCluster.getChromatogramRtRange(), seedCluster.getChromatogramIntensRange(),
                                   s.parallel, s.seedRt, s.seedIntensity) == 0) {
     return std::nullopt;
@@ -732,7 +777,7 @@ std::optional<Match> Search::mergedFreeReading(std::uint64_t n, PeakCluster cons
     for (ComponentData& c : position) {
       if (c.id == n || c.correlatesFlag.value_or(false)) continue;
       PeakCluster const& piece = *data.clusters[c.id];
-      parallelTraces(data, c.id, piece, p, s.parallel);
+      parallelTraces(data, c.id, piece, p, kSeedParallelLineTolerances, c.id, s.parallel);
       if (utils::withoutMergedSamples(piece.getChromatogramRtRange(), piece.getChromatogramIntensRange(), s.parallel,
                                       s.rt, s.intensity) == 0) {
         continue;
