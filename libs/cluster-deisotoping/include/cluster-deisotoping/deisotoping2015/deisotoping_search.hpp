@@ -87,6 +87,20 @@ struct Search {
   void peeledUpperPass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint, bool saturated,
                        bool traced, std::int32_t z, ComponentGrid const& grid, IsotopeClusterList& candidates,
                        std::ostringstream& trace);
+  /// Ion-mobility data: for a seed whose charge-z pass made no good reading while the strongest
+  /// line one charge-z step below it, where its ion's monoisotopic peak would lie, does not follow
+  /// the seed's elution: that line read as an isotope of an ion of another charge of `charges` (a
+  /// good reading of the line's own grid, judged by correlation with the line, that does not hold
+  /// the seed), and the seed's grid `grid` matched again without what that ion explains, by its
+  /// smallest ratio and, where that fails, with the shared clusters split by a joint fit of both
+  /// patterns (jointlyShared). A good match joins the list when it starts on the shared line,
+  /// has a pattern of its own beside the other ion (holdsOwnPattern) and leaves that ion its own
+  /// first peak. Two ions whose isotope lines fall within the mass tolerance of each other make
+  /// one cluster there, whose share of the stronger ion spoils the weaker one's pattern.
+  void sharedLowerLinePass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,
+                           bool saturated, bool traced, std::int32_t z, ComponentGrid const& grid,
+                           std::vector<std::int32_t> const& charges, IsotopeClusterList& candidates,
+                           std::ostringstream& trace);
   /// A good charge-2z reading `doubled` of the seed's grid `grid` that starts at the first peak of
   /// a charge-z ion whose peaks interleave with a 2z ion one 2z step above: it mixes the two ions
   /// when a sound charge-z reading from its first peak and, without what that one explains, a good

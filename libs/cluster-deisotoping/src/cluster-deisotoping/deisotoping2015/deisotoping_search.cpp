@@ -148,6 +148,18 @@ void Search::candidatesOf(std::uint64_t n, IsotopeClusterList& candidates, std::
     if (std::find(charges.begin(), charges.end(), charges[d] / 2) == charges.end()) continue;
     peeledUpperPass(n, seedCluster, seedPoint, saturated, traced, charges[d], grids[d], candidates, trace);
   }
+  // The seed's first peak below it on a line shared with an ion of another charge.
+  if (input->hasMobility()) {
+    for (std::size_t i = 0; i < charges.size(); ++i) {
+      if (!matched[i] || !notGood(made[i])) continue;
+      bool const goodAlready = std::any_of(candidates.begin(), candidates.end(), [&](auto const& c) {
+        return c->m_charge == charges[i] && c->match.good();
+      });
+      if (goodAlready) continue;
+      sharedLowerLinePass(n, seedCluster, seedPoint, saturated, traced, charges[i], grids[i], charges, candidates,
+                          trace);
+    }
+  }
 }
 
 namespace {
@@ -490,6 +502,92 @@ void Search::interleavedPass(std::uint64_t n, PeakCluster const& seedCluster, Po
   addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
   if (std::find(candidates.begin(), candidates.end(), lower) == candidates.end()) {
     updateIsotopeClusters(input, candidates, lower, p, trace);
+  }
+}
+
+void Search::sharedLowerLinePass(std::uint64_t n, PeakCluster const& seedCluster, Point4D const& seedPoint,
+                                 bool saturated, bool traced, std::int32_t z, ComponentGrid const& grid,
+                                 std::vector<std::int32_t> const& charges, IsotopeClusterList& candidates,
+                                 std::ostringstream& trace) {
+  DeisotopingParameters const& p = *params;
+  InputDataBase const& data = *input;
+  std::size_t const middle = grid.size() / 2;
+  if (middle == 0 || grid[middle - 1].empty()) return;
+  // The strongest line one step below the seed. One that follows the seed's elution is judged
+  // by the seed's own reading; one that does not is mostly another ion's.
+  ComponentData const& below = grid[middle - 1].front();
+  if (below.correlates() || below.id == n || below.id >= data.clusters.size() || data.clusters[below.id] == nullptr) {
+    return;
+  }
+  PeakCluster const& line = *data.clusters[below.id];
+  if (!line.seedCondition(p)) return;
+  std::int32_t const required = seedCluster.enforce ? p.minNumClusters_enforce : p.minNumClusters;
+  Point4D const linePoint = line.getApex4D(false);
+  ComponentData const lineEntry(0, linePoint.mz, linePoint.intensity, below.id);
+  double const tolerance = p.massToleranceAt(linePoint.mz);
+  Point2D const position{linePoint.rt, linePoint.mobility};
+  for (std::int32_t const otherZ : charges) {
+    if (otherZ == z) continue;
+    std::shared_ptr<MzPredictor> const predictor = source->getPredictor(linePoint.mz, otherZ, tolerance);
+    ComponentGrid otherGrid;
+    findComponents(otherGrid, data, lineEntry, *predictor, position, p, true);
+    if (filledPositions(otherGrid) < required) continue;
+    std::optional<Match> other = matchAtMiddle(std::move(otherGrid), linePoint.mz, otherZ, required);
+    if (!other || !other->good()) continue;
+    // The other ion holds the line as one of its isotopes and leaves the seed alone.
+    if (other->members.empty()) other->calcMembership();
+    bool holdsLine = false;
+    bool holdsSeed = false;
+    for (std::size_t i = 0; i < other->pattern.size(); ++i) {
+      if (!other->members[i] || !other->components[i]) continue;
+      holdsLine = holdsLine || other->components[i]->id == below.id;
+      holdsSeed = holdsSeed || other->components[i]->id == n;
+    }
+    if (!holdsLine || holdsSeed) continue;
+    bool const tracedPass = traced && (p.debugTraceCharge == 0 || p.debugTraceCharge == std::abs(z));
+    std::optional<std::uint64_t> traceId;
+    if (tracedPass) {
+      traceId = n + static_cast<std::uint64_t>(std::abs(z) - 1) * data.size();
+      trace << ">>>>>>>>> the line below the seed at m/z " << linePoint.mz << " read at charge " << otherZ
+            << " with a pattern error of " << other->error << ", the seed's charge " << z
+            << " grid without what it explains:\n";
+    }
+    std::optional<ComponentGrid> const peeled = withoutExplained(grid, *other);
+    if (!peeled) continue;
+    if (tracedPass) printGrid(trace, *peeled);
+    std::optional<Match> best;
+    if (filledPositions(*peeled) >= required) {
+      best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, required, false,
+                           tracedPass ? &trace : nullptr);
+    }
+    if (!best || !best->good()) {
+      // Taken out by its smallest ratio, the other ion's share is too much or too little at the
+      // shared line; a joint fit of both patterns splits it.
+      if (!best) {
+        std::int32_t const loose = std::min(required, p.minNumClusters_enforce);
+        best = matchPatterns(*source, *peeled, params, reference, seedPoint.mz, z, loose, true, nullptr);
+      }
+      if (!best) continue;
+      std::optional<ComponentGrid> const joint = jointlyShared(grid, *other, *best);
+      best.reset();
+      if (joint && filledPositions(*joint) >= required) {
+        best = matchPatterns(*source, *joint, params, reference, seedPoint.mz, z, required, false, nullptr);
+      }
+      if (tracedPass) {
+        trace << ">>>>>>>>> the shared line split by a joint fit with the charge " << otherZ << " match: "
+              << (best && best->good() ? "a good match" : "no good match") << '\n';
+      }
+    }
+    // The seed's ion starts on the shared line and has a pattern of its own beside the other ion,
+    // which keeps its own first peak. A reading that starts on another cluster there is no
+    // reading of the shared line (a sliver beside a strong ion's monoisotopic line, say).
+    if (!best || !best->good()) continue;
+    if (best->members.empty()) best->calcMembership();
+    bool const startsOnLine = !best->members.empty() && best->members[0] && best->components[0] &&
+                              best->components[0]->id == below.id;
+    if (!startsOnLine || !holdsOwnPattern(*best, *other) || !holdsOwnMonoisotopic(*other, *best)) continue;
+    addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
+    return;
   }
 }
 
