@@ -250,6 +250,66 @@ TEST(ComponentGrid, AClusterWhoseMzAtTheSeedMissesTheIntervalIsPlacedByItsCentro
   }
 }
 
+// Two lines closer than the flight-time peak's width are one peak, whose centroid is their
+// intensity-weighted mean: an isotope of the seed's ion beside a stronger ion's line lies in one
+// cluster with it, whose centroid the stronger line holds outside the interval, while at the seed
+// position the seed's line pulls the pixel's m/z towards the interval by its share there. Such a
+// cluster is taken at the interval's centre with that share of its pixel, in ion-mobility data,
+// where no pixel and no centroid lies inside and the pixel is not on the fringe of the cluster.
+TEST(ComponentGrid, AClusterMergingTheSeedIonsLineWithAStrongerLineHoldsItsShareOfIt) {
+  // The predicted interval of position 1 is 501 +- 0.007 (the default tolerance); the lookup
+  // reaches 4 tolerances (0.028 Da) beyond it. The merged cluster's pixel holds 100.
+  struct Case {
+    char const* what;
+    bool mobility;
+    bool byCentroid;
+    double pixelMz;
+    double centroid;
+    float apexIntensity;                  // the merged cluster's
+    std::optional<double> otherCentroid;  // another cluster at position 1, its pixel outside
+    std::optional<float> expectedIntensity;
+  };
+  std::vector<Case> const cases = {
+      {"pixel pulled halfway from the centroid", true, true, 501.01, 501.02, 100.0f, std::nullopt, 50.0f},
+      {"pulled further: a larger share", true, true, 501.012, 501.03, 100.0f, std::nullopt, 60.0f},
+      {"below the interval", true, true, 500.99, 500.98, 100.0f, std::nullopt, 50.0f},
+      {"the pixel at a seventh of the apex", true, true, 501.01, 501.02, 700.0f, std::nullopt, 50.0f},
+      {"the pixel on the fringe of the cluster", true, true, 501.01, 501.02, 1000.0f, std::nullopt, std::nullopt},
+      {"pixel beyond the centroid", true, true, 501.025, 501.02, 100.0f, std::nullopt, std::nullopt},
+      {"pixel and centroid on either side", true, true, 501.01, 500.98, 100.0f, std::nullopt, std::nullopt},
+      {"centroid just outside the interval", true, true, 501.0085, 501.009, 100.0f, std::nullopt, std::nullopt},
+      {"centroid beyond the lookup's reach", true, true, 501.01, 501.04, 100.0f, std::nullopt, std::nullopt},
+      {"another cluster's centroid inside decides", true, true, 501.01, 501.02, 100.0f, 501.002, std::nullopt},
+      {"an LC-MS trace", false, true, 501.01, 501.02, 100.0f, std::nullopt, std::nullopt},
+      {"an enforced seed's grid goes by the pixels", true, false, 501.01, 501.02, 100.0f, std::nullopt, std::nullopt},
+  };
+  for (Case const& c : cases) {
+    FixedInput input;
+    input.addPeak(kSeedMz, 1000.0f);
+    Point2D const apex{10.0f, c.mobility ? std::optional<float>(0.9f) : std::nullopt};
+    input.add(std::make_unique<FixedCluster>(c.centroid, c.apexIntensity, apex, Point2D2{c.pixelMz, 100.0f}));
+    if (c.otherCentroid) {
+      input.add(std::make_unique<FixedCluster>(*c.otherCentroid, 50.0f, apex, Point2D2{501.011, 50.0f}));
+    }
+    RecordingPredictor const predictor(kSeedMz, 4, 1.0, 0.007);
+    DeisotopingParameters params;
+    ComponentGrid grid{{seedEntry()}};
+    findComponentsSingleDirection(input, grid, predictor, kSeedPosition, 4, params, c.byCentroid);
+    ASSERT_GE(grid.size(), 2u) << c.what;
+    bool const merged = std::any_of(grid[1].begin(), grid[1].end(), [](ComponentData const& d) { return d.id == 1; });
+    if (!c.expectedIntensity) {
+      EXPECT_FALSE(merged) << c.what;
+      continue;
+    }
+    ASSERT_EQ(grid[1].size(), 1u) << c.what;
+    ComponentData const& found = grid[1].front();
+    EXPECT_EQ(found.id, 1u) << c.what;
+    EXPECT_TRUE(found.mergedLine) << c.what;
+    EXPECT_DOUBLE_EQ(found.mz, 501.0) << c.what;
+    EXPECT_NEAR(found.intensity, *c.expectedIntensity, 1e-3) << c.what;
+  }
+}
+
 // A weak ion-mobility cluster's pixel at the seed position holds few raw peaks, whose mean m/z can
 // lie well off the cluster's centroid although inside the interval, a weak LC-MS trace's m/z there
 // is one scattered centroid, and a weak centroid scatters too: the next isotope is predicted from

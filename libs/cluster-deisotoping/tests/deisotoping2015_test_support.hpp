@@ -69,6 +69,9 @@ class GroupCluster : public FixedCluster {
 public:
   GroupCluster(double mz, float intensity, int group)
       : FixedCluster(mz, intensity, Point2D{10.0f, std::nullopt}, Point2D2{mz, intensity}), group(group) {}
+  /// A cluster of centroid `centroid` whose point at the seed position is `point`.
+  GroupCluster(double centroid, float apexIntensity, Point2D apex, Point2D2 point, int group)
+      : FixedCluster(centroid, apexIntensity, apex, point), group(group) {}
   double calcCorrelation(PeakCluster const& other, DeisotopingParameters const&) const override {
     auto const* grouped = dynamic_cast<GroupCluster const*>(&other);
     return grouped != nullptr && grouped->group == group ? 1.0 : 0.0;

@@ -246,6 +246,59 @@ TEST(DeisotopingSearch, AChargeTwoIonWhoseOddIsotopesDoNotCoEluteIsNotReadAtChar
   }
 }
 
+TEST(DeisotopingSearch, AChargeTwoIonWhoseOddIsotopesMergeWithAnotherIonsLinesIsReadAtChargeTwo) {
+  // The isotopes of a charge-2 ion at m/z 1000 (as above), wide in mobility. Its odd isotopes lie
+  // 0.02 Da beside the lines of another ion, stronger over the whole cluster, which do not co-elute
+  // with it: one cluster per pair of lines, whose centroid lies beside the ion's isotope, outside
+  // the tolerance, while at the seed position the pixel holds both lines, its m/z halfway. The odd
+  // positions hold half the pixel, and their elution, the other ion's, says nothing of co-elution:
+  // the even isotopes, one whole step apart, are not read as a charge-1 ion alone. Even isotopes
+  // each 0.02 Da beside a stronger line are pieces split off those lines (a ghost of that ion):
+  // the pulls are not read there.
+  struct Case {
+    std::string name;
+    double pixelOffset;  // of the odd clusters' pixel m/z from the ion's isotope
+    bool besideStrongerLines;
+    std::int32_t expectedCharge;
+  };
+  std::vector<Case> const cases = {
+      {"the pixels pulled halfway towards the ion's isotopes", 0.01, false, 2},
+      {"the pixels at the other ion's lines", 0.02, false, 1},
+      {"the even isotopes beside stronger lines", 0.01, true, 1},
+  };
+  std::vector<float> const intensities = {5850.0f, 6560.0f, 4250.0f, 2010.0f, 760.0f};
+  Point2D const apex{10.0f, 1.0f};
+  for (Case const& c : cases) {
+    auto input = std::make_shared<test::FixedInput>();
+    for (std::size_t i = 0; i < intensities.size(); ++i) {
+      double const mz = 1000.0 + 0.50125 * static_cast<double>(i);
+      if (i % 2 == 0) {
+        input->add(std::make_unique<test::GroupCluster>(mz, intensities[i], apex, Point2D2{mz, intensities[i]}, 0));
+        if (!c.besideStrongerLines) continue;
+        float const stronger = 3.0f * intensities[i];
+        input->add(std::make_unique<test::GroupCluster>(mz - 0.02, stronger, apex, Point2D2{mz - 0.02, stronger}, 2));
+        continue;
+      }
+      float const pixel = 2.0f * intensities[i];
+      input->add(std::make_unique<test::GroupCluster>(mz + 0.02, 1.5f * pixel, apex,
+                                                      Point2D2{mz + c.pixelOffset, pixel}, 1));
+    }
+    std::vector<std::uint64_t> order(input->size());
+    for (std::uint64_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint64_t a, std::uint64_t b) {
+      return input->cluster(a).getApexIntensity() > input->cluster(b).getApexIntensity();
+    });
+    input->intensityOrder = order;
+    input->maxApexIntensity = input->cluster(order.front()).getApexIntensity();
+    std::vector<std::int32_t> charges;  // of the features at m/z 1000
+    for (IsotpClusterTreeValue const& v : featuresOf(input, 1, 2)) {
+      auto const& cluster = dynamic_cast<IsotopeCluster const&>(*v.m_cluster);
+      if (std::abs(cluster.m_monoMz - 1000.0) < 1e-9) charges.push_back(cluster.m_charge);
+    }
+    EXPECT_EQ(charges, std::vector<std::int32_t>{c.expectedCharge}) << c.name;
+  }
+}
+
 /// An LC-MS trace (piece) with samples, present at the seed's retention time of 20 s where it has
 /// a point: it correlates with another as the traces' samples do.
 class TraceCluster : public test::FixedCluster {

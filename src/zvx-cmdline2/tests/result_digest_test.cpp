@@ -38,13 +38,14 @@ namespace {
 // clusters split at an elution valley whose sides have m/z means apart, the clusters wider in
 // m/z than one ion split into two co-eluting ions, the correlation of raster clusters over
 // bins across the ion's mobility width with isotopes placed by their centroid up to 4
-// tolerances off, and a peak inside a neighbour ion's cluster window kept from a stronger
-// cluster that reaches it only by its width changed them on purpose).
+// tolerances off, a peak inside a neighbour ion's cluster window kept from a stronger
+// cluster that reaches it only by its width, and an isotope merged with another ion's stronger
+// line read at its share of the cluster's pixel changed them on purpose).
 // Regenerate them ONLY when a change is meant to change results (a fix of the algorithms, new rows in the files):
 // run this test, take the digests it prints on failure, check with the end-to-end scores
 // (EndToEnd4d) that the new results are sound, and state the change of results in the commit.
 // A change that is not meant to change results must leave them as they are.
-constexpr char const* kFeaturesDigest = "a178b583b7563073";
+constexpr char const* kFeaturesDigest = "d3f88739d54bfa42";
 constexpr char const* kMgfDigest = "4addc44a11a146c5";
 
 /// About a million MS1 peaks and a few hundred QUELF precursors: enough for every parallel path

@@ -27,9 +27,13 @@ struct ComponentData {
   std::optional<bool> correlatesFlag;
   /// Whether a cluster that does not correlate says nothing about co-elution either: an LC-MS
   /// piece lying within the seed's retention-time range where the seed's own profile shows no
-  /// trend, or whose own samples show none (Search::chargePass). Such a position counts neither
-  /// for nor against the seed's correlated fraction.
+  /// trend, or whose own samples show none, or a merged line (`mergedLine`) (Search::chargePass).
+  /// Such a position counts neither for nor against the seed's correlated fraction.
   bool correlationUndecided = false;
+  /// Whether the cluster is an isotope line of the seed's ion merged with a stronger line of
+  /// another ion beside it (ion-mobility data: findComponents), `intensity` holding the seed ion's
+  /// share of it. Its elution is mostly the other ion's and says nothing of co-elution.
+  bool mergedLine = false;
 
   ComponentData() = default;
   ComponentData(std::int32_t pos, double mz, float intensity, std::uint64_t id)

@@ -27,6 +27,74 @@ constexpr double kPixelMarginTolerances = 4.0;
 /// tolerances took the traces of near-isobars 10-15 ppm away as isotopes.
 constexpr double kCentroidMarginTolerances = 0.5;
 
+/// How an ion's isotopes are read at the seed position. An ion wide in mobility spreads its counts
+/// over many pixels: a weak isotope's pixel there holds a raw peak or two, so that its intensity
+/// scatters by more than the pattern error allows, and at the lowest signal every isotope's pixel
+/// holds the same single count. What an isotope's cluster holds over the seed's elution and the
+/// seed's mobility interval above half its height grows with the isotope's abundance as a narrow
+/// ion's pixel does; scaled by the seed's pixel over the seed's own area, it keeps the pixels'
+/// scale. Narrow ions (fewer correlation bin columns than kWideBinColumns) and clusters without
+/// mobility are read at their pixel.
+struct Reading {
+  bool overArea = false;
+  /// Whether positions that no pixel or centroid reaches may take a merged line (keepInInterval).
+  bool mergedLines = true;
+  ClosedInterval<float> rt;
+  ClosedInterval<float> mobility;
+  double scale = 0.0;
+
+  /// The intensity of `cluster`, whose pixel at the seed position holds `pixel`.
+  float of(PeakCluster const& cluster, float pixel) const {
+    if (!overArea) return pixel;
+    double const area = cluster.getAreaIntensity(rt, mobility, false);
+    return area > 0.0 ? static_cast<float>(area * scale) : pixel;
+  }
+};
+
+/// The least share of its apex that a merged cluster's pixel at the seed position holds for its
+/// m/z to tell the seed ion's share (mergedLineShare): e^-2, the level two standard deviations of
+/// an elution or mobility profile away from the apex. Beyond that the seed lies on the fringe of
+/// the other ion's cluster, whose pixel there holds a few raw peaks and whose m/z scatters by the
+/// flight-time peak's width: a pull of a few mDa is that scatter, not a line of the seed's ion
+/// (slivers of a strong ion's lines at the edge of its clusters read as an ion of their own on
+/// its other lines, with shares of 1-7 % of their pixels).
+constexpr double kMergedPixelApexShare = 0.1353352832366127;
+
+/// How far beyond the predicted interval, in half its width, a merged cluster's centroid lies at
+/// least (mergedLineShare): a centroid just outside is the seed ion's own line, its centroid
+/// scattering by a few ppm as a weak line's does (the reason for the LC-MS trace margin,
+/// kCentroidMarginTolerances), not a stronger line beside it; the share read from a pixel between
+/// the two would be any share at all.
+constexpr double kMergedCentroidBeyond = 0.5;
+
+/// The share of an ion-mobility cluster's pixel at the seed position that a line in `interval`
+/// holds, where the cluster is that line merged with a stronger line beside it: the pixel's m/z
+/// lies outside the interval but between it and the cluster's raw m/z centroid, which lies outside
+/// it too (by kMergedCentroidBeyond at least), within `reach` of the interval, and the pixel holds
+/// at least kMergedPixelApexShare of
+/// the cluster's apex. Two lines closer than the flight-time peak's width are one peak; the
+/// centroid of one peak of two lines is their intensity-weighted mean. Over the whole cluster the
+/// stronger line pulls the centroid close to its own m/z; at the seed position the seed's ion adds
+/// its line and pulls the pixel's m/z towards the interval, by the share it holds there:
+/// (centroid - pixel) / (centroid - line). The centroid holds some of the seed ion's line too, so
+/// the share is somewhat low, never high. nullopt for a cluster that is no such merge (a pixel
+/// beyond its centroid, or on the far side of it, says nothing of the seed's line).
+std::optional<double> mergedLineShare(PeakCluster const& cluster, Point2D2 const& pixel,
+                                      ClosedInterval<double> const& interval, double reach) {
+  double const centroid = cluster.getRawMzCentroid();
+  double const line = 0.5 * (interval.lower + interval.upper);
+  if (interval.contains(centroid) || interval.contains(pixel.mz)) return std::nullopt;
+  double const halfWidth = 0.5 * (interval.upper - interval.lower);
+  double const distance = std::abs(centroid - line);
+  if (distance < (1.0 + kMergedCentroidBeyond) * halfWidth || distance > halfWidth + reach) return std::nullopt;
+  if (!(static_cast<double>(pixel.intensity) >= kMergedPixelApexShare * cluster.getApexIntensity())) {
+    return std::nullopt;
+  }
+  double const share = (centroid - pixel.mz) / (centroid - line);
+  if (!(share > 0.0 && share < 1.0)) return std::nullopt;
+  return share;
+}
+
 /// Keeps the candidates whose m/z at the seed position lies in `interval`; where none does, the
 /// clusters whose raw m/z centroid lies there, each taking that m/z. The m/z of an ion-mobility
 /// cluster's pixel is the mean of the few raw peaks around it; in crowded data, where neighbours a
@@ -35,23 +103,49 @@ constexpr double kCentroidMarginTolerances = 0.5;
 /// trace at the seed position is the one centroid of that spectrum, which scatters as much on a
 /// weak line. The centroid over the whole cluster, the estimate the monoisotopic m/z is made of,
 /// bridges that gap; where a point lies inside, the points decide as before, since a merged
-/// neighbour can pull a centroid as far.
-void keepInInterval(InputDataBase const& input, std::vector<std::pair<std::uint64_t, Point2D2>>& candidates,
-                    ClosedInterval<double> const& interval) {
+/// neighbour can pull a centroid as far. Where neither a pixel nor a centroid lies inside, an
+/// ion-mobility cluster that merges the seed ion's line with a stronger line beside it (its pixel
+/// pulled from its centroid towards the interval, mergedLineShare) is taken at the interval's
+/// centre with the seed ion's share of its pixel: its centroid and pixel both lie off the line by a
+/// share of the two lines' distance, which exceeds the tolerance where that distance does (two
+/// isotope lines 15-25 ppm apart at a resolving power of 20,000), and the walk ended there, at
+/// every second isotope of a charge-2 ion whose lines lie beside a charge-1 ion's. The share is
+/// one of the pixel, not of the area a wide seed's isotopes are read over: that area holds the
+/// other ion's elution as well, and the seed ion's line, of the seed's own shape, holds over the
+/// seed's area what it holds at the pixel, on the scale the area reading keeps. The other kept
+/// candidates' intensities are read as `reading` gives. Returns whether the kept candidates are
+/// such merged lines (then all of them are).
+bool keepInInterval(InputDataBase const& input, std::vector<std::pair<std::uint64_t, Point2D2>>& candidates,
+                    ClosedInterval<double> const& interval, Reading const& reading, double reach) {
   bool const anyPixelInside = std::any_of(candidates.begin(), candidates.end(),
                                           [&](auto const& candidate) { return interval.contains(candidate.second.mz); });
+  bool const anyCentroidInside =
+      anyPixelInside || std::any_of(candidates.begin(), candidates.end(), [&](auto const& candidate) {
+        return interval.contains(input.clusters[candidate.first]->getRawMzCentroid());
+      });
+  bool const mergedLines = !anyCentroidInside && input.hasMobility() && reading.mergedLines;
   std::size_t kept = 0;
   for (auto& candidate : candidates) {
-    if (!anyPixelInside) {
-      PeakCluster const& cluster = *input.clusters[candidate.first];
-      if (!interval.contains(cluster.getRawMzCentroid())) continue;
-      candidate.second.mz = cluster.getRawMzCentroid();
+    PeakCluster const& cluster = *input.clusters[candidate.first];
+    if (mergedLines) {
+      std::optional<double> const share = mergedLineShare(cluster, candidate.second, interval, reach);
+      if (!share) continue;
+      candidate.second.mz = 0.5 * (interval.lower + interval.upper);
+      candidate.second.intensity = static_cast<float>(*share * candidate.second.intensity);
+    } else if (!anyPixelInside) {
+      double const centroid = cluster.getRawMzCentroid();
+      if (!interval.contains(centroid)) continue;
+      candidate.second.mz = centroid;
+      if (reading.overArea) candidate.second.intensity = reading.of(cluster, candidate.second.intensity);
     } else if (!interval.contains(candidate.second.mz)) {
       continue;
+    } else if (reading.overArea) {
+      candidate.second.intensity = reading.of(cluster, candidate.second.intensity);
     }
     candidates[kept++] = candidate;
   }
   candidates.resize(kept);
+  return mergedLines && kept > 0;
 }
 
 /// The m/z from which the walk predicts the next isotope after `found`, the most intense
@@ -75,28 +169,6 @@ double nextReference(InputDataBase const& input, ComponentData const& found, Clo
   double const earlier = static_cast<double>(std::max(observations, 1));
   return (earlier * carried + observed) / (earlier + 1.0);
 }
-
-/// How an ion's isotopes are read at the seed position. An ion wide in mobility spreads its counts
-/// over many pixels: a weak isotope's pixel there holds a raw peak or two, so that its intensity
-/// scatters by more than the pattern error allows, and at the lowest signal every isotope's pixel
-/// holds the same single count. What an isotope's cluster holds over the seed's elution and the
-/// seed's mobility interval above half its height grows with the isotope's abundance as a narrow
-/// ion's pixel does; scaled by the seed's pixel over the seed's own area, it keeps the pixels'
-/// scale. Narrow ions (fewer correlation bin columns than kWideBinColumns) and clusters without
-/// mobility are read at their pixel.
-struct Reading {
-  bool overArea = false;
-  ClosedInterval<float> rt;
-  ClosedInterval<float> mobility;
-  double scale = 0.0;
-
-  /// The intensity of `cluster`, whose pixel at the seed position holds `pixel`.
-  float of(PeakCluster const& cluster, float pixel) const {
-    if (!overArea) return pixel;
-    double const area = cluster.getAreaIntensity(rt, mobility, false);
-    return area > 0.0 ? static_cast<float>(area * scale) : pixel;
-  }
-};
 
 /// The correlation bin columns (PeakCluster::correlationBinColumns) from which a seed's ion is
 /// read over its area: about 18 mobility columns or more at half height (6 bins of 3). Ions of up
@@ -256,8 +328,10 @@ void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Poi
         byCentroid ? marginTolerances * parameters.massToleranceAt(reference) : 0.0;
     auto candidates = input.getIntersecting(seedPosition, parameters.mobilityTolerance_,
                                             ClosedInterval<double>(interval.lower - margin, interval.upper + margin));
-    if (byCentroid) keepInInterval(input, candidates, interval);
-    if (reading.overArea) {
+    bool mergedLines = false;
+    if (byCentroid) {
+      mergedLines = keepInInterval(input, candidates, interval, reading, margin);
+    } else if (reading.overArea) {
       for (auto& [id, point] : candidates) point.intensity = reading.of(*input.clusters[id], point.intensity);
     }
     if (candidates.empty() && pieces.readsPieces(seedEntry, seedPosition.rt)) {
@@ -279,11 +353,30 @@ void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Poi
     std::sort(candidates.begin(), candidates.end(),
               [](auto const& a, auto const& b) { return a.second.intensity > b.second.intensity; });
     position.reserve(candidates.size());
-    for (auto const& [id, point] : candidates) position.emplace_back(p, point.mz, point.intensity, id);
+    for (auto const& [id, point] : candidates) {
+      position.emplace_back(p, point.mz, point.intensity, id).mergedLine = mergedLines;
+    }
     reference = nextReference(input, position.front(), interval, byCentroid, observations);
     ++observations;
     previousWasGap = false;
   }
+}
+
+/// Whether the seed's pixel lies beside a stronger one of another cluster at the seed position,
+/// within the walk's m/z reach of ion-mobility clusters (kPixelMarginTolerances): lines that
+/// close are one flight-time peak, and the seed is a piece of that stronger line split off by
+/// the clustering (a ghost of the stronger ion a few tens of ppm beside it, with pieces beside its
+/// other lines too), or a weaker line under its flank. Its pixel m/z pulls at the other positions
+/// are then that ion's own lines read beside themselves, not lines of the seed's ion
+/// (keepInInterval).
+bool besideStrongerLine(InputDataBase const& input, ComponentData const& seed, Point2D const& seedPosition,
+                        DeisotopingParameters const& parameters) {
+  double const reach = kPixelMarginTolerances * parameters.massToleranceAt(seed.mz);
+  auto const near = input.getIntersecting(seedPosition, parameters.mobilityTolerance_,
+                                          ClosedInterval<double>(seed.mz - reach, seed.mz + reach));
+  return std::any_of(near.begin(), near.end(), [&](auto const& other) {
+    return other.first != seed.id && other.second.intensity > seed.intensity;
+  });
 }
 
 }  // namespace
@@ -306,7 +399,10 @@ void findComponents(ComponentGrid& grid, InputDataBase const& input, ComponentDa
   grid[side].push_back(seed);
   if (h < 1) return;
   std::int32_t const walk = std::max(std::min(h, parameters.maxIsotopes), 1);
-  Reading const reading = readingOf(input, seed, seedPosition);
+  Reading reading = readingOf(input, seed, seedPosition);
+  if (byCentroid && input.hasMobility()) {
+    reading.mergedLines = !besideStrongerLine(input, seed, seedPosition, parameters);
+  }
   auto const at = [&](std::int32_t p) -> std::vector<ComponentData>& {
     return grid[static_cast<std::size_t>(static_cast<std::int64_t>(side) + p)];
   };

@@ -831,7 +831,8 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
                              correlatesWithoutMergedSamples(data, n, seedCluster, c.id, other, p);
         }
         c.correlationUndecided =
-            !*c.correlatesFlag && !data.hasMobility() && saysNothingOfElution(seedCluster, seedFollows, other);
+            !*c.correlatesFlag &&
+            (c.mergedLine || (!data.hasMobility() && saysNothingOfElution(seedCluster, seedFollows, other)));
       }
     }
   }
