@@ -1,6 +1,14 @@
 #include "deisotoping2015_test_support.hpp"
 
+#include <cluster-deisotoping/deisotoping2015/deisotoping.hpp>
+#include <cluster-deisotoping/deisotoping2015/isotope_cluster.hpp>
+#include <cluster-deisotoping/parameters/deisotoping_parameters.hpp>
+
+#include "input_test_support.hpp"
+
 #include <cmath>
+#include <numeric>
+#include <sstream>
 
 namespace qarn::algorithm::cluster_deisotoping::test {
 
@@ -18,6 +26,32 @@ std::shared_ptr<FixedInput> oneChargeOneFeature() {
   input->intensityOrder = {1, 0, 2};
   input->maxApexIntensity = 1000.0f;
   return input;
+}
+
+std::vector<IsotpClusterTreeValue> searchDefault(std::shared_ptr<FixedInput> const& input,
+                                                 std::vector<float> const& intensities) {
+  std::vector<std::uint64_t> order(intensities.size());
+  std::iota(order.begin(), order.end(), std::uint64_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return intensities[a] > intensities[b]; });
+  input->intensityOrder = order;
+  input->maxApexIntensity = intensities.empty() ? 0.0f : *std::max_element(intensities.begin(), intensities.end());
+
+  DeisotopingParameters params;
+  params.chargeRange = boost::icl::discrete_interval<int>::closed(1, 4);
+  params.massTolerance = 0.007;
+  IsotpClusterTree<Cluster3D> tree;
+  RecordingLogger log(qarn::logging::Level::WARN);
+  deisotoping2015::deisotoping(input, tree, params, nullptr, log.logger);
+  return tree.getAll();
+}
+
+std::string describeFeatures(std::vector<IsotpClusterTreeValue> const& all) {
+  std::ostringstream out;
+  for (IsotpClusterTreeValue const& v : all) {
+    auto const& c = dynamic_cast<deisotoping2015::IsotopeCluster const&>(*v.m_cluster);
+    out << " z " << c.m_charge << " mono " << c.m_monoMz << ";";
+  }
+  return out.str();
 }
 
 std::uint64_t FixedInput::addPeak(double mz, float intensity) {

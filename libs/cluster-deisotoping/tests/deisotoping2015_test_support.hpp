@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cluster-deisotoping/input/input_data_base.hpp>
+#include <cluster-deisotoping/isotp_cluster_tree.hpp>
 #include <cluster-deisotoping/mz_predictor.hpp>
 #include <cluster-deisotoping/peak_cluster.hpp>
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -116,6 +118,14 @@ private:
 /// Three peaks one m/z apart: one charge-1 feature of about averagine shape, its most intense
 /// (monoisotopic) peak cluster 1.
 std::shared_ptr<FixedInput> oneChargeOneFeature();
+
+/// The features the default search (charges 1 to 4, mass tolerance 0.007) writes for `input`, its
+/// clusters ranked by `intensities` (one per cluster; the highest first, ties in cluster order).
+std::vector<IsotpClusterTreeValue> searchDefault(std::shared_ptr<FixedInput> const& input,
+                                                 std::vector<float> const& intensities);
+
+/// The written features as " z <charge> mono <m/z>;" each, for a failure's message.
+std::string describeFeatures(std::vector<IsotpClusterTreeValue> const& all);
 
 /// A predictor with a fixed isotope count that, like the averagine predictor, measures from the
 /// last isotope found: isotope k lies as many spacings from `mz` as separate `mz` from the seed's

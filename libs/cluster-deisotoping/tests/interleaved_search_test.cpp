@@ -13,14 +13,12 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 namespace {
 
-using qarn::logging::Level;
 
 struct Peak {
   double mz;
@@ -28,36 +26,15 @@ struct Peak {
   int ion;
 };
 
-std::string describe(std::vector<IsotpClusterTreeValue> const& all) {
-  std::ostringstream out;
-  for (IsotpClusterTreeValue const& v : all) {
-    auto const& c = dynamic_cast<IsotopeCluster const&>(*v.m_cluster);
-    out << " z " << c.m_charge << " mono " << c.m_monoMz << ";";
-  }
-  return out.str();
-}
-
-/// The features the default search (charges 1 to 4) writes for `peaks`.
+/// The features the default search writes for `peaks`.
 std::vector<IsotpClusterTreeValue> search(std::vector<Peak> const& peaks) {
   auto input = std::make_shared<test::FixedInput>();
-  float maxIntensity = 0.0f;
+  std::vector<float> intensities;
   for (Peak const& p : peaks) {
     input->add(std::make_unique<test::GroupCluster>(p.mz, p.intensity, p.ion));
-    maxIntensity = std::max(maxIntensity, p.intensity);
+    intensities.push_back(p.intensity);
   }
-  std::vector<std::uint64_t> order(peaks.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](auto a, auto b) { return peaks[a].intensity > peaks[b].intensity; });
-  input->intensityOrder = order;
-  input->maxApexIntensity = maxIntensity;
-
-  DeisotopingParameters params;
-  params.chargeRange = boost::icl::discrete_interval<int>::closed(1, 4);
-  params.massTolerance = 0.007;
-  IsotpClusterTree<Cluster3D> tree;
-  test::RecordingLogger log(Level::WARN);
-  deisotoping(input, tree, params, nullptr, log.logger);
-  return tree.getAll();
+  return test::searchDefault(input, intensities);
 }
 
 bool written(std::vector<IsotpClusterTreeValue> const& all, std::int32_t z, double mono) {
@@ -87,7 +64,7 @@ TEST_P(InterleavedSearch, WritesBothIonsAtTheirCharges) {
   PairCase const& c = GetParam();
   std::vector<IsotpClusterTreeValue> const all = search(c.peaks);
   for (Written const& w : c.features) {
-    EXPECT_EQ(written(all, w.z, w.mono), w.expected) << "z " << w.z << " mono " << w.mono << ":" << describe(all);
+    EXPECT_EQ(written(all, w.z, w.mono), w.expected) << "z " << w.z << " mono " << w.mono << ":" << test::describeFeatures(all);
   }
 }
 

@@ -15,14 +15,12 @@
 #include <cmath>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace qarn::algorithm::cluster_deisotoping::deisotoping2015 {
 namespace {
 
-using qarn::logging::Level;
 
 /// The mobility of each ion's apex: the two ions lie about one mobility width apart.
 constexpr float kMobility[] = {1.111f, 1.094f};
@@ -86,38 +84,16 @@ struct Peak {
   float lowIntensity = -1.0f;
 };
 
-/// The features the default search (charges 1 to 4) writes for `peaks`.
+/// The features the default search writes for `peaks`.
 std::vector<IsotpClusterTreeValue> search(std::vector<Peak> const& peaks) {
   auto input = std::make_shared<PositionInput>();
-  float maxIntensity = 0.0f;
+  std::vector<float> intensities;
   for (Peak const& p : peaks) {
     input->add(std::make_unique<IonCluster>(p.mz, p.intensity, p.lowMz > 0.0 ? p.lowMz : p.mz,
                                             p.lowIntensity < 0.0f ? p.intensity : p.lowIntensity, p.ion));
-    maxIntensity = std::max(maxIntensity, p.intensity);
+    intensities.push_back(p.intensity);
   }
-  std::vector<std::uint64_t> order(peaks.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](auto a, auto b) { return peaks[a].intensity > peaks[b].intensity; });
-  input->intensityOrder = order;
-  input->maxApexIntensity = maxIntensity;
-
-  DeisotopingParameters params;
-  params.chargeRange = boost::icl::discrete_interval<int>::closed(1, 4);
-  params.massTolerance = 0.007;
-  IsotpClusterTree<Cluster3D> tree;
-  test::RecordingLogger log(Level::WARN);
-  deisotoping(input, tree, params, nullptr, log.logger);
-  return tree.getAll();
-}
-
-std::string describe(std::vector<IsotpClusterTreeValue> const& all) {
-  std::ostringstream out;
-  for (IsotpClusterTreeValue const& v : all) {
-    auto const& c = dynamic_cast<IsotopeCluster const&>(*v.m_cluster);
-    out << " z " << c.m_charge << " mono " << c.m_monoMz << ";";
-  }
-  return out.str();
+  return test::searchDefault(input, intensities);
 }
 
 /// The written features of charge `z` whose monoisotopic m/z lies within 0.015 of `mono` (the
@@ -150,7 +126,7 @@ TEST_P(SharedLineSearch, ReadsEachIonOnItsOwnShare) {
   LineCase const& c = GetParam();
   std::vector<IsotpClusterTreeValue> const all = search(c.peaks);
   for (Written const& w : c.features) {
-    EXPECT_EQ(count(all, w.z, w.mono), w.count) << "z " << w.z << " mono " << w.mono << ":" << describe(all);
+    EXPECT_EQ(count(all, w.z, w.mono), w.count) << "z " << w.z << " mono " << w.mono << ":" << test::describeFeatures(all);
   }
 }
 
