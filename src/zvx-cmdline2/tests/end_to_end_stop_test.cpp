@@ -310,7 +310,8 @@ TEST(EndToEndStop3d, AStopDuringTheCacheBuildRemovesItsFiles) {
       auto const sent = std::chrono::steady_clock::now();
       child.signal(signal);
       RunResult const r = child.finish();
-      EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+      double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+      EXPECT_LT(seconds, 5.0 * sanitizerSlowdown);
       EXPECT_THAT(buildFiles(), testing::IsEmpty());
       stoppedTheBuild = !boost::filesystem::exists(cache);
       // A run whose cache was in place may even have completed before the signal came.
