@@ -250,6 +250,43 @@ TEST(ComponentGrid, AClusterWhoseMzAtTheSeedMissesTheIntervalIsPlacedByItsCentro
   }
 }
 
+// A cluster placed by its centroid whose strong pixel lies beyond that centroid, outside the
+// interval, holds mostly another line at the seed position: the position is marked so, for the
+// pattern to tell its excess as another ion's. A pixel on the other side of the centre, a pixel on
+// the fringe of its cluster (whose m/z scatters), an LC-MS trace and a pixel inside are not marked.
+TEST(ComponentGrid, AClusterPlacedByItsCentroidWithItsPixelBeyondItIsMarkedAsHoldingAnotherLine) {
+  // The predicted interval of position 1 is [500.9, 501.1].
+  struct Case {
+    char const* what;
+    bool mobility;
+    double pixelMz;
+    float apexIntensity;  // the cluster's; its pixel holds 100
+    bool offLine;
+  };
+  std::vector<Case> const cases = {
+      {"pixel beyond the centroid", true, 501.102, 100.0f, true},
+      {"below the interval", true, 500.898, 100.0f, false},
+      {"the pixel at a seventh of the apex", true, 501.102, 700.0f, true},
+      {"the pixel on the fringe of the cluster", true, 501.102, 1000.0f, false},
+      {"an LC-MS trace", false, 501.102, 100.0f, false},
+      {"pixel inside", true, 501.06, 100.0f, false},
+  };
+  for (Case const& c : cases) {
+    FixedInput input;
+    input.addPeak(kSeedMz, 1000.0f);
+    Point2D const apex{10.0f, c.mobility ? std::optional<float>(0.9f) : std::nullopt};
+    input.add(std::make_unique<FixedCluster>(501.03, c.apexIntensity, apex, Point2D2{c.pixelMz, 100.0f}));
+    RecordingPredictor const predictor(kSeedMz, 4);
+    DeisotopingParameters params;
+    ComponentGrid grid{{seedEntry()}};
+    findComponentsSingleDirection(input, grid, predictor, kSeedPosition, 4, params, true);
+    ASSERT_GE(grid.size(), 2u) << c.what;
+    ASSERT_EQ(grid[1].size(), 1u) << c.what;
+    EXPECT_EQ(grid[1].front().offLinePixel, c.offLine) << c.what;
+    EXPECT_EQ(grid[1].front().intensity, 100.0f) << c.what;  // read at the pixel all the same
+  }
+}
+
 // Two lines closer than the flight-time peak's width are one peak, whose centroid is their
 // intensity-weighted mean: an isotope of the seed's ion beside a stronger ion's line lies in one
 // cluster with it, whose centroid the stronger line holds outside the interval, while at the seed

@@ -469,6 +469,43 @@ TEST(Match, AnotherIonsPeakAtAnEssentialPositionIsNeitherJudgedNorClaimed) {
   EXPECT_FALSE(kept.foreign[0]);
 }
 
+/// A charge-2 ion's M+2 merged with the monoisotopic line of a stronger co-eluting ion 12 mDa
+/// beside it: read at the pixel, whose m/z lies beyond the cluster's centroid, it holds about
+/// twice its predicted share and does not elute with the seed. Marked as a pixel that holds
+/// mostly another line, an excess of half as much again over the prediction makes it another
+/// ion's; unmarked, only three times the prediction does.
+TEST(Match, AnExcessPeakWhosePixelHoldsMostlyAnotherLineIsAnotherIonsAtALowerExcess) {
+  std::vector<float> const pattern{0.690f, 0.623f, 0.340f, 0.138f};
+  std::vector<bool> const apart{true, true, false, true};
+  DeisotopingParameters const params;
+  auto const matchWith = [&](float value, bool offLine) {
+    std::vector<float> data = scaled(pattern);
+    data[2] = value;
+    auto components = componentsOf(data, 0, apart);
+    components[2]->offLinePixel = offLine;
+    return Match(0, 0, pattern, mzsOf(pattern.size()), components, 100.0f, false,
+                 std::make_shared<DeisotopingParameters const>(params));
+  };
+  struct Case {
+    char const* name;
+    float value;  // the pattern predicts 34 at position 2
+    bool offLine;
+    bool foreign;
+  };
+  for (Case const& c : {Case{"twice its share, off-line pixel", 66.0f, true, true},
+                        Case{"twice its share, pixel on the line", 66.0f, false, false},
+                        Case{"a third more, off-line pixel", 45.0f, true, false},
+                        Case{"four times its share, pixel on the line", 136.0f, false, true}}) {
+    Match m = matchWith(c.value, c.offLine);
+    EXPECT_EQ(m.foreign[2], c.foreign) << c.name;
+    EXPECT_EQ(m.essential[2], !c.foreign) << c.name;
+    if (c.foreign) {
+      EXPECT_TRUE(m.good()) << c.name << " " << m.notGoodReasons();
+    }
+  }
+  EXPECT_FALSE(matchWith(66.0f, false).good());  // read in full, the merged peak fails the error
+}
+
 /// Every field of `actual` is that of `expected`.
 void expectSameMatch(Match const& actual, Match const& expected, std::string const& name) {
   EXPECT_EQ(actual.params, expected.params) << name;

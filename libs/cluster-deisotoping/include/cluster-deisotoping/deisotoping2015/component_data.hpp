@@ -34,6 +34,11 @@ struct ComponentData {
   /// another ion beside it (ion-mobility data: findComponents), `intensity` holding the seed ion's
   /// share of it. Its elution is mostly the other ion's and says nothing of co-elution.
   bool mergedLine = false;
+  /// Whether the cluster was placed by its m/z centroid (ion-mobility data: findComponents) while
+  /// its pixel at the seed position, a strong one, lies outside the interval and farther from the
+  /// isotope's m/z than that centroid: at the seed position the cluster holds mostly a line beside
+  /// the seed ion's, and `intensity` more than the seed ion's isotope (Match).
+  bool offLinePixel = false;
 
   ComponentData() = default;
   ComponentData(std::int32_t pos, double mz, float intensity, std::uint64_t id)

@@ -95,6 +95,24 @@ std::optional<double> mergedLineShare(PeakCluster const& cluster, Point2D2 const
   return share;
 }
 
+/// Whether an ion-mobility cluster placed by its raw m/z centroid inside `interval` holds mostly a
+/// line beside the seed ion's at the seed position: its pixel there, holding at least
+/// kMergedPixelApexShare of the cluster's apex (no fringe pixel, whose m/z scatters), lies outside
+/// the interval on the centroid's side and farther from the interval's centre than the centroid.
+/// The centroid is the intensity-weighted mean of the lines merged into the cluster; a pixel
+/// pulled beyond it holds more of the other line than the cluster does on the whole, so the pixel
+/// intensity, which the isotope is read at, is more the other line's than the seed ion's (the
+/// M+2 of a charge-2 ion 12 mDa beside the monoisotopic line of a charge-3 ion four times as
+/// strong read at twice its pattern's share, so that the seed's only good pattern failed).
+bool offLinePixel(PeakCluster const& cluster, Point2D2 const& pixel, ClosedInterval<double> const& interval) {
+  if (interval.contains(pixel.mz)) return false;
+  if (!(static_cast<double>(pixel.intensity) >= kMergedPixelApexShare * cluster.getApexIntensity())) return false;
+  double const line = 0.5 * (interval.lower + interval.upper);
+  double const centroidOff = cluster.getRawMzCentroid() - line;
+  double const pixelOff = pixel.mz - line;
+  return centroidOff * pixelOff > 0.0 && std::abs(pixelOff) > std::abs(centroidOff);
+}
+
 /// Keeps the candidates whose m/z at the seed position lies in `interval`; where none does, the
 /// clusters whose raw m/z centroid lies there, each taking that m/z. The m/z of an ion-mobility
 /// cluster's pixel is the mean of the few raw peaks around it; in crowded data, where neighbours a
@@ -113,10 +131,14 @@ std::optional<double> mergedLineShare(PeakCluster const& cluster, Point2D2 const
 /// one of the pixel, not of the area a wide seed's isotopes are read over: that area holds the
 /// other ion's elution as well, and the seed ion's line, of the seed's own shape, holds over the
 /// seed's area what it holds at the pixel, on the scale the area reading keeps. The other kept
-/// candidates' intensities are read as `reading` gives. Returns whether the kept candidates are
-/// such merged lines (then all of them are).
+/// candidates' intensities are read as `reading` gives. `offLine` receives the ids of the
+/// ion-mobility clusters placed by their centroid whose pixel holds mostly another line
+/// (offLinePixel). Returns whether the kept candidates are such merged lines (then all of them
+/// are).
 bool keepInInterval(InputDataBase const& input, std::vector<std::pair<std::uint64_t, Point2D2>>& candidates,
-                    ClosedInterval<double> const& interval, Reading const& reading, double reach) {
+                    ClosedInterval<double> const& interval, Reading const& reading, double reach,
+                    std::vector<std::uint64_t>& offLine) {
+  offLine.clear();
   bool const anyPixelInside = std::any_of(candidates.begin(), candidates.end(),
                                           [&](auto const& candidate) { return interval.contains(candidate.second.mz); });
   bool const anyCentroidInside =
@@ -135,6 +157,7 @@ bool keepInInterval(InputDataBase const& input, std::vector<std::pair<std::uint6
     } else if (!anyPixelInside) {
       double const centroid = cluster.getRawMzCentroid();
       if (!interval.contains(centroid)) continue;
+      if (input.hasMobility() && offLinePixel(cluster, candidate.second, interval)) offLine.push_back(candidate.first);
       candidate.second.mz = centroid;
       if (reading.overArea) candidate.second.intensity = reading.of(cluster, candidate.second.intensity);
     } else if (!interval.contains(candidate.second.mz)) {
@@ -319,6 +342,7 @@ void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Poi
   std::int32_t observations = 1;  // the seed
   std::int32_t gaps = 0;
   bool previousWasGap = false;
+  std::vector<std::uint64_t> offLine;  // a position's clusters whose pixel is mostly another line
   for (std::int32_t p = step; p != steps; p += step) {
     ClosedInterval<double> const interval = predictor.predict(reference, p);
     std::vector<ComponentData>& position = positionOf(p);
@@ -329,8 +353,9 @@ void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Poi
     auto candidates = input.getIntersecting(seedPosition, parameters.mobilityTolerance_,
                                             ClosedInterval<double>(interval.lower - margin, interval.upper + margin));
     bool mergedLines = false;
+    offLine.clear();
     if (byCentroid) {
-      mergedLines = keepInInterval(input, candidates, interval, reading, margin);
+      mergedLines = keepInInterval(input, candidates, interval, reading, margin, offLine);
     } else if (reading.overArea) {
       for (auto& [id, point] : candidates) point.intensity = reading.of(*input.clusters[id], point.intensity);
     }
@@ -354,7 +379,9 @@ void walkDirection(InputDataBase const& input, MzPredictor const& predictor, Poi
               [](auto const& a, auto const& b) { return a.second.intensity > b.second.intensity; });
     position.reserve(candidates.size());
     for (auto const& [id, point] : candidates) {
-      position.emplace_back(p, point.mz, point.intensity, id).mergedLine = mergedLines;
+      ComponentData& added = position.emplace_back(p, point.mz, point.intensity, id);
+      added.mergedLine = mergedLines;
+      added.offLinePixel = std::find(offLine.begin(), offLine.end(), id) != offLine.end();
     }
     reference = nextReference(input, position.front(), interval, byCentroid, observations);
     ++observations;

@@ -27,6 +27,11 @@ constexpr double kMergedMemberPpm = 3.0;
 /// of weak isotope peaks around the pattern, well below the excess of a peak that a co-eluting
 /// ion ten or more times as strong holds.
 constexpr double kForeignExcess = 3.0;
+/// The same for a peak whose cluster's pixel at the seed position holds mostly a line beside the
+/// seed ion's (ComponentData::offLinePixel): its m/z already tells that much of it is another
+/// ion's, and an isotope read with a line as strong merged into it holds twice what the pattern
+/// predicts, well above the scatter of an isotope read at a strong pixel.
+constexpr double kOffLineForeignExcess = 1.5;
 /// The correlating peaks with data that the scale of that prediction needs.
 constexpr std::size_t kForeignScalePeaks = 2;
 
@@ -201,8 +206,8 @@ void Match::markForeignPeaks() {
     if (!errorIsotopes[i] || static_cast<std::int32_t>(i) == maxPatternPos || i == static_cast<std::size_t>(seedPos))
       continue;
     if (!components[i] || components[i]->correlatesFlag != false) continue;
-    if (!(static_cast<double>(components[i]->intensity) > kForeignExcess * scale * static_cast<double>(pattern[i])))
-      continue;
+    double const excess = components[i]->offLinePixel ? kOffLineForeignExcess : kForeignExcess;
+    if (!(static_cast<double>(components[i]->intensity) > excess * scale * static_cast<double>(pattern[i]))) continue;
     foreign[i] = true;
     any = true;
   }
