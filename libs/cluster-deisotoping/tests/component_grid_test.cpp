@@ -347,6 +347,83 @@ TEST(ComponentGrid, AClusterMergingTheSeedIonsLineWithAStrongerLineHoldsItsShare
   }
 }
 
+// The clustering can cut one flight-time peak of two lines in two at the seed position: the
+// stronger line's cluster keeps the raw peaks on its side, another cluster takes the seed line's
+// far flank, and neither pixel lies inside the interval or is pulled towards it. Both pixels are
+// the one peak; the seed ion's share of it is read from their intensity-weighted mean against the
+// stronger piece's pixel, and the weaker piece stands for the seed's line.
+TEST(ComponentGrid, APeakCutInTwoAroundTheSeedIonsLineHoldsItsShareOfBothPieces) {
+  // Position 1 is predicted at 501 +- 0.007; the lookup reaches 0.028 Da beyond it.
+  struct Piece {
+    double pixelMz;
+    float pixel;
+    double centroid;
+    float apexIntensity;
+  };
+  struct Case {
+    char const* what;
+    Piece first;   // cluster 1
+    Piece second;  // cluster 2
+    std::optional<std::uint64_t> expectedId;
+    float expectedIntensity;
+  };
+  // 300 at 500.984 and 100 at 501.015 have their mean at 500.99175, a share of 0.484 of the 400
+  // counts beside 500.984; a stronger piece's pixel at its centroid says nothing by itself.
+  std::vector<Case> const cases = {
+      {"stronger piece below", {500.984, 300.0f, 500.984, 300.0f}, {501.015, 100.0f, 501.02, 100.0f}, 2u, 193.75f},
+      {"stronger piece above", {500.985, 100.0f, 500.98, 100.0f}, {501.016, 300.0f, 501.016, 300.0f}, 1u, 193.75f},
+      {"the flank's pixel on the fringe of its cluster",
+       {500.984, 300.0f, 500.984, 300.0f},
+       {501.015, 100.0f, 501.02, 1000.0f},
+       std::nullopt,
+       0.0f},
+      // No such peak: the flank is read by its own pull alone.
+      {"the stronger centroid next to the interval",
+       {500.9925, 300.0f, 500.9925, 300.0f},
+       {501.015, 100.0f, 501.02, 100.0f},
+       2u,
+       25.0f},
+      // The stronger piece's centroid, pulled towards the line over the whole cluster, is not
+      // where its line lies at the seed position: its pixel is.
+      {"the stronger centroid pulled beside the interval",
+       {500.984, 300.0f, 500.99, 300.0f},
+       {501.015, 100.0f, 501.02, 100.0f},
+       2u,
+       193.75f},
+      // Two pieces of about one height far apart have their mean beyond the line: no share of
+      // one peak; the flank is read by its own pull.
+      {"the mean past the line",
+       {500.989, 100.5f, 500.989, 100.5f},
+       {501.028, 100.0f, 501.03, 100.0f},
+       2u,
+       6.6667f},
+  };
+  for (Case const& c : cases) {
+    FixedInput input;
+    input.addPeak(kSeedMz, 1000.0f);
+    Point2D const apex{10.0f, 0.9f};
+    for (Piece const& piece : {c.first, c.second}) {
+      input.add(std::make_unique<FixedCluster>(piece.centroid, piece.apexIntensity, apex,
+                                               Point2D2{piece.pixelMz, piece.pixel}));
+    }
+    RecordingPredictor const predictor(kSeedMz, 4, 1.0, 0.007);
+    DeisotopingParameters params;
+    ComponentGrid grid{{seedEntry()}};
+    findComponentsSingleDirection(input, grid, predictor, kSeedPosition, 4, params, true);
+    if (!c.expectedId) {
+      EXPECT_TRUE(grid.size() < 2 || grid[1].empty()) << c.what;
+      continue;
+    }
+    ASSERT_GE(grid.size(), 2u) << c.what;
+    ASSERT_EQ(grid[1].size(), 1u) << c.what;
+    ComponentData const& found = grid[1].front();
+    EXPECT_EQ(found.id, *c.expectedId) << c.what;
+    EXPECT_TRUE(found.mergedLine) << c.what;
+    EXPECT_DOUBLE_EQ(found.mz, 501.0) << c.what;
+    EXPECT_NEAR(found.intensity, c.expectedIntensity, 1e-2) << c.what;
+  }
+}
+
 // A weak ion-mobility cluster's pixel at the seed position holds few raw peaks, whose mean m/z can
 // lie well off the cluster's centroid although inside the interval, a weak LC-MS trace's m/z there
 // is one scattered centroid, and a weak centroid scatters too: the next isotope is predicted from

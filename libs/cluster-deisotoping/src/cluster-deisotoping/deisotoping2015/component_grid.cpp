@@ -113,6 +113,52 @@ bool offLinePixel(PeakCluster const& cluster, Point2D2 const& pixel, ClosedInter
   return centroidOff * pixelOff > 0.0 && std::abs(pixelOff) > std::abs(centroidOff);
 }
 
+/// The seed ion's share of one flight-time peak that the clustering cut in two at the seed
+/// position, a line in `interval` merged with a stronger line beside it: of the candidates, the
+/// pixel nearest below the interval and the one nearest above it, each holding at least
+/// kMergedPixelApexShare of its cluster's apex. The stronger line's cluster keeps the raw peaks on
+/// its side, the other cluster takes the seed line's far flank, and neither pixel lies inside the
+/// interval: the flank's pixel lies beyond the line, not pulled towards it from a line at its
+/// centroid (mergedLineShare reads it so, at a fraction of its counts, and misses what the stronger
+/// piece holds of the seed's line). Both pixels are the one peak, its m/z their intensity-weighted
+/// mean and its intensity their sum; the seed ion's share of it is (other - mean) / (other - line),
+/// `other` the stronger piece's pixel, beyond the interval by kMergedCentroidBeyond at least. That
+/// pixel holds some of the seed's line too, so the share is somewhat low, never high; the stronger
+/// piece's centroid over its whole cluster holds its fringe as well (in noisy data noise peaks
+/// widen it towards the line) and tells less of where the stronger line lies at the seed position.
+/// A mean beyond the line is no such peak (two pieces of about one height far apart). Returns the
+/// index of the weaker piece, which stands for the seed's line, and the share's intensity; nullopt
+/// where the candidates are no such pair.
+std::optional<std::pair<std::size_t, float>> splitPeakShare(
+    InputDataBase const& input, std::vector<std::pair<std::uint64_t, Point2D2>> const& candidates,
+    ClosedInterval<double> const& interval) {
+  std::optional<std::size_t> below;
+  std::optional<std::size_t> above;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    Point2D2 const& pixel = candidates[i].second;
+    PeakCluster const& cluster = *input.clusters[candidates[i].first];
+    if (!(static_cast<double>(pixel.intensity) >= kMergedPixelApexShare * cluster.getApexIntensity())) continue;
+    if (pixel.mz < interval.lower && (!below || pixel.mz > candidates[*below].second.mz)) below = i;
+    if (pixel.mz > interval.upper && (!above || pixel.mz < candidates[*above].second.mz)) above = i;
+  }
+  if (!below || !above || candidates[*below].first == candidates[*above].first) return std::nullopt;
+  Point2D2 const& low = candidates[*below].second;
+  Point2D2 const& high = candidates[*above].second;
+  double const total = static_cast<double>(low.intensity) + static_cast<double>(high.intensity);
+  if (!(total > 0.0)) return std::nullopt;
+  double const mean = (low.mz * low.intensity + high.mz * high.intensity) / total;
+  bool const lowStronger = low.intensity >= high.intensity;
+  std::size_t const stronger = lowStronger ? *below : *above;
+  std::size_t const weaker = lowStronger ? *above : *below;
+  double const other = candidates[stronger].second.mz;
+  double const line = 0.5 * (interval.lower + interval.upper);
+  double const halfWidth = 0.5 * (interval.upper - interval.lower);
+  if (std::abs(other - line) < (1.0 + kMergedCentroidBeyond) * halfWidth) return std::nullopt;
+  double const share = (other - mean) / (other - line);
+  if (!(share > 0.0 && share < 1.0)) return std::nullopt;
+  return std::pair<std::size_t, float>{weaker, static_cast<float>(share * total)};
+}
+
 /// Keeps the candidates whose m/z at the seed position lies in `interval`; where none does, the
 /// clusters whose raw m/z centroid lies there, each taking that m/z. The m/z of an ion-mobility
 /// cluster's pixel is the mean of the few raw peaks around it; in crowded data, where neighbours a
@@ -127,7 +173,9 @@ bool offLinePixel(PeakCluster const& cluster, Point2D2 const& pixel, ClosedInter
 /// centre with the seed ion's share of its pixel: its centroid and pixel both lie off the line by a
 /// share of the two lines' distance, which exceeds the tolerance where that distance does (two
 /// isotope lines 15-25 ppm apart at a resolving power of 20,000), and the walk ended there, at
-/// every second isotope of a charge-2 ion whose lines lie beside a charge-1 ion's. The share is
+/// every second isotope of a charge-2 ion whose lines lie beside a charge-1 ion's. Where the
+/// clustering cut that peak in two around the interval, both pieces are read as the one peak
+/// (splitPeakShare) and the weaker piece alone is kept. The share is
 /// one of the pixel, not of the area a wide seed's isotopes are read over: that area holds the
 /// other ion's elution as well, and the seed ion's line, of the seed's own shape, holds over the
 /// seed's area what it holds at the pixel, on the scale the area reading keeps. The other kept
@@ -147,6 +195,15 @@ bool keepInInterval(InputDataBase const& input, std::vector<std::pair<std::uint6
       });
   bool const mergedLines = !anyCentroidInside && input.hasMobility() && reading.mergedLines;
   std::size_t kept = 0;
+  if (mergedLines) {
+    if (std::optional<std::pair<std::size_t, float>> const split = splitPeakShare(input, candidates, interval)) {
+      std::pair<std::uint64_t, Point2D2> piece = candidates[split->first];
+      piece.second.mz = 0.5 * (interval.lower + interval.upper);
+      piece.second.intensity = split->second;
+      candidates.assign(1, piece);
+      return true;
+    }
+  }
   for (auto& candidate : candidates) {
     PeakCluster const& cluster = *input.clusters[candidate.first];
     if (mergedLines) {
