@@ -8,6 +8,7 @@
 #include <cluster-deisotoping/deisotoping2015/isotope_cluster.hpp>
 #include <cluster-deisotoping/deisotoping2015/match_patterns.hpp>
 #include <cluster-deisotoping/deisotoping2015/offers_ahead.hpp>
+#include <cluster-deisotoping/deisotoping2015/trace_coelution.hpp>
 #include <cluster-deisotoping/input/input_data_base.hpp>
 #include <cluster-deisotoping/isotp_cluster_tree.hpp>
 #include <cluster-deisotoping/misc/helper.hpp>
@@ -17,9 +18,6 @@
 #include <cluster-deisotoping/pattern_factory.hpp>
 #include <cluster-deisotoping/pattern_source.hpp>
 #include <cluster-deisotoping/plotting/plot_entries.hpp>
-#include <cluster-deisotoping/trace/joined_trace.hpp>
-#include <cluster-deisotoping/trace/merged_samples.hpp>
-#include <cluster-deisotoping/trace/signal_correlation.hpp>
 
 #include <mavo/nodes/i_algorithm_callback.hpp>
 #include <qarn/diag/throw.hpp>
@@ -34,7 +32,6 @@
 #include <deque>
 #include <exception>
 #include <optional>
-#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -611,164 +608,6 @@ std::shared_ptr<IsotopeCluster> Search::addCluster(std::uint64_t n, Point4D cons
   return cluster;
 }
 
-namespace {
-
-/// Whether retention times `inner` (ascending, not empty) lie within `outer`'s range.
-bool within(std::span<float const> inner, std::span<float const> outer) {
-  return !outer.empty() && inner.front() >= outer.front() && inner.back() <= outer.back();
-}
-
-/// Whether an LC-MS trace piece that does not correlate with the seed says nothing of whether it
-/// co-elutes: the seed's samples follow an elution profile over the seed's whole range, and the
-/// piece lies within that range where the seed's samples scatter about one level
-/// (utils::followsProfile), as on the broad top of a slow elution. The clustering cuts a weak
-/// isotope's trace into short pieces there, and a piece's correlation with the seed over the few
-/// spectra they share measures the two traces' scatter alone. So does a piece whose own samples
-/// scatter about one level, following no elution: a weak isotope's trace counting a few ions per
-/// spectrum, and lines of a near-isobar beside it that merge with it in some spectra, show the
-/// counting scatter and not the elution, wherever in the seed's range the piece lies; a piece
-/// eluting on its own still shows its own profile. A seed that is itself a sliver, scattering over
-/// its whole range, has no profile for a piece to lie on. (Match::correlationsOk still asks for an
-/// isotope besides the seed that correlates.)
-/// `seedFollows` gives whether the seed's samples follow an elution over its whole range (asked
-/// only where the piece lies within that range).
-template <class SeedFollows>
-bool saysNothingOfElution(PeakCluster const& seed, SeedFollows const& seedFollows, PeakCluster const& piece) {
-  auto const seedRt = seed.getChromatogramRtRange();
-  auto const seedIntensity = seed.getChromatogramIntensRange();
-  auto const pieceRt = piece.getChromatogramRtRange();
-  if (pieceRt.empty() || !within(pieceRt, seedRt)) return false;
-  if (!seedFollows()) return false;
-  if (!utils::followsProfile(seedRt, seedIntensity, pieceRt.front(), pieceRt.back())) return true;
-  auto const pieceIntensity = piece.getChromatogramIntensRange();
-  return !utils::followsProfile(pieceRt, pieceIntensity, pieceRt.front(), pieceRt.back());
-}
-
-/// The buffers of joinedCorrelates.
-struct JoinScratch {
-  std::vector<utils::TracePiece> pieces;
-  std::vector<float> rt;
-  std::vector<float> intensity;
-};
-
-/// Whether the line an LC-MS trace piece at an isotope position of seed `seedId` belongs to
-/// correlates with the seed, read on the piece joined with the other pieces of that line over the
-/// seed's retention-time range, the piece lying within that range: the traces whose raw m/z
-/// centroid lies within the isotope tolerance of the piece's, that lie within the seed's range and
-/// follow the piece or each other without running beside them (utils::joinPieces). A weak line's
-/// centroids scatter by more than the trace tolerance, and the clustering cuts its trace into
-/// short pieces along the elution;
-/// one such piece's correlation with the seed over the few spectra they share measures the
-/// scatter. A trace running beside the piece is a parallel line, a near-isobar's, and is not
-/// joined. False where the piece has no other piece to join.
-bool joinedCorrelates(InputDataBase const& data, std::uint64_t seedId, PeakCluster const& seed,
-                      std::uint64_t pieceId, PeakCluster const& piece, DeisotopingParameters const& p) {
-  auto const seedRt = seed.getChromatogramRtRange();
-  auto const pieceRt = piece.getChromatogramRtRange();
-  if (pieceRt.empty() || !within(pieceRt, seedRt)) return false;
-  double const centre = piece.getRawMzCentroid();
-  double const tolerance = p.massToleranceAt(centre);
-  Box3D const box{ClosedInterval<float>(seedRt.front(), seedRt.back()),
-                  ClosedInterval<double>(centre - tolerance, centre + tolerance), std::nullopt};
-  ScratchLease<JoinScratch> lease;
-  JoinScratch& s = lease.get();
-  s.pieces.clear();
-  s.pieces.push_back({pieceRt, piece.getChromatogramIntensRange()});
-  for (std::uint64_t const id : data.getIntersecting(box)) {
-    if (id == pieceId || id == seedId || id >= data.clusters.size() || data.clusters[id] == nullptr) continue;
-    PeakCluster const& other = *data.clusters[id];
-    auto const rt = other.getChromatogramRtRange();
-    if (rt.empty() || !within(rt, seedRt)) continue;
-    if (!(std::abs(other.getRawMzCentroid() - centre) <= tolerance)) continue;
-    if (rt.front() < pieceRt.back() && pieceRt.front() < rt.back()) continue;  // beside the piece
-    s.pieces.push_back({rt, other.getChromatogramIntensRange()});
-  }
-  if (s.pieces.size() < 2 || !utils::joinPieces(s.pieces, s.rt, s.intensity)) return false;
-  double corrZero = 0.0, best = 0.0, bestShift = 0.0;
-  utils::correlateSignals(seedRt, seed.getChromatogramIntensRange(), s.rt, s.intensity, 0.0, 0.0, 0.0,
-                          p.minPointsInCommon, corrZero, best, bestShift);
-  return !std::isnan(corrZero) && corrZero >= p.minCorrelation;
-}
-
-/// How far from an LC-MS trace's m/z centroid (in isotope tolerances) the traces of a parallel
-/// line are looked for (parallelTraces): lines closer than about a peak's width are centroided as
-/// one in some spectra. Three tolerances are 21 ppm at the 7 ppm of the bundled LC-MS
-/// configuration, a peak's full width at half height at a resolving power of 50,000.
-constexpr double kParallelLineTolerances = 3.0;
-/// The same reach for a seed's reading tried once more without the merged samples of the seed
-/// and its isotopes (Search::mergedFreeReading): twice the isotope tolerance, the reach of a
-/// near-isobar whose lines the seed's own trace shares. Three tolerances there take lines of other
-/// compounds too and add false readings.
-constexpr double kSeedParallelLineTolerances = 2.0;
-
-/// The buffers of Search::mergedFreeReading and correlatesWithoutMergedSamples.
-struct MergedScratch {
-  ComponentGrid retry;
-  std::vector<utils::TracePiece> parallel;
-  std::vector<float> seedRt;
-  std::vector<float> seedIntensity;
-  std::vector<float> rt;
-  std::vector<float> intensity;
-};
-
-/// Fills `parallel` with the LC-MS traces beside `trace` (cluster `id`) other than cluster
-/// `alsoSkip`: those whose raw m/z centroid lies within `tolerances` isotope tolerances of its own
-/// and whose retention-time range overlaps its range. Lines that close merge into one centroid in
-/// the spectra where the centroiding cannot part them.
-void parallelTraces(InputDataBase const& data, std::uint64_t id, PeakCluster const& trace,
-                    DeisotopingParameters const& p, double tolerances, std::uint64_t alsoSkip,
-                    std::vector<utils::TracePiece>& parallel) {
-  parallel.clear();
-  auto const rt = trace.getChromatogramRtRange();
-  if (rt.empty()) return;
-  double const centre = trace.getRawMzCentroid();
-  double const reach = tolerances * p.massToleranceAt(centre);
-  Box3D const box{ClosedInterval<float>(rt.front(), rt.back()), ClosedInterval<double>(centre - reach, centre + reach),
-                  std::nullopt};
-  for (std::uint64_t const other : data.getIntersecting(box)) {
-    if (other == id || other == alsoSkip || other >= data.clusters.size() || data.clusters[other] == nullptr) continue;
-    PeakCluster const& beside = *data.clusters[other];
-    auto const otherRt = beside.getChromatogramRtRange();
-    if (otherRt.empty() || !(otherRt.front() < rt.back() && rt.front() < otherRt.back())) continue;
-    if (!(std::abs(beside.getRawMzCentroid() - centre) <= reach)) continue;
-    parallel.push_back({otherRt, beside.getChromatogramIntensRange()});
-  }
-}
-
-/// Whether an LC-MS trace at an isotope position of seed `seedId` correlates with the seed once
-/// the samples that a parallel line merged into it are left out (utils::withoutMergedSamples). A
-/// near-isobar's line a peak width or less beside the isotope, eluting with it, is centroided
-/// together with it in some spectra: the one centroid holds both lines' counts and falls on one
-/// of the two traces, leaving a hole in the other. Those samples stand above the isotope's own
-/// elution, and a weak isotope's trace holding a few of them reads as another elution. The
-/// parallel lines are the traces within kParallelLineTolerances of the trace's centroid that run
-/// beside it. False where no sample of the trace is such a merge, or where the samples kept do
-/// not cover the seed's apex from both sides.
-bool correlatesWithoutMergedSamples(InputDataBase const& data, std::uint64_t seedId, PeakCluster const& seed,
-                                    std::uint64_t pieceId, PeakCluster const& piece, DeisotopingParameters const& p) {
-  ScratchLease<MergedScratch> lease;
-  MergedScratch& s = lease.get();
-  parallelTraces(data, pieceId, piece, p, kParallelLineTolerances, seedId, s.parallel);
-  if (s.parallel.empty()) return false;
-  if (utils::withoutMergedSamples(piece.getChromatogramRtRange(), piece.getChromatogramIntensRange(), s.parallel, s.rt,
-                                  s.intensity) == 0) {
-    return false;
-  }
-  // The samples kept within the seed's range lie on both sides of its apex: a few samples on one
-  // flank, or a seed that rises or falls only, correlate with any flank.
-  auto const seedRt = seed.getChromatogramRtRange();
-  float const apex = seed.getChromatogramRtApex();
-  bool const before = std::any_of(s.rt.begin(), s.rt.end(), [&](float t) { return t >= seedRt.front() && t < apex; });
-  bool const after = std::any_of(s.rt.begin(), s.rt.end(), [&](float t) { return t > apex && t <= seedRt.back(); });
-  if (!before || !after) return false;
-  double corrZero = 0.0, best = 0.0, bestShift = 0.0;
-  utils::correlateSignals(seedRt, seed.getChromatogramIntensRange(), s.rt, s.intensity, 0.0, 0.0, 0.0,
-                          p.minPointsInCommon, corrZero, best, bestShift);
-  return !std::isnan(corrZero) && corrZero >= p.minCorrelation;
-}
-
-}  // namespace
-
 std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster const& seedCluster,
                                                    Point4D const& seedPoint, bool saturated, bool traced,
                                                    std::int32_t z, IsotopeClusterList& candidates,
@@ -805,15 +644,9 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
     }
     return nullptr;
   }
-  // Whether the seed's samples follow an elution over its whole range: the same for every piece.
+  // Whether the seed's samples follow an elution over its whole range: the same for every piece,
+  // read once where a piece first asks (saysNothingOfElution).
   std::optional<bool> seedProfile;
-  auto const seedFollows = [&seedCluster, &seedProfile] {
-    if (!seedProfile) {
-      auto const rt = seedCluster.getChromatogramRtRange();
-      seedProfile = utils::followsProfile(rt, seedCluster.getChromatogramIntensRange(), rt.front(), rt.back());
-    }
-    return *seedProfile;
-  };
   for (auto& positionComponents : grid) {
     for (ComponentData& c : positionComponents) {
       if (c.id == n) {
@@ -832,7 +665,7 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
         }
         c.correlationUndecided =
             !*c.correlatesFlag &&
-            (c.mergedLine || (!data.hasMobility() && saysNothingOfElution(seedCluster, seedFollows, other)));
+            (c.mergedLine || (!data.hasMobility() && saysNothingOfElution(seedCluster, seedProfile, other)));
       }
     }
   }
@@ -855,45 +688,4 @@ std::shared_ptr<IsotopeCluster> Search::chargePass(std::uint64_t n, PeakCluster 
   return addCluster(n, seedPoint, saturated, std::move(*best), z, traceId, candidates, trace);
 }
 
-std::optional<Match> Search::mergedFreeReading(std::uint64_t n, PeakCluster const& seedCluster,
-                                               Point4D const& seedPoint, std::int32_t z, std::int32_t required,
-                                               ComponentGrid const& grid) const {
-  InputDataBase const& data = *input;
-  DeisotopingParameters const& p = *params;
-  ScratchLease<MergedScratch> lease;
-  MergedScratch& s = lease.get();
-  // A compound beside a near-isobar has a line beside each of its lines: the seed's trace and an
-  // isotope's trace both show merged samples, in spectra of their own. A trace alone with a spike
-  // where a line beside it has a hole says too little to set aside a failed correlation.
-  parallelTraces(data, n, seedCluster, p, kSeedParallelLineTolerances, n, s.parallel);
-  if (utils::withoutMergedSamples(seedCluster.getChromatogramRtRange(), seedCluster.getChromatogramIntensRange(),
-                                  s.parallel, s.seedRt, s.seedIntensity) == 0) {
-    return std::nullopt;
-  }
-  s.retry = grid;
-  bool changed = false;
-  for (auto& position : s.retry) {
-    for (ComponentData& c : position) {
-      if (c.id == n || c.correlatesFlag.value_or(false)) continue;
-      PeakCluster const& piece = *data.clusters[c.id];
-      parallelTraces(data, c.id, piece, p, kSeedParallelLineTolerances, c.id, s.parallel);
-      if (utils::withoutMergedSamples(piece.getChromatogramRtRange(), piece.getChromatogramIntensRange(), s.parallel,
-                                      s.rt, s.intensity) == 0) {
-        continue;
-      }
-      double corrZero = 0.0, best = 0.0, bestShift = 0.0;
-      utils::correlateSignals(s.seedRt, s.seedIntensity, s.rt, s.intensity, 0.0, 0.0, 0.0, p.minPointsInCommon,
-                              corrZero, best, bestShift);
-      if (std::isnan(corrZero) || corrZero < p.minCorrelation) continue;
-      c.correlatesFlag = true;
-      c.correlationUndecided = false;
-      changed = true;
-    }
-  }
-  if (!changed) return std::nullopt;
-  std::optional<Match> best =
-      matchPatterns(*source, s.retry, params, reference, seedPoint.mz, z, required, seedCluster.enforce, nullptr);
-  if (!best || !best->good()) return std::nullopt;
-  return best;
-}
 }  // namespace qarn::algorithm::cluster_deisotoping::deisotoping2015::detail
