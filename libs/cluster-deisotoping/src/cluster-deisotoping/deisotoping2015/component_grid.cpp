@@ -189,11 +189,13 @@ bool keepInInterval(InputDataBase const& input, std::vector<std::pair<std::uint6
   offLine.clear();
   bool const anyPixelInside = std::any_of(candidates.begin(), candidates.end(),
                                           [&](auto const& candidate) { return interval.contains(candidate.second.mz); });
-  bool const anyCentroidInside =
-      anyPixelInside || std::any_of(candidates.begin(), candidates.end(), [&](auto const& candidate) {
+  // Merged lines are looked for in ion-mobility data only, where neither a pixel nor a centroid
+  // lies inside.
+  bool const mergedLines =
+      input.hasMobility() && reading.mergedLines && !anyPixelInside &&
+      std::none_of(candidates.begin(), candidates.end(), [&](auto const& candidate) {
         return interval.contains(input.clusters[candidate.first]->getRawMzCentroid());
       });
-  bool const mergedLines = !anyCentroidInside && input.hasMobility() && reading.mergedLines;
   std::size_t kept = 0;
   if (mergedLines) {
     if (std::optional<std::pair<std::size_t, float>> const split = splitPeakShare(input, candidates, interval)) {
